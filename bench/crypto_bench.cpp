@@ -1,0 +1,172 @@
+// Blowfish in codebook mode and SHA-1: ours against OpenSSL's, on the same
+// buffers in one run. OpenSSL's Blowfish is called eight bytes at a time, as
+// callers of its block interface use it. The summary at the end gives each
+// pair's throughput and the ratio ours / OpenSSL.
+#define OPENSSL_API_COMPAT 0x10100000L
+#include <openssl/blowfish.h>
+#include <openssl/sha.h>
+
+#include "foundation/lblowfish.h"
+#include "foundation/lsha1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kCipherBytes = size_t(64) << 20;
+constexpr size_t kDigestBytes = size_t(256) << 20;
+const unsigned char kKey[8] = {0x5C, 0x11, 0x93, 0x27, 0xA8, 0x4E, 0xF0, 0x6D};
+
+std::vector<unsigned char>& Data(size_t bytes)
+{
+    static std::map<size_t, std::vector<unsigned char>> buffers;
+    auto& buffer = buffers[bytes];
+    if (buffer.empty()) {
+        buffer.resize(bytes);
+        std::mt19937_64 rng(bytes);
+        for (size_t i = 0; i + 8 <= bytes; i += 8) {
+            const uint64_t word = rng();
+            for (int b = 0; b < 8; ++b)
+                buffer[i + b] = static_cast<unsigned char>(word >> (8 * b));
+        }
+    }
+    return buffer;
+}
+
+void OursBlowfish(benchmark::State& state, bool encrypt)
+{
+    QVFC::LBlowfish bf;
+    bf.SetKey(kKey, sizeof kKey);
+    auto& data = Data(kCipherBytes);
+    for (auto _ : state) {
+        if (encrypt)
+            bf.Encrypt(data.data(), static_cast<int64_t>(data.size()));
+        else
+            bf.Decrypt(data.data(), static_cast<int64_t>(data.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void OpensslBlowfish(benchmark::State& state, bool encrypt)
+{
+    BF_KEY key;
+    BF_set_key(&key, sizeof kKey, kKey);
+    auto& data = Data(kCipherBytes);
+    const int mode = encrypt ? BF_ENCRYPT : BF_DECRYPT;
+    for (auto _ : state) {
+        unsigned char* p = data.data();
+        unsigned char* end = p + data.size();
+        for (; p != end; p += 8)
+            BF_ecb_encrypt(p, p, &key, mode);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void OursSha1(benchmark::State& state, bool portable)
+{
+    QVFC::Sha1ForcePortable(portable);
+    auto& data = Data(kDigestBytes);
+    unsigned char out[QVFC::kSha1DigestLength];
+    for (auto _ : state) {
+        QVFC::Sha1Context context;
+        QVFC::Sha1Begin(context);
+        QVFC::Sha1Update(context, data.data(), data.size());
+        QVFC::Sha1End(context, out);
+        benchmark::DoNotOptimize(out);
+    }
+    QVFC::Sha1ForcePortable(false);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void OpensslSha1(benchmark::State& state)
+{
+    auto& data = Data(kDigestBytes);
+    unsigned char out[SHA_DIGEST_LENGTH];
+    for (auto _ : state) {
+        SHA1(data.data(), data.size(), out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+void BM_BlowfishEncrypt_Ours(benchmark::State& state) { OursBlowfish(state, true); }
+void BM_BlowfishEncrypt_OpenSSL(benchmark::State& state) { OpensslBlowfish(state, true); }
+void BM_BlowfishDecrypt_Ours(benchmark::State& state) { OursBlowfish(state, false); }
+void BM_BlowfishDecrypt_OpenSSL(benchmark::State& state) { OpensslBlowfish(state, false); }
+void BM_Sha1_Ours(benchmark::State& state) { OursSha1(state, false); }
+void BM_Sha1Portable_Ours(benchmark::State& state) { OursSha1(state, true); }
+void BM_Sha1_OpenSSL(benchmark::State& state) { OpensslSha1(state); }
+
+BENCHMARK(BM_BlowfishEncrypt_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BlowfishEncrypt_OpenSSL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BlowfishDecrypt_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BlowfishDecrypt_OpenSSL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Sha1_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Sha1Portable_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Sha1_OpenSSL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Console output as usual, keeping each benchmark's throughput for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so that saved output stays plain.
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            const auto found = run.counters.find("bytes_per_second");
+            if (found != run.counters.end() && !run.error_occurred)
+                m_rates[run.run_name.function_name] = found->second.value;
+        }
+    }
+
+    void PrintSummary() const
+    {
+        std::printf("\nours / OpenSSL (MB/s, 1 MB = 2^20 bytes)\n");
+        Pair("Blowfish ECB encrypt, 64 MB", "BM_BlowfishEncrypt_Ours", "BM_BlowfishEncrypt_OpenSSL");
+        Pair("Blowfish ECB decrypt, 64 MB", "BM_BlowfishDecrypt_Ours", "BM_BlowfishDecrypt_OpenSSL");
+        Pair(QVFC::Sha1AcceleratedAvailable() ? "SHA-1 (SHA instructions), 256 MB" : "SHA-1 (portable), 256 MB",
+             "BM_Sha1_Ours", "BM_Sha1_OpenSSL");
+        Pair("SHA-1 portable, 256 MB", "BM_Sha1Portable_Ours", "BM_Sha1_OpenSSL");
+    }
+
+private:
+    void Pair(const char* title, const std::string& ours, const std::string& theirs) const
+    {
+        const auto a = m_rates.find(ours);
+        const auto b = m_rates.find(theirs);
+        if (a == m_rates.end() || b == m_rates.end() || b->second <= 0) {
+            std::printf("%-34s (not run)\n", title);
+            return;
+        }
+        constexpr double kMB = 1024.0 * 1024.0;
+        std::printf("%-34s ours %8.1f  OpenSSL %8.1f  ratio %.3f\n", title, a->second / kMB, b->second / kMB,
+                    a->second / b->second);
+    }
+
+    std::map<std::string, double> m_rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

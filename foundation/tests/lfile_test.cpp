@@ -1,0 +1,310 @@
+#include "foundation/lfile.h"
+
+#include "foundation/lexception.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace QVFC;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/lfile_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string PathOf(const char* name) const { return m_dir + "/" + name; }
+
+    static void Put(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Get(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t EntryCount() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
+    }
+
+    std::string m_dir;
+};
+
+// Sets a file's modification time to an exact second and nanosecond.
+void SetModified(const std::string& path, time_t seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+using LPathTest = TempFolder;
+
+// A missing or empty path finds nothing and reports zero and the empty date;
+// a file reports its size and 32-bit modification time; a folder exists but
+// is no regular file.
+TEST_F(LPathTest, ReportsWhatTheLookUpFound)
+{
+    LPath empty;
+    EXPECT_FALSE(empty.Exists());
+
+    LPath missing(LString(PathOf("none")));
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_EQ(missing.GetSize(), 0u);
+    EXPECT_TRUE(missing.GetModifiedDate().IsEmpty());
+    EXPECT_FALSE(missing.GetStamp().valid);
+
+    const std::string file = PathOf("a.txt");
+    Put(file, "12345");
+    SetModified(file, 1000000000, 5);
+    LPath path(LString(file.c_str()));
+    ASSERT_TRUE(path.Exists());
+    EXPECT_TRUE(path.IsRegularFile());
+    EXPECT_EQ(path.GetSize(), 5u);
+    EXPECT_EQ(path.GetModifiedDate().GetTime(), 1000000000);
+
+    // SetPath forgets the last look-up.
+    path.SetPath(LString(m_dir));
+    EXPECT_EQ(path.GetSize(), 0u);
+    ASSERT_TRUE(path.Exists());
+    EXPECT_FALSE(path.IsRegularFile());
+}
+
+// A size past 4 GiB must not pass for a small file after cutting to 32 bits.
+TEST_F(LPathTest, SizeAbove4GiBIsClamped)
+{
+    const std::string file = PathOf("big");
+    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const int rc = ::ftruncate(fd, (off_t(1) << 32) + 10);  // sparse
+    ::close(fd);
+    if (rc != 0)
+        GTEST_SKIP() << "no sparse 4 GiB file here";
+    LPath path{LString(file)};
+    ASSERT_TRUE(path.Exists());
+    EXPECT_EQ(path.GetSize(), 0xFFFFFFFFu);
+}
+
+// Two versions of the same size within the same second differ in the stamp.
+TEST_F(LPathTest, StampSeesChangesWithinOneSecond)
+{
+    const std::string file = PathOf("s");
+    Put(file, "aaaa");
+    SetModified(file, 1500000000, 100);
+    LPath path{LString(file)};
+    ASSERT_TRUE(path.Exists());
+    const LFileStamp first = path.GetStamp();
+    Put(file, "bbbb");
+    SetModified(file, 1500000000, 200);
+    ASSERT_TRUE(path.Exists());
+    EXPECT_EQ(path.GetModifiedDate().GetTime(), 1500000000);
+    EXPECT_FALSE(path.GetStamp() == first);
+}
+
+using LFileTest = TempFolder;
+
+// The mode table: what each mode does with a missing and an existing file.
+TEST_F(LFileTest, OpenModes)
+{
+    struct Row {
+        int mode;
+        bool opensMissing;
+        bool keepsContent;
+    } rows[] = {
+        {0, false, true},
+        {7, false, true},  // any other value reads like 0
+        {1, true, true},
+        {2, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        const std::string missing = PathOf("missing");
+        fs::remove(missing);
+        LFile a(missing.c_str(), r.mode);
+        EXPECT_EQ(a.IsOpen(), r.opensMissing);
+        EXPECT_EQ(fs::exists(missing), r.opensMissing);
+
+        const std::string existing = PathOf("existing");
+        Put(existing, "content");
+        LFile b(existing.c_str(), r.mode);
+        ASSERT_TRUE(b.IsOpen());
+        b.Close();
+        EXPECT_FALSE(b.IsOpen());
+        EXPECT_EQ(Get(existing), r.keepsContent ? "content" : "");
+    }
+}
+
+TEST_F(LFileTest, FolderIsNoFile)
+{
+    LFile f(m_dir.c_str(), 0);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(errno, EISDIR);
+}
+
+// Reads, the end-of-file flag, and seeks by an unsigned 32-bit distance.
+TEST_F(LFileTest, ReadAndSeek)
+{
+    const std::string file = PathOf("r");
+    Put(file, "0123456789");
+    LFile f(file.c_str(), 0);
+    ASSERT_TRUE(f.IsOpen());
+    char buffer[16] = {};
+    EXPECT_EQ(f.Read(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(f.Read(buffer, 0), 0);
+    EXPECT_FALSE(f.IsEndOfFile());  // nothing asked, nothing at end
+    EXPECT_EQ(f.Read(buffer, 16), 6);
+    EXPECT_FALSE(f.IsEndOfFile());
+    EXPECT_EQ(f.Read(buffer, 16), 0);
+    EXPECT_TRUE(f.IsEndOfFile());
+
+    EXPECT_EQ(f.Seek(2, 0), 2);
+    EXPECT_FALSE(f.IsEndOfFile());
+    EXPECT_EQ(f.Seek(3, 1), 5);
+    EXPECT_EQ(f.Seek(0, 2), 10);
+    // The distance is unsigned: 0xFFFFFFFF is 4 GiB - 1 forward, not -1.
+    EXPECT_EQ(f.Seek(0xFFFFFFFFu, 0), 0xFFFFFFFFll);
+    EXPECT_EQ(f.Seek(0, 99), -1);  // passed on, refused by the system
+    EXPECT_FALSE(f.Flush());        // read only: nothing to flush
+    LFile writable(file.c_str(), 1);
+    EXPECT_TRUE(writable.Flush());
+
+    LFile closed;
+    EXPECT_EQ(closed.Seek(0, 0), -1);
+    EXPECT_EQ(closed.Read(buffer, 1), -1);
+    EXPECT_FALSE(closed.Flush());
+}
+
+namespace {
+
+// Real file system with one step that fails on demand.
+class FailingFileSystem : public LSystemFileSystem {
+public:
+    enum class Step { None, MakeTemp, Write, Sync, Close, Rename };
+    Step failAt = Step::None;
+    size_t writeLimit = 0;  // bytes written before the Write step fails
+
+    int MakeTemp(std::string& t) override
+    {
+        if (failAt == Step::MakeTemp)
+            return errno = EACCES, -1;
+        return LSystemFileSystem::MakeTemp(t);
+    }
+    ssize_t Write(int fd, const void* data, size_t count) override
+    {
+        if (failAt != Step::Write)
+            return LSystemFileSystem::Write(fd, data, count);
+        if (m_written >= writeLimit)
+            return errno = ENOSPC, -1;
+        const ssize_t n = LSystemFileSystem::Write(fd, data, std::min(count, writeLimit - m_written));
+        if (n > 0)
+            m_written += static_cast<size_t>(n);
+        return n;
+    }
+    int Sync(int fd) override { return failAt == Step::Sync ? (errno = EIO, -1) : LSystemFileSystem::Sync(fd); }
+    int Close(int fd) override
+    {
+        const int rc = LSystemFileSystem::Close(fd);
+        return failAt == Step::Close ? (errno = EIO, -1) : rc;
+    }
+    int Rename(const char* a, const char* b) override
+    {
+        return failAt == Step::Rename ? (errno = EXDEV, -1) : LSystemFileSystem::Rename(a, b);
+    }
+
+private:
+    size_t m_written = 0;
+};
+
+}  // namespace
+
+using ReplaceFileTest = TempFolder;
+
+// A failure at any step leaves the old file byte for byte, leaves no new file
+// behind and says why.
+TEST_F(ReplaceFileTest, FailureMidwayKeepsTheOriginal)
+{
+    using Step = FailingFileSystem::Step;
+    struct Row {
+        Step step;
+        const char* text;
+    } rows[] = {
+        {Step::MakeTemp, "Unable to open '%s' for writing!"},
+        {Step::Write, "Unable to write '%s': No space left on device"},
+        {Step::Sync, "Unable to write '%s': Input/output error"},
+        {Step::Close, "Unable to write '%s': Input/output error"},
+        {Step::Rename, "Unable to write '%s': Invalid cross-device link"},
+    };
+    const std::string file = PathOf("keep.ini");
+    const std::string original(5000, 'o');
+    for (const auto& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.step));
+        Put(file, original);
+        FailingFileSystem failing;
+        failing.failAt = r.step;
+        failing.writeLimit = 1000;
+        try {
+            ReplaceFile(LString(file), std::string(6000, 'n'), failing);
+            ADD_FAILURE() << "no exception";
+        } catch (const LFileException& e) {
+            EXPECT_EQ(e.GetText(), LString::MakeFormatted(r.text, file.c_str()));
+        }
+        EXPECT_EQ(Get(file), original);
+        EXPECT_EQ(EntryCount(), 1u);
+    }
+}
+
+// A new file gets 0644, an existing one keeps its bits; through a link the
+// linked file is replaced and the link stays.
+TEST_F(ReplaceFileTest, ModesAndLinks)
+{
+    const std::string fresh = PathOf("fresh");
+    ReplaceFile(LString(fresh), "x");
+    EXPECT_EQ(Get(fresh), "x");
+    struct stat st;
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    const std::string kept = PathOf("kept");
+    Put(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    const LFileStamp stamp = ReplaceFile(LString(kept), "new");
+    EXPECT_EQ(Get(kept), "new");
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    LPath path{LString(kept)};
+    ASSERT_TRUE(path.Exists());
+    EXPECT_TRUE(path.GetStamp() == stamp);
+
+    const std::string link = PathOf("link");
+    ASSERT_EQ(::symlink(kept.c_str(), link.c_str()), 0);
+    ReplaceFile(LString(link), "via link");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Get(kept), "via link");
+    EXPECT_EQ(EntryCount(), 3u);
+}
+
+TEST_F(ReplaceFileTest, FolderIsRefused)
+{
+    EXPECT_THROW(ReplaceFile(LString(m_dir), "x"), LFileException);
+    EXPECT_THROW(ReplaceFile(LString(), "x"), LFileException);
+}
