@@ -160,12 +160,13 @@ unsigned char* SspiClient::Step(const unsigned char* token)
     OM_uint32 major = gss->import_name(&minor, &targetBuffer,
                                        &detail::g_ntHostBasedService, &target);
     gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
+    gss_buffer_t inputToken = token != nullptr ? &input : GSS_C_NO_BUFFER;
     if (!GSS_ERROR(major)) {
         major = gss->init_sec_context(
             &minor, m_credentials, &m_context, target,
             m_package.GetMechanism(), GSS_C_MUTUAL_FLAG, 0,
-            GSS_C_NO_CHANNEL_BINDINGS, token != nullptr ? &input : GSS_C_NO_BUFFER,
-            nullptr, &output, nullptr, nullptr);
+            GSS_C_NO_CHANNEL_BINDINGS, inputToken, nullptr, &output, nullptr,
+            nullptr);
         gss->release_name(&ignored, &target);
     }
 

@@ -1,0 +1,853 @@
+#include "platform/registry/registry.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/registry/registry_testing.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform::registry {
+
+enum class Hive { CurrentUser = 0, LocalMachine = 1 };
+
+class KeyObject {
+public:
+    Hive hive;
+    int64_t id;        // row of the key in its store
+    Access access;
+    std::string file;  // store the id belongs to; empty for the roots
+    bool root;
+};
+
+namespace {
+
+constexpr int64_t kRootId = 1;
+constexpr int kSchemaVersion = 1;
+// Long enough for a burst of writers from many processes; a write that still
+// finds the store locked reports ERROR_REGISTRY_IO_FAILED.
+constexpr int kBusyTimeoutMs = 15000;
+
+KeyObject g_roots[2] = {
+    {Hive::CurrentUser, kRootId, KEY_ALL_ACCESS, {}, true},
+    {Hive::LocalMachine, kRootId, KEY_READ, {}, true},
+};
+
+std::atomic<int> g_failAfter{-1};
+
+// One connection per hive and process, reopened when the environment moves
+// the file (tests do) or when the process is a fork of the one that opened it.
+struct Store {
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::string path;
+    pid_t pid = 0;
+
+    ~Store()
+    {
+        if (db != nullptr && pid == getpid())
+            sqlite3_close_v2(db);
+    }
+};
+
+Store g_stores[2];
+
+Status FromSqlite(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return ERROR_SUCCESS;
+    case SQLITE_NOMEM:
+        return ERROR_OUTOFMEMORY;
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_SCHEMA:
+    case SQLITE_ERROR:  // "no such table" and the like: not one of our stores
+        return ERROR_REGISTRY_CORRUPT;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string PathOf(Hive hive)
+{
+    const std::string dir = Env("QUOVELLA_REGISTRY_DIR");
+    if (!dir.empty())
+        return dir + (hive == Hive::CurrentUser ? "/HKCU.sqlite" : "/HKLM.sqlite");
+    if (hive == Hive::LocalMachine)
+        return "/etc/xdg/quovella/registry.sqlite";
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') {  // relative values are to be ignored
+        const std::string home = Env("HOME");
+        if (home.empty())
+            return {};
+        config = home + "/.config";
+    }
+    return config + "/quovella/registry.sqlite";
+}
+
+// mkdir -p of the folders above path, new ones private to the user.
+bool MakeParents(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string dir = path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+int Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+class Statement {
+public:
+    // write: the statement changes the store, so the test seam may fail it.
+    Statement(sqlite3* db, const char* sql, bool write = false) : write_(write)
+    {
+        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, int64_t value)
+    {
+        if (rc_ == SQLITE_OK)
+            rc_ = sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Statement& Bind(int index, std::string_view text)
+    {
+        if (rc_ == SQLITE_OK)
+            rc_ = sqlite3_bind_text(stmt_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                                    SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindBlob(int index, const void* data, uint32_t size)
+    {
+        // A null pointer would bind SQL NULL; an empty value is an empty blob.
+        if (rc_ == SQLITE_OK)
+            rc_ = sqlite3_bind_blob64(stmt_, index, size == 0 ? "" : data, size, SQLITE_TRANSIENT);
+        return *this;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step()
+    {
+        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW)
+            return rc_;
+        if (write_) {
+            int left = g_failAfter.load();
+            if (left == 0) {
+                g_failAfter = -1;
+                return rc_ = SQLITE_IOERR;
+            }
+            if (left > 0)
+                g_failAfter = left - 1;
+        }
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            rc_ = rc;
+        return rc;
+    }
+
+    int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string_view Text(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return text != nullptr ? std::string_view(text, sqlite3_column_bytes(stmt_, column)) : std::string_view();
+    }
+    std::string_view Blob(int column) const
+    {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return data != nullptr ? std::string_view(data, sqlite3_column_bytes(stmt_, column)) : std::string_view();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_;
+    bool write_;
+};
+
+// Runs one statement that returns no rows; SQLITE_OK or the error.
+int Run(Statement& statement)
+{
+    const int rc = statement.Step();
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+class Transaction {
+public:
+    Transaction(sqlite3* db, bool write) : db_(db)
+    {
+        rc_ = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+        open_ = rc_ == SQLITE_OK;
+    }
+    ~Transaction()
+    {
+        if (open_)
+            Exec(db_, "ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    int BeginResult() const { return rc_; }
+    int Commit()
+    {
+        const int rc = Exec(db_, "COMMIT");
+        if (rc == SQLITE_OK)
+            open_ = false;
+        return rc;
+    }
+
+private:
+    sqlite3* db_;
+    int rc_;
+    bool open_;
+};
+
+int UserVersion(sqlite3* db, int* version)
+{
+    Statement statement(db, "PRAGMA user_version");
+    const int rc = statement.Step();
+    if (rc != SQLITE_ROW)
+        return rc;
+    *version = static_cast<int>(statement.Int(0));
+    return SQLITE_OK;
+}
+
+int CreateSchema(sqlite3* db)
+{
+    Transaction transaction(db, true);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return transaction.BeginResult();
+    int version = 0;
+    int rc = UserVersion(db, &version);
+    if (rc != SQLITE_OK || version != 0)
+        return rc;  // another process made it meanwhile
+    // name keeps the case of first creation; fold (the Windows-1252 upper
+    // case) is what lookups and the enumeration order use.
+    rc = Exec(db,
+              "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
+              "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
+              "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
+              " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+              "CREATE UNIQUE INDEX vals_name ON vals(key, fold);"
+              "INSERT INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');"
+              "PRAGMA user_version = 1;");
+    if (rc != SQLITE_OK)
+        return rc;
+    return transaction.Commit();
+}
+
+Status OpenReadWrite(Store& store)
+{
+    if (!MakeParents(store.path))
+        return ERROR_REGISTRY_IO_FAILED;
+    // Made by hand first so that the file (and SQLite's -wal and -shm, which
+    // copy its mode) is private to the user: enciphered logins live in it.
+    const int fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+    close(fd);
+    int rc = sqlite3_open_v2(store.path.c_str(), &store.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(store.db, kBusyTimeoutMs);
+    int version = 0;
+    if (rc == SQLITE_OK)
+        rc = UserVersion(store.db, &version);
+    if (rc == SQLITE_OK)
+        rc = Exec(store.db, "PRAGMA journal_mode = WAL");
+    if (rc == SQLITE_OK)
+        rc = Exec(store.db, "PRAGMA synchronous = NORMAL");
+    if (rc == SQLITE_OK && version == 0)
+        rc = CreateSchema(store.db);
+    if (rc == SQLITE_OK && version > kSchemaVersion)
+        rc = SQLITE_NOTADB;  // a newer layout than this build knows
+    return FromSqlite(rc);
+}
+
+Status OpenReadOnly(Store& store)
+{
+    struct stat info;
+    if (stat(store.path.c_str(), &info) != 0)
+        return errno == ENOENT ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;  // missing: an empty hive
+    int rc = sqlite3_open_v2(store.path.c_str(), &store.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(store.db, kBusyTimeoutMs);
+    int version = 0;
+    if (rc == SQLITE_OK)
+        rc = UserVersion(store.db, &version);
+    if (rc == SQLITE_OK && version == 0) {
+        // An empty file, not yet a store: an empty hive as well.
+        sqlite3_close_v2(store.db);
+        store.db = nullptr;
+    }
+    if (rc == SQLITE_OK && version > kSchemaVersion)
+        rc = SQLITE_NOTADB;
+    return FromSqlite(rc);
+}
+
+// The hive's connection, held under its lock for the length of one call.
+class Session {
+public:
+    explicit Session(Hive hive) : hive_(hive), store_(g_stores[static_cast<int>(hive)]), lock_(store_.mutex) {}
+
+    // db() is null afterwards only for a missing HKEY_LOCAL_MACHINE file.
+    Status Open()
+    {
+        const std::string path = PathOf(hive_);
+        if (store_.db != nullptr && store_.pid != getpid())
+            store_.db = nullptr;  // the parent's connection: never touch it in a fork
+        if (store_.db != nullptr && store_.path == path)
+            return ERROR_SUCCESS;
+        if (store_.db != nullptr)
+            sqlite3_close_v2(store_.db);
+        store_.db = nullptr;
+        store_.path = path;
+        store_.pid = getpid();
+        if (path.empty())
+            return ERROR_REGISTRY_IO_FAILED;  // neither HOME nor XDG_CONFIG_HOME
+        const Status status = hive_ == Hive::CurrentUser ? OpenReadWrite(store_) : OpenReadOnly(store_);
+        if (status != ERROR_SUCCESS && store_.db != nullptr) {
+            sqlite3_close_v2(store_.db);
+            store_.db = nullptr;
+        }
+        return status;
+    }
+
+    sqlite3* db() const { return store_.db; }
+    const std::string& path() const { return store_.path; }
+
+private:
+    Hive hive_;
+    Store& store_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+std::string Fold(std::string_view name)
+{
+    return codepage::AnsiUpper(name);
+}
+
+bool ValidValueName(std::string_view name)
+{
+    return name.size() <= kMaxValueNameLength && name.find('\0') == std::string_view::npos;
+}
+
+Status SplitPath(std::string_view path, std::vector<std::string_view>* parts)
+{
+    parts->clear();
+    if (!path.empty() && path.back() == '\\')
+        path.remove_suffix(1);
+    if (path.empty())
+        return ERROR_SUCCESS;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('\\', start);
+        const std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty())
+            return ERROR_BAD_PATHNAME;
+        if (part.size() > kMaxKeyNameLength || part.find('\0') != std::string_view::npos)
+            return ERROR_INVALID_PARAMETER;
+        parts->push_back(part);
+        if (end == std::string_view::npos)
+            return ERROR_SUCCESS;
+        start = end + 1;
+    }
+}
+
+// Checks a handle against the open store. The roots always exist.
+Status CheckKey(const Session& session, HKEY key)
+{
+    if (key->root)
+        return ERROR_SUCCESS;
+    if (key->file != session.path())
+        return ERROR_INVALID_HANDLE;
+    if (session.db() == nullptr)
+        return key->id == kRootId ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    Statement statement(session.db(), "SELECT 1 FROM keys WHERE id = ?");
+    statement.Bind(1, key->id);
+    const int rc = statement.Step();
+    if (rc == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+}
+
+// The child called name below parent: ERROR_SUCCESS with *id, or
+// ERROR_FILE_NOT_FOUND.
+Status FindChild(sqlite3* db, int64_t parent, std::string_view name, int64_t* id)
+{
+    Statement statement(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+    statement.Bind(1, parent).Bind(2, Fold(name));
+    const int rc = statement.Step();
+    if (rc == SQLITE_ROW) {
+        *id = statement.Int(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
+}
+
+Status Resolve(sqlite3* db, int64_t start, const std::vector<std::string_view>& parts, int64_t* id)
+{
+    *id = start;
+    for (const std::string_view part : parts) {
+        const Status status = FindChild(db, *id, part, id);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    return ERROR_SUCCESS;
+}
+
+Status CopyName(std::string_view source, char* name, uint32_t* nameChars)
+{
+    if (source.size() + 1 > *nameChars)
+        return ERROR_MORE_DATA;
+    std::memcpy(name, source.data(), source.size());
+    name[source.size()] = '\0';
+    *nameChars = static_cast<uint32_t>(source.size());
+    return ERROR_SUCCESS;
+}
+
+Status CopyData(std::string_view source, uint8_t* data, uint32_t* dataSize)
+{
+    const auto size = static_cast<uint32_t>(source.size());
+    if (data == nullptr) {
+        if (dataSize != nullptr)
+            *dataSize = size;
+        return ERROR_SUCCESS;
+    }
+    if (dataSize == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    if (size > *dataSize) {
+        *dataSize = size;
+        return ERROR_MORE_DATA;
+    }
+    if (size > 0)
+        std::memcpy(data, source.data(), size);
+    *dataSize = size;
+    return ERROR_SUCCESS;
+}
+
+// Opening and creating share everything but the creating.
+Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* result, bool create,
+                    Disposition* disposition)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (parent == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if ((access & KEY_ALL_ACCESS) == 0 || (access & ~KEY_ALL_ACCESS) != 0)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<std::string_view> parts;
+    Status status = SplitPath(subKey, &parts);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (parent->hive == Hive::LocalMachine && (access & KEY_WRITE) != 0)
+        return ERROR_ACCESS_DENIED;
+
+    Session session(parent->hive);
+    status = session.Open();
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = CheckKey(session, parent);
+    if (status != ERROR_SUCCESS)
+        return status;
+
+    int64_t id = kRootId;
+    bool created = false;
+    if (session.db() == nullptr) {
+        if (!parts.empty())
+            return create ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    } else {
+        {
+            // Most opens find the key: look first without taking the write lock.
+            Transaction reading(session.db(), false);
+            if (reading.BeginResult() != SQLITE_OK)
+                return FromSqlite(reading.BeginResult());
+            status = Resolve(session.db(), parent->id, parts, &id);
+        }
+        if (status == ERROR_FILE_NOT_FOUND && create) {
+            if (parent->hive == Hive::LocalMachine || (parent->access & KEY_WRITE) == 0)
+                return ERROR_ACCESS_DENIED;
+            Transaction writing(session.db(), true);
+            if (writing.BeginResult() != SQLITE_OK)
+                return FromSqlite(writing.BeginResult());
+            status = CheckKey(session, parent);  // it may have gone since
+            if (status != ERROR_SUCCESS)
+                return status;
+            id = parent->id;
+            for (const std::string_view part : parts) {
+                status = FindChild(session.db(), id, part, &id);
+                if (status == ERROR_FILE_NOT_FOUND) {
+                    Statement insert(session.db(), "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)", true);
+                    insert.Bind(1, id).Bind(2, part).Bind(3, Fold(part));
+                    const int rc = Run(insert);
+                    if (rc != SQLITE_OK)
+                        return FromSqlite(rc);
+                    id = sqlite3_last_insert_rowid(session.db());
+                    created = true;
+                    status = ERROR_SUCCESS;
+                }
+                if (status != ERROR_SUCCESS)
+                    return status;
+            }
+            const int rc = writing.Commit();
+            if (rc != SQLITE_OK)
+                return FromSqlite(rc);
+        }
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    if (disposition != nullptr)
+        *disposition = created ? Disposition::CreatedNewKey : Disposition::OpenedExistingKey;
+    *result = new KeyObject{parent->hive, id, access, session.path(), false};
+    return ERROR_SUCCESS;
+}
+
+// Common start of a call on one key: handle, access and store.
+Status Begin(Session& session, HKEY key, Access need)
+{
+    if ((key->access & need) != need)
+        return ERROR_ACCESS_DENIED;
+    const Status status = session.Open();
+    return status != ERROR_SUCCESS ? status : CheckKey(session, key);
+}
+
+// Deletes the tree at id; with keepTop, id itself and its row stay.
+int DeleteSubtree(sqlite3* db, int64_t id, bool keepTop)
+{
+    static constexpr const char* kTree =
+        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+    Statement values(db, (std::string(kTree) + "DELETE FROM vals WHERE key IN tree").c_str(), true);
+    values.Bind(1, id);
+    int rc = Run(values);
+    if (rc != SQLITE_OK)
+        return rc;
+    Statement keys(db, (std::string(kTree) + "DELETE FROM keys WHERE id IN tree AND id <> ?2").c_str(), true);
+    keys.Bind(1, id).Bind(2, keepTop ? id : int64_t{-1});
+    return Run(keys);
+}
+
+// Deletion shared by DeleteKey and DeleteTree.
+Status DeleteKeyOrTree(HKEY parent, std::string_view subKey, bool tree)
+{
+    if (parent == nullptr)
+        return ERROR_INVALID_HANDLE;
+    std::vector<std::string_view> parts;
+    Status status = SplitPath(subKey, &parts);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (parent->hive == Hive::LocalMachine)
+        return ERROR_ACCESS_DENIED;
+    const bool emptyParent = tree && parts.empty();
+    Session session(parent->hive);
+    status = Begin(session, parent, emptyParent ? KEY_WRITE : 0);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Transaction writing(session.db(), true);
+    if (writing.BeginResult() != SQLITE_OK)
+        return FromSqlite(writing.BeginResult());
+    int64_t id = 0;
+    status = Resolve(session.db(), parent->id, parts, &id);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (id == kRootId && !emptyParent)
+        return ERROR_ACCESS_DENIED;
+    if (!tree) {
+        Statement children(session.db(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+        children.Bind(1, id);
+        const int rc = children.Step();
+        if (rc == SQLITE_ROW)
+            return ERROR_ACCESS_DENIED;
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
+    }
+    int rc = DeleteSubtree(session.db(), id, emptyParent);
+    if (rc == SQLITE_OK)
+        rc = writing.Commit();
+    return FromSqlite(rc);
+}
+
+}  // namespace
+
+HKEY const HKEY_CURRENT_USER = &g_roots[0];
+HKEY const HKEY_LOCAL_MACHINE = &g_roots[1];
+
+Status CreateKey(HKEY parent, std::string_view subKey, Access access, HKEY* result, Disposition* disposition)
+{
+    return OpenOrCreate(parent, subKey, access, result, true, disposition);
+}
+
+Status OpenKey(HKEY parent, std::string_view subKey, Access access, HKEY* result)
+{
+    return OpenOrCreate(parent, subKey, access, result, false, nullptr);
+}
+
+Status CloseKey(HKEY key)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (!key->root)
+        delete key;
+    return ERROR_SUCCESS;
+}
+
+Status QueryValue(HKEY key, std::string_view name, uint32_t* type, uint8_t* data, uint32_t* dataSize)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (!ValidValueName(name) || (data != nullptr && dataSize == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_READ);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (session.db() == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    Statement statement(session.db(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+    statement.Bind(1, key->id).Bind(2, Fold(name));
+    const int rc = statement.Step();
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
+    if (type != nullptr)
+        *type = static_cast<uint32_t>(statement.Int(0));
+    return CopyData(statement.Blob(1), data, dataSize);
+}
+
+Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data)
+{
+    if (data == nullptr)
+        return QueryValue(key, name, type, nullptr, nullptr);
+    // Sized and read in one call, so a value that grows in between is no race.
+    for (;;) {
+        auto size = static_cast<uint32_t>(data->size());
+        const Status status = QueryValue(key, name, type, data->data(), &size);
+        if (status == ERROR_MORE_DATA) {
+            data->resize(size);
+            continue;
+        }
+        if (status == ERROR_SUCCESS)
+            data->resize(size);
+        return status;
+    }
+}
+
+Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (!ValidValueName(name) || (data == nullptr && dataSize != 0))
+        return ERROR_INVALID_PARAMETER;
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_WRITE);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Transaction writing(session.db(), true);
+    if (writing.BeginResult() != SQLITE_OK)
+        return FromSqlite(writing.BeginResult());
+    status = CheckKey(session, key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Statement upsert(session.db(),
+                     "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+                     true);
+    upsert.Bind(1, key->id).Bind(2, name).Bind(3, Fold(name)).Bind(4, int64_t{type}).BindBlob(5, data, dataSize);
+    int rc = Run(upsert);
+    if (rc == SQLITE_OK)
+        rc = writing.Commit();
+    return FromSqlite(rc);
+}
+
+Status SetString(HKEY key, std::string_view name, std::string_view text)
+{
+    std::string stored(text);
+    return SetValue(key, name, REG_SZ, stored.c_str(), static_cast<uint32_t>(stored.size() + 1));
+}
+
+Status SetDword(HKEY key, std::string_view name, uint32_t value)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return SetValue(key, name, REG_DWORD, bytes, sizeof bytes);
+}
+
+Status DeleteValue(HKEY key, std::string_view name)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (!ValidValueName(name))
+        return ERROR_INVALID_PARAMETER;
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_WRITE);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Transaction writing(session.db(), true);
+    if (writing.BeginResult() != SQLITE_OK)
+        return FromSqlite(writing.BeginResult());
+    Statement remove(session.db(), "DELETE FROM vals WHERE key = ? AND fold = ?", true);
+    remove.Bind(1, key->id).Bind(2, Fold(name));
+    int rc = Run(remove);
+    if (rc != SQLITE_OK)
+        return FromSqlite(rc);
+    if (sqlite3_changes(session.db()) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    return FromSqlite(writing.Commit());
+}
+
+Status DeleteKey(HKEY parent, std::string_view subKey)
+{
+    return DeleteKeyOrTree(parent, subKey, false);
+}
+
+Status DeleteTree(HKEY parent, std::string_view subKey)
+{
+    return DeleteKeyOrTree(parent, subKey, true);
+}
+
+Status EnumKey(HKEY key, uint32_t index, std::string* name)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (name == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_READ);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (session.db() == nullptr)
+        return ERROR_NO_MORE_ITEMS;
+    Statement statement(session.db(), "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+    statement.Bind(1, key->id).Bind(2, int64_t{index});
+    const int rc = statement.Step();
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : FromSqlite(rc);
+    name->assign(statement.Text(0));
+    return ERROR_SUCCESS;
+}
+
+Status EnumKey(HKEY key, uint32_t index, char* name, uint32_t* nameChars)
+{
+    if (key != nullptr && (name == nullptr || nameChars == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    std::string found;
+    const Status status = EnumKey(key, index, &found);
+    return status != ERROR_SUCCESS ? status : CopyName(found, name, nameChars);
+}
+
+Status EnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (name == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_READ);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (session.db() == nullptr)
+        return ERROR_NO_MORE_ITEMS;
+    Statement statement(session.db(), "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+    statement.Bind(1, key->id).Bind(2, int64_t{index});
+    const int rc = statement.Step();
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : FromSqlite(rc);
+    name->assign(statement.Text(0));
+    if (type != nullptr)
+        *type = static_cast<uint32_t>(statement.Int(1));
+    if (data != nullptr) {
+        const std::string_view bytes = statement.Blob(2);
+        data->assign(bytes.begin(), bytes.end());
+    }
+    return ERROR_SUCCESS;
+}
+
+Status EnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameChars, uint32_t* type, uint8_t* data,
+                 uint32_t* dataSize)
+{
+    if (key != nullptr && (name == nullptr || nameChars == nullptr || (data != nullptr && dataSize == nullptr)))
+        return ERROR_INVALID_PARAMETER;
+    std::string foundName;
+    std::vector<uint8_t> foundData;
+    Status status = EnumValue(key, index, &foundName, type, &foundData);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = CopyName(foundName, name, nameChars);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return CopyData(std::string_view(reinterpret_cast<const char*>(foundData.data()), foundData.size()), data,
+                    dataSize);
+}
+
+void CloseStores()
+{
+    for (Store& store : g_stores) {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        if (store.db != nullptr && store.pid == getpid())
+            sqlite3_close_v2(store.db);
+        store.db = nullptr;
+        store.path.clear();
+    }
+}
+
+std::string HiveFilePath(HKEY root)
+{
+    return PathOf(root != nullptr && root->hive == Hive::LocalMachine ? Hive::LocalMachine : Hive::CurrentUser);
+}
+
+std::string_view StatusName(Status status)
+{
+    switch (status) {
+    case ERROR_SUCCESS: return "ERROR_SUCCESS";
+    case ERROR_FILE_NOT_FOUND: return "ERROR_FILE_NOT_FOUND";
+    case ERROR_ACCESS_DENIED: return "ERROR_ACCESS_DENIED";
+    case ERROR_INVALID_HANDLE: return "ERROR_INVALID_HANDLE";
+    case ERROR_OUTOFMEMORY: return "ERROR_OUTOFMEMORY";
+    case ERROR_DISK_FULL: return "ERROR_DISK_FULL";
+    case ERROR_INVALID_PARAMETER: return "ERROR_INVALID_PARAMETER";
+    case ERROR_BAD_PATHNAME: return "ERROR_BAD_PATHNAME";
+    case ERROR_MORE_DATA: return "ERROR_MORE_DATA";
+    case ERROR_NO_MORE_ITEMS: return "ERROR_NO_MORE_ITEMS";
+    case ERROR_REGISTRY_CORRUPT: return "ERROR_REGISTRY_CORRUPT";
+    case ERROR_REGISTRY_IO_FAILED: return "ERROR_REGISTRY_IO_FAILED";
+    case ERROR_KEY_DELETED: return "ERROR_KEY_DELETED";
+    default: return "ERROR_UNKNOWN";
+    }
+}
+
+namespace testing {
+
+void FailWriteStatementAfter(int n)
+{
+    g_failAfter = n < 0 ? -1 : n;
+}
+
+}  // namespace testing
+
+}  // namespace platform::registry

@@ -1,0 +1,165 @@
+// The system registry of settings: a tree of keys below two roots, each key
+// holding named values of a type (text, 32-bit number, bytes). Callers were
+// written against the Windows registry, so the calls keep its shape and its
+// rules: result codes with the Win32 numbers, handles that are opened and
+// closed, buffers with sizes in and out, enumeration by index.
+//
+// Storage: one SQLite file per root ("hive"); where the files lie is in
+// README.md and HiveFilePath.
+// HKEY_CURRENT_USER is read-write; HKEY_LOCAL_MACHINE is opened read-only and
+// every attempt to write to it, or to open one of its keys for writing, fails
+// with ERROR_ACCESS_DENIED. A missing HKEY_LOCAL_MACHINE file is an empty hive.
+//
+// Names: key paths are backslash-separated; each name is matched without
+// regard to case (ASCII and the Windows-1252 letters) and keeps the case in
+// which it was first created. Value names likewise; the empty value name is
+// the key's default value.
+//
+// Threads and processes: every call may be made from any thread; calls on one
+// hive are serialised inside the process. Any number of processes may use the
+// same files at once: every write is one SQLite transaction, so it is applied
+// whole or not at all, and a write that fails midway leaves the earlier
+// content. A handle belongs to the process that opened it; a child made with
+// fork() must open its own.
+//
+// Ownership: a handle returned by CreateKey or OpenKey is the caller's and is
+// given back with CloseKey (or held in a UniqueKey). The two root handles are
+// never closed; CloseKey on them does nothing.
+//
+// Nothing here throws except std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::registry {
+
+// Result of every call: 0 on success, else a Win32 error number.
+using Status = int32_t;
+
+inline constexpr Status ERROR_SUCCESS = 0;
+inline constexpr Status ERROR_FILE_NOT_FOUND = 2;       // key or value missing
+inline constexpr Status ERROR_ACCESS_DENIED = 5;        // read-only hive or handle; key with subkeys
+inline constexpr Status ERROR_INVALID_HANDLE = 6;       // null handle, or one from another store file
+inline constexpr Status ERROR_OUTOFMEMORY = 14;
+inline constexpr Status ERROR_DISK_FULL = 112;
+inline constexpr Status ERROR_INVALID_PARAMETER = 87;   // bad name, missing size pointer
+inline constexpr Status ERROR_BAD_PATHNAME = 161;       // leading or doubled backslash
+inline constexpr Status ERROR_MORE_DATA = 234;          // the caller's buffer is too small
+inline constexpr Status ERROR_NO_MORE_ITEMS = 259;      // enumeration past the last item
+inline constexpr Status ERROR_REGISTRY_CORRUPT = 1015;  // the store file is not a registry store
+inline constexpr Status ERROR_REGISTRY_IO_FAILED = 1016;  // SQLite failed (locked too long, I/O)
+inline constexpr Status ERROR_KEY_DELETED = 1018;       // the handle's key was deleted meanwhile
+
+// Value types, with the Windows numbers (they are stored in the files).
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;  // 4 bytes, little-endian
+inline constexpr uint32_t REG_MULTI_SZ = 7;
+inline constexpr uint32_t REG_QWORD = 11;
+
+// Access a handle is opened with.
+using Access = uint32_t;
+inline constexpr Access KEY_READ = 0x1;   // query and enumerate
+inline constexpr Access KEY_WRITE = 0x2;  // set and delete values, create and delete subkeys
+inline constexpr Access KEY_ALL_ACCESS = KEY_READ | KEY_WRITE;
+
+// Longest key name (one level) and value name, in bytes.
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxValueNameLength = 16383;
+
+class KeyObject;  // opaque; defined in registry.cpp
+using HKEY = KeyObject*;
+
+extern HKEY const HKEY_CURRENT_USER;
+extern HKEY const HKEY_LOCAL_MACHINE;
+
+enum class Disposition {
+    CreatedNewKey,
+    OpenedExistingKey,
+};
+
+// Opens subKey below parent, creating every missing level. An empty subKey
+// opens parent itself again; one trailing backslash is ignored. Fails with
+// ERROR_ACCESS_DENIED in HKEY_LOCAL_MACHINE when access asks for KEY_WRITE, or
+// when a level must be created and parent was not opened for writing.
+Status CreateKey(HKEY parent, std::string_view subKey, Access access, HKEY* result,
+                 Disposition* disposition = nullptr);
+
+// Opens an existing subKey below parent: ERROR_FILE_NOT_FOUND when any level
+// is missing. Same path rules as CreateKey.
+Status OpenKey(HKEY parent, std::string_view subKey, Access access, HKEY* result);
+
+// Gives a handle back. Root handles and null are ignored (ERROR_SUCCESS and
+// ERROR_INVALID_HANDLE).
+Status CloseKey(HKEY key);
+
+// Reads a value. With data null, *dataSize receives the stored size. With
+// data given, *dataSize is the room in bytes on entry and the stored size on
+// return; when the room is too small the result is ERROR_MORE_DATA and the
+// buffer is left alone. type may be null. The bytes are returned as stored
+// (a REG_SZ written with its terminating zero reads back with it).
+Status QueryValue(HKEY key, std::string_view name, uint32_t* type, uint8_t* data, uint32_t* dataSize);
+// The same into a vector, whatever the size.
+Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<uint8_t>* data);
+
+// Stores a value (replacing one of the same name in place, keeping its
+// position in the enumeration and the case of its first name).
+Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize);
+// Conveniences: text as REG_SZ with its terminating zero; a number as REG_DWORD.
+Status SetString(HKEY key, std::string_view name, std::string_view text);
+Status SetDword(HKEY key, std::string_view name, uint32_t value);
+
+Status DeleteValue(HKEY key, std::string_view name);
+
+// Deletes subKey with its values. ERROR_ACCESS_DENIED when it has subkeys or
+// when it is a root; an empty subKey deletes parent's own key. As in Windows,
+// deleting needs no write access on the parent handle (a key opened for
+// reading may have its subkeys deleted), only a writable hive. Open handles
+// to a deleted key answer ERROR_KEY_DELETED.
+Status DeleteKey(HKEY parent, std::string_view subKey);
+
+// Deletes subKey with everything below it, in one transaction. An empty
+// subKey empties parent (all its values and subkeys) and keeps parent; that
+// form needs parent opened for writing.
+Status DeleteTree(HKEY parent, std::string_view subKey);
+
+// The subkey at index, ordered by name without regard to case (a stable
+// order across processes). nameChars: room including the terminating zero on
+// entry, length without it on return; ERROR_MORE_DATA when the name does not
+// fit; ERROR_NO_MORE_ITEMS past the last subkey.
+Status EnumKey(HKEY key, uint32_t index, char* name, uint32_t* nameChars);
+Status EnumKey(HKEY key, uint32_t index, std::string* name);
+
+// The value at index, in the order the values were first set. name and
+// nameChars as EnumKey; type may be null; data and dataSize as QueryValue
+// (data null asks for the size only). ERROR_MORE_DATA when either the name or
+// the data does not fit (*dataSize then holds the size needed).
+Status EnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameChars, uint32_t* type,
+                 uint8_t* data, uint32_t* dataSize);
+Status EnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
+
+// Closes the SQLite connections this process holds (open handles stay valid
+// and reopen on use). For tests that copy or inspect the files, and for a
+// tidy exit.
+void CloseStores();
+
+// The file that holds the hive of a root handle, as the environment gives it
+// now (see README.md).
+std::string HiveFilePath(HKEY root);
+
+// Short name of a status ("ERROR_MORE_DATA"), for log lines.
+std::string_view StatusName(Status status);
+
+// A handle that closes itself.
+struct KeyCloser {
+    void operator()(KeyObject* key) const { CloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<KeyObject, KeyCloser>;
+
+}  // namespace platform::registry
