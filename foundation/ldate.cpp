@@ -11,20 +11,20 @@ namespace {
 
 constexpr size_t kMaxFormatted = 255;
 
-int32_t Clamp(time_t t)
-{
-    if (t > INT32_MAX)
-        return INT32_MAX;
-    if (t < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(t);
-}
-
 }  // namespace
+
+int32_t ClampTimeValue(int64_t seconds)
+{
+    if (seconds > INT32_MAX)
+        return INT32_MAX;
+    if (seconds < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(seconds);
+}
 
 LDate::LDate()
 {
-    SetTime(Clamp(time(nullptr)));
+    SetTime(ClampTimeValue(time(nullptr)));
 }
 
 LDate::LDate(int32_t timeValue)
@@ -50,7 +50,7 @@ LDate::LDate(int yearsSince1900, int month0, int day, int hour, int minute, int 
     if (t == static_cast<time_t>(-1) && fields.tm_wday == -1)
         SetTime(yearsSince1900 >= 70 ? INT32_MAX : INT32_MIN);
     else
-        SetTime(Clamp(t));
+        SetTime(ClampTimeValue(t));
 }
 
 LDate::LDate(const LDate& other)

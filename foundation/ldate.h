@@ -20,6 +20,10 @@
 
 namespace QVFC {
 
+// A 64-bit count of seconds as the 32-bit time value: values beyond either
+// end become INT32_MAX or INT32_MIN. Never fails.
+int32_t ClampTimeValue(int64_t seconds);
+
 class LDate {
 public:
     // The current time.

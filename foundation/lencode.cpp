@@ -43,6 +43,37 @@ struct DecodeTables {
 
 constexpr DecodeTables kTables;
 
+// Symbols of Width bits each, most significant first, packed into bytes; the
+// bits left over at the end are dropped. A byte outside the table ends the
+// text (StopAtUnknown) or is skipped.
+template <int Width, bool StopAtUnknown>
+std::vector<uint8_t> SymbolsToBytes(const char* text, size_t length, const std::array<int8_t, 256>& table,
+                                    size_t expected)
+{
+    std::vector<uint8_t> out;
+    if (!text)
+        return out;
+    out.reserve(expected);
+    uint32_t bits = 0;
+    int pending = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const int8_t v = table[static_cast<unsigned char>(text[i])];
+        if (v == kNone) {
+            if constexpr (StopAtUnknown)
+                break;
+            continue;
+        }
+        bits = (bits << Width) | static_cast<uint32_t>(v);
+        pending += Width;
+        if (pending >= 8) {
+            pending -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> pending));
+            bits &= (1u << pending) - 1;
+        }
+    }
+    return out;
+}
+
 size_t Base32Length(size_t n)
 {
     const size_t whole = n * 8 / 5;
@@ -164,48 +195,12 @@ std::vector<uint8_t> HexToBytes(const char* text, size_t length)
 
 std::vector<uint8_t> Base32ToBytes(const char* text, size_t length)
 {
-    std::vector<uint8_t> out;
-    if (!text)
-        return out;
-    out.reserve(length * 5 / 8);
-    uint32_t bits = 0;
-    int pending = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const int8_t v = kTables.base32[static_cast<unsigned char>(text[i])];
-        if (v == kNone)
-            continue;
-        bits = (bits << 5) | static_cast<uint32_t>(v);
-        pending += 5;
-        if (pending >= 8) {
-            pending -= 8;
-            out.push_back(static_cast<uint8_t>(bits >> pending));
-            bits &= (1u << pending) - 1;
-        }
-    }
-    return out;
+    return SymbolsToBytes<5, false>(text, length, kTables.base32, length * 5 / 8);
 }
 
 std::vector<uint8_t> Base64ToBytes(const char* text, size_t length)
 {
-    std::vector<uint8_t> out;
-    if (!text)
-        return out;
-    out.reserve(length / 4 * 3 + 3);
-    uint32_t bits = 0;
-    int pending = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const int8_t v = kTables.base64[static_cast<unsigned char>(text[i])];
-        if (v == kNone)
-            break;
-        bits = (bits << 6) | static_cast<uint32_t>(v);
-        pending += 6;
-        if (pending >= 8) {
-            pending -= 8;
-            out.push_back(static_cast<uint8_t>(bits >> pending));
-            bits &= (1u << pending) - 1;
-        }
-    }
-    return out;
+    return SymbolsToBytes<6, true>(text, length, kTables.base64, length / 4 * 3 + 3);
 }
 
 }  // namespace QVFC

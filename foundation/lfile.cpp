@@ -26,15 +26,6 @@ LFileStamp StampOf(const struct stat& st)
     return s;
 }
 
-int32_t ClampTime(int64_t t)
-{
-    if (t > INT32_MAX)
-        return INT32_MAX;
-    if (t < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(t);
-}
-
 }  // namespace
 
 // ---- LPath ----
@@ -59,7 +50,7 @@ bool LPath::Exists()
     m_found = true;
     m_regular = S_ISREG(st.st_mode);
     m_size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
-    m_modified = ClampTime(st.st_mtim.tv_sec);
+    m_modified = ClampTimeValue(st.st_mtim.tv_sec);
     m_stamp = StampOf(st);
     return true;
 }

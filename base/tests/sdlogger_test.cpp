@@ -3,6 +3,7 @@
 // tests re-execute the binary) and the parent reads the log file back.
 #include "base/sdlogger.h"
 #include "base/tests/test_log.h"
+#include "testsupport/env.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,32 +39,6 @@ namespace {
     } while (0)
 
 int CategoryPriority() { return log4cpp::Category::getInstance("qvsd").getPriority(); }
-
-// Sets or clears an environment variable for the life of the object.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 // A temporary folder shared by the parent and its re-executed child: the
 // parent makes it and passes its name down in the environment.
@@ -108,8 +83,8 @@ protected:
             ::testing::ExitedWithCode(0), "");
     }
 
-    EnvGuard m_xdg{"XDG_STATE_HOME", std::getenv("XDG_STATE_HOME")};
-    EnvGuard m_debug{"QUOVELLA_DEBUG_OUTPUT", std::getenv("QUOVELLA_DEBUG_OUTPUT")};
+    qvtest::ScopedEnv m_xdg{"XDG_STATE_HOME", std::getenv("XDG_STATE_HOME")};
+    qvtest::ScopedEnv m_debug{"QUOVELLA_DEBUG_OUTPUT", std::getenv("QUOVELLA_DEBUG_OUTPUT")};
     std::string m_dir;
     bool m_owner = false;
 };
@@ -131,8 +106,8 @@ TEST(SDLoggerDefaultFile, FollowsXdgStateHomeThenHome) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EnvGuard state("XDG_STATE_HOME", row.state);
-        EnvGuard home("HOME", row.home);
+        qvtest::ScopedEnv state("XDG_STATE_HOME", row.state);
+        qvtest::ScopedEnv home("HOME", row.home);
         EXPECT_EQ(CSDLogger::DefaultLogFileName(), row.expected);
     }
 }

@@ -5,16 +5,14 @@
 #pragma once
 
 #include "base/sdlogger.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace basalt_test {
 
@@ -27,15 +25,11 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 inline const std::string& SharedLogPath() {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "basalt-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        // Removed at exit, with the static.
+        static const qvtest::TempDir folder("basalt-test-");
+        if (folder.Path().empty())
             std::abort();
-        static std::string folder = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        std::string file = folder + "/test.log";
+        std::string file = folder.Path() + "/test.log";
         CSDLogger::InitLoggerWithLogFileName(file, CSDLogger::k_nMaxFileSize, CSDLogger::k_nMaxBackupIndex, false);
         return file;
     }();

@@ -1,6 +1,7 @@
 #include "foundation/lblowfish.h"
 
-#include "crypto_tool.h"
+#include "testsupport/bytes.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@
 #include <random>
 
 using QVFC::LBlowfish;
-using crypto_test::FromHex;
-using crypto_test::Hex;
+using qvtest::FromHex;
+using qvtest::Hex;
+using qvtest::RandomBytes;
 
 namespace {
 
@@ -26,14 +28,6 @@ void SwapWords(std::vector<uint8_t>& bytes)
         std::swap(bytes[i], bytes[i + 3]);
         std::swap(bytes[i + 1], bytes[i + 2]);
     }
-}
-
-std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n)
-{
-    std::vector<uint8_t> bytes(n);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(rng());
-    return bytes;
 }
 
 }  // namespace
@@ -116,9 +110,9 @@ TEST(LBlowfish, MatchesOpenssl)
 
         auto input = data;
         SwapWords(input);
-        const auto theirs = crypto_test::RunTool({"openssl", "enc", "-bf-ecb", "-provider", "legacy", "-provider",
-                                                  "default", "-nopad", "-K", Hex(key.data(), key.size())},
-                                                 input);
+        const auto theirs = qvtest::RunTool({"openssl", "enc", "-bf-ecb", "-provider", "legacy", "-provider",
+                                             "default", "-nopad", "-K", Hex(key.data(), key.size())},
+                                            input, qvtest::ToolStderr::Inherit);
         ASSERT_TRUE(theirs.has_value()) << "openssl enc -bf-ecb failed";
         auto expected = *theirs;
         SwapWords(expected);

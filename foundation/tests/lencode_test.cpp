@@ -1,19 +1,14 @@
 #include "foundation/lencode.h"
 
+#include "testsupport/bytes.h"
+#include "testsupport/tool.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using QVFC::LString;
 
@@ -29,73 +24,10 @@ Bytes B(std::initializer_list<int> values)
     return out;
 }
 
-// A temporary file holding the given bytes, removed when the object goes.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content)
-    {
-        const char* dir = std::getenv("TMPDIR");
-        m_path = std::string(dir && *dir ? dir : "/tmp") + "/qvfc-encode-XXXXXX";
-        const int fd = mkstemp(m_path.data());
-        if (fd < 0) {
-            m_path.clear();
-            return;
-        }
-        size_t done = 0;
-        while (done < content.size()) {
-            const ssize_t n = write(fd, content.data() + done, content.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        close(fd);
-    }
-    ~TempFile()
-    {
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-// Runs a program from an argument vector (no shell) and returns its standard
-// output, or nothing when it cannot run or fails.
+// An outside tool's output; what it says on stderr stays in the test log.
 std::optional<std::string> RunTool(const std::vector<std::string>& args)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
+    return qvtest::RunToolText(args, std::nullopt, qvtest::ToolStderr::Inherit);
 }
 
 std::string WithoutNewlines(std::string s)
@@ -109,12 +41,8 @@ std::vector<Bytes> RandomSamples()
     std::mt19937 rng(20240611);
     std::vector<Bytes> samples;
     for (size_t len : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(16),
-                       size_t(20), size_t(31), size_t(40), size_t(41), size_t(257), size_t(4099)}) {
-        Bytes b(len);
-        for (auto& x : b)
-            x = static_cast<uint8_t>(rng());
-        samples.push_back(b);
-    }
+                       size_t(20), size_t(31), size_t(40), size_t(41), size_t(257), size_t(4099)})
+        samples.push_back(qvtest::RandomBytes(rng, len));
     return samples;
 }
 
@@ -201,8 +129,9 @@ TEST(Encoders, MatchOutsideTools)
     const std::string ours32 = "ABCDEFGHJKMNPQRSTUWXYZ0123456789";
     for (const Bytes& data : RandomSamples()) {
         SCOPED_TRACE(data.size());
-        TempFile input(AsText(data));
+        qvtest::TempFile input("qvfc-encode-");
         ASSERT_FALSE(input.Path().empty());
+        ASSERT_TRUE(input.Write(data));
 
         const auto hex = RunTool({"xxd", "-p", input.Path()});
         ASSERT_TRUE(hex.has_value()) << "xxd did not run";
@@ -220,7 +149,8 @@ TEST(Encoders, MatchOutsideTools)
         const LString ours = QVFC::BytesToBase64(data.data(), Count(data));
         EXPECT_EQ(ours, *b64);
         EXPECT_EQ(QVFC::Base64ToBytes(b64->data(), b64->size()), data);
-        TempFile encoded(ours);
+        qvtest::TempFile encoded("qvfc-encode-");
+        ASSERT_TRUE(encoded.Write(ours));
         const auto decoded = RunTool({"base64", "-d", encoded.Path()});
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(*decoded, AsText(data));

@@ -1,6 +1,7 @@
 #include "foundation/lfile.h"
 
 #include "foundation/lexception.h"
+#include "testsupport/tool.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,13 +22,7 @@ namespace {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/lfile_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     std::string PathOf(const char* name) const { return m_dir + "/" + name; }
 
@@ -45,7 +40,8 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
     }
 
-    std::string m_dir;
+    const qvtest::TempDir m_folder{"lfile_test."};
+    const std::string m_dir = m_folder.Path();
 };
 
 // Sets a file's modification time to an exact second and nanosecond.

@@ -1,6 +1,7 @@
 #include "foundation/linifile.h"
 
 #include "foundation/lexception.h"
+#include "testsupport/tool.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,14 +24,7 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/linifile_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
-        m_file = m_dir + "/settings.ini";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     static void Put(const std::string& path, const std::string& bytes)
     {
@@ -51,8 +45,10 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, m_file.c_str(), t, 0), 0);
     }
 
-    std::string m_dir;
-    std::string m_file;
+    // In /tmp whatever TMPDIR says: the unprivileged runs must reach it.
+    const qvtest::TempDir m_folder{"linifile_test.", "/tmp"};
+    const std::string m_dir = m_folder.Path();
+    const std::string m_file = m_dir + "/settings.ini";
     long m_nanoseconds = 1000;
 };
 

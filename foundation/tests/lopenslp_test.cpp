@@ -2,6 +2,7 @@
 // test's own on loopback (the QUOVELLA_SLP_* settings point the search at it).
 #include "foundation/lopenslp.h"
 #include "platform/slp/tests/slp_test_support.h"
+#include "testsupport/env.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 using namespace QVFC;
 using qvslp::test::Responder;
-using qvslp::test::ScopedEnv;
+using qvtest::ScopedEnv;
 
 namespace {
 

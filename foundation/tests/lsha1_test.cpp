@@ -1,13 +1,15 @@
 #include "foundation/lsha1.h"
 
-#include "crypto_tool.h"
+#include "testsupport/bytes.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-using crypto_test::Hex;
+using qvtest::Hex;
+using qvtest::RandomBytes;
 
 namespace {
 
@@ -49,14 +51,6 @@ std::string Digest(const void* bytes, size_t length, size_t piece = 0)
 std::string Digest(const std::string& text, size_t piece = 0)
 {
     return Digest(text.data(), text.size(), piece);
-}
-
-std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n)
-{
-    std::vector<uint8_t> bytes(n);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(rng());
-    return bytes;
 }
 
 }  // namespace
@@ -114,9 +108,9 @@ TEST_P(Sha1, MatchesSha1sum)
                           size_t(119), size_t(120), size_t(10240 + 7), size_t(3 * 1024 * 1024 + 17)}) {
         SCOPED_TRACE(length);
         const auto data = RandomBytes(rng, length);
-        crypto_test::TempFile file;
+        qvtest::TempFile file("qvfc-crypto-");
         ASSERT_TRUE(file.Write(data));
-        const auto printed = crypto_test::RunTool({"sha1sum", file.Path()}, {});
+        const auto printed = qvtest::RunTool({"sha1sum", file.Path()}, std::nullopt, qvtest::ToolStderr::Inherit);
         ASSERT_TRUE(printed.has_value()) << "sha1sum failed";
         const std::string expected(printed->begin(), printed->begin() + std::min<size_t>(40, printed->size()));
         EXPECT_EQ(Digest(data.data(), data.size(), 10240), expected);

@@ -79,11 +79,7 @@ int32_t SspiClient::Init()
     const OM_uint32 major = detail::Gss()->acquire_cred(
         &minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechanisms, GSS_C_INITIATE,
         &m_credentials, nullptr, nullptr);
-    if (GSS_ERROR(major)) {
-        m_credentials = GSS_C_NO_CREDENTIAL;
-        throw new SspiException(kFile, __LINE__, ErrorNoCredentials, major,
-                                minor);
-    }
+    CheckAcquired(major, minor, kFile);
     return 0;
 }
 
@@ -128,11 +124,7 @@ int32_t SspiClient::Init(const char* domain, const char* user,
         &m_credentials, nullptr, nullptr);
     OM_uint32 ignored = 0;
     gss->release_name(&ignored, &name);
-    if (GSS_ERROR(major)) {
-        m_credentials = GSS_C_NO_CREDENTIAL;
-        throw new SspiException(kFile, __LINE__, ErrorNoCredentials, major,
-                                minor);
-    }
+    CheckAcquired(major, minor, kFile);
     return 0;
 }
 
@@ -175,25 +167,9 @@ unsigned char* SspiClient::Step(const unsigned char* token)
     } else if (major == GSS_S_CONTINUE_NEEDED) {
         m_state = StateContinue;
     } else {
-        m_state = StateDenied;
-        gss->release_buffer(&ignored, &output);
-        FreeToken(reply);
-        throw new SspiException(kFile, __LINE__, ErrorAuthFailed, major, minor);
+        AbandonReply(&output, reply, kFile, StateDenied, major, minor);
     }
-
-    if (output.length > m_package.GetInfo().maxToken) {
-        m_state = StateDenied;
-        gss->release_buffer(&ignored, &output);
-        FreeToken(reply);
-        throw new SspiException(kFile, __LINE__, ErrorAuthFailed,
-                                kStatusBufferTooSmall);
-    }
-    if (output.length != 0)
-        std::memcpy(GetTokenBytes(reply), output.value, output.length);
-    SetTokenLength(reply, static_cast<uint32_t>(output.length));
-    gss->release_buffer(&ignored, &output);
-    m_hasContext = true;
-    return reply;
+    return TakeOutputToken(&output, reply, kFile, StateDenied);
 }
 
 }  // namespace wsspi

@@ -2,6 +2,8 @@
 
 #include "foundation/wsspi/gssapi_p.h"
 
+#include <cstring>
+
 namespace wsspi {
 
 SspiCommon::SspiCommon(const SspiPackage& package) : m_package(package) {}
@@ -28,6 +30,14 @@ void SspiCommon::ReleaseCredentials()
     m_credentials = GSS_C_NO_CREDENTIAL;
 }
 
+void SspiCommon::CheckAcquired(uint32_t major, uint32_t minor, const char* file)
+{
+    if (!GSS_ERROR(major))
+        return;
+    m_credentials = GSS_C_NO_CREDENTIAL;
+    throw new SspiException(file, __LINE__, ErrorNoCredentials, major, minor);
+}
+
 unsigned char* SspiCommon::AllocateReply(const char* file) const
 {
     unsigned char* reply = AllocateToken(m_package.GetInfo().maxToken);
@@ -46,6 +56,35 @@ uint32_t SspiCommon::CheckedTokenLength(const unsigned char* token,
                                 kStatusInvalidToken);
     }
     return length;
+}
+
+unsigned char* SspiCommon::TakeOutputToken(gss_buffer_desc_struct* output,
+                                           unsigned char* reply,
+                                           const char* file,
+                                           uint32_t failedState)
+{
+    if (output->length > m_package.GetInfo().maxToken)
+        AbandonReply(output, reply, file, failedState, kStatusBufferTooSmall);
+    if (output->length != 0)
+        std::memcpy(GetTokenBytes(reply), output->value, output->length);
+    SetTokenLength(reply, static_cast<uint32_t>(output->length));
+    OM_uint32 ignored = 0;
+    detail::Gss()->release_buffer(&ignored, output);
+    m_hasContext = true;
+    return reply;
+}
+
+void SspiCommon::AbandonReply(gss_buffer_desc_struct* output,
+                              unsigned char* reply, const char* file,
+                              uint32_t failedState, uint32_t status,
+                              uint32_t minorStatus)
+{
+    m_state = failedState;
+    OM_uint32 ignored = 0;
+    detail::Gss()->release_buffer(&ignored, output);
+    FreeToken(reply);
+    throw new SspiException(file, __LINE__, ErrorAuthFailed, status,
+                            minorStatus);
 }
 
 }  // namespace wsspi

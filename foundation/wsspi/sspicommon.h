@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct gss_buffer_desc_struct;
 struct gss_ctx_id_struct;
 struct gss_cred_id_struct;
 
@@ -39,6 +40,9 @@ protected:
 
     // Releases the credentials held, if any.
     void ReleaseCredentials();
+    // After a call that acquires m_credentials: when major is an error,
+    // forgets the handle and throws kind 6 (from file, with both statuses).
+    void CheckAcquired(uint32_t major, uint32_t minor, const char* file);
     // A reply block with room for the package's largest token; throws kind 7
     // (from file) when memory is short.
     unsigned char* AllocateReply(const char* file) const;
@@ -47,6 +51,19 @@ protected:
     // sets failedState when the block claims more.
     uint32_t CheckedTokenLength(const unsigned char* token, const char* file,
                                 uint32_t failedState);
+    // Hands the token a context call produced (output) over in reply:
+    // copies it, releases output and marks the context as made; returns
+    // reply. A token larger than the package's largest goes the way of
+    // AbandonReply with status kStatusBufferTooSmall.
+    unsigned char* TakeOutputToken(gss_buffer_desc_struct* output,
+                                   unsigned char* reply, const char* file,
+                                   uint32_t failedState);
+    // A context call failed: releases output, frees reply, sets failedState
+    // and throws kind 9 (from file, with the statuses given).
+    [[noreturn]] void AbandonReply(gss_buffer_desc_struct* output,
+                                   unsigned char* reply, const char* file,
+                                   uint32_t failedState, uint32_t status,
+                                   uint32_t minorStatus = 0);
 
     gss_ctx_id_struct* m_context = nullptr;
     bool m_hasContext = false;

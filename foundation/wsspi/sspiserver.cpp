@@ -85,11 +85,7 @@ int32_t SspiServer::Init()
                           GSS_C_ACCEPT, &m_credentials, nullptr, nullptr);
     if (name != GSS_C_NO_NAME)
         gss->release_name(&ignored, &name);
-    if (GSS_ERROR(major)) {
-        m_credentials = GSS_C_NO_CREDENTIAL;
-        throw new SspiException(kFile, __LINE__, ErrorNoCredentials, major,
-                                minor);
-    }
+    CheckAcquired(major, minor, kFile);
     return 0;
 }
 
@@ -115,7 +111,6 @@ unsigned char* SspiServer::Accept(const unsigned char* token)
         &minor, &m_context, m_credentials, &input, GSS_C_NO_CHANNEL_BINDINGS,
         nullptr, nullptr, &output, nullptr, nullptr, nullptr);
 
-    OM_uint32 ignored = 0;
     if (major == GSS_S_COMPLETE) {
         m_state = StateComplete;
     } else if (major == GSS_S_CONTINUE_NEEDED) {
@@ -124,25 +119,9 @@ unsigned char* SspiServer::Accept(const unsigned char* token)
                              m_package.GetMechanism())) {
         m_state = StateDenied;
     } else {
-        m_state = StateFailed;
-        gss->release_buffer(&ignored, &output);
-        FreeToken(reply);
-        throw new SspiException(kFile, __LINE__, ErrorAuthFailed, major, minor);
+        AbandonReply(&output, reply, kFile, StateFailed, major, minor);
     }
-
-    if (output.length > m_package.GetInfo().maxToken) {
-        m_state = StateFailed;
-        gss->release_buffer(&ignored, &output);
-        FreeToken(reply);
-        throw new SspiException(kFile, __LINE__, ErrorAuthFailed,
-                                kStatusBufferTooSmall);
-    }
-    if (output.length != 0)
-        std::memcpy(GetTokenBytes(reply), output.value, output.length);
-    SetTokenLength(reply, static_cast<uint32_t>(output.length));
-    gss->release_buffer(&ignored, &output);
-    m_hasContext = true;
-    return reply;
+    return TakeOutputToken(&output, reply, kFile, StateFailed);
 }
 
 void SspiServer::Impersonate()

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace platform::registry {
 
@@ -50,6 +52,7 @@ struct Store {
     sqlite3* db = nullptr;
     std::string path;
     pid_t pid = 0;
+    std::chrono::steady_clock::time_point busySince;  // for OnBusy
 
     ~Store()
     {
@@ -82,6 +85,22 @@ Status FromSqlite(int rc)
     default:
         return ERROR_REGISTRY_IO_FAILED;
     }
+}
+
+// SQLite's own busy handler backs off to 100 ms sleeps, which makes a few
+// processes writing at once crawl; short sleeps keep writes flowing, and the
+// whole wait is still bounded by kBusyTimeoutMs.
+int OnBusy(void* start, int count)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& since = *static_cast<Clock::time_point*>(start);
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+        since = now;
+    else if (now - since > std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
+    return 1;
 }
 
 std::string Env(const char* name)
@@ -250,9 +269,10 @@ int CreateSchema(sqlite3* db)
     if (rc != SQLITE_OK || version != 0)
         return rc;  // another process made it meanwhile
     // name keeps the case of first creation; fold (the Windows-1252 upper
-    // case) is what lookups and the enumeration order use.
+    // case) is what lookups and the enumeration order use. Key ids are never
+    // reused, so a handle to a deleted key cannot reach a newer one.
     rc = Exec(db,
-              "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
+              "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
               "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
               "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
               " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
@@ -276,7 +296,7 @@ Status OpenReadWrite(Store& store)
     close(fd);
     int rc = sqlite3_open_v2(store.path.c_str(), &store.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(store.db, kBusyTimeoutMs);
+        rc = sqlite3_busy_handler(store.db, OnBusy, &store.busySince);
     int version = 0;
     if (rc == SQLITE_OK)
         rc = UserVersion(store.db, &version);
@@ -298,7 +318,7 @@ Status OpenReadOnly(Store& store)
         return errno == ENOENT ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;  // missing: an empty hive
     int rc = sqlite3_open_v2(store.path.c_str(), &store.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(store.db, kBusyTimeoutMs);
+        rc = sqlite3_busy_handler(store.db, OnBusy, &store.busySince);
     int version = 0;
     if (rc == SQLITE_OK)
         rc = UserVersion(store.db, &version);
@@ -644,18 +664,21 @@ Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<u
 {
     if (data == nullptr)
         return QueryValue(key, name, type, nullptr, nullptr);
-    // Sized and read in one call, so a value that grows in between is no race.
-    for (;;) {
-        auto size = static_cast<uint32_t>(data->size());
-        const Status status = QueryValue(key, name, type, data->data(), &size);
-        if (status == ERROR_MORE_DATA) {
+    // Another process may grow the value between sizing and reading: size again.
+    uint32_t size = 0;
+    Status status = QueryValue(key, name, type, nullptr, &size);
+    while (status == ERROR_SUCCESS) {
+        data->resize(size + 1);  // never empty, so data() is a real buffer
+        size = static_cast<uint32_t>(data->size());
+        status = QueryValue(key, name, type, data->data(), &size);
+        if (status == ERROR_SUCCESS) {
             data->resize(size);
-            continue;
+            break;
         }
-        if (status == ERROR_SUCCESS)
-            data->resize(size);
-        return status;
+        if (status == ERROR_MORE_DATA)
+            status = ERROR_SUCCESS;
     }
+    return status;
 }
 
 Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize)

@@ -29,6 +29,8 @@
 // Nothing here throws except std::bad_alloc.
 #pragma once
 
+#include "platform/winerror/winerror.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,19 +42,19 @@ namespace platform::registry {
 // Result of every call: 0 on success, else a Win32 error number.
 using Status = int32_t;
 
-inline constexpr Status ERROR_SUCCESS = 0;
-inline constexpr Status ERROR_FILE_NOT_FOUND = 2;       // key or value missing
-inline constexpr Status ERROR_ACCESS_DENIED = 5;        // read-only hive or handle; key with subkeys
-inline constexpr Status ERROR_INVALID_HANDLE = 6;       // null handle, or one from another store file
-inline constexpr Status ERROR_OUTOFMEMORY = 14;
-inline constexpr Status ERROR_DISK_FULL = 112;
-inline constexpr Status ERROR_INVALID_PARAMETER = 87;   // bad name, missing size pointer
-inline constexpr Status ERROR_BAD_PATHNAME = 161;       // leading or doubled backslash
-inline constexpr Status ERROR_MORE_DATA = 234;          // the caller's buffer is too small
-inline constexpr Status ERROR_NO_MORE_ITEMS = 259;      // enumeration past the last item
-inline constexpr Status ERROR_REGISTRY_CORRUPT = 1015;  // the store file is not a registry store
-inline constexpr Status ERROR_REGISTRY_IO_FAILED = 1016;  // SQLite failed (locked too long, I/O)
-inline constexpr Status ERROR_KEY_DELETED = 1018;       // the handle's key was deleted meanwhile
+// Win32 error numbers (platform/winerror/winerror.h); the ones met here:
+// ERROR_FILE_NOT_FOUND     key or value missing
+// ERROR_ACCESS_DENIED      read-only hive or handle; a key with subkeys or a root deleted
+// ERROR_INVALID_HANDLE     null handle, or one from another store file
+// ERROR_INVALID_PARAMETER  bad name or access, missing size pointer
+// ERROR_BAD_PATHNAME       leading or doubled backslash
+// ERROR_MORE_DATA          the caller's buffer is too small
+// ERROR_NO_MORE_ITEMS      enumeration past the last item
+// ERROR_KEY_DELETED        the handle's key was deleted meanwhile
+// ERROR_REGISTRY_CORRUPT   the store file is not a registry store
+// ERROR_REGISTRY_IO_FAILED SQLite failed (locked too long, I/O)
+// ERROR_OUTOFMEMORY, ERROR_DISK_FULL
+using namespace platform::winerror;
 
 // Value types, with the Windows numbers (they are stored in the files).
 inline constexpr uint32_t REG_NONE = 0;

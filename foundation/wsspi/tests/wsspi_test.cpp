@@ -5,11 +5,9 @@
 #include "foundation/wsspi/sspipackage.h"
 #include "foundation/wsspi/sspiserver.h"
 #include "foundation/wsspi/wsspi.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -71,22 +69,19 @@ protected:
     // mechanism (which reads the variable at each logon).
     static void SetUpTestSuite()
     {
-        const char* dir = std::getenv("TMPDIR");
-        s_userFile = std::string(dir && *dir ? dir : "/tmp") + "/ntlmusersXXXXXX";
-        const int fd = mkstemp(s_userFile.data());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(fchmod(fd, 0600), 0);
+        // Mode 0600: the file holds a password.
+        s_userFile = std::make_unique<qvtest::TempFile>("ntlmusers");
+        ASSERT_FALSE(s_userFile->Path().empty());
         const std::string line =
             std::string(kDomain) + ":" + kUser + ":" + kPassword + "\n";
-        ASSERT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
-        close(fd);
-        setenv("NTLM_USER_FILE", s_userFile.c_str(), 1);
+        ASSERT_TRUE(s_userFile->Write(line));
+        setenv("NTLM_USER_FILE", s_userFile->Path().c_str(), 1);
     }
 
     static void TearDownTestSuite()
     {
         unsetenv("NTLM_USER_FILE");
-        unlink(s_userFile.c_str());
+        s_userFile.reset();
     }
 
     struct Outcome {
@@ -122,10 +117,10 @@ protected:
         return out;
     }
 
-    static std::string s_userFile;
+    static std::unique_ptr<qvtest::TempFile> s_userFile;
 };
 
-std::string SspiHandshakeTest::s_userFile;
+std::unique_ptr<qvtest::TempFile> SspiHandshakeTest::s_userFile;
 
 TEST(SspiExceptionTest, KindTextsAsListedAndLargeKindsStoredAs16)
 {
@@ -377,7 +372,7 @@ TEST_F(SspiHandshakeTest, DefaultCredentialsMayBeAbsent)
     SspiClient client(package);
     unsetenv("NTLM_USER_FILE");
     ExceptionPtr error = Catch([&] { client.Init(); });
-    setenv("NTLM_USER_FILE", s_userFile.c_str(), 1);
+    setenv("NTLM_USER_FILE", s_userFile->Path().c_str(), 1);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->GetKind(), uint32_t(wsspi::ErrorNoCredentials));
 }

@@ -1,6 +1,7 @@
 // The user agent against responders of our own on loopback.
 #include "platform/slp/slp.h"
 #include "platform/slp/tests/slp_test_support.h"
+#include "testsupport/env.h"
 
 #include <gtest/gtest.h>
 
@@ -300,10 +301,10 @@ TEST(Open, RefusesUnusableSettings)
 
 TEST(Config, ReadsTheEnvironment)
 {
-    test::ScopedEnv address("QUOVELLA_SLP_ADDRESS", "127.0.0.9");
-    test::ScopedEnv port("QUOVELLA_SLP_PORT", "1427");
-    test::ScopedEnv agent("QUOVELLA_SLP_DA", "127.0.0.8:2427");
-    test::ScopedEnv timeout("QUOVELLA_SLP_TIMEOUT_MS", "1234");
+    qvtest::ScopedEnv address("QUOVELLA_SLP_ADDRESS", "127.0.0.9");
+    qvtest::ScopedEnv port("QUOVELLA_SLP_PORT", "1427");
+    qvtest::ScopedEnv agent("QUOVELLA_SLP_DA", "127.0.0.8:2427");
+    qvtest::ScopedEnv timeout("QUOVELLA_SLP_TIMEOUT_MS", "1234");
     Config c;
     ASSERT_EQ(Config::FromEnvironment(c), SLP_OK);
     EXPECT_EQ(c.address, "127.0.0.9");
@@ -313,12 +314,12 @@ TEST(Config, ReadsTheEnvironment)
 
     for (const char* bad : {"0", "65536", "12x", "-1"}) {
         SCOPED_TRACE(bad);
-        test::ScopedEnv badPort("QUOVELLA_SLP_PORT", bad);
+        qvtest::ScopedEnv badPort("QUOVELLA_SLP_PORT", bad);
         Config d;
         EXPECT_EQ(Config::FromEnvironment(d), SLP_PARAMETER_BAD);
         EXPECT_EQ(d.port, 427);  // unchanged
     }
-    test::ScopedEnv badTimeout("QUOVELLA_SLP_TIMEOUT_MS", "99999999999");
+    qvtest::ScopedEnv badTimeout("QUOVELLA_SLP_TIMEOUT_MS", "99999999999");
     Config e;
     EXPECT_EQ(Config::FromEnvironment(e), SLP_PARAMETER_BAD);
 }

@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace qvslp::test {
@@ -173,24 +172,6 @@ void Responder::Serve()
             sendto(fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
         }
     }
-}
-
-ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-{
-    if (const char* old = std::getenv(name))
-        m_old = old;
-    if (value)
-        setenv(name, value->c_str(), 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_old)
-        setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-        unsetenv(m_name.c_str());
 }
 
 }  // namespace qvslp::test

@@ -1,6 +1,7 @@
 // Test kit for the SLP user agent: the other side of the wire (a reply
-// encoder, a request decoder, a responder on loopback) and a scoped
-// environment variable. Used by slp_tests and by the foundation's tests.
+// encoder, a request decoder, a responder on loopback). Used by slp_tests and
+// by the foundation's tests; the scoped environment variable they set is
+// qvtest::ScopedEnv (testsupport/env.h).
 #pragma once
 
 #include "platform/slp/slp_wire.h"
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,20 +68,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
     std::thread m_thread;
-};
-
-// Sets (or with nullopt, removes) an environment variable until the end of
-// the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
 };
 
 }  // namespace qvslp::test

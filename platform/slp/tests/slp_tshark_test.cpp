@@ -3,40 +3,20 @@
 // headers written here) which tshark decodes. Skipped when tshark is absent.
 #include "platform/slp/slp_wire.h"
 #include "platform/slp/tests/slp_test_support.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
-
-extern char** environ;
 
 using namespace qvslp;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return {};
-}
 
 void Le32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -112,42 +92,6 @@ std::vector<uint8_t> Pcap(const std::vector<Packet>& packets)
     return out;
 }
 
-// Runs the program with an argument vector (no shell); stdout, or nullopt
-// when it cannot be run or fails.
-std::optional<std::string> RunProgram(const std::vector<std::string>& args)
-{
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string output;
-    if (spawned == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return output;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -164,8 +108,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 TEST(Tshark, DissectorAgreesWithOurMessages)
 {
-    const std::string tshark = FindProgram("tshark");
-    if (tshark.empty())
+    if (!qvtest::ToolAvailable("tshark"))
         GTEST_SKIP() << "tshark is not installed";
 
     wire::SrvRqst request;
@@ -190,9 +133,9 @@ TEST(Tshark, DissectorAgreesWithOurMessages)
     const auto error = test::EncodeSrvRply(0xBEF0, 4, {});
 
     const uint32_t ua = 0x7F000001, sa = 0x0A000007, group = 0xEFFFFFFD;
-    char dirTemplate[] = "/tmp/slp_tshark_XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const fs::path dir = dirTemplate;
+    qvtest::TempDir tempDir("slp_tshark_");
+    ASSERT_FALSE(tempDir.Path().empty());
+    const fs::path dir = tempDir.Path();
     const fs::path file = dir / "slp.pcap";
     {
         const auto bytes = Pcap({{ua, group, 50000, 427, rqst}, {sa, ua, 427, 50000, rply}, {sa, ua, 427, 50000, error}});
@@ -206,15 +149,15 @@ TEST(Tshark, DissectorAgreesWithOurMessages)
                             "srvloc.srvreq.predicate", "srvloc.srvreq.slpspilen", "srvloc.errv2",
                             "srvloc.srvreq.urlcount", "srvloc.url.lifetime",     "srvloc.url.url",
                             "srvloc.url.numauths",    "_ws.malformed"};
-    std::vector<std::string> args = {tshark, "-n", "-r", file.string(), "-T", "fields",
+    std::vector<std::string> args = {"tshark", "-n", "-r", file.string(), "-T", "fields",
                                      "-E", "separator=/t", "-E", "aggregator=|", "-E", "occurrence=a"};
     for (const char* f : fields) {
         args.push_back("-e");
         args.push_back(f);
     }
-    const auto output = RunProgram(args);
-    if (!std::getenv("QUOVELLA_KEEP_PCAP"))
-        fs::remove_all(dir);
+    const auto output = qvtest::RunToolText(args);
+    if (std::getenv("QUOVELLA_KEEP_PCAP"))
+        tempDir.Keep();
     ASSERT_TRUE(output) << "tshark failed";
 
     const auto lines = Split(*output, '\n');

@@ -1,0 +1,293 @@
+#include "platform/profile/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace platform::profile;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvprofile.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        file_ = dir_ + "/settings.ini";
+    }
+    void TearDown() override
+    {
+        SetFileLayer(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    void Put(const std::string& bytes) const
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << bytes;
+    }
+    std::string Contents() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    size_t FilesInDir() const
+    {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
+    }
+    std::string Read(const char* section, const char* key, const char* defaultValue = "", uint32_t size = 256,
+                     uint32_t* count = nullptr) const
+    {
+        char buffer[256];
+        const uint32_t n = GetPrivateProfileString(section, key, defaultValue, buffer, size, file_.c_str());
+        if (count != nullptr)
+            *count = n;
+        return std::string(buffer, section == nullptr || key == nullptr ? n + 1 : n);
+    }
+
+    std::string dir_;
+    std::string file_;
+};
+
+// A file layer that fails one step of the write.
+class FailingLayer : public FileLayer {
+public:
+    enum class Step { Write, Sync, Rename };
+    FailingLayer(Step step, size_t bytesBeforeFailure) : step_(step), left_(bytesBeforeFailure) {}
+
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (step_ != Step::Write)
+            return FileLayer::Write(fd, data, size);
+        if (left_ == 0) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t part = size < left_ ? size : left_;
+        left_ -= part;
+        return FileLayer::Write(fd, data, part);  // a short write first, then the failure
+    }
+    int Sync(int fd) override
+    {
+        if (step_ != Step::Sync)
+            return FileLayer::Sync(fd);
+        errno = EIO;
+        return -1;
+    }
+    int Rename(const char* from, const char* to) override
+    {
+        if (step_ != Step::Rename)
+            return FileLayer::Rename(from, to);
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    Step step_;
+    size_t left_;
+};
+
+}  // namespace
+
+// Values are trimmed and lose one pair of matching quotes; a missing entry or
+// file gives the default without its trailing blanks.
+TEST_F(ProfileTest, ReadsValuesByTheWindowsRules)
+{
+    Put("[Exhibits]\r\n  Script0Name =  \"Viewer One\"  \r\nSingle='x'\r\nMixed=\"x'\r\nPlain= a b \r\n");
+    struct Row {
+        const char* key;
+        const char* defaultValue;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"script0name", "", "Viewer One"}, {"Single", "", "x"},         {"Mixed", "", "\"x'"},
+        {"Plain", "", "a b"},              {"Missing", "dflt  ", "dflt"}, {"Missing", nullptr, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(Read("EXHIBITS", row.key, row.defaultValue), row.expected);
+    }
+    const std::string elsewhere = dir_ + "/none.ini";
+    char buffer[16];
+    EXPECT_EQ(GetPrivateProfileString("A", "B", "fallback", buffer, sizeof buffer, elsewhere.c_str()), 8u);
+    EXPECT_STREQ(buffer, "fallback");
+    EXPECT_EQ(ProfileLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Null section or key lists names; a buffer too small cuts the text to
+// size - 1 or the list to size - 2, and says so.
+TEST_F(ProfileTest, ListsAndCuts)
+{
+    Put("[First]\nalpha=1\nbeta=2\n[Second]\n");
+    uint32_t count = 0;
+    EXPECT_EQ(Read(nullptr, nullptr, "", 256, &count), std::string("First\0Second\0\0", 14));
+    EXPECT_EQ(count, 13u);
+    EXPECT_EQ(Read("first", nullptr, "", 256, &count), std::string("alpha\0beta\0\0", 12));
+    EXPECT_EQ(count, 11u);
+    EXPECT_EQ(Read("Second", nullptr, "", 256, &count), std::string("\0", 1));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Read("Nowhere", nullptr, "ignored", 256, &count), std::string("\0", 1));
+
+    EXPECT_EQ(Read(nullptr, nullptr, "", 9, &count), std::string("First\0S\0", 8));  // and one more zero
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(ProfileLastError(), ERROR_MORE_DATA);
+    EXPECT_EQ(Read("First", "alpha", "", 1, &count), "");
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Read("Second", "x", "default", 4, &count), "def");
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(ProfileLastError(), ERROR_MORE_DATA);
+}
+
+// Numbers: leading digits, a sign, the default for a missing or empty entry.
+TEST_F(ProfileTest, ReadsNumbers)
+{
+    Put("[N]\nplain=42\nmessy=  7abc\nminus=-12\nword=abc\nempty=\nquoted=\"5\"\nhuge=4294967297\n");
+    struct Row {
+        const char* key;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"plain", 42},  {"messy", 7},  {"minus", static_cast<uint32_t>(-12)},
+        {"word", 0},    {"empty", 99}, {"quoted", 5},
+        {"huge", 1},  // wraps at 32 bits
+        {"missing", 99},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(GetPrivateProfileInt("n", row.key, 99, file_.c_str()), row.expected);
+    }
+}
+
+// Writes create the file, the section and the key, replace in place and keep
+// the rest of the file; null value and null key delete.
+TEST_F(ProfileTest, WritesInPlace)
+{
+    ASSERT_TRUE(WritePrivateProfileString("AutoHL", "AutoHyperlink0MinSize", "3", file_.c_str()));
+    EXPECT_EQ(Contents(), "[AutoHL]\r\nAutoHyperlink0MinSize=3\r\n");
+
+    Put("; keep me\n[AutoHL]\nautohyperlink0minsize = 3 ; old\n\n[Exhibits]\nDefaultApp=-1\n");
+    chmod(file_.c_str(), 0640);
+    ASSERT_TRUE(WritePrivateProfileString("autohl", "AutoHyperlink0MinSize", "4", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("AutoHL", "AutoHyperlink0MaxSize", "9", file_.c_str()));
+    EXPECT_EQ(Contents(),
+              "; keep me\r\n[AutoHL]\r\nautohyperlink0minsize=4\r\nAutoHyperlink0MaxSize=9\r\n\r\n"
+              "[Exhibits]\r\nDefaultApp=-1\r\n");
+    struct stat info;
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // the file keeps its mode
+
+    ASSERT_TRUE(WritePrivateProfileString("AutoHL", "AutoHyperlink0MinSize", nullptr, file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("EXHIBITS", nullptr, nullptr, file_.c_str()));
+    EXPECT_EQ(Contents(), "; keep me\r\n[AutoHL]\r\nAutoHyperlink0MaxSize=9\r\n\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Exhibits", "DefaultApp", 7, file_.c_str()), 7u);
+
+    // Deleting what is not there touches nothing and makes no file.
+    const std::string none = dir_ + "/none.ini";
+    EXPECT_TRUE(WritePrivateProfileString("A", "B", nullptr, none.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, none.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(none));
+    EXPECT_EQ(FilesInDir(), 1u);
+}
+
+// Names and values that would make lines of their own are refused, so no
+// caller's text can add sections or entries to the file.
+TEST_F(ProfileTest, RefusesTextThatWouldChangeOtherLines)
+{
+    Put("[S]\nk=v\n");
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"S", "k", "v\r\n[Injected]\r\nx=1"},
+        {"S\n[T]", "k", "v"},
+        {"S", "a=b", "v"},
+        {"S", "; c", "v"},
+        {"S", "[T]", "v"},
+        {nullptr, "k", "v"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(WritePrivateProfileString(row.section, row.key, row.value, file_.c_str()));
+        EXPECT_EQ(ProfileLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(Contents(), "[S]\nk=v\n");
+}
+
+// A write that fails midway (a short write then an error, a failed flush, a
+// failed rename) reports the failure, leaves the original file byte for byte
+// and no new file beside it.
+TEST_F(ProfileTest, FailedWriteLeavesTheOriginal)
+{
+    const std::string original = "[S]\nk=old\n; comment\n" + std::string(200, ';') + "\n";
+    Put(original);
+    struct Row {
+        const char* name;
+        FailingLayer::Step step;
+        int32_t error;
+    };
+    const Row rows[] = {
+        {"write", FailingLayer::Step::Write, ERROR_WRITE_FAULT},
+        {"sync", FailingLayer::Step::Sync, ERROR_WRITE_FAULT},
+        {"rename", FailingLayer::Step::Rename, ERROR_DISK_FULL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FailingLayer layer(row.step, 10);
+        SetFileLayer(&layer);
+        EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", file_.c_str()));
+        EXPECT_EQ(ProfileLastError(), row.error);
+        SetFileLayer(nullptr);
+        EXPECT_EQ(Contents(), original);
+        EXPECT_EQ(FilesInDir(), 1u);
+    }
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "new", file_.c_str()));
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 1, file_.c_str()), 0u);
+    char buffer[8];
+    GetPrivateProfileString("S", "k", "", buffer, sizeof buffer, file_.c_str());
+    EXPECT_STREQ(buffer, "new");
+}
+
+// A file that exists but cannot be read whole (too large, not a file) is
+// never replaced by a new one, and reads give the defaults.
+TEST_F(ProfileTest, UnreadableFileIsNotReplaced)
+{
+    Put("[S]\nk=1\n" + std::string(kMaxFileBytes, ';'));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", file_.c_str()));
+    EXPECT_EQ(ProfileLastError(), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(std::filesystem::file_size(file_), kMaxFileBytes + 8);
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", 5, file_.c_str()), 5u);
+
+    const std::string folder = dir_ + "/folder.ini";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", folder.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    const std::string noDir = dir_ + "/missing/x.ini";
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", noDir.c_str()));
+    EXPECT_EQ(ProfileLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A path that is a symbolic link is written through to its target; the link
+// stays a link.
+TEST_F(ProfileTest, WritesThroughSymbolicLinks)
+{
+    Put("[S]\nk=1\n");
+    const std::string link = dir_ + "/link.ini";
+    ASSERT_EQ(symlink(file_.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", link.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(), "[S]\r\nk=2\r\n");
+}

@@ -1,0 +1,137 @@
+// Several processes on one store at once: writers and readers forked from the
+// test, each with its own connection, as separate programs would be.
+#include "platform/registry/registry.h"
+#include "registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace platform::registry;
+
+namespace {
+
+constexpr int kWriters = 4;
+constexpr int kReaders = 2;
+constexpr int kValuesPerWriter = 120;
+
+std::string ValueName(int writer, int n)
+{
+    return "P" + std::to_string(writer) + "_" + std::to_string(n);
+}
+
+uint32_t Expected(int writer, int n)
+{
+    return static_cast<uint32_t>(writer * 100000 + n);
+}
+
+uint32_t Dword(const std::vector<uint8_t>& data)
+{
+    return data.size() != 4 ? 0xFFFFFFFFu
+                            : data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+}
+
+// Exit codes of the children: 0 good, else the step that went wrong.
+int Writer(int writer)
+{
+    for (int n = 0; n < kValuesPerWriter; ++n) {
+        // Every writer creates the same key path over and over, racing the others.
+        HKEY key = nullptr;
+        if (CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Shared", KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return 10;
+        UniqueKey shared(key);
+        if (SetDword(shared.get(), ValueName(writer, n), Expected(writer, n)) != ERROR_SUCCESS)
+            return 11;
+        if (n % 20 == 0) {
+            if (CreateKey(shared.get(), "Proc" + std::to_string(writer) + "\\" + std::to_string(n), KEY_ALL_ACCESS,
+                          &key) != ERROR_SUCCESS)
+                return 12;
+            CloseKey(key);
+        }
+    }
+    return 0;
+}
+
+int Reader()
+{
+    size_t seen = 0;
+    for (int round = 0; round < 30; ++round) {
+        HKEY key = nullptr;
+        const Status status = OpenKey(HKEY_CURRENT_USER, "SOFTWARE\\Shared", KEY_READ, &key);
+        if (status == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return 20;
+        UniqueKey shared(key);
+        // Count with one snapshot per call: what was there must stay there,
+        // and each value read must be whole.
+        size_t count = 0;
+        std::string name;
+        std::vector<uint8_t> data;
+        uint32_t type = 0;
+        for (uint32_t i = 0; EnumValue(shared.get(), i, &name, &type, &data) == ERROR_SUCCESS; ++i) {
+            int writer = -1;
+            int n = -1;
+            if (std::sscanf(name.c_str(), "P%d_%d", &writer, &n) != 2 || type != REG_DWORD ||
+                Dword(data) != Expected(writer, n))
+                return 21;
+            ++count;
+        }
+        if (count < seen)
+            return 22;
+        seen = count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Four writers and two readers at once lose nothing: every value and key
+// written is there afterwards with its data, and readers only ever see whole
+// values and a growing set.
+TEST_F(RegistryTest, ManyProcessesAtOnceLoseNothing)
+{
+    CloseStores();  // children open their own connections
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters + kReaders; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(i < kWriters ? Writer(i) : Reader());
+        children.push_back(pid);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "child " << i;
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "software\\shared", KEY_READ, &key), ERROR_SUCCESS);
+    UniqueKey shared(key);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        for (int n = 0; n < kValuesPerWriter; ++n) {
+            std::vector<uint8_t> data;
+            ASSERT_EQ(QueryValue(shared.get(), ValueName(writer, n), nullptr, &data), ERROR_SUCCESS)
+                << ValueName(writer, n);
+            EXPECT_EQ(Dword(data), Expected(writer, n));
+        }
+        for (int n = 0; n < kValuesPerWriter; n += 20) {
+            ASSERT_EQ(OpenKey(shared.get(), "Proc" + std::to_string(writer) + "\\" + std::to_string(n), KEY_READ, &key),
+                      ERROR_SUCCESS);
+            CloseKey(key);
+        }
+    }
+    std::string name;
+    EXPECT_EQ(EnumValue(shared.get(), kWriters * kValuesPerWriter, &name, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    std::vector<std::string> subkeys;
+    for (uint32_t i = 0; EnumKey(shared.get(), i, &name) == ERROR_SUCCESS; ++i)
+        subkeys.push_back(name);
+    EXPECT_EQ(subkeys, (std::vector<std::string>{"Proc0", "Proc1", "Proc2", "Proc3"}));
+}
