@@ -284,16 +284,10 @@ int CreateSchema(sqlite3* db)
     return transaction.Commit();
 }
 
-Status OpenReadWrite(Store& store)
+// Opens the connection and brings the store to the current layout; on
+// failure the connection is closed again.
+int OpenStoreConnection(Store& store)
 {
-    if (!MakeParents(store.path))
-        return ERROR_REGISTRY_IO_FAILED;
-    // Made by hand first so that the file (and SQLite's -wal and -shm, which
-    // copy its mode) is private to the user: enciphered logins live in it.
-    const int fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-    close(fd);
     int rc = sqlite3_open_v2(store.path.c_str(), &store.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_handler(store.db, OnBusy, &store.busySince);
@@ -308,7 +302,34 @@ Status OpenReadWrite(Store& store)
         rc = CreateSchema(store.db);
     if (rc == SQLITE_OK && version > kSchemaVersion)
         rc = SQLITE_NOTADB;  // a newer layout than this build knows
-    return FromSqlite(rc);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(store.db);
+        store.db = nullptr;
+    }
+    return rc;
+}
+
+Status OpenReadWrite(Store& store)
+{
+    if (!MakeParents(store.path))
+        return ERROR_REGISTRY_IO_FAILED;
+    // Made by hand first so that the file (and SQLite's -wal and -shm, which
+    // copy its mode) is private to the user: enciphered logins live in it.
+    const int fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+    close(fd);
+    // Processes opening a new store at once can meet in SQLite's deadlock
+    // guard while switching it to WAL: one of them gets SQLITE_BUSY at once,
+    // without its busy handler being asked. Such an open is tried again.
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        const int rc = OpenStoreConnection(store);
+        if (rc != SQLITE_BUSY ||
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyTimeoutMs))
+            return FromSqlite(rc);
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (1 + attempt % 10)));
+    }
 }
 
 Status OpenReadOnly(Store& store)

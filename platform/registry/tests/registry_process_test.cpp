@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,4 +135,44 @@ TEST_F(RegistryTest, ManyProcessesAtOnceLoseNothing)
     for (uint32_t i = 0; EnumKey(shared.get(), i, &name) == ERROR_SUCCESS; ++i)
         subkeys.push_back(name);
     EXPECT_EQ(subkeys, (std::vector<std::string>{"Proc0", "Proc1", "Proc2", "Proc3"}));
+}
+
+// Regression: processes opening a store that does not exist yet all at once
+// met in SQLite's deadlock guard while switching it to WAL, and one of them
+// failed its very first call.
+TEST_F(RegistryTest, ProcessesCreatingTheStoreAtOnceAllSucceed)
+{
+    constexpr int kRounds = 30;
+    constexpr int kProcesses = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        CloseStores();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(CurrentUserFile() + suffix);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(gate[1]);
+                char byte;
+                (void)!read(gate[0], &byte, 1);  // all start when the gate closes
+                HKEY key = nullptr;
+                const Status status = CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Race", KEY_ALL_ACCESS, &key);
+                if (status == ERROR_SUCCESS)
+                    CloseKey(key);
+                _exit(status == ERROR_SUCCESS ? 0 : 100 + static_cast<int>(status) % 100);
+            }
+            children.push_back(pid);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << " (100 + status % 100)";
+        }
+    }
 }
