@@ -9,13 +9,14 @@
 #include "foundation/lblowfish.h"
 #include "foundation/lsha1.h"
 
+#include "bench/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,18 +27,7 @@ const unsigned char kKey[8] = {0x5C, 0x11, 0x93, 0x27, 0xA8, 0x4E, 0xF0, 0x6D};
 
 std::vector<unsigned char>& Data(size_t bytes)
 {
-    static std::map<size_t, std::vector<unsigned char>> buffers;
-    auto& buffer = buffers[bytes];
-    if (buffer.empty()) {
-        buffer.resize(bytes);
-        std::mt19937_64 rng(bytes);
-        for (size_t i = 0; i + 8 <= bytes; i += 8) {
-            const uint64_t word = rng();
-            for (int b = 0; b < 8; ++b)
-                buffer[i + b] = static_cast<unsigned char>(word >> (8 * b));
-        }
-    }
-    return buffer;
+    return qvbench::RandomBuffer(bytes);
 }
 
 void OursBlowfish(benchmark::State& state, bool encrypt)
@@ -114,59 +104,24 @@ BENCHMARK(BM_Sha1_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Sha1Portable_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Sha1_OpenSSL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Console output as usual, keeping each benchmark's throughput for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour only on a terminal, so that saved output stays plain.
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end() && !run.error_occurred)
-                m_rates[run.run_name.function_name] = found->second.value;
-        }
-    }
-
-    void PrintSummary() const
-    {
-        std::printf("\nours / OpenSSL (MB/s, 1 MB = 2^20 bytes)\n");
-        Pair("Blowfish ECB encrypt, 64 MB", "BM_BlowfishEncrypt_Ours", "BM_BlowfishEncrypt_OpenSSL");
-        Pair("Blowfish ECB decrypt, 64 MB", "BM_BlowfishDecrypt_Ours", "BM_BlowfishDecrypt_OpenSSL");
-        Pair(QVFC::Sha1AcceleratedAvailable() ? "SHA-1 (SHA instructions), 256 MB" : "SHA-1 (portable), 256 MB",
-             "BM_Sha1_Ours", "BM_Sha1_OpenSSL");
-        Pair("SHA-1 portable, 256 MB", "BM_Sha1Portable_Ours", "BM_Sha1_OpenSSL");
-    }
-
-private:
-    void Pair(const char* title, const std::string& ours, const std::string& theirs) const
-    {
-        const auto a = m_rates.find(ours);
-        const auto b = m_rates.find(theirs);
-        if (a == m_rates.end() || b == m_rates.end() || b->second <= 0) {
-            std::printf("%-34s (not run)\n", title);
-            return;
-        }
-        constexpr double kMB = 1024.0 * 1024.0;
-        std::printf("%-34s ours %8.1f  OpenSSL %8.1f  ratio %.3f\n", title, a->second / kMB, b->second / kMB,
-                    a->second / b->second);
-    }
-
-    std::map<std::string, double> m_rates;
-};
+// Each pair's throughput in MB/s.
+void PrintSummary(const qvbench::SummaryReporter& r)
+{
+    constexpr double kMB = 1024.0 * 1024.0;
+    const auto pair = [&](const char* title, const char* ours, const char* theirs) {
+        r.PrintPair(34, title, "OpenSSL", ours, theirs, kMB);
+    };
+    std::printf("\nours / OpenSSL (MB/s, 1 MB = 2^20 bytes)\n");
+    pair("Blowfish ECB encrypt, 64 MB", "BM_BlowfishEncrypt_Ours", "BM_BlowfishEncrypt_OpenSSL");
+    pair("Blowfish ECB decrypt, 64 MB", "BM_BlowfishDecrypt_Ours", "BM_BlowfishDecrypt_OpenSSL");
+    pair(QVFC::Sha1AcceleratedAvailable() ? "SHA-1 (SHA instructions), 256 MB" : "SHA-1 (portable), 256 MB",
+         "BM_Sha1_Ours", "BM_Sha1_OpenSSL");
+    pair("SHA-1 portable, 256 MB", "BM_Sha1Portable_Ours", "BM_Sha1_OpenSSL");
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::RunWithSummary(argc, argv, qvbench::BytesPerSecond, PrintSummary);
 }

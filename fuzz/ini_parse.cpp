@@ -3,11 +3,11 @@
 #include "foundation/lexception.h"
 #include "foundation/linifile.h"
 
+#include "fuzz/scratch_file.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace QVFC;
 
@@ -27,41 +27,6 @@ std::string Shape(LIniFile& ini)
                 out += key + "\x01" + value + "\n";
     }
     return out;
-}
-
-// A file of our own for the bytes, removed at exit.
-struct Scratch {
-    Scratch()
-    {
-        // In memory where possible: every run flushes a written file.
-        for (const char* folder : {"/dev/shm", "/tmp"}) {
-            path = std::string(folder) + "/fuzz_ini_parse.XXXXXX";
-            const int fd = ::mkstemp(path.data());
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-        }
-        std::abort();
-    }
-    ~Scratch() { ::unlink(path.c_str()); }
-    std::string path;
-};
-
-const std::string& ScratchFile()
-{
-    static const Scratch scratch;
-    return scratch.path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
 }
 
 }  // namespace
@@ -85,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same bytes as a file read the same, and survive a round trip
     // through the writer.
-    const std::string& path = ScratchFile();
-    WriteFile(path, data, size);
+    static const qvfuzz::ScratchFile scratch("fuzz_ini_parse");
+    scratch.Write(data, size);
+    const std::string& path = scratch.Path();
     try {
         LIniFile fromFile(path.c_str(), false);
         if (Shape(fromFile) != shape)

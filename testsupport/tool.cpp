@@ -1,16 +1,14 @@
 #include "testsupport/tool.h"
 
+#include "platform/spawn/spawn.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace qvtest {
 
@@ -136,48 +134,14 @@ std::optional<Bytes> RunTool(const std::vector<std::string>& args, const std::op
         if (!in->Write(*input))
             return std::nullopt;
     }
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
+    spawn::Options options;
+    options.stdinPath = in ? in->Path() : std::string("/dev/null");
+    options.out = spawn::Output::Capture;
+    options.err = errors == ToolStderr::Discard ? spawn::Output::Discard : spawn::Output::Inherit;
+    const spawn::Result result = spawn::Run(args, options);
+    if (!result.ExitedZero())
         return std::nullopt;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in ? in->Path().c_str() : "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (errors == ToolStderr::Discard)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return std::nullopt;
-    }
-
-    Bytes output;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        output.insert(output.end(), chunk, chunk + n);
-    }
-    ::close(out[0]);
-    int status = 0;
-    pid_t waited;
-    do
-        waited = ::waitpid(pid, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return output;
+    return Bytes(result.captured.begin(), result.captured.end());
 }
 
 std::optional<std::string> RunToolText(const std::vector<std::string>& args, const std::optional<Bytes>& input,

@@ -1,0 +1,136 @@
+// What the benchmark programs share: test data, and the summary (console
+// output as usual while one figure of each run, a throughput or a time, is
+// kept by name, then a short table of ours against the outside library's
+// with the ratio). Header only; one reporter per program, used from the
+// main thread.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qvbench {
+
+using Run = benchmark::BenchmarkReporter::Run;
+// Which figure of a run the summary keeps; none leaves the run out.
+using Pick = std::function<std::optional<double>(const Run&)>;
+
+inline std::optional<double> Counter(const Run& run, const char* name) {
+    const auto found = run.counters.find(name);
+    if (found == run.counters.end())
+        return std::nullopt;
+    return found->second.value;
+}
+
+// Bytes per second of a run that did not fail.
+inline std::optional<double> BytesPerSecond(const Run& run) {
+    return run.error_occurred ? std::nullopt : Counter(run, "bytes_per_second");
+}
+
+// Items per second, as the run reported it.
+inline std::optional<double> ItemsPerSecond(const Run& run) {
+    return Counter(run, "items_per_second");
+}
+
+// Wall-clock time per pass, in the benchmark's own unit, of a run that did
+// not fail.
+inline std::optional<double> RealTime(const Run& run) {
+    if (run.error_occurred || run.iterations <= 0)
+        return std::nullopt;
+    return run.GetAdjustedRealTime();
+}
+
+// A buffer of `bytes` pseudo-random bytes, the same in every run (seeded by
+// its size; a tail short of eight bytes stays zero). Made once a size and
+// kept to the end; the caller may change it.
+inline std::vector<unsigned char>& RandomBuffer(size_t bytes) {
+    static std::map<size_t, std::vector<unsigned char>> buffers;
+    auto& buffer = buffers[bytes];
+    if (buffer.empty()) {
+        buffer.resize(bytes);
+        std::mt19937_64 rng(bytes);
+        for (size_t i = 0; i + 8 <= bytes; i += 8) {
+            const uint64_t word = rng();
+            for (int b = 0; b < 8; ++b)
+                buffer[i + b] = static_cast<unsigned char>(word >> (8 * b));
+        }
+    }
+    return buffer;
+}
+
+// a / b; 0 when b is not positive.
+inline double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    // Colour only on a terminal, so that saved output stays plain.
+    explicit SummaryReporter(Pick pick)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), m_pick(std::move(pick)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (const std::optional<double> figure = m_pick(run))
+                m_figures[run.benchmark_name()] = *figure;
+        }
+    }
+
+    // The kept figure of the benchmark `name` (its runs are named "name" or
+    // "name/..."; the last of them in name order); none when it did not run.
+    std::optional<double> Find(const std::string& name) const {
+        std::optional<double> figure;
+        for (const auto& [runName, value] : m_figures) {
+            if (runName.compare(0, name.size(), name) == 0 &&
+                (runName.size() == name.size() || runName[name.size()] == '/'))
+                figure = value;
+        }
+        return figure;
+    }
+
+    // One line "title ours A  <theirsLabel> B  ratio A/B", the figures
+    // divided by `scale`; "(not run)" when either is missing.
+    void PrintPair(int width, const char* title, const char* theirsLabel, const std::string& ours,
+                   const std::string& theirs, double scale = 1.0) const {
+        const std::optional<double> a = Find(ours);
+        const std::optional<double> b = Find(theirs);
+        if (!a || !b || *b <= 0) {
+            std::printf("%-*s (not run)\n", width, title);
+            return;
+        }
+        std::printf("%-*s ours %8.1f  %s %8.1f  ratio %.3f\n", width, title, *a / scale, theirsLabel, *b / scale,
+                    *a / *b);
+    }
+
+private:
+    Pick m_pick;
+    std::map<std::string, double> m_figures;
+};
+
+// The usual main: reads the benchmark options, calls `prepare` (when given),
+// runs the chosen benchmarks and prints `summary`. 1 on an unknown option.
+inline int RunWithSummary(int argc, char** argv, Pick pick,
+                          const std::function<void(const SummaryReporter&)>& summary,
+                          const std::function<void()>& prepare = {}) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (prepare)
+        prepare();
+    SummaryReporter reporter(std::move(pick));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace qvbench

@@ -1,0 +1,61 @@
+// Internal: the engine behind a Connection.
+#pragma once
+
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct pg_conn;
+
+namespace ado::detail {
+
+struct QueryResult {
+    std::vector<FieldInfo> fields;
+    RowStore values;
+    int64_t rowCount = 0;
+    int64_t affected = -1;
+};
+
+// Connection-string entries by lower-cased name.
+using ConnEntries = std::map<std::string, std::string>;
+ConnEntries ParseConnectionString(const std::string& text);
+
+class Backend {
+public:
+    explicit Backend(Connection& owner) : m_owner(owner) {}
+    virtual ~Backend() = default;
+    virtual Engine GetEngine() const = 0;
+    // Runs the text (several statements for SQLite without parameters);
+    // the last statement's rows go to out. Failures through m_owner.Fail.
+    virtual void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) = 0;
+    virtual std::string DatabaseName() const = 0;
+    virtual bool IsJet() const { return false; }
+    virtual sqlite3* SqliteHandle() { return nullptr; }
+    virtual pg_conn* PgHandle() { return nullptr; }
+    // Login details for the PostgreSQL programs (pg_dump, pg_restore).
+    virtual ConnEntries LoginEntries() const { return {}; }
+
+protected:
+    Connection& m_owner;
+};
+
+std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create);
+std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path);
+std::unique_ptr<Backend> OpenPostgres(Connection& owner, const ConnEntries& entries, const std::string& user,
+                                      const std::string& password);
+
+// Loads every user table of a Jet file into db (tables of the same names).
+// False with the reason.
+bool LoadJetIntoSqlite(const std::string& path, sqlite3* db, std::string* error);
+
+// Runs a program from an argument vector (PATH lookup), with extra
+// environment entries ("NAME=value"); waits. Standard error goes to *errors.
+// True on exit status 0.
+bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                std::string* errors);
+
+}  // namespace ado::detail

@@ -1,0 +1,263 @@
+#include "platform/ado/connection.h"
+
+#include "platform/ado/ado_testing.h"
+#include "platform/ado/backend.h"
+#include "platform/ado/recordset.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace ado {
+
+namespace detail {
+
+ConnEntries ParseConnectionString(const std::string& text) {
+    ConnEntries entries;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    while (i < n) {
+        skipBlanks();
+        std::string name;
+        while (i < n && text[i] != '=' && text[i] != ';')
+            name += text[i++];
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
+        std::string value;
+        if (i < n && text[i] == '=') {
+            ++i;
+            skipBlanks();
+            if (i < n && (text[i] == '"' || text[i] == '\'')) {
+                const char q = text[i++];
+                while (i < n) {
+                    if (text[i] == q) {
+                        if (i + 1 < n && text[i + 1] == q) {
+                            value += q;
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    value += text[i++];
+                }
+                while (i < n && text[i] != ';')
+                    ++i;
+            } else {
+                while (i < n && text[i] != ';')
+                    value += text[i++];
+                while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                    value.pop_back();
+            }
+        }
+        if (i < n && text[i] == ';')
+            ++i;
+        if (name.empty())
+            continue;
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        entries.emplace(name, value);  // the first of a name counts
+    }
+    return entries;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return text;
+}
+
+bool IsFileProvider(const std::string& provider) {
+    return provider.rfind("microsoft.jet.oledb", 0) == 0 || provider.rfind("microsoft.ace.oledb", 0) == 0 ||
+           provider == "sqlite";
+}
+
+bool IsServerProvider(const std::string& provider) {
+    return provider == "sqloledb" || provider.rfind("sqlncli", 0) == 0 || provider == "msoledbsql" ||
+           provider == "postgresql" || provider == "postgres";
+}
+
+}  // namespace
+
+std::string DetectFileFormat(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    unsigned char head[32] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n >= 16 && std::memcmp(head, "SQLite format 3", 16) == 0)
+        return "SQLite";
+    if (n >= 21 && std::memcmp(head + 4, "Standard Jet DB", 15) == 0)
+        return head[20] == 0 ? "Jet3" : "Jet4";
+    if (n >= 21 && std::memcmp(head + 4, "Standard ACE DB", 15) == 0)
+        return "Jet4";
+    return {};
+}
+
+bool CreateSqliteDatabaseFile(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (error)
+            *error = "The file '" + path + "' exists already.";
+        return false;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // An empty file is only made a database by its first write.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA user_version = 0; CREATE TABLE qv_init(x); DROP TABLE qv_init;", nullptr,
+                          nullptr, nullptr);
+    if (rc != SQLITE_OK && error)
+        *error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return rc == SQLITE_OK;
+}
+
+namespace {
+HRESULT g_failNextClose = S_OK;
+}  // namespace
+
+void testing::FailNextClose(HRESULT code) { g_failNextClose = code; }
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+ConnectionPtr Connection::Create() { return ConnectionPtr(new Connection()); }
+
+void Connection::Fail(HRESULT code, const std::string& description, const std::string& sqlState,
+                      int32_t nativeError) {
+    ErrorItem item;
+    item.number = code;
+    item.description = description.empty() ? DescriptionOf(code) : description;
+    item.source = m_backend ? GetDialect().Name() : "ADODB.Connection";
+    item.sqlState = sqlState;
+    item.nativeError = nativeError;
+    m_errors.Add(item);
+    throw ComError(code, item.description, item.source);
+}
+
+void Connection::Open(const std::string& connectionString, const std::string& userId, const std::string& password,
+                      int32_t /*options*/) {
+    if (m_backend)
+        Fail(adErrObjectOpen, {});
+    const detail::ConnEntries entries = detail::ParseConnectionString(connectionString);
+    const auto providerIt = entries.find("provider");
+    const std::string provider = Lower(providerIt == entries.end() ? std::string("sqlite") : providerIt->second);
+    if (IsFileProvider(provider)) {
+        auto it = entries.find("data source");
+        const std::string path = it == entries.end() ? std::string() : it->second;
+        if (path.empty())
+            Fail(E_FAIL, "No database file was given (Data Source).");
+        auto create = entries.find("create");
+        const bool mayCreate = create != entries.end() && (Lower(create->second) == "true" || create->second == "1" ||
+                                                           Lower(create->second) == "yes");
+        if (path == ":memory:") {
+            m_backend = detail::OpenSqlite(*this, path, true);
+        } else {
+            const std::string format = DetectFileFormat(path);
+            struct stat st {};
+            const bool exists = stat(path.c_str(), &st) == 0;
+            if (!exists && !mayCreate)
+                Fail(E_FAIL, "Could not find file '" + path + "'.");
+            if (format == "Jet3" || format == "Jet4")
+                m_backend = detail::OpenJet(*this, path);
+            else if (!exists || format == "SQLite" || st.st_size == 0)
+                m_backend = detail::OpenSqlite(*this, path, mayCreate);
+            else
+                Fail(E_FAIL, "Unrecognized database format '" + path + "'.");
+        }
+    } else if (IsServerProvider(provider)) {
+        m_backend = detail::OpenPostgres(*this, entries, userId, password);
+    } else {
+        Fail(adErrProviderNotFound, {});
+    }
+    m_connectionString = connectionString;
+}
+
+void Connection::Close() {
+    if (!m_backend)
+        Fail(adErrObjectClosed, {});
+    if (g_failNextClose != S_OK) {
+        const HRESULT code = g_failNextClose;
+        g_failNextClose = S_OK;
+        Fail(code, "Injected failure of Close");
+    }
+    m_backend.reset();  // an open transaction goes with the engine's connection
+    m_connectionString.clear();
+}
+
+ObjectStateEnum Connection::GetState() const { return m_backend ? adStateOpen : adStateClosed; }
+
+detail::Backend& Connection::GetBackend() {
+    if (!m_backend)
+        Fail(adErrObjectClosed, {});
+    return *m_backend;
+}
+
+RecordsetPtr Connection::Execute(const std::string& commandText, int32_t* recordsAffected, int32_t options) {
+    return ExecuteParams(commandText, {}, recordsAffected, options);
+}
+
+RecordsetPtr Connection::ExecuteParams(const std::string& commandText, const std::vector<Variant>& params,
+                                       int32_t* recordsAffected, int32_t options) {
+    detail::Backend& backend = GetBackend();
+    detail::QueryResult result;
+    backend.Execute(commandText, params, &result);
+    if (recordsAffected)
+        *recordsAffected = static_cast<int32_t>(result.affected);
+    if (options != adOptionUnspecified && (options & adExecuteNoRecords))
+        return nullptr;
+    return Recordset::FromRows(shared_from_this(), commandText, std::move(result.fields), std::move(result.values));
+}
+
+int32_t Connection::BeginTrans() {
+    detail::Backend& backend = GetBackend();
+    if (m_inTransaction)
+        Fail(adErrIllegalOperation, "A transaction is already open on this connection.");
+    backend.Execute("BEGIN", {}, nullptr);
+    m_inTransaction = true;
+    return 1;
+}
+
+void Connection::CommitTrans() {
+    detail::Backend& backend = GetBackend();
+    if (!m_inTransaction)
+        Fail(adErrNoTransaction, {});
+    backend.Execute("COMMIT", {}, nullptr);
+    m_inTransaction = false;
+}
+
+void Connection::RollbackTrans() {
+    detail::Backend& backend = GetBackend();
+    if (!m_inTransaction)
+        Fail(adErrNoTransaction, {});
+    m_inTransaction = false;
+    backend.Execute("ROLLBACK", {}, nullptr);
+}
+
+bool Connection::InTransaction() const { return m_backend && m_inTransaction; }
+
+const Dialect& Connection::GetDialect() const {
+    return m_backend && m_backend->GetEngine() == Engine::Postgres ? PostgresDialect() : SqliteDialect();
+}
+
+Engine Connection::GetEngine() const { return m_backend ? m_backend->GetEngine() : Engine::Sqlite; }
+
+bool Connection::IsJetSnapshot() const { return m_backend && m_backend->IsJet(); }
+
+std::string Connection::GetDatabaseName() const { return m_backend ? m_backend->DatabaseName() : std::string(); }
+
+}  // namespace ado

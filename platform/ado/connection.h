@@ -1,0 +1,155 @@
+// The ADO Connection equivalent over SQLite (the embedded engine, and the
+// Jet role), Jet .mdb files (read-only, through mdbtools) and PostgreSQL (the
+// SQL Server role).
+//
+// Connection strings are OLE DB ones: name=value entries separated by ";",
+// values optionally in double quotes (a quote doubled inside).
+//   Provider=Microsoft.Jet.OLEDB.4.0 (or Microsoft.ACE.OLEDB.12.0, or SQLite):
+//       "Data Source" is a database file. A SQLite file is opened read-write;
+//       a Jet file (told by its header) is loaded read-only into an in-memory
+//       SQLite database: the file is never written; writes go to the copy
+//       and are lost at Close.
+//       A missing file fails, unless "Create=True" is given (a new SQLite
+//       file). ":memory:" gives a private in-memory database.
+//   Provider=SQLOLEDB (or SQLNCLI*, MSOLEDBSQL, PostgreSQL): PostgreSQL.
+//       "Data Source" is the host (a path: a Unix socket folder; "host,port"
+//       or "host:port" gives the port; a "Port" entry too), "Initial Catalog"
+//       the database ("master" means "postgres"), "User Id"/"Password" the
+//       login. The user and password arguments of Open override the entries.
+// Entry names are compared without regard to case; "Uid"/"Pwd" and
+// "Database"/"Server" are accepted as synonyms.
+//
+// Errors: every failing call throws ComError and first appends an ErrorItem
+// to Errors(). Threads: one connection and its recordsets belong to one
+// thread. Ownership: ConnectionPtr is a counted reference; recordsets opened
+// on a connection hold it.
+#pragma once
+
+#include "platform/ado/comerror.h"
+#include "platform/ado/dialect.h"
+#include "platform/ado/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ado {
+
+// Cursor, lock and option values with ADO's numbers.
+enum CursorTypeEnum : int32_t {
+    adOpenUnspecified = -1,
+    adOpenForwardOnly = 0,
+    adOpenKeyset = 1,
+    adOpenDynamic = 2,
+    adOpenStatic = 3,
+};
+enum LockTypeEnum : int32_t {
+    adLockUnspecified = -1,
+    adLockReadOnly = 1,
+    adLockPessimistic = 2,
+    adLockOptimistic = 3,
+    adLockBatchOptimistic = 4,
+};
+enum CursorLocationEnum : int32_t {
+    adUseServer = 2,
+    adUseClient = 3,
+};
+enum ObjectStateEnum : int32_t {
+    adStateClosed = 0,
+    adStateOpen = 1,
+};
+inline constexpr int32_t adCmdText = 1;
+inline constexpr int32_t adCmdUnspecified = -1;
+inline constexpr int32_t adOptionUnspecified = -1;
+inline constexpr int32_t adExecuteNoRecords = 0x80;
+inline constexpr int32_t adConnectUnspecified = -1;
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+class Connection;
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+namespace detail {
+class Backend;
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // The CreateInstance equivalent.
+    static ConnectionPtr Create();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the database the string names (see above). adErrObjectOpen when
+    // already open; adErrProviderNotFound for an unknown provider; E_FAIL
+    // (with the engine's text) when the engine cannot open it;
+    // DB_SEC_E_AUTH_FAILED for a refused login.
+    void Open(const std::string& connectionString, const std::string& userId = {},
+              const std::string& password = {}, int32_t options = adConnectUnspecified);
+    // Closes; adErrObjectClosed ("Operation is not allowed when the object is
+    // closed.") when not open. An open transaction is rolled back.
+    // Recordsets opened on it keep their rows; their edits then fail.
+    // Recordsets opened on it keep their rows; their edits then fail.
+    void Close();
+    ObjectStateEnum GetState() const;
+
+    // Runs one statement. With adExecuteNoRecords the result is null;
+    // otherwise a static, read-only, client-side recordset holding the rows
+    // (an empty, field-less one for statements without rows).
+    // recordsAffected, when given, receives the changed-row count (-1 for
+    // SELECT). DB_E_ERRORSINCOMMAND (or DB_E_INTEGRITYVIOLATION) on failure.
+    RecordsetPtr Execute(const std::string& commandText, int32_t* recordsAffected = nullptr,
+                         int32_t options = adCmdText);
+    // The same with bound parameters: Dialect().Placeholder(n) in the text
+    // stands for params[n-1].
+    RecordsetPtr ExecuteParams(const std::string& commandText, const std::vector<Variant>& params,
+                               int32_t* recordsAffected = nullptr, int32_t options = adCmdText);
+
+    // Transactions (not nested: ADO's level 1 only). BeginTrans returns the
+    // level (1); adErrIllegalOperation when one is open. CommitTrans and
+    // RollbackTrans fail with adErrNoTransaction when none is open.
+    int32_t BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    Errors& GetErrors() { return m_errors; }
+    const Errors& GetErrors() const { return m_errors; }
+
+    // The dialect of the open engine (SQLite when closed).
+    const Dialect& GetDialect() const;
+    Engine GetEngine() const;
+    // The connection string given to Open (unmasked; never log it as it is).
+    const std::string& GetConnectionString() const { return m_connectionString; }
+    // True for a Jet file loaded read-only.
+    bool IsJetSnapshot() const;
+    // The engine's file (SQLite) or database name (PostgreSQL); empty when
+    // closed.
+    std::string GetDatabaseName() const;
+
+    // For the dialects and the recordsets of this library: the open engine.
+    // Throws adErrObjectClosed when closed.
+    detail::Backend& GetBackend();
+    // Records the error in Errors() and throws it.
+    [[noreturn]] void Fail(HRESULT code, const std::string& description, const std::string& sqlState = {},
+                           int32_t nativeError = 0);
+
+private:
+    Connection();
+
+    std::unique_ptr<detail::Backend> m_backend;
+    std::string m_connectionString;
+    Errors m_errors;
+    bool m_inTransaction = false;
+};
+
+// Creates an empty SQLite database file (false with the reason when it exists
+// or cannot be made).
+bool CreateSqliteDatabaseFile(const std::string& path, std::string* error = nullptr);
+
+// "Jet3", "Jet4", "SQLite" or "" from a file's first bytes.
+std::string DetectFileFormat(const std::string& path);
+
+}  // namespace ado

@@ -1,0 +1,313 @@
+// The SQLite engine (and the in-memory copy of a Jet file).
+#include "platform/ado/backend.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+
+namespace ado::detail {
+
+namespace {
+
+enum class Kind { Any, Int, Bool, Date, Real, Text, Blob };
+
+bool Contains(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
+
+Kind KindOfDecl(const char* decl, int32_t* size) {
+    *size = 0;
+    if (!decl || !*decl)
+        return Kind::Any;
+    std::string upper;
+    for (const char* p = decl; *p; ++p)
+        upper += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+    if (const auto open = upper.find('('); open != std::string::npos)
+        *size = std::atoi(upper.c_str() + open + 1);
+    if (Contains(upper, "BOOL") || upper == "BIT" || Contains(upper, "YESNO"))
+        return Kind::Bool;
+    if (Contains(upper, "INT"))
+        return Kind::Int;
+    if (Contains(upper, "DATE") || Contains(upper, "TIME"))
+        return Kind::Date;
+    if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT") || Contains(upper, "GUID"))
+        return Kind::Text;
+    if (Contains(upper, "BLOB") || Contains(upper, "BINARY"))
+        return Kind::Blob;
+    if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB") || Contains(upper, "NUM") ||
+        Contains(upper, "DEC") || Contains(upper, "MONEY"))
+        return Kind::Real;
+    return Kind::Any;
+}
+
+DataTypeEnum TypeOfKind(Kind kind) {
+    switch (kind) {
+    case Kind::Int:
+        return adInteger;
+    case Kind::Bool:
+        return adBoolean;
+    case Kind::Date:
+        return adDate;
+    case Kind::Real:
+        return adDouble;
+    case Kind::Text:
+        return adVarWChar;
+    case Kind::Blob:
+        return adLongVarBinary;
+    default:
+        return adVariant;
+    }
+}
+
+void AppendInteger(sqlite3_int64 v, RowStore* store) {
+    const bool fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+    store->AppendInteger(v, fits ? VT_I4 : VT_I8);
+}
+
+// One column of the current row, appended to the store.
+void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
+    const int storage = sqlite3_column_type(st, col);
+    if (storage == SQLITE_NULL) {
+        store->AppendNull();
+        return;
+    }
+    switch (kind) {
+    case Kind::Bool:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            store->AppendInteger(sqlite3_column_int64(st, col) != 0 ? -1 : 0, VT_BOOL);
+            return;
+        }
+        break;
+    case Kind::Date:
+        if (storage == SQLITE_TEXT) {
+            double d = 0;
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            if (OleDateFromText(text, &d))
+                store->AppendDouble(d, VT_DATE);
+            else
+                store->AppendText(text, static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_BSTR);
+            return;
+        }
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
+            store->AppendDouble(sqlite3_column_double(st, col), VT_DATE);
+            return;
+        }
+        break;
+    case Kind::Real:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            store->AppendDouble(sqlite3_column_double(st, col), VT_R8);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        AppendInteger(sqlite3_column_int64(st, col), store);
+        return;
+    case SQLITE_FLOAT:
+        store->AppendDouble(sqlite3_column_double(st, col), VT_R8);
+        return;
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, col);
+        store->AppendText(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_ARRAY_UI1);
+        return;
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        store->AppendText(text, static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_BSTR);
+        return;
+    }
+    }
+}
+
+HRESULT CodeOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        return DB_E_INTEGRITYVIOLATION;
+    case SQLITE_READONLY:
+        return DB_E_READONLY;
+    default:
+        return DB_E_ERRORSINCOMMAND;
+    }
+}
+
+class SqliteBackend : public Backend {
+public:
+    SqliteBackend(Connection& owner, sqlite3* db, std::string name, bool jet)
+        : Backend(owner), m_db(db), m_name(std::move(name)), m_jet(jet) {}
+    ~SqliteBackend() override { sqlite3_close_v2(m_db); }
+
+    Engine GetEngine() const override { return Engine::Sqlite; }
+    std::string DatabaseName() const override { return m_name; }
+    bool IsJet() const override { return m_jet; }
+    sqlite3* SqliteHandle() override { return m_db; }
+
+    void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
+        const char* tail = sql.c_str();
+        const char* end = tail + sql.size();
+        bool any = false;
+        while (tail < end) {
+            sqlite3_stmt* st = nullptr;
+            const char* next = nullptr;
+            int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &next);
+            if (rc != SQLITE_OK)
+                Fail(rc);
+            tail = next;
+            if (!st)
+                continue;  // blank or comment
+            any = true;
+            RunOne(st, params, out);
+            if (!params.empty())
+                break;  // parameters belong to one statement
+        }
+        if (!any && out) {
+            out->fields.clear();
+            out->values.Reset(0);
+            out->rowCount = 0;
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(int rc) {
+        const int ext = sqlite3_extended_errcode(m_db);
+        m_owner.Fail(CodeOf(rc), sqlite3_errmsg(m_db), {}, ext);
+    }
+
+    void Bind(sqlite3_stmt* st, const std::vector<Variant>& params) {
+        const int count = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= count && i <= static_cast<int>(params.size()); ++i) {
+            const Variant& v = params[static_cast<size_t>(i - 1)];
+            int rc = SQLITE_OK;
+            switch (v.Type()) {
+            case VT_EMPTY:
+            case VT_NULL:
+            case VT_ERROR:
+                rc = sqlite3_bind_null(st, i);
+                break;
+            case VT_BOOL:
+                rc = sqlite3_bind_int(st, i, v.GetBool() ? 1 : 0);
+                break;
+            case VT_R4:
+            case VT_R8:
+                rc = sqlite3_bind_double(st, i, v.AsDouble());
+                break;
+            case VT_DATE: {
+                const std::string text = OleDateToText(v.GetDate());
+                rc = sqlite3_bind_text(st, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case VT_BSTR:
+                rc = sqlite3_bind_text(st, i, v.GetText().data(), static_cast<int>(v.GetText().size()), SQLITE_TRANSIENT);
+                break;
+            case VT_ARRAY_UI1:
+                rc = sqlite3_bind_blob(st, i, v.GetText().data(), static_cast<int>(v.GetText().size()), SQLITE_TRANSIENT);
+                break;
+            default:
+                rc = sqlite3_bind_int64(st, i, v.AsInt64());
+                break;
+            }
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(st);
+                Fail(rc);
+            }
+        }
+    }
+
+    void RunOne(sqlite3_stmt* st, const std::vector<Variant>& params, QueryResult* out) {
+        Bind(st, params);
+        const int ncols = sqlite3_column_count(st);
+        std::vector<Kind> kinds(static_cast<size_t>(ncols));
+        if (out) {
+            out->fields.assign(static_cast<size_t>(ncols), FieldInfo{});
+            out->values.Reset(static_cast<size_t>(ncols));
+            out->rowCount = 0;
+            for (int c = 0; c < ncols; ++c) {
+                FieldInfo& f = out->fields[static_cast<size_t>(c)];
+                f.name = sqlite3_column_name(st, c);
+                kinds[static_cast<size_t>(c)] = KindOfDecl(sqlite3_column_decltype(st, c), &f.definedSize);
+                f.type = TypeOfKind(kinds[static_cast<size_t>(c)]);
+                if (const char* t = sqlite3_column_table_name(st, c))
+                    f.baseTable = t;
+                if (const char* o = sqlite3_column_origin_name(st, c))
+                    f.baseColumn = o;
+            }
+        }
+        const int changesBefore = sqlite3_total_changes(m_db);
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_finalize(st);
+                Fail(rc);
+            }
+            if (!out)
+                continue;
+            for (int c = 0; c < ncols; ++c)
+                ReadValue(st, c, kinds[static_cast<size_t>(c)], &out->values);
+            out->values.EndRow();
+            if (out->rowCount == 0) {
+                // Columns without a declared type take the type of the first row's value.
+                for (int c = 0; c < ncols; ++c) {
+                    FieldInfo& f = out->fields[static_cast<size_t>(c)];
+                    if (f.type != adVariant)
+                        continue;
+                    const Variant v = out->values.Get(0, static_cast<size_t>(c));
+                    f.type = v.IsInteger() ? adInteger : v.Type() == VT_R8 ? adDouble
+                                                       : v.Type() == VT_BSTR ? adVarWChar
+                                                       : v.Type() == VT_ARRAY_UI1 ? adLongVarBinary : adVariant;
+                }
+            }
+            ++out->rowCount;
+        }
+        if (out)
+            out->affected = ncols > 0 ? -1 : sqlite3_total_changes(m_db) - changesBefore;
+        sqlite3_finalize(st);
+    }
+
+    sqlite3* m_db;
+    std::string m_name;
+    bool m_jet;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // A file that is not a database fails here rather than at the first statement.
+    char* message = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "not a database";
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
+    }
+    return std::make_unique<SqliteBackend>(owner, db, path, false);
+}
+
+std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        owner.Fail(E_OUTOFMEMORY, "Could not make the in-memory database for '" + path + "'");
+    }
+    std::string error;
+    if (!LoadJetIntoSqlite(path, db, &error)) {
+        sqlite3_close_v2(db);
+        owner.Fail(E_FAIL, "Could not read the Jet database '" + path + "': " + error);
+    }
+    return std::make_unique<SqliteBackend>(owner, db, path, true);
+}
+
+}  // namespace ado::detail

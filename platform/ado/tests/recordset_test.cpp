@@ -1,0 +1,356 @@
+// Connections and recordsets on SQLite files.
+#include "platform/ado/ado.h"
+
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace ado;
+
+namespace {
+
+class SqliteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.Path().empty());
+        m_path = m_dir.Path() + "/t.db";
+        m_conn = Connection::Create();
+        m_conn->Open("Provider=\"Microsoft.Jet.OLEDB.4.0\";Data Source=\"" + m_path + "\";Create=True");
+        m_conn->Execute(
+            "CREATE TABLE T (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(30), n INTEGER, "
+            "flag BOOLEAN, d DATETIME, r REAL);"
+            "INSERT INTO T (name, n, flag, d, r) VALUES ('alpha', 1, 1, '2004-03-05 00:00:00', 1.5);"
+            "INSERT INTO T (name, n, flag, d, r) VALUES ('beta', 2, 0, NULL, NULL);"
+            "INSERT INTO T (name, n, flag, d, r) VALUES ('O''Neil', 3, 1, '2010-01-02 03:04:05', 2.25);",
+            nullptr, adExecuteNoRecords);
+    }
+
+    RecordsetPtr Open(const std::string& sql, LockTypeEnum lock = adLockReadOnly) {
+        RecordsetPtr rs = Recordset::Create();
+        rs->PutCursorLocation(adUseClient);
+        rs->Open(sql, m_conn, lock == adLockReadOnly ? adOpenStatic : adOpenKeyset, lock, adCmdText);
+        return rs;
+    }
+
+    qvtest::TempDir m_dir{"adotest-"};
+    std::string m_path;
+    ConnectionPtr m_conn;
+};
+
+HRESULT CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ComError& e) {
+        return e.Error();
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+TEST_F(SqliteTest, OpenFailuresAndState) {
+    auto c = Connection::Create();
+    EXPECT_EQ(c->GetState(), adStateClosed);
+    EXPECT_EQ(CodeOf([&] { c->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_dir.Path() + "/none.mdb"); }),
+              E_FAIL);
+    EXPECT_EQ(c->GetErrors().Count(), 1);
+    EXPECT_NE(c->GetErrors().Item(0).description.find("Could not find file"), std::string::npos);
+    EXPECT_EQ(CodeOf([&] { c->Open("Provider=Nonsense;Data Source=x"); }), adErrProviderNotFound);
+    EXPECT_EQ(CodeOf([&] { c->Close(); }), adErrObjectClosed);
+    EXPECT_EQ(c->GetErrors().Item(c->GetErrors().Count() - 1).description,
+              "Operation is not allowed when the object is closed.");
+    qvtest::TempFile junk("junk-", m_dir.Path());
+    ASSERT_TRUE(junk.Write(std::string("this is not a database at all, not at all")));
+    EXPECT_EQ(CodeOf([&] { c->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + junk.Path()); }), E_FAIL);
+    EXPECT_EQ(m_conn->GetState(), adStateOpen);
+    EXPECT_EQ(CodeOf([&] { m_conn->Open("Provider=SQLite;Data Source=:memory:"); }), adErrObjectOpen);
+    EXPECT_EQ(DetectFileFormat(m_path), "SQLite");
+    EXPECT_EQ(m_conn->GetEngine(), Engine::Sqlite);
+}
+
+TEST_F(SqliteTest, ExecuteResultsAndErrors) {
+    int32_t affected = 0;
+    m_conn->Execute("UPDATE T SET n = n + 10 WHERE n >= 2", &affected, adExecuteNoRecords);
+    EXPECT_EQ(affected, 2);
+    RecordsetPtr rs = m_conn->Execute("SELECT count(*) AS c FROM T");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->GetValue(0).Type(), VT_I4);
+    EXPECT_EQ(rs->GetValue("C").GetI4(), 3);
+    EXPECT_EQ(CodeOf([&] { m_conn->Execute("SELEC nonsense"); }), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(m_conn->GetErrors().Count(), 1);
+    m_conn->GetErrors().Clear();
+    EXPECT_EQ(CodeOf([&] { m_conn->Execute("INSERT INTO T (id) VALUES (1)"); }), DB_E_INTEGRITYVIOLATION);
+    RecordsetPtr none = m_conn->Execute("SELECT * FROM T WHERE 0");
+    EXPECT_TRUE(none->IsBOF());
+    EXPECT_TRUE(none->IsEOF());
+    EXPECT_EQ(none->FieldCount(), 6);
+    EXPECT_EQ(CodeOf([&] { none->GetValue(0); }), adErrNoCurrentRecord);
+    RecordsetPtr bound = m_conn->ExecuteParams("SELECT name FROM T WHERE n = ?1 AND name = ?2",
+                                               {Variant(int32_t{1}), Variant("alpha")});
+    EXPECT_EQ(bound->GetRecordCount(), 1);
+}
+
+TEST_F(SqliteTest, TypesFromDeclarations) {
+    RecordsetPtr rs = Open("SELECT id, name, n, flag, d, r FROM T ORDER BY id");
+    EXPECT_EQ(rs->GetFieldInfo(1).type, adVarWChar);
+    EXPECT_EQ(rs->GetFieldInfo(1).definedSize, 30);
+    EXPECT_EQ(rs->GetFieldInfo(1).baseTable, "T");
+    EXPECT_EQ(rs->GetFieldInfo(1).baseColumn, "name");
+    EXPECT_EQ(rs->GetValue(2).Type(), VT_I4);
+    EXPECT_EQ(rs->GetValue(3).Type(), VT_BOOL);
+    EXPECT_TRUE(rs->GetValue(3).GetBool());
+    EXPECT_EQ(rs->GetValue(4).Type(), VT_DATE);
+    EXPECT_EQ(rs->GetValue(4).AsString(), "2004-03-05 00:00:00");
+    EXPECT_EQ(rs->GetValue(5).Type(), VT_R8);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->GetValue(4).IsNull());
+    EXPECT_FALSE(rs->GetValue(3).GetBool());
+}
+
+TEST_F(SqliteTest, Navigation) {
+    RecordsetPtr rs = Open("SELECT id, name FROM T ORDER BY id");
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 1);
+    EXPECT_FALSE(rs->IsBOF());
+    rs->MoveLast();
+    EXPECT_EQ(rs->GetValue("name").GetText(), "O'Neil");
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_EQ(rs->GetAbsolutePosition(), adPosEOF);
+    EXPECT_EQ(CodeOf([&] { rs->MoveNext(); }), adErrNoCurrentRecord);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->GetAbsolutePosition(), 3);
+    rs->MoveFirst();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->IsBOF());
+    EXPECT_EQ(rs->GetAbsolutePosition(), adPosBOF);
+    EXPECT_EQ(CodeOf([&] { rs->MovePrevious(); }), adErrNoCurrentRecord);
+    rs->MoveFirst();
+    rs->Move(2);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 3);
+    rs->Move(-1);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 2);
+    rs->Move(5);
+    EXPECT_TRUE(rs->IsEOF());
+    rs->Move(1, adBookmarkFirst);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 2);
+    rs->PutAbsolutePosition(3);
+    EXPECT_EQ(rs->GetValue(0).GetI4(), 3);
+    EXPECT_EQ(CodeOf([&] { rs->PutAbsolutePosition(4); }), adErrInvalidArgument);
+    EXPECT_EQ(rs->GetCollect(Variant("name")).GetText(), "O'Neil");
+    EXPECT_EQ(rs->GetCollect(Variant(int32_t{1})).GetText(), "O'Neil");
+    EXPECT_EQ(CodeOf([&] { rs->GetValue("nope"); }), adErrItemNotFound);
+    EXPECT_EQ(CodeOf([&] { rs->GetValue(7); }), adErrItemNotFound);
+    rs->Close();
+    EXPECT_EQ(rs->GetState(), adStateClosed);
+    EXPECT_EQ(CodeOf([&] { rs->MoveFirst(); }), adErrObjectClosed);
+    EXPECT_EQ(rs->FieldCount(), 0);
+}
+
+TEST_F(SqliteTest, Find) {
+    RecordsetPtr rs = Open("SELECT id, name, n, d FROM T ORDER BY id");
+    rs->Find("n=2");
+    EXPECT_EQ(rs->GetValue("name").GetText(), "beta");
+    rs->MoveFirst();
+    rs->Find("name = 'O''Neil'");
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 3);
+    rs->MoveFirst();
+    rs->Find("name LIKE 'b*'");
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 2);
+    rs->MoveFirst();
+    rs->Find("name LIKE '%NEI%'");  // case-insensitive
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 3);
+    rs->MoveFirst();
+    rs->Find("name = 'BETA'");
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 2);
+    rs->MoveFirst();
+    rs->Find("n > 1", 1);  // skip the current row
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 2);
+    rs->Find("n=99");
+    EXPECT_TRUE(rs->IsEOF());
+    rs->MoveLast();
+    rs->Find("n < 3", 0, adSearchBackward);
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 2);
+    rs->MoveFirst();
+    rs->Find("d = NULL");
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 2);
+    rs->MoveFirst();
+    rs->Find("d = #2010-01-02 03:04:05#");
+    EXPECT_EQ(rs->GetValue("n").GetI4(), 3);
+    EXPECT_EQ(CodeOf([&] { rs->Find("nonsense"); }), adErrInvalidArgument);
+    EXPECT_EQ(CodeOf([&] { rs->Find("zz = 1"); }), adErrItemNotFound);
+}
+
+TEST_F(SqliteTest, RequerySeesNewRows) {
+    RecordsetPtr rs = Open("SELECT id FROM T");
+    rs->MoveLast();
+    m_conn->Execute("INSERT INTO T (name) VALUES ('gamma')", nullptr, adExecuteNoRecords);
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+    rs->Requery();
+    EXPECT_EQ(rs->GetRecordCount(), 4);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 1);
+}
+
+TEST_F(SqliteTest, ReadOnlyRefusesEdits) {
+    RecordsetPtr rs = Open("SELECT id, name FROM T");
+    EXPECT_FALSE(rs->IsUpdatable());
+    EXPECT_EQ(CodeOf([&] { rs->PutValue(1, Variant("x")); }), adErrFeatureNotAvailable);
+    EXPECT_EQ(CodeOf([&] { rs->AddNew(); }), adErrFeatureNotAvailable);
+    RecordsetPtr expr = Open("SELECT count(*) FROM T", adLockOptimistic);
+    EXPECT_FALSE(expr->IsUpdatable());
+    EXPECT_EQ(CodeOf([&] { expr->AddNew(); }), adErrFeatureNotAvailable);
+}
+
+TEST_F(SqliteTest, EditUpdateAndCancel) {
+    RecordsetPtr rs = Open("SELECT id, name, n, d, flag FROM T ORDER BY id", adLockOptimistic);
+    ASSERT_TRUE(rs->IsUpdatable());
+    rs->PutCollect(Variant("name"), Variant("ALPHA"));
+    EXPECT_EQ(rs->GetEditMode(), adEditInProgress);
+    EXPECT_EQ(rs->GetValue(1).GetText(), "ALPHA");
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->GetValue(1).GetText(), "alpha");
+    rs->PutCollect(Variant("name"), Variant("ALPHA"));
+    rs->PutCollect(Variant("d"), Variant::Date(40000.25));
+    rs->Update();
+    EXPECT_EQ(rs->GetEditMode(), adEditNone);
+    RecordsetPtr check = m_conn->Execute("SELECT name, d FROM T WHERE id = 1");
+    EXPECT_EQ(check->GetValue(0).GetText(), "ALPHA");
+    EXPECT_EQ(check->GetValue(1).AsString(), "2009-07-06 06:00:00");
+    // A second edit of the same row finds it by the values just written.
+    rs->PutCollect(Variant("n"), Variant(int32_t{100}));
+    rs->Update();
+    EXPECT_EQ(m_conn->Execute("SELECT n FROM T WHERE id = 1")->GetValue(0).GetI4(), 100);
+    // Moving saves a pending edit, as ADO does.
+    rs->PutCollect(Variant("n"), Variant(int32_t{101}));
+    rs->MoveNext();
+    EXPECT_EQ(m_conn->Execute("SELECT n FROM T WHERE id = 1")->GetValue(0).GetI4(), 101);
+    // NULL originals are matched null-safely.
+    EXPECT_TRUE(rs->GetValue("d").IsNull());
+    rs->PutCollect(Variant("name"), Variant("BETA"));
+    rs->Update();
+    EXPECT_EQ(m_conn->Execute("SELECT name FROM T WHERE id = 2")->GetValue(0).GetText(), "BETA");
+}
+
+TEST_F(SqliteTest, ChangedRowGivesConcurrencyViolation) {
+    RecordsetPtr rs = Open("SELECT id, name, n FROM T ORDER BY id", adLockOptimistic);
+    m_conn->Execute("UPDATE T SET n = 50 WHERE id = 1", nullptr, adExecuteNoRecords);
+    rs->PutCollect(Variant("name"), Variant("changed"));
+    EXPECT_EQ(CodeOf([&] { rs->Update(); }), DB_E_CONCURRENCYVIOLATION);
+    EXPECT_EQ(static_cast<uint32_t>(DB_E_CONCURRENCYVIOLATION), 0x80040E38u);
+    EXPECT_EQ(m_conn->GetErrors().Item(m_conn->GetErrors().Count() - 1).number, DB_E_CONCURRENCYVIOLATION);
+    EXPECT_EQ(rs->GetEditMode(), adEditInProgress);
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->GetValue("name").GetText(), "alpha");
+    EXPECT_EQ(m_conn->Execute("SELECT name FROM T WHERE id = 1")->GetValue(0).GetText(), "alpha");
+    // A row deleted meanwhile.
+    rs->MoveNext();
+    m_conn->Execute("DELETE FROM T WHERE id = 2", nullptr, adExecuteNoRecords);
+    EXPECT_EQ(CodeOf([&] { rs->Delete(); }), DB_E_CONCURRENCYVIOLATION);
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+}
+
+TEST_F(SqliteTest, AddNewReadsTheRowBack) {
+    RecordsetPtr rs = Open("SELECT id, name, n, d, flag FROM T ORDER BY id", adLockOptimistic);
+    rs->AddNew();
+    EXPECT_EQ(rs->GetEditMode(), adEditAdd);
+    EXPECT_FALSE(rs->IsEOF());
+    rs->PutCollect(Variant("name"), Variant("delta"));
+    rs->PutCollect(Variant("d"), Variant::Date(38051.0));
+    rs->PutCollect(Variant("flag"), Variant(true));
+    rs->Update();
+    EXPECT_EQ(rs->GetRecordCount(), 4);
+    EXPECT_EQ(rs->GetAbsolutePosition(), 4);
+    EXPECT_EQ(rs->GetValue("id").GetI4(), 4);  // the automatic number
+    EXPECT_TRUE(rs->GetValue("n").IsNull());
+    EXPECT_EQ(rs->GetValue("d").Type(), VT_DATE);
+    EXPECT_EQ(rs->GetValue("flag").Type(), VT_BOOL);
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM T WHERE name = 'delta'")->GetValue(0).GetI4(), 1);
+    // And the new row can be edited at once.
+    rs->PutCollect(Variant("n"), Variant(int32_t{9}));
+    rs->Update();
+    EXPECT_EQ(m_conn->Execute("SELECT n FROM T WHERE id = 4")->GetValue(0).GetI4(), 9);
+    // An add thrown away leaves nothing.
+    rs->AddNew();
+    rs->PutCollect(Variant("name"), Variant("never"));
+    rs->CancelUpdate();
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 4);
+}
+
+TEST_F(SqliteTest, DeleteKeepsPositionLikeAdo) {
+    RecordsetPtr rs = Open("SELECT id, name FROM T ORDER BY id", adLockOptimistic);
+    rs->MoveNext();
+    rs->Delete();
+    EXPECT_EQ(rs->GetRecordCount(), 2);
+    EXPECT_EQ(CodeOf([&] { rs->GetValue(0); }), adErrNoCurrentRecord);
+    rs->MoveNext();
+    EXPECT_EQ(rs->GetValue(0).GetI4(), 3);
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 2);
+    rs->Delete();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+}
+
+TEST_F(SqliteTest, TransactionsOneLevel) {
+    m_conn->BeginTrans();
+    EXPECT_TRUE(m_conn->InTransaction());
+    EXPECT_EQ(CodeOf([&] { m_conn->BeginTrans(); }), adErrIllegalOperation);
+    m_conn->Execute("DELETE FROM T", nullptr, adExecuteNoRecords);
+    m_conn->RollbackTrans();
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 3);
+    EXPECT_EQ(CodeOf([&] { m_conn->CommitTrans(); }), adErrNoTransaction);
+    m_conn->BeginTrans();
+    m_conn->Execute("DELETE FROM T WHERE id = 1", nullptr, adExecuteNoRecords);
+    m_conn->CommitTrans();
+    auto other = Connection::Create();
+    other->Open("Provider=SQLite;Data Source=" + m_path);
+    EXPECT_EQ(other->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 2);
+}
+
+TEST_F(SqliteTest, ConnectionStringSyntax) {
+    auto c = Connection::Create();
+    // Quoted values with doubled quotes, blanks, any case of names.
+    const std::string dir = m_dir.Path() + "/q\"x";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    c->Open("  provider = 'sqlite' ; DATA SOURCE=\"" + m_dir.Path() + "/q\"\"x/a b.db\"; create=yes");
+    c->Execute("CREATE TABLE x(a)", nullptr, adExecuteNoRecords);
+    c->Close();
+    EXPECT_EQ(DetectFileFormat(dir + "/a b.db"), "SQLite");
+}
+
+TEST_F(SqliteTest, DialectOperations) {
+    const Dialect& d = m_conn->GetDialect();
+    std::string error;
+    EXPECT_TRUE(d.AddColumnIfMissing(*m_conn, "T", "extra", "INTEGER", "NULL DEFAULT 7", &error)) << error;
+    EXPECT_TRUE(d.AddColumnIfMissing(*m_conn, "T", "EXTRA", "INTEGER", "NULL", &error)) << error;
+    EXPECT_EQ(m_conn->Execute("SELECT extra FROM T WHERE id = 1")->GetValue(0).GetI4(), 7);
+    EXPECT_FALSE(d.AddColumnIfMissing(*m_conn, "NoTable", "c", "INTEGER", "NULL", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(d.SetIdentityInsert(*m_conn, "T", true, &error));
+    EXPECT_EQ(m_conn->Execute(d.LogicalFileNamesSql())->GetValue("FN1").GetText(), "main");
+    // Jet's integer division and modulo.
+    EXPECT_EQ(m_conn->Execute("SELECT " + d.Modulo(d.IntegerDivide("13", "4"), "2"))->GetValue(0).GetI4(), 1);
+    EXPECT_EQ(m_conn->Execute("SELECT " + d.Concat("'a'", "'b'"))->GetValue(0).GetText(), "ab");
+    EXPECT_EQ(m_conn->Execute("SELECT " + d.NowExpression())->GetValue(0).AsString().size(), 19u);
+    m_conn->Execute("INSERT INTO T (name) VALUES ('x')", nullptr, adExecuteNoRecords);
+    EXPECT_EQ(m_conn->Execute(d.LastIdentitySql())->GetValue(0).GetI4(), 4);
+
+    // Backup with the backup API; NOINIT refuses an existing file.
+    const std::string backup = m_dir.Path() + "/backup.db";
+    EXPECT_TRUE(d.Backup(*m_conn, "", backup, true, &error)) << error;
+    EXPECT_FALSE(d.Backup(*m_conn, "", backup, false, &error));
+    EXPECT_TRUE(d.Backup(*m_conn, "", backup, true, &error)) << error;
+    // Restore as a new database file; an existing one is never replaced.
+    const std::string restored = m_dir.Path() + "/restored.db";
+    EXPECT_TRUE(d.RestoreAsNewDatabase(*m_conn, "R", backup, "", restored, "", "", &error)) << error;
+    EXPECT_FALSE(d.RestoreAsNewDatabase(*m_conn, "R", backup, "", restored, "", "", &error));
+    EXPECT_NE(error.find("exists"), std::string::npos);
+    auto r = Connection::Create();
+    r->Open("Provider=SQLite;Data Source=" + restored);
+    EXPECT_EQ(r->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 4);
+    EXPECT_FALSE(d.RestoreAsNewDatabase(*m_conn, "R", m_dir.Path() + "/none", "", m_dir.Path() + "/n2.db", "", "",
+                                        &error));
+}

@@ -1,0 +1,252 @@
+// The event bus.
+#include "util/eventbus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+// ---------------------------------------------------------------- CDrxEvent
+
+CDrxEvent::CDrxEvent(int32_t type, int32_t code) : m_nType(type), m_nCode(code) {}
+
+CDrxEvent::CDrxEvent(const CDrxEvent& other)
+    : m_nType(other.m_nType), m_nCode(other.m_nCode), m_bFlag(other.m_bFlag)
+{
+    std::memcpy(m_szText, other.m_szText, sizeof m_szText);
+}
+
+CDrxEvent& CDrxEvent::operator=(const CDrxEvent& other)
+{
+    if (this != &other) {
+        m_nType = other.m_nType;
+        m_nCode = other.m_nCode;
+        m_bFlag = other.m_bFlag;
+        std::memcpy(m_szText, other.m_szText, sizeof m_szText);
+    }
+    return *this;
+}
+
+CDrxEvent::~CDrxEvent() = default;
+
+std::unique_ptr<CDrxEvent> CDrxEvent::Clone() const
+{
+    // Deliberately the plain base: only the shared fields travel.
+    auto clone = std::make_unique<CDrxEvent>(m_nType, m_nCode);
+    clone->m_bFlag = m_bFlag;
+    std::memcpy(clone->m_szText, m_szText, sizeof m_szText);
+    return clone;
+}
+
+void CDrxEvent::SetText(std::string_view text)
+{
+    const size_t n = std::min(text.size(), kTextCapacity - 1);
+    std::memcpy(m_szText, text.data(), n);
+    m_szText[n] = '\0';
+}
+
+int32_t CDrxEvent::MakeKey(int32_t type, int32_t code)
+{
+    // 32-bit signed addition that wraps instead of overflowing.
+    return static_cast<int32_t>(static_cast<uint32_t>(type) + static_cast<uint32_t>(code));
+}
+
+int32_t CDrxEvent::GetKey() const { return MakeKey(m_nType, m_nCode); }
+
+// ---------------------------------------------------------------- priorities
+
+int ClampPriority(int priority)
+{
+    if (priority < 0)
+        return 0;
+    if (priority >= CEventBus::kPriorityCount)
+        return CEventBus::kPriorityCount - 1;
+    return priority;
+}
+
+// ---------------------------------------------------------------- CEventBus
+
+namespace {
+
+CEventBus* g_pBus = nullptr;
+
+// Deletes what is left of the bus at process exit (after DestroyInstance
+// this finds nothing). Objects destroyed later do not recreate the bus:
+// removal never creates one.
+struct BusReaper {
+    ~BusReaper() { CEventBus::DestroyInstance(); }
+};
+
+}  // namespace
+
+CEventBus::CEventBus() = default;
+CEventBus::~CEventBus() = default;
+
+CEventBus* CEventBus::Instance()
+{
+    static BusReaper reaper;
+    if (!g_pBus)
+        g_pBus = new CEventBus();
+    return g_pBus;
+}
+
+CEventBus* CEventBus::ExistingInstance() { return g_pBus; }
+
+void CEventBus::DestroyInstance()
+{
+    delete g_pBus;
+    g_pBus = nullptr;
+}
+
+void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority)
+{
+    priority = ClampPriority(priority);
+    if (std::find(m_activePriorities.begin(), m_activePriorities.end(), priority) ==
+        m_activePriorities.end()) {
+        m_activePriorities.push_back(priority);
+        std::sort(m_activePriorities.begin(), m_activePriorities.end());
+    }
+    // multimap::insert places an equal key after the existing ones.
+    m_buckets[priority].insert(Bucket::value_type(key, consumer));
+}
+
+void CEventBus::RemoveConsumer(const CEventConsumer* consumer)
+{
+    for (int priority : m_activePriorities) {
+        Bucket& bucket = m_buckets[priority];
+        for (auto it = bucket.begin(); it != bucket.end();) {
+            if (it->second == consumer)
+                it = bucket.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
+bool CEventBus::AddProducer(int32_t key, CEventProducer* producer)
+{
+    return m_producers.emplace(key, producer).second;
+}
+
+void CEventBus::RemoveProducer(const CEventProducer* producer)
+{
+    for (auto it = m_producers.begin(); it != m_producers.end();) {
+        if (it->second == producer)
+            it = m_producers.erase(it);
+        else
+            ++it;
+    }
+}
+
+CEventProducer* CEventBus::FindProducer(int32_t key) const
+{
+    const auto it = m_producers.find(key);
+    return it == m_producers.end() ? nullptr : it->second;
+}
+
+size_t CEventBus::CountSubscriptions(const CEventConsumer* consumer) const
+{
+    size_t count = 0;
+    for (const Bucket& bucket : m_buckets)
+        for (const auto& entry : bucket)
+            if (entry.second == consumer)
+                ++count;
+    return count;
+}
+
+void CEventBus::Dispatch(CDrxEvent* event)
+{
+    if (!event)
+        return;
+    // A copy: a priority first used during this delivery is not visited.
+    const std::vector<int> priorities = m_activePriorities;
+    for (int priority : priorities)
+        DeliverToBucket(m_buckets[priority], event);
+}
+
+void CEventBus::DeliverToBucket(Bucket& bucket, CDrxEvent* event)
+{
+    const int32_t key = event->GetKey();
+    auto [first, last] = bucket.equal_range(key);
+    if (first == last)
+        return;
+
+    // The snapshot: receivers not ignoring events when the bucket is reached.
+    std::vector<CEventConsumer*> snapshot;
+    for (auto it = first; it != last; ++it)
+        if (!it->second->IsIgnoringEvents())
+            snapshot.push_back(it->second);
+
+    for (CEventConsumer* consumer : snapshot) {
+        // Still subscribed? An earlier receiver may have removed (or
+        // destroyed) it; the pointer is only compared, never followed, until
+        // it is found in the bucket again.
+        auto [runFirst, runLast] = bucket.equal_range(key);
+        const bool present = std::any_of(runFirst, runLast,
+                                         [consumer](const Bucket::value_type& entry) {
+                                             return entry.second == consumer;
+                                         });
+        if (present)
+            consumer->Consume(event);
+    }
+}
+
+// ---------------------------------------------------------------- CEventConsumer
+
+CEventConsumer::CEventConsumer() = default;
+
+CEventConsumer::~CEventConsumer() { UnsubscribeAll(); }
+
+void CEventConsumer::Consume(CDrxEvent*) {}
+
+bool CEventConsumer::Subscribe(int32_t type, int32_t code)
+{
+    return SubscribeWithPriority(type, code, CEventBus::kDefaultPriority);
+}
+
+bool CEventConsumer::SubscribeWithPriority(int32_t type, int32_t code, int priority)
+{
+    CEventBus::Instance()->AddConsumer(CDrxEvent::MakeKey(type, code), this, priority);
+    return true;
+}
+
+void CEventConsumer::UnsubscribeAll()
+{
+    if (CEventBus* bus = CEventBus::ExistingInstance())
+        bus->RemoveConsumer(this);
+}
+
+// ---------------------------------------------------------------- CEventProducer
+
+CEventProducer::CEventProducer() = default;
+
+CEventProducer::~CEventProducer() { UnregisterAll(); }
+
+bool CEventProducer::RegisterEvent(int32_t type, int32_t code)
+{
+    CEventBus::Instance()->AddProducer(CDrxEvent::MakeKey(type, code), this);
+    return true;
+}
+
+bool CEventProducer::IsEventRegistered(int32_t type, int32_t code) const
+{
+    return CEventBus::Instance()->FindProducer(CDrxEvent::MakeKey(type, code)) != nullptr;
+}
+
+void CEventProducer::UnregisterAll()
+{
+    if (CEventBus* bus = CEventBus::ExistingInstance())
+        bus->RemoveProducer(this);
+}
+
+void CEventProducer::Fire(CDrxEvent* event)
+{
+    if (m_bMuted || !event)
+        return;
+    CEventBus::Instance()->Dispatch(event);
+}
+
+void CEventProducer::FireSimple(int32_t type, int32_t code)
+{
+    CDrxEvent event(type, code);
+    Fire(&event);
+}

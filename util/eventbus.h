@@ -1,0 +1,226 @@
+// The event bus: the one channel by which the parts of a
+// program tell each other what happened. Senders derive from
+// CEventProducer, receivers from CEventConsumer, and everything sent is a
+// CDrxEvent or a subclass of it.
+//
+// Delivery is synchronous on the sender's thread: Fire returns after every
+// subscribed receiver has handled the event. Receivers are called priority
+// 0 first and 9 last (default 5); within one priority in the order of their
+// subscription; a consumer subscribed twice is called twice. One producer is
+// recorded per (type, code); registering is informative only (Fire does not
+// need it). A muted producer's Fire delivers nothing; a consumer whose
+// ignore flag is set is left out of every delivery.
+//
+// Re-entrancy: a receiver may Fire, subscribe and unsubscribe (itself or
+// others, or destroy itself) while it is being called. Each priority
+// bucket's receivers are taken as a snapshot when the bucket is reached; a
+// receiver removed before its turn is skipped; one subscribed during a
+// delivery is called only when its bucket had not been reached yet.
+//
+// Ownership: the bus holds plain pointers and owns none of the producers,
+// consumers or events; the destructors of CEventProducer and CEventConsumer
+// take their objects off the bus. The caller of Fire keeps the event, which
+// lives only for the call; a receiver that needs it later keeps a Clone.
+//
+// Lifecycle: one bus per deliverable (this library is linked statically
+// into each), made on first use (CEventBus::Instance) and deleted by
+// CEventBus::DestroyInstance, which the program calls at shut-down after its
+// managers and controllers are gone; whatever is left is deleted at process
+// exit. Taking an object off the bus never creates one.
+//
+// Threads: single-threaded, the user-interface thread only; no lock.
+// Failures: nothing fails visibly; an exception thrown by a receiver's
+// Consume passes through the bus to the sender.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The event type numbers of the main program's table. Type numbers are multiples of 100; codes stay below 100.
+namespace DrxEventType {
+inline constexpr int32_t kSimpleWordIndexControl = 300;
+inline constexpr int32_t kSimpleWordIndexManager = 9200;
+inline constexpr int32_t kOptionsController = 9400;
+inline constexpr int32_t kOCRUI = 9600;
+inline constexpr int32_t kTheme = 12100;
+inline constexpr int32_t kTabPage = 16000;
+inline constexpr int32_t kOpenTranscript = 16600;
+inline constexpr int32_t kHistoricalVideo = 17100;
+inline constexpr int32_t kBundle = 25000;
+inline constexpr int32_t kNavigationPane = 25100;
+inline constexpr int32_t kLink = 25200;
+inline constexpr int32_t kBundleDocument = 25300;
+inline constexpr int32_t kBundleTranscript = 25400;
+inline constexpr int32_t kItemCloser = 25500;
+inline constexpr int32_t kMediaSync = 25600;
+inline constexpr int32_t kAddTranscript = 25700;
+inline constexpr int32_t kViewerSelection = 25800;
+}  // namespace DrxEventType
+
+// The codes the document events carry their meaning in (type 25300).
+namespace DrxEventCode {
+inline constexpr int32_t kDeleted = 9;
+inline constexpr int32_t kAdded = 11;
+inline constexpr int32_t kChanged = 13;
+inline constexpr int32_t kClosing = 28;
+}  // namespace DrxEventCode
+
+// What is sent: a type number, a code, a yes/no flag (true when made) and a
+// text of fixed capacity 260 (at most 259 characters, Windows-1252 bytes;
+// longer texts are cut). Subclasses add their own members; receivers
+// recognise them with dynamic_cast.
+class CDrxEvent {
+public:
+    static constexpr size_t kTextCapacity = 260;
+
+    CDrxEvent(int32_t type, int32_t code);
+    CDrxEvent(const CDrxEvent& other);
+    CDrxEvent& operator=(const CDrxEvent& other);
+    virtual ~CDrxEvent();
+
+    // A new plain CDrxEvent with the same type, code, flag and text (also
+    // for a subclass: no subclass overrides it).
+    virtual std::unique_ptr<CDrxEvent> Clone() const;
+
+    int32_t GetType() const { return m_nType; }
+    int32_t GetCode() const { return m_nCode; }
+    void SetType(int32_t type) { m_nType = type; }
+    void SetCode(int32_t code) { m_nCode = code; }
+    bool GetFlag() const { return m_bFlag; }
+    void SetFlag(bool flag) { m_bFlag = flag; }
+    // The text (Windows-1252 bytes).
+    std::string GetText() const { return std::string(m_szText); }
+    // Cut to kTextCapacity - 1 bytes.
+    void SetText(std::string_view text);
+
+    // The event key: type + code as 32-bit signed numbers (wrapping).
+    int32_t GetKey() const;
+    static int32_t MakeKey(int32_t type, int32_t code);
+
+private:
+    int32_t m_nType;
+    int32_t m_nCode;
+    bool m_bFlag = true;
+    char m_szText[kTextCapacity] = {};
+};
+
+// Base of every receiver.
+class CEventConsumer {
+public:
+    CEventConsumer();
+    CEventConsumer(const CEventConsumer&) = delete;
+    CEventConsumer& operator=(const CEventConsumer&) = delete;
+    // Takes the consumer out of every subscription.
+    virtual ~CEventConsumer();
+
+    // The event lives only for the call. The base ignores it.
+    virtual void Consume(CDrxEvent* event);
+    // The receiver's name.
+    virtual std::string ConsumerName() const = 0;
+
+    // At priority 5. Always true.
+    bool Subscribe(int32_t type, int32_t code);
+    // priority goes through ClampPriority; an entry is added after the
+    // entries of the same event at that priority, with no check for one
+    // already there (twice subscribed, twice called). Always true.
+    bool SubscribeWithPriority(int32_t type, int32_t code, int priority);
+    // Removes every entry of this consumer from every priority.
+    void UnsubscribeAll();
+
+    // While set, the consumer is left out of every delivery (false at
+    // construction).
+    bool IsIgnoringEvents() const { return m_bIgnoreEvents; }
+    void SetIgnoringEvents(bool ignore) { m_bIgnoreEvents = ignore; }
+
+private:
+    bool m_bIgnoreEvents = false;
+};
+
+// Base of every sender.
+class CEventProducer {
+public:
+    CEventProducer();
+    CEventProducer(const CEventProducer&) = delete;
+    CEventProducer& operator=(const CEventProducer&) = delete;
+    // Removes this producer's registrations.
+    virtual ~CEventProducer();
+
+    // The sender's name.
+    virtual std::string ProducerName() const = 0;
+
+    // Records this producer for the event unless one is recorded already
+    // (the first stays). Always true. Informative only.
+    bool RegisterEvent(int32_t type, int32_t code);
+    // True when any producer is recorded for the event.
+    bool IsEventRegistered(int32_t type, int32_t code) const;
+    // Removes every registration whose producer is this one.
+    void UnregisterAll();
+
+    // Nothing while muted; else the bus delivers the event. The caller
+    // keeps the event.
+    void Fire(CDrxEvent* event);
+    // Fires a plain CDrxEvent (flag true, empty text) built on the stack.
+    void FireSimple(int32_t type, int32_t code);
+
+    bool IsMuted() const { return m_bMuted; }
+    void SetMuted(bool muted) { m_bMuted = muted; }
+
+private:
+    bool m_bMuted = false;
+};
+
+// Values below 0 become 0, values of 10 or more become 9.
+int ClampPriority(int priority);
+
+// The bus itself: ten priority buckets, the producer map and the list of
+// active priorities.
+class CEventBus {
+public:
+    static constexpr int kPriorityCount = 10;
+    static constexpr int kDefaultPriority = 5;
+
+    // The bus, made on the first call.
+    static CEventBus* Instance();
+    // The bus when one exists, else none (never creates one).
+    static CEventBus* ExistingInstance();
+    // Frees the bus; a later Instance makes a fresh, empty one. Not to be
+    // called during a delivery.
+    static void DestroyInstance();
+
+    CEventBus(const CEventBus&) = delete;
+    CEventBus& operator=(const CEventBus&) = delete;
+    virtual ~CEventBus();
+
+    // Every active priority in ascending order, each bucket through
+    // DeliverToBucket. Priorities first used during the delivery are not
+    // visited.
+    void Dispatch(CDrxEvent* event);
+
+    void AddConsumer(int32_t key, CEventConsumer* consumer, int priority);
+    void RemoveConsumer(const CEventConsumer* consumer);
+    // False when a producer is recorded for the key already.
+    bool AddProducer(int32_t key, CEventProducer* producer);
+    void RemoveProducer(const CEventProducer* producer);
+    // The recorded producer of the key, or none.
+    CEventProducer* FindProducer(int32_t key) const;
+
+    // Every priority that ever received a subscription, ascending.
+    const std::vector<int>& ActivePriorities() const { return m_activePriorities; }
+    // The number of entries of the consumer (all priorities, all events).
+    size_t CountSubscriptions(const CEventConsumer* consumer) const;
+
+private:
+    using Bucket = std::multimap<int32_t, CEventConsumer*>;
+
+    CEventBus();
+    void DeliverToBucket(Bucket& bucket, CDrxEvent* event);
+
+    Bucket m_buckets[kPriorityCount];
+    std::map<int32_t, CEventProducer*> m_producers;
+    std::vector<int> m_activePriorities;
+};

@@ -1,0 +1,225 @@
+#include "util/process.h"
+
+#include "base/sdexception.h"
+#include "platform/spawn/spawn.h"
+#include "util/cmdline.h"
+#include "util/nativepath.h"
+#include "util/xfilesys.h"
+#include "util/xerr.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(500);
+
+// Every helper starts in its own process group, with the signals it would
+// have from a fresh login, nothing blocked, reading nothing.
+int StartHelper(const std::vector<std::string>& args, bool search, pid_t& pid)
+{
+    spawn::Options options;
+    options.searchPath = search;
+    options.ownProcessGroup = true;
+    return spawn::Start(args, options, &pid);
+}
+
+// "http:" or "https:" (any case) at the start.
+bool IsWebAddress(std::string_view text)
+{
+    return (text.size() >= 5 && strncasecmp(text.data(), "http:", 5) == 0) ||
+           (text.size() >= 6 && strncasecmp(text.data(), "https:", 6) == 0);
+}
+
+// A URL scheme of at least two characters before a colon (one letter and a
+// colon is a drive).
+bool HasUrlScheme(std::string_view text)
+{
+    size_t i = 0;
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (text.empty() || !alpha(text[0]))
+        return false;
+    while (i < text.size() && (alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                               text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i >= 2 && i < text.size() && text[i] == ':';
+}
+
+}  // namespace
+
+void IExecProcessUICallbackDefault::ShowMessage(const std::string& text)
+{
+    SDShowReport(text, kSDMessageBoxOK);
+}
+
+std::string GetProgramFolder()
+{
+    const std::string module = GetModulePath();
+    const size_t slash = module.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : module.substr(0, slash);
+}
+
+CExecProcess::CExecProcess(std::string_view program, std::string_view description, std::string_view arguments,
+                           IExecProcessUICallback* callback)
+    : m_arguments(arguments), m_description(description), m_callback(callback)
+{
+    if (IsAbsolutePath(program))
+        m_program = program;
+    else
+        m_program = GetProgramFolder() + "\\" + std::string(program);
+}
+
+CExecProcess::~CExecProcess()
+{
+    Cancel();
+}
+
+void CExecProcess::Show(const std::string& text) const
+{
+    if (m_callback)
+        m_callback->ShowMessage(text);
+}
+
+std::string CExecProcess::GetCommandText() const
+{
+    return m_program + " " + m_arguments;
+}
+
+bool CExecProcess::Finish()
+{
+    return true;
+}
+
+void CExecProcess::Cleanup() {}
+
+bool CExecProcess::Start()
+{
+    XFileStatus status;
+    if (!XFileSys().GetFileStatus(m_program, status)) {
+        std::string text;
+        FormatSDError(text,
+                      "Could not find application support file!\n%s\n"
+                      "Reinstalling the application may fix this problem.",
+                      m_program.c_str());
+        Show(text);
+        return false;
+    }
+    // Forget an earlier run that was never cancelled.
+    Cancel();
+    const std::string native = NativePath(m_program);
+    // The program's own name goes first so that the argument text splits by
+    // the rules for the arguments after it.
+    std::vector<std::string> args = SplitCommandLine("p " + m_arguments);
+    if (args.empty())
+        args.emplace_back();
+    args[0] = native;
+    pid_t pid = 0;
+    const int error = StartHelper(args, false, pid);
+    if (error != 0) {
+        std::string text;
+        FormatSDError(text, "Failed to execute...\n%s\n%s", GetCommandText().c_str(),
+                      GetSystemErrorText(error).c_str());
+        Show(text);
+        return false;
+    }
+    m_pid = pid;
+    m_ended = false;
+    m_exitCode = 0;
+    return true;
+}
+
+bool CExecProcess::WaitForCompletion(bool& succeeded)
+{
+    if (m_pid == 0)
+        return false;
+    if (!m_ended) {
+        int status = 0;
+        const pid_t r = spawn::Wait(m_pid, &status, WNOHANG);
+        if (r == 0) {
+            succeeded = true;
+            return false;
+        }
+        if (r < 0) {
+            const int error = errno;
+            std::string text;
+            FormatSDError(text, "An error occurred while waiting for command to finish!\n%s",
+                          error != 0 ? GetSystemErrorText(error).c_str() : "");
+            Show(text);
+            succeeded = false;
+            return true;
+        }
+        m_ended = true;
+        // A helper killed by a signal has no exit code: it failed.
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (m_exitCode != 0) {
+        succeeded = false;
+        Cleanup();
+        return true;
+    }
+    succeeded = Finish();
+    return true;
+}
+
+void CExecProcess::Cancel()
+{
+    if (m_pid == 0)
+        return;
+    if (!m_ended) {
+        // The whole group: a converter may have started helpers of its own.
+        kill(-m_pid, SIGKILL);
+        int status = 0;
+        spawn::Wait(m_pid, &status, 0);
+    }
+    m_pid = 0;
+    m_ended = false;
+    m_exitCode = 0;
+}
+
+bool CExecProcess::RunToCompletion()
+{
+    if (!Start())
+        return false;
+    bool succeeded = false;
+    while (!WaitForCompletion(succeeded))
+        std::this_thread::sleep_for(kPollInterval);
+    Cancel();
+    return succeeded;
+}
+
+bool OpenWithDesktop(std::string_view target)
+{
+    std::string argument;
+    if (HasUrlScheme(target)) {
+        if (!IsWebAddress(target))
+            return false;
+        argument = target;
+    } else {
+        if (target.empty())
+            return false;
+        argument = NativePath(target);
+        struct stat st;
+        if (stat(argument.c_str(), &st) != 0)
+            return false;
+        // Never let a name be read as an option of the opener.
+        if (argument[0] == '-')
+            argument = "./" + argument;
+    }
+    pid_t pid = 0;
+    if (StartHelper({"xdg-open", argument}, true, pid) != 0)
+        return false;
+    // The opener usually hands over and ends at once; reap it off the
+    // caller's thread.
+    spawn::ReapInBackground(pid);
+    return true;
+}

@@ -1,0 +1,702 @@
+// Settings over the registry and INI files, the settings root key path, the
+// registry-backed text list and the stored window placement.
+#include "util/settings.h"
+
+#include "foundation/lstring.h"
+#include "platform/profile/profile.h"
+#include "util/nativepath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace reg = platform::registry;
+namespace prof = platform::profile;
+
+namespace {
+
+std::mutex g_rootMutex;
+std::optional<std::string> g_rootPath;
+
+// Copies text into a buffer of size characters, always terminated (when size
+// is not 0); the count copied.
+size_t BoundedCopy(char* buffer, size_t size, const char* text)
+{
+    if (size == 0)
+        return 0;
+    const size_t length = text != nullptr ? std::min(std::strlen(text), size - 1) : 0;
+    if (length > 0)
+        std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return length;
+}
+
+// The C library's atol on a 32-bit long: overflow gives LONG_MAX or LONG_MIN.
+int32_t Atol32(const char* text)
+{
+    errno = 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// Reads a 4-byte value; true with out set when it could be read.
+bool QueryDword(reg::HKEY key, const char* name, uint32_t& out)
+{
+    uint8_t data[4] = {0, 0, 0, 0};
+    uint32_t size = sizeof data;
+    if (reg::QueryValue(key, name, nullptr, data, &size) != reg::ERROR_SUCCESS)
+        return false;
+    out = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+          static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return true;
+}
+
+}  // namespace
+
+// ---- the settings root key path --------------------------------------------
+
+std::optional<std::string> SettingsRootKeyPath()
+{
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    return g_rootPath;
+}
+
+void SetSettingsRootKeyPath(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    g_rootPath = std::move(path);
+}
+
+bool IsOffScreenCorner(const SettingsRect& rect)
+{
+    return rect.left < 0 && rect.top < 0;
+}
+
+// ---- CDrxSettings ----------------------------------------------------------
+
+CDrxSettings::CDrxSettings() : m_placement(), m_bUseIniFile(false), m_szIniPath()
+{
+    m_placement.length = kWindowPlacementLength;
+}
+
+CDrxSettings::~CDrxSettings() = default;
+
+bool CDrxSettings::Save(const char* location)
+{
+    if (location != nullptr)
+        BoundedCopy(m_szIniPath, kIniPathChars, location);
+    return true;
+}
+
+bool CDrxSettings::Load(const char* location)
+{
+    if (location != nullptr)
+        BoundedCopy(m_szIniPath, kIniPathChars, location);
+    return true;
+}
+
+CDrxSettings::HKEY CDrxSettings::OpenRootKey()
+{
+    const std::optional<std::string> root = SettingsRootKeyPath();
+    if (!root)
+        return nullptr;
+    HKEY key = nullptr;
+    if (reg::CreateKey(reg::HKEY_CURRENT_USER, *root, reg::KEY_READ | reg::KEY_WRITE, &key) != reg::ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+void CDrxSettings::UseIniFile(bool use, const char* path)
+{
+    if (use && path != nullptr) {
+        m_bUseIniFile = true;
+        BoundedCopy(m_szIniPath, kIniPathChars, path);
+    } else {
+        m_bUseIniFile = false;
+        m_szIniPath[0] = '\0';
+    }
+}
+
+std::string CDrxSettings::IniFile() const
+{
+    return std::string(m_szIniPath);
+}
+
+CDrxSettings::HKEY CDrxSettings::OpenKey(const char* keyPath)
+{
+    HKEY root = OpenRootKey();
+    if (root == nullptr)
+        return nullptr;
+
+    char work[kKeyPathChars];
+    BoundedCopy(work, sizeof work, keyPath);
+    const std::string_view path(work);
+
+    HKEY key = nullptr;
+    if (path.find('\\') == std::string_view::npos) {
+        if (reg::CreateKey(root, path, reg::KEY_READ | reg::KEY_WRITE, &key) != reg::ERROR_SUCCESS)
+            key = nullptr;
+    } else {
+        // Level by level, as the C tokeniser splits: empty parts are skipped.
+        HKEY current = root;
+        bool failed = false;
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find('\\', start);
+            if (end == std::string_view::npos)
+                end = path.size();
+            const std::string_view part = path.substr(start, end - start);
+            start = end + 1;
+            if (part.empty())
+                continue;
+            HKEY next = nullptr;
+            const reg::Status status = reg::CreateKey(current, part, reg::KEY_READ | reg::KEY_WRITE, &next);
+            if (current != root)
+                reg::CloseKey(current);
+            if (status != reg::ERROR_SUCCESS) {
+                failed = true;
+                current = nullptr;
+                break;
+            }
+            current = next;
+        }
+        if (!failed) {
+            if (current == root) {
+                // Nothing but backslashes: the root itself.
+                if (reg::CreateKey(root, "", reg::KEY_READ | reg::KEY_WRITE, &key) != reg::ERROR_SUCCESS)
+                    key = nullptr;
+            } else {
+                key = current;
+            }
+        }
+    }
+    reg::CloseKey(root);
+    return key;
+}
+
+CDrxSettings::HKEY CDrxSettings::OpenOwnKey()
+{
+    return OpenKey(GetKeyName().c_str());
+}
+
+uint32_t CDrxSettings::GetString(const char* name, char* buffer, const char* defaultValue, uint32_t size)
+{
+    if (m_bUseIniFile) {
+        const std::string file = IniFile();
+        return prof::GetPrivateProfileString(GetKeyName().c_str(), name, defaultValue, buffer, size, file.c_str());
+    }
+    if (buffer == nullptr || size == 0)
+        return 0;
+
+    reg::UniqueKey key(OpenOwnKey());
+    if (key) {
+        if (name == nullptr)
+            name = "";  // the key's unnamed default value
+        uint32_t stored = 0;
+        if (reg::QueryValue(key.get(), name, nullptr, nullptr, &stored) == reg::ERROR_SUCCESS && stored <= size) {
+            std::vector<uint8_t> data(size);
+            uint32_t room = size;
+            if (reg::QueryValue(key.get(), name, nullptr, data.data(), &room) == reg::ERROR_SUCCESS) {
+                // The text is the data up to its first zero; it fits only with
+                // room for the terminating zero.
+                size_t length = 0;
+                while (length < room && data[length] != 0)
+                    ++length;
+                if (length < size) {
+                    if (length > 0)
+                        std::memcpy(buffer, data.data(), length);
+                    buffer[length] = '\0';
+                    return static_cast<uint32_t>(length);
+                }
+            }
+        }
+    }
+    return static_cast<uint32_t>(BoundedCopy(buffer, size, defaultValue));
+}
+
+uint32_t CDrxSettings::GetString(const char* name, std::string& text, const char* defaultValue, uint32_t size)
+{
+    std::vector<char> work(kStringWorkChars, '\0');
+    const uint32_t count = GetString(name, work.data(), defaultValue, std::min(size, kStringWorkChars));
+    text.assign(work.data());
+    return count;
+}
+
+void CDrxSettings::GetInt(const char* name, int32_t& out, int32_t defaultValue)
+{
+    if (m_bUseIniFile) {
+        const std::string file = IniFile();
+        out = static_cast<int32_t>(prof::GetPrivateProfileInt(GetKeyName().c_str(), name, defaultValue, file.c_str()));
+        return;
+    }
+    reg::UniqueKey key(OpenOwnKey());
+    uint32_t value = 0;
+    if (key && QueryDword(key.get(), name != nullptr ? name : "", value))
+        out = static_cast<int32_t>(value);
+    else
+        out = defaultValue;
+}
+
+void CDrxSettings::GetBool(const char* name, bool& out, bool defaultValue)
+{
+    int32_t value = 0;
+    GetInt(name, value, defaultValue ? 1 : 0);
+    out = value != 0;
+}
+
+void CDrxSettings::GetLong(const char* name, int32_t& out, int32_t defaultValue)
+{
+    if (m_bUseIniFile) {
+        char defaultText[32];
+        std::snprintf(defaultText, sizeof defaultText, "%d", defaultValue);
+        char text[32] = {};
+        const std::string file = IniFile();
+        prof::GetPrivateProfileString(GetKeyName().c_str(), name, defaultText, text, sizeof text, file.c_str());
+        out = Atol32(text);
+        return;
+    }
+    GetInt(name, out, defaultValue);
+}
+
+bool CDrxSettings::WriteString(const char* name, const char* text)
+{
+    if (m_bUseIniFile) {
+        const std::string file = IniFile();
+        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+    }
+    HKEY key = OpenOwnKey();
+    if (key == nullptr)
+        return false;
+    if (name == nullptr) {
+        // The object's key itself: closed, then deleted below the root.
+        reg::CloseKey(key);
+        HKEY root = OpenRootKey();
+        if (root == nullptr)
+            return false;
+        const bool deleted = reg::DeleteKey(root, GetKeyName()) == reg::ERROR_SUCCESS;
+        reg::CloseKey(root);
+        return deleted;
+    }
+    reg::Status status;
+    if (text == nullptr)
+        status = reg::DeleteValue(key, name);
+    else
+        status = reg::SetValue(key, name, reg::REG_SZ, text, static_cast<uint32_t>(std::strlen(text) + 1));
+    reg::CloseKey(key);
+    return status == reg::ERROR_SUCCESS;
+}
+
+bool CDrxSettings::WriteDword(const char* name, uint32_t value)
+{
+    if (m_bUseIniFile) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(value));  // "%ld" of a 32-bit long
+        const std::string file = IniFile();
+        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+    }
+    reg::UniqueKey key(OpenOwnKey());
+    if (!key)
+        return false;
+    return reg::SetDword(key.get(), name != nullptr ? name : "", value) == reg::ERROR_SUCCESS;
+}
+
+bool CDrxSettings::WriteInt(const char* name, int32_t value)
+{
+    if (m_bUseIniFile) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", value);
+        const std::string file = IniFile();
+        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+    }
+    return WriteDword(name, static_cast<uint32_t>(value));
+}
+
+bool CDrxSettings::DeleteKeyTree(HKEY parent, char* path)
+{
+    if (reg::DeleteKey(parent, path) == reg::ERROR_SUCCESS)
+        return true;
+
+    HKEY key = nullptr;
+    const reg::Status opened = reg::OpenKey(parent, path, reg::KEY_READ, &key);
+    if (opened == reg::ERROR_FILE_NOT_FOUND) {
+        std::fputs("Key not found.\n", stdout);
+        return true;
+    }
+    if (opened != reg::ERROR_SUCCESS) {
+        std::fputs("Error opening key.\n", stdout);
+        return false;
+    }
+
+    size_t length = std::strlen(path);
+    const size_t base = length;
+    if (length == 0 || path[length - 1] != '\\') {
+        if (length + 1 >= kDeleteKeyTreeChars) {
+            reg::CloseKey(key);
+            return false;
+        }
+        path[length++] = '\\';
+        path[length] = '\0';
+    }
+
+    bool ok = true;
+    for (;;) {
+        char name[260];
+        uint32_t nameChars = sizeof name;
+        if (reg::EnumKey(key, 0, name, &nameChars) != reg::ERROR_SUCCESS)
+            break;
+        if (length + nameChars >= kDeleteKeyTreeChars) {
+            ok = false;  // the subkey path would not fit the buffer
+            break;
+        }
+        std::memcpy(path + length, name, nameChars + 1);
+        const bool deleted = DeleteKeyTree(parent, path);
+        path[length] = '\0';
+        if (!deleted) {
+            ok = false;
+            break;
+        }
+    }
+
+    path[base] = '\0';
+    reg::CloseKey(key);
+    if (!ok)
+        return false;
+    return reg::DeleteKey(parent, path) == reg::ERROR_SUCCESS;
+}
+
+size_t CDrxSettings::GetSubkeyNames(std::vector<std::string>& names)
+{
+    reg::UniqueKey key(OpenOwnKey());
+    if (!key)
+        return 0;
+    size_t count = 0;
+    for (uint32_t index = 0;; ++index) {
+        char name[261];
+        uint32_t nameChars = sizeof name;
+        if (reg::EnumKey(key.get(), index, name, &nameChars) != reg::ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, nameChars);
+        ++count;
+    }
+    return count;
+}
+
+bool CDrxSettings::DeleteSettingsKey()
+{
+    char path[kDeleteKeyTreeChars];
+    BoundedCopy(path, sizeof path, GetKeyName().c_str());
+    HKEY root = OpenRootKey();
+    if (root == nullptr)
+        return false;
+    const bool deleted = DeleteKeyTree(root, path);
+    reg::CloseKey(root);
+    return deleted;
+}
+
+// ---- window placement ------------------------------------------------------
+
+bool CDrxSettings::SaveWindowPlacement(PlacementWindow& window)
+{
+    WindowPlacement placement{};
+    placement.length = kWindowPlacementLength;
+    window.GetPlacement(placement);
+
+    const SettingsRect& stored = m_placement.rcNormalPosition;
+    const bool storedEmpty = stored.left == 0 && stored.top == 0 && stored.right == 0 && stored.bottom == 0;
+    if ((window.IsMaximized() || IsOffScreenCorner(placement.rcNormalPosition)) && !storedEmpty)
+        placement.rcNormalPosition = stored;
+
+    m_placement = placement;
+    WriteInt("ShowCmd", static_cast<int32_t>(placement.showCmd));
+    WriteInt("MinLeft", placement.ptMinPosition.x);
+    WriteInt("MinTop", placement.ptMinPosition.y);
+    WriteInt("MaxLeft", placement.ptMaxPosition.x);
+    WriteInt("MaxTop", placement.ptMaxPosition.y);
+    WriteInt("NormalLeft", placement.rcNormalPosition.left);
+    WriteInt("NormalTop", placement.rcNormalPosition.top);
+    WriteInt("NormalRight", placement.rcNormalPosition.right);
+    WriteInt("NormalBottom", placement.rcNormalPosition.bottom);
+    return true;
+}
+
+bool CDrxSettings::RestoreWindowPlacement(PlacementWindow& window)
+{
+    WindowPlacement placement{};
+    placement.length = kWindowPlacementLength;
+    window.GetPlacement(placement);
+
+    int32_t showCmd = 0;
+    GetInt("ShowCmd", showCmd, 0);
+    placement.showCmd = static_cast<uint32_t>(showCmd);
+    GetInt("MinLeft", placement.ptMinPosition.x, 0);
+    GetInt("MinTop", placement.ptMinPosition.y, 0);
+    GetInt("MaxLeft", placement.ptMaxPosition.x, 0);
+    GetInt("MaxTop", placement.ptMaxPosition.y, 0);
+    GetInt("NormalLeft", placement.rcNormalPosition.left, 0);
+    GetInt("NormalTop", placement.rcNormalPosition.top, 0);
+    GetInt("NormalRight", placement.rcNormalPosition.right, 0);
+    GetInt("NormalBottom", placement.rcNormalPosition.bottom, 0);
+
+    if (placement.showCmd == kSwShowMinimized || placement.showCmd == kSwMinimize)
+        placement.showCmd = kSwRestore;
+
+    if (placement.rcNormalPosition.bottom != 0 && placement.rcNormalPosition.right != 0) {
+        m_placement = placement;
+        window.SetPlacement(placement);
+    }
+    return true;
+}
+
+// ---- CDrxRegistry ----------------------------------------------------------
+
+CDrxRegistry::CDrxRegistry(const std::string& currentKeyPath, const std::vector<std::string>& oldKeyPaths,
+                           bool deleteOldKeys)
+    : m_sourceRoot(reg::HKEY_CURRENT_USER),
+      m_destRoot(reg::HKEY_CURRENT_USER),
+      m_currentPath(currentKeyPath),
+      m_oldPaths(oldKeyPaths),
+      m_bDeleteOldKeys(deleteOldKeys)
+{
+}
+
+CDrxRegistry::~CDrxRegistry() = default;
+
+bool CDrxRegistry::Update()
+{
+    return true;
+}
+
+bool CDrxRegistry::CopyKey(const char* destPath, const char* sourcePath)
+{
+    HKEY destination = nullptr;
+    if (reg::CreateKey(m_destRoot, destPath != nullptr ? destPath : "", reg::KEY_ALL_ACCESS, &destination) !=
+        reg::ERROR_SUCCESS)
+        return false;
+    HKEY source = nullptr;
+    if (reg::OpenKey(m_sourceRoot, sourcePath != nullptr ? sourcePath : "", reg::KEY_READ, &source) !=
+        reg::ERROR_SUCCESS) {
+        reg::CloseKey(destination);
+        return false;
+    }
+    CopyKeyTree(destination, source);
+    reg::CloseKey(source);
+    reg::CloseKey(destination);
+    return true;
+}
+
+void CDrxRegistry::CopyValues(HKEY destination, HKEY source)
+{
+    for (uint32_t index = 0;; ++index) {
+        char name[255];
+        uint32_t nameChars = sizeof name;
+        uint8_t data[255];
+        uint32_t dataSize = sizeof data;
+        uint32_t type = 0;
+        if (reg::EnumValue(source, index, name, &nameChars, &type, data, &dataSize) != reg::ERROR_SUCCESS)
+            break;
+        if (nameChars == 0)
+            break;  // the unnamed default value ends the copy
+        dataSize = sizeof data;
+        if (reg::QueryValue(source, std::string_view(name, nameChars), &type, data, &dataSize) != reg::ERROR_SUCCESS ||
+            dataSize == 0)
+            continue;
+        reg::SetValue(destination, std::string_view(name, nameChars), type, data, dataSize);
+    }
+}
+
+bool CDrxRegistry::CopyKeyTree(HKEY destination, HKEY source)
+{
+    for (uint32_t index = 0;;) {
+        char name[255];
+        uint32_t nameChars = sizeof name;
+        const reg::Status status = reg::EnumKey(source, index, name, &nameChars);
+        if (status == reg::ERROR_MORE_DATA) {
+            // A name longer than 254 characters: not copied, the walk goes on.
+            CopyValues(destination, source);
+            ++index;
+            continue;
+        }
+        if (status != reg::ERROR_SUCCESS) {
+            // No more items (or a handle that no longer answers): the key's
+            // own values, and done.
+            CopyValues(destination, source);
+            return false;
+        }
+        const std::string_view subName(name, nameChars);
+        HKEY sourceSub = nullptr;
+        if (reg::OpenKey(source, subName, reg::KEY_READ, &sourceSub) != reg::ERROR_SUCCESS)
+            return false;
+        HKEY destSub = nullptr;
+        if (reg::CreateKey(destination, subName, reg::KEY_ALL_ACCESS, &destSub) != reg::ERROR_SUCCESS) {
+            reg::CloseKey(sourceSub);
+            return false;
+        }
+        CopyKeyTree(destSub, sourceSub);
+        CopyValues(destSub, sourceSub);
+        reg::CloseKey(destSub);
+        reg::CloseKey(sourceSub);
+
+        if (m_bDeleteOldKeys) {
+            char path[kDeleteKeyTreeChars];
+            BoundedCopy(path, sizeof path, std::string(subName).c_str());
+            if (DeleteKeyTree(source, path))
+                continue;  // the next subkey has moved up to this index
+        }
+        ++index;
+    }
+}
+
+// ---- CStringRegList --------------------------------------------------------
+
+CStringRegList::CStringRegList(const std::string& name, int maxCount)
+    : m_name(name), m_keyName(name + "\\ListEntries"), m_maxCount(maxCount)
+{
+}
+
+CStringRegList::~CStringRegList() = default;
+
+size_t CStringRegList::LoadList()
+{
+    m_list.clear();
+    for (int i = 1; i <= m_maxCount; ++i) {
+        char valueName[16];
+        std::snprintf(valueName, sizeof valueName, "%d", i);
+        std::string text;
+        GetString(valueName, text, "", kEntryChars);
+        if (!text.empty())
+            m_list.push_back(std::move(text));
+    }
+    return m_list.size();
+}
+
+void CStringRegList::SaveList()
+{
+    for (int i = 0; i < m_maxCount; ++i) {
+        char valueName[16];
+        std::snprintf(valueName, sizeof valueName, "%d", i + 1);
+        if (static_cast<size_t>(i) < m_list.size())
+            WriteString(valueName, m_list[static_cast<size_t>(i)].c_str());
+        else
+            WriteString(valueName, nullptr);
+    }
+}
+
+void CStringRegList::Add(const std::string& text)
+{
+    const std::string entry = QVFC::LString(text).TrimLeft().TrimRight();
+    if (entry.empty())
+        return;
+    LoadList();
+    m_list.erase(std::remove(m_list.begin(), m_list.end(), entry), m_list.end());
+    m_list.insert(m_list.begin(), entry);
+    SaveList();
+}
+
+void CStringRegList::Replace(const std::vector<std::string>& texts, bool replaceAll)
+{
+    if (replaceAll) {
+        DeleteSettingsKey();
+        m_list = texts;
+        SaveList();
+        return;
+    }
+    LoadList();
+    m_list.erase(std::remove_if(m_list.begin(), m_list.end(),
+                                [&texts](const std::string& stored) {
+                                    return std::find(texts.begin(), texts.end(), stored) != texts.end();
+                                }),
+                 m_list.end());
+    m_list.insert(m_list.begin(), texts.begin(), texts.end());
+    SaveList();
+}
+
+// ---- MoveFileByCopy --------------------------------------------------------
+
+namespace {
+
+// Clears the read-only state ("normal" attributes): the owner may write.
+void MakeWritable(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0)
+        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+// Copies source to a new target; false when the target exists or either side
+// fails. A partly written target is removed.
+bool CopyNewFile(const std::string& source, const std::string& target)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool MoveFileByCopy(const char* source, const char* target)
+{
+    if (source == nullptr || target == nullptr)
+        return false;
+    const std::string from = NativePath(source);
+    const std::string to = NativePath(target);
+    if (::access(to.c_str(), F_OK) == 0) {
+        MakeWritable(to);
+        if (::unlink(to.c_str()) != 0)
+            return false;
+    }
+    if (!CopyNewFile(from, to))
+        return false;
+    MakeWritable(from);
+    return ::unlink(from.c_str()) == 0;
+}

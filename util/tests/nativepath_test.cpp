@@ -1,0 +1,72 @@
+// The crossing from stored paths to native ones: separators, drives,
+// shares, Windows-1252 names and the case-insensitive name resolution.
+#include "util/nativepath.h"
+
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(NativePathTest, TextForms) {
+    struct Row {
+        const char* stored;
+        const char* native;
+    };
+    // Paths under a folder that does not exist keep their spelling.
+    const Row rows[] = {
+        {"", ""},
+        {"C:\\NoSuchRoot\\Data\\f.TXT", "/NoSuchRoot/Data/f.TXT"},
+        {"c:NoSuch\\f", "NoSuch/f"},
+        {"\\\\srv\\share\\NoSuch", "/srv/share/NoSuch"},
+        {"NoSuch\\\\a\\", "NoSuch/a/"},
+        {"/NoSuchRoot/x", "/NoSuchRoot/x"},
+        {"C:\\", "/"},
+        {".\\NoSuch\\..\\x", "./NoSuch/../x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(NativePath(row.stored), row.native);
+    }
+}
+
+TEST(NativePathTest, ResolvesCaseComponentByComponent) {
+    qvtest::TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(mkdir((dir.Path() + "/Cases").c_str(), 0700), 0);
+    std::ofstream(dir.Path() + "/Cases/Report.PTX") << "x";
+    std::string stored = dir.Path() + "\\CASES\\report.ptx";
+    EXPECT_EQ(NativePath(stored), dir.Path() + "/Cases/Report.PTX");
+    // The exact name wins; a missing tail is kept as written.
+    EXPECT_EQ(NativePath(dir.Path() + "/cases/New\\Sub"), dir.Path() + "/Cases/New/Sub");
+}
+
+TEST(NativePathTest, ExactNameIsPreferred) {
+    qvtest::TempDir dir;
+    std::ofstream(dir.Path() + "/a.txt") << "1";
+    std::ofstream(dir.Path() + "/A.txt") << "2";
+    EXPECT_EQ(NativePath(dir.Path() + "/A.txt"), dir.Path() + "/A.txt");
+    EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/A.txt");  // first in byte order
+}
+
+TEST(NativePathTest, Windows1252NamesBecomeUtf8) {
+    qvtest::TempDir dir;
+    std::ofstream(dir.Path() + "/Caf\xC3\xA9.txt") << "1";
+    // "CAFÉ.TXT" in Windows-1252: É is 0xC9, upper case of é (0xE9).
+    EXPECT_EQ(NativePath(dir.Path() + "/CAF\xC9.TXT"), dir.Path() + "/Caf\xC3\xA9.txt");
+    EXPECT_EQ(NativePath(dir.Path() + "/caf\xE9.txt"), dir.Path() + "/Caf\xC3\xA9.txt");
+}
+
+TEST(NativePathTest, Utf8Validity) {
+    EXPECT_TRUE(IsValidUtf8("abc"));
+    EXPECT_TRUE(IsValidUtf8("Caf\xC3\xA9"));
+    EXPECT_FALSE(IsValidUtf8("Caf\xE9"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\x80"));  // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+}  // namespace

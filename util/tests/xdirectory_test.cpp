@@ -1,0 +1,202 @@
+// Folders: opening and creating, enumeration, removal with and without
+// contents, and what removal must never touch.
+#include "util/xdirectory.h"
+
+#include "fsutil.h"
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+class XDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.Path().empty());
+        XErrClear();
+    }
+    std::string P(const std::string& name) const { return m_dir.Path() + "/" + name; }
+    qvtest::TempDir m_dir{"xdir-"};
+};
+
+TEST_F(XDirectoryTest, OpenTrailingSeparatorsAndEmpty) {
+    XDirectory d;
+    EXPECT_TRUE(d.Open(m_dir.Path() + "\\\\", 0));
+    EXPECT_EQ(d.GetPath(), m_dir.Path());
+    XDirectory e;
+    EXPECT_FALSE(e.Open("", 0));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEBADPATH");
+    XErrClear();
+    EXPECT_FALSE(e.Open(P("missing"), 0));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEBADPATH");
+}
+
+TEST_F(XDirectoryTest, CreateWithAndWithoutParents) {
+    XDirectory d;
+    EXPECT_FALSE(d.Open(m_dir.Path() + "\\a\\b\\c", 0x01));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEBADPATH");
+    EXPECT_TRUE(d.Open(m_dir.Path() + "\\a\\b\\c", 0x03));
+    EXPECT_TRUE(fstest::Exists(P("a/b/c")));
+    EXPECT_TRUE(d.Exists());
+}
+
+TEST_F(XDirectoryTest, CreateOverFileReportsExists) {
+    fstest::WriteText(P("f"), "x");
+    XDirectory d;
+    EXPECT_FALSE(d.Open(P("f"), 0x01));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEDIRORFILEEXIST");
+}
+
+TEST_F(XDirectoryTest, EnumeratesFilesAndFolders) {
+    fstest::WriteText(P("one.txt"), "1");
+    fstest::WriteText(P("two.dat"), "2");
+    mkdir(P("sub").c_str(), 0700);
+    XDirectory d;
+    ASSERT_TRUE(d.Open(m_dir.Path(), 0));
+    std::vector<std::string> names;
+    bool found = false;
+    XFileStatus record;
+    std::string name;
+    ASSERT_TRUE(d.GetFirst(nullptr, found, &record, &name));
+    while (found) {
+        names.push_back(name);
+        if (name == "sub") {
+            EXPECT_EQ(record.attributes & kXAttrFolder, kXAttrFolder);
+        }
+        ASSERT_TRUE(d.GetNext(found, &record, &name));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "sub", "two.dat"}));
+    EXPECT_FALSE(d.GetNext(found, &record, &name));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEMUSTGETFIRST");
+
+    ASSERT_TRUE(d.GetFirst("*.TXT", found, &record, &name));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(name, "one.txt");
+    ASSERT_TRUE(d.GetNext(found, &record, &name));
+    EXPECT_FALSE(found);
+}
+
+TEST_F(XDirectoryTest, RemoveNonEmptyWithoutContents) {
+    mkdir(P("full").c_str(), 0700);
+    fstest::WriteText(P("full/x"), "x");
+    XDirectory d;
+    ASSERT_TRUE(d.Open(P("full"), 0));
+    EXPECT_FALSE(d.IsEmpty());
+    EXPECT_FALSE(d.Remove(false));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEDIRNOTEMPTY");
+    EXPECT_TRUE(fstest::Exists(P("full/x")));
+}
+
+TEST_F(XDirectoryTest, RemoveWithContentsAndReadOnlyFile) {
+    mkdir(P("t").c_str(), 0700);
+    mkdir(P("t/deep").c_str(), 0700);
+    fstest::WriteText(P("t/deep/ro.txt"), "x");
+    chmod(P("t/deep/ro.txt").c_str(), 0444);
+    fstest::WriteText(P("t/a"), "x");
+    XDirectory d;
+    ASSERT_TRUE(d.Open(P("t"), 0));
+    EXPECT_TRUE(d.Remove(true));
+    EXPECT_FALSE(fstest::Exists(P("t")));
+}
+
+// A link inside the tree is removed, never what it points to.
+TEST_F(XDirectoryTest, RemoveDoesNotFollowLinks) {
+    mkdir(P("outside").c_str(), 0700);
+    fstest::WriteText(P("outside/keep.txt"), "x");
+    mkdir(P("t").c_str(), 0700);
+    ASSERT_EQ(symlink(P("outside").c_str(), P("t/link").c_str()), 0);
+    XDirectory d;
+    ASSERT_TRUE(d.Open(P("t"), 0));
+    EXPECT_TRUE(d.Remove(true));
+    EXPECT_FALSE(fstest::Exists(P("t")));
+    EXPECT_TRUE(fstest::Exists(P("outside/keep.txt")));
+}
+
+TEST_F(XDirectoryTest, RemoveMissingReportsBadPath) {
+    XDirectory d;
+    d.SetName(P("gone"));
+    EXPECT_FALSE(d.Remove(true));
+    EXPECT_EQ(XErrGetCode(), "XERR_FILEBADPATH");
+}
+
+TEST_F(XDirectoryTest, IsCurrent) {
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+    ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
+    XDirectory d;
+    ASSERT_TRUE(d.Open(m_dir.Path(), 0));
+    bool current = false;
+    EXPECT_TRUE(d.IsCurrent(current));
+    EXPECT_TRUE(current);
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_TRUE(d.IsCurrent(current));
+    EXPECT_FALSE(current);
+}
+
+TEST_F(XDirectoryTest, ShareAndDriveRootsCountAsFolders) {
+    XDirectory d;
+    d.SetName("\\\\nosuchserver\\share");
+    EXPECT_TRUE(d.Exists());
+    XDirectory c;
+    c.SetName("C:\\");
+    EXPECT_TRUE(c.Exists());
+}
+
+TEST(XWildcardTest, Rows) {
+    struct Row {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Row rows[] = {
+        {"*.*", "noext", true},   {"*", "x.y", true},        {"*.ptx", "A.PTX", true},
+        {"*.ptx", "a.ptxx", false}, {"a?c", "abc", true},    {"a?c", "ac", false},
+        {"x.*", "x", true},       {"*.txt", "txt", false},   {"*b*", "abc", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.pattern) + " " + row.name);
+        EXPECT_EQ(XMatchWildcard(row.pattern, row.name), row.match);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Run as nobody in a folder only root may write: nothing can be made or
+// removed there, and each refusal is reported.
+TEST(XDirectoryPrivilegeTest, RefusedAsUnprivilegedUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to switch to nobody";
+    }
+    qvtest::TempDir dir("xdir-priv-");
+    chmod(dir.Path().c_str(), 0755);
+    mkdir((dir.Path() + "/keep").c_str(), 0755);
+    fstest::WriteText(dir.Path() + "/keep/file", "x");
+    const std::string root = dir.Path();
+    int status = fstest::RunAsNobody([&] {
+        XDirectory made;
+        if (made.Open(root + "/new", 0x01)) {
+            return 1;
+        }
+        if (XErrGetCode() != "XERR_FILEGENERIC") {
+            return 2;
+        }
+        XErrClear();
+        XDirectory keep;
+        if (!keep.Open(root + "/keep", 0) || keep.Remove(true)) {
+            return 3;
+        }
+        return XErrGetCode().empty() ? 4 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fstest::Exists(dir.Path() + "/keep/file"));
+    EXPECT_FALSE(fstest::Exists(dir.Path() + "/new"));
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+#include "util/xfile.h"
+
+#include "util/nativepath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+namespace {
+
+std::mutex g_hookMutex;
+XFileFaultHook g_hook;
+std::atomic<bool> g_hookSet{false};
+
+// The folder of a native path (with its trailing slash), "" for a bare name.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Moves `count` bytes with `step(done)` (one read or write from offset
+// `done`), again after a signal, until all are moved or a step moves none.
+// 0 or the error number of MapSystemErrorToErrno.
+template <class Step>
+int TransferAll(uint32_t count, uint32_t* done, Step step) {
+    while (*done < count) {
+        ssize_t n = step(*done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return MapSystemErrorToErrno();
+        }
+        if (n == 0) {
+            break;
+        }
+        *done += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+XFileFaultHook XFileSetFaultHook(XFileFaultHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    XFileFaultHook old = std::move(g_hook);
+    g_hook = std::move(hook);
+    g_hookSet = static_cast<bool>(g_hook);
+    return old;
+}
+
+int XFileFault(XFileOp op, const std::string& nativePath, int64_t position, size_t count) {
+    if (!g_hookSet.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    XFileFaultHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_hook;
+    }
+    return hook ? hook(op, nativePath, position, count) : 0;
+}
+
+XFile::~XFile() {
+    Close();
+}
+
+void XFile::Fail(int systemError) {
+    m_lastSystemError = static_cast<uint32_t>(systemError);
+    errno = systemError;
+    int cErrno = MapSystemErrorToErrno();
+    ReportError(cErrno, m_name.c_str());
+}
+
+int64_t XFile::GetPosition() const {
+    if (m_fd < 0) {
+        return -1;
+    }
+    off_t pos = lseek(m_fd, 0, SEEK_CUR);
+    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+}
+
+int XFile::CreateHandle(const std::string& nativePath, uint32_t /*mode*/) {
+    struct stat st;
+    if (stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // An existing file is replaced only when the new one is complete:
+        // the content goes to a temporary beside it first.
+        if (int e = XFileFault(XFileOp::Create, nativePath); e != 0) {
+            errno = e;
+            return MapSystemErrorToErrno();
+        }
+        // A read-only file, or one we may not write, is not replaced
+        // behind its owner's back through the folder's permission.
+        if ((st.st_mode & S_IWUSR) == 0 || access(nativePath.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return MapSystemErrorToErrno();
+        }
+        std::string tmpl = FolderOf(nativePath) + "." + BaseOf(nativePath) + ".~XXXXXX";
+        int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return MapSystemErrorToErrno();
+        }
+        fchmod(fd, st.st_mode & 07777);
+        m_fd = fd;
+        m_pendingTemp = tmpl;
+        return 0;
+    }
+    if (int e = XFileFault(XFileOp::Create, nativePath); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    int fd = open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return MapSystemErrorToErrno();
+    }
+    m_fd = fd;
+    return 0;
+}
+
+int XFile::OpenHandle(const std::string& nativePath, uint32_t mode) {
+    if (int e = XFileFault(XFileOp::Open, nativePath); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    const int flags = (mode & 0x3) != 0 ? O_RDWR : O_RDONLY;
+    int fd = open(nativePath.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return MapSystemErrorToErrno();
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder is not a file: refuse it.
+        close(fd);
+        errno = EACCES;
+        return MapSystemErrorToErrno();
+    }
+    m_fd = fd;
+    return 0;
+}
+
+int XFile::CloseHandle() {
+    if (m_fd < 0) {
+        return 0;
+    }
+    int fd = m_fd;
+    m_fd = -1;
+    int e = XFileFault(XFileOp::Close, m_nativePath);
+    if (close(fd) != 0 && e == 0) {
+        e = errno;
+    }
+    if (e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    return 0;
+}
+
+int XFile::ReadHandle(void* buffer, uint32_t count, uint32_t* got) {
+    *got = 0;
+    if (int e = XFileFault(XFileOp::Read, m_nativePath, GetPosition(), count); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    auto* out = static_cast<char*>(buffer);
+    return TransferAll(count, got, [&](uint32_t done) { return read(m_fd, out + done, count - done); });
+}
+
+int XFile::WriteHandle(const void* buffer, uint32_t count, uint32_t* written) {
+    *written = 0;
+    if (int e = XFileFault(XFileOp::Write, m_nativePath, GetPosition(), count); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    return TransferAll(count, written, [&](uint32_t done) { return write(m_fd, in + done, count - done); });
+}
+
+int XFile::FlushHandle() {
+    if (int e = XFileFault(XFileOp::Flush, m_nativePath); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    if (fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        return MapSystemErrorToErrno();
+    }
+    return 0;
+}
+
+bool XFile::Open(const std::string& name, uint32_t mode) {
+    Close();
+    m_name = name;
+    m_nativePath = NativePath(name);
+    m_writeFailed = false;
+    m_pendingTemp.clear();
+    int result;
+    if ((mode & kXFileCreate) != 0) {
+        result = CreateHandle(m_nativePath, mode);
+        if (result == EEXIST) {
+            // Made by someone else between our look and our create: replace it.
+            result = CreateHandle(m_nativePath, mode);
+        }
+    } else {
+        result = OpenHandle(m_nativePath, mode);
+    }
+    if (result != 0) {
+        m_lastSystemError = static_cast<uint32_t>(result);
+        ReportError(result, m_name.c_str());
+        return false;
+    }
+    return true;
+}
+
+int64_t XFile::Seek(int64_t offset, int origin) {
+    const int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
+    int e = m_fd < 0 ? EBADF : XFileFault(XFileOp::Seek, m_nativePath, offset, 0);
+    off_t pos = -1;
+    if (e == 0) {
+        pos = lseek(m_fd, static_cast<off_t>(offset), whence);
+        if (pos < 0) {
+            e = errno;
+        }
+    }
+    if (e != 0) {
+        m_lastSystemError = static_cast<uint32_t>(e);
+        errno = EINVAL;
+        XErrReport("XERR_FILEBADSEEK", m_name.c_str());
+        return -1;
+    }
+    return static_cast<int64_t>(pos);
+}
+
+bool XFile::SetLength(int64_t length) {
+    if (Seek(length, 0) < 0) {
+        return false;
+    }
+    int e = XFileFault(XFileOp::SetLength, m_nativePath, length, 0);
+    if (e == 0 && ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+        e = errno;
+    }
+    if (e != 0) {
+        Fail(e);
+        return false;
+    }
+    return true;
+}
+
+int64_t XFile::GetLength() {
+    int64_t saved = GetPosition();
+    if (saved < 0) {
+        XErrReport("XERR_FILEBADSEEK", m_name.c_str());
+        return -1;
+    }
+    int64_t end = Seek(0, 2);
+    if (Seek(saved, 0) < 0) {
+        return -1;
+    }
+    return end;
+}
+
+int32_t XFile::Read(void* buffer, uint32_t count) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return -1;
+    }
+    uint32_t got = 0;
+    int result = ReadHandle(buffer, count, &got);
+    if (result != 0) {
+        m_lastSystemError = static_cast<uint32_t>(result);
+        ReportError(result, m_name.c_str());
+        return -1;
+    }
+    return static_cast<int32_t>(got);
+}
+
+bool XFile::Write(const void* buffer, uint32_t count) {
+    if (count == 0) {
+        return true;
+    }
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    uint32_t written = 0;
+    int result = WriteHandle(buffer, count, &written);
+    if (result != 0) {
+        m_writeFailed = true;
+        m_lastSystemError = static_cast<uint32_t>(result);
+        ReportError(result, m_name.c_str());
+        return false;
+    }
+    if (written < count) {
+        m_writeFailed = true;
+        ReportError(ENOSPC, m_name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool XFile::Flush() {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    int result = FlushHandle();
+    if (result != 0) {
+        m_lastSystemError = static_cast<uint32_t>(result);
+        ReportError(result, m_name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool XFile::Close() {
+    if (m_fd < 0) {
+        return true;
+    }
+    if (m_pendingTemp.empty()) {
+        int result = CloseHandle();
+        if (result != 0) {
+            m_lastSystemError = static_cast<uint32_t>(result);
+            ReportError(result, m_name.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // A replacement: only a complete, flushed file goes over the original.
+    const std::string temp = std::move(m_pendingTemp);
+    m_pendingTemp.clear();
+    if (m_writeFailed) {
+        CloseHandle();
+        unlink(temp.c_str());
+        return false;  // the failed write was reported already
+    }
+    int result = FlushHandle();
+    int closed = CloseHandle();
+    if (result == 0) {
+        result = closed;
+    }
+    if (result == 0) {
+        int e = XFileFault(XFileOp::Rename, m_nativePath);
+        if (e == 0 && rename(temp.c_str(), m_nativePath.c_str()) != 0) {
+            e = errno;
+        }
+        if (e != 0) {
+            errno = e;
+            result = MapSystemErrorToErrno();
+        }
+    }
+    if (result != 0) {
+        unlink(temp.c_str());
+        m_lastSystemError = static_cast<uint32_t>(result);
+        ReportError(result, m_name.c_str());
+        return false;
+    }
+    return true;
+}
+
+void XFile::Abandon() {
+    if (m_fd < 0) {
+        return;
+    }
+    const std::string temp = std::move(m_pendingTemp);
+    m_pendingTemp.clear();
+    CloseHandle();
+    if (!temp.empty()) {
+        unlink(temp.c_str());
+    }
+}
+
+int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {
+    const std::string native = NativePath(name);
+    *attributes = 0;
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0) {
+        return MapSystemErrorToErrno();
+    }
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) {
+        a |= kXAttrFolder;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) {
+        a |= kXAttrReadOnly;
+    }
+    const std::string base = BaseOf(native.size() > 1 && native.back() == '/'
+                                        ? native.substr(0, native.size() - 1)
+                                        : native);
+    if (!base.empty() && base[0] == '.' && base != "." && base != "..") {
+        a |= kXAttrHidden;
+    }
+    *attributes = a;
+    return 0;
+}
+
+int XFile::SetAttributes(const std::string& name, uint8_t attributes) {
+    const std::string native = NativePath(name);
+    if (int e = XFileFault(XFileOp::SetStatus, native); e != 0) {
+        errno = e;
+        return MapSystemErrorToErrno();
+    }
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0) {
+        return MapSystemErrorToErrno();
+    }
+    mode_t mode = st.st_mode & 07777;
+    if ((attributes & kXAttrReadOnly) != 0) {
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+        mode |= S_IWUSR;
+    }
+    if (mode != (st.st_mode & 07777) && chmod(native.c_str(), mode) != 0) {
+        return MapSystemErrorToErrno();
+    }
+    return 0;
+}

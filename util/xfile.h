@@ -1,0 +1,170 @@
+// The utility library's file object (XFile) over a system file descriptor,
+// the file-status record and attribute bits shared with XFileSys and
+// XDirectory, and the fault seam of the file layer.
+//
+// Names are stored paths (as the data carries them: backslashes, drive letters,
+// Windows-1252); every call converts them with NativePath at the system
+// boundary. Failures are recorded in the error state (util/xerr.h) with
+// the file's name and the call returns its failure value; nothing throws.
+//
+// Replacing a file: opening an existing file with kXFileCreate does not
+// touch it. The new content goes to a temporary file beside it (same
+// folder, mode of the original), which Close() flushes and renames over the
+// original. When any write failed, or Abandon() is called, the temporary is
+// removed and the original stays as it was. A file that did not exist is
+// made under its own name directly.
+//
+// Sharing modes (kXFileShare*) are accepted and ignored: this system has no
+// mandatory sharing.
+//
+// The fault seam: XFileSetFaultHook installs a function that every
+// low-level step of XFile, XFileSys and XDirectory asks first; when it
+// answers an errno value the step fails with that error as if the system
+// had refused it. Tests use it to make a write fail midway (for instance
+// the first Write at or past some position) and check that the original
+// file is intact and the failure reported. XFileFaultScope installs a hook
+// for one scope. The hook is process-wide; install it while no other thread
+// uses the file layer.
+#pragma once
+
+#include "util/xerr.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Open modes (bit flags).
+inline constexpr uint32_t kXFileReadWrite = 0x0002;     // bits 0-1: any set = read-write
+inline constexpr uint32_t kXFileShareDenyRead = 0x0030;
+inline constexpr uint32_t kXFileShareDenyWrite = 0x0020;
+inline constexpr uint32_t kXFileShareExclusive = 0x0010;
+inline constexpr uint32_t kXFileCreate = 0x1000;
+inline constexpr uint32_t kXFileModeRead = 0x0020;      // what the library reads with
+inline constexpr uint32_t kXFileModeWrite = 0x1012;     // what the library writes with
+
+// Attribute bits of the status record.
+inline constexpr uint8_t kXAttrReadOnly = 0x01;
+inline constexpr uint8_t kXAttrHidden = 0x02;
+inline constexpr uint8_t kXAttrSystem = 0x04;
+inline constexpr uint8_t kXAttrFolder = 0x10;
+inline constexpr uint8_t kXAttrArchive = 0x20;
+
+// The status of a file: times in seconds since 1970, size, attributes.
+// Read-only here means the owner has no write permission; hidden means the
+// name starts with a dot; system and archive are never set.
+struct XFileStatus {
+    int32_t creationTime = 0;  // birth time where the file system keeps it, else the status change time
+    int32_t modificationTime = 0;
+    int32_t accessTime = 0;
+    uint32_t size = 0;
+    uint8_t attributes = 0;
+};
+
+// The steps the fault seam can fail.
+enum class XFileOp {
+    Open,         // opening an existing file
+    Create,       // making a new file (or the temporary beside one)
+    Read,
+    Write,        // position: the file position before the write
+    Flush,
+    Close,
+    Seek,
+    SetLength,
+    Rename,       // a replacement or move put in place
+    Remove,       // deleting a file
+    MakeFolder,
+    RemoveFolder,
+    SetStatus,    // attributes and times
+};
+
+// Answers 0 to let the step go ahead or an errno value to fail it with.
+// nativePath is the path the step works on; position and count describe
+// reads and writes (0 otherwise).
+using XFileFaultHook =
+    std::function<int(XFileOp op, const std::string& nativePath, int64_t position, size_t count)>;
+// Installs the hook (empty: none) and returns the one before.
+XFileFaultHook XFileSetFaultHook(XFileFaultHook hook);
+// Asks the hook; 0 without one. For the file layer's own use.
+int XFileFault(XFileOp op, const std::string& nativePath, int64_t position = 0, size_t count = 0);
+
+// A hook for one scope, then the one before back.
+class XFileFaultScope {
+public:
+    explicit XFileFaultScope(XFileFaultHook hook) : m_old(XFileSetFaultHook(std::move(hook))) {}
+    ~XFileFaultScope() { XFileSetFaultHook(std::move(m_old)); }
+    XFileFaultScope(const XFileFaultScope&) = delete;
+    XFileFaultScope& operator=(const XFileFaultScope&) = delete;
+
+private:
+    XFileFaultHook m_old;
+};
+
+// A file over a system descriptor. One thread at a time.
+class XFile : public XFileErrObj {
+public:
+    XFile() = default;
+    XFile(const XFile&) = delete;
+    XFile& operator=(const XFile&) = delete;
+    // Closes the file (a pending replacement is put in place when no write
+    // failed).
+    ~XFile() override;
+
+    virtual bool IsOpen() const { return m_fd >= 0; }
+    // The current position; -1 when it cannot be read (no report).
+    virtual int64_t GetPosition() const;
+    // Opens name with the mode (see the kXFile* flags and the replacement
+    // rule above). False after a report on failure.
+    virtual bool Open(const std::string& name, uint32_t mode);
+    // origin 0: from the start; 2: from the end; any other: from the
+    // current position. The new position, or -1 after a XERR_FILEBADSEEK
+    // report (errno EINVAL).
+    virtual int64_t Seek(int64_t offset, int origin);
+    // Seeks to length and ends the file there.
+    virtual bool SetLength(int64_t length);
+    // The length (the position is kept); -1 after a report.
+    virtual int64_t GetLength();
+    // The count read (0 at the end) or -1 after a report.
+    virtual int32_t Read(void* buffer, uint32_t count);
+    // True when all of it was written; 0 bytes write nothing. A short write
+    // reports XERR_FILEDISKFULL.
+    virtual bool Write(const void* buffer, uint32_t count);
+    // Flushes to the disk (fsync).
+    virtual bool Flush();
+    // Closes; harmless (true) on a closed file. The handle is invalid
+    // afterwards in any case.
+    virtual bool Close();
+    // Closes and drops a pending replacement: the original stays.
+    void Abandon();
+
+    // The errno of the last failure.
+    uint32_t GetLastSystemError() const { return m_lastSystemError; }
+    int GetDescriptor() const { return m_fd; }
+    // Whether a write failed since the file was opened.
+    bool HasWriteFailed() const { return m_writeFailed; }
+
+    // Attributes of a named file or folder (see XFileStatus); 0 or the C
+    // error number of MapSystemErrorToErrno.
+    static int GetAttributes(const std::string& name, uint8_t* attributes);
+    // Applies the read-only bit (0: normal, writable by the owner); the
+    // other bits have no counterpart and are ignored.
+    static int SetAttributes(const std::string& name, uint8_t attributes);
+
+protected:
+    // The low-level steps: 0 or the C error number of MapSystemErrorToErrno.
+    int CreateHandle(const std::string& nativePath, uint32_t mode);
+    int OpenHandle(const std::string& nativePath, uint32_t mode);
+    int CloseHandle();
+    int ReadHandle(void* buffer, uint32_t count, uint32_t* got);
+    int WriteHandle(const void* buffer, uint32_t count, uint32_t* written);
+    int FlushHandle();
+
+    int m_fd = -1;
+    uint32_t m_lastSystemError = 0;
+
+private:
+    void Fail(int systemError);
+
+    std::string m_nativePath;
+    std::string m_pendingTemp;  // the replacement being written, or empty
+    bool m_writeFailed = false;
+};

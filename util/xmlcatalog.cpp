@@ -1,0 +1,132 @@
+// The DTD catalog of the XML documents (see xmlcatalog.h).
+#include "util/xmlcatalog.h"
+
+#include "util/nativepath.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        char c = text[text.size() - tail.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The file name of a system id: after the last slash or backslash, with
+// %XX escapes undone (libxml2 escapes the URIs it builds).
+std::optional<std::string> DefinitionName(std::string_view systemId)
+{
+    const size_t cut = systemId.find_last_of("/\\");
+    std::string name(cut == std::string_view::npos ? systemId : systemId.substr(cut + 1));
+    if (name.find('%') != std::string::npos) {
+        char* raw = xmlURIUnescapeString(name.c_str(), static_cast<int>(name.size()), nullptr);
+        if (!raw)
+            return std::nullopt;
+        name = raw;
+        xmlFree(raw);
+    }
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        return std::nullopt;
+    if (!EndsWithNoCase(name, ".dtd") && !EndsWithNoCase(name, ".ent") &&
+        !EndsWithNoCase(name, ".mod"))
+        return std::nullopt;
+    return name;
+}
+
+xmlParserInputPtr CatalogLoader(const char* url, const char* /*publicId*/, xmlParserCtxtPtr ctxt)
+{
+    if (!url)
+        return nullptr;
+    const std::optional<std::string> path = XMLResolveDefinitionFile(url);
+    if (!path)
+        return nullptr;
+    return xmlNewInputFromFile(ctxt, path->c_str());
+}
+
+}  // namespace
+
+std::string XMLProgramFolder()
+{
+    if (const char* dir = std::getenv("QUOVELLA_XML_DIR"); dir && *dir) {
+        std::string folder(dir);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    std::string exe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n <= 0 || static_cast<size_t>(n) >= exe.size())
+        return "xml";
+    exe.resize(static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    const std::string programFolder = slash == std::string::npos ? "." : exe.substr(0, slash);
+    const std::string upper = programFolder + "/XML";
+    const std::string lower = programFolder + "/xml";
+    return !IsFolder(lower) && IsFolder(upper) ? upper : lower;
+}
+
+std::string XMLUserFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : "") + "/.local/share";
+    }
+    return base + "/quovella/xml";
+}
+
+std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId)
+{
+    const std::optional<std::string> name = DefinitionName(systemId);
+    if (!name)
+        return std::nullopt;
+    for (const std::string& folder : {XMLUserFolder(), XMLProgramFolder()}) {
+        // NativePath finds the name case-insensitively when the exact one is
+        // missing.
+        const std::string candidate = NativePath(folder + "/" + *name);
+        if (IsRegularFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void XMLInstallCatalog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(CatalogLoader);
+    });
+}

@@ -1,0 +1,965 @@
+// XMLDoc over libxml2.
+#include "util/xmldoc.h"
+
+#include "base/sdlogger.h"
+#include "platform/codepage/codepage.h"
+#include "util/nativepath.h"
+#include "util/xerr.h"
+#include "util/xmlcatalog.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using codepage::CodePage;
+
+// The source name our located log lines carry.
+constexpr const char* kLogSource = ".\\XMLDoc";
+
+std::string ToUtf8(std::string_view ansi) { return codepage::ToUtf8(CodePage::Ansi1252, ansi); }
+
+std::string FromUtf8(const xmlChar* utf8)
+{
+    if (!utf8)
+        return {};
+    return codepage::FromUtf8(CodePage::Ansi1252, reinterpret_cast<const char*>(utf8));
+}
+
+// A value set into the document: XML 1.0 has no place for the control
+// characters below 32 other than tab, line feed and carriage return (not
+// even as references), so they become blanks, as XMLEscape makes them.
+std::string ToXmlText(std::string_view ansi)
+{
+    std::string utf8 = ToUtf8(ansi);
+    for (char& c : utf8)
+        if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r')
+            c = ' ';
+    return utf8;
+}
+
+const xmlChar* X(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
+
+// libxml2 content that must be freed, as Windows-1252 text.
+std::string TakeContent(xmlChar* utf8)
+{
+    std::string text = FromUtf8(utf8);
+    if (utf8)
+        xmlFree(utf8);
+    return text;
+}
+
+// libxml2 messages go nowhere but to the collector of the scope.
+void Silent(void*, const char*, ...) {}
+
+class ScopedErrors {
+public:
+    ScopedErrors(void* context, xmlStructuredErrorFunc handler)
+        : m_oldStructured(xmlStructuredError),
+          m_oldStructuredContext(xmlStructuredErrorContext),
+          m_oldGeneric(xmlGenericError),
+          m_oldGenericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(context, handler);
+        xmlSetGenericErrorFunc(nullptr, Silent);
+    }
+    ~ScopedErrors()
+    {
+        xmlSetStructuredErrorFunc(m_oldStructuredContext, m_oldStructured);
+        xmlSetGenericErrorFunc(m_oldGenericContext, m_oldGeneric);
+    }
+    ScopedErrors(const ScopedErrors&) = delete;
+    ScopedErrors& operator=(const ScopedErrors&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_oldStructured;
+    void* m_oldStructuredContext;
+    xmlGenericErrorFunc m_oldGeneric;
+    void* m_oldGenericContext;
+};
+
+void IgnoreStructured(void*, xmlErrorPtr) {}
+
+// The first error (a fatal one wins over an earlier plain error); warnings
+// (a DTD that the catalog does not have, for one) are not errors.
+struct ErrorCollector {
+    bool have = false;
+    bool fatal = false;
+    int line = 0;
+    int column = 0;
+    int code = 0;
+    std::string file;     // UTF-8
+    std::string message;  // UTF-8
+
+    static void Collect(void* data, xmlErrorPtr error)
+    {
+        auto* self = static_cast<ErrorCollector*>(data);
+        if (!error || error->level < XML_ERR_ERROR)
+            return;
+        const bool isFatal = error->level == XML_ERR_FATAL;
+        if (self->have && (self->fatal || !isFatal))
+            return;
+        self->have = true;
+        self->fatal = isFatal;
+        self->line = error->line;
+        self->column = error->int2;
+        self->code = error->code;
+        self->file = error->file ? error->file : "";
+        self->message = error->message ? error->message : "";
+        while (!self->message.empty() &&
+               (self->message.back() == '\n' || self->message.back() == '\r'))
+            self->message.pop_back();
+    }
+};
+
+struct ReadSource {
+    int fd;
+};
+
+int ReadFd(void* context, char* buffer, int length)
+{
+    auto* source = static_cast<ReadSource*>(context);
+    for (;;) {
+        const ssize_t n = ::read(source->fd, buffer, static_cast<size_t>(length));
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+int CloseFd(void* context)
+{
+    auto* source = static_cast<ReadSource*>(context);
+    if (source->fd >= 0)
+        ::close(source->fd);
+    source->fd = -1;
+    return 0;
+}
+
+int ParseOptions(bool preserveWhiteSpace)
+{
+    // Never the network, never external entities substituted (no
+    // XML_PARSE_NOENT), the libxml2 limits on (no XML_PARSE_HUGE); the DTD
+    // comes only through the catalog, for its IDs and default attributes.
+    int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+    if (!preserveWhiteSpace)
+        options |= XML_PARSE_NOBLANKS;
+    return options;
+}
+
+// ---------------------------------------------------------------- names
+
+// The qualified name equals name (UTF-8).
+bool QNameEquals(const xmlChar* prefix, const xmlChar* local, std::string_view name)
+{
+    const char* l = reinterpret_cast<const char*>(local);
+    if (!l)
+        return false;
+    if (prefix && *prefix) {
+        const std::string_view p(reinterpret_cast<const char*>(prefix));
+        if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0 || name[p.size()] != ':')
+            return false;
+        name.remove_prefix(p.size() + 1);
+    }
+    return name == l;
+}
+
+bool NodeNameEquals(const xmlNode* node, std::string_view name)
+{
+    return QNameEquals(node->ns ? node->ns->prefix : nullptr, node->name, name);
+}
+
+bool AttrNameEquals(const xmlAttr* attr, std::string_view name)
+{
+    return QNameEquals(attr->ns ? attr->ns->prefix : nullptr, attr->name, name);
+}
+
+xmlAttrPtr FindAttribute(xmlNodePtr node, std::string_view name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return nullptr;
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+        if (AttrNameEquals(attr, name))
+            return attr;
+    return nullptr;
+}
+
+// A namespace declaration read as an attribute ("xmlns", "xmlns:p").
+xmlNsPtr FindNamespaceDeclaration(xmlNodePtr node, std::string_view name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return nullptr;
+    std::string_view prefix;
+    if (name == "xmlns")
+        prefix = {};
+    else if (name.size() > 6 && name.substr(0, 6) == "xmlns:")
+        prefix = name.substr(6);
+    else
+        return nullptr;
+    for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+        const char* p = reinterpret_cast<const char*>(ns->prefix);
+        if (prefix.empty() ? (p == nullptr || *p == '\0') : (p && prefix == p))
+            return ns;
+    }
+    return nullptr;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void NormalizeBelow(xmlNodePtr node)
+{
+    xmlNodePtr child = node->children;
+    while (child) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE) {
+            if (!child->content || !*child->content) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            } else if (next && next->type == XML_TEXT_NODE && child->name == next->name) {
+                // Merge and look at the same node again.
+                xmlTextMerge(child, next);
+                continue;
+            }
+        } else if (child->type == XML_ELEMENT_NODE) {
+            NormalizeBelow(child);
+        }
+        child = next;
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+XMLDoc::SaveWriter& SaveWriterSeam()
+{
+    static XMLDoc::SaveWriter writer;
+    return writer;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t size)
+{
+    if (const XMLDoc::SaveWriter& seam = SaveWriterSeam())
+        return seam(fd, bytes, size);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct SaveSink {
+    int fd = -1;
+    int error = 0;
+    std::string buffer;
+
+    bool Flush()
+    {
+        if (error)
+            return false;
+        if (!buffer.empty() && !WriteAll(fd, buffer.data(), buffer.size())) {
+            error = errno ? errno : EIO;
+            return false;
+        }
+        buffer.clear();
+        return true;
+    }
+
+    static int Write(void* context, const char* bytes, int length)
+    {
+        auto* sink = static_cast<SaveSink*>(context);
+        if (sink->error)
+            return -1;
+        sink->buffer.append(bytes, static_cast<size_t>(length));
+        if (sink->buffer.size() >= (1u << 18) && !sink->Flush())
+            return -1;
+        return length;
+    }
+};
+
+std::string TempNameBeside(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".qvsave-%ld-%u-%x", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), seed);
+    return folder + "." + name + tail;
+}
+
+void ReportSaveFailure(int error, const std::string& path, const char* what)
+{
+    SDLogPP(3, SDLocatedText("XMLDoc save of \"" + path + "\" failed (" + what + "): " +
+                                 std::strerror(error),
+                             kLogSource, __LINE__, __PRETTY_FUNCTION__));
+    XFileErrObj::ReportError(error, path.c_str());
+}
+
+// Writes the document beside the target, flushes it to disk and renames it
+// over the target. The target is untouched unless everything succeeded.
+bool SaveDocument(xmlDocPtr doc, const std::string& path)
+{
+    std::string target = NativePath(path);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Save beside the file the link names, and keep the link.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = 0666;
+    bool existed = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            ReportSaveFailure(EISDIR, path, "target is a folder");
+            return false;
+        }
+        mode = st.st_mode & 07777;
+        existed = true;
+    }
+
+    const std::string temp = TempNameBeside(target);
+    SaveSink sink;
+    sink.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (sink.fd < 0) {
+        ReportSaveFailure(errno, path, "create");
+        return false;
+    }
+    if (existed)
+        (void)::fchmod(sink.fd, mode);
+
+    const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : nullptr;
+    bool ok = false;
+    const char* stage = "write";
+    {
+        ErrorCollector errors;
+        ScopedErrors scope(&errors, ErrorCollector::Collect);
+        xmlSaveCtxtPtr save = xmlSaveToIO(SaveSink::Write, nullptr, &sink, encoding, 0);
+        if (save) {
+            const long written = xmlSaveDoc(save, doc);
+            const int closed = xmlSaveClose(save);
+            ok = written >= 0 && closed >= 0 && !errors.have;
+        }
+        if (!ok && !sink.error)
+            sink.error = EIO;
+    }
+    if (ok && !sink.Flush())
+        ok = false;
+    if (ok && ::fsync(sink.fd) != 0) {
+        sink.error = errno;
+        stage = "flush";
+        ok = false;
+    }
+    if (::close(sink.fd) != 0 && ok) {
+        sink.error = errno;
+        stage = "close";
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        sink.error = errno;
+        stage = "rename";
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        ReportSaveFailure(sink.error ? sink.error : EIO, path, stage);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- XMLDoc
+
+XMLDoc::XMLDoc(int32_t documentKind, bool freeThreaded)
+    : m_nDocumentKind(documentKind), m_bFreeThreaded(freeThreaded)
+{
+}
+
+XMLDoc::~XMLDoc()
+{
+    if (m_pDoc)
+        xmlFreeDoc(m_pDoc);
+}
+
+void XMLDoc::SetSaveWriterForTest(SaveWriter writer) { SaveWriterSeam() = std::move(writer); }
+
+bool XMLDoc::CreateDocument()
+{
+    if (m_pDoc)
+        return true;
+    // Kind 1: the version-independent document; kind 3: the version 3.0
+    // one, free threaded or not. Both are the same libxml2 document;
+    // validation on parse is off for every document.
+    if (m_nDocumentKind != 1 && m_nDocumentKind != 3)
+        return false;
+    XMLInstallCatalog();
+    m_pDoc = xmlNewDoc(BAD_CAST "1.0");
+    return m_pDoc != nullptr;
+}
+
+void XMLDoc::Parse(Source source, const std::string& pathOrText, bool preserveWhiteSpace)
+{
+    XMLInstallCatalog();
+    m_parseError = XMLParseError{};
+
+    ErrorCollector errors;
+    xmlDocPtr parsed = nullptr;
+    bool wellFormed = false;
+    std::string nativePath;
+    ReadSource input{-1};
+    {
+        ScopedErrors scope(&errors, ErrorCollector::Collect);
+        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        if (!ctxt)
+            throw std::bad_alloc();
+        if (source == Source::Text) {
+            const std::string utf8 = ToUtf8(pathOrText);
+            if (utf8.size() > static_cast<size_t>(INT_MAX)) {
+                errors.have = true;
+                errors.code = XML_ERR_NO_MEMORY;
+                errors.message = "The text is too large";
+            } else {
+                parsed = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                           "UTF-8", ParseOptions(true) | XML_PARSE_IGNORE_ENC);
+            }
+        } else {
+            nativePath = NativePath(pathOrText);
+            const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+                const int error = fd < 0 ? errno : EISDIR;
+                if (fd >= 0)
+                    ::close(fd);
+                errors.have = true;
+                errors.code = XML_IO_LOAD_ERROR;
+                errors.message = "failed to load \"" + ToUtf8(pathOrText) + "\": " + std::strerror(error);
+            } else {
+                input.fd = fd;
+                parsed = xmlCtxtReadIO(ctxt, ReadFd, CloseFd, &input, nativePath.c_str(), nullptr,
+                                       ParseOptions(preserveWhiteSpace));
+            }
+        }
+        wellFormed = parsed && ctxt->wellFormed && ctxt->nsWellFormed;
+        // Frees the input too (after a failed parse it is still open).
+        xmlFreeParserCtxt(ctxt);
+        CloseFd(&input);  // nothing when libxml2 closed it already
+    }
+
+    if (!wellFormed) {
+        if (parsed)
+            xmlFreeDoc(parsed);
+        // A failed load leaves an empty document, as the DOM does.
+        parsed = xmlNewDoc(BAD_CAST "1.0");
+        if (!parsed)
+            throw std::bad_alloc();
+        m_parseError.errorCode = errors.code > 0 ? -errors.code : kXMLDocFail;
+        m_parseError.line = errors.line;
+        m_parseError.linePos = errors.column;
+        m_parseError.reason = errors.have ? codepage::FromUtf8(CodePage::Ansi1252, errors.message)
+                                          : std::string("The document is not well-formed.");
+        // The file the error lies in: the document itself, or a DTD.
+        if (!errors.file.empty() && errors.file != nativePath)
+            m_parseError.url = codepage::FromUtf8(CodePage::Ansi1252, errors.file);
+        else if (source == Source::File)
+            m_parseError.url = pathOrText;
+    }
+    if (m_pDoc)
+        xmlFreeDoc(m_pDoc);
+    m_pDoc = parsed;
+}
+
+bool XMLDoc::Load(const std::string& path, bool preserveWhiteSpace)
+{
+    CreateDocument();
+    m_bPreserveWhiteSpace = preserveWhiteSpace;
+    m_fileName = path;
+    const bool ok = LoadFile(path) >= 0;
+    if (ok)
+        CheckDocType();
+    return ok;
+}
+
+bool XMLDoc::LoadXML(const std::string& text)
+{
+    if (!CreateDocument())
+        return false;
+    m_bPreserveWhiteSpace = true;
+    Parse(Source::Text, text, true);
+    if (CheckParseError() != 0)
+        return false;
+    CheckDocType();
+    return true;
+}
+
+void XMLDoc::CheckDocType()
+{
+    if (!m_pDoc)
+        return;
+    xmlDtdPtr dtd = xmlGetIntSubset(m_pDoc);
+    if (dtd && dtd->name)
+        OnDocType(FromUtf8(dtd->name));
+}
+
+void XMLDoc::OnDocType(const std::string&) {}
+
+int32_t XMLDoc::LoadFile(const std::string& path)
+{
+    if (!m_pDoc)
+        return kXMLDocFail;
+    Parse(Source::File, path, m_bPreserveWhiteSpace);
+    int32_t result = CheckParseError();
+    if (m_bDeleteAfterLoad) {
+        // The remembered name is normally the path just loaded; only a
+        // different one is loaded again.
+        if (m_fileName != path) {
+            Parse(Source::File, m_fileName, m_bPreserveWhiteSpace);
+            result = CheckParseError();
+        }
+        ::unlink(NativePath(m_fileName).c_str());
+    }
+    return result;
+}
+
+int32_t XMLDoc::CheckParseError()
+{
+    if (m_parseError.errorCode != 0)
+        ReportParseError(m_parseError);
+    return m_parseError.errorCode;
+}
+
+int32_t XMLDoc::ReportParseError(const XMLParseError& error)
+{
+    HandleReportError(error.line, error.linePos, error.errorCode, error.url, error.reason);
+    return kXMLDocFail;
+}
+
+bool XMLDoc::HandleReportError(int32_t line, int32_t linePos, int32_t /*errorCode*/,
+                               const std::string& url, const std::string& reason)
+{
+    if (line > 0 && SDLoggingAtLevel(3)) {
+        const std::string message = "Error on line " + std::to_string(line) + ", position " +
+                                    std::to_string(linePos) + " in \"" + url + "\".\n";
+        SDLogPP(3, SDLocatedText(message, kLogSource, __LINE__, __PRETTY_FUNCTION__));
+    }
+    m_lastParseReason = reason;
+    return true;
+}
+
+bool XMLDoc::SaveAs(const std::string& path)
+{
+    if (!m_pDoc)
+        return false;
+    m_fileName = path;
+    return SaveDocument(m_pDoc, path);
+}
+
+bool XMLDoc::Save()
+{
+    if (!m_pDoc || m_fileName.empty())
+        return false;
+    return SaveDocument(m_pDoc, m_fileName);
+}
+
+XMLNodePtr XMLDoc::GetRootElement() const
+{
+    return m_pDoc ? xmlDocGetRootElement(m_pDoc) : nullptr;
+}
+
+void XMLDoc::Normalize()
+{
+    if (XMLNodePtr root = GetRootElement())
+        NormalizeBelow(root);
+}
+
+void XMLDoc::AppendLineBreak(XMLNodePtr node)
+{
+    if (!node || !m_pDoc)
+        return;
+    xmlNodePtr text = xmlNewDocText(node->doc ? node->doc : m_pDoc, BAD_CAST "\r");
+    if (text && !xmlAddChild(node, text))
+        xmlFreeNode(text);
+}
+
+std::string XMLDoc::GetNodeName(XMLNodePtr node) const
+{
+    if (!node)
+        return {};
+    switch (node->type) {
+    case XML_TEXT_NODE:
+        return "#text";
+    case XML_CDATA_SECTION_NODE:
+        return "#cdata-section";
+    case XML_COMMENT_NODE:
+        return "#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+        return "#document";
+    case XML_DOCUMENT_FRAG_NODE:
+        return "#document-fragment";
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: {
+        std::string name;
+        if (node->ns && node->ns->prefix && *node->ns->prefix)
+            name = FromUtf8(node->ns->prefix) + ":";
+        return name + FromUtf8(node->name);
+    }
+    case XML_NAMESPACE_DECL:
+        return {};
+    default:
+        return FromUtf8(node->name);
+    }
+}
+
+std::string XMLDoc::GetNodeText(XMLNodePtr node) const
+{
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return {};
+    return TakeContent(xmlNodeGetContent(node));
+}
+
+bool XMLDoc::SetNodeText(XMLNodePtr node, const std::string& text)
+{
+    if (!node)
+        return false;
+    const std::string utf8 = ToXmlText(text);
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE: {
+        xmlNodeSetContent(node, nullptr);
+        if (utf8.empty())
+            return true;
+        xmlNodePtr child = xmlNewDocText(node->doc, X(utf8));
+        if (!child)
+            return false;
+        if (!xmlAddChild(node, child)) {
+            xmlFreeNode(child);
+            return false;
+        }
+        return true;
+    }
+    case XML_ATTRIBUTE_NODE: {
+        auto* attr = reinterpret_cast<xmlAttrPtr>(node);
+        if (attr->parent)
+            return xmlSetNsProp(attr->parent, attr->ns, attr->name, X(utf8)) != nullptr;
+        return false;
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        // Taken literally for these node types.
+        xmlNodeSetContent(node, X(utf8));
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string XMLDoc::GetElementText(XMLNodePtr node) const
+{
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return {};
+    std::string utf8;
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            if (child->content)
+                utf8 += reinterpret_cast<const char*>(child->content);
+        } else if (child->type == XML_ENTITY_REF_NODE) {
+            xmlEntityPtr entity = xmlGetDocEntity(child->doc, child->name);
+            bool any = false;
+            if (entity) {
+                for (xmlNodePtr part = entity->children; part; part = part->next) {
+                    any = true;
+                    if (part->type == XML_TEXT_NODE && part->content)
+                        utf8 += reinterpret_cast<const char*>(part->content);
+                }
+            }
+            if (!any)
+                utf8 += ' ';
+        }
+    }
+    size_t first = 0;
+    size_t last = utf8.size();
+    while (first < last && IsBlank(utf8[first]))
+        ++first;
+    while (last > first && IsBlank(utf8[last - 1]))
+        --last;
+    return codepage::FromUtf8(CodePage::Ansi1252, std::string_view(utf8).substr(first, last - first));
+}
+
+XMLNodeList XMLDoc::GetChildNodes(XMLNodePtr node) const
+{
+    XMLNodeList list;
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return list;
+    xmlNodePtr first = node->children;
+    if (node->type == XML_ENTITY_REF_NODE) {
+        // The children of a reference are its entity's content.
+        xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name);
+        first = entity ? entity->children : nullptr;
+    }
+    for (xmlNodePtr child = first; child; child = child->next)
+        list.push_back(child);
+    return list;
+}
+
+XMLNodeList XMLDoc::SelectNodes(XMLNodePtr node, const std::string& xpath) const
+{
+    XMLNodeList list;
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return list;
+    xmlDocPtr doc = node->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(node) : node->doc;
+    if (!doc)
+        return list;
+    ScopedErrors scope(nullptr, IgnoreStructured);
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    if (!context)
+        throw std::bad_alloc();
+    context->node = node;
+    const std::string utf8 = ToUtf8(xpath);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(utf8), context);
+    if (result && result->type == XPATH_NODESET && result->nodesetval) {
+        const xmlNodeSetPtr set = result->nodesetval;
+        for (int i = 0; i < set->nodeNr; ++i)
+            if (set->nodeTab[i] && set->nodeTab[i]->type != XML_NAMESPACE_DECL)
+                list.push_back(set->nodeTab[i]);
+    } else if (!result) {
+        SDLogPP(0, SDLocatedText("XMLDoc::SelectNodes() cannot evaluate \"" + xpath + "\"", kLogSource,
+                                 __LINE__, __PRETTY_FUNCTION__));
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return list;
+}
+
+XMLNodePtr XMLDoc::FindChildElement(XMLNodePtr node, const std::string& name, int index) const
+{
+    if (!node || index < 0 || node->type == XML_NAMESPACE_DECL || node->type == XML_ENTITY_REF_NODE)
+        return nullptr;
+    const std::string utf8 = ToUtf8(name);
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && NodeNameEquals(child, utf8)) {
+            if (index == 0)
+                return child;
+            --index;
+        }
+    }
+    return nullptr;
+}
+
+XMLNodePtr XMLDoc::FindRootChild(const std::string& name, int index) const
+{
+    return FindChildElement(GetRootElement(), name, index);
+}
+
+XMLNodePtr XMLDoc::NodeFromID(const std::string& id) const
+{
+    if (!m_pDoc)
+        return nullptr;
+    const std::string utf8 = ToUtf8(id);
+    xmlAttrPtr attr = xmlGetID(m_pDoc, X(utf8));
+    return attr ? attr->parent : nullptr;
+}
+
+std::string XMLDoc::GetAttributeValue(XMLNodePtr node, const std::string& name) const
+{
+    const std::string utf8 = ToUtf8(name);
+    if (xmlNsPtr ns = FindNamespaceDeclaration(node, utf8))
+        return FromUtf8(ns->href);
+    if (xmlAttrPtr attr = FindAttribute(node, utf8))
+        return TakeContent(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)));
+    return {};
+}
+
+bool XMLDoc::HasAttribute(XMLNodePtr node, const std::string& name) const
+{
+    const std::string utf8 = ToUtf8(name);
+    return FindNamespaceDeclaration(node, utf8) != nullptr || FindAttribute(node, utf8) != nullptr;
+}
+
+bool XMLDoc::PutAttributeValue(XMLNodePtr node, const std::string& name, const std::string& value)
+{
+    if (!node)
+        return false;
+    if (node->type != XML_ELEMENT_NODE) {
+        SDLogPP(0, SDLocatedText("XMLDoc::PutAttributeValue() error", kLogSource, __LINE__,
+                                 __PRETTY_FUNCTION__));
+        return false;
+    }
+    const std::string utf8Name = ToUtf8(name);
+    xmlAttrPtr attr = FindAttribute(node, utf8Name);
+    if (!attr)
+        return CreateAttribute(node, name, value);
+    // The value is taken literally; an ID attribute stays registered.
+    if (!xmlSetNsProp(node, attr->ns, attr->name, X(ToXmlText(value)))) {
+        SDLogPP(0, SDLocatedText("XMLDoc::PutAttributeValue() error", kLogSource, __LINE__,
+                                 __PRETTY_FUNCTION__));
+        return false;
+    }
+    return true;
+}
+
+bool XMLDoc::CreateAttribute(XMLNodePtr node, const std::string& name, const std::string& value)
+{
+    if (!node || node->type != XML_ELEMENT_NODE || name.empty())
+        return false;
+    const std::string utf8Name = ToUtf8(name);
+    const std::string utf8Value = ToXmlText(value);
+    // An attribute of the same name gets the value in its place.
+    if (xmlAttrPtr existing = FindAttribute(node, utf8Name))
+        return xmlSetNsProp(node, existing->ns, existing->name, X(utf8Value)) != nullptr;
+    // xmlSetProp takes the value literally and binds a declared prefix.
+    return xmlSetProp(node, X(utf8Name), X(utf8Value)) != nullptr;
+}
+
+bool XMLDoc::SetTypedAttribute(XMLNodePtr node, const std::string& name,
+                               const std::optional<std::string>& value)
+{
+    return CreateAttribute(node, name, value ? *value : std::string());
+}
+
+// ---------------------------------------------------------------- escaping
+
+std::string XMLEscape(const std::string& text)
+{
+    if (text.empty())
+        return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (ch) {
+        case '"':
+            out += "&quot;";
+            continue;
+        case '&':
+            out += "&amp;";
+            continue;
+        case '\'':
+            out += "&apos;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        default:
+            break;
+        }
+        if (byte >= 128) {
+            char ref[16];
+            std::snprintf(ref, sizeof ref, "&#x%lX;",
+                          static_cast<unsigned long>(codepage::ToUnicode(CodePage::Ansi1252, byte)));
+            out += ref;
+        } else if (byte < 32 && ch != '\t' && ch != '\n' && ch != '\r') {
+            out += ' ';
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string XMLUnescape(const std::string& text)
+{
+    static constexpr struct {
+        std::string_view entity;
+        char ch;
+    } kEntities[] = {{"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}, {"&gt;", '>'}, {"&lt;", '<'}};
+
+    std::string out;
+    out.reserve(text.size());
+    const std::string_view in(text);
+    size_t i = 0;
+    while (i < in.size()) {
+        if (in[i] != '&') {
+            out += in[i++];
+            continue;
+        }
+        bool done = false;
+        for (const auto& e : kEntities) {
+            if (in.compare(i, e.entity.size(), e.entity) == 0) {
+                out += e.ch;
+                i += e.entity.size();
+                done = true;
+                break;
+            }
+        }
+        if (done)
+            continue;
+        if (in.compare(i, 3, "&#x") == 0) {
+            size_t j = i + 3;
+            uint32_t value = 0;
+            bool tooBig = false;
+            while (j < in.size() && HexValue(in[j]) >= 0) {
+                if (value > 0x10FFFF)
+                    tooBig = true;
+                else
+                    value = value * 16 + static_cast<uint32_t>(HexValue(in[j]));
+                ++j;
+            }
+            if (j > i + 3 && j < in.size() && in[j] == ';' && (tooBig || value != 0)) {
+                std::optional<uint8_t> byte;
+                if (!tooBig && value <= 0x10FFFF)
+                    byte = codepage::FromUnicode(CodePage::Ansi1252, static_cast<char32_t>(value));
+                out += byte ? static_cast<char>(*byte) : codepage::kDefaultChar;
+                i = j + 1;
+                continue;
+            }
+        }
+        out += in[i++];
+    }
+    return out;
+}

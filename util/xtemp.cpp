@@ -1,0 +1,310 @@
+#include "util/xtemp.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "util/nativepath.h"
+#include "util/xdirectory.h"
+#include "util/xfilesys.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+char SeparatorOf(const std::string& root) {
+    return !root.empty() && root.back() == '/' ? '/' : '\\';
+}
+
+std::string WithoutLast(const std::string& folder) {
+    return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+bool FolderExists(const std::string& stored) {
+    struct stat st;
+    return stat(NativePath(stored).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void MakeFolderQuietly(const std::string& stored) {
+    if (!stored.empty() && !FolderExists(stored)) {
+        XDirectory dir;
+        dir.Open(stored, 0x01);
+    }
+}
+
+// Deletes a file, writable first; false when it stays.
+bool DeleteFile(const std::string& stored) {
+    XFile::SetAttributes(stored, 0);
+    const std::string native = NativePath(stored);
+    int e = XFileFault(XFileOp::Remove, native);
+    if (e == 0 && unlink(native.c_str()) == 0) {
+        return true;
+    }
+    XFileErrObj::ReportSystemError(e != 0 ? e : errno, stored.c_str());
+    return false;
+}
+
+// The extension of a name (from its last dot), or null.
+const char* ExtensionOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? nullptr : name.c_str() + dot;
+}
+
+}  // namespace
+
+// ---- CTempFile -------------------------------------------------------------
+
+CTempFile::CTempFile(bool create) {
+    if (create) {
+        Create();
+    }
+}
+
+CTempFile::CTempFile(const std::string& source, bool copy) {
+    if (!copy) {
+        m_fileName = source;
+        return;
+    }
+    Create();
+    if (m_failed) {
+        return;
+    }
+    try {
+        XFileSys fs;
+        fs.CopyFile(source, m_fileName);
+    } catch (CSDException* e) {
+        e->Delete();
+        SDLogPPErrorF("Unable to open temporary file: %s", source.c_str());
+        m_failed = true;
+    }
+}
+
+void CTempFile::Create() {
+    XFileSys fs;
+    if (!fs.MakeTempFileName("~tt", m_fileName)) {
+        m_fileName.clear();
+        m_failed = true;
+    }
+}
+
+CTempFile::~CTempFile() {
+    if (!m_fileName.empty()) {
+        unlink(NativePath(m_fileName).c_str());
+    }
+}
+
+bool CTempFile::Rename(const std::string& newName) {
+    if (m_fileName.empty()) {
+        return false;
+    }
+    if (rename(NativePath(m_fileName).c_str(), NativePath(newName).c_str()) != 0) {
+        XFileErrObj::ReportSystemError(errno, m_fileName.c_str());
+        return false;
+    }
+    m_fileName = newName;
+    return true;
+}
+
+// ---- CTempFolder -----------------------------------------------------------
+
+CTempFolder::CTempFolder() {
+    std::string tmpl = GetTempFolderPath() + "sdtmpXXXXXX";
+    if (XFileFault(XFileOp::MakeFolder, tmpl) == 0 && mkdtemp(tmpl.data()) != nullptr) {
+        m_path = tmpl;
+    }
+}
+
+CTempFolder::~CTempFolder() {
+    if (m_path.empty()) {
+        return;
+    }
+    XErrHandler saved;
+    saved.Assign(*XErrGetHandler());
+    XDirectory dir;
+    if (dir.Open(m_path, 0)) {
+        dir.Remove(true);
+    }
+    XErrGetHandler()->Assign(saved);
+}
+
+// ---- CStdFolderCopy --------------------------------------------------------
+
+CStdFolderCopy::CStdFolderCopy(bool overwrite, bool onlyIfNewer, bool move, FolderCopyProgress progress,
+                               uint32_t context)
+    : m_context(context), m_progress(progress), m_overwrite(overwrite), m_onlyIfNewer(onlyIfNewer), m_move(move) {}
+
+CStdFolderCopy::~CStdFolderCopy() = default;
+
+bool CStdFolderCopy::SkipFolder(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+bool CStdFolderCopy::SkipFile(const char* /*extension*/) {
+    return false;
+}
+
+bool CStdFolderCopy::MustCopy(const std::string& /*fileName*/) {
+    return false;
+}
+
+bool CStdFolderCopy::CopyOneFile(const std::string& source, const std::string& target) {
+    int e = XFileSys::CopyFileExclusive(source, target);
+    if (e != 0) {
+        XFileErrObj::ReportSystemError(e, source.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CStdFolderCopy::CopyFolder(const std::string& sourceRoot, const std::string& relative,
+                                const std::string& targetRoot) {
+    MakeFolderQuietly(WithoutLast(targetRoot));
+    if (!relative.empty()) {
+        MakeFolderQuietly(WithoutLast(targetRoot + relative));
+    }
+    const char sep = SeparatorOf(sourceRoot);
+    bool allWell = true;
+
+    XFindHandle search;
+    XFindData data;
+    if (!search.First(sourceRoot + relative + "*.*", &data)) {
+        return true;  // an empty or missing folder: nothing to copy
+    }
+    do {
+        const std::string& name = data.name;
+        if ((data.status.attributes & kXAttrFolder) != 0) {
+            if (!SkipFolder(name) && !CopyFolder(sourceRoot, relative + name + sep, targetRoot)) {
+                allWell = false;
+            }
+            continue;
+        }
+        if (SkipFile(ExtensionOf(name))) {
+            continue;
+        }
+        const std::string source = sourceRoot + relative + name;
+        const std::string target = targetRoot + relative + name;
+        XFileSys fs;
+        XFileStatus targetStatus;
+        const bool targetExists = fs.GetFileStatus(target, targetStatus);
+        bool copy = !targetExists;
+        if (targetExists) {
+            XFileStatus sourceStatus;
+            copy = m_overwrite ||
+                   (m_onlyIfNewer && fs.GetFileStatus(source, sourceStatus) &&
+                    targetStatus.modificationTime <= targetStatus.creationTime &&
+                    targetStatus.modificationTime < sourceStatus.modificationTime);
+        }
+        bool copied = false;
+        bool failed = false;
+        if (copy || MustCopy(name)) {
+            // The old target waits beside the new one until the copy is
+            // complete, and comes back when it fails.
+            std::string aside;
+            if (targetExists) {
+                aside = NativePath(target) + ".~old";
+                XFile::SetAttributes(target, 0);
+                if (rename(NativePath(target).c_str(), aside.c_str()) != 0) {
+                    XFileErrObj::ReportSystemError(errno, target.c_str());
+                    aside.clear();
+                    failed = true;
+                }
+            }
+            if (!failed) {
+                if (m_progress != nullptr) {
+                    m_progress(source.c_str(), 0, m_context);
+                }
+                copied = CopyOneFile(source, target);
+                if (m_progress != nullptr) {
+                    m_progress(source.c_str(), 100, m_context);
+                }
+                failed = !copied;
+                if (!aside.empty()) {
+                    if (copied) {
+                        unlink(aside.c_str());
+                    } else {
+                        rename(aside.c_str(), NativePath(target).c_str());
+                    }
+                }
+            }
+        }
+        if (failed) {
+            allWell = false;
+        } else if (m_move && !DeleteFile(source)) {
+            // A source is deleted after a good copy, or when its existing
+            // target was kept on purpose; never after a failed copy.
+            allWell = false;
+        }
+    } while (search.Next(&data));
+    return allWell;
+}
+
+bool CStdFolderCopy::DeleteFolderTree(const std::string& folder) {
+    const char sep = SeparatorOf(folder);
+    bool allWell = true;
+    XFindHandle search;
+    XFindData data;
+    if (search.First(folder + "*.*", &data)) {
+        std::vector<XFindData> entries;
+        do {
+            entries.push_back(data);
+        } while (search.Next(&data));
+        search.Close();
+        for (const XFindData& entry : entries) {
+            if ((entry.status.attributes & kXAttrFolder) != 0) {
+                if (!SkipFolder(entry.name) && !DeleteFolderTree(folder + entry.name + sep)) {
+                    allWell = false;
+                }
+            } else if (!DeleteFile(folder + entry.name)) {
+                allWell = false;
+            }
+        }
+    }
+    const std::string self = WithoutLast(folder);
+    const std::string native = NativePath(self);
+    int e = XFileFault(XFileOp::RemoveFolder, native);
+    if (e != 0 || rmdir(native.c_str()) != 0) {
+        SDLogPPWarnF("Failed to delete folder %s", self.c_str());
+        return false;
+    }
+    return allWell;
+}
+
+// ---- CStdFolderFileList ----------------------------------------------------
+
+CStdFolderFileList::~CStdFolderFileList() = default;
+
+bool CStdFolderFileList::SkipFolder(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+bool CStdFolderFileList::SkipFile(const char* /*extension*/) {
+    return false;
+}
+
+void CStdFolderFileList::Collect(const std::string& root, const std::string& relative, const std::string& pattern) {
+    if (!FolderExists(WithoutLast(root))) {
+        return;
+    }
+    const char sep = SeparatorOf(root);
+    XFindHandle search;
+    XFindData data;
+    if (!search.First(root + relative + pattern, &data)) {
+        return;
+    }
+    std::vector<std::string> folders;
+    do {
+        if ((data.status.attributes & kXAttrFolder) != 0) {
+            if (!SkipFolder(data.name)) {
+                folders.push_back(data.name);
+            }
+        } else if (!SkipFile(ExtensionOf(data.name)) && data.status.size != 0) {
+            m_files.push_back(root + relative + data.name);
+        }
+    } while (search.Next(&data));
+    search.Close();
+    for (const std::string& name : folders) {
+        Collect(root, relative + name + sep, pattern);
+    }
+}
