@@ -196,6 +196,7 @@ void Connection::Close() {
         Fail(code, "Injected failure of Close");
     }
     m_backend.reset();  // an open transaction goes with the engine's connection
+    m_inTransaction = false;
     m_connectionString.clear();
 }
 

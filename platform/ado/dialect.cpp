@@ -280,7 +280,7 @@ public:
             detail::ConnEntries login = connection.GetBackend().LoginEntries();
             std::vector<std::string> args = {"pg_dump", "--format=custom", "--no-password", "--file=" + path};
             AddLogin(login, &args);
-            args.push_back("--dbname=" + (database.empty() ? connection.GetDatabaseName() : database));
+            args.push_back(DbNameArgument(database.empty() ? connection.GetDatabaseName() : database));
             std::string errors;
             if (!detail::RunProgram(args, PasswordEnv(login), &errors)) {
                 SetError(error, "pg_dump failed: " + errors);
@@ -311,7 +311,8 @@ public:
             std::vector<std::string> args = {"pg_restore", "--no-owner", "--no-privileges", "--no-password",
                                              "--exit-on-error"};
             AddLogin(login, &args);
-            args.push_back("--dbname=" + databaseName);
+            args.push_back(DbNameArgument(databaseName));
+            args.push_back("--");  // a file name starting with "-" is no option
             args.push_back(backupFile);
             std::string errors;
             if (!detail::RunProgram(args, PasswordEnv(login), &errors)) {
@@ -368,6 +369,19 @@ public:
     std::string LogicalFileNamesSql() const override { return "SELECT current_database() AS FN1, NULL AS FN2"; }
 
 private:
+    // pg_dump and pg_restore read a --dbname holding "=" as a whole connection
+    // string, whose values would override the login given apart: the name goes
+    // in as one quoted dbname value, so it can only ever name a database.
+    static std::string DbNameArgument(const std::string& name) {
+        std::string quoted = "--dbname=dbname='";
+        for (const char c : name) {
+            if (c == '\'' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        return quoted + "'";
+    }
+
     static void AddLogin(const detail::ConnEntries& login, std::vector<std::string>* args) {
         auto get = [&](const char* k) {
             auto it = login.find(k);

@@ -307,6 +307,12 @@ std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path) {
         sqlite3_close_v2(db);
         owner.Fail(E_FAIL, "Could not read the Jet database '" + path + "': " + error);
     }
+    // The copy in memory is only a way to query the file: a write to it
+    // would answer success and be gone at Close, so writes are refused.
+    if (sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        owner.Fail(E_FAIL, "Could not make the copy of the Jet database '" + path + "' read-only");
+    }
     return std::make_unique<SqliteBackend>(owner, db, path, true);
 }
 

@@ -249,10 +249,11 @@ std::string& CDataRestriction::BuildText(std::string& text, CSandorianQuerySet* 
     case kOpNotInText: {
         std::string list;
         if (!SafeValueList(d, m_strValue, list)) {
-            // An unreadable list matches nothing (IN) or everything (NOT
-            // IN) rather than reaching the statement as it stands.
+            // An unreadable list never reaches the statement as it stands,
+            // and never widens it either (a delete must not reach more
+            // rows than asked): the term matches nothing.
             SDLOG_ERROR("Unreadable value list in a restriction: " + m_strValue);
-            term = m_nOperator == kOpInText ? "1 = 0 " : "1 = 1 ";
+            term = "1 = 0 ";
             break;
         }
         term = col + (m_nOperator == kOpInText ? " IN ( " : " NOT IN ( ") + list + " ) ";

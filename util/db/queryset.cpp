@@ -736,7 +736,8 @@ bool CSandorianQuerySet::SetFieldString(const std::string& text, int table, int 
     std::string value = text;
     if (TruncateLongStrings()) {
         const int size = GetFieldSize(table, field);
-        if (size >= 0 && value.size() > static_cast<size_t>(size)) {
+        // A size of 0 means the size is not known: nothing is cut.
+        if (size > 0 && value.size() > static_cast<size_t>(size)) {
             value.resize(static_cast<size_t>(size));
             SDLogPPWarnF("DB String Length Violation. Truncating string field table %d field %d from '%s' to '%s'.",
                          table, field, text.c_str(), value.c_str());

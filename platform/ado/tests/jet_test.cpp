@@ -131,9 +131,8 @@ TEST_P(JetTest, FileIsNeverWritten) {
     conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_path);
     RecordsetPtr list = conn->Execute("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid LIMIT 1");
     const std::string table = conn->GetDialect().QuoteIdentifier(list->GetValue(0).GetText());
-    int32_t affected = 0;
-    conn->Execute("DELETE FROM " + table, &affected, adExecuteNoRecords);
-    EXPECT_GT(affected, 0);
+    // A write is refused, never answered with success and then lost.
+    EXPECT_THROW(conn->Execute("DELETE FROM " + table, nullptr, adExecuteNoRecords), ComError);
     conn->Close();
     EXPECT_EQ(ReadAll(m_path), m_original);
     conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_path);

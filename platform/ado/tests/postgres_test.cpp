@@ -198,5 +198,12 @@ TEST_F(PostgresTest, BackupAndRestoreAsNewDatabase) {
                   ->GetValue(0)
                   .GetI4(),
               0);
+    // A name that reads like connection options names a database and nothing
+    // else, on the way in and on the way out.
+    const std::string odd = m_db + " host=nowhere.invalid o'x\\";
+    master->Execute("DROP DATABASE IF EXISTS " + d.QuoteIdentifier(odd), nullptr, adExecuteNoRecords);
+    ASSERT_TRUE(d.RestoreAsNewDatabase(*master, odd, file, "", "", "", "", &error)) << error;
+    EXPECT_TRUE(d.Backup(*master, odd, dir.Path() + "/odd.dump", true, &error)) << error;
+    master->Execute("DROP DATABASE " + d.QuoteIdentifier(odd), nullptr, adExecuteNoRecords);
     master->Execute("DROP DATABASE " + d.QuoteIdentifier(copy), nullptr, adExecuteNoRecords);
 }

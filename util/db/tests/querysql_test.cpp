@@ -89,7 +89,7 @@ TEST(RestrictionText, TextListsAreRequoted) {
         EXPECT_EQ(Text(CDataRestriction(kTA, kC, std::string(c.list), kOpInText), set), c.text);
     }
     EXPECT_EQ(Text(CDataRestriction(kTA, kC, std::string("'a'"), kOpNotInText), set), R"("A"."c" NOT IN ( 'a' ) )");
-    EXPECT_EQ(Text(CDataRestriction(kTA, kC, std::string("'"), kOpNotInText), set), "1 = 1 ");
+    EXPECT_EQ(Text(CDataRestriction(kTA, kC, std::string("'"), kOpNotInText), set), "1 = 0 ");
 }
 
 TEST(SortText, AscendingAndDescending) {
