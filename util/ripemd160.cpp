@@ -248,7 +248,14 @@ std::string CCreateHash::CreateFileHash(std::string_view path)
     uint8_t chunk[kFileChunk];
     for (;;) {
         const int32_t got = file.Read(chunk, sizeof chunk);
-        if (got <= 0)
+        if (got < 0) {
+            // A fingerprint of part of the file would name another file.
+            SDLogPP(3, SDLocatedText("Unable to read hash file in CCreateHash::CreateFileHash", ".\\CreateHash",
+                                     __LINE__, __PRETTY_FUNCTION__));
+            file.Close();
+            return {};
+        }
+        if (got == 0)
             break;
         fingerprint.AddPiece(chunk, static_cast<size_t>(got));
     }

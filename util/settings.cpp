@@ -675,6 +675,8 @@ bool CopyNewFile(const std::string& source, const std::string& target)
             break;
     }
     ::close(in);
+    if (ok && ::fsync(out) != 0)
+        ok = false;
     if (::close(out) != 0)
         ok = false;
     if (!ok)
@@ -690,13 +692,19 @@ bool MoveFileByCopy(const char* source, const char* target)
         return false;
     const std::string from = NativePath(source);
     const std::string to = NativePath(target);
-    if (::access(to.c_str(), F_OK) == 0) {
-        MakeWritable(to);
-        if (::unlink(to.c_str()) != 0)
-            return false;
-    }
-    if (!CopyNewFile(from, to))
+    // The copy is made beside the target and renamed over it, so a copy that
+    // fails leaves an existing target as it was.
+    static unsigned counter = 0;
+    std::string temp;
+    do
+        temp = to + ".~mv" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    while (::access(temp.c_str(), F_OK) == 0);
+    if (!CopyNewFile(from, temp))
         return false;
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
     MakeWritable(from);
     return ::unlink(from.c_str()) == 0;
 }

@@ -4,12 +4,14 @@
 #include "util/bindata.h"
 #include "util/ripemd160.h"
 #include "util/xerr.h"
+#include "util/xfile.h"
 
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
@@ -476,6 +478,19 @@ TEST(CreateHash, IsNotThePlainDigest)
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_NE(CCreateHash::CreateHash("abc"), upper);
+}
+
+// Regression: a read that failed partway gave the fingerprint of the part
+// read, an identity of some other file.
+TEST(CreateHash, ReadFailingPartwayGivesEmptyText)
+{
+    qvtest::TempFile file;
+    ASSERT_TRUE(file.Write(std::string(50000, 'x')));
+    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
+        return op == XFileOp::Read && position > 0 ? EIO : 0;
+    });
+    EXPECT_EQ(CCreateHash::CreateFileHash(file.Path()), "");
+    XErrClear();
 }
 
 TEST(CreateHash, MissingFileGivesEmptyText)

@@ -727,8 +727,8 @@ TEST_F(SettingsTest, MoveFileByCopyReplacesTheTarget)
     EXPECT_NE(::access(source.c_str(), F_OK), 0);
 
     EXPECT_FALSE(MoveFileByCopy(source.c_str(), target.c_str()));  // no source any more
-    // The existing target goes first, whatever becomes of the copy.
-    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    // A move that cannot copy leaves the existing target as it was.
+    EXPECT_EQ(ReadFile(target), "new content");
 }
 
 TEST_F(SettingsTest, NullNameIsTheUnnamedDefaultValue)
