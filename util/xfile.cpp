@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -71,7 +72,12 @@ int XFileFault(XFileOp op, const std::string& nativePath, int64_t position, size
 }
 
 XFile::~XFile() {
-    Close();
+    // A file given up while an exception unwinds past it was not finished:
+    // a pending replacement must not go over the original.
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen)
+        Abandon();
+    else
+        Close();
 }
 
 void XFile::Fail(int systemError) {
@@ -197,6 +203,7 @@ int XFile::FlushHandle() {
 
 bool XFile::Open(const std::string& name, uint32_t mode) {
     Close();
+    m_uncaughtAtOpen = std::uncaught_exceptions();
     m_name = name;
     m_nativePath = NativePath(name);
     m_writeFailed = false;

@@ -159,6 +159,7 @@ protected:
     int FlushHandle();
 
     int m_fd = -1;
+    int m_uncaughtAtOpen = 0;  // exceptions in flight when the file was opened
     uint32_t m_lastSystemError = 0;
 
 private:

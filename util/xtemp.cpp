@@ -100,8 +100,17 @@ bool CTempFile::Rename(const std::string& newName) {
         return false;
     }
     if (rename(NativePath(m_fileName).c_str(), NativePath(newName).c_str()) != 0) {
-        XFileErrObj::ReportSystemError(errno, m_fileName.c_str());
-        return false;
+        if (errno != EXDEV) {
+            XFileErrObj::ReportSystemError(errno, m_fileName.c_str());
+            return false;
+        }
+        // The temporary folder is often on another file system than the
+        // documents: move by a complete copy (which replaces an existing
+        // target only once it is whole), then drop the temporary file.
+        XFileSys fs;
+        if (!fs.CopyFileWithStatus(m_fileName, newName, false, false))
+            return false;
+        unlink(NativePath(m_fileName).c_str());
     }
     m_fileName = newName;
     return true;

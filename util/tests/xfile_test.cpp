@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <cerrno>
 #include <cstring>
 
@@ -133,6 +135,21 @@ TEST_F(XFileTest, FailedRenameKeepsOriginal) {
     EXPECT_TRUE(f.Write("new", 3));
     EXPECT_FALSE(f.Close());
     EXPECT_FALSE(XErrGetCode().empty());
+    EXPECT_EQ(fstest::ReadText(P("doc.txt")), "original");
+    EXPECT_EQ(fstest::List(m_dir.Path()), std::vector<std::string>{"doc.txt"});
+}
+
+// Regression: a writer that threw after a partial write had its file closed
+// by the destructor, which put the half-written file over the original.
+TEST_F(XFileTest, ExceptionUnwindingPastTheFileKeepsOriginal) {
+    fstest::WriteText(P("doc.txt"), "original");
+    try {
+        XFile f;
+        ASSERT_TRUE(f.Open(P("doc.txt"), kXFileModeWrite));
+        EXPECT_TRUE(f.Write("half", 4));
+        throw std::runtime_error("writer gave up");
+    } catch (const std::runtime_error&) {
+    }
     EXPECT_EQ(fstest::ReadText(P("doc.txt")), "original");
     EXPECT_EQ(fstest::List(m_dir.Path()), std::vector<std::string>{"doc.txt"});
 }

@@ -59,6 +59,27 @@ TEST_F(XTempTest, AdoptedFileIsDeleted) {
     EXPECT_FALSE(fstest::Exists(P("adopt")));
 }
 
+// Regression: a rename from the temporary folder into a folder on another
+// file system failed (EXDEV), where the system's users expect a move.
+TEST_F(XTempTest, RenameAcrossFileSystems) {
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) != 0 || stat(m_dir.Path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than the test folder";
+    qvtest::TempDir other("xtemp-", "/dev/shm");
+    qvtest::ScopedEnv tmp("TMPDIR", other.Path().c_str());
+    fstest::WriteText(P("src"), "content");
+    fstest::WriteText(P("target"), "old");
+    {
+        CTempFile file(P("src"), true);
+        ASSERT_FALSE(file.IsFailed());
+        ASSERT_EQ(file.GetFileName().rfind(other.Path(), 0), 0u) << file.GetFileName();
+        const std::string temp = file.GetFileName();
+        EXPECT_TRUE(file.Rename(P("target")));
+        EXPECT_EQ(fstest::ReadText(P("target")), "content");
+        EXPECT_FALSE(fstest::Exists(temp));
+    }
+}
+
 TEST_F(XTempTest, CopiedFileAndRename) {
     qvtest::ScopedEnv tmp("TMPDIR", m_dir.Path().c_str());
     fstest::WriteText(P("src"), "content");
