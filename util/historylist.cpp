@@ -56,7 +56,8 @@ CHistoryListEx::CHistoryListEx(const std::string& name, int maxCount, int textLi
 
 CHistoryListEx::~CHistoryListEx()
 {
-    if (!m_bForgetHistory)
+    // A cut name would be another key: a name that does not fit deletes nothing.
+    if (!m_bForgetHistory || m_comboName.size() >= kDeleteKeyTreeChars)
         return;
     HKEY root = OpenRootKey();
     if (root == nullptr)

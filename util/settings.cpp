@@ -395,6 +395,9 @@ size_t CDrxSettings::GetSubkeyNames(std::vector<std::string>& names)
 
 bool CDrxSettings::DeleteSettingsKey()
 {
+    // A cut name would be another key: a name that does not fit deletes nothing.
+    if (GetKeyName().size() >= kDeleteKeyTreeChars)
+        return false;
     char path[kDeleteKeyTreeChars];
     BoundedCopy(path, sizeof path, GetKeyName().c_str());
     HKEY root = OpenRootKey();

@@ -353,6 +353,18 @@ TEST_F(SettingsTest, DeleteSettingsKeyRemovesNestedTree)
     EXPECT_FALSE(KeyExists(Full("Tree")));
     EXPECT_TRUE(KeyExists(Full("Sibling")));
 
+    // Regression: a key name too long for the delete buffer was cut, and the
+    // tree at the cut name (another key) was deleted.
+    std::string cut;  // exactly what fits, in components of a legal length
+    while (cut.size() + 100 < CDrxSettings::kDeleteKeyTreeChars)
+        cut += std::string(99, 'k') + "\\";
+    cut += std::string(CDrxSettings::kDeleteKeyTreeChars - 1 - cut.size(), 'k');
+    NamedSettings cutKey(cut.c_str());
+    ASSERT_TRUE(cutKey.WriteInt("c", 5));
+    NamedSettings longKey((cut + "\\Deeper").c_str());
+    EXPECT_FALSE(longKey.DeleteSettingsKey());
+    EXPECT_TRUE(KeyExists(Full(cut)));
+
     NamedSettings missing("Nowhere");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(missing.DeleteSettingsKey());
