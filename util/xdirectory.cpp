@@ -336,6 +336,20 @@ bool XDirectory::Create(bool withParents) {
 }
 
 bool XDirectory::Remove(bool withContents) {
+    {
+        // A folder named through a link is removed as the link it is, never
+        // walked into: what the link points to is not ours to delete.
+        const std::string native = NativePath(m_name);
+        struct stat info;
+        if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            CloseSearch();
+            int e = XFileFault(XFileOp::Remove, native);
+            if (e == 0 && unlink(native.c_str()) == 0)
+                return true;
+            XFileErrObj::ReportSystemError(e != 0 ? e : errno, m_name.c_str());
+            return false;
+        }
+    }
     for (;;) {
         CloseSearch();
         if (!Exists()) {

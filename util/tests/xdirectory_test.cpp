@@ -117,6 +117,20 @@ TEST_F(XDirectoryTest, RemoveDoesNotFollowLinks) {
     EXPECT_TRUE(fstest::Exists(P("outside/keep.txt")));
 }
 
+// Regression: a folder opened through a link had the contents of the
+// link's target deleted.
+TEST_F(XDirectoryTest, RemoveThroughALinkRemovesOnlyTheLink) {
+    mkdir(P("outside").c_str(), 0700);
+    fstest::WriteText(P("outside/keep.txt"), "x");
+    ASSERT_EQ(symlink(P("outside").c_str(), P("link").c_str()), 0);
+    XDirectory d;
+    ASSERT_TRUE(d.Open(P("link"), 0));
+    EXPECT_TRUE(d.Remove(true));
+    struct stat info;
+    EXPECT_NE(lstat(P("link").c_str(), &info), 0);
+    EXPECT_TRUE(fstest::Exists(P("outside/keep.txt")));
+}
+
 TEST_F(XDirectoryTest, RemoveMissingReportsBadPath) {
     XDirectory d;
     d.SetName(P("gone"));
