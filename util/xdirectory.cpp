@@ -5,12 +5,12 @@
 #include "util/xfilename.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -294,7 +294,11 @@ bool XDirectory::IsCurrent(bool& flag) const {
         XErrReport("XERR_OUTOFMEMORY");
         return false;
     }
-    flag = strcasecmp(NativePath(m_name).c_str(), buffer) == 0;
+    // The file system tells names apart by case: compare the resolved
+    // folder exactly, not the texts without case.
+    const std::string native = NativePath(m_name);
+    char resolved[PATH_MAX + 1];
+    flag = std::strcmp(realpath(native.c_str(), resolved) != nullptr ? resolved : native.c_str(), buffer) == 0;
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +131,26 @@ TEST_F(XDirectoryTest, RemoveThroughALinkRemovesOnlyTheLink) {
     struct stat info;
     EXPECT_NE(lstat(P("link").c_str(), &info), 0);
     EXPECT_TRUE(fstest::Exists(P("outside/keep.txt")));
+}
+
+// Regression: folders whose names differ only in case counted as the same,
+// so removing "A" while in "a" was refused as removing the current folder.
+TEST_F(XDirectoryTest, CurrentFolderComparesCaseExactly) {
+    mkdir(P("a").c_str(), 0700);
+    mkdir(P("A").c_str(), 0700);
+    char old[PATH_MAX + 1];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(P("a").c_str()), 0);
+    XDirectory lower, upper;
+    ASSERT_TRUE(lower.Open(P("a"), 0));
+    ASSERT_TRUE(upper.Open(P("A"), 0));
+    bool current = false;
+    EXPECT_TRUE(lower.IsCurrent(current));
+    EXPECT_TRUE(current);
+    EXPECT_TRUE(upper.IsCurrent(current));
+    EXPECT_FALSE(current);
+    EXPECT_TRUE(upper.Remove(false));
+    ASSERT_EQ(chdir(old), 0);
 }
 
 TEST_F(XDirectoryTest, RemoveMissingReportsBadPath) {
