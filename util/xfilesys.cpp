@@ -218,17 +218,24 @@ int XFileSys::CopyFileExclusive(const std::string& source, const std::string& ta
 
 bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
     const std::string dst = NativePath(target);
-    int e = 0;
+    // The copy is made beside the target and renamed over it, so an existing
+    // target (read-only or not, or a link) is replaced only by a whole copy
+    // and stays as it was when the copy fails.
+    static unsigned counter = 0;
+    std::string temp;
     struct stat st;
-    if (lstat(dst.c_str(), &st) == 0) {
-        XFile::SetAttributes(target, 0);
-        e = XFileFault(XFileOp::Remove, dst);
-        if (e == 0 && unlink(dst.c_str()) != 0) {
+    do {
+        temp = target + ".~cp" + std::to_string(getpid()) + "." + std::to_string(++counter);
+    } while (lstat(NativePath(temp).c_str(), &st) == 0);
+    int e = CopyFileExclusive(source, temp);
+    if (e == 0) {
+        e = XFileFault(XFileOp::Rename, dst);
+        if (e == 0 && rename(NativePath(temp).c_str(), dst.c_str()) != 0) {
             e = errno;
         }
-    }
-    if (e == 0) {
-        e = CopyFileExclusive(source, target);
+        if (e != 0) {
+            unlink(NativePath(temp).c_str());
+        }
     }
     if (e != 0) {
         std::string details;

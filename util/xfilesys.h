@@ -23,10 +23,10 @@ public:
     XFileSys() = default;
     ~XFileSys() override = default;
 
-    // Replaces target (an existing one, read-only or not, is deleted
-    // first) with a copy of source, its permissions and modification time.
-    // The copy is made beside the target and linked into place, so a
-    // failed copy leaves no partial target. True; any failure throws
+    // Replaces target (an existing one, read-only or not, or a link) with a
+    // copy of source, its permissions and modification time. The copy is
+    // made beside the target and renamed over it, so a failed copy leaves
+    // no partial target and an existing one as it was. True; any failure throws
     // CSDException type 2 "File Copy Error" with the details
     // "Unable to copy <source> to <target>: <system text>".
     bool CopyFile(const std::string& source, const std::string& target);

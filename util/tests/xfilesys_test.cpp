@@ -78,6 +78,43 @@ TEST_F(XFileSysTest, CopyFileFailingMidwayLeavesNoTarget) {
     EXPECT_EQ(fstest::List(m_dir.Path()), std::vector<std::string>{"src"});
 }
 
+// Regression: the existing target was deleted before the copy was known to
+// work, so a failed copy lost it.
+TEST_F(XFileSysTest, CopyFileFailingKeepsTheExistingTarget) {
+    fstest::WriteText(P("src"), std::string(40000, 'x'));
+    fstest::WriteText(P("dst"), "old");
+    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
+        return op == XFileOp::Write && position > 0 ? ENOSPC : 0;
+    });
+    bool thrown = false;
+    try {
+        m_fs.CopyFile(P("src"), P("dst"));
+    } catch (CSDException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(fstest::ReadText(P("dst")), "old");
+    EXPECT_EQ(fstest::List(m_dir.Path()), (std::vector<std::string>{"dst", "src"}));
+}
+
+// A link as the target is replaced by the copy; the file it pointed to is
+// left alone.
+TEST_F(XFileSysTest, CopyFileReplacesALinkNotItsTarget) {
+    fstest::WriteText(P("src"), "source");
+    fstest::WriteText(P("elsewhere"), "keep");
+    chmod(P("elsewhere").c_str(), 0444);
+    ASSERT_EQ(symlink(P("elsewhere").c_str(), P("dst").c_str()), 0);
+    EXPECT_TRUE(m_fs.CopyFile(P("src"), P("dst")));
+    struct stat st;
+    ASSERT_EQ(lstat(P("dst").c_str(), &st), 0);
+    EXPECT_FALSE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fstest::ReadText(P("dst")), "source");
+    EXPECT_EQ(fstest::ReadText(P("elsewhere")), "keep");
+    ASSERT_EQ(stat(P("elsewhere").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(XFileSysTest, StatusRoundTrip) {
     fstest::WriteText(P("f"), "12345");
     XFileStatus record;
