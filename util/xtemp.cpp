@@ -212,7 +212,12 @@ bool CStdFolderCopy::CopyFolder(const std::string& sourceRoot, const std::string
             // complete, and comes back when it fails.
             std::string aside;
             if (targetExists) {
-                aside = NativePath(target) + ".~old";
+                // A name of our own, so no file of the user's is taken for it.
+                static unsigned counter = 0;
+                struct stat taken;
+                do {
+                    aside = NativePath(target) + ".~old" + std::to_string(getpid()) + "." + std::to_string(++counter);
+                } while (lstat(aside.c_str(), &taken) == 0);
                 XFile::SetAttributes(target, 0);
                 if (rename(NativePath(target).c_str(), aside.c_str()) != 0) {
                     XFileErrObj::ReportSystemError(errno, target.c_str());

@@ -210,6 +210,19 @@ TEST_F(FolderCopyTest, OverwriteReplaces) {
     EXPECT_EQ(fstest::List(P("dst")), (std::vector<std::string>{"a.txt", "empty.dat", "sub"}));
 }
 
+// Regression: the old target was set aside under a fixed name, and a file
+// of the user's with that name was overwritten and deleted.
+TEST_F(FolderCopyTest, OverwriteLeavesTheUsersFilesAlone) {
+    mkdir(P("dst").c_str(), 0700);
+    fstest::WriteText(P("dst/a.txt"), "old");
+    fstest::WriteText(P("dst/a.txt.~old"), "the user's own");
+    CStdFolderCopy job(true, false, false);
+    EXPECT_TRUE(job.CopyFolder(m_src, "", m_dst));
+    EXPECT_EQ(fstest::ReadText(P("dst/a.txt")), "A");
+    EXPECT_EQ(fstest::ReadText(P("dst/a.txt.~old")), "the user's own");
+    EXPECT_EQ(fstest::List(P("dst")), (std::vector<std::string>{"a.txt", "a.txt.~old", "empty.dat", "sub"}));
+}
+
 TEST_F(FolderCopyTest, OnlyIfNewerLeavesEditedTarget) {
     mkdir(P("dst").c_str(), 0700);
     fstest::WriteText(P("dst/a.txt"), "edited");
