@@ -5,6 +5,7 @@
 #include "foundation/lstring.h"
 #include "platform/profile/profile.h"
 #include "util/nativepath.h"
+#include "util/xfilesys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -637,77 +638,16 @@ void MakeWritable(const std::string& path)
         ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
 }
 
-// Copies source to a new target; false when the target exists or either side
-// fails. A partly written target is removed.
-bool CopyNewFile(const std::string& source, const std::string& target)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                ok = false;
-                break;
-            }
-            done += put;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    if (ok && ::fsync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
-}
-
 }  // namespace
 
 bool MoveFileByCopy(const char* source, const char* target)
 {
     if (source == nullptr || target == nullptr)
         return false;
+    // A copy that fails leaves an existing target as it was.
+    if (XFileSys::ReplaceWithCopy(source, target) != 0)
+        return false;
     const std::string from = NativePath(source);
-    const std::string to = NativePath(target);
-    // The copy is made beside the target and renamed over it, so a copy that
-    // fails leaves an existing target as it was.
-    static unsigned counter = 0;
-    std::string temp;
-    do
-        temp = to + ".~mv" + std::to_string(::getpid()) + "." + std::to_string(++counter);
-    while (::access(temp.c_str(), F_OK) == 0);
-    if (!CopyNewFile(from, temp))
-        return false;
-    if (::rename(temp.c_str(), to.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
     MakeWritable(from);
     return ::unlink(from.c_str()) == 0;
 }

@@ -216,7 +216,7 @@ int XFileSys::CopyFileExclusive(const std::string& source, const std::string& ta
     return 0;
 }
 
-bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
+int XFileSys::ReplaceWithCopy(const std::string& source, const std::string& target) {
     const std::string dst = NativePath(target);
     // The copy is made beside the target and renamed over it, so an existing
     // target (read-only or not, or a link) is replaced only by a whole copy
@@ -237,6 +237,11 @@ bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
             unlink(NativePath(temp).c_str());
         }
     }
+    return e;
+}
+
+bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
+    const int e = ReplaceWithCopy(source, target);
     if (e != 0) {
         std::string details;
         FormatSDError(details, "Unable to copy %s to %s: %s", source.c_str(), target.c_str(),

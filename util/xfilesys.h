@@ -30,6 +30,9 @@ public:
     // CSDException type 2 "File Copy Error" with the details
     // "Unable to copy <source> to <target>: <system text>".
     bool CopyFile(const std::string& source, const std::string& target);
+    // CopyFile without the exception: 0 or the errno of the failure; reports
+    // nothing.
+    static int ReplaceWithCopy(const std::string& source, const std::string& target);
     // Copies source to target (permissions and times too) unless target
     // exists; made beside the target and linked into place, so no partial
     // target is ever seen. 0 or the errno of the failure; reports nothing.

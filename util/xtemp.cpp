@@ -105,11 +105,13 @@ bool CTempFile::Rename(const std::string& newName) {
             return false;
         }
         // The temporary folder is often on another file system than the
-        // documents: move by a complete copy (which replaces an existing
-        // target only once it is whole), then drop the temporary file.
-        XFileSys fs;
-        if (!fs.CopyFileWithStatus(m_fileName, newName, false, false))
+        // documents: move by a complete copy (which, like rename, replaces
+        // an existing target, and only once the copy is whole), then drop
+        // the temporary file.
+        if (const int e = XFileSys::ReplaceWithCopy(m_fileName, newName); e != 0) {
+            XFileErrObj::ReportSystemError(e, m_fileName.c_str());
             return false;
+        }
         unlink(NativePath(m_fileName).c_str());
     }
     m_fileName = newName;

@@ -1,5 +1,6 @@
 // Connection parameter sets and the stored-login reader.
 #include "util/db/dbconnparams.h"
+#include "storedlogin_testing.h"
 #include "util/db/sqlserverpassword.h"
 
 #include "foundation/lblowfish.h"
@@ -64,15 +65,7 @@ namespace {
 
 namespace reg = platform::registry;
 
-std::string Encipher(const std::string& text, uint32_t mode) {
-    const std::string key = CPasswordManagementBlowfishUser::KeyForMode(mode);
-    QVFC::LBlowfish bf;
-    bf.SetKey(key.data(), static_cast<int32_t>(key.size()));
-    std::string padded = text;
-    padded.resize((text.size() + 8) / 8 * 8, '\0');
-    bf.Encrypt(padded.data(), static_cast<int64_t>(padded.size()));
-    return QVFC::BytesToBase64(padded.data(), static_cast<int32_t>(padded.size()));
-}
+std::string Encipher(const std::string& text, uint32_t mode) { return EncipherStoredLogin(text, mode); }
 
 class StoredLoginTest : public ::testing::Test {
 protected:

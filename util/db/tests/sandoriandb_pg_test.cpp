@@ -2,6 +2,7 @@
 // the PostgreSQL test server (the CTest
 // fixture ado_pg of platform/ado starts it).
 #include "util/db/sandoriandb.h"
+#include "storedlogin_testing.h"
 #include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
 
@@ -27,15 +28,7 @@ std::string Env(const char* name) {
 
 std::string Server() { return Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT"); }
 
-std::string Encipher(const std::string& text) {
-    const std::string key = CPasswordManagementBlowfishUser::KeyForMode(0);
-    QVFC::LBlowfish bf;
-    bf.SetKey(key.data(), static_cast<int32_t>(key.size()));
-    std::string padded = text;
-    padded.resize((text.size() + 8) / 8 * 8, '\0');
-    bf.Encrypt(padded.data(), static_cast<int64_t>(padded.size()));
-    return QVFC::BytesToBase64(padded.data(), static_cast<int32_t>(padded.size()));
-}
+std::string Encipher(const std::string& text) { return EncipherStoredLogin(text, 0); }
 
 class ServerDbTest : public ::testing::Test {
 protected:
