@@ -132,7 +132,9 @@ void Recordset(benchmark::State& state) {
         rs->Open(R"(SELECT "R"."id" , "R"."name" , "R"."value"  FROM "Rows" AS "R"  )", db.GetConnection());
         for (; !rs->IsEOF(); rs->MoveNext()) {
             sum += rs->GetValue(0).AsLong();
-            sum += static_cast<int64_t>(rs->GetValue(1).GetText().size()) + rs->GetValue(2).AsLong();
+            // The text is copied out, as the other two walks do.
+            const std::string name = rs->GetValue(1).GetText();
+            sum += static_cast<int64_t>(name.size()) + rs->GetValue(2).AsLong();
             ++rows;
         }
     }

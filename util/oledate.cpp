@@ -2,8 +2,14 @@
 
 #include "foundation/msstrftime.h"
 
+#include <atomic>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -202,17 +208,31 @@ std::optional<CalendarDate> ParseDate(std::vector<Token> t)
     CalendarDate d;
     if (t.empty())
         return d;
-    // Numeric forms: y-m-d (four-digit year first) or m/d/y.
+    // Numeric forms: y-m-d (four-digit year first), else the user's order.
     if (t.size() == 5 && IsNumber(t, 0) && IsNumber(t, 2) && IsNumber(t, 4) && t[1].kind == Token::Separator &&
         t[3].kind == Token::Separator && t[1].separator == t[3].separator && t[1].separator != ':') {
         if (t[0].digits == 4) {
             d.year = t[0].value;
             d.month = t[2].value;
             d.day = t[4].value;
-        } else {
+            return d;
+        }
+        switch (UserOleDateOrder()) {
+        case OleDateOrder::DayMonthYear:
+            d.day = t[0].value;
+            d.month = t[2].value;
+            d.year = ExpandYear(t[4]);
+            break;
+        case OleDateOrder::YearMonthDay:
+            d.year = ExpandYear(t[0]);
+            d.month = t[2].value;
+            d.day = t[4].value;
+            break;
+        case OleDateOrder::MonthDayYear:
             d.month = t[0].value;
             d.day = t[2].value;
             d.year = ExpandYear(t[4]);
+            break;
         }
         return d;
     }
@@ -404,6 +424,113 @@ bool FormatOleDate(double date, const char* format, char* buffer, size_t size)
 bool FormatOleDateIso(double date, char buffer[31])
 {
     return FormatOleDate(date, "%Y-%m-%d %H:%M:%S", buffer, 31);
+}
+
+OleDateOrder OleDateOrderOfFormat(const char* dateFormat)
+{
+    int day = -1, month = -1, year = -1, seen = 0;
+    for (const char* p = dateFormat ? dateFormat : ""; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        // Flags, a width and the E / O modifiers come before the conversion.
+        while (*p && (std::strchr("-_0^#", *p) || (*p >= '0' && *p <= '9') || *p == 'E' || *p == 'O'))
+            ++p;
+        switch (*p) {
+        case 'd':
+        case 'e':
+            if (day < 0)
+                day = seen++;
+            break;
+        case 'm':
+        case 'b':
+        case 'B':
+        case 'h':
+            if (month < 0)
+                month = seen++;
+            break;
+        case 'y':
+        case 'Y':
+        case 'C':
+        case 'G':
+            if (year < 0)
+                year = seen++;
+            break;
+        case 'D':  // %m/%d/%y
+            if (day < 0 && month < 0 && year < 0)
+                return OleDateOrder::MonthDayYear;
+            break;
+        case 'F':  // %Y-%m-%d
+            if (day < 0 && month < 0 && year < 0)
+                return OleDateOrder::YearMonthDay;
+            break;
+        case '\0':
+            --p;
+            break;
+        default:
+            break;
+        }
+    }
+    if (day < 0 || month < 0)
+        return OleDateOrder::MonthDayYear;
+    if (year >= 0 && year < day && year < month)
+        return OleDateOrder::YearMonthDay;
+    return day < month ? OleDateOrder::DayMonthYear : OleDateOrder::MonthDayYear;
+}
+
+namespace {
+
+constexpr int kNoOrder = -1;
+std::atomic<int> g_fixedOrder{kNoOrder};
+
+// The locale's order, kept for the environment it was read from: reading a
+// locale's data for every parse would cost more than the parse.
+std::mutex g_orderMutex;
+std::string g_orderKey;
+std::optional<OleDateOrder> g_localeOrder;
+
+std::string DateLocaleKey()
+{
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG", "LOCPATH"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    return key;
+}
+
+OleDateOrder LocaleOrder()
+{
+    // newlocale with "" reads the environment as setlocale(LC_TIME, "")
+    // would, without touching the process locale.
+    locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (!loc)
+        return OleDateOrder::MonthDayYear;
+    const OleDateOrder order = OleDateOrderOfFormat(nl_langinfo_l(D_FMT, loc));
+    freelocale(loc);
+    return order;
+}
+
+}  // namespace
+
+OleDateOrder UserOleDateOrder()
+{
+    const int fixed = g_fixedOrder.load();
+    if (fixed != kNoOrder)
+        return static_cast<OleDateOrder>(fixed);
+    std::string key = DateLocaleKey();
+    std::lock_guard<std::mutex> lock(g_orderMutex);
+    if (!g_localeOrder || key != g_orderKey) {
+        g_localeOrder = LocaleOrder();
+        g_orderKey = std::move(key);
+    }
+    return *g_localeOrder;
+}
+
+void SetOleDateOrder(std::optional<OleDateOrder> order)
+{
+    g_fixedOrder.store(order ? static_cast<int>(*order) : kNoOrder);
 }
 
 bool OleDateFromText(double& date, const char* text)

@@ -4,17 +4,20 @@
 // Valid from -657434.0 (1 January 100) to 2958465.0 (31 December 9999).
 //
 // Free functions for the breakdown into calendar fields, formatting with
-// the Windows strftime forms ("%#d", "%#c", ...) and parsing texts in the C
-// locale; and COleDateTime, a date with a status (valid, invalid, null), the
-// date type of records, database columns and dialogs.
+// the Windows strftime forms ("%#d", "%#c", ...) and parsing texts (English
+// names, numeric dates in the user's date order); and COleDateTime, a date
+// with a status (valid, invalid, null), the date type of records, database
+// columns and dialogs.
 //
-// Threads: no shared state; safe from any thread. Failures: results and
-// statuses, nothing throws but std::bad_alloc.
+// Threads: safe from any thread (the date order below is the only shared
+// state, and it is guarded). Failures: results and statuses, nothing throws
+// but std::bad_alloc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 inline constexpr double kOleDateMin = -657434.0;
@@ -60,10 +63,31 @@ std::string FormatOleDate(double date, const char* format);
 // "%Y-%m-%d %H:%M:%S" into a buffer of 31 bytes.
 bool FormatOleDateIso(double date, char buffer[31]);
 
-// Parses a date and time text in the C locale (whatever the process locale
-// is). Accepted forms, with blanks around the parts allowed:
-//   date:  "2000-01-31" (ISO), "1/31/2000", "1-31-2000", "1.31.2000" (month
-//          first), "31 January 2000", "January 31, 2000", "Jan 31 2000",
+// The order of the parts of a numeric date ("1/2/2000").
+enum class OleDateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// The order a date form of the C library gives (nl_langinfo's D_FMT, such as
+// "%d/%m/%y"): the order in which its day, month and year first appear;
+// month first when the form does not tell.
+OleDateOrder OleDateOrderOfFormat(const char* dateFormat);
+// The user's order: the one SetOleDateOrder fixed, else the date form of the
+// locale the environment names for dates (LC_ALL, LC_TIME, LANG, as the C
+// library reads them, whatever the process has set with setlocale). The C
+// and POSIX locales, and a named locale that is not installed, give month
+// first.
+OleDateOrder UserOleDateOrder();
+// Fixes the order for the whole process (a user setting); nullopt goes back
+// to the locale's.
+void SetOleDateOrder(std::optional<OleDateOrder> order);
+
+// Parses a date and time text; names are English whatever the locale, and a
+// numeric date is read in UserOleDateOrder. Accepted forms, with blanks
+// around the parts allowed:
+//   date:  "2000-01-31" (ISO: a four-digit year first, in every order),
+//          "1/31/2000", "1-31-2000", "1.31.2000" (month first; "31/1/2000"
+//          day first, "00/1/31" year first, as the order says; a date
+//          impossible in that order is refused, never read in another),
+//          "31 January 2000", "January 31, 2000", "Jan 31 2000",
 //          "31-Jan-2000", any of the month-name forms after a day name
 //          ("Monday, January 31, 2000", the "%#c" and "%#x" forms); months
 //          and day names in English, full or three letters, any case; a

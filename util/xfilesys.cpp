@@ -599,11 +599,11 @@ void InitCommonFolders() {
         }
         field = WithTrailing(path);
     };
-    set(f.sharedTemplates, UserDir("XDG_TEMPLATES_DIR", "Templates"), false);
+    set(f.sharedTemplates, UserDir("XDG_TEMPLATES_DIR", "Templates"), true);
     set(f.sharedStartMenu, data.empty() ? data : data + "/applications", true);
     set(f.sharedPrograms, data.empty() ? data : data + "/applications", true);
     set(f.sharedStartup, config.empty() ? config : config + "/autostart", true);
-    set(f.sharedDesktop, UserDir("XDG_DESKTOP_DIR", "Desktop"), false);
+    set(f.sharedDesktop, UserDir("XDG_DESKTOP_DIR", "Desktop"), true);
     set(f.sharedFavourites, data.empty() ? data : data + "/favorites", true);
     set(f.personalDocuments, UserDir("XDG_DOCUMENTS_DIR", "Documents"), false);
     set(f.userAppData, config, true);

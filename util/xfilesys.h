@@ -111,8 +111,9 @@ bool ClearFileAttributes(const std::string& path);
 //   program files     the folder above the program's folder
 //   per-user app data $XDG_CONFIG_HOME
 //   module folder     the program's folder
-// The folders under $XDG_DATA_HOME and $XDG_CONFIG_HOME are created when
-// missing; the user's own folders (templates, documents, desktop) are not.
+// The folders under $XDG_DATA_HOME and $XDG_CONFIG_HOME, the templates and
+// the desktop are created when missing; personal documents is not (shared
+// documents only gets the application subfolders made below it).
 struct XCommonFolders {
     std::string sharedTemplates;
     std::string sharedDocuments;

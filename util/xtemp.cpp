@@ -315,7 +315,9 @@ void CStdFolderFileList::Collect(const std::string& root, const std::string& rel
             if (!SkipFolder(data.name)) {
                 folders.push_back(data.name);
             }
-        } else if (!SkipFile(ExtensionOf(data.name)) && data.status.size != 0) {
+        } else if (!SkipFile(ExtensionOf(data.name))) {
+            // Empty files count like any other, as the copy walker copies
+            // them: a list used to copy or check a tree must not lose one.
             m_files.push_back(root + relative + data.name);
         }
     } while (search.Next(&data));

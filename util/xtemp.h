@@ -115,8 +115,8 @@ public:
     virtual bool SkipFolder(const std::string& name);
     virtual bool SkipFile(const char* extension);
 
-    // Appends root+relative+name for every non-empty file matching pattern
-    // that SkipFile keeps, and walks the subfolders whose names match the
+    // Appends root+relative+name for every file matching pattern that
+    // SkipFile keeps (empty files too, as CopyFolder copies them), and walks the subfolders whose names match the
     // pattern too (so "*.*" enters every one). Nothing when the root folder
     // does not exist.
     void Collect(const std::string& root, const std::string& relative, const std::string& pattern);

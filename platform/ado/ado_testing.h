@@ -9,5 +9,7 @@ namespace ado::testing {
 // The next Connection::Close of an open connection fails with code (and
 // leaves the connection open). S_OK turns the injection off.
 void FailNextClose(HRESULT code);
+// The next Connection::BeginTrans fails with code (no transaction is begun).
+void FailNextBeginTrans(HRESULT code);
 
 }  // namespace ado::testing

@@ -38,6 +38,8 @@ public:
     virtual pg_conn* PgHandle() { return nullptr; }
     // Login details for the PostgreSQL programs (pg_dump, pg_restore).
     virtual ConnEntries LoginEntries() const { return {}; }
+    // Makes the engine refuse (or allow again) every change to the database.
+    virtual void SetReadOnly(bool readOnly) = 0;
 
 protected:
     Connection& m_owner;
@@ -47,6 +49,15 @@ std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, 
 std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path);
 std::unique_ptr<Backend> OpenPostgres(Connection& owner, const ConnEntries& entries, const std::string& user,
                                       const std::string& password);
+
+// A PostgreSQL "Data Source" taken apart: a host name or address with an
+// optional ",port" (SQL Server's form) or ":port"; "[v6 address]:port"; a
+// bare v6 address (more than one colon) has no port; a path is a socket
+// folder that takes only ",port" (colons belong to the path). "(local)" and
+// "." are the default host. The host never holds a comma, which the client
+// library would read as a list of hosts: false (with the reason) for a
+// port that is not a number and for a folder or name with a comma.
+bool ParsePgDataSource(const std::string& dataSource, std::string* host, std::string* port, std::string* error);
 
 // Loads every user table of a Jet file into db (tables of the same names).
 // False with the reason.

@@ -89,7 +89,61 @@ bool IsServerProvider(const std::string& provider) {
            provider == "postgresql" || provider == "postgres";
 }
 
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 }  // namespace
+
+std::string MaskConnectionString(const std::string& text) {
+    static const char* const kKeys[] = {"user id", "uid", "password", "pwd"};
+    std::string out;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        bool masked = false;
+        if (i == 0 || !IsNameChar(text[i - 1])) {
+            for (const char* key : kKeys) {
+                const size_t len = std::strlen(key);
+                if (i + len > n || Lower(text.substr(i, len)) != key)
+                    continue;
+                size_t j = i + len;
+                while (j < n && (text[j] == ' ' || text[j] == '\t'))
+                    ++j;
+                if (j >= n || text[j] != '=')
+                    continue;
+                ++j;  // the value starts after the equals sign
+                out.append(text, i, j - i);
+                out += "********";
+                size_t k = j;
+                while (k < n && (text[k] == ' ' || text[k] == '\t'))
+                    ++k;
+                if (k < n && (text[k] == '"' || text[k] == '\'')) {
+                    const char q = text[k++];
+                    while (k < n) {
+                        if (text[k] == q) {
+                            if (k + 1 < n && text[k + 1] == q) {
+                                k += 2;
+                                continue;
+                            }
+                            ++k;
+                            break;
+                        }
+                        ++k;
+                    }
+                }
+                while (k < n && text[k] != ';')
+                    ++k;
+                i = k;
+                masked = true;
+                break;
+            }
+        }
+        if (!masked)
+            out += text[i++];
+    }
+    return out;
+}
 
 std::string DetectFileFormat(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -128,9 +182,11 @@ bool CreateSqliteDatabaseFile(const std::string& path, std::string* error) {
 
 namespace {
 HRESULT g_failNextClose = S_OK;
+HRESULT g_failNextBeginTrans = S_OK;
 }  // namespace
 
 void testing::FailNextClose(HRESULT code) { g_failNextClose = code; }
+void testing::FailNextBeginTrans(HRESULT code) { g_failNextBeginTrans = code; }
 
 Connection::Connection() = default;
 Connection::~Connection() = default;
@@ -197,6 +253,7 @@ void Connection::Close() {
     }
     m_backend.reset();  // an open transaction goes with the engine's connection
     m_inTransaction = false;
+    m_refuseWrites = false;
     m_connectionString.clear();
 }
 
@@ -228,6 +285,11 @@ int32_t Connection::BeginTrans() {
     detail::Backend& backend = GetBackend();
     if (m_inTransaction)
         Fail(adErrIllegalOperation, "A transaction is already open on this connection.");
+    if (g_failNextBeginTrans != S_OK) {
+        const HRESULT code = g_failNextBeginTrans;
+        g_failNextBeginTrans = S_OK;
+        Fail(code, "Injected failure of BeginTrans");
+    }
     backend.Execute("BEGIN", {}, nullptr);
     m_inTransaction = true;
     return 1;
@@ -250,6 +312,12 @@ void Connection::RollbackTrans() {
 }
 
 bool Connection::InTransaction() const { return m_backend && m_inTransaction; }
+
+void Connection::RefuseWrites(bool refuse) {
+    detail::Backend& backend = GetBackend();
+    backend.SetReadOnly(refuse);
+    m_refuseWrites = refuse;
+}
 
 const Dialect& Connection::GetDialect() const {
     return m_backend && m_backend->GetEngine() == Engine::Postgres ? PostgresDialect() : SqliteDialect();

@@ -74,6 +74,11 @@ namespace detail {
 class Backend;
 }
 
+// A connection string (or any text holding one) with every User Id, Uid,
+// Password and Pwd value replaced by "********" (names without regard to
+// case; a quoted value is masked whole).
+std::string MaskConnectionString(const std::string& text);
+
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // The CreateInstance equivalent.
@@ -115,14 +120,24 @@ public:
     void RollbackTrans();
     bool InTransaction() const;
 
+    // Makes the engine itself refuse every statement that would change the
+    // database (SQLite's query_only, PostgreSQL's read-only transactions),
+    // or allows them again; for a caller whose transaction could not be
+    // begun, so that its writes do not land one by one in autocommit.
+    // Refused writes fail like any other statement. adErrObjectClosed when
+    // closed; Close ends the refusal.
+    void RefuseWrites(bool refuse);
+    bool RefusesWrites() const { return m_backend && m_refuseWrites; }
+
     Errors& GetErrors() { return m_errors; }
     const Errors& GetErrors() const { return m_errors; }
 
     // The dialect of the open engine (SQLite when closed).
     const Dialect& GetDialect() const;
     Engine GetEngine() const;
-    // The connection string given to Open (unmasked; never log it as it is).
-    const std::string& GetConnectionString() const { return m_connectionString; }
+    // The connection string given to Open, masked (MaskConnectionString):
+    // safe to log or show. The string itself stays inside the connection.
+    std::string GetConnectionString() const { return MaskConnectionString(m_connectionString); }
     // True for a Jet file loaded read-only.
     bool IsJetSnapshot() const;
     // The engine's file (SQLite) or database name (PostgreSQL); empty when
@@ -143,6 +158,7 @@ private:
     std::string m_connectionString;
     Errors m_errors;
     bool m_inTransaction = false;
+    bool m_refuseWrites = false;
 };
 
 // Creates an empty SQLite database file (false with the reason when it exists

@@ -247,6 +247,9 @@ public:
         return LiteralText(*this, value, {"TRUE", "FALSE", "0123456789abcdef", "'\\x", "'::bytea"});
     }
     std::string Placeholder(int n) const override { return "$" + std::to_string(n); }
+    std::string Like(std::string_view lhs, std::string_view pattern) const override {
+        return std::string(lhs) + " ILIKE " + std::string(pattern);
+    }
     std::string LastIdentitySql() const override { return "SELECT lastval()"; }
     std::string NowExpression() const override { return "LOCALTIMESTAMP"; }
     std::string DateLiteral(double oleDate) const override {
@@ -430,6 +433,10 @@ std::string Dialect::LimitClause(long rows) const { return " LIMIT " + std::to_s
 
 std::string Dialect::Concat(std::string_view a, std::string_view b) const {
     return "(" + std::string(a) + " || " + std::string(b) + ")";
+}
+
+std::string Dialect::Like(std::string_view lhs, std::string_view pattern) const {
+    return std::string(lhs) + " LIKE " + std::string(pattern);
 }
 
 const Dialect& SqliteDialect() {

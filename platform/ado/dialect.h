@@ -65,6 +65,10 @@ public:
     virtual std::string DateLiteral(double oleDate) const = 0;
     // a || b (both engines), as an expression text.
     virtual std::string Concat(std::string_view a, std::string_view b) const;
+    // lhs matches the LIKE pattern without regard to case, as Jet's LIKE
+    // does: "lhs LIKE pattern" (SQLite's LIKE ignores ASCII case),
+    // "lhs ILIKE pattern" (PostgreSQL's LIKE would not).
+    virtual std::string Like(std::string_view lhs, std::string_view pattern) const;
     // Jet's integer division "a \ b" and "a mod b" (the bit-test restriction
     // operators 16, 17), as expressions over integer operands.
     virtual std::string IntegerDivide(std::string_view a, std::string_view b) const = 0;

@@ -94,6 +94,12 @@ public:
     std::string DatabaseName() const override { return PQdb(m_conn); }
     pg_conn* PgHandle() override { return m_conn; }
     ConnEntries LoginEntries() const override { return m_login; }
+    // Every later transaction of the session (an autocommitted statement
+    // is one) is read-only.
+    void SetReadOnly(bool readOnly) override {
+        Execute(readOnly ? "SET default_transaction_read_only = on" : "SET default_transaction_read_only = off", {},
+                nullptr);
+    }
 
     void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
         PGresult* res = nullptr;
@@ -205,6 +211,62 @@ void NoticeSink(void*, const char*) {}
 
 }  // namespace
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    return text.substr(b, e - b);
+}
+
+bool IsPort(const std::string& text) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return std::atoi(text.c_str()) > 0 && std::atoi(text.c_str()) <= 65535;
+}
+
+}  // namespace
+
+bool ParsePgDataSource(const std::string& dataSource, std::string* host, std::string* port, std::string* error) {
+    std::string h = Trimmed(dataSource);
+    std::string p;
+    size_t sep = h.rfind(',');
+    if (sep == std::string::npos && !h.empty() && h[0] != '/') {
+        if (h[0] == '[') {
+            const size_t close = h.find(']');
+            if (close != std::string::npos && close + 1 < h.size() && h[close + 1] == ':')
+                sep = close + 1;
+        } else if (h.find(':') == h.rfind(':')) {
+            sep = h.rfind(':');  // one colon: host:port (more is a v6 address)
+        }
+    }
+    if (sep != std::string::npos) {
+        p = Trimmed(h.substr(sep + 1));
+        h = Trimmed(h.substr(0, sep));
+        if (!IsPort(p)) {
+            *error = "The port of the data source '" + dataSource + "' is not a port number.";
+            return false;
+        }
+    }
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']')
+        h = h.substr(1, h.size() - 2);
+    if (h.find(',') != std::string::npos) {
+        *error = "The data source '" + dataSource + "' names more than one host or a folder with a comma.";
+        return false;
+    }
+    if (h == "(local)" || h == ".")
+        h.clear();
+    *host = h;
+    *port = p;
+    return true;
+}
+
 std::unique_ptr<Backend> OpenPostgres(Connection& owner, const ConnEntries& entries, const std::string& user,
                                       const std::string& password) {
     auto get = [&](std::initializer_list<const char*> names) -> std::string {
@@ -213,18 +275,11 @@ std::unique_ptr<Backend> OpenPostgres(Connection& owner, const ConnEntries& entr
                 return it->second;
         return {};
     };
-    std::string host = get({"data source", "server", "host", "address"});
-    std::string port = get({"port"});
-    // "host,port" (SQL Server's form) or "host:port"; a socket folder takes only ",port".
-    auto sep = host.rfind(',');
-    if (sep == std::string::npos && !host.empty() && host[0] != '/')
-        sep = host.rfind(':');
-    if (sep != std::string::npos) {
-        port = host.substr(sep + 1);
-        host.resize(sep);
-    }
-    if (host == "(local)" || host == ".")
-        host.clear();
+    std::string host, port, error;
+    if (!ParsePgDataSource(get({"data source", "server", "host", "address"}), &host, &port, &error))
+        owner.Fail(E_FAIL, error);
+    if (port.empty())
+        port = get({"port"});
     std::string database = get({"initial catalog", "database"});
     if (database.empty() || database == "master")
         database = "postgres";

@@ -455,6 +455,16 @@ const Variant& Recordset::GetValue(int32_t index) const {
     return out;
 }
 
+VariantView Recordset::PeekValue(int32_t index) const {
+    RequireOpen();
+    if (index < 0 || static_cast<size_t>(index) >= m_fields.size())
+        Fail(adErrItemNotFound, {});
+    RequireCurrent();
+    if (m_editMode != adEditNone)
+        return m_editValues[static_cast<size_t>(index)].View();
+    return m_values.View(m_pos, static_cast<size_t>(index));
+}
+
 const Variant& Recordset::GetValue(const std::string& name) const { return GetValue(FieldIndex(name)); }
 
 int32_t Recordset::ResolveIndex(const Variant& index) const {
@@ -574,6 +584,53 @@ std::string OriginalRowWhere(const Dialect& d, const std::vector<FieldInfo>& fie
 
 }  // namespace
 
+// The WHERE of an UPDATE or DELETE names the row by its original values; a
+// set that does not select the table's key can share those values with other
+// rows, and the statement would change them all. So it runs in a savepoint
+// (a transaction of its own when none is open) that is kept only when exactly
+// one row changed: none is a concurrency violation, more is refused. Both
+// engines take the same statements.
+void Recordset::ChangeOneRow(const std::string& sql, const std::vector<Variant>& params, const char* what) {
+    const bool nested = m_connection->InTransaction();
+    detail::Backend& backend = m_connection->GetBackend();
+    backend.Execute(nested ? "SAVEPOINT qv_one_row" : "BEGIN", {}, nullptr);
+    auto undo = [&] {
+        try {
+            if (nested) {
+                backend.Execute("ROLLBACK TO SAVEPOINT qv_one_row", {}, nullptr);
+                backend.Execute("RELEASE SAVEPOINT qv_one_row", {}, nullptr);
+            } else {
+                backend.Execute("ROLLBACK", {}, nullptr);
+            }
+        } catch (const ComError&) {
+            // The statement's own error is the one to report.
+        }
+    };
+    int32_t affected = 0;
+    try {
+        m_connection->ExecuteParams(sql, params, &affected, adExecuteNoRecords);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (affected == 0) {
+        undo();
+        Fail(DB_E_CONCURRENCYVIOLATION, {});
+    }
+    if (affected != 1) {
+        undo();
+        Fail(E_FAIL, "The " + std::string(what) + " would have changed " + std::to_string(affected) +
+                         " rows with the same values, not one; nothing was changed (the rows have no key the "
+                         "recordset selects).");
+    }
+    try {
+        backend.Execute(nested ? "RELEASE SAVEPOINT qv_one_row" : "COMMIT", {}, nullptr);
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
 void Recordset::SaveEdit() {
     const std::string table = EditTable();
     const Dialect& d = m_connection->GetDialect();
@@ -597,10 +654,7 @@ void Recordset::SaveEdit() {
         m_values.Load(m_pos, i, &row[i]);
     const std::string where = OriginalRowWhere(d, m_fields, table, row.data(), &params);
     const std::string sql = "UPDATE " + d.QuoteIdentifier(table) + " SET " + set + " WHERE " + where;
-    int32_t affected = 0;
-    m_connection->ExecuteParams(sql, params, &affected, adExecuteNoRecords);
-    if (affected == 0)
-        Fail(DB_E_CONCURRENCYVIOLATION, {});
+    ChangeOneRow(sql, params, "update");
     for (size_t i = 0; i < ncols; ++i)
         if (m_editChanged[i])
             m_values.Set(m_pos, i, Coerce(m_fields[i], m_editValues[i]));
@@ -667,10 +721,7 @@ void Recordset::Delete(AffectEnum affect) {
         m_values.Load(m_pos, i, &row[i]);
     const std::string sql = "DELETE FROM " + d.QuoteIdentifier(table) + " WHERE " +
                             OriginalRowWhere(d, m_fields, table, row.data(), &params);
-    int32_t affected = 0;
-    m_connection->ExecuteParams(sql, params, &affected, adExecuteNoRecords);
-    if (affected == 0)
-        Fail(DB_E_CONCURRENCYVIOLATION, {});
+    ChangeOneRow(sql, params, "delete");
     m_values.EraseRow(m_pos);
     --m_rowCount;
     m_currentDeleted = true;

@@ -6,9 +6,11 @@
 // Update, Delete, CancelUpdate write the row's one base table with
 // statements the dialect builds. An UPDATE or DELETE keeps the original
 // values of all the row's columns of that table in its WHERE clause (NULL
-// matched null-safely); when no row matches, the call fails with
-// DB_E_CONCURRENCYVIOLATION (0x80040E38) and the kept row is left as it
-// was read. An INSERT reads the new row back (RETURNING), so automatic
+// matched null-safely) and must change exactly one row: it runs in a
+// savepoint that is rolled back otherwise. When no row matches, the call
+// fails with DB_E_CONCURRENCYVIOLATION (0x80040E38); when several do (rows
+// alike in every selected column), with E_FAIL; either way nothing is
+// changed and the kept row is left as it was read. An INSERT reads the new row back (RETURNING), so automatic
 // numbers and defaults appear in the kept row. Rows from more than one
 // table, or from expressions only, cannot be edited (adErrFeatureNotAvailable).
 //
@@ -146,6 +148,10 @@ public:
     // is good until the next call on the recordset.
     const Variant& GetValue(int32_t index) const;
     const Variant& GetValue(const std::string& name) const;
+    // The value read in place, with GetValue's checks: nothing is copied, and
+    // a text is a view good until the next call that moves, edits, requeries
+    // or closes the recordset. For readers that convert at once.
+    VariantView PeekValue(int32_t index) const;
     // The collect forms: index a number (position) or a text (name).
     Variant GetCollect(const Variant& index) const;
     // Writes the current row's value (starts an edit when none is in
@@ -189,6 +195,7 @@ private:
     void AfterMove();
     void SaveEdit();
     void SaveNew();
+    void ChangeOneRow(const std::string& sql, const std::vector<Variant>& params, const char* what);
     int32_t ResolveIndex(const Variant& index) const;
     std::string EditTable() const;
 

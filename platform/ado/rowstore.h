@@ -48,6 +48,34 @@ public:
     // The value at (row, column) into out (its text buffer is reused).
     void Load(int64_t row, std::size_t column, Variant* out) const;
     Variant Get(int64_t row, std::size_t column) const;
+    // The value at (row, column) in place; its text points into the store
+    // and stays good until the store is reset or destroyed.
+    VariantView View(int64_t row, std::size_t column) const {
+        const Cell& c = At(static_cast<std::size_t>(row) * m_columns + column);
+        VariantView v;
+        v.vt = static_cast<VarType>(c.vt);
+        switch (v.vt) {
+        case VT_BSTR:
+        case VT_ARRAY_UI1:
+            v.text = std::string_view(c.size ? c.text : "", c.size);
+            break;
+        case VT_R4:
+        case VT_R8:
+        case VT_DATE:
+            v.d = c.d;
+            break;
+        case VT_EMPTY:
+        case VT_NULL:
+            break;
+        case VT_ERROR:
+            v.i = DISP_E_PARAMNOTFOUND;
+            break;
+        default:
+            v.i = c.i;
+            break;
+        }
+        return v;
+    }
     void Set(int64_t row, std::size_t column, const Variant& value);
     void EraseRow(int64_t row);
 

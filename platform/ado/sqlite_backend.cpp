@@ -63,9 +63,13 @@ void AppendInteger(sqlite3_int64 v, RowStore* store) {
     store->AppendInteger(v, fits ? VT_I4 : VT_I8);
 }
 
-// One column of the current row, appended to the store.
+// One column of the current row, appended to the store. The column is read
+// through its sqlite3_value: one column call instead of three or four, each
+// of which takes the statement's checks again (the connection is used by one
+// thread, so the unprotected value is safe until the next step).
 void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
-    const int storage = sqlite3_column_type(st, col);
+    sqlite3_value* value = sqlite3_column_value(st, col);
+    const int storage = sqlite3_value_type(value);
     if (storage == SQLITE_NULL) {
         store->AppendNull();
         return;
@@ -73,28 +77,28 @@ void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
     switch (kind) {
     case Kind::Bool:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            store->AppendInteger(sqlite3_column_int64(st, col) != 0 ? -1 : 0, VT_BOOL);
+            store->AppendInteger(sqlite3_value_int64(value) != 0 ? -1 : 0, VT_BOOL);
             return;
         }
         break;
     case Kind::Date:
         if (storage == SQLITE_TEXT) {
             double d = 0;
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
             if (OleDateFromText(text, &d))
                 store->AppendDouble(d, VT_DATE);
             else
-                store->AppendText(text, static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_BSTR);
+                store->AppendText(text, static_cast<size_t>(sqlite3_value_bytes(value)), VT_BSTR);
             return;
         }
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
-            store->AppendDouble(sqlite3_column_double(st, col), VT_DATE);
+            store->AppendDouble(sqlite3_value_double(value), VT_DATE);
             return;
         }
         break;
     case Kind::Real:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            store->AppendDouble(sqlite3_column_double(st, col), VT_R8);
+            store->AppendDouble(sqlite3_value_double(value), VT_R8);
             return;
         }
         break;
@@ -103,19 +107,20 @@ void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
     }
     switch (storage) {
     case SQLITE_INTEGER:
-        AppendInteger(sqlite3_column_int64(st, col), store);
+        AppendInteger(sqlite3_value_int64(value), store);
         return;
     case SQLITE_FLOAT:
-        store->AppendDouble(sqlite3_column_double(st, col), VT_R8);
+        store->AppendDouble(sqlite3_value_double(value), VT_R8);
         return;
     case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(st, col);
-        store->AppendText(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_ARRAY_UI1);
+        const void* p = sqlite3_value_blob(value);
+        store->AppendText(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(value)), VT_ARRAY_UI1);
         return;
     }
     default: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        store->AppendText(text, static_cast<size_t>(sqlite3_column_bytes(st, col)), VT_BSTR);
+        // Text first, then its length (the length of the text form).
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        store->AppendText(text, static_cast<size_t>(sqlite3_value_bytes(value)), VT_BSTR);
         return;
     }
     }
@@ -142,6 +147,14 @@ public:
     std::string DatabaseName() const override { return m_name; }
     bool IsJet() const override { return m_jet; }
     sqlite3* SqliteHandle() override { return m_db; }
+    // A Jet copy stays read-only whatever is asked.
+    void SetReadOnly(bool readOnly) override {
+        const bool on = readOnly || m_jet;
+        const int rc = sqlite3_exec(m_db, on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr,
+                                    nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+    }
 
     void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
         const char* tail = sql.c_str();
@@ -262,7 +275,10 @@ private:
             ++out->rowCount;
         }
         if (out)
-            out->affected = ncols > 0 ? -1 : sqlite3_total_changes(m_db) - changesBefore;
+            // The statement's own rows: sqlite3_changes leaves out what
+            // triggers and foreign-key actions changed besides (but keeps
+            // the previous statement's count after one that changes none).
+            out->affected = ncols > 0 ? -1 : sqlite3_total_changes(m_db) == changesBefore ? 0 : sqlite3_changes(m_db);
         sqlite3_finalize(st);
     }
 

@@ -96,6 +96,45 @@ Variant Variant::Bytes(std::string bytes) {
     return v;
 }
 
+VariantView Variant::View() const {
+    VariantView v;
+    v.vt = m_vt;
+    switch (m_vt) {
+    case VT_BSTR:
+    case VT_ARRAY_UI1:
+        v.text = m_text;
+        break;
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+        v.d = m_double;
+        break;
+    default:
+        v.i = m_int;
+        break;
+    }
+    return v;
+}
+
+Variant VariantView::ToVariant() const {
+    Variant v;
+    switch (vt) {
+    case VT_BSTR:
+    case VT_ARRAY_UI1:
+        v.AssignText(text.data(), text.size(), vt);
+        break;
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+        v.AssignDouble(d, vt);
+        break;
+    default:
+        v.AssignInteger(i, vt);
+        break;
+    }
+    return v;
+}
+
 bool Variant::IsInteger() const {
     switch (m_vt) {
     case VT_I2:

@@ -38,6 +38,25 @@ enum VarType : uint16_t {
 
 inline constexpr int32_t DISP_E_PARAMNOTFOUND = static_cast<int32_t>(0x80020004);
 
+class Variant;
+
+// A value read where it is kept (a recordset's row or a Variant) without a
+// copy, for readers that convert it straight away. The text is a view: good
+// until the next call that changes or moves the recordset (or the Variant).
+struct VariantView {
+    VarType vt = VT_EMPTY;
+    int64_t i = 0;          // integers, booleans (-1 / 0), VT_ERROR's code
+    double d = 0.0;         // R4, R8, DATE
+    std::string_view text;  // BSTR, ARRAY_UI1
+
+    bool IsEmptyOrNull() const { return vt == VT_EMPTY || vt == VT_NULL; }
+    bool IsInteger() const {
+        return vt == VT_I2 || vt == VT_I4 || vt == VT_UI1 || vt == VT_UI4 || vt == VT_I8 || vt == VT_UI8;
+    }
+    // A Variant holding the same value (for the conversions Variant does).
+    Variant ToVariant() const;
+};
+
 class Variant {
 public:
     Variant() = default;  // VT_EMPTY
@@ -82,6 +101,9 @@ public:
         m_vt = vt;
         m_text.assign(data, size);
     }
+
+    // The value without a copy (its text a view of this Variant's).
+    VariantView View() const;
 
     // Exact reads: throw DB_E_CANTCONVERTVALUE unless the type matches.
     int32_t GetI4() const;        // VT_I4 only

@@ -237,7 +237,8 @@ std::string& CDataRestriction::BuildText(std::string& text, CSandorianQuerySet* 
         // Not a WHERE term: the query set turns these into JOIN clauses.
         break;
     case kOpLike:
-        term = col + " LIKE " + d.QuoteLiteral(m_strValue) + " ";
+        // Jet's LIKE ignores case; the dialect says how the engine does.
+        term = d.Like(col, d.QuoteLiteral(m_strValue)) + " ";
         break;
     case kOpNotEmpty:
         term = col + " IS NOT NULL AND " + col + " != '' ";

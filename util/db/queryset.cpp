@@ -150,6 +150,7 @@ bool CSandorianQuerySet::AddDBField(SSandorianDBField* entry) {
     if (!entry)
         return false;
     m_aFields.push_back(*entry);
+    m_bPositionsStale = true;
     AddTable(entry->m_nTable);
     return true;
 }
@@ -165,6 +166,48 @@ int CSandorianQuerySet::GetFieldIndex(int table, int field) {
         if (m_aFields[i].m_nTable == table && m_aFields[i].m_nField == field)
             return static_cast<int>(i);
     return -1;
+}
+
+namespace {
+// Beyond this many cells the position table is not worth its memory and the
+// reads ask GetFieldIndex.
+constexpr long kMaxPositionCells = 1 << 16;
+}  // namespace
+
+void CSandorianQuerySet::BuildFieldPositions() {
+    m_bPositionsStale = false;
+    m_positions.clear();
+    m_nPositionTables = 0;
+    m_nPositionFields = 0;
+    int maxTable = -1, maxField = -1;
+    for (const SSandorianDBField& f : m_aFields) {
+        if (f.m_nTable < 0 || f.m_nField < 0)
+            return;
+        maxTable = std::max(maxTable, f.m_nTable);
+        maxField = std::max(maxField, f.m_nField);
+    }
+    if (maxTable < 0 || long(maxTable + 1) * long(maxField + 1) > kMaxPositionCells)
+        return;
+    m_nPositionTables = maxTable + 1;
+    m_nPositionFields = maxField + 1;
+    m_positions.assign(size_t(m_nPositionTables) * size_t(m_nPositionFields), -2);
+    // Through the virtual GetFieldIndex, so that a subclass's answer is kept.
+    for (const SSandorianDBField& f : m_aFields) {
+        int& cell = m_positions[size_t(f.m_nTable) * size_t(m_nPositionFields) + size_t(f.m_nField)];
+        if (cell == -2)
+            cell = GetFieldIndex(f.m_nTable, f.m_nField);
+    }
+}
+
+int CSandorianQuerySet::FieldPosition(int table, int field) {
+    if (m_bPositionsStale)
+        BuildFieldPositions();
+    if (table >= 0 && field >= 0 && table < m_nPositionTables && field < m_nPositionFields) {
+        const int cell = m_positions[size_t(table) * size_t(m_nPositionFields) + size_t(field)];
+        if (cell != -2)
+            return cell;
+    }
+    return GetFieldIndex(table, field);
 }
 
 bool CSandorianQuerySet::AddModifier(CDataModifier* m) {
@@ -226,8 +269,10 @@ void CSandorianQuerySet::ClearSortOrders() {
 void CSandorianQuerySet::ClearFields() {
     Close();
     m_aFields.clear();
+    m_bPositionsStale = true;
     m_aTables.clear();
     m_nCurrentIndex = 0;
+    m_bIndexStale = false;
 }
 
 void CSandorianQuerySet::ClearModifiers() {
@@ -405,6 +450,8 @@ bool CSandorianQuerySet::Open(bool useCompanion) {
                                    static_cast<ado::LockTypeEnum>(GetLockType()),
                                    static_cast<int32_t>(GetOpenOptions()));
     m_nCurrentIndex = 0;
+    m_bIndexStale = false;
+    BuildFieldPositions();
     return m_bOpen;
 }
 
@@ -414,7 +461,7 @@ bool CSandorianQuerySet::ReQuery() {
     m_bOpen = Guarded(LogAt::Error, false, __PRETTY_FUNCTION__, [&] {
         m_pRecordset->Requery(ado::adOptionUnspecified);
         m_bOpen = true;
-        UpdateCurrentIndex();
+        IndexMoved();
         return true;
     });
     return m_bOpen;
@@ -422,6 +469,7 @@ bool CSandorianQuerySet::ReQuery() {
 
 bool CSandorianQuerySet::Close() {
     if (m_bOpen) {
+        GetCurrentIndex();  // the index outlives the recordset's rows
         Guarded(LogAt::Error, false, __PRETTY_FUNCTION__, [&] {
             if (m_pRecordset && m_pRecordset->GetState() != ado::adStateClosed)
                 m_pRecordset->Close();
@@ -446,7 +494,7 @@ bool CSandorianQuerySet::MoveFirst() {
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return true;
 }
 
@@ -458,7 +506,7 @@ bool CSandorianQuerySet::MoveLast() {
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return true;
 }
 
@@ -479,13 +527,13 @@ bool CSandorianQuerySet::StepTo(bool forward, const char* caller) {
                     else
                         m_pRecordset->MoveNext();
                 }
-                UpdateCurrentIndex();
+                IndexMoved();
                 return false;
             }
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return true;
 }
 
@@ -505,7 +553,7 @@ bool CSandorianQuerySet::Move(long count) {
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return true;
 }
 
@@ -517,20 +565,38 @@ long CSandorianQuerySet::GetAbsolutePosition() {
 }
 
 void CSandorianQuerySet::UpdateCurrentIndex() {
-    if (!m_bOpen) {
-        m_nCurrentIndex = 0;
-        return;
+    m_bIndexStale = true;
+    GetCurrentIndex();
+}
+
+// A walk reads many rows and rarely the index, so a move only marks it and
+// the position is asked for here.
+int CSandorianQuerySet::GetCurrentIndex() const {
+    if (!m_bIndexStale)
+        return m_nCurrentIndex;
+    m_bIndexStale = false;
+    m_nCurrentIndex = 0;
+    if (!m_bOpen || !m_pRecordset)
+        return 0;
+    try {
+        // BOF, EOF and "unknown" are negative positions; they leave index 0
+        // rather than a negative one.
+        const long position = m_pRecordset->GetAbsolutePosition();
+        m_nCurrentIndex = position > 0 ? static_cast<int>(position - 1) : 0;
+    } catch (const ado::ComError& e) {
+        if (SDLoggingAtLevel(0))
+            SDLogPP(0, SDLocatedText(Description(e), __FILE__, __LINE__, __PRETTY_FUNCTION__));
+        if (ado::ConnectionPtr c = GetConnection())
+            c->GetErrors().Clear();
     }
-    // BOF, EOF and "unknown" are negative positions; they leave index 0
-    // rather than a negative one.
-    const long position = GetAbsolutePosition();
-    m_nCurrentIndex = position > 0 ? static_cast<int>(position - 1) : 0;
+    return m_nCurrentIndex;
 }
 
 bool CSandorianQuerySet::GoToRecord(int index) {
     if (!m_bOpen || index < 0 || index >= GetSize())
         return false;
-    if (index == m_nCurrentIndex && m_nCurrentIndex != 0)
+    const int current = GetCurrentIndex();
+    if (index == current && current != 0)
         return true;
     if (!MoveFirst())
         return false;
@@ -585,7 +651,7 @@ bool CSandorianQuerySet::FindNum(int table, int field, unsigned long value) {
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return !IsEmpty() && !IsEOF();
 }
 
@@ -610,7 +676,7 @@ bool CSandorianQuerySet::FindString(int table, int field, const char* text, bool
             return true;
         }))
         return false;
-    UpdateCurrentIndex();
+    IndexMoved();
     return !IsEmpty() && !IsEOF();
 }
 
@@ -620,7 +686,16 @@ bool CSandorianQuerySet::GetFieldVar(ado::Variant& value, int table, int field) 
     if (!m_bOpen)
         return false;
     return Guarded(LogAt::Error, false, __PRETTY_FUNCTION__, [&] {
-        value = m_pRecordset->GetValue(GetFieldIndex(table, field));
+        value = m_pRecordset->GetValue(FieldPosition(table, field));
+        return true;
+    });
+}
+
+bool CSandorianQuerySet::PeekField(int table, int field, ado::VariantView& value) {
+    if (!m_bOpen)
+        return false;
+    return Guarded(LogAt::Error, false, __PRETTY_FUNCTION__, [&] {
+        value = m_pRecordset->PeekValue(FieldPosition(table, field));
         return true;
     });
 }
@@ -629,7 +704,7 @@ bool CSandorianQuerySet::SetFieldVar(const ado::Variant& value, int table, int f
     if (!m_bOpen || !m_pUpdateable)
         return false;
     try {
-        m_pUpdateable->SetValue(table, field, ado::Variant(static_cast<int32_t>(GetFieldIndex(table, field))), value);
+        m_pUpdateable->SetValue(table, field, ado::Variant(static_cast<int32_t>(FieldPosition(table, field))), value);
     } catch (const ado::ComError& e) {
         SDLOG_ERROR(Description(e));
         if (ado::ConnectionPtr c = GetConnection()) {
@@ -644,69 +719,71 @@ bool CSandorianQuerySet::SetFieldVar(const ado::Variant& value, int table, int f
     return true;
 }
 
+// The reads convert the kept value where it lies; only the rare conversions
+// (a text read as a number, a number as text) go through a Variant.
 long CSandorianQuerySet::GetFieldLong(int table, int field) {
-    ado::Variant& v = m_readScratch;
-    if (!GetFieldVar(v, table, field) || !v.IsInteger())
+    ado::VariantView v;
+    if (!PeekField(table, field, v) || !v.IsInteger())
         return 0;
-    try {
-        return static_cast<int32_t>(static_cast<uint32_t>(v.AsInt64()));
-    } catch (const ado::ComError&) {
-        return 0;
-    }
+    return static_cast<int32_t>(static_cast<uint32_t>(v.i));
 }
 
 bool CSandorianQuerySet::GetFieldULong(unsigned long* out, int table, int field) {
-    ado::Variant& v = m_readScratch;
-    if (!out || !GetFieldVar(v, table, field) || !v.IsInteger())
+    ado::VariantView v;
+    if (!out || !PeekField(table, field, v) || !v.IsInteger())
         return false;
-    try {
-        *out = static_cast<uint32_t>(v.AsInt64());
-    } catch (const ado::ComError&) {
-        return false;
-    }
+    *out = static_cast<uint32_t>(v.i);
     return true;
 }
 
 bool CSandorianQuerySet::GetFieldBool(int table, int field) {
-    ado::Variant& v = m_readScratch;
-    if (!GetFieldVar(v, table, field))
+    ado::VariantView v;
+    if (!PeekField(table, field, v))
         return false;
     if (v.IsEmptyOrNull())
         return GetNullBoolValue(table, field);
+    if (v.vt == ado::VT_BOOL || v.IsInteger())
+        return v.i != 0;
     try {
-        return v.AsBool();
+        return v.ToVariant().AsBool();
     } catch (const ado::ComError&) {
         return false;
     }
 }
 
 std::string CSandorianQuerySet::GetFieldString(int table, int field) {
-    ado::Variant& v = m_readScratch;
-    if (!GetFieldVar(v, table, field))
+    ado::VariantView v;
+    if (!PeekField(table, field, v) || v.IsEmptyOrNull())
         return {};
+    if (v.vt == ado::VT_BSTR || v.vt == ado::VT_ARRAY_UI1)
+        return std::string(v.text);
     try {
-        return v.AsString();
+        return v.ToVariant().AsString();
     } catch (const ado::ComError&) {
         return {};
     }
 }
 
 bool CSandorianQuerySet::IsFieldNull(int table, int field) {
-    ado::Variant& v = m_readScratch;
-    return GetFieldVar(v, table, field) && v.IsNull();
+    ado::VariantView v;
+    return PeekField(table, field, v) && v.vt == ado::VT_NULL;
 }
 
 COleDateTime CSandorianQuerySet::GetFieldDate(int table, int field, bool toLocal) {
-    ado::Variant& v = m_readScratch;
-    if (!GetFieldVar(v, table, field))
+    ado::VariantView v;
+    if (!PeekField(table, field, v))
         return COleDateTime(0.0, COleDateTime::valid);
     if (v.IsEmptyOrNull())
         return COleDateTime(0.0, COleDateTime::invalid);
     double date = 0.0;
-    try {
-        date = v.AsDate();
-    } catch (const ado::ComError&) {
-        return COleDateTime(0.0, COleDateTime::valid);
+    if (v.vt == ado::VT_DATE) {
+        date = v.d;
+    } else {
+        try {
+            date = v.ToVariant().AsDate();
+        } catch (const ado::ComError&) {
+            return COleDateTime(0.0, COleDateTime::valid);
+        }
     }
     if (!toLocal)
         return COleDateTime(date, COleDateTime::valid);

@@ -139,6 +139,8 @@ public:
     virtual bool TruncateLongStrings() { return false; }
 
     // --- Typed column reads (an empty read is an EMPTY or NULL value) ---
+    // They answer what GetFieldVar's value would give, but read the kept
+    // value in place (no copy) at the position found when the set opened.
     // Any integer value's low 32 bits; 0 when empty, not an integer or
     // unreadable.
     long GetFieldLong(int table, int field);
@@ -171,8 +173,11 @@ public:
     bool IsEmpty();
     // One-based; 0 when closed.
     long GetAbsolutePosition();
+    // Reads the current index from the recordset now. Moves only mark the
+    // index as out of date; GetCurrentIndex reads it on demand.
     void UpdateCurrentIndex();
-    int GetCurrentIndex() const { return m_nCurrentIndex; }
+    // Zero-based position of the current record (0 when closed, at BOF or EOF).
+    int GetCurrentIndex() const;
     long GetSize();
     long GetCount();
     ado::ConnectionPtr GetConnection() const;
@@ -222,6 +227,14 @@ protected:
     // MoveNext (forward) and MovePrevious share one step.
     bool StepTo(bool forward, const char* caller);
     const std::vector<CDataRestriction>& Restrictions() const { return m_aRestrictions; }
+    // The current row's value of (table, field) in place (see
+    // ado::Recordset::PeekValue); false, logged, when closed or unreadable.
+    bool PeekField(int table, int field, ado::VariantView& value);
+    // GetFieldIndex's answer, from the table built at Open for the selected
+    // columns (GetFieldIndex itself for any other pair).
+    int FieldPosition(int table, int field);
+    void BuildFieldPositions();
+    void IndexMoved() { m_bIndexStale = true; }
 
     ado::RecordsetPtr m_pRecordset;
     IUpdateableRecordset* m_pUpdateable = nullptr;
@@ -237,15 +250,23 @@ protected:
     int m_nCountField = -1;
     bool m_bCountDistinct = false;
     bool m_bOpen = false;
-    int m_nCurrentIndex = 0;
     bool m_bDistinct = false;
     bool m_bDeleteMode = false;
     long m_nWindowRows = 0;
     bool m_bConcurrencyConflict = false;
     std::string m_strLastSQL;
-    // The typed reads read into this one value, so that a text column's
-    // buffer is reused from row to row.
-    ado::Variant m_readScratch;
+
+private:
+    // Read from the recordset when asked for after a move (GetCurrentIndex).
+    mutable int m_nCurrentIndex = 0;
+    mutable bool m_bIndexStale = false;
+    // GetFieldIndex for the pairs of the select list: m_positions[table *
+    // m_nPositionFields + field], -2 for a pair not in the list. Rebuilt when
+    // the list changes; empty when the indices are too spread for a table.
+    std::vector<int> m_positions;
+    int m_nPositionTables = 0;
+    int m_nPositionFields = 0;
+    bool m_bPositionsStale = true;
 };
 
 class CSandorianUpdateableQuerySet : public CSandorianQuerySet {

@@ -12,10 +12,6 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool EqualsIgnoreCase(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b))
         return false;
@@ -48,53 +44,7 @@ std::string QuoteSqlIdentifier(const std::string& text) {
 }
 
 std::string MaskConnectionString(const std::string& text) {
-    static const char* const kKeys[] = {"user id", "uid", "password", "pwd"};
-    std::string out;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        bool masked = false;
-        if (i == 0 || !IsNameChar(text[i - 1])) {
-            for (const char* key : kKeys) {
-                const size_t len = std::strlen(key);
-                if (i + len > n || !EqualsIgnoreCase(text.substr(i, len), key))
-                    continue;
-                size_t j = i + len;
-                while (j < n && (text[j] == ' ' || text[j] == '\t'))
-                    ++j;
-                if (j >= n || text[j] != '=')
-                    continue;
-                ++j;  // the value starts after the equals sign
-                out.append(text, i, j - i);
-                out += "********";
-                size_t k = j;
-                while (k < n && (text[k] == ' ' || text[k] == '\t'))
-                    ++k;
-                if (k < n && (text[k] == '"' || text[k] == '\'')) {
-                    const char q = text[k++];
-                    while (k < n) {
-                        if (text[k] == q) {
-                            if (k + 1 < n && text[k + 1] == q) {
-                                k += 2;
-                                continue;
-                            }
-                            ++k;
-                            break;
-                        }
-                        ++k;
-                    }
-                }
-                while (k < n && text[k] != ';')
-                    ++k;
-                i = k;
-                masked = true;
-                break;
-            }
-        }
-        if (!masked)
-            out += text[i++];
-    }
-    return out;
+    return ado::MaskConnectionString(text);
 }
 
 CSandorianDB::CSandorianDB() : m_connection(ado::Connection::Create()) {
@@ -239,11 +189,14 @@ ado::RecordsetPtr CSandorianDB::ExecuteCommand(const std::string& sql, bool* ok,
             *ok = true;
         return rs;
     } catch (const ado::ComError& e) {
+        std::string description = e.Description();
+        if (WritesHeld())
+            description += " (writes are refused: a transaction could not be begun)";
         SDLogPPErrorF("Failed to execute the SQL command:\n %s\nError: %s", MaskConnectionString(sql).c_str(),
-                      e.Description().c_str());
+                      description.c_str());
         ClearErrors();
         if (error)
-            *error = e.Description();
+            *error = description;
         return nullptr;
     }
 }
@@ -469,18 +422,58 @@ bool CSandorianDB::GetLogicalMdfAndLogFileNames(std::string& dataName, std::stri
     return ok;
 }
 
+bool CSandorianDB::HoldWrites() {
+    if (m_nWriteHolds++ > 0)
+        return true;
+    try {
+        if (!m_connection)
+            throw ado::ComError(ado::E_POINTER, {});
+        m_connection->RefuseWrites(true);
+        return true;
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("Writes could not be refused: " + e.Description());
+        ClearErrors();
+        return false;
+    }
+}
+
+void CSandorianDB::ReleaseWrites() {
+    if (m_nWriteHolds <= 0 || --m_nWriteHolds > 0)
+        return;
+    try {
+        if (m_connection && m_connection->RefusesWrites())
+            m_connection->RefuseWrites(false);
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("Writes could not be allowed again: " + e.Description());
+        ClearErrors();
+    }
+}
+
 CTransaction::CTransaction(CSandorianDB* db) : m_db(db) {
     if (!m_db)
         return;
-    if (!m_db->IsRemoteAccess())
-        m_db->BeginTransaction();
-    else
+    if (m_db->IsRemoteAccess()) {
         SDLOG_ERROR("CTransaction not initiated - database is remote access");
+        m_bBegun = true;
+        return;
+    }
+    m_bBegun = m_db->BeginTransaction();
+    if (!m_bBegun) {
+        // Carrying on in autocommit would write the scope's statements one
+        // by one and keep them when the commit then fails.
+        SDLOG_ERROR("CTransaction could not begin: writes are refused until the scope ends");
+        m_db->HoldWrites();
+        m_bHolding = true;
+    }
 }
 
 bool CTransaction::Commit() {
     if (!m_db)
         return false;
+    if (!m_bBegun) {
+        SDLOG_ERROR("CTransaction no commit - the transaction was never begun");
+        return false;
+    }
     if (m_db->IsRemoteAccess()) {
         SDLOG_INFO("CTransaction no commit - database is remote access");
     } else {
@@ -493,7 +486,9 @@ bool CTransaction::Commit() {
 }
 
 CTransaction::~CTransaction() {
-    if (!m_db || !m_bPending)
+    if (m_bHolding)
+        m_db->ReleaseWrites();
+    if (!m_db || !m_bPending || !m_bBegun)
         return;
     if (m_db->IsRemoteAccess()) {
         SDLOG_INFO("CTransaction no rollback - database is remote access");

@@ -106,6 +106,14 @@ public:
     bool CommitTransaction();
     void RollbackTransaction();
     int GetTransactionLevel() const { return m_nTransactionLevel; }
+    // Writes held back: while any hold lasts, the engine refuses every
+    // statement that would change the database (ado::Connection::
+    // RefuseWrites). CTransaction holds them when its begin fails, so that
+    // the scope's writes fail instead of landing one by one outside a
+    // transaction. Counted; false when the engine could not be told (logged).
+    bool HoldWrites();
+    void ReleaseWrites();
+    bool WritesHeld() const { return m_nWriteHolds > 0; }
 
     bool EnsureColumnExists(int table, int field);
     bool GetLogicalMdfAndLogFileNames(std::string& dataName, std::string& logName);
@@ -121,9 +129,14 @@ protected:
     bool m_bOpen = false;
     std::unique_ptr<IDBConnParamsInterface> m_params;
     int m_nTransactionLevel = 0;
+    int m_nWriteHolds = 0;
 };
 
 // A transaction scope: begun at construction, rolled back unless committed.
+// When the begin fails (logged) the scope says so (IsBegun false) and the
+// database refuses writes until the scope ends (CSandorianDB::HoldWrites), so
+// that nothing of the scope is written outside a transaction; Commit then
+// answers false.
 class CTransaction {
 public:
     explicit CTransaction(CSandorianDB* db);
@@ -131,10 +144,15 @@ public:
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;
     bool Commit();
+    // False after a failed begin; true on a remote-access database (nothing
+    // to begin) and after a successful one.
+    bool IsBegun() const { return m_bBegun; }
 
 private:
     CSandorianDB* m_db;
     bool m_bPending = true;
+    bool m_bBegun = false;
+    bool m_bHolding = false;
 };
 
 // Explicit identity values allowed for a table for the scope's life

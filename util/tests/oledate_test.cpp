@@ -1,11 +1,21 @@
 // OLE dates: the breakdown into fields (the classic edge dates, 1900 not a
 // leap year, rounding to the second), the way back, formatting with the
-// Windows "%#" forms, parsing in the C locale and COleDateTime's status.
+// Windows "%#" forms, parsing (numeric dates in the user's date order) and
+// COleDateTime's status.
 #include "util/oledate.h"
+
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <clocale>
+#include <locale.h>
+#include <optional>
 #include <cmath>
 #include <string>
 
@@ -117,8 +127,10 @@ struct ParseRow {
     int32_t year, month, day, hour, minute, second;
 };
 
+// The numeric forms below are month first: the C locale's order.
 TEST(OleDate, ParseAcceptedForms)
 {
+    const qvtest::ScopedEnv c("LC_ALL", "C");
     const ParseRow rows[] = {
         {"2000-01-31", 2000, 1, 31, 0, 0, 0},
         {"2000-01-31 13:45:30", 2000, 1, 31, 13, 45, 30},
@@ -154,6 +166,7 @@ TEST(OleDate, ParseAcceptedForms)
 
 TEST(OleDate, ParseRejectsOtherTexts)
 {
+    const qvtest::ScopedEnv c("LC_ALL", "C");
     for (const char* text : {"", "   ", "hello", "2000-02-30", "1900-02-29", "13/1/2000", "1/1/2000 25:00",
                              "1/1/2000 10:61", "13 pm", "2000-01-01 10:00 extra", "Smarch 3 2000", "1/2",
                              "99999999", "1/1/2000 #", "0 am"}) {
@@ -176,6 +189,119 @@ TEST(OleDate, ParseAndFormatIgnoreTheProcessLocale)
     EXPECT_TRUE(OleDateFromText(date, "March 14, 1995"));
     EXPECT_EQ(FormatOleDate(date, "%#x"), "Tuesday, March 14, 1995");
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// The date forms of real locales (glibc's D_FMT texts) and the order each
+// gives; month first when a form does not tell.
+TEST(OleDate, DateOrderOfLocaleForms)
+{
+    const struct {
+        const char* form;
+        OleDateOrder order;
+    } rows[] = {
+        {"%m/%d/%y", OleDateOrder::MonthDayYear},    // C, en_US
+        {"%d/%m/%y", OleDateOrder::DayMonthYear},    // en_GB
+        {"%d.%m.%Y", OleDateOrder::DayMonthYear},    // de_DE
+        {"%e/%m/%y", OleDateOrder::DayMonthYear},    // day without padding
+        {"%Od/%Om/%Ey", OleDateOrder::DayMonthYear}, // alternative digits
+        {"%-d.%-m.%Y", OleDateOrder::DayMonthYear},  // flags
+        {"%Y-%m-%d", OleDateOrder::YearMonthDay},    // sv_SE
+        {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", OleDateOrder::YearMonthDay},  // ja_JP
+        {"%D", OleDateOrder::MonthDayYear},
+        {"%F", OleDateOrder::YearMonthDay},
+        {"%Y", OleDateOrder::MonthDayYear},
+        {"", OleDateOrder::MonthDayYear},
+        {"%", OleDateOrder::MonthDayYear},
+        {nullptr, OleDateOrder::MonthDayYear},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.form ? row.form : "(null)");
+        EXPECT_EQ(OleDateOrderOfFormat(row.form), row.order);
+    }
+}
+
+namespace {
+
+struct OrderScope {
+    explicit OrderScope(std::optional<OleDateOrder> order) { SetOleDateOrder(order); }
+    ~OrderScope() { SetOleDateOrder(std::nullopt); }
+};
+
+// The date of a text, as "y-m-d", or "refused".
+std::string ParsedDay(const char* text)
+{
+    double date = 0;
+    if (!OleDateFromText(date, text))
+        return "refused";
+    OleDateFields f{};
+    OleDateToFields(date, f);
+    return std::to_string(f.year) + "-" + std::to_string(f.month) + "-" + std::to_string(f.day);
+}
+
+}  // namespace
+
+// A numeric date is read in the user's order, and only in it: an impossible
+// day is refused, not read another way. ISO and month names are the same in
+// every order.
+TEST(OleDate, NumericDatesFollowTheUserOrder)
+{
+    const qvtest::ScopedEnv c("LC_ALL", "C");
+    {
+        const OrderScope dayFirst(OleDateOrder::DayMonthYear);
+        EXPECT_EQ(ParsedDay("31/1/2000"), "2000-1-31");
+        EXPECT_EQ(ParsedDay("2.3.04 10:15"), "2004-3-2");
+        EXPECT_EQ(ParsedDay("1/31/2000"), "refused");
+        EXPECT_EQ(ParsedDay("2000-01-31"), "2000-1-31");
+        EXPECT_EQ(ParsedDay("January 2, 2000"), "2000-1-2");
+    }
+    {
+        const OrderScope yearFirst(OleDateOrder::YearMonthDay);
+        EXPECT_EQ(ParsedDay("00/1/31"), "2000-1-31");
+        EXPECT_EQ(ParsedDay("99.12.31"), "1999-12-31");
+    }
+    // Back to the locale's: C is month first, and so is a locale that is
+    // not installed.
+    EXPECT_EQ(UserOleDateOrder(), OleDateOrder::MonthDayYear);
+    EXPECT_EQ(ParsedDay("2/3/2004"), "2004-2-3");
+    const qvtest::ScopedEnv missing("LC_ALL", "xx_QQ.UTF-8");
+    EXPECT_EQ(UserOleDateOrder(), OleDateOrder::MonthDayYear);
+}
+
+// The order comes from the environment's locale for dates, not from the
+// process locale. A day-first locale is made with localedef when none is
+// installed (LOCPATH points the C library at it).
+TEST(OleDate, DayFirstLocaleFromTheEnvironment)
+{
+    qvtest::TempDir dir("oledate-locale-");
+    std::optional<qvtest::ScopedEnv> locPath;
+    const char* name = nullptr;
+    for (const char* installed : {"en_GB.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (locale_t loc = newlocale(LC_TIME_MASK, installed, static_cast<locale_t>(0))) {
+            freelocale(loc);
+            name = installed;
+            break;
+        }
+    }
+    if (!name) {
+        if (!qvtest::ToolAvailable("localedef") ||
+            !qvtest::RunTool({"localedef", "-i", "en_GB", "-f", "UTF-8", dir.Path() + "/en_GB.UTF-8"}))
+            GTEST_SKIP() << "no day-first locale is installed and localedef cannot make one";
+        locPath.emplace("LOCPATH", dir.Path().c_str());
+        name = "en_GB.UTF-8";
+    }
+#ifdef __SANITIZE_ADDRESS__
+    // The C library keeps the search path of a locale it loaded from
+    // LOCPATH for good; that is not ours to free.
+    __lsan::ScopedDisabler keptByTheCLibrary;
+#endif
+    const qvtest::ScopedEnv all("LC_ALL", nullptr);
+    const qvtest::ScopedEnv time("LC_TIME", name);
+    EXPECT_EQ(UserOleDateOrder(), OleDateOrder::DayMonthYear);
+    EXPECT_EQ(ParsedDay("31/1/2000"), "2000-1-31");
+    EXPECT_EQ(ParsedDay("1/31/2000"), "refused");
+    // LC_ALL comes before LC_TIME.
+    const qvtest::ScopedEnv over("LC_ALL", "C");
+    EXPECT_EQ(ParsedDay("1/31/2000"), "2000-1-31");
 }
 
 TEST(COleDateTime, StatusAndParts)

@@ -4,11 +4,14 @@
 
 #include "fsutil.h"
 #include "testsupport/tool.h"
+#include "util/xfile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,16 +97,50 @@ TEST_F(XDirectoryTest, RemoveNonEmptyWithoutContents) {
     EXPECT_TRUE(fstest::Exists(P("full/x")));
 }
 
+// A file whose first removal is refused (as a read-only file is elsewhere:
+// Linux removes one without asking) gets its attributes cleared and is
+// removed on the second try; the seam refuses the first removal, since the
+// retry is otherwise never reached here.
 TEST_F(XDirectoryTest, RemoveWithContentsAndReadOnlyFile) {
     mkdir(P("t").c_str(), 0700);
     mkdir(P("t/deep").c_str(), 0700);
     fstest::WriteText(P("t/deep/ro.txt"), "x");
     chmod(P("t/deep/ro.txt").c_str(), 0444);
     fstest::WriteText(P("t/a"), "x");
+    const std::string readOnly = P("t/deep/ro.txt");
+    int attempts = 0;
+    bool writableOnRetry = false;
+    XFileFaultScope refuseOnce([&](XFileOp op, const std::string& path, int64_t, size_t) {
+        if (op != XFileOp::Remove || path != readOnly)
+            return 0;
+        if (++attempts == 1)
+            return EACCES;
+        struct stat info {};
+        writableOnRetry = stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+        return 0;
+    });
     XDirectory d;
     ASSERT_TRUE(d.Open(P("t"), 0));
     EXPECT_TRUE(d.Remove(true));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_TRUE(writableOnRetry);
     EXPECT_FALSE(fstest::Exists(P("t")));
+}
+
+// A file that cannot be removed even then keeps its folder: Remove answers
+// false and nothing above it goes.
+TEST_F(XDirectoryTest, RemoveStopsAtAFileThatStays) {
+    mkdir(P("t").c_str(), 0700);
+    fstest::WriteText(P("t/stuck"), "x");
+    const std::string stuck = P("t/stuck");
+    XFileFaultScope refuse([&](XFileOp op, const std::string& path, int64_t, size_t) {
+        return op == XFileOp::Remove && path == stuck ? EACCES : 0;
+    });
+    XDirectory d;
+    ASSERT_TRUE(d.Open(P("t"), 0));
+    EXPECT_FALSE(d.Remove(true));
+    EXPECT_TRUE(fstest::Exists(stuck));
+    EXPECT_FALSE(XErrGetCode().empty());
 }
 
 // A link inside the tree is removed, never what it points to.

@@ -330,6 +330,12 @@ TEST(CommonFoldersTest, XdgPlaces) {
     EXPECT_EQ(f.sharedDocuments, home.Path() + "/Documents/Acme/Quorant/");
     EXPECT_EQ(f.sharedStartup, home.Path() + "/config/autostart/");
     EXPECT_EQ(f.moduleFolder.back(), '/');
+    // Templates and the desktop are made when missing; personal documents
+    // are not (shared documents only for the application subfolders).
+    EXPECT_EQ(f.sharedTemplates, home.Path() + "/Templates/");
+    EXPECT_EQ(f.sharedDesktop, home.Path() + "/Desktop/");
+    EXPECT_TRUE(fstest::Exists(home.Path() + "/Templates"));
+    EXPECT_TRUE(fstest::Exists(home.Path() + "/Desktop"));
 
     std::string out;
     f.productName.clear();

@@ -1,6 +1,6 @@
 // Temporary files and folders, the folder copy walker (with the faults it
 // used to have: a move deleting sources whose copy failed, empty files never
-// copied) and the file collector.
+// copied) and the file collector (which lists empty files too).
 #include "util/xtemp.h"
 
 #include "fsutil.h"
@@ -270,14 +270,16 @@ TEST_F(FolderCopyTest, DeleteFolderTree) {
     EXPECT_FALSE(job.DeleteFolderTree(P("gone") + "/"));
 }
 
-TEST_F(FolderCopyTest, CollectSkipsEmptyAndFollowsPattern) {
+// The collector lists what the copy walker copies, empty files included.
+TEST_F(FolderCopyTest, CollectKeepsEmptyFilesAndFollowsPattern) {
     mkdir(P("src/case.ptx").c_str(), 0700);
     fstest::WriteText(P("src/case.ptx/in.ptx"), "x");
     CStdFolderFileList all;
     all.Collect(m_src, "", "*.*");
     std::vector<std::string> files = all.GetFiles();
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{m_src + "a.txt", m_src + "case.ptx/in.ptx", m_src + "sub/b.ptx"}));
+    EXPECT_EQ(files, (std::vector<std::string>{m_src + "a.txt", m_src + "case.ptx/in.ptx", m_src + "empty.dat",
+                                               m_src + "sub/b.ptx"}));
 
     CStdFolderFileList ptx;
     ptx.Collect(m_src, "", "*.ptx");

@@ -139,12 +139,45 @@ TEST_F(PostgresTest, EditingAndConcurrency) {
     EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM t")->GetValue(0).GetI4(), 3);
 }
 
+// Rows alike in every selected column are neither updated nor deleted
+// together; a refused change inside the caller's transaction leaves that
+// transaction usable (a savepoint, not an aborted block).
+TEST_F(PostgresTest, IdenticalRowsAreNeitherUpdatedNorDeletedTogether) {
+    m_conn->Execute("INSERT INTO t (name, n) VALUES ('twin', 7), ('twin', 7)", nullptr, adExecuteNoRecords);
+    auto count = [&](const char* where) {
+        return m_conn->Execute(std::string("SELECT count(*) FROM t WHERE ") + where)->GetValue(0).AsLong();
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        if (inTransaction)
+            m_conn->BeginTrans();
+        RecordsetPtr rs = Open("SELECT name, n FROM t WHERE name = 'twin'", adLockOptimistic);
+        rs->PutCollect(Variant("n"), Variant(int32_t{8}));
+        EXPECT_EQ(CodeOf([&] { rs->Update(); }), E_FAIL);
+        rs->CancelUpdate();
+        EXPECT_EQ(CodeOf([&] { rs->Delete(); }), E_FAIL);
+        EXPECT_EQ(count("name = 'twin' AND n = 7"), 2);
+        if (inTransaction) {
+            m_conn->Execute("DELETE FROM t WHERE id = 1", nullptr, adExecuteNoRecords);
+            m_conn->CommitTrans();
+            EXPECT_EQ(count("id = 1"), 0);
+        }
+    }
+}
+
 TEST_F(PostgresTest, Transactions) {
     m_conn->BeginTrans();
     m_conn->Execute("DELETE FROM t", nullptr, adExecuteNoRecords);
     m_conn->RollbackTrans();
     EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM t")->GetValue(0).GetI4(), 3);
     EXPECT_EQ(CodeOf([&] { m_conn->CommitTrans(); }), adErrNoTransaction);
+    // Refused writes fail in the engine; reads go on; allowed again after.
+    m_conn->RefuseWrites(true);
+    EXPECT_NE(CodeOf([&] { m_conn->Execute("DELETE FROM t", nullptr, adExecuteNoRecords); }), S_OK);
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM t")->GetValue(0).GetI4(), 3);
+    m_conn->RefuseWrites(false);
+    m_conn->Execute("DELETE FROM t WHERE id = 1", nullptr, adExecuteNoRecords);
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM t")->GetValue(0).GetI4(), 2);
 }
 
 TEST_F(PostgresTest, DialectOperations) {

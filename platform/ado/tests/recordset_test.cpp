@@ -253,6 +253,50 @@ TEST_F(SqliteTest, ChangedRowGivesConcurrencyViolation) {
     EXPECT_EQ(rs->GetRecordCount(), 3);
 }
 
+// Rows alike in every selected column: the WHERE built from the original
+// values matches both, so a save or delete must be refused and change
+// nothing, in a transaction of the caller's or outside one.
+TEST_F(SqliteTest, IdenticalRowsAreNeitherUpdatedNorDeletedTogether) {
+    m_conn->Execute("INSERT INTO T (name, n) VALUES ('twin', 7); INSERT INTO T (name, n) VALUES ('twin', 7);",
+                    nullptr, adExecuteNoRecords);
+    auto count = [&](const char* where) {
+        return m_conn->Execute(std::string("SELECT count(*) FROM T WHERE ") + where)->GetValue(0).GetI4();
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        if (inTransaction)
+            m_conn->BeginTrans();
+        RecordsetPtr rs = Open("SELECT name, n FROM T WHERE name = 'twin'", adLockOptimistic);
+        ASSERT_EQ(rs->GetRecordCount(), 2);
+        rs->PutCollect(Variant("n"), Variant(int32_t{8}));
+        EXPECT_EQ(CodeOf([&] { rs->Update(); }), E_FAIL);
+        EXPECT_EQ(count("n = 8"), 0);
+        rs->CancelUpdate();
+        EXPECT_EQ(rs->GetValue("n").GetI4(), 7);
+        EXPECT_EQ(CodeOf([&] { rs->Delete(); }), E_FAIL);
+        EXPECT_EQ(count("name = 'twin'"), 2);
+        EXPECT_EQ(rs->GetRecordCount(), 2);
+        if (inTransaction) {
+            // The caller's transaction is still open and still its own.
+            EXPECT_TRUE(m_conn->InTransaction());
+            m_conn->Execute("DELETE FROM T WHERE id = 1", nullptr, adExecuteNoRecords);
+            m_conn->RollbackTrans();
+            EXPECT_EQ(count("id = 1"), 1);
+        }
+    }
+    // A row of its own still saves, and what a trigger changes besides does
+    // not count against the one row.
+    m_conn->Execute("CREATE TABLE Audit (what TEXT);"
+                    "CREATE TRIGGER TAudit AFTER UPDATE ON T BEGIN INSERT INTO Audit VALUES ('a'), ('b'); END;",
+                    nullptr, adExecuteNoRecords);
+    RecordsetPtr one = Open("SELECT id, name FROM T WHERE id = 2", adLockOptimistic);
+    one->PutCollect(Variant("name"), Variant("solo"));
+    one->Update();
+    EXPECT_EQ(count("name = 'solo'"), 1);
+    EXPECT_EQ(m_conn->Execute("SELECT count(*) FROM Audit")->GetValue(0).GetI4(), 2);
+    EXPECT_FALSE(m_conn->InTransaction());
+}
+
 TEST_F(SqliteTest, AddNewReadsTheRowBack) {
     RecordsetPtr rs = Open("SELECT id, name, n, d, flag FROM T ORDER BY id", adLockOptimistic);
     rs->AddNew();
@@ -319,6 +363,17 @@ TEST_F(SqliteTest, ConnectionStringSyntax) {
     c->Execute("CREATE TABLE x(a)", nullptr, adExecuteNoRecords);
     c->Close();
     EXPECT_EQ(DetectFileFormat(dir + "/a b.db"), "SQLite");
+}
+
+// The connection string a connection hands out is masked: it is there to be
+// logged or shown, and the password stays inside.
+TEST_F(SqliteTest, ConnectionStringIsHandedOutMasked) {
+    auto c = Connection::Create();
+    c->Open("Provider=SQLite;Data Source=" + m_path + ";User Id=clerk;Password=\"s3cr;et\";Mode=Share");
+    EXPECT_EQ(c->GetConnectionString(),
+              "Provider=SQLite;Data Source=" + m_path + ";User Id=********;Password=********;Mode=Share");
+    c->Close();
+    EXPECT_EQ(c->GetConnectionString(), "");
 }
 
 TEST_F(SqliteTest, DialectOperations) {

@@ -1,4 +1,5 @@
 #include "platform/ado/ado.h"
+#include "platform/ado/backend.h"
 #include "platform/ado/rowstore.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +150,44 @@ TEST(AdoRowStore, ChunksBigTextsAndErase) {
     EXPECT_EQ(store.Rows(), 0);
     moved.Reset(2);
     EXPECT_EQ(moved.Rows(), 0);
+}
+
+// PostgreSQL data sources: a socket folder with ",port" is one folder and a
+// port, never two hosts; nothing with a comma reaches the client library.
+TEST(AdoPgDataSource, HostsFoldersAndPorts) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* host;
+        const char* port;
+    } rows[] = {
+        {"dbhost", true, "dbhost", ""},
+        {"dbhost,1433", true, "dbhost", "1433"},
+        {"dbhost:5433", true, "dbhost", "5433"},
+        {" dbhost , 5433 ", true, "dbhost", "5433"},
+        {"/run/pg sockets,54329", true, "/run/pg sockets", "54329"},
+        {"/run/pg", true, "/run/pg", ""},
+        {"/run/pg:x", true, "/run/pg:x", ""},
+        {"[::1]:5432", true, "::1", "5432"},
+        {"::1", true, "::1", ""},
+        {"(local)", true, "", ""},
+        {".,5432", true, "", "5432"},
+        {"", true, "", ""},
+        {"/run/a,b", false, "", ""},
+        {"/run/a,b,5432", false, "", ""},
+        {"dbhost,", false, "", ""},
+        {"dbhost:99999", false, "", ""},
+        {"hostA,hostB", false, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string host = "old", port = "old", error;
+        ASSERT_EQ(detail::ParsePgDataSource(row.text, &host, &port, &error), row.ok) << error;
+        if (row.ok) {
+            EXPECT_EQ(host, row.host);
+            EXPECT_EQ(port, row.port);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
 }

@@ -88,6 +88,7 @@ TEST_P(EngineTest, EveryOperatorSelectsItsRows) {
         {"less or equal", CDataRestriction(kTA, kX, 5L, kOpLessEqual), {"1", "2", "5"}},
         {"text with a quote", CDataRestriction(kTA, kC, std::string("O'Neil"), false), {"1"}},
         {"like", CDataRestriction(kTA, kC, std::string("%ith%"), true), {"2", "5"}},
+        {"like ignores case", CDataRestriction(kTA, kC, std::string("SMITH%"), true), {"2", "5"}},
         {"truth true", CDataRestriction(kTA, kFlags, true), {"1", "2", "3", "5"}},
         {"truth false", CDataRestriction(kTA, kFlags, false), {"4"}},
         {"yes/no true", CDataRestriction(kTA, kDone, true), {"1", "3", "5"}},
@@ -277,6 +278,47 @@ TEST_P(EngineTest, ColumnReads) {
     EXPECT_EQ(none.GetStatus(), COleDateTime::invalid);
 }
 
+// The typed reads read the kept value in place, at positions worked out when
+// the set opened: they must follow a pending edit, convert other types the
+// way the value would, and use the new select list after a reopen.
+TEST_P(EngineTest, TypedReadsFollowEditsConversionsAndReopens) {
+    AUpdSet set(&m_db);
+    CSortInfo byId(kTA, kId, true);
+    set.AddModifier(&byId);
+    ASSERT_TRUE(set.Open());
+    ASSERT_TRUE(set.MoveFirst());
+    EXPECT_EQ(set.GetFieldString(kTA, kId), "1");
+    EXPECT_EQ(set.GetFieldLong(kTA, kName), 0);
+    EXPECT_TRUE(set.GetFieldBool(kTA, kId));
+    ASSERT_TRUE(set.SetFieldLong(77, kTA, kX));
+    ASSERT_TRUE(set.SetFieldString("edited", kTA, kName));
+    EXPECT_EQ(set.GetFieldLong(kTA, kX), 77);
+    EXPECT_EQ(set.GetFieldString(kTA, kName), "edited");
+    EXPECT_EQ(set.GetFieldLong(kTA, kId), 1);
+    ASSERT_TRUE(set.SaveCurrentRecordset());
+    EXPECT_EQ(set.GetFieldString(kTA, kName), "edited");
+
+    // The index is read when asked for, after any kind of move.
+    ASSERT_TRUE(set.MoveNext());
+    ASSERT_TRUE(set.MoveNext());
+    EXPECT_EQ(set.GetCurrentIndex(), 2);
+    ASSERT_TRUE(set.MovePrevious());
+    EXPECT_EQ(set.GetCurrentIndex(), 1);
+    // ... and outlives Close, as before.
+    EXPECT_TRUE(set.Close());
+    EXPECT_EQ(set.GetCurrentIndex(), 1);
+
+    // Another select list, another position for the same column.
+    set.ClearFields();
+    set.AddField(kTA, kName);
+    set.AddField(kTA, kX);
+    ASSERT_TRUE(set.Open());
+    ASSERT_TRUE(set.MoveFirst());
+    EXPECT_EQ(set.GetFieldLong(kTA, kX), 77);
+    EXPECT_EQ(set.GetFieldString(kTA, kName), "edited");
+    EXPECT_EQ(set.GetFieldString(kTA, kId), "");
+}
+
 // Find quotes its text: a quote inside is searched for, not a syntax error.
 TEST_P(EngineTest, FindNumAndFindString) {
     ASet set(&m_db, {kId, kC, kX});
@@ -371,6 +413,36 @@ TEST_P(EngineTest, LostUpdateIsReportedNotSwallowed) {
     ASSERT_TRUE(set.MoveFirst());
     EXPECT_TRUE(set.UpdateCurrentRecord());
     EXPECT_FALSE(set.HadConcurrencyConflict());
+}
+
+// A set that does not select the key, over two rows alike in what it
+// selects: a save or a delete would reach both, so it fails (not as a
+// conflict) and neither row changes.
+TEST_P(EngineTest, SaveOverIdenticalRowsFailsAndChangesNothing) {
+    ASSERT_TRUE(m_db.InsertA(6, 3, 60, "twin", "twin", 0, 0));
+    ASSERT_TRUE(m_db.InsertA(7, 3, 60, "twin", "twin", 0, 0));
+    struct KeylessSet : CSandorianUpdateableQuerySet {
+        explicit KeylessSet(CSandorianDB* db) : CSandorianUpdateableQuerySet(db) {
+            AddField(kTA, kX);
+            AddField(kTA, kName);
+        }
+        bool SetDataToRecordset() override { return SetFieldLong(4, kTA, kX); }
+    } set(&m_db);
+    CDataRestriction twins(kTA, kY, 60L);
+    set.AddModifier(&twins);
+    ASSERT_TRUE(set.Open());
+    ASSERT_EQ(set.GetSize(), 2);
+    ASSERT_TRUE(set.MoveFirst());
+    EXPECT_FALSE(set.UpdateCurrentRecord());
+    EXPECT_FALSE(set.HadConcurrencyConflict());
+    EXPECT_FALSE(set.DeleteCurrentRecord());
+    EXPECT_EQ(m_db.GetConnection()->GetErrors().Count(), 0);
+
+    ASet check(&m_db, {kId, kX});
+    check.AddModifier(&twins);
+    ASSERT_TRUE(check.Open());
+    EXPECT_EQ(check.GetSize(), 2);
+    EXPECT_EQ(Column(check, kX), (Ids{"3", "3"}));
 }
 
 TEST_P(EngineTest, TextAndGuidWrites) {

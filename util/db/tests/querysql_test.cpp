@@ -207,7 +207,12 @@ TEST(QuerySetSql, ClearModifiersKeepsJoinsAndCount) {
     set.AddModifier(&s);
     set.AddModifier(&j);
     set.SetDistinct(true);
+    set.SetCountMode(true);
     set.ClearModifiers();
+    // Count mode and the join stay; DISTINCT and the restriction go.
+    EXPECT_EQ(Sql(set), R"(SELECT COUNT(*)  FROM "TA" AS "A"  INNER JOIN "TB" AS "B" ON "A"."x" = "B"."y" )");
+    // Out of count mode: the sort order is gone too.
+    set.SetCountMode(false);
     EXPECT_EQ(Sql(set), R"(SELECT "A"."x" , "B"."label"  FROM "TA" AS "A"  INNER JOIN "TB" AS "B" ON "A"."x" = "B"."y" )");
     set.ClearFields();
     EXPECT_EQ(set.GetFieldIndex(kTA, kX), -1);

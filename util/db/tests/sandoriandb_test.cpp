@@ -293,6 +293,36 @@ TEST_F(DbTest, TransactionScopes) {
     EXPECT_EQ(remote.GetTransactionLevel(), 0);
 }
 
+// A scope whose begin failed must not carry on in autocommit: its writes
+// (statements and recordset saves) are refused, it says it never began, its
+// commit fails, and writes work again once it is gone.
+TEST_F(DbTest, FailedBeginRefusesTheScopesWrites) {
+    ado::Variant v;
+    {
+        ado::testing::FailNextBeginTrans(ado::E_FAIL);
+        CTransaction t(&m_db);
+        EXPECT_FALSE(t.IsBegun());
+        EXPECT_EQ(m_db.GetTransactionLevel(), 0);
+        std::string error;
+        EXPECT_FALSE(m_db.RunStatement("DELETE FROM T WHERE id = 1", &error));
+        EXPECT_NE(error.find("writes are refused"), std::string::npos) << error;
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ASSERT_TRUE(m_db.OpenRecordset(rs, "SELECT id, name FROM T", ado::adOpenKeyset, ado::adLockOptimistic, 1));
+        rs->PutCollect(ado::Variant("name"), ado::Variant("changed"));
+        EXPECT_THROW(rs->Update(), ado::ComError);
+        rs->CancelUpdate();
+        // Reads still work.
+        EXPECT_TRUE(m_db.ExecuteScalar("SELECT count(*) FROM T", v));
+        EXPECT_EQ(v.GetI4(), 2);
+        EXPECT_FALSE(t.Commit());
+    }
+    EXPECT_TRUE(m_db.ExecuteScalar("SELECT count(*) FROM T WHERE name = 'a'", v));
+    EXPECT_EQ(v.GetI4(), 1);
+    EXPECT_TRUE(m_db.RunStatement("DELETE FROM T WHERE id = 1"));
+    EXPECT_EQ(m_db.GetTransactionLevel(), 0);
+    m_db.GetConnection()->GetErrors().Clear();
+}
+
 TEST_F(DbTest, SchemaOperations) {
     SchemaDB db;
     ASSERT_TRUE(db.Connect(&m_params));
