@@ -1,5 +1,5 @@
 // Small dialog helpers over Qt widgets: turning a filled-in
-// dialog read-only, putting text on the clipboard, and a holder that shows or
+// dialog read-only, putting text on the clipboard, centring a window, and a holder that shows or
 // hides the window it holds.
 //
 // Control identifiers: Qt widgets have none, so a control's identifier is its
@@ -38,6 +38,10 @@ void MarkControlsReadOnly(QWidget* dialog, const std::vector<int>* exceptIds);
 // (located as ".\Clipboard"), when there is no clipboard or the text did not
 // arrive. window: the owner; unused by Qt.
 bool CopyTextToClipboard(QWidget* window, const std::string& text);
+
+// Centres a window on the screen it is on (the primary screen before it has
+// one); nothing happens without a screen.
+void CenterWindowOnScreen(QWidget* window);
 
 // An object that holds another window (the owner object of ShowHeldWindow).
 class CWindowHolder {

@@ -1,5 +1,6 @@
-// One QApplication for the whole run, on Qt's offscreen platform (no display
-// is needed or touched). Made when the tests start, not when they are listed.
+// One QApplication for the whole run of a Qt test suite, on Qt's offscreen
+// platform (no display is needed or touched). Made when the tests start, not
+// when they are listed.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ public:
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char name[] = "qvutil_ui_tests";
+        static char name[] = "quovella_tests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationDisplayName(QStringLiteral("Quovella Test"));

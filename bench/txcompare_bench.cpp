@@ -1,0 +1,175 @@
+// Transcript comparison against git's patience diff: two versions of a
+// 2,500-page transcript (25 lines a page) in which 1% of the lines were
+// edited (one word changed). Ours: the comparer reading both transcripts
+// and aligning lines and words. Theirs: `git diff --no-index --patience` of
+// the two transcripts' text exports (one line a line), process start
+// included. The summary prints both times and ours / git's, and our time
+// for twice the pages against it (2 is linear).
+#include "transcript/txcompare.h"
+
+#include "bench/bench_report.h"
+#include "transcript/tests/memtxfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPages = 2500;
+constexpr int kLinesPerPage = 25;
+
+const char* const kWords[] = {"the", "witness", "said", "that", "he", "was", "at", "home", "on", "night",
+                              "of", "March", "and", "did", "not", "see", "anyone", "car", "door", "office",
+                              "counsel", "objection", "sustained", "document", "exhibit", "page", "signed",
+                              "letter", "contract", "meeting", "Tuesday", "morning", "phone", "called"};
+
+struct Fixture {
+    explicit Fixture(int pages) : pageCount(pages)
+    {
+        std::mt19937 rng(4118);
+        std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1);
+        std::uniform_int_distribution<int> length(4, 11);
+        std::vector<std::string> lines;
+        for (int i = 0; i < pages * kLinesPerPage; ++i) {
+            std::string text = i % 2 ? "     A.  " : "     Q.  ";
+            const int n = length(rng);
+            for (int w = 0; w < n; ++w)
+                text += std::string(w ? " " : "") + kWords[word(rng)];
+            text += i % 2 ? "." : "?";
+            lines.push_back(text);
+        }
+        std::vector<std::string> edited = lines;
+        std::uniform_int_distribution<size_t> pick(0, edited.size() - 1);
+        for (size_t e = 0; e < edited.size() / 100; ++e) {
+            std::string& text = edited[pick(rng)];
+            text.insert(text.size() - 1, " indeed");
+        }
+        Fill(dirty, lines);
+        Fill(clean, edited);
+
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-cmpbench-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        dirtyText = folder + "/dirty.txt";
+        cleanText = folder + "/clean.txt";
+        Export(lines, dirtyText);
+        Export(edited, cleanText);
+    }
+    ~Fixture()
+    {
+        ::unlink(dirtyText.c_str());
+        ::unlink(cleanText.c_str());
+        ::rmdir(folder.c_str());
+    }
+    void Fill(qvtest::CMemoryTXFile& tx, const std::vector<std::string>& lines) const
+    {
+        for (int p = 0; p < pageCount; ++p) {
+            CTranscriptPage& page = tx.AddPage(p + 1);
+            for (int l = 0; l < kLinesPerPage; ++l)
+                page.AddLine(static_cast<uint8_t>(l + 1), lines[size_t(p * kLinesPerPage + l)]);
+        }
+    }
+    static void Export(const std::vector<std::string>& lines, const std::string& path)
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            std::abort();
+        for (const std::string& line : lines)
+            std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+
+    int pageCount;
+    qvtest::CMemoryTXFile dirty;
+    qvtest::CMemoryTXFile clean;
+    std::string folder, dirtyText, cleanText;
+};
+
+Fixture& Data(int pages = kPages)
+{
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& fixture = made[pages];
+    if (!fixture)
+        fixture = std::make_unique<Fixture>(pages);
+    return *fixture;
+}
+
+// git diff answers 1 when the files differ: that is success here.
+bool RunGitDiff(const Fixture& f)
+{
+    std::vector<std::string> args = {"git", "diff", "--no-index", "--patience", "--no-color", f.dirtyText,
+                                     f.cleanText};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+}
+
+void BM_CompareOurs(benchmark::State& state)
+{
+    Fixture& f = Data(static_cast<int>(state.range(0)));
+    int percentage = 0;
+    for (auto _ : state) {
+        cu::CSyncTran sync;
+        if (!sync.CompareTranscripts(f.dirty, f.clean)) {
+            state.SkipWithError("comparison failed");
+            break;
+        }
+        percentage = sync.GetMatchPercentage();
+    }
+    state.counters["match_pct"] = percentage;
+}
+BENCHMARK(BM_CompareOurs)->Arg(kPages)->Arg(2 * kPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CompareGitPatience(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state) {
+        if (!RunGitDiff(f)) {
+            state.SkipWithError("git diff failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CompareGitPatience)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qvbench::RunWithSummary(
+        argc, argv, qvbench::RealTime,
+        [](const qvbench::SummaryReporter& r) {
+            r.PrintPair(48, "compare 2,500 pages, 1% edited (ms)", "git --patience", "BM_CompareOurs/2500",
+                        "BM_CompareGitPatience");
+            r.PrintPair(48, "compare 5,000 pages against 2,500 (ms)", "2,500 pages", "BM_CompareOurs/5000",
+                        "BM_CompareOurs/2500");
+        },
+        [] { Data(); });
+}

@@ -1,0 +1,225 @@
+// qvsamples: writes the project's sample transcripts into a folder.
+//
+//   qvsamples <folder>
+//
+// sample-deposition.ptx            a plain transcript
+// sample-deposition-protected.ptx  the same, protected with kSamplePassword
+//
+// The testimony is made up here from a small fixed vocabulary with a fixed
+// seed, and every identity, date and signature is fixed, so the files come
+// out the same byte for byte on every run. 300 pages of 25 numbered lines;
+// some lines run over several rows, some carry a second text (a time
+// code); the auxiliary data carries case texts, two signatures with data
+// blocks, a cover page and a theme identity.
+//
+// Exit status 0 on success, 1 with a message on standard error otherwise.
+
+#include "transcript/auxdata.h"
+#include "transcript/txpage.h"
+#include "transcript/txwriter.h"
+#include "util/xerr.h"
+#include "util/xerrtexts.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sample data, not a secret: the protected sample opens with it.
+constexpr char kSamplePassword[] = "SAMPLE";
+// Pages of the samples; --pages makes short ones (fuzz seeds).
+uint32_t kPages = 300;
+constexpr uint8_t kLinesPerPage = 25;
+
+// A small linear congruential generator: the same numbers everywhere.
+class Draw {
+public:
+    uint32_t Next(uint32_t bound)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 16) % bound;
+    }
+
+private:
+    uint32_t m_state = 20240611u;
+};
+
+const char* const kQuestions[] = {
+    "Where were you on the evening of the fourteenth?",
+    "Did you see the truck leave the yard?",
+    "How long have you worked at the depot?",
+    "Who else was on the loading dock that night?",
+    "What did the manifest say about the second pallet?",
+    "Had you spoken to Mr. Marrow before that day?",
+    "Can you describe the weather at the time?",
+    "When did you first notice the seal was broken?",
+};
+
+const char* const kAnswers[] = {
+    "I was at the depot until about nine.",
+    "Yes. It pulled out just after the shift change.",
+    "Eleven years, give or take.",
+    "Only Tomas and the night clerk, as far as I recall.",
+    "It listed machine parts. Forty crates.",
+    "No, never. I knew him by name only.",
+    "Raining, and quite hard by then.",
+    "When I signed the gate log,\nwhich would have been ten past nine.",
+    "I do not remember exactly.\nIt was dark and I was in a hurry.\nI went straight home afterwards.",
+};
+
+const char* const kColloquy[] = {
+    "MR. OKONJO:  Objection. Form.",
+    "MS. PARRISH:  You may answer.",
+    "MR. OKONJO:  Could we go off the record for a moment?",
+    "THE REPORTER:  We are back on the record.",
+};
+
+std::string TimeCode(uint32_t page, uint32_t line)
+{
+    const uint32_t seconds = 9 * 3600 + page * 95 + line * 4;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw)
+{
+    auto page = std::make_unique<CTranscriptPage>(static_cast<uint16_t>(index), index + 1);
+    if (index == 0) {
+        // A title page: no page number printed.
+        page->SetPageFlags(TXPAGE_NO_PAGE_NUMBER);
+        const char* const title[] = {"IN THE DISTRICT COURT OF SAMPLE COUNTY", "", "HARRIET VELL,",
+                                     "          Plaintiff,", "     v.", "MARROW FREIGHT LIMITED,",
+                                     "          Defendant.", "", "DEPOSITION OF HARRIET VELL",
+                                     "(sample transcript: a made-up proceeding)"};
+        uint8_t n = 1;
+        for (const char* text : title)
+            page->AddLine(n++, text);
+        return page;
+    }
+    page->SetHeaderText("Vell v. Marrow Freight Limited");
+    page->SetFooterText("Sample Reporting Services");
+    bool question = draw.Next(2) == 0;
+    for (uint8_t n = 1; n <= kLinesPerPage; ++n) {
+        std::string text;
+        const uint32_t kind = draw.Next(10);
+        if (kind == 0) {
+            text = kColloquy[draw.Next(4)];
+        } else if (kind == 1) {
+            text = "     and then went on to the office.";  // a continuation
+        } else {
+            text = question ? std::string("Q.  ") + kQuestions[draw.Next(8)]
+                            : std::string("A.  ") + kAnswers[draw.Next(9)];
+            question = !question;
+        }
+        page->AddLine(n, text, n % 5 == 1 ? TimeCode(index, n) : std::string());
+    }
+    return page;
+}
+
+void FillAuxData(CTXAuxData& aux)
+{
+    aux.szTitle.Set("Deposition of Harriet Vell");
+    aux.szVolume.Set("I");
+    aux.szWitness.Set("Harriet Vell");
+    aux.szWitnessFirst.Set("Harriet");
+    aux.szWitnessLast.Set("Vell");
+    aux.szExaminer.Set("Ms. Parrish");
+    aux.szDeposedBy.Set("Plaintiff");
+    aux.szReporter.Set("A. Sample, CSR");
+    aux.szCompany.Set("Sample Reporting Services");
+    aux.szPlaintiff.Set("Harriet Vell");
+    aux.szDefendant.Set("Marrow Freight Limited");
+    aux.szCaseNumber.Set("SC-2024-0117");
+    aux.szCaseName.Set("Vell v. Marrow Freight Limited");
+    aux.szJobNumber.Set("J-5521");
+    aux.szFreeText.Set("Taken at the offices of counsel.");
+    aux.TxDate.Day = 11;
+    aux.TxDate.Month = 6;
+    aux.TxDate.Year = 2024;
+    aux.TxTime = (9 << 8) | 30;
+    aux.TxGuid = GUID{0x5A3E11C0, 0x42D7, 0x4B1E, {0x9C, 0x01, 0x7E, 0x55, 0x20, 0x24, 0x06, 0x11}};
+    aux.bShowSplashText = 1;
+    aux.szSplashText.Set("Sample transcript - for testing only.");
+    aux.dwSplashTextLen = static_cast<uint32_t>(aux.szSplashText.Length());
+    const char cover[] = "{\\rtf1\\ansi Deposition of Harriet Vell\\par Sample Reporting Services\\par}";
+    aux.CoverPageRtf.Assign(cover, sizeof cover - 1);
+    aux.CoverPageRtf.FileName.Set("Sample Cover Page.rtf");
+
+    // Two signatures, each with a small data block of its own.
+    const char* const signers[2][2] = {{"Reporter", "A. Sample"}, {"Witness", "Harriet Vell"}};
+    aux.SignatureCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        CTXSignature& s = aux.Signatures[i];
+        s.szText1.Set(signers[i][0]);
+        s.szText2.Set(signers[i][1]);
+        s.szText3.Set("Signed electronically");
+        s.szText4.Set("sample");
+        s.szText5.Set("Certified as a true record of the sample proceeding.");
+        for (int k = 0; k < 48; ++k)
+            s.Data.push_back(static_cast<uint8_t>(k * 7 + i));
+        s.Date = 45454.5 + i;  // 11 June 2024, midday
+        s.Page = static_cast<int16_t>(kPages - 1);
+        s.Line = static_cast<int16_t>(10 + i);
+    }
+
+    aux.AppliedTheme.Name = "Sample Theme";
+    aux.AppliedTheme.Guid = "7D2B9E40-13AF-4C55-8E21-0B5A6D3C9F18";
+    aux.AppliedTheme.Version = "0C4F8A12-6E3B-47D9-A1B2-93E5F0C7D864";
+}
+
+bool WriteSample(const std::string& folder, const std::string& name, const std::string& password)
+{
+    const std::string lumps = folder + "/" + name + ".lumps";
+    {
+        CTXWriteFile file;
+        if (!file.Create(lumps))
+            return false;
+        Draw draw;
+        for (uint32_t i = 0; i < kPages; ++i) {
+            auto page = MakePage(i, draw);
+            if (!file.WritePage(*page))
+                return false;
+        }
+        if (!file.Finish())
+            return false;
+    }
+    CTXAuxData aux;
+    FillAuxData(aux);
+    aux.szPassword.Set(password);
+    aux.bHasPassword = password.empty() ? 0 : 1;
+    const bool ok = WriteFinalFile(lumps, folder + "/" + name, false, 1, aux, 0, std::string(), false);
+    std::remove(lumps.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int arg = 1;
+    if (argc == 4 && std::string(argv[1]) == "--pages") {
+        const long pages = std::strtol(argv[2], nullptr, 10);
+        if (pages < 1 || pages > 300) {
+            std::fprintf(stderr, "qvsamples: --pages takes 1 to 300\n");
+            return 1;
+        }
+        kPages = static_cast<uint32_t>(pages);
+        arg = 3;
+    } else if (argc != 2) {
+        std::fprintf(stderr, "usage: qvsamples [--pages n] <folder>\n");
+        return 1;
+    }
+    XErrUseBuiltInMessages();
+    const std::string folder = argv[arg];
+    if (!WriteSample(folder, "sample-deposition.ptx", std::string()) ||
+        !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword)) {
+        std::fprintf(stderr, "qvsamples: %s %s\n", XErrGetCode().c_str(), XErrGetHandler()->GetMessage().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,73 @@
+// CBinderXMLDoc: the XML document through which the suite reads its case
+// exchange documents (transcript XML, video information, report results,
+// issues, transcript lists, bundles and bundle indexes, exhibit lists,
+// summaries). Loading records which kind the document is; RewriteDocType
+// copies the document into the per-user definition folder with its DOCTYPE
+// line naming the current definition file, so that a validating load finds
+// the definitions through the catalog (util/xmlcatalog.h).
+//
+// Threads: one document, one thread. Failures: nothing throws (but
+// std::bad_alloc); calls answer false.
+#pragma once
+
+#include "util/xmldoc.h"
+
+#include <cstdint>
+#include <string>
+
+// Document kinds.
+enum : uint32_t {
+    kBinderDocTranscript = 1,
+    kBinderDocTranscriptInfo = 2,
+    kBinderDocReportResult = 3,
+    kBinderDocIssues = 4,
+    kBinderDocTranscripts = 5,
+    kBinderDocBundle = 6,
+    kBinderDocBundleIndex = 7,
+    kBinderDocExhibits = 8,
+    kBinderDocSummaries = 9,
+};
+
+class CBinderXMLDoc : public XMLDoc {
+public:
+    // A document of kind 3 (documents read from packages).
+    CBinderXMLDoc();
+    ~CBinderXMLDoc() override;
+
+    // Loads the file; then sets dwDocKind from the document-type name
+    // (compared without regard to case; another name, or none, leaves it
+    // as it was). False when the load fails or the type is "Deprecated".
+    bool Load(const std::string& path, bool preserveWhiteSpace = false) override;
+    // The folder the rewritten documents go to, with a trailing separator:
+    // the per-user definition folder that the catalog searches first. The
+    // installed definition folder is never written.
+    virtual std::string GetDtdFolder();
+    // Copies the loaded file into GetDtdFolder() under its own file name,
+    // with the document-type declaration of its first line that holds
+    // "DOCTYPE" replaced by the current one for its type (see
+    // RewriteDocTypeLine), then remembers the copy as the document's file.
+    // An existing copy is replaced whole. False when the document has no
+    // file name or a file cannot be read or written (error state set by the
+    // file layer); an earlier copy then stays as it was.
+    virtual bool RewriteDocType();
+
+    // Replaces, in one line of a document, the declaration that begins with
+    // "<!DOCTYPE" by the current one for the type it names; text before and
+    // after it on the line is kept, and so is an internal subset ("[" on).
+    // False, with the line unchanged, when the line has no declaration that
+    // ends on it or names no known type (the type name followed by a blank).
+    static bool RewriteDocTypeLine(std::string& line);
+
+    uint32_t dwDocKind = 0;
+
+protected:
+    void OnDocType(const std::string& name) override;
+    int32_t LoadFile(const std::string& path) override;
+
+private:
+    bool m_bDeprecated = false;
+    bool m_bPreserveWhiteSpace = false;
+    // Set while the remembered file name is moved to the copy, which holds
+    // the same document: nothing is parsed again.
+    bool m_bRenameOnly = false;
+};

@@ -1,0 +1,163 @@
+#include "transcript/txcompare.h"
+
+#include "transcript/shellservices.h"
+#include "transcript/tests/memtxfile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvtest::CMemoryTXFile;
+using Pages = std::vector<std::vector<std::string>>;
+
+void Build(CMemoryTXFile& tx, const Pages& pages)
+{
+    for (size_t p = 0; p < pages.size(); ++p)
+        tx.AddPage(static_cast<uint32_t>(p + 1), pages[p]);
+}
+
+struct Compared {
+    Compared(const Pages& dirtyPages, const Pages& cleanPages)
+    {
+        Build(dirty, dirtyPages);
+        Build(clean, cleanPages);
+        ok = sync.CompareTranscripts(dirty, clean);
+    }
+    // The clean range a dirty one maps to, or "none".
+    std::string Map(CTranscriptPoint s, CTranscriptPoint e)
+    {
+        CTranscriptRange r(s, e);
+        if (!sync.MapRange(r))
+            return "none";
+        std::ostringstream out;
+        out << r.GetStart().GetPage() << ':' << r.GetStart().GetLine() << ':' << r.GetStart().GetColumn() << '-'
+            << r.GetEnd().GetPage() << ':' << r.GetEnd().GetLine() << ':' << r.GetEnd().GetColumn();
+        return out.str();
+    }
+    CMemoryTXFile dirty, clean;
+    cu::CSyncTran sync;
+    bool ok = false;
+};
+
+TEST(TextHash, SeparatorsDoNotCount)
+{
+    EXPECT_EQ(0u, cu::TextHash(""));
+    EXPECT_EQ(0u, cu::TextHash(" .,\t\n!;:?"));
+    EXPECT_EQ(610500055u, cu::TextHash("a"));      // 97 x 6293815
+    EXPECT_EQ(4150209551u, cu::TextHash("\xE9"));  // a signed byte: -23 x 6293815, wrapped
+    EXPECT_EQ(cu::TextHash("Yes, sir."), cu::TextHash("Yes sir"));
+    EXPECT_NE(cu::TextHash("ab"), cu::TextHash("ba"));
+}
+
+// Identical transcripts pair everything in the first round and map ranges
+// onto themselves.
+TEST(TranscriptCompare, IdenticalTranscripts)
+{
+    const Pages pages = {{"Q.  Where were you?", "A.  At home."}, {"Q.  Alone?", "A.  Yes."}};
+    Compared c(pages, pages);
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(100, c.sync.GetMatchPercentage());
+    // Ends widen to whole words: "At ho" gives "At home", "A.  Yes" ends after "Yes".
+    EXPECT_EQ("0:2:4-0:2:11", c.Map({0, 2, 4}, {0, 2, 9}));
+    EXPECT_EQ("0:1:0-1:2:7", c.Map({0, 1, 0}, {1, 2, 8}));
+    EXPECT_EQ(0, c.dirty.held + c.clean.held);
+}
+
+// Lines moved by an inserted line and a corrected word: ranges follow the
+// words; lines that differ only in punctuation still pair.
+TEST(TranscriptCompare, FollowsInsertionsAndCorrections)
+{
+    Compared c({{"Q.  Where were you on the night?", "A.  At home, alone.", "Q.  Did anyone call?",
+                 "A.  My sister called."}},
+               {{"Q.  Where were you on the night?", "(Pause.)", "A.  At home alone", "Q.  Did anybody call?",
+                 "A.  My sister called."}});
+    ASSERT_TRUE(c.ok);
+    // Dirty line 2 "At home, alone." is clean line 3 (punctuation only).
+    const cu::CSLine* l2 = static_cast<const cu::CSLine*>(c.sync.GetDirtyLines()->At(1));
+    ASSERT_TRUE(l2->GetMatch());
+    EXPECT_EQ(3, static_cast<const cu::CSLine*>(l2->GetMatch())->GetLine());
+    EXPECT_EQ("0:3:4-0:3:17", c.Map({0, 2, 4}, {0, 2, 18}));  // "At home, alone."
+    // "anyone" has no partner; its neighbours do: it maps onto "anybody".
+    EXPECT_EQ("0:4:8-0:4:15", c.Map({0, 3, 8}, {0, 3, 14}));
+    // 19 dirty words, all but "anyone" paired.
+    EXPECT_EQ(18 * 100 / 19, c.sync.GetMatchPercentage());
+}
+
+// A line twice in the dirty transcript and once in the clean one is no
+// anchor, but pairs when a run from a unique neighbour reaches it.
+TEST(TranscriptCompare, RepeatedLinesPairThroughRuns)
+{
+    Compared c({{"MR. SMITH:  Objection.", "unique one", "MR. SMITH:  Objection."}},
+               {{"unique one", "MR. SMITH:  Objection."}});
+    ASSERT_TRUE(c.ok);
+    const cu::CSList* lines = c.sync.GetDirtyLines();
+    EXPECT_FALSE(lines->At(0)->HasMatch());
+    EXPECT_TRUE(lines->At(1)->HasMatch());
+    EXPECT_TRUE(lines->At(2)->HasMatch());
+}
+
+// Mapping edge cases: end column 0 takes the line's last word; ends that
+// map in reverse order are swapped; a line without words maps to nothing;
+// a word far along a long line wraps its column.
+TEST(TranscriptCompare, MappingEdges)
+{
+    const std::string longLine = std::string(300, ' ') + "far";
+    Compared c({{"alpha beta gamma", "delta epsilon", "", longLine}},
+               {{"delta epsilon", "alpha beta gamma", "", longLine}});
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ("0:2:0-0:2:16", c.Map({0, 1, 0}, {0, 1, 0}));
+    // Start "gamma" (clean line 2) and end "delta" (clean line 1) come out
+    // in reverse order: stored as delta's start to gamma's end.
+    EXPECT_EQ("0:1:0-0:2:16", c.Map({0, 1, 11}, {0, 2, 5}));
+    EXPECT_EQ("none", c.Map({0, 3, 0}, {0, 3, 0}));
+    const cu::CSLine* last = static_cast<const cu::CSLine*>(c.sync.GetDirtyLines()->At(3));
+    ASSERT_EQ(1u, last->GetWords().size());
+    EXPECT_EQ(300u % 256, last->GetWords()[0]->GetStart().GetColumn());
+}
+
+TEST(TranscriptCompare, NoWordsAndSecondComparison)
+{
+    Compared c({{"", " ... "}}, {{"words here"}});
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(0, c.sync.GetMatchPercentage());
+    EXPECT_EQ("none", c.Map({0, 1, 0}, {0, 1, 5}));
+    EXPECT_FALSE(c.sync.CompareTranscripts(c.dirty, c.clean));  // compares once
+
+    CTXSessionMgr* before = SetSessionManager(nullptr);
+    cu::CSyncTran files;
+    EXPECT_FALSE(files.CompareFiles("/nonexistent/a.ptx", "/nonexistent/b.ptx"));
+    SetSessionManager(before);
+}
+
+TEST(TranscriptCompare, MapsLinks)
+{
+    struct Link : CTranscriptLink {
+        CTranscriptPoint GetStartPoint() const override { return start; }
+        CTranscriptPoint GetEndPoint() const override { return end; }
+        void SetStartPoint(const CTranscriptPoint& p) override { start = p; }
+        void SetEndPoint(const CTranscriptPoint& p) override { end = p; }
+        CTranscriptPoint start, end;
+    };
+    Compared c({{"one", "Exhibit 12 is shown"}}, {{"zero", "one", "Exhibit 12 is shown"}});
+    Link link;
+    link.start = CTranscriptPoint(0, 2, 0);
+    link.end = CTranscriptPoint(0, 2, 10);
+    ASSERT_TRUE(c.sync.MapLink(link));
+    EXPECT_EQ(CTranscriptPoint(0, 3, 0), link.start);
+    EXPECT_EQ(CTranscriptPoint(0, 3, 10), link.end);
+}
+
+// The dump forms used between passes.
+TEST(TranscriptCompare, DumpsSections)
+{
+    Compared c({{"a b", "c"}}, {{"a b", "d"}});
+    std::ostringstream out;
+    static_cast<cu::CSection*>(c.sync.GetDirtySections()->At(0))->DumpSection(out, true);
+    EXPECT_EQ("<SEC 0 - Matched 0>\n<0:1  0-0>\n--> <0:1  0-0>\n<0:1  2-2>\n--> <0:1  2-2>\n</SEC>\n", out.str());
+}
+
+}  // namespace

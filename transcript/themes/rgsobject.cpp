@@ -1,0 +1,282 @@
+#include "transcript/themes/rgsobject.h"
+
+#include "transcript/themes/themesd.h"
+#include "util/nativepath.h"
+#include "util/xfile.h"
+#include "util/xfilename.h"
+#include "util/xfilesys.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(NativePath(path), ec);
+}
+
+void MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(NativePath(path), ec);
+}
+
+// The samples every theme folder starts with. Small on purpose: the user
+// replaces them with their own documents.
+struct ThemeSample {
+    const char* folder;
+    const char* name;
+    const char* text;
+};
+
+const ThemeSample kSamples[] = {
+    {"Cover Pages", "Sample Cover Page.rtf",
+     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24\r\n"
+     "\\qc\\b <TITLE>\\b0\\par\r\n"
+     "\\qc <CASENAME>\\par\r\n"
+     "\\qc Case No. <CASENUM>\\par\r\n"
+     "\\par\\qc Witness: <WITNESS>\\par\r\n"
+     "\\qc Date: <DATE>\\par\r\n"
+     "\\par\\qc Reported by <REPORTER>, <COMPANY>\\par\r\n"
+     "}\r\n"},
+    {"Errata Sheets", "Sample Errata Sheet.rtf",
+     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24\r\n"
+     "\\qc\\b ERRATA SHEET\\b0\\par\r\n"
+     "\\qc <TITLE>\\par\\par\r\n"
+     "\\ql Page\\tab Line\\tab Change\\tab Reason\\par\r\n"
+     "\\par\\par\\par\\par\r\n"
+     "\\ql Signature: ______________________\\par\r\n"
+     "}\r\n"},
+    {"EmailText", "defaultEmailText.txt",
+     "Please find attached the transcript <TITLE>.\r\n"
+     "\r\n"
+     "<COMPANY>\r\n"
+     "<COMPANYPHONE>\r\n"
+     "<COMPANYEMAIL>\r\n"},
+};
+
+// Writes text to path through a replacement beside any file there.
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    XFile file;
+    if (!file.Open(path, kXFileModeWrite))
+        return false;
+    if (!text.empty() && !file.Write(text.data(), static_cast<uint32_t>(text.size()))) {
+        file.Abandon();
+        return false;
+    }
+    if (!file.Flush()) {
+        file.Abandon();
+        return false;
+    }
+    return file.Close();
+}
+
+}  // namespace
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// ---- CRgsObject -------------------------------------------------------------
+
+CRgsObject::CRgsObject(const std::string& parentKey, const std::string& name, const std::string& subName)
+    : m_parentKey(parentKey), m_name(name), m_subKeyName(subName)
+{
+    CRgsObject::GetKeyName();
+}
+
+CRgsObject::CRgsObject(const CRgsObject& other)
+    : CDrxSettings(other),
+      CRefCount(),
+      m_parentKey(other.m_parentKey),
+      m_name(other.m_name),
+      m_subKeyName(other.GetSubKeyName()),
+      m_keyPath(other.m_keyPath)
+{
+}
+
+CRgsObject::~CRgsObject() = default;
+
+std::string CRgsObject::GetKeyName() const
+{
+    if (m_keyPath.empty()) {
+        if (!m_parentKey.empty()) {
+            m_keyPath = m_parentKey + "\\" + m_name;
+            if (!m_subKeyName.empty())
+                m_keyPath += "\\" + m_subKeyName;
+        } else {
+            m_keyPath = m_subKeyName;
+        }
+    }
+    return m_keyPath;
+}
+
+std::string CRgsObject::CopyFileToFolder(const std::string&)
+{
+    return {};
+}
+
+bool CRgsObject::WriteToFile(const std::string&)
+{
+    return false;
+}
+
+void CRgsObject::Assign(const CRgsObject& other)
+{
+    if (&other == this)
+        return;
+    m_parentKey = other.m_parentKey;
+    m_subKeyName = other.GetSubKeyName();
+    m_keyPath = other.m_keyPath;
+}
+
+bool CRgsObject::HasSameKey(const CRgsObject& other) const
+{
+    return EqualNoCase(m_parentKey, other.m_parentKey) && EqualNoCase(m_subKeyName, other.GetSubKeyName());
+}
+
+bool CRgsObject::CopyFromLegacyKey(const std::string& legacyName, bool deleteOld)
+{
+    const auto root = SettingsRootKeyPath();
+    if (!root)
+        return false;
+    const std::string source = *root + "\\" + legacyName;
+    const std::string destination = *root + "\\" + m_keyPath;
+    CDrxRegistry registry(destination, {source}, deleteOld);
+    return registry.CopyKey(destination.c_str(), source.c_str());
+}
+
+// ---- CRtfRgsObject ----------------------------------------------------------
+
+CRtfRgsObject::CRtfRgsObject(const std::string& parentKey, const std::string& name, const std::string& subName)
+    : CRgsObject(parentKey, name, subName)
+{
+}
+
+CRtfRgsObject::~CRtfRgsObject() = default;
+
+bool CRtfRgsObject::Save(const char*)
+{
+    WriteString("FileName", m_fileName);
+    return true;
+}
+
+bool CRtfRgsObject::Load(const char* location)
+{
+    CRgsObject::Load(location);
+    GetString("FileName", m_fileName, "", 255);
+    return true;
+}
+
+std::string CRtfRgsObject::CopyFileToFolder(const std::string& folder)
+{
+    XBaseFileName current(m_fileName);
+    const std::string targetFolder = ThemeDataFolder() + folder;
+    MakeFolder(targetFolder);
+    const std::string target = targetFolder + "/" + current.GetFileName();
+    if (!FileExists(target) && !m_fileName.empty())
+        XFileSys::CopyFileExclusive(current.GetFullPath(), target);
+    m_fileName = target;
+    return target;
+}
+
+bool CRtfRgsObject::WriteToFile(const std::string& path)
+{
+    if (!WriteTextFile(path, m_text))
+        return false;
+    m_fileName = path;
+    return true;
+}
+
+void CRtfRgsObject::Assign(const CRtfRgsObject& other)
+{
+    CRgsObject::Assign(other);
+    m_fileName = other.m_fileName;
+    m_text = other.m_text;
+}
+
+bool CRtfRgsObject::IsSameText(const CRtfRgsObject& other) const
+{
+    return EqualNoCase(m_text, other.m_text);
+}
+
+// ---- theme files ------------------------------------------------------------
+
+std::string MakeFileNameSafe(const std::string& text)
+{
+    static const std::string kUnsafe = "!#&*/:<>?\\|\"";
+    std::string safe = text;
+    for (char& c : safe) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u > 127 || kUnsafe.find(c) != std::string::npos)
+            c = '_';
+    }
+    return safe;
+}
+
+std::string ThemeDataFolder()
+{
+    XCommonFolders& folders = GetCommonFolders();
+    if (!folders.initialised)
+        InitCommonFolders();
+    std::string folder;
+    if (!folders.companyName.empty() && !folders.sharedAppData.empty()) {
+        folder = folders.sharedAppData;
+    } else {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data && *data) {
+            folder = data;
+        } else {
+            const char* home = std::getenv("HOME");
+            folder = std::string(home && *home ? home : "/tmp") + "/.local/share";
+        }
+        folder += "/quovella";
+    }
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    MakeFolder(folder);
+    return folder;
+}
+
+void InstallThemeSamples()
+{
+    const std::string base = ThemeDataFolder();
+    for (const ThemeSample& sample : kSamples) {
+        const std::string folder = base + sample.folder;
+        MakeFolder(folder);
+        const std::string path = folder + "/" + sample.name;
+        if (!FileExists(path))
+            WriteTextFile(path, sample.text);
+    }
+}
+
+std::string GetThemeFilePath(const CThemeSD& theme, const std::string& folder, const char* sampleName,
+                             const std::string& extension, bool copySample)
+{
+    const std::string folderPath = ThemeDataFolder() + folder + "/";
+    MakeFolder(folderPath);
+    // The name is made safe again here: a theme name can also come from a
+    // transcript, and it must never leave its folder.
+    const std::string result = folderPath + MakeFileNameSafe(theme.GetThemeName()) + extension;
+    if (sampleName && *sampleName && copySample && !FileExists(result)) {
+        InstallThemeSamples();
+        XFileSys::ReplaceWithCopy(folderPath + sampleName, result);
+    }
+    return result;
+}

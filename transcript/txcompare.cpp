@@ -1,0 +1,789 @@
+#include "transcript/txcompare.h"
+
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+
+#include <ostream>
+
+namespace cu {
+
+namespace {
+
+constexpr uint32_t kHashMultiplier = 6293815;  // 0x600937
+constexpr size_t kWordKeyLength = 128;
+
+uint32_t LineKey(uint32_t page, uint32_t line)
+{
+    return page << 8 | (line & 0xFF);
+}
+
+}  // namespace
+
+bool IsSeparator(char c)
+{
+    switch (c) {
+    case ' ': case '.': case ',': case '\t': case '\n': case '!': case ';': case ':': case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t TextHash(std::string_view text)
+{
+    uint32_t hash = 0;
+    uint32_t power = 1;
+    uint32_t k = 0;
+    for (char ch : text) {
+        if (IsSeparator(ch))
+            continue;
+        ++k;
+        power *= kHashMultiplier;
+        const uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch)));
+        hash += c * power * k;
+    }
+    return hash;
+}
+
+// ---- Items
+
+bool CDataItem::Match(CDataItem*)
+{
+    return false;
+}
+
+bool CDataItem::SetCounterpart(CDataItem*)
+{
+    return false;
+}
+
+void CDataItem::Dump(std::ostream&) const {}
+
+CSWord::CSWord(std::string_view text, const CTranscriptPoint& start, const CTranscriptPoint& end)
+    : CDataItem(kWord), m_key(TextHash(text.substr(0, kWordKeyLength))), m_start(start), m_end(end)
+{
+}
+
+CSWord::~CSWord()
+{
+    if (m_partner)
+        m_partner->m_partner = nullptr;
+}
+
+bool CSWord::Match(CDataItem* other)
+{
+    if (!other || other->GetKind() != kWord)
+        return false;
+    CSWord* word = static_cast<CSWord*>(other);
+    if (m_partner || word->m_partner || m_key != word->m_key)
+        return false;
+    m_partner = word;
+    word->m_partner = this;
+    return true;
+}
+
+void CSWord::Dump(std::ostream& out) const
+{
+    out << '<' << m_start.GetPage() << ':' << m_start.GetLine() << "  " << m_start.GetColumn() << '-'
+        << m_end.GetColumn() << '>';
+}
+
+CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
+    : CDataItem(kLine), m_line(line), m_page(page), m_key(TextHash(text))
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsSeparator(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() && !IsSeparator(text[i]))
+            ++i;
+        m_words.push_back(std::make_unique<CSWord>(text.substr(start, i - start),
+                                                   CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
+                                                   CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF)));
+    }
+}
+
+CSLine::~CSLine()
+{
+    if (m_partner)
+        m_partner->m_partner = nullptr;
+}
+
+bool CSLine::Match(CDataItem* other)
+{
+    if (!other || other->GetKind() != kLine)
+        return false;
+    CSLine* line = static_cast<CSLine*>(other);
+    if (m_partner || line->m_partner || m_key != line->m_key)
+        return false;
+    m_partner = line;
+    line->m_partner = this;
+    for (const auto& word : m_words) {
+        for (const auto& theirs : line->m_words) {
+            if (word->Match(theirs.get()))
+                break;
+        }
+    }
+    return true;
+}
+
+void CSLine::Dump(std::ostream& out) const
+{
+    out << '<' << m_page << ':' << unsigned(m_line) << '>';
+}
+
+CSWord* CSLine::FindWordAt(uint32_t column, bool preferNext) const
+{
+    for (size_t i = 0; i < m_words.size(); ++i) {
+        CSWord* word = m_words[i].get();
+        if (column < word->GetStart().GetColumn())
+            return preferNext || i == 0 ? word : m_words[i - 1].get();
+        if (column <= word->GetEnd().GetColumn())
+            return word;
+    }
+    return m_words.empty() ? nullptr : m_words.back().get();
+}
+
+CSection::CSection(uint32_t number, int type, CSList* list, size_t first, size_t last)
+    : CDataItem(kSection), m_number(number), m_type(type), m_list(list), m_first(first), m_last(last)
+{
+}
+
+CSection::~CSection()
+{
+    if (m_partner)
+        m_partner->m_partner = nullptr;
+    if (m_counterpart)
+        m_counterpart->m_counterpart = nullptr;
+}
+
+bool CSection::Match(CDataItem* other)
+{
+    if (!other || other->GetKind() != kSection)
+        return false;
+    CSection* section = static_cast<CSection*>(other);
+    if (m_partner || section->m_partner)
+        return false;
+    if (m_counterpart)
+        m_counterpart->m_counterpart = nullptr;
+    if (section->m_counterpart)
+        section->m_counterpart->m_counterpart = nullptr;
+    m_partner = section;
+    section->m_partner = this;
+    m_counterpart = nullptr;
+    section->m_counterpart = nullptr;
+    return true;
+}
+
+bool CSection::SetCounterpart(CDataItem* other)
+{
+    if (!other || other->GetKind() != kSection)
+        return false;
+    CSection* section = static_cast<CSection*>(other);
+    if (m_partner || section->m_partner)
+        return false;
+    m_counterpart = section;
+    section->m_counterpart = this;
+    return true;
+}
+
+void CSection::DumpSection(std::ostream& out, bool withMatches) const
+{
+    out << "<SEC " << m_number;
+    if (m_type == kMatched && m_partner)
+        out << " - Matched " << m_partner->m_number;
+    out << ">\n";
+    if (m_list && !m_list->Empty()) {
+        for (size_t i = m_first; i <= m_last && i < m_list->GetCount(); ++i) {
+            const CDataItem* item = m_list->At(i);
+            item->Dump(out);
+            out << "\n";
+            if (withMatches && item->GetMatch()) {
+                out << "--> ";
+                item->GetMatch()->Dump(out);
+                out << "\n";
+            }
+        }
+    }
+    out << "</SEC>\n";
+}
+
+// ---- Lists and trees
+
+CSList::~CSList()
+{
+    if (m_owning) {
+        for (CDataItem* item : m_items)
+            delete item;
+    }
+}
+
+void CSList::Append(CDataItem* item)
+{
+    item->m_index = m_items.size();
+    m_items.push_back(item);
+}
+
+CDataItem* CSList::SetCursor(size_t index)
+{
+    m_cursor = index < m_items.size() ? index : m_items.size();
+    return m_cursor < m_items.size() ? m_items[m_cursor] : nullptr;
+}
+
+CDataItem* CSList::First()
+{
+    return SetCursor(0);
+}
+
+CDataItem* CSList::Last()
+{
+    return m_items.empty() ? nullptr : SetCursor(m_items.size() - 1);
+}
+
+CDataItem* CSList::Next()
+{
+    return m_cursor < m_items.size() ? SetCursor(m_cursor + 1) : nullptr;
+}
+
+CDataItem* CSList::Prev()
+{
+    if (m_cursor == 0 || m_cursor >= m_items.size()) {
+        m_cursor = m_items.size();
+        return nullptr;
+    }
+    return SetCursor(m_cursor - 1);
+}
+
+CDataItem* CSList::PeekNext() const
+{
+    return m_cursor + 1 < m_items.size() ? m_items[m_cursor + 1] : nullptr;
+}
+
+CDataItem* CSList::PeekPrev() const
+{
+    return m_cursor > 0 && m_cursor < m_items.size() ? m_items[m_cursor - 1] : nullptr;
+}
+
+CDataItem* CSList::MoveTo(CDataItem* item)
+{
+    if (!item || item->m_index >= m_items.size() || m_items[item->m_index] != item)
+        return SetCursor(m_items.size());
+    return SetCursor(item->m_index);
+}
+
+CDataItem* CSList::SkipRun()
+{
+    if (m_cursor >= m_items.size())
+        return nullptr;
+    const bool matched = m_items[m_cursor]->HasMatch();
+    while (m_cursor + 1 < m_items.size() && m_items[m_cursor + 1]->HasMatch() == matched)
+        ++m_cursor;
+    return m_items[m_cursor];
+}
+
+void CBinTree::Insert(CDataItem* item)
+{
+    auto [it, added] = m_entries.try_emplace(item->GetKey(), Entry{1, item});
+    if (!added)
+        ++it->second.count;
+}
+
+uint32_t CBinTree::Count(uint32_t key) const
+{
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? 0 : it->second.count;
+}
+
+CDataItem* CBinTree::Find(uint32_t key) const
+{
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : it->second.first;
+}
+
+// ---- Progress
+
+void CProgressMover::Start(const std::string& text, int32_t position, int32_t total)
+{
+    if (!m_shown) {
+        m_total = total;
+        m_window = CreateProgressWindow(nullptr, text, false);
+        m_shown = true;
+    }
+    SetPos(position);
+}
+
+void CProgressMover::SetPos(int32_t position)
+{
+    m_position = position;
+    ShowProgressWindowStep(m_window.get(), m_position, m_total);
+}
+
+void CProgressMover::Step()
+{
+    if (m_position >= m_total)
+        m_position = 1;
+    SetPos(m_position + 1);
+}
+
+void CProgressMover::End()
+{
+    if (m_shown)
+        DestroyProgressWindow(m_window);
+    m_shown = false;
+}
+
+// ---- Alignment
+
+CSync::CSync() = default;
+
+CSync::~CSync()
+{
+    // Sections and words point into the lines: they go first.
+    m_dirtySections.reset();
+    m_cleanSections.reset();
+    m_dirtyWords.reset();
+    m_cleanWords.reset();
+    m_dirtyLines.reset();
+    m_cleanLines.reset();
+}
+
+bool CSync::Load()
+{
+    m_dirtySections.reset();
+    m_cleanSections.reset();
+    m_dirtyWords.reset();
+    m_cleanWords.reset();
+    m_dirtyLines = std::make_unique<CSList>(true);
+    m_cleanLines = std::make_unique<CSList>(true);
+    return true;
+}
+
+bool CSync::MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* forwardEnd)
+{
+    if (!list1.At(a)->Match(list2.At(b)))
+        return false;
+    size_t i = a + 1;
+    size_t j = b + 1;
+    while (i < list1.GetCount() && j < list2.GetCount() && list1.At(i)->Match(list2.At(j))) {
+        ++i;
+        ++j;
+    }
+    if (forwardEnd)
+        *forwardEnd = i;
+    i = a;
+    j = b;
+    while (i > 0 && j > 0 && list1.At(i - 1)->Match(list2.At(j - 1))) {
+        --i;
+        --j;
+    }
+    return true;
+}
+
+bool CSync::MatchSections(CSection& a, CSection& b)
+{
+    CSList* list1 = a.GetList();
+    CSList* list2 = b.GetList();
+    if (!list1 || !list2 || list1->Empty() || list2->Empty())
+        return false;
+    bool paired = MatchRun(*list1, a.GetFirst(), *list2, b.GetFirst()) ||
+                  MatchRun(*list1, a.GetLast(), *list2, b.GetLast());
+
+    CBinTree ta;
+    CBinTree tb;
+    for (size_t i = a.GetFirst(); i <= a.GetLast(); ++i) {
+        if (!list1->At(i)->HasMatch())
+            ta.Insert(list1->At(i));
+    }
+    for (size_t j = b.GetFirst(); j <= b.GetLast(); ++j) {
+        if (!list2->At(j)->HasMatch())
+            tb.Insert(list2->At(j));
+    }
+    // Items that occur once on each side anchor a run. Each item knows its
+    // place, so the run starts at once, without a search of the list.
+    const size_t last = a.GetLast();
+    size_t i = a.GetFirst();
+    while (i <= last) {
+        CDataItem* x = list1->At(i);
+        size_t next = i + 1;
+        if (!x->HasMatch() && ta.Count(x->GetKey()) == 1 && tb.Count(x->GetKey()) == 1) {
+            CDataItem* y = tb.Find(x->GetKey());
+            size_t end = next;
+            if (MatchRun(*list1, i, *list2, list2->MoveTo(y) ? y->GetIndex() : 0, &end)) {
+                paired = true;
+                next = end;
+            }
+        }
+        i = next;
+    }
+    return paired;
+}
+
+std::unique_ptr<CSList> CSync::BuildSections(CSList& list, bool isDirty)
+{
+    auto sections = std::make_unique<CSList>(true);
+    size_t i = 0;
+    while (i < list.GetCount()) {
+        const bool matched = list.At(i)->HasMatch();
+        size_t j = i;
+        while (j + 1 < list.GetCount() && list.At(j + 1)->HasMatch() == matched)
+            ++j;
+        const int type = matched ? kMatched : isDirty ? kDirtyUnmatched : kCleanUnmatched;
+        sections->Append(new CSection(static_cast<uint32_t>(sections->GetCount()), type, &list, i, j));
+        i = j + 1;
+    }
+    return sections;
+}
+
+bool CSync::MatchSectionPairs()
+{
+    CSList& dirty = *m_dirtySections;
+    CSList& clean = *m_cleanSections;
+    auto section = [](CSList& list, size_t i) { return static_cast<CSection*>(list.At(i)); };
+
+    // Matched sections pair with the clean section that starts with the
+    // partner of their first item: found through a table, not a search.
+    std::unordered_map<const CDataItem*, CSection*> cleanByFirst;
+    for (size_t i = 0; i < clean.GetCount(); ++i) {
+        CSection* s = section(clean, i);
+        if (s->GetType() == kMatched)
+            cleanByFirst.emplace(s->GetList()->At(s->GetFirst()), s);
+    }
+    for (size_t i = 0; i < dirty.GetCount(); ++i) {
+        CSection* s = section(dirty, i);
+        if (s->GetType() != kMatched)
+            continue;
+        const CDataItem* partner = s->GetList()->At(s->GetFirst())->GetMatch();
+        const auto found = cleanByFirst.find(partner);
+        if (found != cleanByFirst.end())
+            s->Match(found->second);
+    }
+
+    bool paired = false;
+    const size_t cleanCount = clean.GetCount();
+    for (size_t i = 0; i < dirty.GetCount(); ++i) {
+        CSection* s = section(dirty, i);
+        if (s->GetType() == kMatched)
+            continue;
+        CSection* p = i > 0 ? section(dirty, i - 1) : nullptr;
+        CSection* n = i + 1 < dirty.GetCount() ? section(dirty, i + 1) : nullptr;
+        if ((p && p->GetType() != kMatched) || (n && n->GetType() != kMatched))
+            continue;
+        CSection* t = nullptr;
+        if (p) {
+            CSection* pp = p->GetPartner();
+            if (!pp || pp->GetIndex() + 1 >= cleanCount)
+                continue;
+            t = section(clean, pp->GetIndex() + 1);
+            if (t->GetPartner())
+                continue;
+            const bool hasAfter = t->GetIndex() + 1 < cleanCount;
+            if (n ? (!hasAfter || n->GetPartner() != section(clean, t->GetIndex() + 1)) : !hasAfter)
+                continue;
+        } else if (n) {
+            CSection* np = n->GetPartner();
+            if (!np || np->GetIndex() == 0)
+                continue;
+            t = section(clean, np->GetIndex() - 1);
+            if (t->GetPartner() || t->GetIndex() == 0)
+                continue;
+        } else {
+            if (cleanCount == 0)
+                continue;
+            t = section(clean, 0);
+        }
+        s->SetCounterpart(t);
+        if (MatchSections(*s, *t))
+            paired = true;
+    }
+    return paired;
+}
+
+bool CSync::Align(CSList* list1, CSList* list2)
+{
+    if (!list1 || !list2)
+        return false;
+    Tick();
+    for (;;) {
+        bool progress = false;
+        if (!list1->Empty() && !list2->Empty()) {
+            CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
+            CSection whole2(0, kCleanUnmatched, list2, 0, list2->GetCount() - 1);
+            progress = MatchSections(whole1, whole2);
+        }
+        Tick();
+        Tick();
+        m_dirtySections.reset();
+        m_cleanSections.reset();
+        m_dirtySections = BuildSections(*list1, true);
+        Tick();
+        m_cleanSections = BuildSections(*list2, false);
+        Tick();
+        if (MatchSectionPairs())
+            progress = true;
+        Tick();
+        if (!progress)
+            return true;
+    }
+}
+
+void CSync::BuildWordLists()
+{
+    m_dirtyWords = std::make_unique<CSList>(false);
+    m_cleanWords = std::make_unique<CSList>(false);
+    for (auto [lines, words] : {std::pair{m_dirtyLines.get(), m_dirtyWords.get()},
+                                std::pair{m_cleanLines.get(), m_cleanWords.get()}}) {
+        for (size_t i = 0; i < lines->GetCount(); ++i) {
+            for (const auto& word : static_cast<CSLine*>(lines->At(i))->GetWords())
+                words->Append(word.get());
+        }
+    }
+}
+
+bool CSync::Compare()
+{
+    if (!m_dirtyLines || !m_cleanLines)
+        return false;
+    Tick();
+    const bool lines = Align(m_dirtyLines.get(), m_cleanLines.get());
+    Tick();
+    m_dirtySections.reset();
+    m_cleanSections.reset();
+    BuildWordLists();
+    Tick();
+    const bool words = Align(m_dirtyWords.get(), m_cleanWords.get());
+    return lines && words;
+}
+
+// ---- The transcript comparer
+
+CSyncTran::~CSyncTran()
+{
+    CloseFiles();
+}
+
+bool CSyncTran::CompareFiles(const std::string& dirtyPath, const std::string& cleanPath)
+{
+    if (m_compared)
+        return false;
+    if (!OpenFiles(dirtyPath, cleanPath))
+        return false;
+    return Run();
+}
+
+bool CSyncTran::OpenFiles(const std::string& dirtyPath, const std::string& cleanPath)
+{
+    CloseFiles();
+    m_open = true;
+    CTXSessionMgr* sessions = GetSessionManager();
+    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true);
+    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true);
+    if (sessions && !m_dirtyCopy->IsFailed() && !m_cleanCopy->IsFailed()) {
+        m_dirtyFile = sessions->OpenSession(m_dirtyCopy->GetFileName(), std::string());
+        m_cleanFile = sessions->OpenSession(m_cleanCopy->GetFileName(), std::string());
+    }
+    m_filesFromSessions = true;
+    if (!m_dirtyFile || !m_cleanFile) {
+        CloseFiles();
+        return false;
+    }
+    return true;
+}
+
+void CSyncTran::CloseFiles()
+{
+    if (m_open && m_filesFromSessions) {
+        if (CTXSessionMgr* sessions = GetSessionManager()) {
+            if (m_dirtyFile)
+                sessions->CloseSession(m_dirtyFile);
+            if (m_cleanFile)
+                sessions->CloseSession(m_cleanFile);
+        }
+    }
+    m_dirtyFile = nullptr;
+    m_cleanFile = nullptr;
+    m_dirtyCopy.reset();
+    m_cleanCopy.reset();
+    m_open = false;
+    m_filesFromSessions = false;
+}
+
+bool CSyncTran::CompareTranscripts(CTXFile& dirty, CTXFile& clean)
+{
+    if (m_compared)
+        return false;
+    CloseFiles();
+    m_dirtyFile = &dirty;
+    m_cleanFile = &clean;
+    return Run();
+}
+
+bool CSyncTran::Run()
+{
+    if (Load() && Compare()) {
+        m_compared = true;
+        return true;
+    }
+    return false;
+}
+
+void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& text)
+{
+    const uint32_t count = file.GetPageCount();
+    m_progress.Start(text, 0, static_cast<int32_t>(count));
+    for (uint32_t p = 0; p < count; ++p) {
+        CTranscriptPage* page = file.GetPage(p);
+        if (!page)
+            continue;
+        uint8_t number = 1;
+        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
+            lines.Append(new CSLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
+        m_progress.SetPos(static_cast<int32_t>(p));
+        file.ReleasePage(page);
+    }
+    m_progress.End();
+}
+
+bool CSyncTran::Load()
+{
+    CSync::Load();
+    m_dirtyLineIndex.clear();
+    if (!m_dirtyFile || !m_cleanFile)
+        return false;
+    ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
+    ReadTranscript(*m_cleanFile, *m_cleanLines, "Reading Clean Transcript ...");
+    m_dirtyLineIndex.reserve(m_dirtyLines->GetCount());
+    for (size_t i = 0; i < m_dirtyLines->GetCount(); ++i) {
+        const CSLine* line = static_cast<const CSLine*>(m_dirtyLines->At(i));
+        m_dirtyLineIndex.emplace(LineKey(line->GetPage(), line->GetLine()), line);
+    }
+    return true;
+}
+
+bool CSyncTran::Compare()
+{
+    m_progress.Start("Comparing Transcripts ...", 0, 50);
+    const bool result = CSync::Compare();
+    m_progress.End();
+    return result;
+}
+
+int CSyncTran::GetMatchPercentage() const
+{
+    if (!m_dirtyWords || m_dirtyWords->Empty())
+        return 0;
+    uint64_t paired = 0;
+    for (size_t i = 0; i < m_dirtyWords->GetCount(); ++i)
+        paired += m_dirtyWords->At(i)->HasMatch() ? 1 : 0;
+    return static_cast<int>(paired * 100 / m_dirtyWords->GetCount());
+}
+
+const CSLine* CSyncTran::FindDirtyLine(uint32_t page, uint32_t line) const
+{
+    const auto it = m_dirtyLineIndex.find(LineKey(page, line));
+    return it == m_dirtyLineIndex.end() ? nullptr : it->second;
+}
+
+const CSWord* CSyncTran::NearestClean(const CSWord& dirty, bool forward) const
+{
+    const CSList& dirtyWords = *m_dirtyWords;
+    const CSList& cleanWords = *m_cleanWords;
+    size_t i = dirty.GetIndex();
+    size_t steps = 0;
+    // The nearest paired dirty word in the direction...
+    for (;;) {
+        if (dirtyWords.At(i)->HasMatch())
+            break;
+        if (forward ? i + 1 >= dirtyWords.GetCount() : i == 0)
+            return nullptr;
+        i = forward ? i + 1 : i - 1;
+        ++steps;
+    }
+    // ...then as many steps back over unpaired clean words from its partner.
+    size_t k = dirtyWords.At(i)->GetMatch()->GetIndex();
+    for (size_t s = 0; s < steps; ++s) {
+        if (forward) {
+            if (k == 0 || cleanWords.At(k - 1)->HasMatch())
+                break;
+            --k;
+        } else {
+            if (k + 1 >= cleanWords.GetCount() || cleanWords.At(k + 1)->HasMatch())
+                break;
+            ++k;
+        }
+    }
+    return static_cast<const CSWord*>(cleanWords.At(k));
+}
+
+bool CSyncTran::MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const
+{
+    if (!m_compared || !m_dirtyWords || !m_cleanWords)
+        return false;
+    const CSLine* startLine = FindDirtyLine(start.GetPage(), start.GetLine());
+    const CSLine* endLine = FindDirtyLine(end.GetPage(), end.GetLine());
+    if (!startLine || !endLine || startLine->GetWords().empty() || endLine->GetWords().empty())
+        return false;
+    const CSWord* startWord = startLine->FindWordAt(start.GetColumn(), true);
+    // The end is exclusive: the word before it (column 0 gives 255, after
+    // every word).
+    const CSWord* endWord = endLine->FindWordAt((end.GetColumn() + 255u) & 0xFFu, false);
+    if (!startWord)
+        startWord = endWord;
+    if (!endWord)
+        endWord = startWord;
+    if (!startWord)
+        return false;
+
+    const CSWord* cleanStart = startWord->GetPartner();
+    if (!cleanStart)
+        cleanStart = NearestClean(*startWord, false);
+    if (!cleanStart)
+        cleanStart = NearestClean(*startWord, true);
+    const CSWord* cleanEnd = endWord->GetPartner();
+    if (!cleanEnd)
+        cleanEnd = NearestClean(*endWord, true);
+    if (!cleanEnd)
+        cleanEnd = NearestClean(*endWord, false);
+    if (!cleanStart || !cleanEnd)
+        return false;
+
+    auto after = [](const CTranscriptPoint& p) {
+        return CTranscriptPoint(p.GetPage(), p.GetLine(), p.GetColumn() + 1);
+    };
+    CTranscriptPoint newStart = cleanStart->GetStart();
+    CTranscriptPoint newEnd = after(cleanEnd->GetEnd());
+    if (newStart > newEnd) {
+        newStart = cleanEnd->GetStart();
+        newEnd = after(cleanStart->GetEnd());
+    }
+    start = newStart;
+    end = newEnd;
+    return true;
+}
+
+bool CSyncTran::MapRange(CTranscriptRange& range) const
+{
+    CTranscriptPoint start = range.GetStart();
+    CTranscriptPoint end = range.GetEnd();
+    if (!MapPoints(start, end))
+        return false;
+    range = CTranscriptRange(start, end);
+    return true;
+}
+
+bool CSyncTran::MapLink(CTranscriptLink& link) const
+{
+    CTranscriptPoint start = link.GetStartPoint();
+    CTranscriptPoint end = link.GetEndPoint();
+    if (!MapPoints(start, end))
+        return false;
+    link.SetStartPoint(start);
+    link.SetEndPoint(end);
+    return true;
+}
+
+}  // namespace cu

@@ -1,0 +1,330 @@
+// Transcript comparison: aligns an earlier version of a transcript (the
+// dirty transcript) with its replacement (the clean transcript) so that
+// notes, links and marked ranges made on the old text can move to the same
+// words in the new one.
+//
+// Lines, then words, are paired by a unique-anchor alignment: items whose
+// key (a hash of their text without separators) occurs exactly once on each
+// side are paired, the pairing is extended to equal neighbours, and the
+// unpaired runs left between paired ones are aligned again, section by
+// section, until a round pairs nothing new. Equality is decided on the
+// 32-bit hashes alone.
+//
+// Cost: every list is an array and every item knows its place in it, and
+// key counts are hash tables, so a round is linear in the number of lines
+// or words; rounds continue only while something new is paired.
+//
+// Threads: one comparer, one thread (the user-interface thread, for the
+// progress window). Nothing throws but std::bad_alloc; failures answer
+// false.
+#pragma once
+
+#include "transcript/bundleservices.h"
+#include "transcript/txpoint.h"
+#include "util/xtemp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CTXFile;
+
+namespace cu {
+
+// The key of a text: over its non-separator characters c(k), k = 1, 2, ...,
+// the sum of c(k) (a signed byte) x 6293815^k x k in wrapping 32-bit
+// arithmetic. Separators: blank . , tab line-feed ! ; : ?
+uint32_t TextHash(std::string_view text);
+bool IsSeparator(char c);
+
+class CDataItem {
+public:
+    enum Kind { kLine = 1, kWord = 2, kSection = 3 };
+
+    explicit CDataItem(int kind) : m_kind(kind) {}
+    CDataItem(const CDataItem&) = delete;
+    CDataItem& operator=(const CDataItem&) = delete;
+    virtual ~CDataItem() = default;
+
+    virtual uint32_t GetKey() const = 0;
+    // Pairs with another item; true when paired.
+    virtual bool Match(CDataItem* other);
+    // Records a weaker correspondence; true when recorded.
+    virtual bool SetCounterpart(CDataItem* other);
+    virtual CDataItem* GetMatch() const { return nullptr; }
+    virtual CDataItem* GetCounterpart() const { return nullptr; }
+    virtual bool IsEqual(const CDataItem& other) const { return GetKey() == other.GetKey(); }
+    virtual bool IsGreater(const CDataItem& other) const { return GetKey() > other.GetKey(); }
+    virtual bool IsLess(const CDataItem& other) const { return GetKey() < other.GetKey(); }
+    virtual void Dump(std::ostream& out) const;
+
+    int GetKind() const { return m_kind; }
+    bool HasMatch() const { return GetMatch() != nullptr; }
+    // The item's place in the list it was appended to.
+    size_t GetIndex() const { return m_index; }
+
+private:
+    friend class CSList;
+    int m_kind;
+    size_t m_index = 0;
+};
+
+class CSWord : public CDataItem {
+public:
+    CSWord(std::string_view text, const CTranscriptPoint& start, const CTranscriptPoint& end);
+    ~CSWord() override;
+
+    uint32_t GetKey() const override { return m_key; }
+    bool Match(CDataItem* other) override;
+    CDataItem* GetMatch() const override { return m_partner; }
+    void Dump(std::ostream& out) const override;
+
+    CSWord* GetPartner() const { return m_partner; }
+    const CTranscriptPoint& GetStart() const { return m_start; }
+    const CTranscriptPoint& GetEnd() const { return m_end; }
+
+private:
+    CSWord* m_partner = nullptr;
+    uint32_t m_key;
+    CTranscriptPoint m_start;
+    CTranscriptPoint m_end;
+};
+
+class CSLine : public CDataItem {
+public:
+    // Splits the text into words (maximal runs of non-separators; a word's
+    // key is taken over its first 128 characters; columns wrap at 256).
+    CSLine(std::string_view text, uint16_t page, uint8_t line);
+    ~CSLine() override;
+
+    uint32_t GetKey() const override { return m_key; }
+    // Pairs equal lines and then their words, each word of this line with
+    // the first word of the other that takes it.
+    bool Match(CDataItem* other) override;
+    CDataItem* GetMatch() const override { return m_partner; }
+    void Dump(std::ostream& out) const override;
+
+    uint16_t GetPage() const { return m_page; }
+    uint8_t GetLine() const { return m_line; }
+    const std::vector<std::unique_ptr<CSWord>>& GetWords() const { return m_words; }
+    // The word at column: see the mapping rules in the source.
+    CSWord* FindWordAt(uint32_t column, bool preferNext) const;
+
+private:
+    uint8_t m_line;
+    uint16_t m_page;
+    uint32_t m_key;
+    CSLine* m_partner = nullptr;
+    std::vector<std::unique_ptr<CSWord>> m_words;
+};
+
+class CSList;
+
+// The section types.
+class CSecTypes {
+public:
+    enum { kMatched = 1, kDirtyUnmatched = 2, kCleanUnmatched = 3 };
+};
+
+// A run of consecutive items [first, last] of one list.
+class CSection : public CDataItem, public CSecTypes {
+public:
+    CSection(uint32_t number, int type, CSList* list, size_t first, size_t last);
+    ~CSection() override;
+
+    uint32_t GetKey() const override { return m_number; }
+    // Pairs the sections (keys are not compared) and clears counterparts.
+    bool Match(CDataItem* other) override;
+    bool SetCounterpart(CDataItem* other) override;
+    CDataItem* GetMatch() const override { return m_partner; }
+    CDataItem* GetCounterpart() const override { return m_counterpart; }
+    virtual void DumpSection(std::ostream& out, bool withMatches) const;
+
+    int GetType() const { return m_type; }
+    uint32_t GetNumber() const { return m_number; }
+    CSList* GetList() const { return m_list; }
+    size_t GetFirst() const { return m_first; }
+    size_t GetLast() const { return m_last; }
+    CSection* GetPartner() const { return m_partner; }
+
+private:
+    uint32_t m_number;
+    int m_type;
+    CSList* m_list;
+    size_t m_first;
+    size_t m_last;
+    CSection* m_partner = nullptr;
+    CSection* m_counterpart = nullptr;
+};
+
+// A list of items in order, with a cursor; owning or not. Items learn their
+// place when appended, so moving to an item is immediate.
+class CSList {
+public:
+    explicit CSList(bool owning) : m_owning(owning) {}
+    CSList(const CSList&) = delete;
+    CSList& operator=(const CSList&) = delete;
+    ~CSList();
+
+    void Append(CDataItem* item);
+    size_t GetCount() const { return m_items.size(); }
+    bool Empty() const { return m_items.empty(); }
+    CDataItem* At(size_t index) const { return m_items[index]; }
+
+    // Cursor moves; each answers the item under the cursor, or null.
+    CDataItem* First();
+    CDataItem* Last();
+    CDataItem* Next();
+    CDataItem* Prev();
+    CDataItem* PeekNext() const;
+    CDataItem* PeekPrev() const;
+    // The item must belong to this list.
+    CDataItem* MoveTo(CDataItem* item);
+    CDataItem* SetCursor(size_t index);
+    // Advances while the next item's paired state equals the current one's.
+    CDataItem* SkipRun();
+    size_t GetCursor() const { return m_cursor; }
+
+private:
+    std::vector<CDataItem*> m_items;
+    size_t m_cursor = 0;  // == count: off the end
+    bool m_owning;
+};
+
+// Counts of keys and the first item of each.
+class CBinTree {
+public:
+    void Insert(CDataItem* item);
+    uint32_t Count(uint32_t key) const;
+    CDataItem* Find(uint32_t key) const;
+
+private:
+    struct Entry {
+        uint32_t count;
+        CDataItem* first;
+    };
+    std::unordered_map<uint32_t, Entry> m_entries;
+};
+
+// Shows the progress of a long step in the application's progress window
+// (none when the user interface installed no window factory).
+class CProgressMover {
+public:
+    CProgressMover() = default;
+    ~CProgressMover() { End(); }
+    void Start(const std::string& text, int32_t position, int32_t total);
+    void SetPos(int32_t position);
+    // Cycles from 2 to the total for tasks of unknown length.
+    void Step();
+    void End();
+
+    int32_t GetPos() const { return m_position; }
+    int32_t GetTotal() const { return m_total; }
+
+private:
+    int32_t m_position = 0;
+    int32_t m_total = 100;
+    std::unique_ptr<IProgressWindow> m_window;
+    bool m_shown = false;
+};
+
+class CSync : public CSecTypes {
+public:
+    CSync();
+    CSync(const CSync&) = delete;
+    CSync& operator=(const CSync&) = delete;
+    virtual ~CSync();
+
+    // Replaces both line lists with new empty ones. True.
+    virtual bool Load();
+    // Aligns the lines, builds the word lists, aligns the words. False when
+    // a line list is missing.
+    virtual bool Compare();
+    virtual void Tick() {}
+
+    CSList* GetDirtyLines() const { return m_dirtyLines.get(); }
+    CSList* GetCleanLines() const { return m_cleanLines.get(); }
+    CSList* GetDirtyWords() const { return m_dirtyWords.get(); }
+    CSList* GetCleanWords() const { return m_cleanWords.get(); }
+    CSList* GetDirtySections() const { return m_dirtySections.get(); }
+    CSList* GetCleanSections() const { return m_cleanSections.get(); }
+
+protected:
+    // Pairs items a and b and extends the pairing forward and backward
+    // through the lists; forwardEnd receives a's list index after the run.
+    bool MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* forwardEnd = nullptr);
+    bool MatchSections(CSection& a, CSection& b);
+    std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty);
+    bool MatchSectionPairs();
+    bool Align(CSList* list1, CSList* list2);
+    void BuildWordLists();
+
+    std::unique_ptr<CSList> m_dirtyWords;
+    std::unique_ptr<CSList> m_cleanWords;
+    std::unique_ptr<CSList> m_dirtyLines;
+    std::unique_ptr<CSList> m_cleanLines;
+    std::unique_ptr<CSList> m_dirtySections;
+    std::unique_ptr<CSList> m_cleanSections;
+};
+
+class CSyncTran : public CSync {
+public:
+    // The caption of the confirmation the update asks for below 30 per cent.
+    static constexpr int kLowMatchPercentage = 30;
+    static constexpr const char* kLowMatchQuestion =
+        "There are large differences in these two transcripts.\nAre you sure this transcript is an update?";
+
+    CSyncTran() = default;
+    ~CSyncTran() override;
+
+    // Copies both files to temporary files, opens the copies through the
+    // application's session manager and compares them. False when this
+    // comparer compared before, there is no session manager or a file does
+    // not open.
+    bool CompareFiles(const std::string& dirtyPath, const std::string& cleanPath);
+    bool OpenFiles(const std::string& dirtyPath, const std::string& cleanPath);
+    void CloseFiles();
+    // Compares two transcripts already open (not owned; they must stay
+    // open while the comparer maps). False when this comparer compared
+    // before.
+    bool CompareTranscripts(CTXFile& dirty, CTXFile& clean);
+    // Load, then Compare; sets the compared flag.
+    bool Run();
+
+    bool Load() override;
+    bool Compare() override;
+    void Tick() override { m_progress.Step(); }
+
+    // Paired dirty words x 100 / dirty words, truncated; 0 without words.
+    int GetMatchPercentage() const;
+    // Maps a dirty-transcript range (end exclusive) to the clean one; false,
+    // the argument unchanged, when it cannot be mapped.
+    bool MapRange(CTranscriptRange& range) const;
+    bool MapLink(CTranscriptLink& link) const;
+    // The mapping of a start and an end point.
+    bool MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const;
+
+    bool IsCompared() const { return m_compared; }
+
+private:
+    void ReadTranscript(CTXFile& file, CSList& lines, const std::string& text);
+    const CSLine* FindDirtyLine(uint32_t page, uint32_t line) const;
+    const CSWord* NearestClean(const CSWord& dirty, bool forward) const;
+
+    bool m_open = false;
+    bool m_compared = false;
+    std::unique_ptr<CTempFile> m_dirtyCopy;
+    std::unique_ptr<CTempFile> m_cleanCopy;
+    CTXFile* m_dirtyFile = nullptr;
+    CTXFile* m_cleanFile = nullptr;
+    bool m_filesFromSessions = false;
+    CProgressMover m_progress;
+    std::unordered_map<uint32_t, const CSLine*> m_dirtyLineIndex;
+};
+
+}  // namespace cu

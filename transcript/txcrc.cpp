@@ -1,0 +1,60 @@
+#include "transcript/txcrc.h"
+
+#include "util/xfile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+// zlib keeps the finished value between calls; our register is its
+// complement, so every step converts at the boundary.
+
+uint32_t TXCrcStart() {
+    return 0xFFFFFFFFu;
+}
+
+uint32_t TXCrcUpdate(uint32_t reg, uint32_t count, const void* bytes) {
+    if (count == 0 || bytes == nullptr)
+        return reg;
+    return ~static_cast<uint32_t>(crc32(~reg & 0xFFFFFFFFu, static_cast<const Bytef*>(bytes), count));
+}
+
+uint32_t TXCrcFinish(uint32_t reg) {
+    return ~reg;
+}
+
+uint32_t TXCrc32(const void* bytes, size_t length) {
+    uint32_t reg = TXCrcStart();
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
+        reg = TXCrcUpdate(reg, piece, p);
+        p += piece;
+        length -= piece;
+    }
+    return TXCrcFinish(reg);
+}
+
+bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc) {
+    if (start >= end) {
+        crc = 0;
+        return true;
+    }
+    if (start < 0 || file.Seek(start, 0) != start)
+        return false;
+    constexpr uint32_t kPiece = 8192;
+    uint8_t buffer[kPiece];
+    uint32_t reg = TXCrcStart();
+    int64_t left = end - start;
+    while (left > 0) {
+        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(left, kPiece));
+        const int32_t got = file.Read(buffer, want);
+        if (got <= 0)
+            return false;  // a read error or the file ended inside the range
+        reg = TXCrcUpdate(reg, static_cast<uint32_t>(got), buffer);
+        left -= got;
+    }
+    crc = TXCrcFinish(reg);
+    return true;
+}

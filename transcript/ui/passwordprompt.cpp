@@ -1,0 +1,82 @@
+#include "transcript/ui/passwordprompt.h"
+
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txcipher.h"
+#include "util/ui/dialoghelpers.h"
+#include "util/ui/messagebox.h"
+#include "util/ui/qttext.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+CTranscriptPasswordDlg::CTranscriptPasswordDlg(const std::string& path, const bool* saveFlag, QWidget* parent)
+    : QDialog(parent), m_path(path)
+{
+    setWindowTitle(QStringLiteral("Enter Password"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("&Password:"), this);
+    m_edit = new QLineEdit(this);
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setMaxLength(kTranscriptPasswordMaxLength);
+    label->setBuddy(m_edit);
+    m_save = new QCheckBox(QStringLiteral("&Save this password for next time"), this);
+    m_save->setVisible(saveFlag != nullptr);
+    m_save->setChecked(saveFlag && *saveFlag);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CTranscriptPasswordDlg::OnOK);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_save);
+    layout->addWidget(buttons);
+    m_edit->setFocus();
+}
+
+bool CTranscriptPasswordDlg::GetSaveChecked() const
+{
+    return m_save->isChecked();
+}
+
+void CTranscriptPasswordDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CenterWindowOnScreen(this);
+}
+
+void CTranscriptPasswordDlg::OnOK()
+{
+    std::string typed = FromQString(m_edit->text());
+    if (typed.size() > 31)
+        typed.resize(31);
+    const std::string upper = UpperCaseTranscriptPassword(typed);
+    if (CheckTranscriptPassword(m_path, upper)) {
+        m_password = upper;
+        accept();
+        return;
+    }
+    std::unique_ptr<QMessageBox> box = CreateReportBox("This password is incorrect.", kMbOk | kMbIconExclamation, this);
+    box->setWindowTitle(ToQString(GetPublisherAppName()));
+    box->exec();
+    m_edit->selectAll();
+    m_edit->setFocus();
+}
+
+bool PromptTranscriptPassword(QWidget* parent, std::string& text, bool* saveFlag, int /*reserved*/)
+{
+    CTranscriptPasswordDlg dialog(text, saveFlag, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = dialog.GetPassword();
+    if (saveFlag)
+        *saveFlag = dialog.GetSaveChecked();
+    return true;
+}
