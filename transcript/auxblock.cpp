@@ -736,6 +736,10 @@ bool ReadAuxDataBlock(CTXAuxReader& r, CTXAuxData& aux, uint16_t& hdrFtrOption, 
     uint32_t version = 0;
     if (!r.ReadU32(version))
         return false;
+    // The lists are the block's own: a record read twice must not keep the
+    // entries of the first read.
+    aux.IndexEntries.clear();
+    aux.ObjectTable.clear();
     ReadState state{r, aux, version, hdrFtrOption, allowAdding, hook ? *hook : TXDefaultThemeHook(), {},
                     g_blockObjectBudget};
     ReadGroups(state);

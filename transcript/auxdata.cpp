@@ -778,6 +778,29 @@ uint32_t CTXAuxData::ExpandTemplate(CTXTextBlock& block, uint32_t kind) const
     return block.Length;
 }
 
+std::string CTXAuxData::RestoreObjects(const CTXTextBlock& block, uint32_t kind) const
+{
+    std::string out;
+    if (!block.Present())
+        return out;
+    const char* text = block.Text.get();
+    const size_t length = std::min<size_t>(block.Length, block.Capacity > 0 ? block.Capacity - 1 : 0);
+    constexpr size_t kMarkLength = 8;  // "<OBJECT>"
+    uint32_t next = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '<' && i + kMarkLength <= length && MatchesNoCase(text + i + 1, "OBJECT>")) {
+            if (const CTXObjectEntry* e = FindObject(kind, next)) {
+                ++next;
+                out.append(reinterpret_cast<const char*>(e->Data.data()), e->Data.size());
+                i += kMarkLength - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 void CTXAuxData::CopyTo(CTXAuxData& target) const
 {
     const CTXTextBlock* mine[3] = {&CoverPageRtf, &ErrataSheetRtf, &EmailTextBlock};

@@ -385,6 +385,9 @@ public:
     // The date of form 0..5 (see the template tags): the transcript's date
     // when useTxDate and it has one, else today (local time).
     std::string TxAuxFormatDate(int form, bool useTxDate) const;
+    // The text of a block with each object mark replaced by its object again
+    // (a mark without an object stays), for keeping the document elsewhere.
+    std::string RestoreObjects(const CTXTextBlock& block, uint32_t kind) const;
 
     // --- Members
 

@@ -232,8 +232,13 @@ bool CTXSessionMgr::CloseSession(CTXFile*& file)
     if (!file)
         return true;
     if (!IsOpenSession(file)) {
+        // Off the list (CloseAll left it to its holders): the last holder
+        // deletes it; deleting it earlier would pull it from under the others.
         file->ReleaseHandle();
-        DeleteFileObject(file);
+        if (file->IsHandleHeld())
+            file = nullptr;
+        else
+            DeleteFileObject(file);
         return true;
     }
     file->ReleaseHandle();

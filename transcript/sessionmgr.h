@@ -37,8 +37,9 @@ public:
     // 2. The shared open file of path (one hold added), or null for an
     // empty path, a missing file or a file that does not open.
     virtual CTXFile* OpenSession(const std::string& path, const std::string& password = std::string());
-    // 3. Gives a file back (one hold dropped; deleted at the last); the
-    // caller's pointer is cleared. Always true.
+    // 3. Gives a file back (one hold dropped; deleted at the last, also
+    // when CloseAll has taken it off the list); the caller's pointer is
+    // cleared. Always true.
     virtual bool CloseSession(CTXFile*& file);
     // 4. A hook for subclasses; 0 here.
     virtual int32_t SessionHook(void* argument);

@@ -593,6 +593,20 @@ TEST(AuxBlock, WriterStoresOnlyObjectsAReaderKeeps)
     EXPECT_STREQ(in.szExtraText2, "after");
 }
 
+// A record read twice holds the block's objects once.
+TEST(AuxBlock, ReadingTwiceKeepsTheListsOfOneRead)
+{
+    CTXAuxData aux;
+    aux.CoverPageRtf.Assign("{<OBJECT>}", 10);
+    aux.AddObject({'c'}, kTXObjectCoverPage, 0);
+    FakeThemes hook;
+    const auto block = WriteBlock(aux, hook);
+    CTXAuxData in;
+    ASSERT_TRUE(ReadBlock(block, in, hook));
+    ASSERT_TRUE(ReadBlock(block, in, hook));
+    EXPECT_EQ(in.ObjectTable.size(), 1u);
+}
+
 // What one block's objects decode to is bounded as a whole: beyond the
 // bound, objects are dropped before they are decoded.
 TEST(AuxBlock, ObjectBudget)

@@ -219,6 +219,25 @@ TEST_F(SessionTest, CloseAllKeepsHeldFilesAlive)
     EXPECT_EQ(held, nullptr);
 }
 
+// A file that CloseAll left to two holders lives until the second gives it
+// back: the first close must not delete it under the other.
+TEST_F(SessionTest, FileLeftByCloseAllLivesUntilItsLastHolderCloses)
+{
+    const std::string path = Write(TwoPages(), "shared.ptx");
+    CTXFile* first = mgr.OpenSession(path);
+    CTXFile* second = mgr.OpenSession(path);
+    ASSERT_EQ(first, second);
+    mgr.CloseAll();
+    EXPECT_TRUE(mgr.CloseSession(first));
+    EXPECT_EQ(first, nullptr);
+    ASSERT_EQ(second->GetHoldCount(), 1);
+    CTranscriptPage* page = second->GetPage(1);
+    EXPECT_NE(page, nullptr);
+    second->ReleasePage(page);
+    EXPECT_TRUE(mgr.CloseSession(second));
+    EXPECT_EQ(second, nullptr);
+}
+
 TEST(ShellServices, AccessorsAndDefaults)
 {
     EXPECT_EQ(GetSessionManager(), nullptr);

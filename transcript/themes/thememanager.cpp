@@ -287,6 +287,10 @@ bool CThemeManager::RegisterTheme(std::string& name, const std::string& guid, CT
     theme->SetOwnedCopy(false);
     if (name.size() > kMaxNameChars)
         name.resize(kMaxNameChars);
+    // The theme must answer to the name it is entered under, or looking it
+    // up by its own name (current theme, a transcript's stored name) fails.
+    if (theme->GetThemeName().size() > kMaxNameChars)
+        theme->SetThemeName(theme->GetThemeName().substr(0, kMaxNameChars));
     CThemeSD* byName = FindThemeByName(name);
     const auto guidIt = m_byGuid.find(guid);
     CThemeSD* byGuid = guidIt == m_byGuid.end() ? nullptr : guidIt->second;

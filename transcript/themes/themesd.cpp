@@ -55,11 +55,6 @@ bool SetupsEqual(const CBasePS& a, const CBasePS& b)
     return a.IsEqual(b);
 }
 
-std::string BlockText(const CTXTextBlock& block)
-{
-    return block.Present() ? std::string(block.Text.get(), block.Length) : std::string();
-}
-
 }  // namespace
 
 CThemeSD::CThemeSD(const std::string& parentKey, const std::string& guid, const std::string& name)
@@ -302,15 +297,17 @@ bool CThemeSD::ImportFromAuxData(const CTXAuxData& aux)
         texts.push_back(text.Str());
     m_hdrFtr->SetFromArray(texts);
 
-    auto importDocument = [](CRtfRgsObject& document, const CTXTextBlock& block) {
+    // The theme keeps whole documents: the objects a transcript holds apart
+    // go back into the text, or the theme's files would lose them.
+    auto importDocument = [&aux](CRtfRgsObject& document, const CTXTextBlock& block, uint32_t kind) {
         if (block.Present())
-            document.SetText(BlockText(block));
+            document.SetText(aux.RestoreObjects(block, kind));
         if (!block.FileName.Empty())
             document.SetFileName(block.FileName.Str());
     };
-    importDocument(*m_coverPage, aux.CoverPageRtf);
-    importDocument(*m_emailText, aux.EmailTextBlock);
-    importDocument(*m_errataSheet, aux.ErrataSheetRtf);
+    importDocument(*m_coverPage, aux.CoverPageRtf, kTXObjectCoverPage);
+    importDocument(*m_emailText, aux.EmailTextBlock, kTXObjectEmailText);
+    importDocument(*m_errataSheet, aux.ErrataSheetRtf, kTXObjectErrataSheet);
 
     if (aux.bShowSplashText)
         m_splashText->SetText(aux.szSplashText.Str());

@@ -318,6 +318,24 @@ TEST_F(MultiThemeTest, TranscriptWithoutThemeMakesOneNamedAfterIt)
     EXPECT_EQ(manager->GetThemesByGuid().size(), before + 1);
 }
 
+TEST_F(MultiThemeTest, ThemeNamedAfterALongTitleIsFoundByItsOwnName)
+{
+    CThemeManager* manager = Manager();
+    CTXAuxData aux;
+    FillAux(aux, std::string(200, 't').c_str(), "Long Title Reporters");
+    std::string name;
+    std::string guid;
+    bool applied = false;
+    ASSERT_TRUE(manager->ResolveTranscriptTheme(aux, name, guid, true, applied));
+    EXPECT_EQ(name, std::string(126, 't'));
+    CThemeSD* made = aux.AppliedTheme.Theme;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetThemeName(), name);
+    EXPECT_EQ(manager->FindTheme(made->GetThemeName(), made->GetName()), made);
+    manager->SetCurrentTheme(made);
+    EXPECT_EQ(manager->GetCurrentTheme(), made);
+}
+
 TEST_F(MultiThemeTest, NamesFromTheCompanyOrAFixedText)
 {
     CThemeManager* manager = Manager();

@@ -212,6 +212,30 @@ TEST_F(ThemeStoreTest, ImportWithoutCoverKeepsTheEarlierOne)
     EXPECT_EQ(theme.GetSplashText().GetText(), "Welcome");
 }
 
+TEST_F(ThemeStoreTest, ImportedDocumentsGetTheirObjectsBackForTheThemeFiles)
+{
+    // As a transcript holds a cover page: marks in the text, objects apart.
+    const std::string original = "{\\rtf1 one {\\object\\objw10{\\*\\objdata 0102}} two {\\object x} end}";
+    const std::string path = DataFolder() + "source cover.rtf";
+    std::filesystem::create_directories(DataFolder());
+    WriteFile(path, original);
+    CTXAuxData aux;
+    ASSERT_TRUE(aux.LoadCoverPage(path.c_str()));
+    ASSERT_STREQ(aux.CoverPageRtf.c_str(), "{\\rtf1 one {<OBJECT>} two {<OBJECT>} end}");
+
+    CThemeSD theme("Themes", "G", "Blue");
+    theme.ImportFromAuxData(aux);
+    EXPECT_EQ(theme.GetCoverPage().GetText(), original);
+    theme.WriteThemeFiles();
+    EXPECT_EQ(ReadFile(DataFolder() + "Cover Pages/Blue.rtf"), original);
+
+    // A mark without its object stays as it is.
+    CTXAuxData bare;
+    bare.ErrataSheetRtf.Assign("{a {<OBJECT>} b}", 16);
+    theme.ImportFromAuxData(bare);
+    EXPECT_EQ(theme.GetErrataSheet().GetText(), "{a {<OBJECT>} b}");
+}
+
 TEST_F(ThemeStoreTest, ApplyWritesThePresentationFromTheThemeFiles)
 {
     CTXAuxData aux;
