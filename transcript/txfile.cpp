@@ -652,6 +652,9 @@ void CTXFile::GetLineText(std::string& text, uint32_t startPage, uint32_t startL
 
     if (text.empty())
         return;
+    // Column 255 is the end of the line, however long the line is.
+    if (endColumn == 255)
+        end = text.size();
     if (end >= text.size())
         end = text.size() - 1;
     if (wholeWords && IsWordChar(text[end]))

@@ -679,6 +679,20 @@ TEST_F(TXFileTest, PlainTextAndRangeText)
     EXPECT_EQ(f->ToPageNumberPoint(CTranscriptPoint(1, 4, 9)), CTranscriptPoint(13, 4, 9));
 }
 
+TEST_F(TXFileTest, LineTextToColumn255TakesLongLinesWhole)
+{
+    Spec s;
+    const std::string longLine(300, 'x');
+    s.pages.push_back(TextPage(1, {{1, longLine, ""}, {2, "next", ""}}));
+    auto f = OpenFile(Write(s));
+    ASSERT_TRUE(f);
+    std::string text;
+    f->GetLineText(text, 0, 1, 0, 0, 1, 255, false);
+    EXPECT_EQ(text, longLine);
+    f->GetLineText(text, 0, 1, 290, 0, 2, 255, false);
+    EXPECT_EQ(text, std::string(10, 'x') + " next");
+}
+
 TEST_F(TXFileTest, RangeTextPrintsLineNumbersOfThreeDigitsWhole)
 {
     Spec s;
