@@ -111,24 +111,9 @@ Fixture& Data(int pages = kPages)
 // git diff answers 1 when the files differ: that is success here.
 bool RunGitDiff(const Fixture& f)
 {
-    std::vector<std::string> args = {"git", "diff", "--no-index", "--patience", "--no-color", f.dirtyText,
-                                     f.cleanText};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    const int status = qvbench::RunQuietly(
+        {"git", "diff", "--no-index", "--patience", "--no-color", f.dirtyText, f.cleanText});
+    return status == 0 || status == 1;
 }
 
 void BM_CompareOurs(benchmark::State& state)

@@ -70,21 +70,7 @@ CThemeSD::CThemeSD(const CThemeSD& other)
       m_bLoaded(other.m_bLoaded)
 {
     CreateParts();
-    for (int i = 0; i < kSetupCount; ++i)
-        AssignSetup(*m_setups[i], *other.m_setups[i]);
-    m_companyInfo->Assign(*other.m_companyInfo);
-    m_hdrFtr->Assign(*other.m_hdrFtr);
-    m_coverPage->Assign(*other.m_coverPage);
-    m_emailText->Assign(*other.m_emailText);
-    m_errataSheet->Assign(*other.m_errataSheet);
-    m_splashText->Assign(*other.m_splashText);
-    m_stationery->Assign(*other.m_stationery);
-    m_bHasHdrFtr = other.m_bHasHdrFtr;
-    m_bHasCoverPage = other.m_bHasCoverPage;
-    m_bHasEmailText = true;
-    m_bHasSplashScreen = other.m_bHasSplashScreen;
-    m_bHasErrataSheet = other.m_bHasErrataSheet;
-    m_bHasStationery = other.m_bHasStationery;
+    CopyParts(other);
 }
 
 CThemeSD::~CThemeSD() = default;
@@ -144,6 +130,11 @@ void CThemeSD::Assign(const CThemeSD& other)
     m_themeVersion = other.m_themeVersion;
     m_keyPath = other.m_keyPath;
     m_bLoaded = other.m_bLoaded;
+    CopyParts(other);
+}
+
+void CThemeSD::CopyParts(const CThemeSD& other)
+{
     for (int i = 0; i < kSetupCount; ++i)
         AssignSetup(*m_setups[i], *other.m_setups[i]);
     m_companyInfo->Assign(*other.m_companyInfo);

@@ -143,6 +143,9 @@ private:
     // Calls f on every part (the twelve setups first).
     template <typename F>
     void ForEachPart(F f);
+    // The print setups, parts and part flags of other (the e-mail text is
+    // always present).
+    void CopyParts(const CThemeSD& other);
 
     std::string m_themeName;
     std::string m_themeVersion;
