@@ -2,8 +2,8 @@
 // of 500 pages of the same kind (25 lines of deposition text a page, some
 // with two rows), timed in one run. The export writes each element as it
 // goes into a buffer that grows with it, so the time should grow with the
-// page count: the summary prints both times and their ratio (10 is linear;
-// the target is at most 12).
+// page count: the summary prints both times (the fastest of five
+// repetitions each) and their ratio (10 is linear; the target is at most 12).
 #include "transcript/txxml.h"
 
 #include "bench/bench_report.h"
@@ -14,10 +14,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,8 +77,18 @@ BENCHMARK(BM_ExportToMemory)
     ->Args({5000, 1})
     ->Args({500, 0})
     ->Args({5000, 0})
-    ->MinTime(2.0)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// The fastest of the repetitions: what the export costs when the machine
+// lets it run, so that load from elsewhere does not move the ratio.
+std::optional<double> FastestRepetition(const qvbench::Run& run)
+{
+    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+}
 
 }  // namespace
 
@@ -88,7 +101,7 @@ int main(int argc, char** argv)
     // how the export grows.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return qvbench::RunWithSummary(argc, argv, qvbench::RealTime, [](const qvbench::SummaryReporter& r) {
+    return qvbench::RunWithSummary(argc, argv, FastestRepetition, [](const qvbench::SummaryReporter& r) {
         for (const auto& [fresh, label] : {std::pair{1, "new buffer per export"}, std::pair{0, "buffer kept"}}) {
             const auto small = r.Find("BM_ExportToMemory/500/" + std::to_string(fresh));
             const auto large = r.Find("BM_ExportToMemory/5000/" + std::to_string(fresh));

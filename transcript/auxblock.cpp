@@ -567,6 +567,9 @@ bool ReadThemeIdentity(ReadState& s)
     a.StoredTheme.Name = name;
     a.StoredTheme.Guid = GuidText(id);
     a.StoredTheme.Version = GuidText(version);
+    // What a record read before had applied says nothing of this transcript:
+    // its theme is resolved from the identity just read.
+    static_cast<CTXThemeIdentity&>(a.AppliedTheme) = CTXThemeIdentity();
     return true;
 }
 
@@ -610,6 +613,7 @@ void ReadGroups(ReadState& s)
     if (v < 15) {
         // No stored identity: the theme manager decides from the record.
         s.aux.StoredTheme = CTXThemeIdentity();
+        static_cast<CTXThemeIdentity&>(s.aux.AppliedTheme) = CTXThemeIdentity();
         s.hook.ReadTheme(s.r, s.aux, s.allowAdding, false);
         return;
     }

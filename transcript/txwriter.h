@@ -15,7 +15,8 @@
 // that the session manager holds open is not written over, except the
 // source of a rewrite onto itself, whose open file object is switched to
 // the new file (CTXFile::Reopen, with the new password) once the rename
-// succeeded; pages its users still hold stay readable.
+// succeeded; pages its users still hold stay readable. A caller writing a
+// file it holds open itself gives its session back first.
 //
 // Failures: every call answers false (or 0) and leaves the cause in the
 // error state (util/xerr.h): file errors as the file layer reports them

@@ -9,6 +9,7 @@
 #include "transcript/lh5.h"
 #include "transcript/themes/tests/themes_fixture.h"
 #include "transcript/themes/themesd.h"
+#include "util/guid.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
@@ -712,7 +713,34 @@ TEST(AuxBlock, WriteFailureIsReported)
 
 // With the process's theme manager: the six setups written are the six
 // read, so the value after them comes back.
-using AuxBlockThemes = ThemesTest;
+class AuxBlockThemes : public ThemesTest {
+protected:
+    // Writes out's block through the process's theme manager and reads it
+    // back into in.
+    static void RoundTrip(CTXAuxData& out, CTXAuxData& in, bool allowAdding)
+    {
+        qvtest::TempDir dir;
+        const std::string path = dir.Path() + "/block";
+        {
+            XFile file;
+            ASSERT_TRUE(file.Open(path, kXFileModeWrite));
+            CTXAuxWriter w(file);
+            ASSERT_TRUE(WriteAuxDataBlock(w, out, 1));
+            ASSERT_TRUE(w.WriteBytes("\0\0\0\0\0\0\0\0\0\0\0\0", 12));  // the trailer
+            ASSERT_TRUE(file.Close());
+        }
+        XFile file;
+        ASSERT_TRUE(file.Open(path, kXFileModeRead));
+        const int64_t size = file.GetLength();
+        Bytes bytes(size_t(size), 0);
+        ASSERT_EQ(file.Read(bytes.data(), uint32_t(size)), int32_t(size));
+        CTXMemorySource source(bytes.data(), bytes.size());
+        CTXAuxReader r(source, 0, bytes.size());
+        uint16_t option = 0;
+        ASSERT_TRUE(ReadAuxDataBlock(r, in, option, allowAdding));
+        EXPECT_EQ(r.Error(), "");
+    }
+};
 
 TEST_F(AuxBlockThemes, DefaultHookRoundTrip)
 {
@@ -726,30 +754,38 @@ TEST_F(AuxBlockThemes, DefaultHookRoundTrip)
     aux.dwExtra4 = 0xABCDEF01;
     aux.szCaseNumber.Set("CN-5");
 
-    qvtest::TempDir dir;
-    const std::string path = dir.Path() + "/block";
-    {
-        XFile file;
-        ASSERT_TRUE(file.Open(path, kXFileModeWrite));
-        CTXAuxWriter w(file);
-        ASSERT_TRUE(WriteAuxDataBlock(w, aux, 1));
-        ASSERT_TRUE(w.WriteBytes("\0\0\0\0\0\0\0\0\0\0\0\0", 12));  // the trailer
-        ASSERT_TRUE(file.Close());
-    }
-    XFile file;
-    ASSERT_TRUE(file.Open(path, kXFileModeRead));
-    const int64_t size = file.GetLength();
-    Bytes bytes(size_t(size), 0);
-    ASSERT_EQ(file.Read(bytes.data(), uint32_t(size)), int32_t(size));
-    CTXMemorySource source(bytes.data(), bytes.size());
-    CTXAuxReader r(source, 0, bytes.size());
     CTXAuxData in;
-    uint16_t option = 0;
-    ASSERT_TRUE(ReadAuxDataBlock(r, in, option, false));
-    EXPECT_EQ(r.Error(), "");
+    RoundTrip(aux, in, false);
     EXPECT_EQ(in.dwExtra4, 0xABCDEF01u);
     EXPECT_STREQ(in.szCaseNumber, "CN-5");
     EXPECT_STREQ(in.HdrFtrTexts.Get(CTXHdrFtrText::Center, 0), "Page <PAGENUM>");
     EXPECT_NE(in.AppliedTheme.Theme, nullptr);
     EXPECT_EQ(manager->GetCurrentTheme(), in.AppliedTheme.Theme);
+}
+
+// A record read again for another transcript is judged by that
+// transcript's copy of the theme, not by the theme applied to it before.
+TEST_F(AuxBlockThemes, RecordReadAgainComparesTheNewTranscriptsVersion)
+{
+    CThemeManager* manager = CThemeManager::GetInstance(true);
+    CThemeSD* theme = manager->GetCurrentTheme();
+    ASSERT_NE(theme, nullptr);
+    theme->GetCompanyInfo().SetCompanyName("Theme Co");
+
+    // A transcript that carries an older copy of the theme.
+    CTXAuxData older;
+    older.AppliedTheme.Name = theme->GetThemeName();
+    older.AppliedTheme.Guid = theme->GetName();
+    older.AppliedTheme.Version = FormatGuid(CreateGuid());
+    older.szCompany = "Older Co";
+
+    CTXAuxData reused;
+    ASSERT_TRUE(theme->ApplyToAuxData(reused));
+    ASSERT_EQ(reused.AppliedTheme.Version, theme->GetThemeVersion());
+    RoundTrip(older, reused, true);
+    EXPECT_EQ(reused.AppliedTheme.Theme, theme);
+    // The theme takes the older transcript's presentation rather than
+    // covering it.
+    EXPECT_STREQ(reused.szCompany, "Older Co");
+    EXPECT_EQ(theme->GetCompanyInfo().GetCompanyName(), "Older Co");
 }

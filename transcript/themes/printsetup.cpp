@@ -712,7 +712,13 @@ bool CTxPS::IsEqual(const CTxPS& other) const
 
 bool CTxPS::ReadFromTranscript(CTXAuxReader& r)
 {
-    if (!ReadBaseRecord(r))
+    // The stored condensed flag is read past: the flag names the key the
+    // setup saves under, so a copy marked the other way would overwrite the
+    // other transcript setup of the theme.
+    const int32_t condensed = nCondensed;
+    const bool read = ReadBaseRecord(r);
+    nCondensed = condensed;
+    if (!read)
         return false;
     r.SetField("transcript print setup");
     if (!ReadInts(r, {&nTranscriptColumns, &nTranscriptRows}) ||

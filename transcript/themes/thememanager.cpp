@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace reg = platform::registry;
 
@@ -304,7 +305,7 @@ bool CThemeManager::RegisterTheme(std::string& name, const std::string& guid, CT
     }
     bool renamed = false;
     if (byName) {
-        name = MakeUniqueName(name);
+        name = FitName(MakeUniqueName(name));
         theme->SetThemeName(name);
         name = theme->GetThemeName();
         renamed = true;
@@ -344,6 +345,25 @@ std::string CThemeManager::MakeUniqueName(const std::string& original) const
             base = name.substr(0, std::min<size_t>(open, 122));
         }
         name = base + "(" + std::to_string(n) + ")";
+    } while (m_byName.count(name) != 0);
+    return name;
+}
+
+std::string CThemeManager::FitName(const std::string& unique) const
+{
+    // Names are kept to kMaxNameChars (transcripts store 127 characters): a
+    // longer one would not be found under the name a transcript gives back.
+    // The stem is cut, the number kept, and the next number taken while the
+    // cut name is in use.
+    const size_t open = unique.rfind('(');
+    if (unique.size() <= kMaxNameChars || open == std::string::npos)
+        return unique.substr(0, kMaxNameChars);
+    const std::string stem = unique.substr(0, open);
+    long long n = std::atoll(unique.c_str() + open + 1);
+    std::string name;
+    do {
+        const std::string suffix = "(" + std::to_string(n++) + ")";
+        name = stem.substr(0, kMaxNameChars - suffix.size()) + suffix;
     } while (m_byName.count(name) != 0);
     return name;
 }
@@ -584,7 +604,9 @@ bool CThemeManager::InitThemes()
         return false;
     reg::CloseKey(key);
 
-    if (m_current.name.empty()) {
+    // "[No Theme]" is the built-in's name: a default theme taking it would
+    // push the built-in aside under a numbered name.
+    if (m_current.name.empty() || m_current.name == kNoThemeName) {
         m_current.name = kDefaultName;
         m_company.name = kDefaultName;
     }

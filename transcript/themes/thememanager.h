@@ -120,6 +120,8 @@ public:
     const std::map<std::string, CThemeSD*>& GetThemesByGuid() const { return m_byGuid; }
 
 private:
+    // unique (from MakeUniqueName) kept to kMaxNameChars.
+    std::string FitName(const std::string& unique) const;
     explicit CThemeManager(bool multiTheme);
     void LegacySetups(bool save);
     // Keeps a theme that the manager handed out without entering it.

@@ -302,6 +302,24 @@ TEST_F(TranscriptCopyTest, FieldPositions)
     EXPECT_EQ(std::string(bytes.begin() + 66, bytes.begin() + 77), "Courier New");
 }
 
+// A copy marked condensed read into the full-size setup leaves it full-size:
+// it keeps saving under its own key, not over the condensed setup.
+TEST_F(TranscriptCopyTest, StoredCondensedFlagDoesNotChangeTheSetupsKind)
+{
+    CHdrFtr hf;
+    CTxPS condensed(hf, "", "", true);
+    condensed.nTranscriptColumns = 4;
+    const auto bytes = Write(condensed);
+    CTXMemorySource source(bytes.data(), bytes.size());
+    CTXAuxReader reader(source, 0, bytes.size());
+    CTxPS full(hf, "", "FullSizePS");
+    ASSERT_TRUE(full.ReadFromTranscript(reader)) << reader.Error();
+    EXPECT_EQ(reader.Remaining(), 0u);
+    EXPECT_EQ(full.nCondensed, 0);
+    EXPECT_EQ(full.nTranscriptColumns, 4);
+    EXPECT_EQ(full.GetKeyName(), "TranscriptPrintSetup");
+}
+
 TEST_F(TranscriptCopyTest, RoundTripOfTranscriptAndWordIndexSetups)
 {
     CHdrFtr hf;
@@ -317,7 +335,7 @@ TEST_F(TranscriptCopyTest, RoundTripOfTranscriptAndWordIndexSetups)
     const auto bytes = Write(tx);
     CTXMemorySource source(bytes.data(), bytes.size());
     CTXAuxReader reader(source, 0, bytes.size());
-    CTxPS back(hf);
+    CTxPS back(hf, "", "", true);
     ASSERT_TRUE(back.ReadFromTranscript(reader)) << reader.Error();
     EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_EQ(back.nTranscriptColumns, 4);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -187,6 +188,17 @@ TEST_F(SingleThemeTest, RegisteredNamesAreCut)
     manager->RegisterTheme(name, "G", manager->CreateTheme(name, "G"));
     EXPECT_EQ(name.size(), 126u);
     EXPECT_NE(manager->FindThemeByName(std::string(126, 'x')), nullptr);
+
+    // Names made unique stay within the bound too, under the name the
+    // theme answers to.
+    for (const char* expected : {"(1)", "(2)"}) {
+        std::string again(126, 'x');
+        CThemeSD* theme = manager->CreateTheme(again, "");
+        EXPECT_TRUE(manager->RegisterTheme(again, theme->GetName(), theme));
+        EXPECT_EQ(again, std::string(126 - std::strlen(expected), 'x') + expected);
+        EXPECT_EQ(theme->GetThemeName(), again);
+        EXPECT_EQ(manager->FindThemeByName(again), theme);
+    }
 }
 
 // ---- multi-theme mode ----------------------------------------------------------
@@ -222,6 +234,26 @@ TEST_F(MultiThemeTest, EmptyRegistryCreatesDefaultAndNoTheme)
     EXPECT_EQ(none->GetEmailText().GetFileName(), email);
     EXPECT_EQ(ReadFile(email), ReadFile(DataFolder() + "EmailText/defaultEmailText.txt"));
     EXPECT_FALSE(ReadFile(email).empty());
+}
+
+TEST_F(MultiThemeTest, FirstUseNamesTheDefaultThemeAfterTheStoredCurrentTheme)
+{
+    struct Row {
+        const char* stored;
+        const char* name;
+    } rows[] = {{"Blue", "Blue"}, {"", "Default"}, {"[No Theme]", "Default"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        platform::registry::DeleteTree(platform::registry::HKEY_CURRENT_USER, Full("Themes"));
+        SetText("ThemeManager", "CurrentThemeName", row.stored);
+        CThemeManager* manager = Manager();
+        EXPECT_EQ(manager->GetCurrentTheme()->GetThemeName(), row.name);
+        CThemeSD* none = manager->FindThemeByName("[No Theme]");
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->GetName(), CThemeManager::kNullGuidText);
+        EXPECT_EQ(manager->GetThemesByGuid().size(), 2u);
+        CThemeManager::DestroyInstance(false);
+    }
 }
 
 TEST_F(MultiThemeTest, StoredThemesComeBackAfterSaving)
