@@ -4,46 +4,46 @@
 
 namespace {
 
-CBundleManager* g_manager = nullptr;
+CTXBundleServices* g_manager = nullptr;
 IProgressWindowFactory* g_progressFactory = nullptr;
 
 }  // namespace
 
-bool CPubBundle::GetTranscript(const std::string&, CPubBundleTranscript&) const
+bool CTXBundleView::GetTranscript(const std::string&, CTXBundleTranscript&) const
 {
     return false;
 }
 
-CBundleManager& CBundleManager::GetInstance()
+CTXBundleServices& CTXBundleServices::GetInstance()
 {
-    static CBundleManager builtIn;
+    static CTXBundleServices builtIn;
     return g_manager ? *g_manager : builtIn;
 }
 
-CBundleManager* CBundleManager::SetInstance(CBundleManager* manager)
+CTXBundleServices* CTXBundleServices::SetInstance(CTXBundleServices* manager)
 {
-    CBundleManager* before = g_manager;
+    CTXBundleServices* before = g_manager;
     g_manager = manager;
     return before;
 }
 
-const CPubBundle& CBundleManager::GetCurrentBundle() const
+const CTXBundleView& CTXBundleServices::GetCurrentBundle() const
 {
-    static const CPubBundle empty;
+    static const CTXBundleView empty;
     return empty;
 }
 
-void CBundleManager::GetBundlePath(std::string& path, const std::string& contentId) const
+void CTXBundleServices::GetBundlePath(std::string& path, const std::string& contentId) const
 {
-    CPubBundleTranscript record;
+    CTXBundleTranscript record;
     path.clear();
     if (GetCurrentBundle().GetTranscript(contentId, record))
         path = VideoInfoPathForTranscript(record.strFilePath, contentId);
 }
 
-void CBundleManager::GetTranscriptFilePath(std::string& path, const std::string& contentId) const
+void CTXBundleServices::GetTranscriptFilePath(std::string& path, const std::string& contentId) const
 {
-    CPubBundleTranscript record;
+    CTXBundleTranscript record;
     path.clear();
     if (GetCurrentBundle().GetTranscript(contentId, record))
         path = record.strFilePath;
@@ -67,7 +67,7 @@ std::string VideoInfoPathForTranscript(const std::string& transcriptPath, const 
     return path;
 }
 
-void CPubTranscriptInfo::SetFromBundleRecord(const CPubBundleTranscript& record)
+void CPubTranscriptInfo::SetFromBundleRecord(const CTXBundleTranscript& record)
 {
     strTitle = record.strTitle;
     strGuid = record.strGuid;

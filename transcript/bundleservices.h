@@ -15,7 +15,7 @@
 #include <string>
 
 // The bundle's record of one transcript, as the export needs it.
-struct CPubBundleTranscript {
+struct CTXBundleTranscript {
     std::string strContentId;
     std::string strTitle;
     std::string strGuid;   // GUID text
@@ -25,30 +25,32 @@ struct CPubBundleTranscript {
     std::string strFilePath;  // the transcript file in the bundle's working folder
 };
 
-// An open bundle.
-class CPubBundle {
+// An open bundle, as the transcript library sees it. The bundle model's
+// own classes (the bundle manager and its bundle) sit above this library and
+// install an adapter onto these.
+class CTXBundleView {
 public:
-    virtual ~CPubBundle() = default;
+    virtual ~CTXBundleView() = default;
     // Copies the entry of the transcript with that content identifier into
     // record; false, record untouched, when the bundle holds none. The
     // empty bundle of this class holds none.
-    virtual bool GetTranscript(const std::string& contentId, CPubBundleTranscript& record) const;
+    virtual bool GetTranscript(const std::string& contentId, CTXBundleTranscript& record) const;
 };
 
-// The process-wide bundle manager.
-class CBundleManager {
+// The process-wide bundle look-ups.
+class CTXBundleServices {
 public:
-    virtual ~CBundleManager() = default;
+    virtual ~CTXBundleServices() = default;
 
     // The installed manager, or (none installed) a built-in one with no
     // bundle open, made on first use. Never null.
-    static CBundleManager& GetInstance();
+    static CTXBundleServices& GetInstance();
     // Installs the manager (not owned; null goes back to the built-in
     // one). Returns the one before (null for the built-in one).
-    static CBundleManager* SetInstance(CBundleManager* manager);
+    static CTXBundleServices* SetInstance(CTXBundleServices* manager);
 
     // The open bundle; an empty bundle when none is open.
-    virtual const CPubBundle& GetCurrentBundle() const;
+    virtual const CTXBundleView& GetCurrentBundle() const;
     // The transcript's video information document: its file path with
     // "\Transcripts\<id>" replaced by "\Video\<id>", lower-cased, ".ptx"
     // replaced by ".xml"; empty when the bundle lacks the transcript.
@@ -62,7 +64,7 @@ class CPubTranscriptInfo {
 public:
     CPubTranscriptInfo() = default;
     virtual ~CPubTranscriptInfo() = default;
-    virtual void SetFromBundleRecord(const CPubBundleTranscript& record);
+    virtual void SetFromBundleRecord(const CTXBundleTranscript& record);
 
     std::string strTitle;
     std::string strGuid;
@@ -111,5 +113,5 @@ void ShowProgressWindowStep(IProgressWindow* window, int32_t position, int32_t t
 void DestroyProgressWindow(std::unique_ptr<IProgressWindow>& window);
 
 // The video information document's path for a transcript file path (see
-// CBundleManager::GetBundlePath), for managers that implement it.
+// CTXBundleServices::GetBundlePath), for managers that implement it.
 std::string VideoInfoPathForTranscript(const std::string& transcriptPath, const std::string& contentId);

@@ -678,8 +678,8 @@ bool CRuviTxToXmlSuper::EndInfoFile()
 
 bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& contentId)
 {
-    CBundleManager& bundles = CBundleManager::GetInstance();
-    CPubBundleTranscript record;
+    CTXBundleServices& bundles = CTXBundleServices::GetInstance();
+    CTXBundleTranscript record;
     if (!bundles.GetCurrentBundle().GetTranscript(contentId, record))
         return false;
     CPubTranscriptInfo info;

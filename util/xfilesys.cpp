@@ -84,19 +84,11 @@ std::string HomeFolder() {
     return {};
 }
 
-std::string XdgFolder(const char* variable, const char* fallbackUnderHome) {
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
-        return value;
-    }
-    std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
-}
-
 // A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"), or
 // ~/fallback when the file does not name it.
 std::string UserDir(const char* key, const char* fallback) {
     const std::string home = HomeFolder();
-    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+    const std::string config = XdgUserFolder("XDG_CONFIG_HOME", ".config");
     std::ifstream in(config + "/user-dirs.dirs");
     std::string line;
     const std::string prefix = std::string(key) + "=\"";
@@ -140,6 +132,14 @@ std::string Utf8Argument(const std::string& text) {
 }
 
 }  // namespace
+
+std::string XdgUserFolder(const char* variable, const char* fallbackUnderHome) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+        return value;
+    }
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
+}
 
 // ---- XFileSys --------------------------------------------------------------
 
@@ -585,8 +585,8 @@ void GetAppDataFolder(std::string& out, bool withSubfolders, const std::string& 
 
 void InitCommonFolders() {
     XCommonFolders& f = GetCommonFolders();
-    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
-    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+    const std::string data = XdgUserFolder("XDG_DATA_HOME", ".local/share");
+    const std::string config = XdgUserFolder("XDG_CONFIG_HOME", ".config");
 
     // create: made when missing. A folder that cannot be named keeps its
     // old text.

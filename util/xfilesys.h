@@ -99,6 +99,11 @@ int64_t GetStreamLength(FILE* stream);
 // Back to normal attributes (writable by the owner).
 bool ClearFileAttributes(const std::string& path);
 
+// An XDG base folder: the variable's value when it is an absolute path,
+// else the home folder followed by fallbackUnderHome (".local/share" for
+// XDG_DATA_HOME); empty when there is no home folder either.
+std::string XdgUserFolder(const char* variable, const char* fallbackUnderHome);
+
 // The well-known folders, native paths. Where they go:
 //   shared templates  XDG_TEMPLATES_DIR (user-dirs.dirs) or ~/Templates
 //   shared documents  XDG_DOCUMENTS_DIR or ~/Documents, plus app subfolders

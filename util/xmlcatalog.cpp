@@ -2,6 +2,7 @@
 #include "util/xmlcatalog.h"
 
 #include "util/nativepath.h"
+#include "util/xfilesys.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -96,15 +97,8 @@ std::string XMLProgramFolder()
 
 std::string XMLUserFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "") + "/.local/share";
-    }
-    return base + "/quovella/xml";
+    const std::string base = XdgUserFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? std::string() : base + "/quovella/xml";
 }
 
 std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId)

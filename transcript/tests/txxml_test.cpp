@@ -252,21 +252,21 @@ TEST(TranscriptXml, WriteFailuresPropagate)
 
 // ---- BinderTranscriptInfo
 
-class Bundle : public CPubBundle {
+class Bundle : public CTXBundleView {
 public:
-    bool GetTranscript(const std::string& id, CPubBundleTranscript& record) const override
+    bool GetTranscript(const std::string& id, CTXBundleTranscript& record) const override
     {
         if (id != record_.strContentId)
             return false;
         record = record_;
         return true;
     }
-    CPubBundleTranscript record_;
+    CTXBundleTranscript record_;
 };
 
-class Bundles : public CBundleManager {
+class Bundles : public CTXBundleServices {
 public:
-    const CPubBundle& GetCurrentBundle() const override { return bundle; }
+    const CTXBundleView& GetCurrentBundle() const override { return bundle; }
     Bundle bundle;
 };
 
@@ -317,12 +317,12 @@ protected:
         mkdir((dir.Path() + "/video").c_str(), 0700);
         mkdir((dir.Path() + "/video/tx1").c_str(), 0700);
         before = SetSessionManager(&sessions);
-        CBundleManager::SetInstance(&bundles);
+        CTXBundleServices::SetInstance(&bundles);
     }
     void TearDown() override
     {
         SetSessionManager(before);
-        CBundleManager::SetInstance(nullptr);
+        CTXBundleServices::SetInstance(nullptr);
     }
     // Pages of 2 and 1 lines; source 0 has offsets for lines 1..2, source 1
     // none.

@@ -5,17 +5,13 @@
 #include "util/xfile.h"
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
+#include "util/textutil.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool FileExists(const std::string& path)
 {
@@ -84,13 +80,7 @@ bool WriteTextFile(const std::string& path, const std::string& text)
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
+    return AsciiEqualNoCase(a, b);
 }
 
 // ---- CRgsObject -------------------------------------------------------------
@@ -239,13 +229,9 @@ std::string ThemeDataFolder()
     if (!folders.companyName.empty() && !folders.sharedAppData.empty()) {
         folder = folders.sharedAppData;
     } else {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        if (data && *data) {
-            folder = data;
-        } else {
-            const char* home = std::getenv("HOME");
-            folder = std::string(home && *home ? home : "/tmp") + "/.local/share";
-        }
+        folder = XdgUserFolder("XDG_DATA_HOME", ".local/share");
+        if (folder.empty())
+            folder = "/tmp/.local/share";
         folder += "/quovella";
     }
     if (folder.empty() || folder.back() != '/')

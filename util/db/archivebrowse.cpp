@@ -3,10 +3,10 @@
 #include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
+#include "util/xfilesys.h"
 
 #include "base/sdlogger.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -28,15 +28,8 @@ IArchiveFolderBrowser* GetArchiveFolderBrowser() {
 }
 
 std::string CArchiveBrowseDlg::DefaultArchiveFolder() {
-    std::string base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.local/share";
-    }
-    return base + "/quovella/archives";
+    const std::string base = XdgUserFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? std::string() : base + "/quovella/archives";
 }
 
 bool CArchiveBrowseDlg::IsArchiveFolder(const std::string& folder) {
