@@ -1,0 +1,383 @@
+// The bundle package: writer, file list, digest and reader.
+#include "bundle/bundlepackage.h"
+
+#include "util/bindata.h"
+#include "util/nativepath.h"
+#include "util/xdirectory.h"
+#include "util/xfile.h"
+#include "util/xfilesys.h"
+#include "util/textutil.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The program's own signing block: the default when the settings hold none.
+constexpr char kDefaultSigningText[kRipemd160BlockSize + 1] =
+    "Quovella bundle package\x01\x02\x03\x04 signing block v1 -- PTZ ---- \x7F";
+static_assert(sizeof(kDefaultSigningText) == kRipemd160BlockSize + 1, "the block is 64 bytes");
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsCompressedFormat(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    std::string ext = name.substr(dot);
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return ext == ".ptx" || ext == ".pex";
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return text;
+}
+
+// The files of folder matching pattern, in name order (letter case ignored,
+// as the folder listings the packages were first made from come), without
+// folders, "." and names beginning with "..", and cache files.
+std::vector<std::string> ListFiles(const std::string& folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    XFindHandle find;
+    XFindData data;
+    for (bool more = find.First(StoredPathJoin(folder, pattern), &data); more; more = find.Next(&data)) {
+        const std::string& name = data.name;
+        if ((data.status.attributes & kXAttrFolder) != 0 || name == "." || name.rfind("..", 0) == 0 ||
+            name.find(".ficache") != std::string::npos) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = LowerAscii(a);
+        const std::string lb = LowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// ---- the signing block ------------------------------------------------------------
+
+void CPackageSigningSettings::GetDefaultBlock(uint8_t block[kRipemd160BlockSize])
+{
+    std::memcpy(block, kDefaultSigningText, kRipemd160BlockSize);
+}
+
+void CPackageSigningSettings::GetSigningBlock(uint8_t block[kRipemd160BlockSize])
+{
+    GetDefaultBlock(block);
+    std::string text;
+    GetString("SigningBlock", text, "", 2 * kRipemd160BlockSize + 1);
+    if (text.size() != 2 * kRipemd160BlockSize) {
+        return;
+    }
+    uint8_t parsed[kRipemd160BlockSize];
+    for (size_t i = 0; i < kRipemd160BlockSize; ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            return;
+        }
+        parsed[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    std::memcpy(block, parsed, kRipemd160BlockSize);
+}
+
+bool CPackageSigningSettings::SetSigningBlock(const uint8_t block[kRipemd160BlockSize])
+{
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < kRipemd160BlockSize; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", block[i]);
+        text += digits;
+    }
+    return WriteString("SigningBlock", text);
+}
+
+// ---- CAddFilePTZ ------------------------------------------------------------------
+
+CAddFilePTZ::~CAddFilePTZ()
+{
+    // Iteratively, so that a long list cannot exhaust the stack.
+    CAddFilePTZ* next = m_next;
+    m_next = nullptr;
+    while (next != nullptr) {
+        CAddFilePTZ* after = next->m_next;
+        next->m_next = nullptr;
+        delete next;
+        next = after;
+    }
+}
+
+// ---- CHashPTZ ---------------------------------------------------------------------
+
+void CHashPTZ::Begin(Ripemd160State& state, uint8_t blockBuffer[kRipemd160BlockSize])
+{
+    Ripemd160Init(state);
+    CPackageSigningSettings settings;
+    settings.GetSigningBlock(blockBuffer);
+    uint32_t words[16];
+    Ripemd160BlockWords(blockBuffer, words);
+    Ripemd160Compress(state, words);
+}
+
+void CHashPTZ::Feed(Ripemd160State& state, uint8_t blockBuffer[kRipemd160BlockSize], const uint8_t* data,
+                    size_t count)
+{
+    FeedPackageDigest(state, blockBuffer, data, count);
+}
+
+std::string CHashPTZ::End(Ripemd160State& state)
+{
+    uint8_t last[kRipemd160BlockSize] = {0x80};
+    uint32_t words[16];
+    Ripemd160BlockWords(last, words);
+    Ripemd160Compress(state, words);
+    char text[kPtzDigestChars + 1];
+    std::snprintf(text, sizeof text, "%08X%08X%08X%08X%08X", state.h[0], state.h[1], state.h[2], state.h[3],
+                  state.h[4]);
+    return text;
+}
+
+void CHashPTZ::HashFileList(const CAddFilePTZ* first, std::string& digestText)
+{
+    Ripemd160State state;
+    uint8_t block[kRipemd160BlockSize];
+    Begin(state, block);
+    std::vector<uint8_t> chunk(4096);
+    for (const CAddFilePTZ* entry = first; entry != nullptr; entry = entry->m_next) {
+        XFile file;
+        if (!file.Open(entry->m_path, kXFileModeRead)) {
+            continue;
+        }
+        // Whole chunks of a multiple of 64 bytes: only the file's end can
+        // give a short block, as when the reader feeds what it extracts.
+        for (;;) {
+            size_t filled = 0;
+            while (filled < chunk.size()) {
+                const int32_t got = file.Read(chunk.data() + filled, static_cast<uint32_t>(chunk.size() - filled));
+                if (got <= 0) {
+                    break;
+                }
+                filled += static_cast<size_t>(got);
+            }
+            if (filled == 0) {
+                break;
+            }
+            Feed(state, block, chunk.data(), filled);
+            if (filled < chunk.size()) {
+                break;
+            }
+        }
+    }
+    digestText = End(state);
+}
+
+bool CHashPTZ::WriteSignFile(const std::string& path, const std::string& digestText)
+{
+    const std::string text = "<Sign>" + digestText + "</Sign>";
+    XFile file;
+    if (!file.Open(path, kXFileModeWrite)) {
+        return false;
+    }
+    if (!file.Write(text.data(), static_cast<uint32_t>(text.size()))) {
+        file.Abandon();
+        return false;
+    }
+    return file.Close();
+}
+
+// ---- CWriterPTZ -------------------------------------------------------------------
+
+CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
+{
+    CAddFilePTZ* head = nullptr;
+    auto push = [&](const std::string& path, const std::string& member, bool stored) {
+        head = new CAddFilePTZ(path, member, stored, head);
+    };
+    // Each entry goes to the head, so the steps run in the reverse of the
+    // package order, and each folder's files in reverse too.
+    for (const char* sub : {"Links", "Video", "Exhibits", "Transcripts", "Summaries"}) {
+        const std::string folder = StoredPathJoin(workingFolder, sub);
+        for (const std::string& name : ListFiles(folder, "*")) {
+            push(StoredPathJoin(folder, name), std::string(sub) + "/" + name, IsCompressedFormat(name));
+        }
+    }
+    for (const char* pattern : {"*.jpg", "*.gif"}) {
+        for (const std::string& name : ListFiles(workingFolder, pattern)) {
+            push(StoredPathJoin(workingFolder, name), name, IsCompressedFormat(name));
+        }
+    }
+    for (const char* single : {"CoverPageInfo.xml", "CoverPage.htm"}) {
+        const std::string path = StoredPathJoin(workingFolder, single);
+        if (Exists(path)) {
+            push(path, single, false);
+        }
+    }
+    for (const std::string& name : ListFiles(workingFolder, "*.dtd")) {
+        push(StoredPathJoin(workingFolder, name), name, IsCompressedFormat(name));
+    }
+    push(StoredPathJoin(workingFolder, "bundle.xml"), "bundle.xml", false);
+    return head;
+}
+
+int32_t CWriterPTZ::WritePackage(const std::string& packagePath, const std::string& workingFolder)
+{
+    if (!Exists(StoredPathJoin(workingFolder, "bundle.xml"))) {
+        return kPtzNoBundleDocument;
+    }
+    CZipTempDir temp(nullptr, nullptr);
+    const std::string folder = temp.GetPath();
+    if (folder.empty()) {
+        return kPtzSignFileFailed;
+    }
+    const std::string signPath = folder + "sign.xml";
+    const std::string archivePath = folder + "~ziptemp.zip";
+
+    std::unique_ptr<CAddFilePTZ> list(BuildFileList(workingFolder));
+    std::string digest;
+    CHashPTZ::HashFileList(list.get(), digest);
+    if (!CHashPTZ::WriteSignFile(signPath, digest)) {
+        return kPtzSignFileFailed;
+    }
+
+    std::vector<const char*> sources = {signPath.c_str()};
+    std::vector<const char*> names = {"sign.xml"};
+    std::vector<uint8_t> stored = {1};  // 53 bytes gain nothing from deflate
+    for (const CAddFilePTZ* entry = list.get(); entry != nullptr; entry = entry->m_next) {
+        sources.push_back(entry->m_path.c_str());
+        names.push_back(entry->m_memberName.c_str());
+        stored.push_back(entry->m_stored ? 1 : 0);
+    }
+    ZlibEngineEx engine;
+    if (engine.CreateArchive(static_cast<int32_t>(sources.size()), sources.data(), names.data(), archivePath.c_str(), 6,
+                             stored.data()) != kZipOk) {
+        return kPtzArchiveFailed;
+    }
+    // Copied beside the package and renamed over it: an old package stays
+    // whole until the new one is complete.
+    if (XFileSys::ReplaceWithCopy(archivePath, packagePath) != 0) {
+        return kPtzArchiveFailed;
+    }
+    return kPtzWritten;
+}
+
+// ---- CReaderPTZ -------------------------------------------------------------------
+
+CReaderPTZ::~CReaderPTZ()
+{
+    Reset();
+}
+
+void CReaderPTZ::Reset()
+{
+    if (m_archive != nullptr && m_engine != nullptr) {
+        m_engine->CloseEntry(m_archive);
+        m_engine->CloseArchive(m_archive);
+    }
+    m_archive = nullptr;
+    m_folder.reset();
+    m_engine.reset();
+}
+
+int32_t CReaderPTZ::Fail(int32_t result)
+{
+    // The folder object goes first (removing a folder the reader made),
+    // then the archive.
+    m_folder.reset();
+    if (m_archive != nullptr) {
+        m_engine->CloseEntry(m_archive);
+        m_engine->CloseArchive(m_archive);
+        m_archive = nullptr;
+    }
+    return result;
+}
+
+int32_t CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
+{
+    if (packagePath.empty() || !Exists(packagePath)) {
+        return kPtzNoPackage;
+    }
+    Reset();
+    m_engine = std::make_unique<ZlibEngineEx>();
+    m_archive = m_engine->OpenArchive(packagePath.c_str(), "r");
+    if (m_archive == nullptr) {
+        return kPtzNotArchive;
+    }
+    m_folder = std::make_unique<CZipTempDirEx>(m_engine.get(), m_archive, folder);
+
+    if (documentOnly) {
+        const int32_t index = m_engine->FindEntry(m_archive, "bundle.xml");
+        std::string extracted;
+        if (index < 0 || !m_folder->ExtractEntry(index, extracted)) {
+            return Fail(kPtzExtractFailed);
+        }
+    } else {
+        if (m_engine->FindEntry(m_archive, "sign.xml") != 0) {
+            return Fail(kPtzSignatureFailed);
+        }
+        std::string signPath;
+        if (!m_folder->ExtractEntry(0, signPath)) {
+            return Fail(kPtzExtractFailed);
+        }
+        CBinData sign;
+        CBinData stored;
+        if (!sign.ReadFile(signPath, true) || !sign.ExtractBetween(stored, "<Sign>", "</Sign>")) {
+            return Fail(kPtzSignatureFailed);
+        }
+        const std::string storedText = stored.GetText();
+        Ripemd160State state;
+        uint8_t block[kRipemd160BlockSize];
+        CHashPTZ::Begin(state, block);
+        const int32_t count = m_engine->GetEntryCount(m_archive);
+        for (int32_t i = 1; i < count; ++i) {
+            if (!m_folder->ExtractEntryHashed(i, state, block)) {
+                return Fail(kPtzExtractFailed);
+            }
+        }
+        if (!AsciiEqualNoCase(CHashPTZ::End(state), storedText)) {
+            return Fail(kPtzSignatureFailed);
+        }
+    }
+    folder = m_folder->GetPath();
+    m_engine->CloseArchive(m_archive);
+    m_archive = nullptr;
+    return kPtzOpened;
+}

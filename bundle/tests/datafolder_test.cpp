@@ -1,0 +1,108 @@
+// The bundle manager's single instance, its data folder and the start-up
+// step that hands it the folder.
+#include "bundle/datafolder.h"
+
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
+#include "util/nativepath.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class DataFolderTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CBundleManager::SetInitializeHookForTest(nullptr);
+        CBundleManager::DeleteInstance();
+    }
+};
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The shell double: a fixed folder.
+class FixedShellFolders : public IBundleShellFolders {
+public:
+    explicit FixedShellFolders(std::string folder) : m_folder(std::move(folder)) {}
+    std::string GetBundleDataFolder() const override { return m_folder; }
+
+private:
+    std::string m_folder;
+};
+
+// One instance until it is deleted; the next one starts with no folder.
+TEST_F(DataFolderTest, OneInstanceUntilDeleted)
+{
+    CBundleManager* first = CBundleManager::GetInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CBundleManager::GetInstance(), first);
+    first->SetWorkingFolderPath("/data/quovella/quorant");
+    CBundleManager::DeleteInstance();
+    CBundleManager::DeleteInstance();  // harmless without an instance
+
+    CBundleManager* second = CBundleManager::GetInstance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetWorkingFolderPath(), "");
+}
+
+// A failed initialisation leaves no instance; the next call tries again.
+TEST_F(DataFolderTest, FailedInitialisationIsRetried)
+{
+    int calls = 0;
+    CBundleManager::SetInitializeHookForTest([&calls] { return ++calls > 1; });
+    EXPECT_EQ(CBundleManager::GetInstance(), nullptr);
+    EXPECT_NE(CBundleManager::GetInstance(), nullptr);
+    EXPECT_EQ(calls, 2);
+    CBundleManager::GetInstance();
+    EXPECT_EQ(calls, 2);  // made once
+}
+
+TEST_F(DataFolderTest, BundleIndexPathJoinsWithBackslash)
+{
+    CBundleManager* manager = CBundleManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetBundleIndexPath(), "\\BundleIndex.xml");
+    manager->SetWorkingFolderPath("/home/u/.local/share/quovella/quorant/");
+    EXPECT_EQ(manager->GetWorkingFolderPath(), "/home/u/.local/share/quovella/quorant");
+    EXPECT_EQ(manager->GetBundleIndexPath(), "/home/u/.local/share/quovella/quorant\\BundleIndex.xml");
+    EXPECT_EQ(NativePath(manager->GetBundleIndexPath()), "/home/u/.local/share/quovella/quorant/BundleIndex.xml");
+}
+
+// The real folder lies below XDG_DATA_HOME (or ~/.local/share), is made
+// when missing, and is never the program's folder.
+TEST_F(DataFolderTest, XdgFolderIsMadeBelowDataHome)
+{
+    qvtest::TempDir home("datafolder-");
+    ASSERT_FALSE(home.Path().empty());
+    {
+        qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+        const std::string folder = CXdgBundleShellFolders().GetBundleDataFolder();
+        EXPECT_EQ(folder, home.Path() + "/data/quovella/quorant");
+        EXPECT_TRUE(IsFolder(folder));
+    }
+    {
+        // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+        qvtest::ScopedEnv data("XDG_DATA_HOME", "relative/data");
+        qvtest::ScopedEnv user("HOME", home.Path().c_str());
+        EXPECT_EQ(CXdgBundleShellFolders().GetBundleDataFolder(), home.Path() + "/.local/share/quovella/quorant");
+    }
+}
+
+TEST_F(DataFolderTest, StartUpHandsTheManagerTheShellsFolder)
+{
+    ASSERT_TRUE(InstallBundleDataFolder(FixedShellFolders("/srv/bundles")));
+    EXPECT_EQ(CBundleManager::GetInstance()->GetWorkingFolderPath(), "/srv/bundles");
+
+    CBundleManager::DeleteInstance();
+    CBundleManager::SetInitializeHookForTest([] { return false; });
+    EXPECT_FALSE(InstallBundleDataFolder(FixedShellFolders("/srv/bundles")));
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// Zip temporary folders: their making and removal, extraction (plain and
+// with the package digest, hostile names refused), rebuilding archives, and
+// members read as a stream or an XML document.
+#include "bundle/ziptemp.h"
+
+#include "testsupport/tool.h"
+#include "util/xfile.h"
+#include "bundle/tests/bundletestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bundletest;
+
+class ZipTempTest : public ::testing::Test {
+protected:
+    qvtest::TempDir dir{"ziptemp-"};
+    std::string Path(const std::string& name) const { return dir.Path() + "/" + name; }
+};
+
+// Each object has its own folder, named from a GUID, made on first use and
+// removed with nested subfolders when the object ends.
+TEST_F(ZipTempTest, FoldersAreUniqueAndRemoved)
+{
+    std::string first;
+    std::string second;
+    {
+        CZipTempDir a(nullptr, nullptr);
+        CZipTempDir b(nullptr, nullptr);
+        first = a.GetPath();
+        second = b.GetPath();
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(a.GetPath(), first);  // made once
+        EXPECT_EQ(first.back(), '/');
+        const std::string name = first.substr(first.rfind('/', first.size() - 2) + 1);
+        EXPECT_LE(name.size(), 33u);
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef/"), std::string::npos) << name;
+        ASSERT_EQ(mkdir((first + "sub").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((first + "sub/deeper").c_str(), 0700), 0);
+        WriteText(first + "sub/deeper/f.txt", "x");
+        WriteText(first + "top.txt", "y");
+    }
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(Exists(second));
+}
+
+// A folder the caller names is used and left; one the object made goes.
+TEST_F(ZipTempTest, GivenFolderStays)
+{
+    const std::string given = Path("given");
+    ASSERT_EQ(mkdir(given.c_str(), 0700), 0);
+    std::string made;
+    {
+        CZipTempDirEx mine(nullptr, nullptr, given + "/");
+        EXPECT_FALSE(mine.OwnsFolder());
+        EXPECT_EQ(mine.GetPath(), given + "/");
+        CZipTempDirEx owned(nullptr, nullptr, "");
+        EXPECT_TRUE(owned.OwnsFolder());
+        made = owned.GetPath();
+        ASSERT_FALSE(made.empty());
+    }
+    EXPECT_TRUE(Exists(given));
+    EXPECT_FALSE(Exists(made));
+}
+
+TEST(ZipMemberNameTest, UnsafeFormsAreRecognised)
+{
+    for (const char* bad : {"", "../x.txt", "..\\x.txt", "a/../../x.txt", "a\\..\\..\\x.txt", "..", "a/..", "/etc/x",
+                            "\\x.txt", "C:\\x.txt", "c:x.txt"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(IsSafeZipMemberName(bad));
+    }
+    for (const char* good : {"bundle.xml", "Exhibits/E1.pex", "a..b.txt", "..x", "x..", "Links/a/b.xml", "./x"}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(IsSafeZipMemberName(good));
+    }
+}
+
+// Plain extraction: folder + name; an existing file is kept; hostile names
+// and damaged members give no file.
+TEST_F(ZipTempTest, ExtractEntry)
+{
+    const std::string zip = Path("x.zip");
+    MakeArchive(dir.Path(), zip,
+                {{"bundle.xml", "<Bundle/>"}, {"../escape.txt", "out"}, {"C:\\escape.txt", "out"}, {"keep.txt", "new"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    const std::string folder = Path("out");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteText(folder + "/keep.txt", "old");
+    {
+        CZipTempDirEx temp(&engine, archive, folder);
+        std::string out;
+        ASSERT_TRUE(temp.ExtractEntry(0, out));
+        EXPECT_EQ(out, folder + "/bundle.xml");
+        EXPECT_EQ(ReadText(out), "<Bundle/>");
+        EXPECT_FALSE(temp.ExtractEntry(1, out));
+        EXPECT_FALSE(temp.ExtractEntry(2, out));
+        EXPECT_FALSE(temp.ExtractEntry(4, out));
+        ASSERT_TRUE(temp.ExtractEntry(3, out));
+        EXPECT_EQ(ReadText(out), "old");
+    }
+    EXPECT_FALSE(Exists(dir.Path() + "/escape.txt"));
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// A member whose data is damaged leaves no file that a later extraction
+// would take for it.
+TEST_F(ZipTempTest, DamagedMemberLeavesNoFile)
+{
+    const std::string zip = Path("d.zip");
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "text " + std::to_string(i) + "\n";
+    }
+    MakeArchive(dir.Path(), zip, {{"a.txt", text}});
+    std::string bytes = ReadText(zip);
+    bytes[30 + 5 + 40] ^= 0x10;
+    WriteText(zip, bytes);
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    CZipTempDir temp(&engine, archive);
+    std::string out;
+    EXPECT_FALSE(temp.ExtractEntry(0, out));
+    EXPECT_FALSE(Exists(temp.GetPath() + "a.txt"));
+    Ripemd160State state;
+    Ripemd160Init(state);
+    uint8_t block[64] = {};
+    EXPECT_FALSE(temp.ExtractEntryHashed(0, state, block));
+    EXPECT_FALSE(Exists(temp.GetPath() + "a.txt"));
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// Extraction with digest makes subfolders, feeds 64-byte blocks through the
+// shared buffer (a short last block over its start) and refuses names that
+// climb out.
+TEST_F(ZipTempTest, ExtractEntryHashed)
+{
+    const std::string zip = Path("h.zip");
+    const std::string big(5000, 'b');  // more than one chunk, short last block
+    const std::string small = "0123456789";
+    MakeArchive(dir.Path(), zip,
+                {{"Transcripts/Deep/t.ptx", big}, {"s.txt", small}, {"a/../../x.txt", "x"}, {"..\\x.txt", "x"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    CZipTempDir temp(&engine, archive);
+    Ripemd160State state;
+    Ripemd160Init(state);
+    uint8_t block[64];
+    std::memset(block, 0xAA, sizeof block);
+    ASSERT_TRUE(temp.ExtractEntryHashed(0, state, block));
+    ASSERT_TRUE(temp.ExtractEntryHashed(1, state, block));
+    EXPECT_EQ(ReadText(temp.GetPath() + "Transcripts/Deep/t.ptx"), big);
+    EXPECT_EQ(ReadText(temp.GetPath() + "s.txt"), small);
+    EXPECT_FALSE(temp.ExtractEntryHashed(2, state, block));
+    EXPECT_FALSE(temp.ExtractEntryHashed(3, state, block));
+    EXPECT_FALSE(Exists(dir.Path() + "/x.txt"));
+
+    // The same blocks by hand.
+    Ripemd160State expected;
+    Ripemd160Init(expected);
+    uint8_t buffer[64];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    uint32_t words[16];
+    auto feed = [&](const std::string& data) {
+        for (size_t at = 0; at < data.size(); at += 64) {
+            const size_t n = std::min<size_t>(64, data.size() - at);
+            std::memcpy(buffer, data.data() + at, n);
+            Ripemd160BlockWords(buffer, words);
+            Ripemd160Compress(expected, words);
+        }
+    };
+    feed(big);
+    feed(small);
+    EXPECT_EQ(std::memcmp(state.h, expected.h, sizeof state.h), 0);
+    EXPECT_EQ(std::memcmp(block, buffer, sizeof block), 0);
+
+    // An existing file is neither rewritten nor fed.
+    const Ripemd160State before = state;
+    ASSERT_TRUE(temp.ExtractEntryHashed(1, state, block));
+    EXPECT_EQ(std::memcmp(state.h, before.h, sizeof state.h), 0);
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// Rebuilding: a new member replaces the old one at its place, others keep
+// their order, unknown new names are appended, removals drop members.
+TEST_F(ZipTempTest, RezipReplacesRemovesAndAppends)
+{
+    const std::string zip = Path("e.pex");
+    MakeArchive(dir.Path(), zip, {{"exhibit.pdf", "PDF"}, {"auxdata.xml", "<old/>"}, {"page1.tif", "TIFF"}, {"x", "X"}});
+    WriteText(Path("aux.new"), "<new/>");
+    WriteText(Path("added.new"), "added");
+    const char* newNames[] = {"AUXDATA.XML", "notes.txt"};
+    const std::string aux = Path("aux.new");
+    const std::string added = Path("added.new");
+    const char* newPaths[] = {aux.c_str(), added.c_str()};
+    const char* removeNames[] = {"X"};
+    CZipTempDir scratch(nullptr, nullptr);
+    ASSERT_TRUE(scratch.Rezip(zip.c_str(), 2, newNames, newPaths, 1, removeNames));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"exhibit.pdf", "PDF"}, {"AUXDATA.XML", "<new/>"}, {"page1.tif", "TIFF"}, {"notes.txt", "added"}};
+    EXPECT_EQ(ReadArchive(zip), expected);
+    if (qvtest::ToolAvailable("unzip")) {
+        EXPECT_TRUE(qvtest::RunTool({"unzip", "-tq", zip}).has_value());
+    }
+}
+
+// A rebuild that cannot succeed leaves the archive as it was.
+TEST_F(ZipTempTest, FailedRezipKeepsArchive)
+{
+    const std::string zip = Path("k.pex");
+    MakeArchive(dir.Path(), zip, {{"a", "A"}, {"b", "B"}});
+    const std::string before = ReadText(zip);
+    CZipTempDir scratch(nullptr, nullptr);
+    const char* all[] = {"A", "b"};
+    EXPECT_FALSE(scratch.Rezip(zip.c_str(), 0, nullptr, nullptr, 2, all));
+    EXPECT_EQ(ReadText(zip), before);
+    EXPECT_FALSE(scratch.Rezip(Path("missing.pex").c_str(), 0, nullptr, nullptr, 0, nullptr));
+
+    // The replacement failing midway: the old archive stays whole.
+    std::string large;
+    for (int i = 0; i < 20000; ++i) {
+        large += std::to_string(i * 7919) + ",";
+    }
+    WriteText(Path("large.new"), large);
+    const std::string largePath = Path("large.new");
+    const char* names[] = {"c"};
+    const char* paths[] = {largePath.c_str()};
+    {
+        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t position, size_t) {
+            return op == XFileOp::Write && path.find(dir.Path()) == 0 && path.find(".new") == std::string::npos &&
+                           position >= 4096
+                       ? ENOSPC
+                       : 0;
+        });
+        EXPECT_FALSE(scratch.Rezip(zip.c_str(), 1, names, paths, 0, nullptr));
+    }
+    EXPECT_EQ(ReadText(zip), before);
+    ASSERT_TRUE(scratch.Rezip(zip.c_str(), 1, names, paths, 0, nullptr));
+    EXPECT_EQ(ReadArchive(zip).size(), 3u);
+}
+
+// The stream: three interfaces, reads of the open member, nothing else.
+TEST(ZipStreamTest, InterfacesAndOperations)
+{
+    CZipStream* stream = new CZipStream();
+    void* object = nullptr;
+    for (const GUID* iid : {&kIID_IUnknown, &kIID_ISequentialStream, &kIID_IStream}) {
+        object = nullptr;
+        EXPECT_EQ(stream->QueryInterface(*iid, &object), kZipStreamOk);
+        EXPECT_EQ(object, stream);
+        stream->Release();
+    }
+    const GUID other = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    object = stream;
+    EXPECT_EQ(stream->QueryInterface(other, &object), kZipStreamNoInterface);
+    EXPECT_EQ(object, nullptr);
+    char buffer[4];
+    uint32_t got = 99;
+    EXPECT_EQ(stream->Read(buffer, 4, &got), kZipStreamFalse);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(stream->Write(buffer, 4, nullptr), kZipStreamUnexpected);
+    EXPECT_EQ(stream->Seek(0, 0, nullptr), kZipStreamUnexpected);
+    EXPECT_EQ(stream->SetSize(0), kZipStreamUnexpected);
+    EXPECT_EQ(stream->CopyTo(nullptr, 0, nullptr, nullptr), kZipStreamUnexpected);
+    EXPECT_EQ(stream->Commit(0), kZipStreamUnexpected);
+    EXPECT_EQ(stream->Revert(), kZipStreamUnexpected);
+    EXPECT_EQ(stream->LockRegion(0, 0, 0), kZipStreamUnexpected);
+    EXPECT_EQ(stream->UnlockRegion(0, 0, 0), kZipStreamUnexpected);
+    EXPECT_EQ(stream->Stat(nullptr, 0), kZipStreamUnexpected);
+    EXPECT_EQ(stream->Clone(nullptr), kZipStreamUnexpected);
+    EXPECT_EQ(stream->AddRef(), 2u);
+    EXPECT_EQ(stream->Release(), 1u);
+    EXPECT_EQ(stream->Release(), 0u);  // gone
+}
+
+// XML members parse straight from the archive; white space between elements
+// is dropped; a broken member gives its parse error code.
+TEST_F(ZipTempTest, XmlDocumentFromMember)
+{
+    const std::string zip = Path("x.zip");
+    MakeArchive(dir.Path(), zip,
+                {{"auxdata.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Aux>\n  <Page n=\"1\">caf\xC3\xA9</Page>\n</Aux>\n"},
+                 {"broken.xml", "<Aux><Page></Aux>"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    {
+        CZipXmlDoc doc;
+        ASSERT_EQ(engine.OpenEntry(archive, 0), archive);
+        EXPECT_EQ(doc.LoadFromZipEntry(&engine, archive), 0);
+        EXPECT_EQ(engine.CloseEntry(archive), 0);
+        XMLNodePtr root = doc.GetRootElement();
+        ASSERT_NE(root, nullptr);
+        const XMLNodeList children = doc.GetChildNodes(root);
+        ASSERT_EQ(children.size(), 1u);  // no white-space text nodes
+        EXPECT_EQ(doc.GetNodeText(children[0]), "caf\xE9");  // Windows-1252
+    }
+    {
+        CZipXmlDoc doc;
+        ASSERT_EQ(engine.OpenEntry(archive, 1), archive);
+        const int32_t code = doc.LoadFromZipEntry(&engine, archive);
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(doc.GetRootElement(), nullptr);
+        EXPECT_EQ(engine.CloseEntry(archive), 0);
+    }
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+}  // namespace

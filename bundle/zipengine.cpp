@@ -1,0 +1,768 @@
+// The zip archive writer and reader that every package format rests on.
+#include "bundle/zipengine.h"
+
+#include "util/nativepath.h"
+#include "util/xfile.h"
+#include "util/textutil.h"
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBufferSize = 4096;
+constexpr uint32_t kLocalSignature = 0x04034B50u;
+constexpr uint32_t kCentralSignature = 0x02014B50u;
+constexpr uint32_t kEndSignature = 0x06054B50u;
+constexpr uint32_t kLocalHeaderSize = 30;
+constexpr uint32_t kCentralHeaderSize = 46;
+constexpr uint32_t kEndRecordSize = 22;
+constexpr int64_t kMax32 = 0xFFFFFFFFll;
+// Deflate cannot expand data by more than about 1032 to 1; a record that
+// claims more is damaged, and its size must not drive an allocation.
+constexpr uint64_t kMaxDeflateRatio = 1040;
+
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+std::vector<uint8_t> LocalHeader(const ZipEntryRecord& r)
+{
+    std::vector<uint8_t> h;
+    h.reserve(kLocalHeaderSize + r.nameLength);
+    Put32(h, kLocalSignature);
+    Put16(h, r.versionNeeded);
+    Put16(h, r.localFlags);
+    Put16(h, r.method);
+    Put32(h, r.dosTimeDate);
+    Put32(h, r.crc32);
+    Put32(h, r.compressedSize);
+    Put32(h, r.uncompressedSize);
+    Put16(h, r.nameLength);
+    Put16(h, r.localExtraLength);
+    h.insert(h.end(), r.name.begin(), r.name.end());
+    return h;
+}
+
+void AppendCentralRecord(std::vector<uint8_t>& h, const ZipEntryRecord& r)
+{
+    Put32(h, kCentralSignature);
+    Put16(h, r.versionMadeBy);
+    Put16(h, r.versionNeeded);
+    Put16(h, r.centralFlags);
+    Put16(h, r.method);
+    Put32(h, r.dosTimeDate);
+    Put32(h, r.crc32);
+    Put32(h, r.compressedSize);
+    Put32(h, r.uncompressedSize);
+    Put16(h, r.nameLength);
+    Put16(h, r.centralExtraLength);
+    Put16(h, r.commentLength);
+    Put16(h, r.diskNumberStart);
+    Put16(h, r.internalAttributes);
+    Put32(h, r.externalAttributes);
+    Put32(h, r.localHeaderOffset);
+    h.insert(h.end(), r.name.begin(), r.name.end());
+}
+
+}  // namespace
+
+// The archive file read: an XFile the handle owns or a borrowed stream.
+class ZipArchiveSource {
+public:
+    virtual ~ZipArchiveSource() = default;
+    // Bytes read (0 at the end) or -1.
+    virtual int64_t Read(void* buffer, uint32_t count) = 0;
+    virtual bool SeekTo(int64_t position) = 0;
+    virtual int64_t Length() = 0;
+
+    // Reads exactly count bytes.
+    bool ReadAll(void* buffer, uint32_t count)
+    {
+        auto* p = static_cast<uint8_t*>(buffer);
+        while (count > 0) {
+            const int64_t got = Read(p, count);
+            if (got <= 0) {
+                return false;
+            }
+            p += got;
+            count -= static_cast<uint32_t>(got);
+        }
+        return true;
+    }
+};
+
+namespace {
+
+class OwnedFileSource : public ZipArchiveSource {
+public:
+    bool Open(const char* path) { return m_file.Open(path, kXFileModeRead); }
+    int64_t Read(void* buffer, uint32_t count) override { return m_file.Read(buffer, count); }
+    bool SeekTo(int64_t position) override { return m_file.Seek(position, 0) == position; }
+    int64_t Length() override { return m_file.GetLength(); }
+
+private:
+    XFile m_file;
+};
+
+class BorrowedStreamSource : public ZipArchiveSource {
+public:
+    explicit BorrowedStreamSource(FILE* stream) : m_stream(stream) {}
+    int64_t Read(void* buffer, uint32_t count) override
+    {
+        const size_t got = std::fread(buffer, 1, count, m_stream);
+        if (got == 0 && std::ferror(m_stream)) {
+            return -1;
+        }
+        return static_cast<int64_t>(got);
+    }
+    bool SeekTo(int64_t position) override
+    {
+        return fseeko(m_stream, static_cast<off_t>(position), SEEK_SET) == 0;
+    }
+    int64_t Length() override
+    {
+        const off_t here = ftello(m_stream);
+        if (here < 0 || fseeko(m_stream, 0, SEEK_END) != 0) {
+            return -1;
+        }
+        const off_t end = ftello(m_stream);
+        fseeko(m_stream, here, SEEK_SET);
+        return end;
+    }
+
+private:
+    FILE* m_stream;
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive() = default;
+ZipArchive::~ZipArchive() = default;
+
+struct ZlibEngineEx::Stream {
+    z_stream z{};
+    ZipArchive* openArchive = nullptr;  // the archive whose member uses z
+};
+
+ZlibEngineEx::ZlibEngineEx()
+    : m_stream(std::make_unique<Stream>()), m_inBuffer(kBufferSize), m_outBuffer(kBufferSize)
+{
+}
+
+ZlibEngineEx::~ZlibEngineEx()
+{
+    if (m_stream->openArchive != nullptr && m_stream->openArchive->inflating) {
+        inflateEnd(&m_stream->z);
+    }
+}
+
+// ---- writing ------------------------------------------------------------------
+
+int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePaths, const char* const* memberNames,
+                                    const char* archivePath, int32_t level, const uint8_t* storedFlags)
+{
+    m_lastResult = kZipOk;
+    if (count < 1 || sourcePaths == nullptr || memberNames == nullptr || archivePath == nullptr) {
+        m_lastResult = kZipNoSource;
+        return m_lastResult;
+    }
+    // The end record counts members in 16 bits.
+    if (count > 0xFFFF) {
+        m_lastResult = kZipTooLarge;
+        return m_lastResult;
+    }
+    std::vector<ZipEntryRecord> records(static_cast<size_t>(count));
+
+    const std::string nativeArchive = NativePath(archivePath);
+    struct stat st;
+    const bool existed = stat(nativeArchive.c_str(), &st) == 0;
+    XFile out;
+    if (!out.Open(archivePath, kXFileModeWrite)) {
+        m_lastResult = kZipCannotCreate;
+        return m_lastResult;
+    }
+
+    auto write = [&](const void* data, size_t size) {
+        if (size == 0) {
+            return true;
+        }
+        if (!out.Write(data, static_cast<uint32_t>(size))) {
+            m_lastResult = kZipWriteFailed;
+            return false;
+        }
+        return true;
+    };
+    auto position = [&]() { return out.GetPosition(); };
+
+    bool ok = true;
+    for (int32_t i = 0; ok && i < count; ++i) {
+        ZipEntryRecord& r = records[static_cast<size_t>(i)];
+        m_crc = 0;
+        XFile in;
+        if (sourcePaths[i] == nullptr || memberNames[i] == nullptr || !in.Open(sourcePaths[i], kXFileModeRead)) {
+            m_lastResult = kZipNoSource;
+            ok = false;
+            break;
+        }
+        const int64_t length = in.GetLength();
+        const size_t nameLength = std::strlen(memberNames[i]);
+        const int64_t headerAt = position();
+        if (length < 0 || headerAt < 0) {
+            m_lastResult = length < 0 ? kZipNoSource : kZipWriteFailed;
+            ok = false;
+            break;
+        }
+        if (length > kMax32 || nameLength > 0xFFFF || headerAt > kMax32) {
+            m_lastResult = kZipTooLarge;
+            ok = false;
+            break;
+        }
+        m_byteCount = static_cast<uint32_t>(length);
+        r.versionNeeded = kZipVersionNeeded;
+        r.dosTimeDate = kZipFixedStamp;
+        r.crc32 = 0;
+        r.compressedSize = m_byteCount;
+        r.uncompressedSize = m_byteCount;
+        r.method = 8;
+        r.nameLength = static_cast<uint32_t>(nameLength);
+        r.name.assign(memberNames[i], nameLength);
+        r.versionMadeBy = kZipVersionMadeBy;
+        r.internalAttributes = 1;
+        r.externalAttributes = kZipExternalAttributes;
+        r.localHeaderOffset = static_cast<uint32_t>(headerAt);
+        const std::vector<uint8_t> provisional = LocalHeader(r);
+        if (!write(provisional.data(), provisional.size())) {
+            ok = false;
+            break;
+        }
+        const int64_t dataStart = position();
+        uint64_t readTotal = 0;
+
+        // Reads the next chunk of the source into the input buffer; -1 on a
+        // read error (which must not pass for the end of the file).
+        auto readChunk = [&]() -> int32_t {
+            const int32_t got = in.Read(m_inBuffer.data(), kBufferSize);
+            if (got < 0) {
+                m_lastResult = kZipNoSource;
+                return -1;
+            }
+            m_crc = static_cast<uint32_t>(crc32(m_crc, m_inBuffer.data(), static_cast<uInt>(got)));
+            readTotal += static_cast<uint64_t>(got);
+            return got;
+        };
+
+        if (storedFlags != nullptr && storedFlags[i] != 0) {
+            r.method = 0;
+            for (;;) {
+                const int32_t got = readChunk();
+                if (got < 0 || !write(m_inBuffer.data(), static_cast<size_t>(got))) {
+                    ok = false;
+                    break;
+                }
+                if (got == 0) {
+                    break;
+                }
+            }
+        } else {
+            z_stream& z = m_stream->z;
+            z = z_stream{};
+            int rc = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            if (rc != Z_OK) {
+                m_lastResult = rc;
+                ok = false;
+                break;
+            }
+            int flush = Z_NO_FLUSH;
+            do {
+                const int32_t got = readChunk();
+                if (got < 0) {
+                    ok = false;
+                    break;
+                }
+                z.next_in = m_inBuffer.data();
+                z.avail_in = static_cast<uInt>(got);
+                flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+                do {
+                    z.next_out = m_outBuffer.data();
+                    z.avail_out = kBufferSize;
+                    rc = deflate(&z, flush);
+                    if (rc == Z_STREAM_ERROR) {
+                        m_lastResult = rc;
+                        ok = false;
+                        break;
+                    }
+                    if (!write(m_outBuffer.data(), kBufferSize - z.avail_out)) {
+                        ok = false;
+                        break;
+                    }
+                } while (z.avail_out == 0);
+            } while (ok && flush != Z_FINISH);
+            if (ok && rc != Z_STREAM_END) {
+                m_lastResult = rc == Z_OK ? Z_BUF_ERROR : rc;
+                ok = false;
+            }
+            deflateEnd(&z);
+        }
+        if (!ok) {
+            break;
+        }
+        const int64_t dataEnd = position();
+        if (dataEnd < 0) {
+            m_lastResult = kZipWriteFailed;
+            ok = false;
+            break;
+        }
+        // The sizes are what was read and written, not what the source
+        // claimed before: a file that changed meanwhile stays consistent.
+        if (readTotal > static_cast<uint64_t>(kMax32) || dataEnd - dataStart > kMax32 || dataEnd > kMax32) {
+            m_lastResult = kZipTooLarge;
+            ok = false;
+            break;
+        }
+        r.uncompressedSize = static_cast<uint32_t>(readTotal);
+        r.compressedSize = static_cast<uint32_t>(dataEnd - dataStart);
+        r.crc32 = m_crc;
+        in.Close();
+    }
+
+    if (ok) {
+        const int64_t directoryAt = position();
+        std::vector<uint8_t> directory;
+        for (const ZipEntryRecord& r : records) {
+            AppendCentralRecord(directory, r);
+        }
+        if (directoryAt < 0 || directoryAt > kMax32 || directoryAt + int64_t(directory.size()) > kMax32) {
+            m_lastResult = directoryAt < 0 ? kZipWriteFailed : kZipTooLarge;
+            ok = false;
+        } else {
+            std::vector<uint8_t> end;
+            Put32(end, kEndSignature);
+            Put16(end, 0);
+            Put16(end, 0);
+            Put16(end, static_cast<uint32_t>(count));
+            Put16(end, static_cast<uint32_t>(count));
+            Put32(end, static_cast<uint32_t>(directory.size()));
+            Put32(end, static_cast<uint32_t>(directoryAt));
+            Put16(end, 0);
+            ok = write(directory.data(), directory.size()) && write(end.data(), end.size());
+        }
+    }
+    // The final sizes and CRCs go into the local headers in place.
+    for (size_t i = 0; ok && i < records.size(); ++i) {
+        const std::vector<uint8_t> header = LocalHeader(records[i]);
+        if (out.Seek(records[i].localHeaderOffset, 0) != int64_t(records[i].localHeaderOffset)) {
+            m_lastResult = kZipWriteFailed;
+            ok = false;
+            break;
+        }
+        ok = write(header.data(), header.size());
+    }
+
+    if (ok) {
+        if (!out.Close()) {
+            m_lastResult = kZipWriteFailed;
+            ok = false;
+        }
+    } else {
+        out.Abandon();
+    }
+    if (!ok && !existed) {
+        // No partial archive is left behind for someone to mistake.
+        unlink(nativeArchive.c_str());
+    }
+    return m_lastResult;
+}
+
+// ---- reading the directory ----------------------------------------------------
+
+ZipArchive* ZlibEngineEx::OpenArchive(const char* path, const char* mode)
+{
+    m_lastResult = kZipOk;
+    if (path == nullptr || mode == nullptr || std::strcmp(mode, "r") != 0) {
+        return nullptr;
+    }
+    auto file = std::make_unique<OwnedFileSource>();
+    if (!file->Open(path)) {
+        return nullptr;
+    }
+    m_borrowedStream = false;
+    return ReadDirectory(std::move(file));
+}
+
+ZipArchive* ZlibEngineEx::OpenArchiveStream(FILE* stream)
+{
+    m_lastResult = kZipOk;
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    m_borrowedStream = true;
+    return ReadDirectory(std::make_unique<BorrowedStreamSource>(stream));
+}
+
+ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
+{
+    const int64_t length = file->Length();
+    if (length < kEndRecordSize || length > kMax32 + kEndRecordSize) {
+        return nullptr;
+    }
+    uint8_t end[kEndRecordSize];
+    if (!file->SeekTo(length - kEndRecordSize) || !file->ReadAll(end, kEndRecordSize) ||
+        Get32(end) != kEndSignature) {
+        return nullptr;
+    }
+    const uint32_t count = Get16(end + 10);
+    const uint32_t directoryAt = Get32(end + 16);
+    const int64_t directoryEnd = length - kEndRecordSize;
+    // The directory lies between its offset and the end record, and each
+    // record needs at least its fixed part.
+    if (directoryAt > directoryEnd || uint64_t(count) * kCentralHeaderSize > uint64_t(directoryEnd - directoryAt)) {
+        return nullptr;
+    }
+    const uint64_t most = uint64_t(count) * (kCentralHeaderSize + 3 * kZipMaxFieldLength);
+    const uint32_t span = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(directoryEnd - directoryAt), most));
+    std::vector<uint8_t> bytes(span);
+    if (!file->SeekTo(directoryAt) || !file->ReadAll(bytes.data(), span)) {
+        return nullptr;
+    }
+
+    auto archive = std::make_unique<ZipArchive>();
+    archive->entries.resize(count);
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (span - at < kCentralHeaderSize) {
+            return nullptr;
+        }
+        const uint8_t* p = bytes.data() + at;
+        if (Get32(p) != kCentralSignature) {
+            return nullptr;
+        }
+        ZipEntryRecord& r = archive->entries[i];
+        r.versionMadeBy = Get16(p + 4);
+        r.versionNeeded = Get16(p + 6);
+        r.centralFlags = Get16(p + 8);
+        r.method = Get16(p + 10);
+        r.dosTimeDate = Get32(p + 12);
+        r.crc32 = Get32(p + 16);
+        r.compressedSize = Get32(p + 20);
+        r.uncompressedSize = Get32(p + 24);
+        r.nameLength = Get16(p + 28);
+        r.centralExtraLength = Get16(p + 30);
+        r.commentLength = Get16(p + 32);
+        r.diskNumberStart = Get16(p + 34);
+        r.internalAttributes = Get16(p + 36);
+        r.externalAttributes = Get32(p + 38);
+        r.localHeaderOffset = Get32(p + 42);
+        if (r.nameLength > kZipMaxFieldLength || r.centralExtraLength > kZipMaxFieldLength ||
+            r.commentLength > kZipMaxFieldLength) {
+            return nullptr;
+        }
+        const size_t recordSize = kCentralHeaderSize + r.nameLength + r.centralExtraLength + r.commentLength;
+        if (span - at < recordSize) {
+            return nullptr;
+        }
+        const char* q = reinterpret_cast<const char*>(p + kCentralHeaderSize);
+        r.name.assign(q, r.nameLength);
+        // A zero inside a name would make the name callers see (a C string)
+        // differ from the stored one.
+        if (r.name.find('\0') != std::string::npos) {
+            return nullptr;
+        }
+        r.centralExtra.assign(p + kCentralHeaderSize + r.nameLength,
+                              p + kCentralHeaderSize + r.nameLength + r.centralExtraLength);
+        r.comment.assign(q + r.nameLength + r.centralExtraLength, r.commentLength);
+        at += recordSize;
+    }
+    archive->entryCount = count;
+    archive->fileLength = length;
+    archive->directoryOffset = directoryAt;
+    archive->file = std::move(file);
+    return archive.release();
+}
+
+int32_t ZlibEngineEx::GetEntryCount(const ZipArchive* archive) const
+{
+    return archive == nullptr ? 0 : static_cast<int32_t>(archive->entryCount);
+}
+
+int32_t ZlibEngineEx::FindEntry(const ZipArchive* archive, const char* name) const
+{
+    if (archive == nullptr || name == nullptr) {
+        return -1;
+    }
+    for (uint32_t i = 0; i < archive->entryCount; ++i) {
+        if (AsciiEqualNoCase(archive->entries[i].name, name)) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+const char* ZlibEngineEx::GetEntryName(const ZipArchive* archive, int32_t index) const
+{
+    if (archive == nullptr || index < 0 || uint32_t(index) >= archive->entryCount) {
+        return nullptr;
+    }
+    return archive->entries[size_t(index)].name.c_str();
+}
+
+uint32_t ZlibEngineEx::GetEntrySize(const ZipArchive* archive, int32_t index) const
+{
+    if (archive == nullptr || index < 0 || uint32_t(index) >= archive->entryCount) {
+        return 0;
+    }
+    return archive->entries[size_t(index)].uncompressedSize;
+}
+
+// ---- reading a member -----------------------------------------------------------
+
+ZipArchive* ZlibEngineEx::OpenEntry(ZipArchive* archive, int32_t index)
+{
+    m_lastResult = kZipOk;
+    if (archive == nullptr || index < 0 || uint32_t(index) >= archive->entryCount || archive->openCount != 0 ||
+        m_stream->openArchive != nullptr) {
+        return nullptr;
+    }
+    const ZipEntryRecord& r = archive->entries[size_t(index)];
+    // Only what this reader can inflate and check, lying before the directory.
+    const bool stored = r.method == 0;
+    if ((!stored && r.method != 8) || (stored && r.compressedSize != r.uncompressedSize) ||
+        (!stored && uint64_t(r.uncompressedSize) > uint64_t(r.compressedSize) * kMaxDeflateRatio + 1024) ||
+        uint64_t(r.localHeaderOffset) + kLocalHeaderSize > archive->directoryOffset) {
+        m_lastResult = kZipBadData;
+        return nullptr;
+    }
+    uint8_t local[kLocalHeaderSize];
+    if (!archive->file->SeekTo(r.localHeaderOffset) || !archive->file->ReadAll(local, kLocalHeaderSize) ||
+        Get32(local) != kLocalSignature) {
+        m_lastResult = kZipBadData;
+        return nullptr;
+    }
+    // The data follows the local header's own name and extra field, which
+    // other tools may make differ from the central record.
+    const uint64_t dataAt = uint64_t(r.localHeaderOffset) + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+    if (dataAt + r.compressedSize > archive->directoryOffset || !archive->file->SeekTo(int64_t(dataAt))) {
+        m_lastResult = kZipBadData;
+        return nullptr;
+    }
+    archive->entries[size_t(index)].localExtraLength = Get16(local + 28);
+    z_stream& z = m_stream->z;
+    z = z_stream{};
+    if (!stored) {
+        const int rc = inflateInit2(&z, -15);
+        if (rc != Z_OK) {
+            m_lastResult = rc;
+            return nullptr;
+        }
+    }
+    archive->inflating = !stored;
+    archive->openCount = 1;
+    archive->openIndex = index;
+    archive->compressedLeft = r.compressedSize;
+    archive->crc = 0;
+    archive->produced = 0;
+    archive->damaged = false;
+    archive->verified = false;
+    m_byteCount = r.uncompressedSize;
+    m_stream->openArchive = archive;
+    return archive;
+}
+
+void ZlibEngineEx::MarkDamaged(ZipArchive* archive, int32_t result)
+{
+    archive->damaged = true;
+    archive->verified = true;
+    m_lastResult = result;
+}
+
+void ZlibEngineEx::FinishMember(ZipArchive* archive)
+{
+    if (archive->verified) {
+        return;
+    }
+    archive->verified = true;
+    const ZipEntryRecord& r = archive->entries[size_t(archive->openIndex)];
+    if (archive->produced != r.uncompressedSize || archive->crc != r.crc32) {
+        MarkDamaged(archive, kZipBadData);
+    }
+}
+
+uint32_t ZlibEngineEx::ReadEntry(void* buffer, uint32_t size, ZipArchive* archive)
+{
+    if (buffer == nullptr || size == 0 || archive == nullptr || archive->openCount == 0 ||
+        m_stream->openArchive != archive || archive->verified) {
+        return 0;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    return archive->inflating ? ReadDeflated(out, size, archive) : ReadStored(out, size, archive);
+}
+
+uint32_t ZlibEngineEx::ReadStored(uint8_t* out, uint32_t size, ZipArchive* archive)
+{
+    const uint32_t want = std::min(size, m_byteCount);
+    if (want == 0) {
+        FinishMember(archive);
+        return 0;
+    }
+    const int64_t got = archive->file->Read(out, want);
+    if (got <= 0) {
+        MarkDamaged(archive, kZipBadData);
+        return 0;
+    }
+    const auto n = static_cast<uint32_t>(got);
+    archive->crc = static_cast<uint32_t>(crc32(archive->crc, out, n));
+    archive->produced += n;
+    archive->compressedLeft -= n;
+    m_byteCount -= n;
+    if (m_byteCount == 0) {
+        FinishMember(archive);
+    }
+    return n;
+}
+
+uint32_t ZlibEngineEx::ReadDeflated(uint8_t* out, uint32_t size, ZipArchive* archive)
+{
+    z_stream& z = m_stream->z;
+    // Never more than the record declares: the rest is checked below.
+    const uint32_t room = std::min(size, m_byteCount);
+    uint8_t probe;
+    // Once every declared byte has come, one byte of room shows whether the
+    // stream really ends there.
+    const bool probing = room == 0;
+    z.next_out = probing ? &probe : out;
+    z.avail_out = probing ? 1 : room;
+    const uInt before = z.avail_out;
+    int rc = Z_OK;
+    while (z.avail_out == before) {
+        if (z.avail_in == 0 && archive->compressedLeft > 0) {
+            const uint32_t want = std::min(kBufferSize, archive->compressedLeft);
+            const int64_t got = archive->file->Read(m_inBuffer.data(), want);
+            if (got <= 0) {
+                MarkDamaged(archive, kZipBadData);
+                return 0;
+            }
+            archive->compressedLeft -= static_cast<uint32_t>(got);
+            z.next_in = m_inBuffer.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            break;
+        }
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && archive->compressedLeft == 0) {
+            // The member's data ended inside the deflate stream.
+            MarkDamaged(archive, kZipBadData);
+            return 0;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            MarkDamaged(archive, rc == Z_NEED_DICT ? Z_DATA_ERROR : rc);
+            return 0;
+        }
+    }
+    const uint32_t n = before - z.avail_out;
+    if (probing) {
+        // More data than declared is as wrong as less.
+        if (n != 0) {
+            MarkDamaged(archive, kZipBadData);
+        } else {
+            FinishMember(archive);
+        }
+        return 0;
+    }
+    archive->crc = static_cast<uint32_t>(crc32(archive->crc, out, n));
+    archive->produced += n;
+    m_byteCount -= n;
+    if (rc == Z_STREAM_END) {
+        FinishMember(archive);
+    } else if (m_byteCount == 0) {
+        // The last declared byte: settle the check now, so that a caller
+        // closing without one more read still learns of damage.
+        ReadDeflated(out + n, 0, archive);
+    }
+    return n;
+}
+
+int32_t ZlibEngineEx::CloseEntry(ZipArchive* archive)
+{
+    if (archive == nullptr || archive->openCount == 0) {
+        return -1;
+    }
+    if (archive->inflating) {
+        inflateEnd(&m_stream->z);
+        archive->inflating = false;
+    }
+    archive->openCount = 0;
+    archive->openIndex = -1;
+    if (m_stream->openArchive == archive) {
+        m_stream->openArchive = nullptr;
+    }
+    return archive->damaged ? kZipBadData : 0;
+}
+
+bool ZlibEngineEx::ReadEntryToBuffer(ZipArchive* archive, int32_t index, void** buffer, uint32_t* size)
+{
+    if (buffer == nullptr || size == nullptr) {
+        return false;
+    }
+    *buffer = nullptr;
+    if (OpenEntry(archive, index) == nullptr) {
+        return false;
+    }
+    const uint32_t total = GetEntrySize(archive, index);
+    *size = total;
+    auto* block = total == 0 ? nullptr : static_cast<uint8_t*>(std::malloc(total));
+    if (block == nullptr) {
+        CloseEntry(archive);
+        return false;
+    }
+    uint32_t filled = 0;
+    while (filled < total) {
+        const uint32_t got = ReadEntry(block + filled, total - filled, archive);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    if (filled == total) {
+        FinishMember(archive);
+    }
+    if (CloseEntry(archive) != 0 || filled != total) {
+        std::free(block);
+        return false;
+    }
+    *buffer = block;
+    return true;
+}
+
+int32_t ZlibEngineEx::CloseArchive(ZipArchive* archive)
+{
+    if (archive == nullptr || archive->openCount != 0) {
+        return -1;
+    }
+    delete archive;
+    return 0;
+}

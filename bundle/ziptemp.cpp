@@ -1,0 +1,525 @@
+// Temporary folders for zip packages and members read as streams.
+#include "bundle/ziptemp.h"
+
+#include "util/nativepath.h"
+#include "util/xfile.h"
+#include "util/xfilesys.h"
+#include "util/textutil.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kChunkSize = 4096;
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(NativePath(path).c_str(), &st) == 0;
+}
+
+// Copies the open member into an open file; false when the member turns
+// out damaged or a write fails.
+bool CopyMember(ZlibEngineEx& engine, ZipArchive* archive, XFile& file, Ripemd160State* state, uint8_t* block)
+{
+    std::vector<uint8_t> chunk(kChunkSize);
+    bool ok = true;
+    for (;;) {
+        // Fill the chunk completely unless the member ends, so that only
+        // the last chunk can end with a partial digest block.
+        uint32_t filled = 0;
+        while (filled < kChunkSize) {
+            const uint32_t got = engine.ReadEntry(chunk.data() + filled, kChunkSize - filled, archive);
+            if (got == 0) {
+                break;
+            }
+            filled += got;
+        }
+        if (filled == 0) {
+            break;
+        }
+        if (state != nullptr) {
+            FeedPackageDigest(*state, block, chunk.data(), filled);
+        }
+        if (!file.Write(chunk.data(), filled)) {
+            ok = false;
+            break;
+        }
+    }
+    if (engine.CloseEntry(archive) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+// Writes member index to path (which does not exist yet); a file that
+// could not be completed is removed, so that it is never taken for the
+// member later.
+bool ExtractTo(ZlibEngineEx* engine, ZipArchive* archive, int32_t index, const std::string& path,
+               Ripemd160State* state, uint8_t* block)
+{
+    XFile file;
+    if (!file.Open(path, kXFileModeWrite)) {
+        return false;
+    }
+    bool ok = engine->OpenEntry(archive, index) != nullptr;
+    if (ok) {
+        ok = CopyMember(*engine, archive, file, state, block);
+    }
+    if (!file.Close()) {
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(NativePath(path).c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+void FeedPackageDigest(Ripemd160State& state, uint8_t* block, const uint8_t* data, size_t length)
+{
+    uint32_t words[16];
+    size_t at = 0;
+    for (; length - at >= kRipemd160BlockSize; at += kRipemd160BlockSize) {
+        std::memcpy(block, data + at, kRipemd160BlockSize);
+        Ripemd160BlockWords(block, words);
+        Ripemd160Compress(state, words);
+    }
+    if (at < length) {
+        std::memcpy(block, data + at, length - at);
+        Ripemd160BlockWords(block, words);
+        Ripemd160Compress(state, words);
+    }
+}
+
+bool IsSafeZipMemberName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\') {
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        return false;
+    }
+    if (name.find('\0') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string_view part(name.data() + start, end - start);
+        if (part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// ---- CZipTempDir ----------------------------------------------------------------
+
+CZipTempDir::CZipTempDir(ZlibEngineEx* engine, ZipArchive* archive) : m_engine(engine), m_archive(archive) {}
+
+CZipTempDir::~CZipTempDir()
+{
+    if (!m_path.empty()) {
+        RemoveFolderTree(m_path);
+    }
+}
+
+bool CZipTempDir::EnsureFolder()
+{
+    if (!m_path.empty()) {
+        return true;
+    }
+    std::string path = GetTempFolderPath();
+    if (path.empty()) {
+        return false;
+    }
+    if (path.back() != '/') {
+        path += '/';
+    }
+    // The GUID's 16 bytes as four little-endian numbers: unique per object.
+    uint8_t bytes[16];
+    GuidToBytes(CreateGuid(), bytes);
+    char name[40];
+    uint32_t n[4];
+    for (int i = 0; i < 4; ++i) {
+        n[i] = uint32_t(bytes[4 * i]) | (uint32_t(bytes[4 * i + 1]) << 8) | (uint32_t(bytes[4 * i + 2]) << 16) |
+               (uint32_t(bytes[4 * i + 3]) << 24);
+    }
+    std::snprintf(name, sizeof name, "%x%x%x%x", n[0], n[1], n[2], n[3]);
+    path += name;
+    if (XFileFault(XFileOp::MakeFolder, path) != 0 || ::mkdir(path.c_str(), 0700) != 0) {
+        return false;
+    }
+    m_path = path + "/";
+    return true;
+}
+
+std::string CZipTempDir::GetPath()
+{
+    EnsureFolder();
+    return m_path;
+}
+
+bool CZipTempDir::RemoveFolderTree(const std::string& folder)
+{
+    std::string native = NativePath(folder);
+    while (native.size() > 1 && native.back() == '/') {
+        native.pop_back();
+    }
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string child = native + "/" + name;
+        struct stat st;
+        if (::lstat(child.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!RemoveFolderTree(child)) {
+                ok = false;
+                break;
+            }
+        } else {
+            ::unlink(child.c_str());
+        }
+    }
+    ::closedir(dir);
+    if (ok && ::rmdir(native.c_str()) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool CZipTempDir::ExtractEntry(int32_t index, std::string& outputPath)
+{
+    if (!EnsureFolder() || m_engine == nullptr || m_archive == nullptr) {
+        return false;
+    }
+    const char* name = m_engine->GetEntryName(m_archive, index);
+    // Names are taken as they stand, so one that climbs out is refused.
+    if (name == nullptr || !IsSafeZipMemberName(name)) {
+        return false;
+    }
+    outputPath = m_path + name;
+    if (FileExists(outputPath)) {
+        return true;
+    }
+    return ExtractTo(m_engine, m_archive, index, outputPath, nullptr, nullptr);
+}
+
+bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer)
+{
+    if (!EnsureFolder() || m_engine == nullptr || m_archive == nullptr || blockBuffer == nullptr) {
+        return false;
+    }
+    const char* entryName = m_engine->GetEntryName(m_archive, index);
+    if (entryName == nullptr || !IsSafeZipMemberName(entryName)) {
+        return false;
+    }
+    std::string name = entryName;
+    std::string directory = m_path;
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/')) {
+        directory += name.substr(0, slash);
+        directory += '/';
+        name.erase(0, slash + 1);
+        const std::string native = NativePath(directory);
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0 && ::mkdir(native.c_str(), 0700) != 0) {
+            return false;
+        }
+    }
+    if (name.empty()) {
+        return true;  // a folder entry: the folder is there now, nothing to feed
+    }
+    const std::string outputPath = directory + name;
+    if (FileExists(outputPath)) {
+        return true;
+    }
+    return ExtractTo(m_engine, m_archive, index, outputPath, &digestState, blockBuffer);
+}
+
+bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* const* newNames,
+                        const char* const* newPaths, int32_t removeCount, const char* const* removeNames)
+{
+    if (archivePath == nullptr || !FileExists(archivePath) || newCount < 0 || removeCount < 0 ||
+        (newCount > 0 && (newNames == nullptr || newPaths == nullptr)) ||
+        (removeCount > 0 && removeNames == nullptr)) {
+        return false;
+    }
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(archivePath, "r");
+    if (archive == nullptr) {
+        return false;
+    }
+    const int32_t members = engine.GetEntryCount(archive);
+    if (int64_t(newCount) + members - removeCount < 1) {
+        engine.CloseArchive(archive);
+        return false;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    std::vector<bool> used(static_cast<size_t>(newCount), false);
+    bool failed = false;
+    CZipTempDir temp(&engine, archive);
+    for (int32_t i = 0; i < members; ++i) {
+        const char* name = engine.GetEntryName(archive, i);
+        bool removed = false;
+        for (int32_t k = 0; k < removeCount && !removed; ++k) {
+            removed = removeNames[k] != nullptr && AsciiEqualNoCase(name, removeNames[k]);
+        }
+        if (removed) {
+            continue;
+        }
+        int32_t replacement = -1;
+        for (int32_t k = 0; k < newCount && replacement < 0; ++k) {
+            if (newNames[k] != nullptr && AsciiEqualNoCase(name, newNames[k])) {
+                replacement = k;
+            }
+        }
+        if (replacement >= 0) {
+            names.emplace_back(newNames[replacement]);
+            paths.emplace_back(newPaths[replacement] != nullptr ? newPaths[replacement] : "");
+            used[size_t(replacement)] = true;
+            continue;
+        }
+        std::string extracted;
+        if (!temp.ExtractEntry(i, extracted)) {
+            failed = true;
+            continue;
+        }
+        names.emplace_back(name);
+        paths.push_back(extracted);
+    }
+    for (int32_t k = 0; k < newCount; ++k) {
+        if (!used[size_t(k)] && newNames[k] != nullptr && newPaths[k] != nullptr) {
+            names.emplace_back(newNames[k]);
+            paths.emplace_back(newPaths[k]);
+        }
+    }
+    engine.CloseArchive(archive);
+    if (failed || names.empty() || temp.GetPath().empty()) {
+        return false;
+    }
+    std::vector<const char*> nameList;
+    std::vector<const char*> pathList;
+    for (size_t i = 0; i < names.size(); ++i) {
+        nameList.push_back(names[i].c_str());
+        pathList.push_back(paths[i].c_str());
+    }
+    const std::string rebuilt = temp.GetPath() + "~rezip~.tmp";
+    ZlibEngineEx writer;
+    if (writer.CreateArchive(static_cast<int32_t>(names.size()), pathList.data(), nameList.data(), rebuilt.c_str(), 6,
+                             nullptr) != kZipOk) {
+        return false;
+    }
+    // Copied beside the archive and renamed over it: never half replaced.
+    return XFileSys::ReplaceWithCopy(rebuilt, archivePath) == 0;
+}
+
+// ---- CZipTempDirEx --------------------------------------------------------------
+
+CZipTempDirEx::CZipTempDirEx(ZlibEngineEx* engine, ZipArchive* archive, const std::string& folder)
+    : CZipTempDir(engine, archive), m_ownsFolder(folder.empty())
+{
+    if (!folder.empty()) {
+        m_path = folder;
+        if (m_path.back() != '/' && m_path.back() != '\\') {
+            m_path += '/';
+        }
+    }
+}
+
+CZipTempDirEx::~CZipTempDirEx()
+{
+    if (!m_ownsFolder) {
+        m_path.clear();  // the caller's folder stays
+    }
+}
+
+// ---- CZipStream -----------------------------------------------------------------
+
+const GUID kIID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const GUID kIID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3A}};
+const GUID kIID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+CZipStream::CZipStream() = default;
+CZipStream::~CZipStream() = default;
+
+int32_t CZipStream::QueryInterface(const GUID& iid, void** object)
+{
+    if (object == nullptr) {
+        return kZipStreamPointer;
+    }
+    if (iid == kIID_IUnknown || iid == kIID_ISequentialStream || iid == kIID_IStream) {
+        AddRef();
+        *object = this;
+        return kZipStreamOk;
+    }
+    *object = nullptr;
+    return kZipStreamNoInterface;
+}
+
+uint32_t CZipStream::AddRef()
+{
+    return ++m_refCount;
+}
+
+uint32_t CZipStream::Release()
+{
+    const uint32_t count = --m_refCount;
+    if (count == 0) {
+        delete this;
+    }
+    return count;
+}
+
+int32_t CZipStream::Read(void* buffer, uint32_t count, uint32_t* countRead)
+{
+    if (countRead != nullptr) {
+        *countRead = 0;
+    }
+    if (m_engine == nullptr || m_archive == nullptr) {
+        return kZipStreamFalse;
+    }
+    const uint32_t got = m_engine->ReadEntry(buffer, count, m_archive);
+    if (countRead != nullptr) {
+        *countRead = got;
+    }
+    // A damaged member must not read as one that simply ended.
+    if (got == 0 && m_archive->damaged) {
+        return kZipStreamReadFault;
+    }
+    return kZipStreamOk;
+}
+
+int32_t CZipStream::Write(const void*, uint32_t, uint32_t*)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::Seek(int64_t, uint32_t, uint64_t*)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::SetSize(uint64_t)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::CopyTo(CZipStream*, uint64_t, uint64_t*, uint64_t*)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::Commit(uint32_t)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::Revert()
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::LockRegion(uint64_t, uint64_t, uint32_t)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::UnlockRegion(uint64_t, uint64_t, uint32_t)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::Stat(void*, uint32_t)
+{
+    return kZipStreamUnexpected;
+}
+int32_t CZipStream::Clone(CZipStream**)
+{
+    return kZipStreamUnexpected;
+}
+
+void CZipStream::Attach(ZlibEngineEx* engine, ZipArchive* archive)
+{
+    m_engine = engine;
+    m_archive = archive;
+}
+
+// ---- CZipXmlDoc -----------------------------------------------------------------
+
+int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive)
+{
+    CZipStream* stream = new CZipStream();
+    stream->Attach(engine, archive);
+    if (!CreateDocument()) {
+        stream->Release();
+        return kXMLDocFail;
+    }
+    // The document parser reads files, so the member passes through a
+    // private temporary file (mode 0600) that goes at once.
+    std::string bytes;
+    std::vector<char> chunk(kChunkSize);
+    int32_t readResult = kZipStreamOk;
+    for (;;) {
+        uint32_t got = 0;
+        readResult = stream->Read(chunk.data(), kChunkSize, &got);
+        if (readResult != kZipStreamOk || got == 0) {
+            break;
+        }
+        bytes.append(chunk.data(), got);
+    }
+    stream->Release();
+    if (readResult != kZipStreamOk) {
+        return kXMLDocFail;
+    }
+    std::string path = GetTempFolderPath();
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += "zipxmlXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        return kXMLDocFail;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (written != bytes.size()) {
+        ::unlink(path.c_str());
+        return kXMLDocFail;
+    }
+    m_lastLoadCode = 0;
+    const bool ok = Load(path, false);
+    ::unlink(path.c_str());
+    if (ok) {
+        return 0;
+    }
+    return m_lastLoadCode != 0 ? m_lastLoadCode : kXMLDocFail;
+}
+
+bool CZipXmlDoc::HandleReportError(int32_t line, int32_t linePos, int32_t errorCode, const std::string& url,
+                                   const std::string& reason)
+{
+    m_lastLoadCode = errorCode;
+    return XMLDoc::HandleReportError(line, linePos, errorCode, url, reason);
+}

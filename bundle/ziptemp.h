@@ -1,0 +1,166 @@
+// Temporary folders for zip packages and members read as streams:
+// - CZipTempDir: a uniquely named folder below the temporary folder, made
+//   on first use and removed with everything in it when the object ends;
+//   extracts members of an open archive into it (plainly, or while feeding
+//   the package digest) and rebuilds an archive with members replaced,
+//   removed or added;
+// - CZipTempDirEx: the same over a folder the caller names, left in place;
+// - CZipStream: the open member of an archive as a read-only stream;
+// - CZipXmlDoc: an XML document that loads itself from an open member.
+//
+// Member names come from the archive and are outside input: a name that is
+// absolute, carries a drive, or has a ".." part (with either separator) is
+// refused by every extraction, so nothing lands outside the folder.
+//
+// Paths: the folder path ends with "/" (the native separator); member files
+// are folder + member name. Failures are reported by results only; nothing
+// is shown or logged. Threads: each object belongs to one thread.
+#pragma once
+
+#include "bundle/zipengine.h"
+#include "util/guid.h"
+#include "util/ripemd160.h"
+#include "util/xmldoc.h"
+
+#include <cstdint>
+#include <string>
+
+class CZipTempDir {
+public:
+    // engine and archive are not owned and may be none (a plain scratch
+    // folder); they must outlive the extractions.
+    CZipTempDir(ZlibEngineEx* engine, ZipArchive* archive);
+    CZipTempDir(const CZipTempDir&) = delete;
+    CZipTempDir& operator=(const CZipTempDir&) = delete;
+    // Removes the folder and all it holds when the path is not empty.
+    virtual ~CZipTempDir();
+
+    // The folder path (ending with "/"), making the folder first; empty
+    // when it cannot be made.
+    std::string GetPath();
+
+    // Extracts member index as folder + member name (no subfolders made) and
+    // returns that path in outputPath. True also when a file is already
+    // there (it is kept). False for an unsafe name, a file that cannot be
+    // made, or a member that cannot be read whole (a damaged member's file
+    // is removed).
+    bool ExtractEntry(int32_t index, std::string& outputPath);
+    // Extracts member index, making its subfolders, and feeds its bytes to
+    // the package digest in 64-byte blocks through the shared block buffer
+    // (blockBuffer: 64 bytes). True when extracted, or when the file already
+    // exists (then nothing is written or fed). False for an unsafe name, a
+    // file that cannot be made or a damaged member.
+    bool ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer);
+    // Rebuilds the archive at archivePath: members named in removeNames
+    // (case ignored) are left out, members named in newNames are replaced
+    // at their place by the file newPaths[i], the other new files are
+    // appended in order. The new archive replaces the old one only when it
+    // was written completely; false leaves the old one unchanged.
+    bool Rezip(const char* archivePath, int32_t newCount, const char* const* newNames,
+               const char* const* newPaths, int32_t removeCount, const char* const* removeNames);
+
+protected:
+    // Makes the folder when there is none yet; false when it cannot.
+    bool EnsureFolder();
+    // Removes a folder tree depth first; stops at the first failure.
+    static bool RemoveFolderTree(const std::string& folder);
+
+    std::string m_path;  // empty until made; ends with "/"
+    ZlibEngineEx* m_engine;
+    ZipArchive* m_archive;
+};
+
+class CZipTempDirEx : public CZipTempDir {
+public:
+    // A non-empty folder (ending with a separator or not) is used as given
+    // and left in place; otherwise the object makes and owns a folder.
+    CZipTempDirEx(ZlibEngineEx* engine, ZipArchive* archive, const std::string& folder);
+    ~CZipTempDirEx() override;
+
+    bool OwnsFolder() const { return m_ownsFolder; }
+
+private:
+    bool m_ownsFolder;
+};
+
+// Feeds bytes of a member to the package digest: whole 64-byte blocks
+// through the shared block buffer (64 bytes), a short tail over the start
+// of it, the rest keeping the bytes of the block before. Callers feed a
+// member in chunks that are multiples of 64 bytes but for its last.
+void FeedPackageDigest(Ripemd160State& state, uint8_t* block, const uint8_t* data, size_t length);
+
+// Whether a member name is safe to extract below a folder: not empty, not
+// absolute (neither "/" nor "\" first), no drive ("X:"), no ".." part
+// with either separator.
+bool IsSafeZipMemberName(const std::string& name);
+
+// Result codes of the stream, in the platform's HRESULT form.
+inline constexpr int32_t kZipStreamOk = 0;                                        // S_OK
+inline constexpr int32_t kZipStreamFalse = 1;                                     // S_FALSE
+inline constexpr int32_t kZipStreamNoInterface = static_cast<int32_t>(0x80004002u);  // E_NOINTERFACE
+inline constexpr int32_t kZipStreamUnexpected = static_cast<int32_t>(0x8000FFFFu);  // E_UNEXPECTED
+inline constexpr int32_t kZipStreamPointer = static_cast<int32_t>(0x80004003u);     // E_POINTER
+// Read of a member found damaged (STG_E_READFAULT).
+inline constexpr int32_t kZipStreamReadFault = static_cast<int32_t>(0x8003001Du);
+
+// The interface identifiers QueryInterface answers to.
+extern const GUID kIID_IUnknown;
+extern const GUID kIID_ISequentialStream;
+extern const GUID kIID_IStream;
+
+// The open member of an archive as a stream: reads only. Reference counted:
+// made with count 1, destroyed by the Release that brings it to 0.
+class CZipStream {
+public:
+    CZipStream();
+
+    int32_t QueryInterface(const GUID& iid, void** object);
+    uint32_t AddRef();
+    uint32_t Release();
+    // countRead (may be null) gets the bytes read; S_FALSE with nothing
+    // attached; S_OK also at the end (0 bytes); the read fault code when the
+    // member turned out damaged.
+    int32_t Read(void* buffer, uint32_t count, uint32_t* countRead);
+    // None of these apply to a member being inflated: E_UNEXPECTED.
+    int32_t Write(const void* buffer, uint32_t count, uint32_t* written);
+    int32_t Seek(int64_t move, uint32_t origin, uint64_t* newPosition);
+    int32_t SetSize(uint64_t size);
+    int32_t CopyTo(CZipStream* target, uint64_t count, uint64_t* read, uint64_t* written);
+    int32_t Commit(uint32_t flags);
+    int32_t Revert();
+    int32_t LockRegion(uint64_t offset, uint64_t count, uint32_t type);
+    int32_t UnlockRegion(uint64_t offset, uint64_t count, uint32_t type);
+    int32_t Stat(void* stat, uint32_t flags);
+    int32_t Clone(CZipStream** clone);
+
+    // Attaches the engine and the archive whose open member is read.
+    void Attach(ZlibEngineEx* engine, ZipArchive* archive);
+
+private:
+    virtual ~CZipStream();
+
+    uint32_t m_refCount = 1;
+    ZlibEngineEx* m_engine = nullptr;
+    ZipArchive* m_archive = nullptr;
+};
+
+class CZipXmlDoc : public XMLDoc {
+public:
+    // Package documents use document kind 3.
+    CZipXmlDoc() : XMLDoc(3, false) {}
+
+    // Parses the open member of the archive (opened with OpenEntry) into
+    // the document, dropping white-space-only text between elements. 0 when
+    // it parsed; otherwise non-zero: the parse error code (after the report)
+    // or kXMLDocFail when no document could be made or the member is
+    // damaged. The member stays open.
+    int32_t LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive);
+
+    // Keeps the parse error's code for LoadFromZipEntry, then reports as
+    // every document does.
+    bool HandleReportError(int32_t line, int32_t linePos, int32_t errorCode, const std::string& url,
+                           const std::string& reason) override;
+
+private:
+    int32_t m_lastLoadCode = 0;
+};
