@@ -616,6 +616,80 @@ void XMLDoc::AppendLineBreak(XMLNodePtr node)
         xmlFreeNode(text);
 }
 
+namespace {
+
+bool IsParentIn(xmlDocPtr doc, xmlNodePtr parent)
+{
+    return doc && parent && parent->doc == doc &&
+           (parent->type == XML_ELEMENT_NODE || parent == reinterpret_cast<xmlNodePtr>(doc));
+}
+
+}  // namespace
+
+XMLNodePtr XMLDoc::AppendElement(XMLNodePtr parent, const std::string& name)
+{
+    if (!IsParentIn(m_pDoc, parent) || name.empty())
+        return nullptr;
+    xmlNodePtr element = xmlNewDocNode(m_pDoc, nullptr, X(ToUtf8(name)), nullptr);
+    if (!element)
+        return nullptr;
+    if (!xmlAddChild(parent, element)) {
+        xmlFreeNode(element);
+        return nullptr;
+    }
+    return element;
+}
+
+XMLNodePtr XMLDoc::AppendCopy(XMLNodePtr parent, XMLNodePtr element)
+{
+    if (!IsParentIn(m_pDoc, parent) || !element || element->type != XML_ELEMENT_NODE)
+        return nullptr;
+    // A copy made for this document: its attributes that this document's
+    // DTD declares as IDs are entered in its ID table.
+    xmlNodePtr copy = xmlDocCopyNode(element, m_pDoc, 1);
+    if (!copy)
+        return nullptr;
+    if (!xmlAddChild(parent, copy)) {
+        xmlFreeNode(copy);
+        return nullptr;
+    }
+    if (m_pDoc->intSubset || m_pDoc->extSubset) {
+        for (xmlNodePtr node = copy; node; ) {
+            if (node->type == XML_ELEMENT_NODE) {
+                for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                    if (attr->atype == XML_ATTRIBUTE_ID || !xmlIsID(m_pDoc, node, attr))
+                        continue;
+                    xmlChar* value = xmlNodeListGetString(m_pDoc, attr->children, 1);
+                    if (value) {
+                        xmlAddID(nullptr, m_pDoc, value, attr);
+                        xmlFree(value);
+                    }
+                }
+            }
+            // Depth first through the copy only.
+            if (node->children && node->type == XML_ELEMENT_NODE) {
+                node = node->children;
+                continue;
+            }
+            while (node != copy && !node->next)
+                node = node->parent;
+            node = node == copy ? nullptr : node->next;
+        }
+    }
+    return copy;
+}
+
+bool XMLDoc::RemoveNode(XMLNodePtr node)
+{
+    if (!m_pDoc || !node || node->doc != m_pDoc || node == reinterpret_cast<xmlNodePtr>(m_pDoc))
+        return false;
+    if (node->type == XML_ATTRIBUTE_NODE)
+        return xmlRemoveProp(reinterpret_cast<xmlAttrPtr>(node)) == 0;
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+    return true;
+}
+
 std::string XMLDoc::GetNodeName(XMLNodePtr node) const
 {
     if (!node)

@@ -122,6 +122,18 @@ public:
     void Normalize();
     // Appends a text node holding "\r".
     void AppendLineBreak(XMLNodePtr node);
+    // Tree changes. AppendElement makes a new empty element named name as
+    // the last child of parent (an element or the document node of this
+    // document); AppendCopy puts a deep copy of element, which may belong
+    // to another document, last below parent (IDs declared by this
+    // document's DTD are entered for the copy); both answer the new node,
+    // null when parent is null or not this document's, or the name or
+    // element is missing. RemoveNode takes a node of this document out of
+    // the tree and frees it (nodes below it included); false for a null
+    // node, another document's node, or the document node itself.
+    XMLNodePtr AppendElement(XMLNodePtr parent, const std::string& name);
+    XMLNodePtr AppendCopy(XMLNodePtr parent, XMLNodePtr element);
+    bool RemoveNode(XMLNodePtr node);
 
     // Node operations.
     // "#text", "#comment", "#cdata-section", "#document" for those nodes;

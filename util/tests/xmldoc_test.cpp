@@ -442,6 +442,42 @@ TEST_F(XMLDocTest, CatalogResolvesIdsDefaultsAndEntitiesWithoutNetwork)
               FixtureXmlFolder() + "/qvtest.dtd");
 }
 
+// Elements made, copied in from another document and removed: the copy is
+// found by the ID its new document's DTD declares, and a removed element's
+// ID is gone with it.
+TEST_F(XMLDocTest, TreeChangesAcrossDocuments)
+{
+    XMLDoc target;
+    ASSERT_TRUE(target.LoadXML(kLibrary));
+    XMLDoc source;
+    ASSERT_TRUE(source.LoadXML("<Shelf><Book id=\"b9\" kind=\"cloth\"><Title>Nine</Title></Book></Shelf>"));
+    XMLNodePtr root = target.GetRootElement();
+
+    XMLNodePtr copy = target.AppendCopy(root, source.FindChildElement(source.GetRootElement(), "Book"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(target.NodeFromID("b9"), copy);
+    EXPECT_EQ(target.GetNodeText(target.FindChildElement(copy, "Title")), "Nine");
+    EXPECT_EQ(target.GetChildNodes(root).back(), copy);
+
+    XMLNodePtr made = target.AppendElement(copy, "Note");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(target.SetNodeText(made, "a & b"));
+    EXPECT_EQ(target.GetNodeText(target.FindChildElement(copy, "Note")), "a & b");
+
+    EXPECT_TRUE(target.RemoveNode(copy));
+    EXPECT_EQ(target.NodeFromID("b9"), nullptr);
+    EXPECT_EQ(target.FindChildElement(root, "Book", 2), nullptr);
+
+    // Nodes of another document, null nodes and the document node are refused.
+    XMLNodePtr foreign = source.GetRootElement();
+    EXPECT_EQ(target.AppendElement(foreign, "X"), nullptr);
+    EXPECT_EQ(target.AppendCopy(nullptr, foreign), nullptr);
+    EXPECT_EQ(target.AppendElement(root, ""), nullptr);
+    EXPECT_FALSE(target.RemoveNode(foreign));
+    EXPECT_FALSE(target.RemoveNode(nullptr));
+    EXPECT_NE(source.GetRootElement(), nullptr);
+}
+
 TEST_F(XMLDocTest, PerUserFolderComesFirst)
 {
     const std::string userFolder = m_dir.Path() + "/data-home/quovella/xml";
