@@ -2,6 +2,7 @@
 #include "bundle/bundlerecords.h"
 
 #include "base/sdlogger.h"
+#include "util/textutil.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ std::string LocatorTemplate(size_t index)
 
 const char* const kDateParts[6] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
 
-bool IsYes(const std::string& text) { return BundleEqualsNoCase(text, "YES"); }
-bool IsTrue(const std::string& text) { return BundleEqualsNoCase(text, "true"); }
+bool IsYes(const std::string& text) { return AsciiEqualNoCase(text, "YES"); }
+bool IsTrue(const std::string& text) { return AsciiEqualNoCase(text, "true"); }
 
 // The six attributes as the calendar reads them; no valid date: invalid.
 COleDateTime ReadDate(const XMLDoc& doc, XMLNodePtr node)

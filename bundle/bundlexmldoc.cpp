@@ -9,6 +9,7 @@
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 #include "util/xmlcatalog.h"
+#include "util/textutil.h"
 
 #include <cerrno>
 #include <climits>
@@ -314,16 +315,6 @@ int32_t BundleDecimal(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-bool BundleEqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 std::string CreateNewGuidString()
 {
     // The text form of the bundle items is lower case.
@@ -361,12 +352,12 @@ bool CBundleXMLDoc::Load(const std::string& path, bool preserveWhiteSpace)
         m_strDocType = FilterDocTypeName(m_strDocTypeText, DocTypeNameOf(m_strDocTypeText));
     if (m_strDocType.empty())
         return true;
-    if (BundleEqualsNoCase(m_strDocType, kDeprecatedDocType)) {
+    if (AsciiEqualNoCase(m_strDocType, kDeprecatedDocType)) {
         SDLOG_WARN("Refused document of an old format: " + path);
         return false;
     }
     for (const KindEntry& entry : kKinds) {
-        if (BundleEqualsNoCase(m_strDocType, entry.name)) {
+        if (AsciiEqualNoCase(m_strDocType, entry.name)) {
             m_nKind = entry.kind;
             break;
         }
@@ -490,7 +481,7 @@ bool CBundleXMLDoc::EmbedDTDInCopy()
 std::string CBundleXMLDoc::GetDTDFileName(const std::string& rootName) const
 {
     for (const DtdEntry& entry : kDtds)
-        if (BundleEqualsNoCase(rootName, entry.root))
+        if (AsciiEqualNoCase(rootName, entry.root))
             return entry.file;
     SDLOG_ERROR("Failed to determine DTD file for " + GetFileName());
     return {};
@@ -553,14 +544,19 @@ bool CBundleXMLDoc::FindChild(XMLNodePtr node, const std::string& name, XMLNodeP
 
 CPubBundleXMLDoc::~CPubBundleXMLDoc() = default;
 
-std::string CPubBundleXMLDoc::FilterDocTypeName(const std::string& docTypeText, const std::string& name)
+std::string BundleFilterOldFormat(const std::string& docTypeText, const std::string& name)
 {
     const std::string lower = ToLowerAscii(docTypeText);
-    if (BundleEqualsNoCase(name, "Bundle") && lower.find("bundle2001_12_12.dtd") != std::string::npos)
+    if (AsciiEqualNoCase(name, "Bundle") && lower.find("bundle2001_12_12.dtd") != std::string::npos)
         return kDeprecatedDocType;
-    if (BundleEqualsNoCase(name, "BundleIndex") && lower.find("bundleindex2001_12_11.dtd") != std::string::npos)
+    if (AsciiEqualNoCase(name, "BundleIndex") && lower.find("bundleindex2001_12_11.dtd") != std::string::npos)
         return kDeprecatedDocType;
     return name;
+}
+
+std::string CPubBundleXMLDoc::FilterDocTypeName(const std::string& docTypeText, const std::string& name)
+{
+    return BundleFilterOldFormat(docTypeText, name);
 }
 
 std::string CPubBundleXMLDoc::GetDTDFolder()
@@ -604,7 +600,7 @@ void CPubBundleRootDoc::SetVersion(int32_t version)
 
 bool CPubBundleRootDoc::GetShowCoverPage() const
 {
-    return BundleEqualsNoCase(GetAttributeValue(GetRootElement(), "ShowCoverPage"), "TRUE");
+    return AsciiEqualNoCase(GetAttributeValue(GetRootElement(), "ShowCoverPage"), "TRUE");
 }
 
 void CPubBundleRootDoc::SetShowCoverPage(bool show)

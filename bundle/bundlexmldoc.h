@@ -121,13 +121,17 @@ private:
 };
 
 // The writable documents: the open bundle and the bundle index.
+// "Deprecated" for a Bundle naming "bundle2001_12_12.dtd" or a BundleIndex
+// naming "bundleindex2001_12_11.dtd" in its DOCTYPE text; else the name.
+// The documents that refuse the old formats filter their DOCTYPE with it.
+std::string BundleFilterOldFormat(const std::string& docTypeText, const std::string& name);
+
 class CPubBundleXMLDoc : public CBundleXMLDoc {
 public:
     CPubBundleXMLDoc() = default;
     ~CPubBundleXMLDoc() override;
 
-    // "Deprecated" for a Bundle naming "bundle2001_12_12.dtd" or a
-    // BundleIndex naming "bundleindex2001_12_11.dtd"; else the name.
+    // BundleFilterOldFormat.
     std::string FilterDocTypeName(const std::string& docTypeText, const std::string& name) override;
     // The bundle manager's data folder when it holds the bundle DTD, else
     // the program's DTD folder.
@@ -238,6 +242,4 @@ std::string CreateNewGuidString();
 // The C library's decimal reading: blanks, a sign, leading digits; 0 when
 // there are none; clamped to the 32-bit range.
 int32_t BundleDecimal(const std::string& text);
-// ASCII letters compared without regard to case.
-bool BundleEqualsNoCase(const std::string& a, const std::string& b);
 

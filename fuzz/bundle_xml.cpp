@@ -6,6 +6,7 @@
 #include "bundle/bundlexmldoc.h"
 
 #include "fuzz/scratch_file.h"
+#include "fuzz/xml_environment.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,16 +67,7 @@ void ReadRecords(CPubBundleRootDoc& doc)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The program's DTDs only; nothing of the user's, never the network.
-    static const int env = [] {
-        ::setenv("XDG_DATA_HOME", "/nonexistent-quovella-data", 1);
-#ifdef QV_XML_DIR
-        return ::setenv("QUOVELLA_XML_DIR", QV_XML_DIR, 1);
-#else
-        return 0;
-#endif
-    }();
-    (void)env;
+    qvfuzz::UseProgramXmlFilesOnly();
 
     static const qvfuzz::ScratchFile scratch("fuzz_bundle_xml");
     scratch.Write(data, size);

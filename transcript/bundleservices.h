@@ -74,9 +74,9 @@ public:
 };
 
 // A link stored in a bundle, pointing into a transcript.
-class CTranscriptLink {
+class ITXLinkPoints {
 public:
-    virtual ~CTranscriptLink() = default;
+    virtual ~ITXLinkPoints() = default;
     virtual CTranscriptPoint GetStartPoint() const = 0;
     virtual CTranscriptPoint GetEndPoint() const = 0;
     virtual void SetStartPoint(const CTranscriptPoint& point) = 0;

@@ -775,7 +775,7 @@ bool CSyncTran::MapRange(CTranscriptRange& range) const
     return true;
 }
 
-bool CSyncTran::MapLink(CTranscriptLink& link) const
+bool CSyncTran::MapLink(ITXLinkPoints& link) const
 {
     CTranscriptPoint start = link.GetStartPoint();
     CTranscriptPoint end = link.GetEndPoint();

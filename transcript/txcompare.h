@@ -305,7 +305,7 @@ public:
     // Maps a dirty-transcript range (end exclusive) to the clean one; false,
     // the argument unchanged, when it cannot be mapped.
     bool MapRange(CTranscriptRange& range) const;
-    bool MapLink(CTranscriptLink& link) const;
+    bool MapLink(ITXLinkPoints& link) const;
     // The mapping of a start and an end point.
     bool MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const;
 

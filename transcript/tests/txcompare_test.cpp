@@ -135,7 +135,7 @@ TEST(TranscriptCompare, NoWordsAndSecondComparison)
 
 TEST(TranscriptCompare, MapsLinks)
 {
-    struct Link : CTranscriptLink {
+    struct Link : ITXLinkPoints {
         CTranscriptPoint GetStartPoint() const override { return start; }
         CTranscriptPoint GetEndPoint() const override { return end; }
         void SetStartPoint(const CTranscriptPoint& p) override { start = p; }

@@ -1,0 +1,215 @@
+// The events by which the bundle subsystem talks to the rest of the
+// program: what the open bundle and the bundle manager announce, the
+// close-item request, and the change events that bundle building sends in
+// (transcripts, documents, transcript links), with the small identity type
+// they carry.
+//
+// Everything travels over the event bus (util/eventbus.h): delivery is
+// synchronous, the sender keeps the event object (normally on its stack)
+// and any pointer it carries, and receivers recognise subclasses with
+// dynamic_cast.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include "transcript/txpoint.h"
+#include "util/eventbus.h"
+#include "util/oledate.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPubBundleTranscript;
+class CPubBundleExhibit;
+
+// Source numbers (event types) and codes of the bundle events.
+namespace BundleEvent {
+
+// What the bundle itself announces (type 25000).
+inline constexpr int32_t kSourceBundle = DrxEventType::kBundle;
+inline constexpr int32_t kBundleClosing = 22;  // before the open bundle is closed or replaced
+inline constexpr int32_t kBundleOpened = 21;   // after a bundle was opened
+inline constexpr int32_t kBundleSaved = 18;    // after the bundle was saved into its package
+inline constexpr int32_t kTranscriptAdded = 11;
+inline constexpr int32_t kTranscriptChanged = 16;  // also a change of the media flag
+inline constexpr int32_t kTranscriptRemoved = 9;
+
+// Every view of an item is to close (type 25500).
+inline constexpr int32_t kSourceItemCloser = DrxEventType::kItemCloser;
+inline constexpr int32_t kCloseItem = 28;
+
+// Transcript changes from bundle building (type 25400, CPubBundleTxEvent).
+inline constexpr int32_t kSourceTranscripts = DrxEventType::kBundleTranscript;
+inline constexpr int32_t kTxAdded = 11;    // with record
+inline constexpr int32_t kTxRemoved = 9;   // no record
+inline constexpr int32_t kTxChanged = 13;  // with record
+inline constexpr int32_t kTxOther = 18;    // sent, not consumed by the bundle
+
+// Document changes from bundle building (type 25300, CPubBundleDocumentEvent).
+inline constexpr int32_t kSourceDocuments = DrxEventType::kBundleDocument;
+inline constexpr int32_t kDocExhibitAdded = 10;  // with a CPubBundleExhibit
+inline constexpr int32_t kDocAdded = 11;         // CPubBundleAddDocEvent
+inline constexpr int32_t kDocRemoved = 9;        // CPubBundleDeleteDocEvent
+inline constexpr int32_t kDocChanged = 13;       // with a CPubBundleExhibit
+inline constexpr int32_t kDocClosed = 28;        // CPubBundleCloseDocEvent
+
+// Transcript-link changes (type 25200); the bundle only marks itself
+// modified on these.
+inline constexpr int32_t kSourceLinks = DrxEventType::kLink;
+inline constexpr int32_t kLinkAdded = 11;    // CPubLinkEvent
+inline constexpr int32_t kLinkRemoved = 9;   // CPubLinkEvent
+inline constexpr int32_t kLinkCode41 = 41;   // sent by bundle building
+inline constexpr int32_t kLinksRemoved = 39; // CMultiPubLinkEvent, all links to one exhibit
+
+// Data type of a transcript item (the only kind the bundle announces).
+inline constexpr int32_t kDataTypeTranscript = 0;
+
+}  // namespace BundleEvent
+
+// Identity of a bundle item: a data type and an id text (for transcripts
+// and exhibits, the item's GUID text).
+class CContentId {
+public:
+    CContentId() = default;
+    CContentId(int32_t dataType, std::string id) : m_nDataType(dataType), m_strId(std::move(id)) {}
+
+    int32_t GetDataType() const { return m_nDataType; }
+    const std::string& GetId() const { return m_strId; }
+    void SetDataType(int32_t dataType) { m_nDataType = dataType; }
+    void SetId(std::string id) { m_strId = std::move(id); }
+
+    bool operator==(const CContentId& other) const = default;
+
+private:
+    int32_t m_nDataType = 0;
+    std::string m_strId;
+};
+
+// What the open bundle sends about one transcript, and the close-item
+// request. Clone is the base's (a plain CDrxEvent).
+class CPubBundleEvent : public CDrxEvent {
+public:
+    // Every field at the defaults below; the base's flag true.
+    CPubBundleEvent(int32_t source, int32_t code);
+    ~CPubBundleEvent() override;
+
+    // Item number, data type 0, item id, item name and date from the record.
+    void SetTranscript(const CPubBundleTranscript& transcript);
+
+    int32_t nItemNumber = 0;  // the transcript's PID
+    int32_t nDataType = -1;   // 0 (transcript) in every event the bundle sends
+    std::string strItemId;    // the item's GUID
+    std::string strText2;     // not set by the bundle
+    std::string strItemName;  // the transcript's name
+    std::string strText4;     // not set by the bundle
+    int32_t nValue1 = 0;      // not set by the bundle
+    int32_t nValue2 = 0;      // not set by the bundle
+    COleDateTime date;        // the transcript's date; 0.0, valid
+    uint8_t flags[5] = {};    // not set by the bundle
+    int32_t nLastValue = 0;   // not set by the bundle
+};
+
+// Asks every view of an item to close: construct, Close once, destroy.
+// Registered as the producer of 25500 code 28 while it lives (unless
+// another producer has that registration already).
+class CItemCloser : public CEventProducer {
+public:
+    CItemCloser();
+    // Takes the closer off the bus.
+    ~CItemCloser() override;
+
+    std::string ProducerName() const override;
+
+    // Fires 25500 code 28 with the item id and data type 0; returns when
+    // every receiver has handled it. Nothing while muted.
+    void Close(const std::string& itemId);
+};
+
+// A transcript added, removed or changed by bundle building (type 25400).
+// The record belongs to the sender and may be null (code 9).
+class CPubBundleTxEvent : public CDrxEvent {
+public:
+    CPubBundleTxEvent(int32_t code, const CPubBundleTranscript* transcript, const CContentId& id);
+    ~CPubBundleTxEvent() override;
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    const CPubBundleTranscript* GetTranscript() const { return m_pTranscript; }
+
+private:
+    CContentId m_contentId;
+    const CPubBundleTranscript* m_pTranscript;
+};
+
+// A document added, removed, changed or closed by bundle building (type
+// 25300). The record is the sender's, an exhibit for codes 10 and 13, and
+// may be null.
+class CPubBundleDocumentEvent : public CDrxEvent {
+public:
+    CPubBundleDocumentEvent(int32_t code, const CPubBundleExhibit* exhibit, const CContentId& id);
+    ~CPubBundleDocumentEvent() override;
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    const CPubBundleExhibit* GetExhibit() const { return m_pExhibit; }
+
+    // Further items the sender names with the document (empty unless set).
+    std::vector<CContentId> furtherItems;
+    int32_t nFlag = 1;
+
+private:
+    CContentId m_contentId;
+    const CPubBundleExhibit* m_pExhibit;
+};
+
+// The document events bundle building sends under their own classes.
+class CPubBundleAddDocEvent : public CPubBundleDocumentEvent {
+public:
+    CPubBundleAddDocEvent(const CPubBundleExhibit* exhibit, const CContentId& id)
+        : CPubBundleDocumentEvent(BundleEvent::kDocAdded, exhibit, id)
+    {
+    }
+};
+
+class CPubBundleDeleteDocEvent : public CPubBundleDocumentEvent {
+public:
+    explicit CPubBundleDeleteDocEvent(const CContentId& id)
+        : CPubBundleDocumentEvent(BundleEvent::kDocRemoved, nullptr, id)
+    {
+    }
+};
+
+class CPubBundleCloseDocEvent : public CPubBundleDocumentEvent {
+public:
+    explicit CPubBundleCloseDocEvent(const CContentId& id)
+        : CPubBundleDocumentEvent(BundleEvent::kDocClosed, nullptr, id)
+    {
+    }
+};
+
+// One transcript link added or removed (type 25200): the transcript, the
+// exhibit and the linked range.
+class CPubLinkEvent : public CDrxEvent {
+public:
+    CPubLinkEvent(int32_t code, const CContentId& transcript, const CContentId& exhibit,
+                  const CTranscriptRange& range);
+    ~CPubLinkEvent() override;
+
+    const CContentId& GetTranscriptId() const { return m_transcriptId; }
+    const CContentId& GetExhibitId() const { return m_exhibitId; }
+    const CTranscriptRange& GetRange() const { return m_range; }
+
+    // True after construction: no other link to the exhibit is left. The
+    // sender sets it before firing.
+    bool IsLastLink() const { return m_bLastLink; }
+    void SetLastLink(bool last) { m_bLastLink = last; }
+    // False after construction; not used by the bundle.
+    bool GetSecondFlag() const { return m_bSecondFlag; }
+    void SetSecondFlag(bool flag) { m_bSecondFlag = flag; }
+
+private:
+    CContentId m_transcriptId;
+    CContentId m_exhibitId;
+    CTranscriptRange m_range;
+    bool m_bLastLink = true;
+    bool m_bSecondFlag = false;
+};
