@@ -1,71 +1,9 @@
-// The bundle manager's instance and data folder.
+// The bundle manager's data folder from the shell.
 #include "bundle/datafolder.h"
 
 #include "base/sdlogger.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
-
-
-namespace {
-
-CBundleManager* g_pInstance = nullptr;
-
-CBundleManager::InitializeHook& InitHook()
-{
-    static CBundleManager::InitializeHook hook;
-    return hook;
-}
-
-}  // namespace
-
-CBundleManager* CBundleManager::GetInstance()
-{
-    if (g_pInstance)
-        return g_pInstance;
-    auto* manager = new CBundleManager();
-    if (!manager->Initialize()) {
-        SDLOG_ERROR("The bundle manager could not be initialised");
-        delete manager;
-        return nullptr;
-    }
-    g_pInstance = manager;
-    return g_pInstance;
-}
-
-void CBundleManager::DeleteInstance()
-{
-    CBundleManager* manager = g_pInstance;
-    if (!manager)
-        return;
-    manager->DeInitialize();
-    g_pInstance = nullptr;
-    delete manager;
-}
-
-void CBundleManager::SetWorkingFolderPath(const std::string& folder)
-{
-    m_strDataFolder = folder;
-    // Users join names with a separator of their own.
-    while (m_strDataFolder.size() > 1 &&
-           (m_strDataFolder.back() == '/' || m_strDataFolder.back() == '\\'))
-        m_strDataFolder.pop_back();
-}
-
-std::string CBundleManager::GetBundleIndexPath() const
-{
-    return m_strDataFolder + "\\BundleIndex.xml";
-}
-
-void CBundleManager::SetInitializeHookForTest(InitializeHook hook) { InitHook() = std::move(hook); }
-
-bool CBundleManager::Initialize()
-{
-    if (const InitializeHook& hook = InitHook())
-        return hook();
-    return true;
-}
-
-void CBundleManager::DeInitialize() {}
 
 std::string CXdgBundleShellFolders::GetBundleDataFolder() const
 {

@@ -1,0 +1,169 @@
+// The cover-page information file.
+#include "bundle/coverpageinfo.h"
+
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
+#include "util/nativepath.h"
+#include "util/oledate.h"
+#include "util/xfile.h"
+#include "util/xfilesys.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DataFolderFile(const char* name)
+{
+    const CBundleManager* manager = CBundleManager::GetInstance();
+    if (!manager || manager->GetWorkingFolderPath().empty())
+        return {};
+    return NativePath(manager->GetWorkingFolderPath() + "/" + name);
+}
+
+bool IsRegularFile(const std::string& nativePath)
+{
+    struct stat st {};
+    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Or(const std::string& text, const char* placeholder) { return text.empty() ? placeholder : text; }
+
+void Line(std::string& out, const char* element, const std::string& value)
+{
+    out += "\t\t<";
+    out += element;
+    out += ">";
+    out += value;
+    out += "</";
+    out += element;
+    out += ">\r\n";
+}
+
+}  // namespace
+
+std::string CCoverPageInfoSettings::GetDefaultSchedulingPage()
+{
+    std::string address;
+    GetString("DefaultSchedulingPage", address, "");
+    return address;
+}
+
+bool CCoverPageInfoSettings::SetDefaultSchedulingPage(const std::string& address)
+{
+    return WriteString("DefaultSchedulingPage", address);
+}
+
+std::string CCoverPageInfoFile::XMLEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string CCoverPageInfoFile::BuildContent(CPubBundle& bundle, const std::string& workingFolder,
+                                             const std::string& defaultSchedulingPage)
+{
+    const CCaseDescriptor& cases = bundle.GetCaseDescriptor();
+    const CPubBundlePublisher& publisher = bundle.GetPublisher();
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n\t<CompanyInfo>\r\n";
+    Line(out, "CaseName", XMLEscape(Or(cases.strCaseName, "Case name goes here")));
+    Line(out, "CaseNumber", XMLEscape(Or(cases.strNumber, "Case Number goes here")));
+    Line(out, "Plaintiff", XMLEscape(Or(cases.strPlaintiff, "Plaintiff name goes here")));
+    Line(out, "Defendent", XMLEscape(Or(cases.strDefendant, "Defendant name goes here")));
+    Line(out, "ClientName", XMLEscape(Or(bundle.GetClient().strClientName, "Client name goes here")));
+    Line(out, "CompanyName", XMLEscape(publisher.strCompanyName));
+    Line(out, "CompanyAddress", XMLEscape(publisher.strAddress));
+    Line(out, "CompanyCity", XMLEscape(publisher.strCity));
+    Line(out, "CompanyState", XMLEscape(publisher.strState));
+    Line(out, "CompanyZipCode", XMLEscape(publisher.strZipCode));
+    Line(out, "PhoneNumber", XMLEscape(publisher.strPhone));
+    Line(out, "FaxNumber", XMLEscape(publisher.strFax));
+    const std::string& email = publisher.strEmail;
+    Line(out, "Email", XMLEscape(email.find("mailto:") == std::string::npos ? "mailto:" + email : email));
+    Line(out, "EmailText", XMLEscape(email));
+    std::string scheduling = publisher.strSchedulingPage;
+    if (scheduling.empty())
+        scheduling = defaultSchedulingPage;
+    else if (scheduling.find("http://") == std::string::npos && scheduling.find("https://") == std::string::npos)
+        scheduling = "http://" + scheduling;
+    Line(out, "SchedulingPage", XMLEscape(scheduling));
+    if (!publisher.strLogo.empty())
+        Line(out, "Logo", XMLEscape(StoredPathJoin(workingFolder, publisher.strLogo)));
+    Line(out, "Version", std::to_string(bundle.GetVersion()));
+    const COleDateTime date = bundle.GetDateTime();
+    Line(out, "Date",
+         date.GetStatus() == COleDateTime::valid ? FormatOleDate(date.GetDate(), "%B %d, %Y") : "Invalid DateTime");
+    out += "\t</CompanyInfo>\r\n";
+    return out;
+}
+
+bool CCoverPageInfoFile::Write(CPubBundle* bundle)
+{
+    const std::string info = DataFolderFile(kCoverPageInfoFile);
+    const std::string backup = DataFolderFile(kCoverPageInfoBackup);
+    if (!bundle || info.empty())
+        return false;
+    CBundleManager* manager = CBundleManager::GetInstance();
+    (void)::unlink(backup.c_str());
+    m_bMadeNew = !IsRegularFile(info);
+    // Without a backup Restore could not give the old file back: then the
+    // old file is not replaced at all.
+    if (!m_bMadeNew && XFileSys::ReplaceWithCopy(info, backup) != 0) {
+        SDLOG_ERROR("The cover-page information file could not be kept: " + info);
+        return false;
+    }
+    std::string folder;
+    if (!bundle->GetDocumentPath().empty()) {
+        const std::string& path = bundle->GetDocumentPath();
+        folder = path.substr(0, path.find_last_of("/\\"));
+    } else if (manager && manager->FindCurrentBundle() == bundle) {
+        folder = manager->GetWorkingFolder();
+    }
+    CCoverPageInfoSettings settings;
+    const std::string content = BuildContent(*bundle, folder, settings.GetDefaultSchedulingPage());
+
+    // A failed write leaves the old file in place and no backup beside it.
+    auto fail = [&](const char* what) {
+        SDLOG_ERROR(std::string(what) + info);
+        (void)::unlink(backup.c_str());
+        m_bMadeNew = false;
+        return false;
+    };
+    XFile file;
+    if (!file.Open(info, kXFileModeWrite))
+        return fail("The cover-page information file could not be opened for writing: ");
+    if (!file.Write(content.data(), uint32_t(content.size())) || !file.Flush() || file.HasWriteFailed()) {
+        file.Abandon();
+        return fail("The cover-page information file could not be written: ");
+    }
+    if (!file.Close())
+        return fail("The cover-page information file could not be written: ");
+    return true;
+}
+
+void CCoverPageInfoFile::Restore()
+{
+    const std::string info = DataFolderFile(kCoverPageInfoFile);
+    const std::string backup = DataFolderFile(kCoverPageInfoBackup);
+    if (info.empty())
+        return;
+    if (IsRegularFile(backup)) {
+        if (XFileSys::ReplaceWithCopy(backup, info) == 0)
+            (void)::unlink(backup.c_str());
+    } else if (m_bMadeNew) {
+        (void)::unlink(info.c_str());
+    }
+    m_bMadeNew = false;
+}
