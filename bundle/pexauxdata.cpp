@@ -26,6 +26,17 @@ void SetFlaggedDate(const COleDateTime* date, bool& flag, COleDateTime& stored)
     }
 }
 
+// Copies a file's ID and name and sets its flag; no file clears the flag
+// and keeps what was stored.
+void SetFlaggedFile(const CPexAuxDataFile* file, bool& flag, CPexAuxDataFile& stored)
+{
+    flag = file != nullptr;
+    if (file) {
+        stored.ID = file->ID;
+        stored.FileName = file->FileName;
+    }
+}
+
 }  // namespace
 
 CPexAuxData::CPexAuxData()
@@ -181,13 +192,7 @@ void CPexAuxData::CopyProperties(const CPexAuxData& source)
 
 void CPexAuxData::SetOcrFile(const CPexAuxDataFile* file)
 {
-    if (!file) {
-        ClearOcrFile();
-        return;
-    }
-    HasOcr = true;
-    OcrFile.ID = file->ID;
-    OcrFile.FileName = file->FileName;
+    SetFlaggedFile(file, HasOcr, OcrFile);
 }
 
 void CPexAuxData::ClearOcrFile()
@@ -197,13 +202,7 @@ void CPexAuxData::ClearOcrFile()
 
 void CPexAuxData::SetPageMLFile(const CPexAuxDataFile* file)
 {
-    if (!file) {
-        ClearPageMLFile();
-        return;
-    }
-    HasPageML = true;
-    PageMLFile.ID = file->ID;
-    PageMLFile.FileName = file->FileName;
+    SetFlaggedFile(file, HasPageML, PageMLFile);
 }
 
 void CPexAuxData::ClearPageMLFile()
