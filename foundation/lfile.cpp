@@ -1,6 +1,7 @@
 #include "foundation/lfile.h"
 
 #include "foundation/lexception.h"
+#include "platform/fs/fs.h"
 
 #include <cerrno>
 #include <climits>
@@ -150,21 +151,7 @@ LFileStamp LFile::GetStamp() const
     return StampOf(st);
 }
 
-// ---- file system ----
-
-IFileSystem& IFileSystem::System()
-{
-    static LSystemFileSystem system;
-    return system;
-}
-
-int LSystemFileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int LSystemFileSystem::MakeTemp(std::string& pathTemplate) { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); }
-ssize_t LSystemFileSystem::Write(int fd, const void* data, size_t count) { return ::write(fd, data, count); }
-int LSystemFileSystem::Sync(int fd) { return ::fsync(fd); }
-int LSystemFileSystem::Close(int fd) { return ::close(fd); }
-int LSystemFileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
-int LSystemFileSystem::Unlink(const char* path) { return ::unlink(path); }
+// ---- replacing a file ----
 
 namespace {
 
@@ -178,97 +165,22 @@ LString OpenForWritingText(const LString& path)
     throw LFileException("Unable to write '" + path + "': " + std::strerror(error));
 }
 
-// The file a write to path lands in: the target of a symbolic link, so that
-// renaming over it does not turn the link into a plain file.
-std::string ResolveTarget(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
 }  // namespace
 
-LFileStamp ReplaceFile(const LString& path, const std::string& bytes, IFileSystem& fs)
+LFileStamp ReplaceFile(const LString& path, const std::string& bytes)
 {
-    if (path.empty())
+    platform::fs::FileReplacement replacement;
+    if (path.empty() || replacement.Begin(path) != 0)
         throw LFileException(OpenForWritingText(path));
-    const std::string target = ResolveTarget(path);
-
-    // An existing file must be one we could write in place; renaming over a
-    // read-only file would otherwise succeed wherever the folder is writable.
-    struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode))
-            throw LFileException(OpenForWritingText(path));
-        const int probe = fs.Open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        if (probe < 0)
-            throw LFileException(OpenForWritingText(path));
-        fs.Close(probe);
-    }
-
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Short enough for any name length limit, hidden, and named after the file.
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base.substr(0, 200) + ".XXXXXX";
-    const int fd = fs.MakeTemp(temp);
-    if (fd < 0)
-        throw LFileException(OpenForWritingText(path));
-
-    auto fail = [&](int error, bool open) {
-        if (open)
-            fs.Close(fd);
-        fs.Unlink(temp.c_str());
-        ThrowWriteFailure(path, error);
-    };
-
-    if (exists) {
-        // Ownership only changes for a privileged writer; failing is harmless.
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        }
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            fail(errno, true);
-    } else if (::fchmod(fd, 0644) != 0) {
-        fail(errno, true);
-    }
-
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno, true);
-        }
-        if (n == 0)
-            fail(EIO, true);
-        done += static_cast<size_t>(n);
-    }
-    if (fs.Sync(fd) != 0)
-        fail(errno, true);
+    if (const int e = platform::fs::WriteAll(replacement.Descriptor(), bytes.data(), bytes.size()); e != 0)
+        ThrowWriteFailure(path, e);
     // Taken before the rename, so a change another process makes right after
     // it still shows as a different version.
     struct stat written;
-    const LFileStamp stamp = ::fstat(fd, &written) == 0 ? StampOf(written) : LFileStamp();
-    if (fs.Close(fd) != 0)
-        fail(errno, false);
-    if (fs.Rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno, false);
-
-    // Make the rename itself durable; the new content is in place either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    const LFileStamp stamp =
+        platform::fs::Current().FileStat(replacement.Descriptor(), &written) == 0 ? StampOf(written) : LFileStamp();
+    if (const int e = replacement.Commit(); e != 0)
+        ThrowWriteFailure(path, e);
     return stamp;
 }
 

@@ -1,7 +1,7 @@
 // File access for the foundation: QVFC::LPath (a path and what a look-up of
 // it found), QVFC::LFile (a file handle with the foundation's open modes),
-// QVFC::IFileSystem (the system calls through which files are replaced, so
-// tests can make a write fail midway) and QVFC::ReplaceFile.
+// and QVFC::ReplaceFile, the foundation's form of the one file-replacement
+// primitive (platform/fs), through whose seam tests make a write fail.
 //
 // Threads: an object belongs to one thread at a time; the system file system
 // object is stateless and may be used from any thread.
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace QVFC {
 
@@ -114,42 +113,12 @@ private:
     bool m_writable = false;
 };
 
-// The system calls through which ReplaceFile writes. Each returns what the
-// POSIX call returns and sets errno the same way. The system one passes them
-// through; tests derive from it to make one fail.
-class IFileSystem {
-public:
-    virtual ~IFileSystem() = default;
-
-    virtual int Open(const char* path, int flags, mode_t mode) = 0;
-    // mkstemp: the template's X's are replaced in place.
-    virtual int MakeTemp(std::string& pathTemplate) = 0;
-    virtual ssize_t Write(int fd, const void* data, size_t count) = 0;
-    virtual int Sync(int fd) = 0;
-    virtual int Close(int fd) = 0;
-    virtual int Rename(const char* from, const char* to) = 0;
-    virtual int Unlink(const char* path) = 0;
-
-    // The real file system.
-    static IFileSystem& System();
-};
-
-class LSystemFileSystem : public IFileSystem {
-public:
-    int Open(const char* path, int flags, mode_t mode) override;
-    int MakeTemp(std::string& pathTemplate) override;
-    ssize_t Write(int fd, const void* data, size_t count) override;
-    int Sync(int fd) override;
-    int Close(int fd) override;
-    int Rename(const char* from, const char* to) override;
-    int Unlink(const char* path) override;
-};
-
 // Gives the file at path the content bytes without ever leaving it half
-// written: a new file is written beside it (same folder), flushed to disk and
-// renamed over it. An existing file keeps its permission bits (and owner,
-// where allowed); a new one gets 0644. A symbolic link is followed, so the
-// file it names is replaced, not the link. Returns the stamp of the new file.
+// written (platform::fs::FileReplacement): a new file is written beside it,
+// flushed to disk and renamed over it. An existing file keeps its permission
+// bits (and owner, where allowed); a new one gets 0666 less the umask. A
+// symbolic link stays a link; the file it names is replaced. Returns the
+// stamp of the new file.
 //
 // Throws LFileException, leaving the old file as it was and no new file
 // behind:
@@ -157,6 +126,6 @@ public:
 //   written (or is no regular file) or no new file can be made beside it;
 //   "Unable to write '<path>': <reason>" when writing, flushing, closing or
 //   renaming fails.
-LFileStamp ReplaceFile(const LString& path, const std::string& bytes, IFileSystem& fs = IFileSystem::System());
+LFileStamp ReplaceFile(const LString& path, const std::string& bytes);
 
 }  // namespace QVFC

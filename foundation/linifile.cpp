@@ -82,7 +82,7 @@ LString LIniSection::GetValue(const char* key, const char* defaultValue) const
 
 // ---- LIniFile ----
 
-LIniFile::LIniFile() : m_fs(&IFileSystem::System())
+LIniFile::LIniFile()
 {
     m_fileDate.MakeEmpty();
 }
@@ -264,7 +264,7 @@ void LIniFile::Write()
     Read();
     if (m_textOnly || m_path.GetPath().empty() || !IsModified())
         return;
-    const LFileStamp stamp = ReplaceFile(m_path.GetPath(), Render(), *m_fs);
+    const LFileStamp stamp = ReplaceFile(m_path.GetPath(), Render());
     for (auto& section : m_sections) {
         section->m_changed = false;
         section->m_unsaved.clear();

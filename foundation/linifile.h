@@ -124,10 +124,6 @@ public:
     // when none.
     const LDate& GetFileDate() const { return m_fileDate; }
 
-    // The file system the writes go through (tests put a failing one in).
-    // Not owned; must outlive the object.
-    void SetFileSystem(IFileSystem& fs) { m_fs = &fs; }
-
     // The generated file's text for the current sections.
     LString Render() const;
 
@@ -148,7 +144,6 @@ private:
     std::vector<std::unique_ptr<LIniSection>> m_sections;
     // Identity of the file version the sections were read from or written to.
     LFileStamp m_stamp;
-    IFileSystem* m_fs;
 };
 
 }  // namespace QVFC

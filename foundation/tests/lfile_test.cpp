@@ -1,6 +1,7 @@
 #include "foundation/lfile.h"
 
 #include "foundation/lexception.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 
 #include <cerrno>
@@ -190,76 +191,46 @@ TEST_F(LFileTest, ReadAndSeek)
     EXPECT_FALSE(closed.Flush());
 }
 
-namespace {
-
-// Real file system with one step that fails on demand.
-class FailingFileSystem : public LSystemFileSystem {
-public:
-    enum class Step { None, MakeTemp, Write, Sync, Close, Rename };
-    Step failAt = Step::None;
-    size_t writeLimit = 0;  // bytes written before the Write step fails
-
-    int MakeTemp(std::string& t) override
-    {
-        if (failAt == Step::MakeTemp)
-            return errno = EACCES, -1;
-        return LSystemFileSystem::MakeTemp(t);
-    }
-    ssize_t Write(int fd, const void* data, size_t count) override
-    {
-        if (failAt != Step::Write)
-            return LSystemFileSystem::Write(fd, data, count);
-        if (m_written >= writeLimit)
-            return errno = ENOSPC, -1;
-        const ssize_t n = LSystemFileSystem::Write(fd, data, std::min(count, writeLimit - m_written));
-        if (n > 0)
-            m_written += static_cast<size_t>(n);
-        return n;
-    }
-    int Sync(int fd) override { return failAt == Step::Sync ? (errno = EIO, -1) : LSystemFileSystem::Sync(fd); }
-    int Close(int fd) override
-    {
-        const int rc = LSystemFileSystem::Close(fd);
-        return failAt == Step::Close ? (errno = EIO, -1) : rc;
-    }
-    int Rename(const char* a, const char* b) override
-    {
-        return failAt == Step::Rename ? (errno = EXDEV, -1) : LSystemFileSystem::Rename(a, b);
-    }
-
-private:
-    size_t m_written = 0;
-};
-
-}  // namespace
-
 using ReplaceFileTest = TempFolder;
 
 // A failure at any step leaves the old file byte for byte, leaves no new file
 // behind and says why.
 TEST_F(ReplaceFileTest, FailureMidwayKeepsTheOriginal)
 {
-    using Step = FailingFileSystem::Step;
+    using platform::fs::Call;
+    using platform::fs::Fault;
+    using platform::fs::Op;
     struct Row {
-        Step step;
+        Op op;
+        int error;
         const char* text;
     } rows[] = {
-        {Step::MakeTemp, "Unable to open '%s' for writing!"},
-        {Step::Write, "Unable to write '%s': No space left on device"},
-        {Step::Sync, "Unable to write '%s': Input/output error"},
-        {Step::Close, "Unable to write '%s': Input/output error"},
-        {Step::Rename, "Unable to write '%s': Invalid cross-device link"},
+        {Op::Create, EACCES, "Unable to open '%s' for writing!"},
+        {Op::Write, ENOSPC, "Unable to write '%s': No space left on device"},
+        {Op::Flush, EIO, "Unable to write '%s': Input/output error"},
+        {Op::Close, EIO, "Unable to write '%s': Input/output error"},
+        {Op::Rename, EXDEV, "Unable to write '%s': Invalid cross-device link"},
     };
     const std::string file = PathOf("keep.ini");
     const std::string original(5000, 'o');
     for (const auto& r : rows) {
-        SCOPED_TRACE(static_cast<int>(r.step));
+        SCOPED_TRACE(platform::fs::OpName(r.op));
         Put(file, original);
-        FailingFileSystem failing;
-        failing.failAt = r.step;
-        failing.writeLimit = 1000;
+        size_t written = 0;
+        // Writes stop after 1000 bytes, the other steps fail outright.
+        platform::fs::FaultyFileSystem failing([&](const Call& c) {
+            if (c.op != r.op)
+                return Fault::None();
+            if (c.op != Op::Write)
+                return Fault::Error(r.error);
+            if (written >= 1000)
+                return Fault::Error(r.error);
+            const size_t n = std::min<size_t>(c.count, 1000 - written);
+            written += n;
+            return Fault::Short(n);
+        });
         try {
-            ReplaceFile(LString(file), std::string(6000, 'n'), failing);
+            ReplaceFile(LString(file), std::string(6000, 'n'));
             ADD_FAILURE() << "no exception";
         } catch (const LFileException& e) {
             EXPECT_EQ(e.GetText(), LString::MakeFormatted(r.text, file.c_str()));
@@ -269,8 +240,8 @@ TEST_F(ReplaceFileTest, FailureMidwayKeepsTheOriginal)
     }
 }
 
-// A new file gets 0644, an existing one keeps its bits; through a link the
-// linked file is replaced and the link stays.
+// A new file gets 0666 less the umask, an existing one keeps its bits;
+// through a link the linked file is replaced and the link stays.
 TEST_F(ReplaceFileTest, ModesAndLinks)
 {
     const std::string fresh = PathOf("fresh");
@@ -278,7 +249,7 @@ TEST_F(ReplaceFileTest, ModesAndLinks)
     EXPECT_EQ(Get(fresh), "x");
     struct stat st;
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, platform::fs::NewFileMode());
 
     const std::string kept = PathOf("kept");
     Put(kept, "old");

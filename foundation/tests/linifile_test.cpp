@@ -1,6 +1,7 @@
 #include "foundation/linifile.h"
 
 #include "foundation/lexception.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 
 #include <cerrno>
@@ -309,47 +310,37 @@ TEST_F(IniFileTest, SetValue)
     EXPECT_EQ(check.GetString("DB", "User", "x"), "");
 }
 
-namespace {
-
-// Writes through the real file system but fails after the first bytes.
-class DiskFullFileSystem : public LSystemFileSystem {
-public:
-    ssize_t Write(int fd, const void* data, size_t count) override
-    {
-        if (m_left == 0)
-            return errno = ENOSPC, -1;
-        const ssize_t n = LSystemFileSystem::Write(fd, data, std::min(count, m_left));
-        if (n > 0)
-            m_left -= static_cast<size_t>(n);
-        return n;
-    }
-
-private:
-    size_t m_left = 100;
-};
-
-}  // namespace
-
 // A write that fails midway leaves the old file intact, is reported, and
 // keeps the change for the next attempt.
 TEST_F(IniFileTest, FailedWriteKeepsTheOriginal)
 {
     Put(m_file, kDb);
     LIniFile ini(m_file.c_str(), false);
-    DiskFullFileSystem full;
-    ini.SetFileSystem(full);
     ini.FindSection("DB")->SetValue("Host", "new");
-    try {
-        ini.Write();
-        FAIL() << "no exception";
-    } catch (const LFileException& e) {
-        EXPECT_EQ(e.GetText(), "Unable to write '" + m_file + "': No space left on device");
+    {
+        // The first 100 bytes go through, then the disk is full.
+        using platform::fs::Fault;
+        size_t left = 100;
+        platform::fs::FaultyFileSystem full([&](const platform::fs::Call& c) {
+            if (c.op != platform::fs::Op::Write)
+                return Fault::None();
+            if (left == 0)
+                return Fault::Error(ENOSPC);
+            const size_t n = std::min(left, c.count);
+            left -= n;
+            return Fault::Short(n);
+        });
+        try {
+            ini.Write();
+            FAIL() << "no exception";
+        } catch (const LFileException& e) {
+            EXPECT_EQ(e.GetText(), "Unable to write '" + m_file + "': No space left on device");
+        }
     }
     EXPECT_EQ(Get(m_file), kDb);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
     EXPECT_TRUE(ini.IsModified());
 
-    ini.SetFileSystem(IFileSystem::System());
     ini.Write();
     LIniFile check(m_file.c_str(), false);
     EXPECT_EQ(check.GetString("DB", "Host", "x"), "new");

@@ -1,6 +1,7 @@
 #include "platform/profile/profile.h"
 
 #include "platform/profile/profile_document.h"
+#include "platform/fs/fs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +18,6 @@ namespace platform::profile {
 namespace {
 
 thread_local int32_t t_lastError = ERROR_SUCCESS;
-
-FileLayer g_defaultLayer;
-FileLayer* g_layer = &g_defaultLayer;
 
 int32_t FromErrno(int error, int32_t otherwise)
 {
@@ -45,92 +43,47 @@ enum class Load { Read, Missing, Failed };
 Load ReadFile(const char* path, std::string* bytes, int32_t* error)
 {
     bytes->clear();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    fs::FileSystem& files = fs::Current();
+    const int fd = files.Open(path, O_RDONLY, 0);
     if (fd < 0) {
         *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : FromErrno(errno, ERROR_READ_FAULT);
         return errno == ENOENT ? Load::Missing : Load::Failed;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (files.FileStat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        files.Close(fd);
         *error = ERROR_ACCESS_DENIED;
         return Load::Failed;
     }
     char chunk[65536];
     for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+        const ssize_t n = files.Read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            close(fd);
+            files.Close(fd);
             *error = ERROR_READ_FAULT;
             return Load::Failed;
         }
         if (n == 0)
             break;
         if (bytes->size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            close(fd);
+            files.Close(fd);
             *error = ERROR_FILE_TOO_LARGE;
             return Load::Failed;
         }
         bytes->append(chunk, static_cast<size_t>(n));
     }
-    close(fd);
+    files.Close(fd);
     return Load::Read;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = g_layer->Write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Replaces the file at path with bytes: a new file beside it, flushed, then
-// renamed over it. On failure the new file is removed and the old one stays.
+// Replaces the file at path with bytes through the one file-replacement
+// primitive: the old file stays whole until the new one is.
 int32_t ReplaceFile(const char* path, std::string_view bytes)
 {
-    // Write through a symbolic link, not over it.
-    std::string target = path;
-    if (char* resolved = realpath(path, nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    mode_t mode = 0644;
-    struct stat info;
-    if (stat(target.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
-
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return FromErrno(errno, ERROR_WRITE_FAULT);
-    int32_t error = ERROR_SUCCESS;
-    if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || g_layer->Sync(fd) != 0)
-        error = FromErrno(errno, ERROR_WRITE_FAULT);
-    if (close(fd) != 0 && error == ERROR_SUCCESS)
-        error = FromErrno(errno, ERROR_WRITE_FAULT);
-    if (error == ERROR_SUCCESS && g_layer->Rename(temp.c_str(), target.c_str()) != 0)
-        error = FromErrno(errno, ERROR_WRITE_FAULT);
-    if (error != ERROR_SUCCESS) {
-        unlink(temp.c_str());
-        return error;
-    }
-    // Make the rename itself durable.
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return ERROR_SUCCESS;
+    const int e = fs::ReplaceFileContents(path, bytes.data(), bytes.size());
+    return e == 0 ? ERROR_SUCCESS : FromErrno(e, ERROR_WRITE_FAULT);
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text)
@@ -170,26 +123,6 @@ ProfileDocument ReadDocument(const char* file)
 }
 
 }  // namespace
-
-ssize_t FileLayer::Write(int fd, const void* data, size_t size)
-{
-    return ::write(fd, data, size);
-}
-
-int FileLayer::Sync(int fd)
-{
-    return ::fsync(fd);
-}
-
-int FileLayer::Rename(const char* from, const char* to)
-{
-    return ::rename(from, to);
-}
-
-void SetFileLayer(FileLayer* layer)
-{
-    g_layer = layer != nullptr ? layer : &g_defaultLayer;
-}
 
 int32_t ProfileLastError()
 {

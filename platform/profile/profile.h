@@ -7,11 +7,11 @@
 //
 // Files are read whole on every call (at most kMaxFileBytes; a larger file
 // reads as missing and is never rewritten). A write reads the file, changes
-// the lines concerned, writes a new file beside it, flushes it to disk and
-// renames it over the original, so the original is whole until the new one
-// is; a failure removes the new file and is reported. Paths are native
-// paths, used as given; a path naming a symbolic link writes through to the
-// link's target.
+// the lines concerned and replaces the file whole through the one file layer
+// (platform/fs), so the original is whole until the new one is; a failure
+// is reported and leaves it as it was. A read-only file is not rewritten
+// (ERROR_ACCESS_DENIED). Paths are native paths, used as given; a path
+// naming a symbolic link writes through to the link's target.
 //
 // Threads: any thread; calls do not lock each other, and two writers of the
 // same file at once may lose one update (as in Windows, read, change, write).
@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 namespace platform::profile {
 
@@ -57,20 +56,5 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 
 // The error of this thread's last call above (ERROR_SUCCESS after success).
 int32_t ProfileLastError();
-
-// The file operations a write goes through; tests replace them to make a
-// write fail midway. Each returns what the POSIX call returns (-1 with errno
-// set on failure).
-class FileLayer {
-public:
-    virtual ~FileLayer() = default;
-    virtual ssize_t Write(int fd, const void* data, size_t size);
-    virtual int Sync(int fd);
-    virtual int Rename(const char* from, const char* to);
-};
-
-// Makes every write go through layer (not owned; null restores the default).
-// For tests; not to be changed while another thread writes.
-void SetFileLayer(FileLayer* layer);
 
 }  // namespace platform::profile

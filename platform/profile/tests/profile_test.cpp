@@ -1,4 +1,5 @@
 #include "platform/profile/profile.h"
+#include "platform/fs/faultfs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ protected:
     }
     void TearDown() override
     {
-        SetFileLayer(nullptr);
         std::filesystem::remove_all(dir_);
     }
 
@@ -61,43 +61,6 @@ protected:
     std::string file_;
 };
 
-// A file layer that fails one step of the write.
-class FailingLayer : public FileLayer {
-public:
-    enum class Step { Write, Sync, Rename };
-    FailingLayer(Step step, size_t bytesBeforeFailure) : step_(step), left_(bytesBeforeFailure) {}
-
-    ssize_t Write(int fd, const void* data, size_t size) override
-    {
-        if (step_ != Step::Write)
-            return FileLayer::Write(fd, data, size);
-        if (left_ == 0) {
-            errno = EIO;
-            return -1;
-        }
-        const size_t part = size < left_ ? size : left_;
-        left_ -= part;
-        return FileLayer::Write(fd, data, part);  // a short write first, then the failure
-    }
-    int Sync(int fd) override
-    {
-        if (step_ != Step::Sync)
-            return FileLayer::Sync(fd);
-        errno = EIO;
-        return -1;
-    }
-    int Rename(const char* from, const char* to) override
-    {
-        if (step_ != Step::Rename)
-            return FileLayer::Rename(from, to);
-        errno = ENOSPC;
-        return -1;
-    }
-
-private:
-    Step step_;
-    size_t left_;
-};
 
 }  // namespace
 
@@ -234,23 +197,37 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOriginal)
 {
     const std::string original = "[S]\nk=old\n; comment\n" + std::string(200, ';') + "\n";
     Put(original);
+    using platform::fs::Fault;
+    using platform::fs::Op;
     struct Row {
-        const char* name;
-        FailingLayer::Step step;
+        Op op;
+        int errnoValue;
         int32_t error;
     };
     const Row rows[] = {
-        {"write", FailingLayer::Step::Write, ERROR_WRITE_FAULT},
-        {"sync", FailingLayer::Step::Sync, ERROR_WRITE_FAULT},
-        {"rename", FailingLayer::Step::Rename, ERROR_DISK_FULL},
+        {Op::Write, EIO, ERROR_WRITE_FAULT},
+        {Op::Flush, EIO, ERROR_WRITE_FAULT},
+        {Op::Rename, ENOSPC, ERROR_DISK_FULL},
+        {Op::Create, EACCES, ERROR_ACCESS_DENIED},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        FailingLayer layer(row.step, 10);
-        SetFileLayer(&layer);
-        EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", file_.c_str()));
-        EXPECT_EQ(ProfileLastError(), row.error);
-        SetFileLayer(nullptr);
+        SCOPED_TRACE(platform::fs::OpName(row.op));
+        {
+            // Writes go 10 bytes at a time before they fail: a short write first.
+            size_t left = 10;
+            platform::fs::FaultyFileSystem layer([&](const platform::fs::Call& c) {
+                if (c.op != row.op)
+                    return Fault::None();
+                if (c.op == Op::Write && left > 0) {
+                    const size_t n = std::min(left, c.count);
+                    left -= n;
+                    return Fault::Short(n);
+                }
+                return Fault::Error(row.errnoValue);
+            });
+            EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", file_.c_str()));
+            EXPECT_EQ(ProfileLastError(), row.error);
+        }
         EXPECT_EQ(Contents(), original);
         EXPECT_EQ(FilesInDir(), 1u);
     }

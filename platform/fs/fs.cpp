@@ -1,0 +1,359 @@
+#include "platform/fs/fs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::fs {
+
+const char* OpName(Op op)
+{
+    switch (op) {
+    case Op::Open: return "open";
+    case Op::Create: return "create";
+    case Op::Read: return "read";
+    case Op::Write: return "write";
+    case Op::Seek: return "seek";
+    case Op::SetLength: return "truncate";
+    case Op::Flush: return "flush";
+    case Op::Close: return "close";
+    case Op::Rename: return "rename";
+    case Op::Remove: return "remove";
+    case Op::MakeFolder: return "make folder";
+    case Op::RemoveFolder: return "remove folder";
+    case Op::Stat: return "stat";
+    case Op::SetStatus: return "set status";
+    }
+    return "?";
+}
+
+// ---- the real file system ----
+
+int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
+int FileSystem::MakeTemp(std::string& pathTemplate) { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); }
+ssize_t FileSystem::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
+ssize_t FileSystem::ReadAt(int fd, void* buffer, size_t count, off_t offset)
+{
+    return ::pread(fd, buffer, count, offset);
+}
+ssize_t FileSystem::Write(int fd, const void* data, size_t count) { return ::write(fd, data, count); }
+off_t FileSystem::Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int FileSystem::SetLength(int fd, off_t length) { return ::ftruncate(fd, length); }
+int FileSystem::Flush(int fd) { return ::fsync(fd); }
+int FileSystem::Close(int fd) { return ::close(fd); }
+int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileSystem::Remove(const char* path) { return ::unlink(path); }
+int FileSystem::MakeFolder(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int FileSystem::MakeTempFolder(std::string& pathTemplate) { return ::mkdtemp(pathTemplate.data()) ? 0 : -1; }
+int FileSystem::RemoveFolder(const char* path) { return ::rmdir(path); }
+int FileSystem::Stat(const char* path, struct stat* status) { return ::stat(path, status); }
+int FileSystem::LinkStat(const char* path, struct stat* status) { return ::lstat(path, status); }
+int FileSystem::FileStat(int fd, struct stat* status) { return ::fstat(fd, status); }
+int FileSystem::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileSystem::SetPathMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
+int FileSystem::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int FileSystem::SetTimes(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
+int FileSystem::SetPathTimes(const char* path, const struct timespec times[2])
+{
+    return ::utimensat(AT_FDCWD, path, times, 0);
+}
+
+namespace {
+
+std::atomic<FileSystem*> g_current{nullptr};
+
+}  // namespace
+
+FileSystem& System()
+{
+    static FileSystem system;
+    return system;
+}
+
+FileSystem& Current()
+{
+    FileSystem* fs = g_current.load(std::memory_order_acquire);
+    return fs != nullptr ? *fs : System();
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : m_previous(g_current.exchange(&fs)) {}
+
+ScopedFileSystem::~ScopedFileSystem() { g_current.store(m_previous); }
+
+// ---- helpers ----
+
+mode_t NewFileMode()
+{
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        if (FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                unsigned value = 0;
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    mask = static_cast<mode_t>(value & 0777);
+                    break;
+                }
+            }
+            std::fclose(status);
+        }
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string ResolveLinks(const std::string& path)
+{
+    FileSystem& fs = Current();
+    std::string current = path;
+    // The kernel's own limit on a chain of links; a loop ends here too.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (fs.LinkStat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size() - 1);
+        if (n <= 0)
+            return current;
+        std::string next(buffer.data(), static_cast<size_t>(n));
+        if (next[0] != '/' && current.find('/') != std::string::npos)
+            next = FolderOf(current) + "/" + next;
+        current = std::move(next);
+    }
+    return current;
+}
+
+int WriteAll(int fd, const void* data, size_t count)
+{
+    FileSystem& fs = Current();
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = fs.Write(fd, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void FlushFolderOf(const std::string& path)
+{
+    // Best effort: the new contents are in place whether or not the folder
+    // entry has reached the disk yet.
+    FileSystem& fs = Current();
+    const int dir = fs.Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (dir >= 0) {
+        (void)fs.Flush(dir);
+        (void)fs.Close(dir);
+    }
+}
+
+// ---- FileReplacement ----
+
+FileReplacement::~FileReplacement() { Abandon(); }
+
+int FileReplacement::Begin(const std::string& target) { return Begin(target, Options()); }
+
+int FileReplacement::Begin(const std::string& target, const Options& options)
+{
+    Abandon();
+    if (target.empty())
+        return ENOENT;
+    FileSystem& fs = Current();
+    m_target = options.replaceLink ? target : ResolveLinks(target);
+
+    mode_t mode = options.haveMode ? options.mode : NewFileMode();
+    struct stat existing;
+    if (fs.LinkStat(m_target.c_str(), &existing) == 0) {
+        if (S_ISLNK(existing.st_mode)) {
+            // Only with replaceLink, or a link that leads nowhere: the new
+            // file takes the link's place.
+        } else if (!S_ISREG(existing.st_mode)) {
+            return S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
+        } else {
+            // Renaming over a file we may not write would succeed wherever
+            // the folder is writable: refuse it unless asked to.
+            if (!options.overwriteReadOnly &&
+                ((existing.st_mode & S_IWUSR) == 0 || ::access(m_target.c_str(), W_OK) != 0))
+                return EACCES;
+            if (!options.haveMode)
+                mode = existing.st_mode & 07777;
+            m_haveOwner = true;
+            m_owner = existing.st_uid;
+            m_group = existing.st_gid;
+        }
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+
+    const std::string folder = FolderOf(m_target);
+    // Hidden, named after the file, and short enough for any name limit.
+    std::string temp = folder + "/." + BaseOf(m_target).substr(0, 200) + ".XXXXXX";
+    const int fd = fs.MakeTemp(temp);
+    if (fd < 0)
+        return errno;
+    m_fd = fd;
+    m_temp = temp;
+    // Ownership changes only for a privileged writer; failing is harmless.
+    if (m_haveOwner)
+        (void)fs.SetOwner(m_fd, m_owner, m_group);
+    if (fs.SetMode(m_fd, mode) != 0) {
+        const int e = errno;
+        Abandon();
+        return e;
+    }
+    return 0;
+}
+
+int FileReplacement::Commit()
+{
+    if (m_temp.empty())
+        return EBADF;
+    FileSystem& fs = Current();
+    int e = 0;
+    if (fs.Flush(m_fd) != 0)
+        e = errno;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (fs.Close(fd) != 0 && e == 0)
+        e = errno;
+    if (e == 0 && fs.Rename(m_temp.c_str(), m_target.c_str()) != 0)
+        e = errno;
+    if (e != 0) {
+        Abandon();
+        return e;
+    }
+    m_temp.clear();
+    FlushFolderOf(m_target);
+    return 0;
+}
+
+void FileReplacement::Abandon()
+{
+    FileSystem& fs = Current();
+    if (m_fd >= 0) {
+        (void)fs.Close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        (void)fs.Remove(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+int ReplaceFileContents(const std::string& path, const void* data, size_t size)
+{
+    return ReplaceFileContents(path, data, size, FileReplacement::Options());
+}
+
+int ReplaceFileContents(const std::string& path, const void* data, size_t size,
+                        const FileReplacement::Options& options)
+{
+    FileReplacement replacement;
+    if (int e = replacement.Begin(path, options); e != 0)
+        return e;
+    if (int e = WriteAll(replacement.Descriptor(), data, size); e != 0)
+        return e;
+    return replacement.Commit();
+}
+
+int ReplaceWithCopy(const std::string& source, const std::string& target, const FileReplacement::Options& options)
+{
+    FileSystem& fs = Current();
+    const int in = fs.Open(source.c_str(), O_RDONLY, 0);
+    if (in < 0)
+        return errno;
+    struct CloseIn {
+        FileSystem& fs;
+        int fd;
+        ~CloseIn() { (void)fs.Close(fd); }
+    } closeIn{fs, in};
+
+    struct stat st;
+    if (fs.FileStat(in, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    FileReplacement::Options opts = options;
+    if (!opts.haveMode) {
+        opts.haveMode = true;
+        opts.mode = st.st_mode & 07777;
+    }
+    FileReplacement replacement;
+    if (int e = replacement.Begin(target, opts); e != 0)
+        return e;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = fs.Read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        if (int e = WriteAll(replacement.Descriptor(), buffer.data(), static_cast<size_t>(n)); e != 0)
+            return e;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (fs.SetTimes(replacement.Descriptor(), times) != 0)
+        return errno;
+    return replacement.Commit();
+}
+
+int MoveFile(const std::string& source, const std::string& target)
+{
+    FileSystem& fs = Current();
+    // The moved file's contents reach the disk before its new name does.
+    const int fd = fs.Open(source.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return errno;
+    (void)fs.Flush(fd);
+    (void)fs.Close(fd);
+    if (fs.Rename(source.c_str(), target.c_str()) == 0) {
+        FlushFolderOf(target);
+        return 0;
+    }
+    if (errno != EXDEV)
+        return errno;
+    FileReplacement::Options options;
+    options.overwriteReadOnly = true;  // as rename would
+    options.replaceLink = true;
+    if (int e = ReplaceWithCopy(source, target, options); e != 0)
+        return e;
+    (void)fs.Remove(source.c_str());
+    return 0;
+}
+
+}  // namespace platform::fs

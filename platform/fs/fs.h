@@ -1,0 +1,187 @@
+// The one file layer every library writes and reads files through.
+//
+// FileSystem is the seam: the system calls on files and folders, each
+// returning what the POSIX call returns and setting errno the same way. The
+// real one passes them through; tests install another (FaultyFileSystem in
+// faultfs.h) to make a step fail, write short or run out of space.
+//
+// FileReplacement is the one way to give a file new contents: a temporary
+// in the target's folder is written, flushed to disk, given the target's
+// mode and owner and renamed over it; then the folder is flushed. A
+// symbolic link stays a link and the file it names is replaced. Until the
+// rename the target is untouched; any failure removes the temporary.
+//
+// Paths here are native paths. Failures are answered as errno values (0 for
+// success); nothing throws except std::bad_alloc. Threads: the calls are
+// safe on any thread; installing a file system (ScopedFileSystem) is for
+// tests, while no other thread uses the file layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+namespace platform::fs {
+
+// The steps a file system carries out; a test form fails them by kind.
+enum class Op {
+    Open,          // opening an existing file
+    Create,        // making a new file, a temporary among them
+    Read,
+    Write,
+    Seek,
+    SetLength,     // truncate
+    Flush,         // fsync
+    Close,
+    Rename,
+    Remove,        // unlink
+    MakeFolder,
+    RemoveFolder,
+    Stat,
+    SetStatus,     // mode, owner and times
+};
+
+const char* OpName(Op op);
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // open(2); O_CLOEXEC is always added.
+    virtual int Open(const char* path, int flags, mode_t mode);
+    // mkostemp(3): the template's trailing X's are replaced in place; the
+    // file is made 0600.
+    virtual int MakeTemp(std::string& pathTemplate);
+    virtual ssize_t Read(int fd, void* buffer, size_t count);
+    virtual ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset);
+    virtual ssize_t Write(int fd, const void* data, size_t count);
+    virtual off_t Seek(int fd, off_t offset, int whence);
+    virtual int SetLength(int fd, off_t length);
+    virtual int Flush(int fd);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Remove(const char* path);
+    virtual int MakeFolder(const char* path, mode_t mode);
+    // mkdtemp(3), in place like MakeTemp; 0 or -1.
+    virtual int MakeTempFolder(std::string& pathTemplate);
+    virtual int RemoveFolder(const char* path);
+    // stat(2) (follows links) and lstat(2).
+    virtual int Stat(const char* path, struct stat* status);
+    virtual int LinkStat(const char* path, struct stat* status);
+    virtual int FileStat(int fd, struct stat* status);
+    virtual int SetMode(int fd, mode_t mode);
+    virtual int SetPathMode(const char* path, mode_t mode);
+    virtual int SetOwner(int fd, uid_t owner, gid_t group);
+    // futimens(2) and utimensat(2) with the same meaning of UTIME_OMIT.
+    virtual int SetTimes(int fd, const struct timespec times[2]);
+    virtual int SetPathTimes(const char* path, const struct timespec times[2]);
+};
+
+// The real file system.
+FileSystem& System();
+// The file system every caller goes through: System() unless a test
+// installed another.
+FileSystem& Current();
+
+// Installs a file system for its lifetime, then the one before back.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fs);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* m_previous;
+};
+
+// The mode a new file gets: 0666 less the process umask. The umask is read
+// once from /proc/self/status, the one way to learn it without setting it
+// (setting it for a moment races every thread that creates a file).
+mode_t NewFileMode();
+
+// The file a write to path lands in: the end of a chain of symbolic links
+// (relative links resolved against their folder), or path itself.
+std::string ResolveLinks(const std::string& path);
+
+// Writes all of count bytes, again after a signal; 0 or an errno value (EIO
+// when the file system takes no more).
+int WriteAll(int fd, const void* data, size_t count);
+
+// One replacement of a file's contents; see the top of this file. Use:
+//   FileReplacement r;
+//   if (int e = r.Begin(path)) ...;   write r.Descriptor() or r.TempPath()
+//   if (int e = r.Commit()) ...;
+// A replacement neither committed nor abandoned is abandoned when it goes.
+class FileReplacement {
+public:
+    struct Options {
+        // The new file's mode; by default the target's, or NewFileMode()
+        // for a new one.
+        bool haveMode = false;
+        mode_t mode = 0;
+        // Replace a target that is read only (its folder permitting), as a
+        // copy onto it does; by default such a target is refused (EACCES).
+        bool overwriteReadOnly = false;
+        // Replace a symbolic link itself instead of the file it names.
+        bool replaceLink = false;
+    };
+
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Makes the temporary beside target. 0, or EACCES for a target that is
+    // not a regular file or may not be written, or the errno of the step
+    // that failed.
+    int Begin(const std::string& target);
+    int Begin(const std::string& target, const Options& options);
+
+    // The open temporary (read and write); -1 before Begin or after Commit.
+    int Descriptor() const { return m_fd; }
+    const std::string& TempPath() const { return m_temp; }
+    // The file that will be replaced (links resolved).
+    const std::string& Target() const { return m_target; }
+
+    // Flushes and closes the temporary, renames it over the target and
+    // flushes the folder. 0 or the errno of the step that failed; after a
+    // failure the target is as it was and the temporary gone.
+    int Commit();
+    // Removes the temporary; the target stays as it was.
+    void Abandon();
+
+private:
+    int m_fd = -1;
+    std::string m_temp;
+    std::string m_target;
+    bool m_haveOwner = false;
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
+};
+
+// Gives the file at path exactly these bytes through a FileReplacement.
+// 0 or an errno value.
+int ReplaceFileContents(const std::string& path, const void* data, size_t size);
+int ReplaceFileContents(const std::string& path, const void* data, size_t size,
+                        const FileReplacement::Options& options);
+
+// Replaces target with a complete copy of the file at source, wherever it
+// lives (another file system too). The copy takes the source's mode and
+// times unless options give a mode. 0 or an errno value.
+int ReplaceWithCopy(const std::string& source, const std::string& target,
+                    const FileReplacement::Options& options);
+
+// Moves source to target: a rename where both share a file system, else a
+// complete copy put in place by ReplaceWithCopy (the source's mode and
+// times kept), then source removed. An existing target is replaced only by
+// the whole file. 0 or an errno value.
+int MoveFile(const std::string& source, const std::string& target);
+
+// Flushes the folder of path, so a rename in it reaches the disk.
+void FlushFolderOf(const std::string& path);
+
+}  // namespace platform::fs

@@ -1,0 +1,228 @@
+#include "platform/fs/faultfs.h"
+#include "platform/fs/fs.h"
+
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::fs::Call;
+using platform::fs::Fault;
+using platform::fs::FaultyFileSystem;
+using platform::fs::FileReplacement;
+using platform::fs::Op;
+using platform::fs::ReplaceFileContents;
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+int Replace(const std::string& path, const std::string& text)
+{
+    return ReplaceFileContents(path, text.data(), text.size());
+}
+
+class FsTest : public ::testing::Test {
+protected:
+    qvtest::TempDir m_dir;
+    std::string Path(const std::string& name) const { return m_dir.Path() + "/" + name; }
+};
+
+// A new file gets what open(2) would give it: 0666 less the umask.
+TEST_F(FsTest, NewFileTakesTheUmaskMode)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(Replace(Path("new.txt"), "fresh"), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("new.txt")), "fresh");
+    EXPECT_EQ(ModeOf(Path("new.txt")), 0666 & ~mask);
+    EXPECT_EQ(platform::fs::NewFileMode(), 0666 & ~mask);
+}
+
+TEST_F(FsTest, ExistingFileKeepsItsModeAndLosesItsOldContents)
+{
+    qvtest::WriteText(Path("a.txt"), "a much longer old content");
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0640), 0);
+    ASSERT_EQ(Replace(Path("a.txt"), "new"), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("a.txt")), "new");
+    EXPECT_EQ(ModeOf(Path("a.txt")), 0640u);
+    EXPECT_EQ(Entries(m_dir.Path()).size(), 1u);
+}
+
+// A link in another folder, relative, through a second link: the file at
+// the end is replaced and both links stay links.
+TEST_F(FsTest, LinksStayLinks)
+{
+    qvtest::TempDir other;
+    qvtest::WriteText(other.Path() + "/real.txt", "old");
+    ASSERT_EQ(::chmod((other.Path() + "/real.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real.txt", (other.Path() + "/hop").c_str()), 0);
+    ASSERT_EQ(::symlink((other.Path() + "/hop").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(Replace(Path("link"), "through the links"), 0);
+    EXPECT_TRUE(IsLink(Path("link")));
+    EXPECT_TRUE(IsLink(other.Path() + "/hop"));
+    EXPECT_EQ(qvtest::ReadText(other.Path() + "/real.txt"), "through the links");
+    EXPECT_EQ(ModeOf(other.Path() + "/real.txt"), 0600u);
+}
+
+TEST_F(FsTest, RefusesWhatIsNoWritableFile)
+{
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+    EXPECT_EQ(Replace(Path("folder"), "x"), EISDIR);
+    qvtest::WriteText(Path("ro.txt"), "keep");
+    ASSERT_EQ(::chmod(Path("ro.txt").c_str(), 0444), 0);
+    EXPECT_EQ(Replace(Path("ro.txt"), "x"), EACCES);
+    EXPECT_EQ(qvtest::ReadText(Path("ro.txt")), "keep");
+    // A copy onto it may replace it, as the folder allows.
+    FileReplacement::Options force;
+    force.overwriteReadOnly = true;
+    EXPECT_EQ(ReplaceFileContents(Path("ro.txt"), "y", 1, force), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("ro.txt")), "y");
+    EXPECT_EQ(ModeOf(Path("ro.txt")), 0444u);
+    EXPECT_EQ(Replace(Path("missing/x.txt"), "x"), ENOENT);
+}
+
+// Every step of a replacement, failed in turn: the original stays whole,
+// the failure is answered, no temporary is left behind.
+TEST_F(FsTest, AFailureAtAnyStepKeepsTheOriginal)
+{
+    const std::string target = Path("doc.txt");
+    qvtest::WriteText(target, "original");
+    std::vector<Call> steps;
+    {
+        FaultyFileSystem count;
+        ASSERT_EQ(Replace(target, "replacement"), 0);
+        steps = count.Calls();
+    }
+    int tried = 0;
+    for (const Op op : {Op::Create, Op::Write, Op::Flush, Op::Close, Op::Rename, Op::SetStatus}) {
+        for (int n = 1;; ++n) {
+            int total = 0;
+            for (const Call& c : steps)
+                total += c.op == op && c.path.find(m_dir.Path()) == 0;
+            if (n > total)
+                break;
+            SCOPED_TRACE(std::string(platform::fs::OpName(op)) + " #" + std::to_string(n));
+            qvtest::WriteText(target, "original");
+            int answered = 0;
+            {
+                FaultyFileSystem fs;
+                fs.FailNth(op, n, ENOSPC, m_dir.Path());
+                answered = Replace(target, "replacement");
+            }
+            ++tried;
+            // Flushing the folder after the rename, and handing the owner
+            // on (only a privileged writer can), are best effort.
+            if (answered == 0) {
+                EXPECT_TRUE(op != Op::Create && op != Op::Write && op != Op::Rename);
+                EXPECT_EQ(qvtest::ReadText(target), "replacement");
+                continue;
+            }
+            EXPECT_EQ(answered, ENOSPC);
+            EXPECT_EQ(qvtest::ReadText(target), "original");
+            EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{"doc.txt"});
+        }
+    }
+    EXPECT_GE(tried, 6);
+}
+
+TEST_F(FsTest, ShortWritesAreResumedAndTheFolderIsFlushed)
+{
+    const std::string text(100000, 'q');
+    FaultyFileSystem fs([](const Call& c) { return c.op == Op::Write ? Fault::Short(4096) : Fault::None(); });
+    ASSERT_EQ(Replace(Path("big"), text), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("big")), text);
+    // The folder is flushed after the rename, so the new name is durable.
+    const std::vector<Call> calls = fs.Calls();
+    size_t rename = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].op == Op::Rename)
+            rename = i;
+    ASSERT_LT(rename, calls.size());
+    bool flushed = false;
+    for (size_t i = rename; i < calls.size(); ++i)
+        flushed |= calls[i].op == Op::Flush && calls[i].path == m_dir.Path();
+    EXPECT_TRUE(flushed);
+}
+
+TEST_F(FsTest, ACommitNeverMadeLeavesNothing)
+{
+    qvtest::WriteText(Path("keep"), "kept");
+    {
+        FileReplacement r;
+        ASSERT_EQ(r.Begin(Path("keep")), 0);
+        ASSERT_EQ(platform::fs::WriteAll(r.Descriptor(), "lost", 4), 0);
+    }
+    EXPECT_EQ(qvtest::ReadText(Path("keep")), "kept");
+    EXPECT_EQ(Entries(m_dir.Path()).size(), 1u);
+}
+
+// Across file systems a move is a whole copy, then the source goes; the
+// copy keeps the source's mode and times.
+TEST_F(FsTest, MoveAcrossFileSystemsCopiesWhole)
+{
+    qvtest::WriteText(Path("from"), "moving");
+    ASSERT_EQ(::chmod(Path("from").c_str(), 0604), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("from").c_str(), times, 0), 0);
+    qvtest::WriteText(Path("to"), "old");
+    {
+        FaultyFileSystem fs([&](const Call& c) {
+            return c.op == Op::Rename && c.path == Path("from") ? Fault::Error(EXDEV) : Fault::None();
+        });
+        ASSERT_EQ(platform::fs::MoveFile(Path("from"), Path("to")), 0);
+    }
+    EXPECT_FALSE(qvtest::Exists(Path("from")));
+    EXPECT_EQ(qvtest::ReadText(Path("to")), "moving");
+    EXPECT_EQ(ModeOf(Path("to")), 0604u);
+    struct stat st {};
+    ::stat(Path("to").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+    // A failed copy keeps both files.
+    qvtest::WriteText(Path("from"), "again");
+    {
+        FaultyFileSystem fs([&](const Call& c) {
+            if (c.op == Op::Rename && c.path == Path("from"))
+                return Fault::Error(EXDEV);
+            return c.op == Op::Write ? Fault::Error(ENOSPC) : Fault::None();
+        });
+        EXPECT_EQ(platform::fs::MoveFile(Path("from"), Path("to")), ENOSPC);
+    }
+    EXPECT_EQ(qvtest::ReadText(Path("from")), "again");
+    EXPECT_EQ(qvtest::ReadText(Path("to")), "moving");
+    EXPECT_EQ(Entries(m_dir.Path()).size(), 2u);
+}
+
+}  // namespace
