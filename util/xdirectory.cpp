@@ -1,5 +1,7 @@
 #include "util/xdirectory.h"
 
+#include "platform/fs/fs.h"
+
 #include "platform/codepage/codepage.h"
 #include "util/nativepath.h"
 #include "util/xfilename.h"
@@ -305,8 +307,8 @@ bool XDirectory::IsCurrent(bool& flag) const {
 bool XDirectory::Create(bool withParents) {
     if (!withParents) {
         const std::string native = NativePath(m_name);
-        int e = XFileFault(XFileOp::MakeFolder, native);
-        if (e == 0 && mkdir(native.c_str(), 0777) != 0) {
+        int e = 0;
+        if (platform::fs::Current().MakeFolder(native.c_str(), 0777) != 0) {
             e = errno;
         }
         if (e == 0) {
@@ -347,10 +349,9 @@ bool XDirectory::Remove(bool withContents) {
         struct stat info;
         if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             CloseSearch();
-            int e = XFileFault(XFileOp::Remove, native);
-            if (e == 0 && unlink(native.c_str()) == 0)
+            if (platform::fs::Current().Remove(native.c_str()) == 0)
                 return true;
-            XFileErrObj::ReportSystemError(e != 0 ? e : errno, m_name.c_str());
+            XFileErrObj::ReportSystemError(errno, m_name.c_str());
             return false;
         }
     }
@@ -361,13 +362,10 @@ bool XDirectory::Remove(bool withContents) {
             return false;
         }
         const std::string native = NativePath(m_name);
-        int e = XFileFault(XFileOp::RemoveFolder, native);
-        if (e == 0 && rmdir(native.c_str()) == 0) {
+        if (platform::fs::Current().RemoveFolder(native.c_str()) == 0) {
             return true;
         }
-        if (e == 0) {
-            e = errno;
-        }
+        const int e = errno;
         if (IsEmpty()) {
             bool current = false;
             if (IsCurrent(current) && current) {
@@ -418,17 +416,16 @@ bool XDirectory::RemoveContents(bool recurse) {
             }
             continue;
         }
-        int e = XFileFault(XFileOp::Remove, native);
-        if (e == 0 && unlink(native.c_str()) == 0) {
+        platform::fs::FileSystem& files = platform::fs::Current();
+        if (files.Remove(native.c_str()) == 0) {
             continue;
         }
-        XFileErrObj::ReportSystemError(e != 0 ? e : errno, stored.c_str());
+        XFileErrObj::ReportSystemError(errno, stored.c_str());
         XFile::SetAttributes(stored, 0);
-        e = XFileFault(XFileOp::Remove, native);
-        if (e == 0 && unlink(native.c_str()) == 0) {
+        if (files.Remove(native.c_str()) == 0) {
             continue;
         }
-        XFileErrObj::ReportSystemError(e != 0 ? e : errno, stored.c_str());
+        XFileErrObj::ReportSystemError(errno, stored.c_str());
     }
     return true;
 }

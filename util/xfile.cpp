@@ -6,22 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <exception>
-#include <mutex>
 
 namespace {
 
-std::mutex g_hookMutex;
-XFileFaultHook g_hook;
-std::atomic<bool> g_hookSet{false};
-
-// The folder of a native path (with its trailing slash), "" for a bare name.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+namespace fs = platform::fs;
 
 std::string BaseOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -49,27 +39,13 @@ int TransferAll(uint32_t count, uint32_t* done, Step step) {
     return 0;
 }
 
+// The error number of MapSystemErrorToErrno for an errno value.
+int Mapped(int systemError) {
+    errno = systemError;
+    return MapSystemErrorToErrno();
+}
+
 }  // namespace
-
-XFileFaultHook XFileSetFaultHook(XFileFaultHook hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    XFileFaultHook old = std::move(g_hook);
-    g_hook = std::move(hook);
-    g_hookSet = static_cast<bool>(g_hook);
-    return old;
-}
-
-int XFileFault(XFileOp op, const std::string& nativePath, int64_t position, size_t count) {
-    if (!g_hookSet.load(std::memory_order_acquire)) {
-        return 0;
-    }
-    XFileFaultHook hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hook = g_hook;
-    }
-    return hook ? hook(op, nativePath, position, count) : 0;
-}
 
 XFile::~XFile() {
     // A file given up while an exception unwinds past it was not finished:
@@ -91,63 +67,34 @@ int64_t XFile::GetPosition() const {
     if (m_fd < 0) {
         return -1;
     }
-    off_t pos = lseek(m_fd, 0, SEEK_CUR);
+    off_t pos = fs::Current().Seek(m_fd, 0, SEEK_CUR);
     return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
 
 int XFile::CreateHandle(const std::string& nativePath, uint32_t /*mode*/) {
-    struct stat st;
-    if (stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        // An existing file is replaced only when the new one is complete:
-        // the content goes to a temporary beside it first.
-        if (int e = XFileFault(XFileOp::Create, nativePath); e != 0) {
-            errno = e;
-            return MapSystemErrorToErrno();
-        }
-        // A read-only file, or one we may not write, is not replaced
-        // behind its owner's back through the folder's permission.
-        if ((st.st_mode & S_IWUSR) == 0 || access(nativePath.c_str(), W_OK) != 0) {
-            errno = EACCES;
-            return MapSystemErrorToErrno();
-        }
-        std::string tmpl = FolderOf(nativePath) + "." + BaseOf(nativePath) + ".~XXXXXX";
-        int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0) {
-            return MapSystemErrorToErrno();
-        }
-        fchmod(fd, st.st_mode & 07777);
-        m_fd = fd;
-        m_pendingTemp = tmpl;
-        return 0;
+    // The content goes to a temporary beside the file first; the file, old
+    // or new, is replaced only when the new one is complete. A file we may
+    // not write is not replaced behind its owner's back through the folder.
+    if (int e = m_replacement.Begin(nativePath); e != 0) {
+        return Mapped(e);
     }
-    if (int e = XFileFault(XFileOp::Create, nativePath); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
-    int fd = open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return MapSystemErrorToErrno();
-    }
-    m_fd = fd;
+    m_fd = m_replacement.Descriptor();
+    m_replacing = true;
     return 0;
 }
 
 int XFile::OpenHandle(const std::string& nativePath, uint32_t mode) {
-    if (int e = XFileFault(XFileOp::Open, nativePath); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
+    fs::FileSystem& files = fs::Current();
     const int flags = (mode & 0x3) != 0 ? O_RDWR : O_RDONLY;
-    int fd = open(nativePath.c_str(), flags | O_CLOEXEC);
+    int fd = files.Open(nativePath.c_str(), flags, 0);
     if (fd < 0) {
         return MapSystemErrorToErrno();
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (files.FileStat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder is not a file: refuse it.
-        close(fd);
-        errno = EACCES;
-        return MapSystemErrorToErrno();
+        files.Close(fd);
+        return Mapped(EACCES);
     }
     m_fd = fd;
     return 0;
@@ -159,43 +106,25 @@ int XFile::CloseHandle() {
     }
     int fd = m_fd;
     m_fd = -1;
-    int e = XFileFault(XFileOp::Close, m_nativePath);
-    if (close(fd) != 0 && e == 0) {
-        e = errno;
-    }
-    if (e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
-    return 0;
+    return fs::Current().Close(fd) != 0 ? MapSystemErrorToErrno() : 0;
 }
 
 int XFile::ReadHandle(void* buffer, uint32_t count, uint32_t* got) {
     *got = 0;
-    if (int e = XFileFault(XFileOp::Read, m_nativePath, GetPosition(), count); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
+    fs::FileSystem& files = fs::Current();
     auto* out = static_cast<char*>(buffer);
-    return TransferAll(count, got, [&](uint32_t done) { return read(m_fd, out + done, count - done); });
+    return TransferAll(count, got, [&](uint32_t done) { return files.Read(m_fd, out + done, count - done); });
 }
 
 int XFile::WriteHandle(const void* buffer, uint32_t count, uint32_t* written) {
     *written = 0;
-    if (int e = XFileFault(XFileOp::Write, m_nativePath, GetPosition(), count); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
+    fs::FileSystem& files = fs::Current();
     const auto* in = static_cast<const char*>(buffer);
-    return TransferAll(count, written, [&](uint32_t done) { return write(m_fd, in + done, count - done); });
+    return TransferAll(count, written, [&](uint32_t done) { return files.Write(m_fd, in + done, count - done); });
 }
 
 int XFile::FlushHandle() {
-    if (int e = XFileFault(XFileOp::Flush, m_nativePath); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
-    if (fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (fs::Current().Flush(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         return MapSystemErrorToErrno();
     }
     return 0;
@@ -207,14 +136,10 @@ bool XFile::Open(const std::string& name, uint32_t mode) {
     m_name = name;
     m_nativePath = NativePath(name);
     m_writeFailed = false;
-    m_pendingTemp.clear();
+    m_replacing = false;
     int result;
     if ((mode & kXFileCreate) != 0) {
         result = CreateHandle(m_nativePath, mode);
-        if (result == EEXIST) {
-            // Made by someone else between our look and our create: replace it.
-            result = CreateHandle(m_nativePath, mode);
-        }
     } else {
         result = OpenHandle(m_nativePath, mode);
     }
@@ -228,10 +153,10 @@ bool XFile::Open(const std::string& name, uint32_t mode) {
 
 int64_t XFile::Seek(int64_t offset, int origin) {
     const int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
-    int e = m_fd < 0 ? EBADF : XFileFault(XFileOp::Seek, m_nativePath, offset, 0);
+    int e = m_fd < 0 ? EBADF : 0;
     off_t pos = -1;
     if (e == 0) {
-        pos = lseek(m_fd, static_cast<off_t>(offset), whence);
+        pos = fs::Current().Seek(m_fd, static_cast<off_t>(offset), whence);
         if (pos < 0) {
             e = errno;
         }
@@ -249,8 +174,8 @@ bool XFile::SetLength(int64_t length) {
     if (Seek(length, 0) < 0) {
         return false;
     }
-    int e = XFileFault(XFileOp::SetLength, m_nativePath, length, 0);
-    if (e == 0 && ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+    int e = 0;
+    if (fs::Current().SetLength(m_fd, static_cast<off_t>(length)) != 0) {
         e = errno;
     }
     if (e != 0) {
@@ -330,7 +255,7 @@ bool XFile::Close() {
     if (m_fd < 0) {
         return true;
     }
-    if (m_pendingTemp.empty()) {
+    if (!m_replacing) {
         int result = CloseHandle();
         if (result != 0) {
             m_lastSystemError = static_cast<uint32_t>(result);
@@ -341,30 +266,14 @@ bool XFile::Close() {
     }
 
     // A replacement: only a complete, flushed file goes over the original.
-    const std::string temp = std::move(m_pendingTemp);
-    m_pendingTemp.clear();
+    m_replacing = false;
+    m_fd = -1;  // the replacement owns the descriptor
     if (m_writeFailed) {
-        CloseHandle();
-        unlink(temp.c_str());
+        m_replacement.Abandon();
         return false;  // the failed write was reported already
     }
-    int result = FlushHandle();
-    int closed = CloseHandle();
-    if (result == 0) {
-        result = closed;
-    }
-    if (result == 0) {
-        int e = XFileFault(XFileOp::Rename, m_nativePath);
-        if (e == 0 && rename(temp.c_str(), m_nativePath.c_str()) != 0) {
-            e = errno;
-        }
-        if (e != 0) {
-            errno = e;
-            result = MapSystemErrorToErrno();
-        }
-    }
-    if (result != 0) {
-        unlink(temp.c_str());
+    if (int e = m_replacement.Commit(); e != 0) {
+        const int result = Mapped(e);
         m_lastSystemError = static_cast<uint32_t>(result);
         ReportError(result, m_name.c_str());
         return false;
@@ -376,19 +285,20 @@ void XFile::Abandon() {
     if (m_fd < 0) {
         return;
     }
-    const std::string temp = std::move(m_pendingTemp);
-    m_pendingTemp.clear();
-    CloseHandle();
-    if (!temp.empty()) {
-        unlink(temp.c_str());
+    if (m_replacing) {
+        m_replacing = false;
+        m_fd = -1;
+        m_replacement.Abandon();
+        return;
     }
+    CloseHandle();
 }
 
 int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {
     const std::string native = NativePath(name);
     *attributes = 0;
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) {
+    if (fs::Current().Stat(native.c_str(), &st) != 0) {
         return MapSystemErrorToErrno();
     }
     uint8_t a = 0;
@@ -410,12 +320,8 @@ int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {
 
 int XFile::SetAttributes(const std::string& name, uint8_t attributes) {
     const std::string native = NativePath(name);
-    if (int e = XFileFault(XFileOp::SetStatus, native); e != 0) {
-        errno = e;
-        return MapSystemErrorToErrno();
-    }
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) {
+    if (fs::Current().Stat(native.c_str(), &st) != 0) {
         return MapSystemErrorToErrno();
     }
     mode_t mode = st.st_mode & 07777;
@@ -424,7 +330,7 @@ int XFile::SetAttributes(const std::string& name, uint8_t attributes) {
     } else {
         mode |= S_IWUSR;
     }
-    if (mode != (st.st_mode & 07777) && chmod(native.c_str(), mode) != 0) {
+    if (mode != (st.st_mode & 07777) && fs::Current().SetPathMode(native.c_str(), mode) != 0) {
         return MapSystemErrorToErrno();
     }
     return 0;

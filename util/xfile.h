@@ -1,36 +1,33 @@
 // The utility library's file object (XFile) over a system file descriptor,
-// the file-status record and attribute bits shared with XFileSys and
-// XDirectory, and the fault seam of the file layer.
+// and the file-status record and attribute bits shared with XFileSys and
+// XDirectory.
 //
 // Names are stored paths (as the data carries them: backslashes, drive letters,
 // Windows-1252); every call converts them with NativePath at the system
 // boundary. Failures are recorded in the error state (util/xerr.h) with
 // the file's name and the call returns its failure value; nothing throws.
 //
-// Replacing a file: opening an existing file with kXFileCreate does not
-// touch it. The new content goes to a temporary file beside it (same
-// folder, mode of the original), which Close() flushes and renames over the
-// original. When any write failed, or Abandon() is called, the temporary is
-// removed and the original stays as it was. A file that did not exist is
-// made under its own name directly.
+// Replacing a file: opening with kXFileCreate does not touch the file. The
+// new content goes to a temporary beside it through the one file-replacement
+// primitive (platform/fs: the original's mode and owner, a link kept as a
+// link), which Close() flushes and renames over the original; a file that
+// did not exist appears only then, whole. When any write failed, or
+// Abandon() is called, the temporary is removed and the original stays as
+// it was.
 //
 // Sharing modes (kXFileShare*) are accepted and ignored: this system has no
 // mandatory sharing.
 //
-// The fault seam: XFileSetFaultHook installs a function that every
-// low-level step of XFile, XFileSys and XDirectory asks first; when it
-// answers an errno value the step fails with that error as if the system
-// had refused it. Tests use it to make a write fail midway (for instance
-// the first Write at or past some position) and check that the original
-// file is intact and the failure reported. XFileFaultScope installs a hook
-// for one scope. The hook is process-wide; install it while no other thread
-// uses the file layer.
+// Every step goes through the file layer's seam (platform::fs::Current()),
+// where tests install a failing file system (platform/fs/faultfs.h) to make
+// a write fail midway and check that the original is intact and the failure
+// reported.
 #pragma once
 
+#include "platform/fs/fs.h"
 #include "util/xerr.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // Open modes (bit flags).
@@ -58,45 +55,6 @@ struct XFileStatus {
     int32_t accessTime = 0;
     uint32_t size = 0;
     uint8_t attributes = 0;
-};
-
-// The steps the fault seam can fail.
-enum class XFileOp {
-    Open,         // opening an existing file
-    Create,       // making a new file (or the temporary beside one)
-    Read,
-    Write,        // position: the file position before the write
-    Flush,
-    Close,
-    Seek,
-    SetLength,
-    Rename,       // a replacement or move put in place
-    Remove,       // deleting a file
-    MakeFolder,
-    RemoveFolder,
-    SetStatus,    // attributes and times
-};
-
-// Answers 0 to let the step go ahead or an errno value to fail it with.
-// nativePath is the path the step works on; position and count describe
-// reads and writes (0 otherwise).
-using XFileFaultHook =
-    std::function<int(XFileOp op, const std::string& nativePath, int64_t position, size_t count)>;
-// Installs the hook (empty: none) and returns the one before.
-XFileFaultHook XFileSetFaultHook(XFileFaultHook hook);
-// Asks the hook; 0 without one. For the file layer's own use.
-int XFileFault(XFileOp op, const std::string& nativePath, int64_t position = 0, size_t count = 0);
-
-// A hook for one scope, then the one before back.
-class XFileFaultScope {
-public:
-    explicit XFileFaultScope(XFileFaultHook hook) : m_old(XFileSetFaultHook(std::move(hook))) {}
-    ~XFileFaultScope() { XFileSetFaultHook(std::move(m_old)); }
-    XFileFaultScope(const XFileFaultScope&) = delete;
-    XFileFaultScope& operator=(const XFileFaultScope&) = delete;
-
-private:
-    XFileFaultHook m_old;
 };
 
 // A file over a system descriptor. One thread at a time.
@@ -166,6 +124,7 @@ private:
     void Fail(int systemError);
 
     std::string m_nativePath;
-    std::string m_pendingTemp;  // the replacement being written, or empty
+    platform::fs::FileReplacement m_replacement;  // begun when opened to create
+    bool m_replacing = false;
     bool m_writeFailed = false;
 };

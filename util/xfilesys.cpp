@@ -2,6 +2,7 @@
 
 #include "base/sdexception.h"
 #include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
 #include "platform/spawn/spawn.h"
 #include "util/cmdline.h"
 #include "util/nativepath.h"
@@ -25,51 +26,9 @@ namespace {
 
 constexpr size_t kCopyBlock = 16384;
 
-std::string FolderOfNative(const std::string& native) {
-    size_t slash = native.rfind('/');
-    return slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-}
-
 std::string BaseOfNative(const std::string& native) {
     size_t slash = native.rfind('/');
     return slash == std::string::npos ? native : native.substr(slash + 1);
-}
-
-// One copy of the bytes of an open descriptor into another, through the
-// fault seam.
-int CopyDescriptor(int in, int out, const std::string& outNative) {
-    std::vector<char> buffer(kCopyBlock);
-    int64_t position = 0;
-    for (;;) {
-        ssize_t n = read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        if (int e = XFileFault(XFileOp::Write, outNative, position, static_cast<size_t>(n)); e != 0) {
-            return e;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            if (w == 0) {
-                return ENOSPC;
-            }
-            done += w;
-        }
-        position += n;
-    }
 }
 
 thread_local std::mt19937 t_random{std::random_device{}()};
@@ -144,100 +103,19 @@ std::string XdgUserFolder(const char* variable, const char* fallbackUnderHome) {
 // ---- XFileSys --------------------------------------------------------------
 
 int XFileSys::CopyFileExclusive(const std::string& source, const std::string& target) {
-    const std::string src = NativePath(source);
-    const std::string dst = NativePath(target);
-    std::string temp;
-    int in = -1;
-    int out = -1;
-    auto fail = [&](int error) {
-        if (in >= 0) {
-            close(in);
-        }
-        if (out >= 0) {
-            close(out);
-        }
-        if (!temp.empty()) {
-            unlink(temp.c_str());
-        }
-        return error;
-    };
-
-    int e = XFileFault(XFileOp::Open, src);
-    in = e != 0 ? -1 : open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return fail(e != 0 ? e : errno);
-    }
-    struct stat sst;
-    if (fstat(in, &sst) != 0) {
-        return fail(errno);
-    }
-    if (S_ISDIR(sst.st_mode)) {
-        return fail(EISDIR);
-    }
-    if ((e = XFileFault(XFileOp::Create, dst)) != 0) {
-        return fail(e);
-    }
-    temp = FolderOfNative(dst) + "." + BaseOfNative(dst) + ".~XXXXXX";
-    out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        temp.clear();
-        return fail(errno);
-    }
-    if ((e = CopyDescriptor(in, out, dst)) != 0) {
-        return fail(e);
-    }
-    fchmod(out, sst.st_mode & 07777);
-    const timespec times[2] = {sst.st_atim, sst.st_mtim};
-    futimens(out, times);
-    if ((e = XFileFault(XFileOp::Flush, dst)) != 0) {
-        return fail(e);
-    }
-    if (fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
-        return fail(errno);
-    }
-    close(out);
-    out = -1;
-    close(in);
-    in = -1;
-    // link fails when the target exists: the copy never replaces a file.
-    e = XFileFault(XFileOp::Rename, dst);
-    if (e == 0 && link(temp.c_str(), dst.c_str()) != 0) {
-        e = errno;
-        struct stat st;
-        if (e != EEXIST && lstat(dst.c_str(), &st) != 0 && rename(temp.c_str(), dst.c_str()) == 0) {
-            temp.clear();  // a file system without hard links
-            e = 0;
-        }
-    }
-    if (e != 0) {
-        return fail(e);
-    }
-    unlink(temp.c_str());
-    return 0;
+    // The copy appears under its name only when whole, and never over a file.
+    platform::fs::FileReplacement::Options options;
+    options.exclusive = true;
+    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options);
 }
 
 int XFileSys::ReplaceWithCopy(const std::string& source, const std::string& target) {
-    const std::string dst = NativePath(target);
-    // The copy is made beside the target and renamed over it, so an existing
-    // target (read-only or not, or a link) is replaced only by a whole copy
-    // and stays as it was when the copy fails.
-    static unsigned counter = 0;
-    std::string temp;
-    struct stat st;
-    do {
-        temp = target + ".~cp" + std::to_string(getpid()) + "." + std::to_string(++counter);
-    } while (lstat(NativePath(temp).c_str(), &st) == 0);
-    int e = CopyFileExclusive(source, temp);
-    if (e == 0) {
-        e = XFileFault(XFileOp::Rename, dst);
-        if (e == 0 && rename(NativePath(temp).c_str(), dst.c_str()) != 0) {
-            e = errno;
-        }
-        if (e != 0) {
-            unlink(NativePath(temp).c_str());
-        }
-    }
-    return e;
+    // An existing target (read-only or not, or a link) is replaced only by a
+    // whole copy and stays as it was when the copy fails.
+    platform::fs::FileReplacement::Options options;
+    options.overwriteReadOnly = true;
+    options.replaceLink = true;
+    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options);
 }
 
 bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
@@ -254,7 +132,7 @@ bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
 bool XFileSys::GetFileStatus(const std::string& path, XFileStatus& record) {
     const std::string native = NativePath(path);
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) {
+    if (platform::fs::Current().Stat(native.c_str(), &st) != 0) {
         return false;
     }
     return XStatNative(native, &record);
@@ -285,8 +163,8 @@ bool XFileSys::SetFileStatus(const std::string& path, const XFileStatus& record)
         times[0].tv_sec = record.accessTime;
         times[1].tv_sec = record.modificationTime;
         times[1].tv_nsec = 0;
-        int e = XFileFault(XFileOp::SetStatus, native);
-        if (e == 0 && utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) {
+        int e = 0;
+        if (platform::fs::Current().SetPathTimes(native.c_str(), times) != 0) {
             e = errno;
         }
         if (e != 0) {
@@ -340,20 +218,14 @@ bool XFileSys::CopyFileWithStatus(const std::string& source, const std::string& 
             }
         }
     }
-    const std::string native = NativePath(target);
-    struct stat before;
-    const bool existed = stat(native.c_str(), &before) == 0;
     XFile out;
     if (!out.Open(target, kXFileModeWrite)) {
         return false;
     }
     if (!CopyFileTo(source, out)) {
-        // A replacement is dropped, so an old target stays as it was; a
-        // file this copy made goes.
+        // The replacement is dropped: an old target stays as it was, and a
+        // new one never appears.
         out.Abandon();
-        if (!existed) {
-            unlink(native.c_str());
-        }
         return false;
     }
     if (!out.Close()) {
@@ -377,13 +249,13 @@ bool XFileSys::MakeTempFileNameIn(const char* prefix, const char* folder, std::s
         tmpl += '/';
     }
     tmpl += NativePath(pre) + "XXXXXX.tmp";
-    int e = XFileFault(XFileOp::Create, tmpl);
-    int fd = e != 0 ? -1 : mkostemps(tmpl.data(), 4, O_CLOEXEC);
+    platform::fs::FileSystem& files = platform::fs::Current();
+    int fd = files.MakeTemp(tmpl, 4);
     if (fd < 0) {
         XErrReport("XERR_DEVICETEMPLIMIT", m_name.c_str());
         return false;
     }
-    close(fd);
+    files.Close(fd);
     name = StoredPathJoin(storedFolder, StoredNameFromNative(BaseOfNative(tmpl)));
     return true;
 }
@@ -414,15 +286,13 @@ bool XFileSys::MakeUniqueTempFile(const char* prefix, const char* folder, std::s
         name.SetTitle(title);
         const std::string full = name.GetFullPath();
         const std::string native = NativePath(full);
-        if (XFileFault(XFileOp::Create, native) != 0) {
-            continue;
-        }
         // O_EXCL: the name is ours only when we made the file.
-        int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        platform::fs::FileSystem& files = platform::fs::Current();
+        int fd = files.Open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             continue;
         }
-        close(fd);
+        files.Close(fd);
         path = full;
         return true;
     }
@@ -473,11 +343,9 @@ void XFileSys::DeleteFilesIn(const std::string& folder) {
     do {
         const std::string stored = StoredPathJoin(folder, data.name);
         const std::string native = NativePath(stored);
-        int e = XFileFault(XFileOp::Remove, native);
-        if (e == 0 && unlink(native.c_str()) == 0) {
+        if (platform::fs::Current().Remove(native.c_str()) == 0) {
             continue;
         }
-        errno = e != 0 ? e : errno;
         ReportError(MapSystemErrorToErrno(), stored.c_str());
     } while (search.Next(&data));
 }

@@ -1,6 +1,8 @@
 // XMLDoc over libxml2.
 #include "util/xmldoc.h"
 
+#include "platform/fs/fs.h"
+
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
 #include "util/nativepath.h"
@@ -247,29 +249,6 @@ void NormalizeBelow(xmlNodePtr node)
 
 // ---------------------------------------------------------------- saving
 
-XMLDoc::SaveWriter& SaveWriterSeam()
-{
-    static XMLDoc::SaveWriter writer;
-    return writer;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t size)
-{
-    if (const XMLDoc::SaveWriter& seam = SaveWriterSeam())
-        return seam(fd, bytes, size);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 struct SaveSink {
     int fd = -1;
     int error = 0;
@@ -279,9 +258,11 @@ struct SaveSink {
     {
         if (error)
             return false;
-        if (!buffer.empty() && !WriteAll(fd, buffer.data(), buffer.size())) {
-            error = errno ? errno : EIO;
-            return false;
+        if (!buffer.empty()) {
+            if (const int e = platform::fs::WriteAll(fd, buffer.data(), buffer.size()); e != 0) {
+                error = e;
+                return false;
+            }
         }
         buffer.clear();
         return true;
@@ -299,19 +280,6 @@ struct SaveSink {
     }
 };
 
-std::string TempNameBeside(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, ".qvsave-%ld-%u-%x", static_cast<long>(::getpid()),
-                  counter.fetch_add(1), seed);
-    return folder + "." + name + tail;
-}
-
 void ReportSaveFailure(int error, const std::string& path, const char* what)
 {
     SDLogPP(3, SDLocatedText("XMLDoc save of \"" + path + "\" failed (" + what + "): " +
@@ -320,43 +288,20 @@ void ReportSaveFailure(int error, const std::string& path, const char* what)
     XFileErrObj::ReportError(error, path.c_str());
 }
 
-// Writes the document beside the target, flushes it to disk and renames it
-// over the target. The target is untouched unless everything succeeded.
+// Writes the document through the one file-replacement primitive: the
+// target is untouched unless everything succeeded.
 bool SaveDocument(xmlDocPtr doc, const std::string& path)
 {
-    std::string target = NativePath(path);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Save beside the file the link names, and keep the link.
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = 0666;
-    bool existed = false;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            ReportSaveFailure(EISDIR, path, "target is a folder");
-            return false;
-        }
-        mode = st.st_mode & 07777;
-        existed = true;
-    }
-
-    const std::string temp = TempNameBeside(target);
-    SaveSink sink;
-    sink.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (sink.fd < 0) {
-        ReportSaveFailure(errno, path, "create");
+    platform::fs::FileReplacement replacement;
+    if (const int e = replacement.Begin(NativePath(path)); e != 0) {
+        ReportSaveFailure(e, path, e == EISDIR ? "target is a folder" : "create");
         return false;
     }
-    if (existed)
-        (void)::fchmod(sink.fd, mode);
+    SaveSink sink;
+    sink.fd = replacement.Descriptor();
 
     const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : nullptr;
     bool ok = false;
-    const char* stage = "write";
     {
         ErrorCollector errors;
         ScopedErrors scope(&errors, ErrorCollector::Collect);
@@ -371,33 +316,13 @@ bool SaveDocument(xmlDocPtr doc, const std::string& path)
     }
     if (ok && !sink.Flush())
         ok = false;
-    if (ok && ::fsync(sink.fd) != 0) {
-        sink.error = errno;
-        stage = "flush";
-        ok = false;
-    }
-    if (::close(sink.fd) != 0 && ok) {
-        sink.error = errno;
-        stage = "close";
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        sink.error = errno;
-        stage = "rename";
-        ok = false;
-    }
     if (!ok) {
-        ::unlink(temp.c_str());
-        ReportSaveFailure(sink.error ? sink.error : EIO, path, stage);
+        ReportSaveFailure(sink.error ? sink.error : EIO, path, "write");
         return false;
     }
-    // The rename itself reaches the disk with the folder.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
+    if (const int e = replacement.Commit(); e != 0) {
+        ReportSaveFailure(e, path, "commit");
+        return false;
     }
     return true;
 }
@@ -417,7 +342,6 @@ XMLDoc::~XMLDoc()
         xmlFreeDoc(m_pDoc);
 }
 
-void XMLDoc::SetSaveWriterForTest(SaveWriter writer) { SaveWriterSeam() = std::move(writer); }
 
 bool XMLDoc::CreateDocument()
 {

@@ -185,11 +185,6 @@ public:
     int32_t GetDocumentKind() const { return m_nDocumentKind; }
     bool IsFreeThreaded() const { return m_bFreeThreaded; }
 
-    // Test seam: replaces the writer of a save (fd, bytes, size; false:
-    // failed, with errno set). None restores the plain write loop.
-    using SaveWriter = std::function<bool(int fd, const char* bytes, size_t size)>;
-    static void SetSaveWriterForTest(SaveWriter writer);
-
 protected:
     // Creates an empty document when there is none; false for an unknown
     // kind.

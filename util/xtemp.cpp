@@ -1,5 +1,7 @@
 #include "util/xtemp.h"
 
+#include "platform/fs/fs.h"
+
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "util/nativepath.h"
@@ -38,11 +40,10 @@ void MakeFolderQuietly(const std::string& stored) {
 bool DeleteFile(const std::string& stored) {
     XFile::SetAttributes(stored, 0);
     const std::string native = NativePath(stored);
-    int e = XFileFault(XFileOp::Remove, native);
-    if (e == 0 && unlink(native.c_str()) == 0) {
+    if (platform::fs::Current().Remove(native.c_str()) == 0) {
         return true;
     }
-    XFileErrObj::ReportSystemError(e != 0 ? e : errno, stored.c_str());
+    XFileErrObj::ReportSystemError(errno, stored.c_str());
     return false;
 }
 
@@ -91,7 +92,7 @@ void CTempFile::Create() {
 
 CTempFile::~CTempFile() {
     if (!m_fileName.empty()) {
-        unlink(NativePath(m_fileName).c_str());
+        platform::fs::Current().Remove(NativePath(m_fileName).c_str());
     }
 }
 
@@ -99,20 +100,12 @@ bool CTempFile::Rename(const std::string& newName) {
     if (m_fileName.empty()) {
         return false;
     }
-    if (rename(NativePath(m_fileName).c_str(), NativePath(newName).c_str()) != 0) {
-        if (errno != EXDEV) {
-            XFileErrObj::ReportSystemError(errno, m_fileName.c_str());
-            return false;
-        }
-        // The temporary folder is often on another file system than the
-        // documents: move by a complete copy (which, like rename, replaces
-        // an existing target, and only once the copy is whole), then drop
-        // the temporary file.
-        if (const int e = XFileSys::ReplaceWithCopy(m_fileName, newName); e != 0) {
-            XFileErrObj::ReportSystemError(e, m_fileName.c_str());
-            return false;
-        }
-        unlink(NativePath(m_fileName).c_str());
+    // The temporary folder is often on another file system than the
+    // documents: there the move is a complete copy, put in place only once
+    // whole, and the temporary goes afterwards.
+    if (const int e = platform::fs::MoveFile(NativePath(m_fileName), NativePath(newName)); e != 0) {
+        XFileErrObj::ReportSystemError(e, m_fileName.c_str());
+        return false;
     }
     m_fileName = newName;
     return true;
@@ -122,7 +115,7 @@ bool CTempFile::Rename(const std::string& newName) {
 
 CTempFolder::CTempFolder() {
     std::string tmpl = GetTempFolderPath() + "sdtmpXXXXXX";
-    if (XFileFault(XFileOp::MakeFolder, tmpl) == 0 && mkdtemp(tmpl.data()) != nullptr) {
+    if (platform::fs::Current().MakeTempFolder(tmpl) == 0) {
         m_path = tmpl;
     }
 }
@@ -161,7 +154,7 @@ bool CStdFolderCopy::MustCopy(const std::string& /*fileName*/) {
 }
 
 bool CStdFolderCopy::CopyOneFile(const std::string& source, const std::string& target) {
-    int e = XFileSys::CopyFileExclusive(source, target);
+    int e = XFileSys::ReplaceWithCopy(source, target);
     if (e != 0) {
         XFileErrObj::ReportSystemError(e, source.c_str());
         return false;
@@ -210,40 +203,16 @@ bool CStdFolderCopy::CopyFolder(const std::string& sourceRoot, const std::string
         bool copied = false;
         bool failed = false;
         if (copy || MustCopy(name)) {
-            // The old target waits beside the new one until the copy is
-            // complete, and comes back when it fails.
-            std::string aside;
-            if (targetExists) {
-                // A name of our own, so no file of the user's is taken for it.
-                static unsigned counter = 0;
-                struct stat taken;
-                do {
-                    aside = NativePath(target) + ".~old" + std::to_string(getpid()) + "." + std::to_string(++counter);
-                } while (lstat(aside.c_str(), &taken) == 0);
-                XFile::SetAttributes(target, 0);
-                if (rename(NativePath(target).c_str(), aside.c_str()) != 0) {
-                    XFileErrObj::ReportSystemError(errno, target.c_str());
-                    aside.clear();
-                    failed = true;
-                }
+            // An existing target is replaced only by a whole copy, so a
+            // failed copy leaves it as it was.
+            if (m_progress != nullptr) {
+                m_progress(source.c_str(), 0, m_context);
             }
-            if (!failed) {
-                if (m_progress != nullptr) {
-                    m_progress(source.c_str(), 0, m_context);
-                }
-                copied = CopyOneFile(source, target);
-                if (m_progress != nullptr) {
-                    m_progress(source.c_str(), 100, m_context);
-                }
-                failed = !copied;
-                if (!aside.empty()) {
-                    if (copied) {
-                        unlink(aside.c_str());
-                    } else {
-                        rename(aside.c_str(), NativePath(target).c_str());
-                    }
-                }
+            copied = CopyOneFile(source, target);
+            if (m_progress != nullptr) {
+                m_progress(source.c_str(), 100, m_context);
             }
+            failed = !copied;
         }
         if (failed) {
             allWell = false;
@@ -279,8 +248,7 @@ bool CStdFolderCopy::DeleteFolderTree(const std::string& folder) {
     }
     const std::string self = WithoutLast(folder);
     const std::string native = NativePath(self);
-    int e = XFileFault(XFileOp::RemoveFolder, native);
-    if (e != 0 || rmdir(native.c_str()) != 0) {
+    if (platform::fs::Current().RemoveFolder(native.c_str()) != 0) {
         SDLogPPWarnF("Failed to delete folder %s", self.c_str());
         return false;
     }

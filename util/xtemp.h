@@ -81,8 +81,8 @@ public:
     virtual bool SkipFile(const char* extension);
     // True forces the copy over an existing target. False.
     virtual bool MustCopy(const std::string& fileName);
-    // Copies one file; fails when the target exists (the walker moves an
-    // existing target aside first). Reports into the error state.
+    // Copies one file; an existing target (read-only or a link too) is
+    // replaced only by the whole copy. Reports into the error state.
     virtual bool CopyOneFile(const std::string& source, const std::string& target);
 
     // Copies sourceRoot+relative into targetRoot+relative, folders made as

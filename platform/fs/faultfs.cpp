@@ -79,11 +79,11 @@ int FaultyFileSystem::Open(const char* path, int flags, mode_t mode)
     return fd;
 }
 
-int FaultyFileSystem::MakeTemp(std::string& pathTemplate)
+int FaultyFileSystem::MakeTemp(std::string& pathTemplate, int suffixLength)
 {
     if (Ask(Op::Create, pathTemplate).error != 0)
         return -1;
-    const int fd = FileSystem::MakeTemp(pathTemplate);
+    const int fd = FileSystem::MakeTemp(pathTemplate, suffixLength);
     if (fd >= 0) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_paths[fd] = pathTemplate;
@@ -164,6 +164,13 @@ int FaultyFileSystem::Rename(const char* from, const char* to)
     if (Ask(Op::Rename, from, to).error != 0)
         return -1;
     return FileSystem::Rename(from, to);
+}
+
+int FaultyFileSystem::RenameNoReplace(const char* from, const char* to)
+{
+    if (Ask(Op::Rename, from, to).error != 0)
+        return -1;
+    return FileSystem::RenameNoReplace(from, to);
 }
 
 int FaultyFileSystem::Remove(const char* path)
@@ -248,6 +255,13 @@ int FaultyFileSystem::SetPathTimes(const char* path, const struct timespec times
     if (Ask(Op::SetStatus, path).error != 0)
         return -1;
     return FileSystem::SetPathTimes(path, times);
+}
+
+FaultScope::FaultScope(ErrorRule rule)
+    : FaultyFileSystem([rule = std::move(rule)](const Call& c) {
+          return Fault::Error(rule(c.op, c.path, c.position, c.count));
+      })
+{
 }
 
 }  // namespace platform::fs

@@ -64,7 +64,7 @@ public:
     void ClearCalls();
 
     int Open(const char* path, int flags, mode_t mode) override;
-    int MakeTemp(std::string& pathTemplate) override;
+    int MakeTemp(std::string& pathTemplate, int suffixLength = 0) override;
     ssize_t Read(int fd, void* buffer, size_t count) override;
     ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override;
     ssize_t Write(int fd, const void* data, size_t count) override;
@@ -73,6 +73,7 @@ public:
     int Flush(int fd) override;
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
+    int RenameNoReplace(const char* from, const char* to) override;
     int Remove(const char* path) override;
     int MakeFolder(const char* path, mode_t mode) override;
     int MakeTempFolder(std::string& pathTemplate) override;
@@ -98,6 +99,14 @@ private:
     std::map<int, std::string> m_paths;
     std::vector<Call> m_calls;
     ScopedFileSystem m_installed;
+};
+
+// A faulty file system with a rule in the short form: the errno value to
+// fail a step with, or 0 to let it go ahead.
+class FaultScope : public FaultyFileSystem {
+public:
+    using ErrorRule = std::function<int(Op op, const std::string& path, int64_t position, size_t count)>;
+    explicit FaultScope(ErrorRule rule);
 };
 
 }  // namespace platform::fs

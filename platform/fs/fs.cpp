@@ -37,7 +37,10 @@ const char* OpName(Op op)
 // ---- the real file system ----
 
 int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
-int FileSystem::MakeTemp(std::string& pathTemplate) { return ::mkostemp(pathTemplate.data(), O_CLOEXEC); }
+int FileSystem::MakeTemp(std::string& pathTemplate, int suffixLength)
+{
+    return ::mkostemps(pathTemplate.data(), suffixLength, O_CLOEXEC);
+}
 ssize_t FileSystem::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
 ssize_t FileSystem::ReadAt(int fd, void* buffer, size_t count, off_t offset)
 {
@@ -49,6 +52,28 @@ int FileSystem::SetLength(int fd, off_t length) { return ::ftruncate(fd, length)
 int FileSystem::Flush(int fd) { return ::fsync(fd); }
 int FileSystem::Close(int fd) { return ::close(fd); }
 int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileSystem::RenameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a hard link is made only where no name
+    // is; one without hard links falls back to a look before the rename.
+    if (::link(from, to) == 0) {
+        // The new name is in place; a temporary name left over is harmless.
+        (void)::unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return -1;
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
 int FileSystem::Remove(const char* path) { return ::unlink(path); }
 int FileSystem::MakeFolder(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int FileSystem::MakeTempFolder(std::string& pathTemplate) { return ::mkdtemp(pathTemplate.data()) ? 0 : -1; }
@@ -191,11 +216,14 @@ int FileReplacement::Begin(const std::string& target, const Options& options)
     if (target.empty())
         return ENOENT;
     FileSystem& fs = Current();
-    m_target = options.replaceLink ? target : ResolveLinks(target);
+    m_exclusive = options.exclusive;
+    m_target = options.replaceLink || options.exclusive ? target : ResolveLinks(target);
 
     mode_t mode = options.haveMode ? options.mode : NewFileMode();
     struct stat existing;
     if (fs.LinkStat(m_target.c_str(), &existing) == 0) {
+        if (m_exclusive)
+            return EEXIST;
         if (S_ISLNK(existing.st_mode)) {
             // Only with replaceLink, or a link that leads nowhere: the new
             // file takes the link's place.
@@ -248,7 +276,8 @@ int FileReplacement::Commit()
     m_fd = -1;
     if (fs.Close(fd) != 0 && e == 0)
         e = errno;
-    if (e == 0 && fs.Rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (e == 0 && (m_exclusive ? fs.RenameNoReplace(m_temp.c_str(), m_target.c_str())
+                               : fs.Rename(m_temp.c_str(), m_target.c_str())) != 0)
         e = errno;
     if (e != 0) {
         Abandon();

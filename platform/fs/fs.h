@@ -52,9 +52,9 @@ public:
 
     // open(2); O_CLOEXEC is always added.
     virtual int Open(const char* path, int flags, mode_t mode);
-    // mkostemp(3): the template's trailing X's are replaced in place; the
-    // file is made 0600.
-    virtual int MakeTemp(std::string& pathTemplate);
+    // mkostemps(3): the six X's before the last suffixLength characters of
+    // the template are replaced in place; the file is made 0600.
+    virtual int MakeTemp(std::string& pathTemplate, int suffixLength = 0);
     virtual ssize_t Read(int fd, void* buffer, size_t count);
     virtual ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset);
     virtual ssize_t Write(int fd, const void* data, size_t count);
@@ -63,6 +63,8 @@ public:
     virtual int Flush(int fd);
     virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);
+    // A rename that fails with EEXIST instead of replacing an existing name.
+    virtual int RenameNoReplace(const char* from, const char* to);
     virtual int Remove(const char* path);
     virtual int MakeFolder(const char* path, mode_t mode);
     // mkdtemp(3), in place like MakeTemp; 0 or -1.
@@ -128,6 +130,9 @@ public:
         bool overwriteReadOnly = false;
         // Replace a symbolic link itself instead of the file it names.
         bool replaceLink = false;
+        // Make a new file only: EEXIST when the target exists, at Begin or
+        // (made meanwhile by another) at Commit.
+        bool exclusive = false;
     };
 
     FileReplacement() = default;
@@ -158,6 +163,7 @@ private:
     int m_fd = -1;
     std::string m_temp;
     std::string m_target;
+    bool m_exclusive = false;
     bool m_haveOwner = false;
     uid_t m_owner = 0;
     gid_t m_group = 0;

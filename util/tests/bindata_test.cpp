@@ -1,6 +1,7 @@
 // CBinData: growth, the Base64 and hexadecimal text forms (Base64 checked
 // against coreutils' base64), file loading and extraction; RIPEMD-160
 // against the published vectors; the CCreateHash fingerprint's construction.
+#include "platform/fs/faultfs.h"
 #include "util/bindata.h"
 #include "util/ripemd160.h"
 #include "util/xerr.h"
@@ -486,8 +487,8 @@ TEST(CreateHash, ReadFailingPartwayGivesEmptyText)
 {
     qvtest::TempFile file;
     ASSERT_TRUE(file.Write(std::string(50000, 'x')));
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Read && position > 0 ? EIO : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+        return op == platform::fs::Op::Read && position > 0 ? EIO : 0;
     });
     EXPECT_EQ(CCreateHash::CreateFileHash(file.Path()), "");
     XErrClear();

@@ -1,5 +1,6 @@
 // Folders: opening and creating, enumeration, removal with and without
 // contents, and what removal must never touch.
+#include "platform/fs/faultfs.h"
 #include "util/xdirectory.h"
 
 #include "fsutil.h"
@@ -110,8 +111,8 @@ TEST_F(XDirectoryTest, RemoveWithContentsAndReadOnlyFile) {
     const std::string readOnly = P("t/deep/ro.txt");
     int attempts = 0;
     bool writableOnRetry = false;
-    XFileFaultScope refuseOnce([&](XFileOp op, const std::string& path, int64_t, size_t) {
-        if (op != XFileOp::Remove || path != readOnly)
+    platform::fs::FaultScope refuseOnce([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+        if (op != platform::fs::Op::Remove || path != readOnly)
             return 0;
         if (++attempts == 1)
             return EACCES;
@@ -133,8 +134,8 @@ TEST_F(XDirectoryTest, RemoveStopsAtAFileThatStays) {
     mkdir(P("t").c_str(), 0700);
     fstest::WriteText(P("t/stuck"), "x");
     const std::string stuck = P("t/stuck");
-    XFileFaultScope refuse([&](XFileOp op, const std::string& path, int64_t, size_t) {
-        return op == XFileOp::Remove && path == stuck ? EACCES : 0;
+    platform::fs::FaultScope refuse([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+        return op == platform::fs::Op::Remove && path == stuck ? EACCES : 0;
     });
     XDirectory d;
     ASSERT_TRUE(d.Open(P("t"), 0));

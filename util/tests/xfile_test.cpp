@@ -1,6 +1,7 @@
 // The file object: opening, reading, writing, seeking, the replacement of an
 // existing file through a temporary beside it, and failures through the
 // fault seam and as an unprivileged user.
+#include "platform/fs/faultfs.h"
 #include "util/xfile.h"
 
 #include "fsutil.h"
@@ -111,8 +112,8 @@ TEST_F(XFileTest, ReplaceGoesThroughTemporary) {
 // The write fails midway: the original is intact and the failure reported.
 TEST_F(XFileTest, WriteFailingMidwayKeepsOriginal) {
     fstest::WriteText(P("doc.txt"), "original");
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Write && position >= 4 ? ENOSPC : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+        return op == platform::fs::Op::Write && position >= 4 ? ENOSPC : 0;
     });
     XFile f;
     ASSERT_TRUE(f.Open(P("doc.txt"), kXFileModeWrite));
@@ -127,8 +128,8 @@ TEST_F(XFileTest, WriteFailingMidwayKeepsOriginal) {
 
 TEST_F(XFileTest, FailedRenameKeepsOriginal) {
     fstest::WriteText(P("doc.txt"), "original");
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-        return op == XFileOp::Rename ? EIO : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        return op == platform::fs::Op::Rename ? EIO : 0;
     });
     XFile f;
     ASSERT_TRUE(f.Open(P("doc.txt"), kXFileModeWrite));
@@ -167,8 +168,8 @@ TEST_F(XFileTest, AbandonKeepsOriginal) {
 
 TEST_F(XFileTest, ReadFaultIsReported) {
     fstest::WriteText(P("r.txt"), "data");
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-        return op == XFileOp::Read ? EIO : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        return op == platform::fs::Op::Read ? EIO : 0;
     });
     XFile f;
     ASSERT_TRUE(f.Open(P("r.txt"), kXFileModeRead));

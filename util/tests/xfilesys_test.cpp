@@ -1,6 +1,7 @@
 // File-system operations: copies (plain, with status, into an open file),
 // file status, temporary names, starting programs, folder clean-up, path
 // helpers and the well-known folders.
+#include "platform/fs/faultfs.h"
 #include "util/xfilesys.h"
 
 #include "base/sdexception.h"
@@ -64,9 +65,8 @@ TEST_F(XFileSysTest, CopyFileThrowsApplicationException) {
 // A copy failing midway leaves no partial target.
 TEST_F(XFileSysTest, CopyFileFailingMidwayLeavesNoTarget) {
     fstest::WriteText(P("src"), std::string(40000, 'x'));
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Write && position > 0 ? ENOSPC : 0;
-    });
+    platform::fs::FaultyFileSystem fault;
+    fault.FailNth(platform::fs::Op::Write, 1, ENOSPC);
     bool thrown = false;
     try {
         m_fs.CopyFile(P("src"), P("dst"));
@@ -83,9 +83,8 @@ TEST_F(XFileSysTest, CopyFileFailingMidwayLeavesNoTarget) {
 TEST_F(XFileSysTest, CopyFileFailingKeepsTheExistingTarget) {
     fstest::WriteText(P("src"), std::string(40000, 'x'));
     fstest::WriteText(P("dst"), "old");
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Write && position > 0 ? ENOSPC : 0;
-    });
+    platform::fs::FaultyFileSystem fault;
+    fault.FailNth(platform::fs::Op::Write, 1, ENOSPC);
     bool thrown = false;
     try {
         m_fs.CopyFile(P("src"), P("dst"));
@@ -169,8 +168,8 @@ TEST_F(XFileSysTest, CopyWithStatusMakesFolderAndKeepsTime) {
 TEST_F(XFileSysTest, CopyWithStatusFailingMidwayKeepsTarget) {
     fstest::WriteText(P("src"), std::string(50000, 's'));
     fstest::WriteText(P("dst"), "precious");
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Write && position >= 16384 ? ENOSPC : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+        return op == platform::fs::Op::Write && position >= 16384 ? ENOSPC : 0;
     });
     EXPECT_FALSE(m_fs.CopyFileWithStatus(P("src"), P("dst"), false, false));
     EXPECT_EQ(XErrGetCode(), "XERR_FILEDISKFULL");
@@ -180,8 +179,8 @@ TEST_F(XFileSysTest, CopyWithStatusFailingMidwayKeepsTarget) {
 
 TEST_F(XFileSysTest, CopyWithStatusFailingMidwayRemovesNewTarget) {
     fstest::WriteText(P("src"), std::string(50000, 's'));
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-        return op == XFileOp::Write && position >= 16384 ? ENOSPC : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+        return op == platform::fs::Op::Write && position >= 16384 ? ENOSPC : 0;
     });
     EXPECT_FALSE(m_fs.CopyFileWithStatus(P("src"), P("dst"), false, false));
     EXPECT_EQ(fstest::List(m_dir.Path()), std::vector<std::string>{"src"});

@@ -1,6 +1,7 @@
 // XMLDoc over libxml2, the DTD catalog, the text escaping, and
 // the formats checked against xmllint.
 #include "util/xmldoc.h"
+#include "platform/fs/faultfs.h"
 
 #include "base/sdlogger.h"
 #include "testsupport/bytes.h"
@@ -32,8 +33,7 @@ namespace {
 // The fixture folder beside this file (util/tests/data/xml).
 std::string FixtureXmlFolder()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data/xml";
+    return std::string(QV_UTIL_TEST_DATA) + "/xml";
 }
 
 std::string ReadAll(const std::string& path)
@@ -111,8 +111,6 @@ protected:
         ASSERT_FALSE(m_dir.Path().empty());
         XErrClear();
     }
-    void TearDown() override { XMLDoc::SetSaveWriterForTest(nullptr); }
-
     std::string PathOf(const std::string& name) const { return m_dir.Path() + "/" + name; }
 
     qvtest::TempDir m_dir{"xmldoc-"};
@@ -635,21 +633,15 @@ TEST_F(XMLDocTest, FailedWriteMidwayLeavesTheOriginal)
     big += "</r>";
     XMLDoc doc;
     ASSERT_TRUE(doc.LoadXML(big));
-    int calls = 0;
-    XMLDoc::SetSaveWriterForTest([&calls](int fd, const char* bytes, size_t size) {
-        if (++calls == 2) {
-            errno = ENOSPC;
-            return false;
-        }
-        return ::write(fd, bytes, size) == static_cast<ssize_t>(size);
-    });
-    EXPECT_FALSE(doc.SaveAs(path));
-    EXPECT_EQ(calls, 2);
+    {
+        platform::fs::FaultyFileSystem full;
+        full.FailNth(platform::fs::Op::Write, 2, ENOSPC);
+        EXPECT_FALSE(doc.SaveAs(path));
+    }
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_EQ(XErrGetCode(), "XERR_FILEDISKFULL");
     EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"original.xml"}));
 
-    XMLDoc::SetSaveWriterForTest(nullptr);
     ASSERT_TRUE(doc.Save());
     XMLDoc back;
     ASSERT_TRUE(back.Load(path));

@@ -1,6 +1,7 @@
 // Temporary files and folders, the folder copy walker (with the faults it
 // used to have: a move deleting sources whose copy failed, empty files never
 // copied) and the file collector (which lists empty files too).
+#include "platform/fs/faultfs.h"
 #include "util/xtemp.h"
 
 #include "fsutil.h"
@@ -120,8 +121,8 @@ TEST_F(XTempTest, FailedTempFolderRemovesNothing) {
     mkdir(P("sdtmp1").c_str(), 0700);
     fstest::WriteText(P("sdtmp1/other"), "x");
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-            return op == XFileOp::MakeFolder ? EEXIST : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::MakeFolder ? EEXIST : 0;
         });
         CTempFolder folder;
         EXPECT_TRUE(folder.GetPath().empty());
@@ -186,8 +187,8 @@ TEST_F(FolderCopyTest, MoveKeepsExistingTargetAndDeletesSource) {
 TEST_F(FolderCopyTest, MoveKeepsSourcesWhoseCopyFailed) {
     mkdir(P("dst").c_str(), 0700);
     fstest::WriteText(P("dst/a.txt"), "old target");
-    XFileFaultScope fault([](XFileOp op, const std::string& path, int64_t, size_t) {
-        return op == XFileOp::Write && path.find("a.txt") != std::string::npos ? ENOSPC : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+        return op == platform::fs::Op::Write && path.find("a.txt") != std::string::npos ? ENOSPC : 0;
     });
     CStdFolderCopy job(true, false, true);
     EXPECT_FALSE(job.CopyFolder(m_src, "", m_dst));
