@@ -198,9 +198,7 @@ int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePath
     }
     std::vector<ZipEntryRecord> records(static_cast<size_t>(count));
 
-    const std::string nativeArchive = NativePath(archivePath);
-    struct stat st;
-    const bool existed = stat(nativeArchive.c_str(), &st) == 0;
+    // The archive appears, or replaces an old one, only when whole.
     XFile out;
     if (!out.Open(archivePath, kXFileModeWrite)) {
         m_lastResult = kZipCannotCreate;
@@ -390,10 +388,6 @@ int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePath
         }
     } else {
         out.Abandon();
-    }
-    if (!ok && !existed) {
-        // No partial archive is left behind for someone to mistake.
-        unlink(nativeArchive.c_str());
     }
     return m_lastResult;
 }

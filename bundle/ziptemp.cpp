@@ -1,6 +1,7 @@
 // Temporary folders for zip packages and members read as streams.
 #include "bundle/ziptemp.h"
 
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -160,7 +161,7 @@ bool CZipTempDir::EnsureFolder()
     }
     std::snprintf(name, sizeof name, "%x%x%x%x", n[0], n[1], n[2], n[3]);
     path += name;
-    if (XFileFault(XFileOp::MakeFolder, path) != 0 || ::mkdir(path.c_str(), 0700) != 0) {
+    if (platform::fs::Current().MakeFolder(path.c_str(), 0700) != 0) {
         return false;
     }
     m_path = path + "/";
@@ -491,26 +492,20 @@ int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive)
         path += '/';
     }
     path += "zipxmlXXXXXX";
-    const int fd = ::mkstemp(path.data());
+    platform::fs::FileSystem& files = platform::fs::Current();
+    const int fd = files.MakeTemp(path);
     if (fd < 0) {
         return kXMLDocFail;
     }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (written != bytes.size()) {
-        ::unlink(path.c_str());
+    const int written = platform::fs::WriteAll(fd, bytes.data(), bytes.size());
+    files.Close(fd);
+    if (written != 0) {
+        files.Remove(path.c_str());
         return kXMLDocFail;
     }
     m_lastLoadCode = 0;
     const bool ok = Load(path, false);
-    ::unlink(path.c_str());
+    files.Remove(path.c_str());
     if (ok) {
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "util/xfile.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -301,8 +302,8 @@ bool CTXSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied
     if (path.empty())
         return true;
     const std::string native = NativePath(path);
-    int e = XFileFault(XFileOp::Remove, native);
-    if (e == 0 && ::unlink(native.c_str()) != 0)
+    int e = 0;
+    if (platform::fs::Current().Remove(native.c_str()) != 0)
         e = errno;
     if (e != 0 && e != ENOENT) {
         XFileErrObj::ReportSystemError(e, path.c_str());
@@ -448,31 +449,20 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
         return false;
     }
 
-    // The copy is made beside the output and renamed over it at the end:
+    // The copy is made beside the output and put in its place at the end:
     // a failure never leaves a partial output.
-    const std::string nativeOut = NativePath(output);
-    const size_t slash = nativeOut.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : nativeOut.substr(0, slash + 1)) + "." +
-                       nativeOut.substr(slash == std::string::npos ? 0 : slash + 1) + ".~XXXXXX";
-    int e = XFileFault(XFileOp::Create, nativeOut);
-    int fd = e != 0 ? -1 : ::mkstemp(temp.data());
-    if (fd < 0) {
-        XFileErrObj::ReportSystemError(e != 0 ? e : errno, output.c_str());
+    platform::fs::FileReplacement replacement;
+    if (const int e = replacement.Begin(NativePath(output)); e != 0) {
+        XFileErrObj::ReportSystemError(e, output.c_str());
         return false;
     }
-    // mkstemp makes the file private; an extracted transcript gets the
-    // usual mode of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
     XFile out;
     auto fail = [&]() {
         out.Abandon();
-        ::unlink(temp.c_str());
+        replacement.Abandon();
         return false;
     };
-    if (!out.Open(temp, kXFileReadWrite))
+    if (!out.Open(replacement.TempPath(), kXFileReadWrite))
         return fail();
 
     CBlowfishClient cipher;
@@ -532,11 +522,7 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
     if (out.Seek(crcEnd, 0) != crcEnd || !out.Write(tail, 8) || !out.Flush() || !out.Close())
         return fail();
 
-    e = XFileFault(XFileOp::Rename, nativeOut);
-    if (e == 0 && ::rename(temp.c_str(), nativeOut.c_str()) != 0)
-        e = errno;
-    if (e != 0) {
-        ::unlink(temp.c_str());
+    if (const int e = replacement.Commit(); e != 0) {
         XFileErrObj::ReportSystemError(e, output.c_str());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "transcript/shellservices.h"
 
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
@@ -63,13 +64,13 @@ bool CopyFileWithOemName(XFileErrObj* /*status*/, const std::string& source, con
         return false;
     }
     const std::string native = NativePath(source);
-    e = XFileFault(XFileOp::Remove, native);
-    if (e == 0 && ::unlink(native.c_str()) != 0)
+    e = 0;
+    if (platform::fs::Current().Remove(native.c_str()) != 0)
         e = errno;
     if (e != 0) {
         // The source stays: take the copy away again so that the file is
         // not left in two places after a move that answered failure.
-        ::unlink(NativePath(destination).c_str());
+        platform::fs::Current().Remove(NativePath(destination).c_str());
         XFileErrObj::ReportSystemError(e, source.c_str());
         return false;
     }

@@ -14,6 +14,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
 #include "util/guid.h"
 #include "util/nativepath.h"
 #include "util/xerr.h"
@@ -138,9 +139,7 @@ std::unique_ptr<XFile> MakeOutputFile(const std::string& password)
 int RemoveFile(const std::string& path)
 {
     const std::string native = NativePath(path);
-    if (int e = XFileFault(XFileOp::Remove, native); e != 0)
-        return e;
-    if (unlink(native.c_str()) != 0 && errno != ENOENT)
+    if (platform::fs::Current().Remove(native.c_str()) != 0 && errno != ENOENT)
         return errno;
     return 0;
 }
@@ -590,14 +589,6 @@ bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::s
 
 namespace {
 
-// The permissions a new file gets: what the process's umask leaves of 0666.
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPath, bool envelopeWanted,
                        uint16_t hdrFtrOption, CTXAuxData& aux, uint32_t envelopeResourceId,
                        const std::string& envelopeFilePath, bool newIdentity)
@@ -609,28 +600,15 @@ bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPat
         aux.szPassword.Set(password);
     }
 
-    // The target is replaced only by a complete file; one we may not write
-    // is not replaced through its folder.
-    const std::string nativeOut = NativePath(outputPath);
-    struct stat st;
-    mode_t mode = NewFileMode();
-    if (stat(nativeOut.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            XFileErrObj::ReportError(EACCES, outputPath.c_str());
-            return false;
-        }
-        if (access(nativeOut.c_str(), W_OK) != 0 || (st.st_mode & S_IWUSR) == 0) {
-            XFileErrObj::ReportError(EACCES, outputPath.c_str());
-            return false;
-        }
-        mode = st.st_mode & 07777;
-    }
-    const size_t slash = nativeOut.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : nativeOut.substr(0, slash + 1);
-    XFileSys fs;
-    std::string staging;
-    if (!fs.MakeUniqueTempFile("~pvx", folder.c_str(), staging))
+    // The target is replaced only by a complete file (the one file
+    // replacement: its mode and owner kept, a link kept); one we may not
+    // write is not replaced through its folder.
+    platform::fs::FileReplacement replacement;
+    if (const int e = replacement.Begin(NativePath(outputPath)); e != 0) {
+        XFileErrObj::ReportError(e == EISDIR ? EACCES : e, outputPath.c_str());
         return false;
+    }
+    const std::string staging = replacement.TempPath();
 
     bool ok = true;
     if (envelopeWanted)
@@ -650,22 +628,12 @@ bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPat
     ok = ok && WriteAuxData(staging, aux, hdrFtrOption);
     ok = ok && WriteTrailer(staging, lumpBase, password);
 
-    const std::string nativeStaging = NativePath(staging);
-    if (ok && chmod(nativeStaging.c_str(), mode) != 0) {
-        XFileErrObj::ReportSystemError(errno, staging.c_str());
-        ok = false;
-    }
     if (ok) {
-        int e = XFileFault(XFileOp::Rename, nativeOut);
-        if (e == 0 && rename(nativeStaging.c_str(), nativeOut.c_str()) != 0)
-            e = errno;
-        if (e != 0) {
+        if (const int e = replacement.Commit(); e != 0) {
             XFileErrObj::ReportSystemError(e, outputPath.c_str());
             ok = false;
         }
     }
-    if (!ok)
-        unlink(nativeStaging.c_str());
     return ok;
 }
 

@@ -2,12 +2,15 @@
 // order of the written items, reading files of every shape (bounded
 // numbers included), the refused item, a failed save, and the file checked
 // by xmllint.
+#include "platform/fs/faultfs.h"
 #include "bundle/bundleindex.h"
 
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cerrno>
 
@@ -42,7 +45,6 @@ protected:
         XErrClear();
         m_path = m_dir.Path() + "/" + kBundleIndexFileName;
     }
-    void TearDown() override { XMLDoc::SetSaveWriterForTest(nullptr); }
 
     // The bundle manager's way: a fresh index, named, read.
     std::unique_ptr<CPubBundleIndex> Open() const
@@ -250,15 +252,17 @@ TEST_F(BundleIndexTest, FailedSaveKeepsTheOldIndex)
     XErrClear();
     auto index = Open();
     int calls = 0;
-    XMLDoc::SetSaveWriterForTest([&calls](int, const char*, size_t) {
+    std::optional<platform::fs::FaultScope> failWrites;
+    failWrites.emplace([&calls](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        if (op != platform::fs::Op::Write)
+            return 0;
         ++calls;
-        errno = EIO;
-        return false;
+        return EIO;
     });
     CPubBundleIndexItem item = MakeItem("b", "C:\\b.ptz");
     EXPECT_TRUE(index->AddIndexItem(item));
     EXPECT_FALSE(index->SaveIndex());
-    XMLDoc::SetSaveWriterForTest(nullptr);
+    failWrites.reset();
     EXPECT_GT(calls, 0);
     EXPECT_FALSE(XErrGetCode().empty());
     EXPECT_EQ(ReadText(m_path), before);

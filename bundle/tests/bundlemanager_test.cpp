@@ -2,6 +2,7 @@
 // saving packages (and failing to), path look-ups, links, the change
 // events it takes in and sends, the auto-save record and the transcript
 // library's look-ups.
+#include "platform/fs/faultfs.h"
 #include "bundle/bundlemanager.h"
 
 #include "bundle/datafolder.h"
@@ -9,6 +10,8 @@
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -72,7 +75,6 @@ protected:
     }
     void TearDown() override
     {
-        XMLDoc::SetSaveWriterForTest(nullptr);
         CBundleManager::DeleteInstance();
         SetSettingsRootKeyPath(std::nullopt);
     }
@@ -343,9 +345,9 @@ TEST_F(BundleManagerTest, FailedSaveKeepsTheOldPackage)
     {
         // Only writes beside the package: not the working folder or the data.
         const std::string out = m_dir.Path() + "/";
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t, size_t) {
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
             const bool beside = path.rfind(out, 0) == 0 && path.find('/', out.size()) == std::string::npos;
-            return op == XFileOp::Write && beside ? ENOSPC : 0;
+            return op == platform::fs::Op::Write && beside ? ENOSPC : 0;
         });
         EXPECT_FALSE(m_manager->SaveCurrentBundle(true));
     }
@@ -355,12 +357,14 @@ TEST_F(BundleManagerTest, FailedSaveKeepsTheOldPackage)
     EXPECT_TRUE(recorder.codes.empty());
 
     m_messages.shown.clear();
-    XMLDoc::SetSaveWriterForTest([](int, const char*, size_t) {
-        errno = ENOSPC;
-        return false;
+    std::optional<platform::fs::FaultScope> failWrites;
+    failWrites.emplace([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        if (op != platform::fs::Op::Write)
+            return 0;
+        return ENOSPC;
     });
     EXPECT_FALSE(m_manager->SaveCurrentBundle(false));
-    XMLDoc::SetSaveWriterForTest(nullptr);
+    failWrites.reset();
     EXPECT_EQ(m_messages.shown, (std::vector<std::string>{kSaveBundleFailedMessage}));
     EXPECT_TRUE(ReadText(Package()) == old);
 

@@ -1,5 +1,6 @@
 // The bundle package: layout and order of the members, the digest and its
 // block rule, the reader's checks, hostile members, and writes that fail.
+#include "platform/fs/faultfs.h"
 #include "bundle/bundlepackage.h"
 
 #include "platform/registry/registry.h"
@@ -370,8 +371,10 @@ TEST_F(BundlePackageTest, FailedWriteKeepsOldPackage)
     WriteText(work + "/Transcripts/big.ptx", big);
     {
         const std::string out = dir.Path() + "/out/";
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t position, size_t) {
-            return op == XFileOp::Write && path.rfind(out, 0) == 0 && position >= 4096 ? ENOSPC : 0;
+        // Any write that reaches past the first 4096 bytes of the new file.
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t position, size_t count) {
+            return op == platform::fs::Op::Write && path.rfind(out, 0) == 0 && position + int64_t(count) > 4096 ? ENOSPC
+                                                                                                                : 0;
         });
         EXPECT_EQ(CWriterPTZ::WritePackage(package, work), kPtzArchiveFailed);
     }
@@ -380,8 +383,8 @@ TEST_F(BundlePackageTest, FailedWriteKeepsOldPackage)
     EXPECT_EQ(CountEntries(tmp), 0u);
     {
         // sign.xml itself cannot be written.
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t, size_t) {
-            return op == XFileOp::Create && path.find("sign.xml") != std::string::npos ? EACCES : 0;
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return op == platform::fs::Op::Create && path.find("sign.xml") != std::string::npos ? EACCES : 0;
         });
         EXPECT_EQ(CWriterPTZ::WritePackage(package, work), kPtzSignFileFailed);
     }

@@ -1,12 +1,15 @@
 // The read-only bundle view: item counts and gets, the element accessors
 // with their missing-part answers, the copies outliving the bundle, the
 // save at destruction, and the locator path functions.
+#include "platform/fs/faultfs.h"
 #include "bundle/bundleview.h"
 
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cerrno>
 
@@ -44,7 +47,6 @@ protected:
         ASSERT_FALSE(m_dir.Path().empty());
         XErrClear();
     }
-    void TearDown() override { XMLDoc::SetSaveWriterForTest(nullptr); }
     std::string Write(const std::string& name, const std::string& text) const
     {
         WriteText(m_dir.Path() + "/" + name, text);
@@ -263,15 +265,16 @@ TEST_F(BundleViewTest, DestructorSavesOnlyModifiedWritableBundles)
     }
     EXPECT_EQ(ReadText(path), kBundleXml) << "not modified";
     {
-        XMLDoc::SetSaveWriterForTest([](int, const char*, size_t) {
-            errno = ENOSPC;
-            return false;
+        std::optional<platform::fs::FaultScope> failWrites;
+        failWrites.emplace([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            if (op != platform::fs::Op::Write)
+                return 0;
+            return ENOSPC;
         });
         CBundle bundle(path, false);
         bundle.SetVersion(9);
         bundle.SetModified(true);
     }
-    XMLDoc::SetSaveWriterForTest(nullptr);
     EXPECT_EQ(ReadText(path), kBundleXml) << "failed save";
     EXPECT_FALSE(XErrGetCode().empty());
     {

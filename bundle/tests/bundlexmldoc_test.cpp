@@ -1,6 +1,7 @@
 // Bundle XML documents: kinds and refused formats, DTD folders and
 // embedding, the repaired load, templates, the root operations and the
 // publisher record.
+#include "platform/fs/faultfs.h"
 #include "bundle/bundlexmldoc.h"
 
 #include "bundle/datafolder.h"
@@ -9,6 +10,8 @@
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -29,7 +32,6 @@ protected:
     }
     void TearDown() override
     {
-        XMLDoc::SetSaveWriterForTest(nullptr);
         CBundleManager::DeleteInstance();
     }
     std::string PathOf(const std::string& name) const { return m_dir.Path() + "/" + name; }
@@ -259,8 +261,8 @@ TEST_F(BundleXMLDocTest, RepairCopyWriteFailureKeepsOriginal)
     CPubBundleXMLDoc doc;
     {
         const std::string temp = doc.GetTempFolderPath();
-        XFileFaultScope fault([&temp](XFileOp op, const std::string& native, int64_t, size_t) {
-            return op == XFileOp::Write && native.rfind(temp, 0) == 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([&temp](platform::fs::Op op, const std::string& native, int64_t, size_t) {
+            return op == platform::fs::Op::Write && native.rfind(temp, 0) == 0 ? ENOSPC : 0;
         });
         EXPECT_TRUE(doc.Load(path));
     }
@@ -339,8 +341,8 @@ TEST_F(BundleXMLDocTest, TemplateWriteFailureIsReported)
 {
     CPubBundleXMLDoc doc;
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-            return op == XFileOp::Write ? EIO : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::Write ? EIO : 0;
         });
         EXPECT_FALSE(doc.CreateFromTemplate(kNewBundleTemplate, "Bundle"));
     }
@@ -357,13 +359,15 @@ TEST_F(BundleXMLDocTest, FailedSaveKeepsTheOldBundleDocument)
     ASSERT_TRUE(doc.Load(path));
     doc.SetVersion(6);
     size_t written = 0;
-    XMLDoc::SetSaveWriterForTest([&written](int, const char*, size_t size) {
+    std::optional<platform::fs::FaultScope> failWrites;
+    failWrites.emplace([&written](platform::fs::Op op, const std::string&, int64_t, size_t size) {
+        if (op != platform::fs::Op::Write)
+            return 0;
         written += size;
-        errno = ENOSPC;
-        return false;
+        return ENOSPC;
     });
     EXPECT_FALSE(doc.SaveAs(path));
-    XMLDoc::SetSaveWriterForTest(nullptr);
+    failWrites.reset();
     EXPECT_GT(written, 0u);
     EXPECT_EQ(ReadText(path), kBundleWithIds);
     EXPECT_NE(XErrGetCode(), "");

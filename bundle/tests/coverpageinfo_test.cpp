@@ -1,5 +1,6 @@
 // The cover-page information file: its text, the backup and restore of the
 // file that was there, and a failed write.
+#include "platform/fs/faultfs.h"
 #include "bundle/coverpageinfo.h"
 
 #include "bundle/bundlemanager.h"
@@ -166,8 +167,8 @@ TEST_F(CoverPageInfoTest, RestoreAndFailedWriteKeepTheOldFile)
     }
     {
         const std::string data = Data() + "/";
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t, size_t) {
-            return op == XFileOp::Write && path.rfind(data, 0) == 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return op == platform::fs::Op::Write && path.rfind(data, 0) == 0 ? ENOSPC : 0;
         });
         CCoverPageInfoFile file;
         EXPECT_FALSE(file.Write(bundle));

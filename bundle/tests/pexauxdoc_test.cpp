@@ -1,6 +1,7 @@
 // The exhibit aux data document: the exact text the writer makes, its
 // escaping, a full round trip through libxml2 (and xmllint), the reader's
 // tolerance and failures, and the file writer under a failing disk.
+#include "platform/fs/faultfs.h"
 #include "bundle/pexauxdoc.h"
 
 #include "testsupport/tool.h"
@@ -545,8 +546,8 @@ TEST_F(AuxDoc, FailedFileWriteKeepsOldFile)
         full.Issues.push_back(std::move(issue));
     }
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-            return op == XFileOp::Write && position > 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+            return op == platform::fs::Op::Write && position > 0 ? ENOSPC : 0;
         });
         XErrClear();
         EXPECT_FALSE(CWriterExXml::WriteFile(full, path));

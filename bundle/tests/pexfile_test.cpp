@@ -2,6 +2,7 @@
 // exhibits (members, page types, results), opening them through the
 // factory (exceptions), the open file's cache and member access, updates
 // and copies (with a failing disk), and hostile packages.
+#include "platform/fs/faultfs.h"
 #include "bundle/pexfile.h"
 
 #include "base/sdexception.h"
@@ -416,8 +417,8 @@ TEST_F(PexFile, FailedWritesKeepThePackage)
     const std::string bigImage = Source("big.tif", big);
     CWriterPEX writer;
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-            return op == XFileOp::Write && position > 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+            return op == platform::fs::Op::Write && position > 0 ? ENOSPC : 0;
         });
         EXPECT_FALSE(writer.ReplaceAuxData(pex, &changed));
         EXPECT_EQ(ReadText(pex), before);
@@ -429,8 +430,8 @@ TEST_F(PexFile, FailedWritesKeepThePackage)
     }
     {
         // Only the last step, putting the finished copy in place, fails.
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-            return op == XFileOp::Rename ? EIO : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::Rename ? EIO : 0;
         });
         EXPECT_FALSE(CPEXFileFactory::SavePEXCopy(pex, pex, &changed, {}));
         EXPECT_EQ(ReadText(pex), before);

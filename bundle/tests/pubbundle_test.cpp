@@ -1,5 +1,6 @@
 // The open bundle: records, rebuilding and saving bundle.xml, the events of
 // transcript changes, removals with their files, and failed saves.
+#include "platform/fs/faultfs.h"
 #include "bundle/pubbundle.h"
 
 #include "bundle/datafolder.h"
@@ -7,6 +8,8 @@
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstdlib>
@@ -68,7 +71,6 @@ protected:
     }
     void TearDown() override
     {
-        XMLDoc::SetSaveWriterForTest(nullptr);
         CBundleManager::DeleteInstance();
     }
 
@@ -452,9 +454,11 @@ TEST_F(PubBundleTest, FailedSaveLeavesBundleAsItWas)
 
     Recorder recorder;
     XErrClear();
-    XMLDoc::SetSaveWriterForTest([](int, const char*, size_t) {
-        errno = ENOSPC;
-        return false;
+    std::optional<platform::fs::FaultScope> failWrites;
+    failWrites.emplace([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        if (op != platform::fs::Op::Write)
+            return 0;
+        return ENOSPC;
     });
     CPubBundleTranscript added = Transcript(kGuidB, 0, "Jones");
     EXPECT_FALSE(bundle->AddTranscript(added));
@@ -464,7 +468,7 @@ TEST_F(PubBundleTest, FailedSaveLeavesBundleAsItWas)
     EXPECT_FALSE(bundle->UpdateTranscript(changed));
     EXPECT_FALSE(bundle->RemoveTranscript(CContentId(0, kGuidA)));
     EXPECT_FALSE(bundle->AddExhibit(Exhibit(kGuidC, {})));
-    XMLDoc::SetSaveWriterForTest(nullptr);
+    failWrites.reset();
 
     EXPECT_NE(XErrGetCode(), "");
     EXPECT_EQ(ReadText(BundlePath()), before);

@@ -2,12 +2,15 @@
 // points and their bounds, detached copies, the removals with their events
 // and saves, the conversion of documents without RawPoint, and failed
 // saves.
+#include "platform/fs/faultfs.h"
 #include "bundle/translinks.h"
 
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,7 +83,6 @@ protected:
     }
     void TearDown() override
     {
-        XMLDoc::SetSaveWriterForTest(nullptr);
         CEventBus::DestroyInstance();
     }
     std::string PathOf(const std::string& name) const { return m_dir.Path() + "/" + name; }
@@ -395,9 +397,11 @@ TEST_F(TranscriptLinksTest, FailedSaveKeepsOldFile)
     const std::string before = ReadText(path);
     {
         CTranscriptLinkList list(path);
-        XMLDoc::SetSaveWriterForTest([](int, const char*, size_t) {
-            errno = ENOSPC;
-            return false;
+        std::optional<platform::fs::FaultScope> failWrites;
+        failWrites.emplace([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            if (op != platform::fs::Op::Write)
+                return 0;
+            return ENOSPC;
         });
         EXPECT_TRUE(list.RemoveLink(CContentId(0, kTx), CContentId(1, kExA), Range(1, 1, 0, 4)));
         EXPECT_EQ(ReadText(path), before);
@@ -405,7 +409,7 @@ TEST_F(TranscriptLinksTest, FailedSaveKeepsOldFile)
         EXPECT_TRUE(list.IsChanged());
         EXPECT_FALSE(list.Save());
         EXPECT_EQ(ReadText(path), before);
-        XMLDoc::SetSaveWriterForTest(nullptr);
+        failWrites.reset();
     }
     EXPECT_EQ(CTranscriptLinkList(path).CountLinks(CContentId(0, kTx), CContentId(1, kExA)), 0);
 }

@@ -1,6 +1,7 @@
 // The zip engine: archives written, read back and checked with unzip and
 // zipinfo; archives written by zip read back; damaged and hostile archives
 // refused or reported.
+#include "platform/fs/faultfs.h"
 #include "bundle/zipengine.h"
 
 #include "testsupport/bytes.h"
@@ -245,8 +246,8 @@ TEST_F(ZipEngineTest, CreateRefusals)
     EXPECT_FALSE(Exists(zip));
     // A source that fails while it is read is not taken as ending there.
     {
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t, size_t) {
-            return op == XFileOp::Read && path == missing ? EIO : 0;
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return op == platform::fs::Op::Read && path == missing ? EIO : 0;
         });
         EXPECT_EQ(engine.CreateArchive(1, sources, names, zip.c_str(), 6, nullptr), kZipNoSource);
     }
@@ -514,8 +515,8 @@ TEST_F(ZipEngineTest, FailedWriteKeepsOldArchive)
     std::mt19937 rng(11);
     const std::vector<Member> members = {{"new.bin", qvtest::RandomBytes(rng, 30000), false}};
     {
-        XFileFaultScope fault([](XFileOp op, const std::string& path, int64_t position, size_t) {
-            return op == XFileOp::Write && path.find("keep.zip") != std::string::npos && position >= 8192 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string& path, int64_t position, size_t) {
+            return op == platform::fs::Op::Write && path.find("keep.zip") != std::string::npos && position >= 8192 ? ENOSPC : 0;
         });
         EXPECT_EQ(WriteArchive(dir.Path(), zip, members), kZipWriteFailed);
     }

@@ -1,6 +1,7 @@
 // Zip temporary folders: their making and removal, extraction (plain and
 // with the package digest, hostile names refused), rebuilding archives, and
 // members read as a stream or an XML document.
+#include "platform/fs/faultfs.h"
 #include "bundle/ziptemp.h"
 
 #include "testsupport/tool.h"
@@ -241,9 +242,10 @@ TEST_F(ZipTempTest, FailedRezipKeepsArchive)
     const char* names[] = {"c"};
     const char* paths[] = {largePath.c_str()};
     {
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t position, size_t) {
-            return op == XFileOp::Write && path.find(dir.Path()) == 0 && path.find(".new") == std::string::npos &&
-                           position >= 4096
+        // Any write to the new archive that reaches past its first 4096 bytes.
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t position, size_t count) {
+            return op == platform::fs::Op::Write && path.find(dir.Path()) == 0 && path.find(".new") == std::string::npos &&
+                           position + int64_t(count) > 4096
                        ? ENOSPC
                        : 0;
         });

@@ -1,6 +1,7 @@
 // The auxiliary-data block: a full record written and read back, older
 // versions built byte by byte, damaged and hostile blocks, and the print
 // setups of the theme that follow the block.
+#include "platform/fs/faultfs.h"
 #include "transcript/auxblock.h"
 
 #include "testsupport/tool.h"
@@ -702,8 +703,8 @@ TEST(AuxBlock, WriteFailureIsReported)
     FakeThemes hook;
     for (int64_t failAt : {0, 100, 2000}) {
         SCOPED_TRACE(failAt);
-        XFileFaultScope fault([failAt](XFileOp op, const std::string&, int64_t position, size_t count) {
-            return op == XFileOp::Write && position + int64_t(count) > failAt ? ENOSPC : 0;
+        platform::fs::FaultScope fault([failAt](platform::fs::Op op, const std::string&, int64_t position, size_t count) {
+            return op == platform::fs::Op::Write && position + int64_t(count) > failAt ? ENOSPC : 0;
         });
         bool ok = true;
         WriteBlock(aux, hook, 1, &ok);

@@ -1,3 +1,4 @@
+#include "platform/fs/faultfs.h"
 #include "transcript/casexml.h"
 
 #include "testsupport/env.h"
@@ -147,8 +148,8 @@ TEST_F(BinderXMLDocTest, FailedRewriteKeepsTheOldCopy)
     const std::string target = UserFolder() + "f.xml";
     const std::string before = ReadAll(target);
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t pos, size_t) {
-            return op == XFileOp::Write && pos > 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t pos, size_t) {
+            return op == platform::fs::Op::Write && pos > 0 ? ENOSPC : 0;
         });
         CBinderXMLDoc again;
         ASSERT_TRUE(again.Load(Doc("f.xml", "<!DOCTYPE Issues SYSTEM \"y\">\n<y>\n</y>\n")));

@@ -2,6 +2,7 @@
 // through both engines and the memory forms, the callback piece sizes,
 // damaged streams that must fail (hand-built bit streams), and streams
 // checked against outside LHA tools in both directions.
+#include "platform/fs/faultfs.h"
 #include "transcript/lh5.h"
 #include "transcript/txcrc.h"
 
@@ -532,8 +533,8 @@ TEST(TxCrc, ComputeFileCrcCoversTheRangeOrFails) {
     EXPECT_FALSE(ComputeFileCrc(file, 100, 20001, crc));
     EXPECT_EQ(77u, crc);
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-            return op == XFileOp::Read && position >= 8192 ? EIO : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+            return op == platform::fs::Op::Read && position >= 8192 ? EIO : 0;
         });
         EXPECT_FALSE(ComputeFileCrc(file, 0, 20000, crc));
     }

@@ -1,6 +1,7 @@
 // The session manager (sharing one open file per path, deleting and moving
 // files on disk), the shell services it uses, the small file tests and the
 // extraction of a transcript from an envelope.
+#include "platform/fs/faultfs.h"
 #include "ptxfixture.h"
 
 #include "testsupport/tool.h"
@@ -147,7 +148,7 @@ TEST_F(SessionTest, RefusedRemovalSetsAccessDenied)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.error);
         XErrClear();
-        XFileFaultScope fault([&](XFileOp op, const std::string&, int64_t, size_t) { return op == XFileOp::Remove ? r.error : 0; });
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string&, int64_t, size_t) { return op == platform::fs::Op::Remove ? r.error : 0; });
         bool denied = !r.denied;
         EXPECT_FALSE(mgr.DeleteTranscript(path, denied));
         EXPECT_EQ(denied, r.denied);
@@ -188,7 +189,7 @@ TEST_F(SessionTest, MoveFailuresReportAndLeaveOneCopy)
     bool denied = false;
     {
         // The copy is refused: access denied, named on the destination.
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) { return op == XFileOp::Create ? EACCES : 0; });
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) { return op == platform::fs::Op::Create ? EACCES : 0; });
         EXPECT_FALSE(mgr.MoveTranscript(source, target, denied));
         EXPECT_TRUE(denied);
         EXPECT_EQ(XErrGetCode(), "XERR_FILEACCESSDENIED");
@@ -196,7 +197,9 @@ TEST_F(SessionTest, MoveFailuresReportAndLeaveOneCopy)
     EXPECT_FALSE(Exists(target));
     {
         // The source cannot be deleted: the copy is taken away again.
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) { return op == XFileOp::Remove ? EACCES : 0; });
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return op == platform::fs::Op::Remove && path == source ? EACCES : 0;
+        });
         EXPECT_FALSE(mgr.MoveTranscript(source, target, denied));
         EXPECT_TRUE(denied);
     }
@@ -457,16 +460,16 @@ TEST_F(ExtractTest, FailedWriteLeavesNothingBehind)
     const std::string out = dir.Path() + "/out.ptx";
     WriteFile(out, Bytes{9, 9, 9});
     const std::vector<std::string> before = FolderNames(dir.Path());
-    for (XFileOp failing : {XFileOp::Write, XFileOp::Read, XFileOp::Rename}) {
+    for (platform::fs::Op failing : {platform::fs::Op::Write, platform::fs::Op::Read, platform::fs::Op::Rename}) {
         SCOPED_TRACE(static_cast<int>(failing));
         XErrClear();
         int writes = 0;
-        XFileFaultScope fault([&](XFileOp op, const std::string& path, int64_t, size_t) {
+        platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
             if (op != failing)
                 return 0;
-            if (op == XFileOp::Read && path.find("viewer.exe") != std::string::npos)
+            if (op == platform::fs::Op::Read && path.find("viewer.exe") != std::string::npos)
                 return 0;  // only the output's reads back fail
-            return op == XFileOp::Write && ++writes < 2 ? 0 : ENOSPC;
+            return op == platform::fs::Op::Write && ++writes < 2 ? 0 : ENOSPC;
         });
         bool bad = false;
         uint32_t auxOffset = 0;

@@ -1,6 +1,7 @@
 // The transcript cipher: the block byte order against the published
 // Blowfish vectors, the password check block, the enciphering file and the
 // decrypting positioned read.
+#include "platform/fs/faultfs.h"
 #include "transcript/txcipher.h"
 
 #include "testsupport/bytes.h"
@@ -8,6 +9,8 @@
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -156,7 +159,10 @@ TEST(EncryptFile, PartialBlocksWaitForFlushSeekOrClose) {
         ASSERT_TRUE(file.Open(path, kXFileModeWrite));
         const std::string twenty = "0123456789abcdefghij";
         ASSERT_TRUE(file.Write(twenty.data(), 20));
-        EXPECT_EQ(16u, std::filesystem::file_size(path));
+        // The new file appears only on Close: look at what reached it so far.
+        struct stat written {};
+        ASSERT_EQ(0, ::fstat(file.GetDescriptor(), &written));
+        EXPECT_EQ(16, written.st_size);
         EXPECT_EQ(4u, file.GetPendingCount());
         // Seek completes the pending block first.
         EXPECT_EQ(24, file.Seek(0, 2));
@@ -204,8 +210,8 @@ TEST(EncryptFile, WriteFailureKeepsTheOriginal) {
         CEncryptFile file("PW");
         ASSERT_TRUE(file.Open(path, kXFileModeWrite));
         ASSERT_TRUE(file.Write("12345678", 8));
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t position, size_t) {
-            return op == XFileOp::Write && position >= 8 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
+            return op == platform::fs::Op::Write && position >= 8 ? ENOSPC : 0;
         });
         EXPECT_FALSE(file.Write("abcdefghijklmnopqrst", 20));
         EXPECT_EQ(0u, file.GetPendingCount());

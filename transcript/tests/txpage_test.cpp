@@ -1,3 +1,4 @@
+#include "platform/fs/faultfs.h"
 #include "transcript/txpage.h"
 
 #include "testsupport/tool.h"
@@ -573,7 +574,7 @@ TEST(TranscriptPage, WriteTextThroughAFile)
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "3\r\n 1one\r\n");
 
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) { return op == XFileOp::Write ? ENOSPC : 0; });
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) { return op == platform::fs::Op::Write ? ENOSPC : 0; });
     XFile file;
     ASSERT_TRUE(file.Open(dir.Path() + "/full.txt", kXFileModeWrite));
     CTXFileTextSink sink(file);

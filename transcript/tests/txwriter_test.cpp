@@ -1,3 +1,4 @@
+#include "platform/fs/faultfs.h"
 #include "transcript/txwriter.h"
 
 #include "testsupport/tool.h"
@@ -830,8 +831,12 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
     const std::string target = Path("target.exe");
     CTXAuxData aux;
     ASSERT_TRUE(RewriteTranscriptFile(m_source, "", target, "", true, true, 1, aux, 0, program));
+    // The writer's temporaries: lump files in the temporary folder, the
+    // hidden replacement beside the target.
     auto inFolder = [](const std::string& native, const std::string& folder) {
-        return native.compare(0, folder.size(), folder) == 0 && native.find("~pvx") != std::string::npos;
+        const std::string name = native.substr(native.rfind('/') + 1);
+        return native.compare(0, folder.size(), folder) == 0 &&
+               (name.find("~pvx") != std::string::npos || name[0] == '.');
     };
     // The writes of a whole rewrite beside the target and in the temporary
     // folder; the rewrite puts the target back as it was.
@@ -839,9 +844,9 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
         staging = lumps = 0;
         const Bytes before = ReadAll(out);
         {
-            XFileFaultScope count([&](XFileOp op, const std::string& native, int64_t, size_t) {
-                staging += op == XFileOp::Write && inFolder(native, m_dir.Path());
-                lumps += op == XFileOp::Write && inFolder(native, m_tmp.Path());
+            platform::fs::FaultScope count([&](platform::fs::Op op, const std::string& native, int64_t, size_t) {
+                staging += op == platform::fs::Op::Write && inFolder(native, m_dir.Path());
+                lumps += op == platform::fs::Op::Write && inFolder(native, m_tmp.Path());
                 return 0;
             });
             CTXAuxData again;
@@ -862,27 +867,27 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
 
         struct Case {
             std::string name;
-            XFileOp op;
+            platform::fs::Op op;
             std::string folder;
             int nth;  // fail the nth such step (1-based)
         };
         const std::vector<Case> cases = {
-            {"first lump write", XFileOp::Write, m_tmp.Path(), 1},
-            {"last lump write", XFileOp::Write, m_tmp.Path(), lumpWrites},
-            {"first write (envelope or lump region)", XFileOp::Write, m_dir.Path(), 1},
-            {"second write", XFileOp::Write, m_dir.Path(), 2},
-            {"last block write", XFileOp::Write, m_dir.Path(), stagingWrites - 3},
-            {"trailer write", XFileOp::Write, m_dir.Path(), stagingWrites},
-            {"flush", XFileOp::Flush, m_dir.Path(), 1},
-            {"rename", XFileOp::Rename, m_dir.Path(), 1},
+            {"first lump write", platform::fs::Op::Write, m_tmp.Path(), 1},
+            {"last lump write", platform::fs::Op::Write, m_tmp.Path(), lumpWrites},
+            {"first write (envelope or lump region)", platform::fs::Op::Write, m_dir.Path(), 1},
+            {"second write", platform::fs::Op::Write, m_dir.Path(), 2},
+            {"last block write", platform::fs::Op::Write, m_dir.Path(), stagingWrites - 3},
+            {"trailer write", platform::fs::Op::Write, m_dir.Path(), stagingWrites},
+            {"flush", platform::fs::Op::Flush, m_dir.Path(), 1},
+            {"rename", platform::fs::Op::Rename, m_dir.Path(), 1},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name + (inPlace ? " (onto the source)" : ""));
             XErrClear();
             int seen = 0;
             {
-                XFileFaultScope fault([&](XFileOp op, const std::string& native, int64_t, size_t) {
-                    const bool match = op == c.op && (c.op == XFileOp::Rename ? native.compare(0, c.folder.size(), c.folder) == 0
+                platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& native, int64_t, size_t) {
+                    const bool match = op == c.op && (c.op == platform::fs::Op::Rename ? native.compare(0, c.folder.size(), c.folder) == 0
                                                                                : inFolder(native, c.folder));
                     return match && ++seen == c.nth ? ENOSPC : 0;
                 });

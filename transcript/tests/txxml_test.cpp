@@ -1,3 +1,4 @@
+#include "platform/fs/faultfs.h"
 #include "transcript/txxml.h"
 
 #include "transcript/bundleservices.h"
@@ -238,8 +239,8 @@ TEST(TranscriptXml, WriteFailuresPropagate)
     qvtest::TempDir dir("qvtxxml-");
     XFile file;
     ASSERT_TRUE(file.Open(dir.Path() + "/t.xml", kXFileModeWrite));
-    XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-        return op == XFileOp::Write ? ENOSPC : 0;
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+        return op == platform::fs::Op::Write ? ENOSPC : 0;
     });
     CXmlFileStore store(file);
     CTXToXML writer;
@@ -433,8 +434,8 @@ TEST_F(VideoExport, Outcomes)
     const std::string good = ReadAll(InfoPath());
     tx.AddPage(3, {std::string(70000, 'x')});  // the document now outgrows the store's buffer
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t pos, size_t) {
-            return op == XFileOp::Write && pos > 0 ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t pos, size_t) {
+            return op == platform::fs::Op::Write && pos > 0 ? ENOSPC : 0;
         });
         EXPECT_FALSE(ExportTranscriptVideoXml(vid.Path(), "TX1"));
     }

@@ -1,5 +1,6 @@
 // Company information, header and footer texts with their page tags, the
 // splash text and the stationery.
+#include "platform/fs/faultfs.h"
 #include "transcript/auxdata.h"
 #include "transcript/imagelib.h"
 #include "transcript/themes/companyinfo.h"
@@ -318,8 +319,8 @@ TEST_F(ThemePartsTest, RtfWriteToMissingFolderFailsAndKeepsTheName)
     const std::string path = m_data.Path() + "/paper.rtf";
     WriteFile(path, "original");
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-            return op == XFileOp::Write ? EIO : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::Write ? EIO : 0;
         });
         EXPECT_FALSE(st.WriteToFile(path));
     }

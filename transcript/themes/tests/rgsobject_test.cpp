@@ -1,5 +1,6 @@
 // Registry-stored objects: key paths, identity copies, document files and
 // the theme file paths.
+#include "platform/fs/faultfs.h"
 #include "transcript/themes/rgsobject.h"
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"
@@ -97,8 +98,8 @@ TEST_F(RtfObjectTest, FailedWriteKeepsTheOldFileAndTheFileName)
     doc.SetFileName("before.rtf");
     doc.SetText(std::string(5000, 'x'));
     {
-        XFileFaultScope fault([](XFileOp op, const std::string&, int64_t, size_t) {
-            return op == XFileOp::Write ? ENOSPC : 0;
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::Write ? ENOSPC : 0;
         });
         EXPECT_FALSE(doc.WriteToFile(path));
     }
