@@ -69,7 +69,7 @@ void CException::Delete() {
 
 // --- CSDException ----------------------------------------------------------
 
-CSDException::CSDException() : m_nType(0), m_nLine(0) {}
+CSDException::CSDException() : m_nType(kSDErrorGeneral), m_nLine(0) {}
 
 CSDException::CSDException(int type, const char* text, const char* details, const char* fileName,
                            unsigned long line)
@@ -83,17 +83,17 @@ CSDException::~CSDException() = default;
 
 std::string CSDException::GetTypeAsString(int type) {
     switch (type) {
-    case 1:
+    case kSDErrorInvalidData:
         return "Invalid Data Error";
-    case 2:
+    case kSDErrorFile:
         return "File Error";
-    case 3:
+    case kSDErrorDatabase:
         return "Database Error";
-    case 4:
+    case kSDErrorMemory:
         return "Memory Error";
-    case 5:
+    case kSDErrorNetwork:
         return "Network Error";
-    case 7:
+    case kSDErrorUser:
         return "User Error";
     default:
         return "Error";
@@ -121,8 +121,8 @@ int CSDException::ReportError(unsigned /*type*/, unsigned /*messageId*/) {
 
 void ThrowSDExceptionFn(int type, const char* text, const char* details, const char* fileName,
                         unsigned long line, bool warn) {
-    if (type < 0 || type > 10)
-        type = 0;
+    if (type < kSDErrorGeneral || type > kSDErrorLastType)
+        type = kSDErrorGeneral;
     CSDException* exception = new CSDException(type, text, details, fileName, line);
     if (warn)
         SDLOG_WARN(exception->GetDevString());
@@ -132,7 +132,7 @@ void ThrowSDExceptionFn(int type, const char* text, const char* details, const c
 }
 
 int ReportSDException(CSDException* exception, SDWindow /*window*/, bool deleteIt) {
-    const bool silent = exception->GetType() == 9 || exception->GetType() == 10;
+    const bool silent = exception->GetType() == kSDErrorSilent || exception->GetType() == kSDErrorCancelled;
     const unsigned style = exception->GetMessageboxParams();
     std::string text = exception->GetUserString();
     if (deleteIt)

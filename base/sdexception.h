@@ -28,6 +28,25 @@ inline constexpr unsigned kSDMessageBoxOK = 0x00;
 inline constexpr unsigned kSDMessageBoxIconInformation = 0x40;
 inline constexpr int kSDAnswerOK = 1;
 
+// The types of CSDException, with the numbers the throwers and catchers
+// have always used (they are stored in the exception and compared by
+// callers). Types without a name of their own in GetTypeAsString are
+// named "Error".
+enum SDExceptionType : int {
+    kSDErrorGeneral = 0,      // a failure of no particular kind; also every out-of-range type
+    kSDErrorInvalidData = 1,  // input data that is not what was asked for
+    kSDErrorFile = 2,         // a file that cannot be found, opened, copied or removed
+    kSDErrorDatabase = 3,     // a database that cannot be reached or used
+    kSDErrorMemory = 4,
+    kSDErrorNetwork = 5,
+    kSDErrorUnused6 = 6,      // no thrower uses it
+    kSDErrorUser = 7,         // a user's mistake
+    kSDErrorInternal = 8,     // a programming fault, such as an unexpected null pointer
+    kSDErrorSilent = 9,       // never shown by ReportSDException
+    kSDErrorCancelled = 10,   // the user cancelled; never shown either
+};
+inline constexpr int kSDErrorLastType = kSDErrorCancelled;
+
 // The owner window of a report; unused, kept so that callers can pass one.
 using SDWindow = void*;
 
@@ -95,21 +114,22 @@ private:
     uint32_t m_nLine;
 };
 
-// Throws a new CSDException of the type (out-of-range types become 0) after
-// logging its developer text: at level 2 when warn (failures), else at
-// level 0 (cancellations), each only when that level passes.
+// Throws a new CSDException of the type (types outside kSDErrorGeneral to
+// kSDErrorLastType become kSDErrorGeneral) after logging its developer text:
+// at level 2 when warn (failures), else at level 0 (cancellations), each
+// only when that level passes.
 [[noreturn]] BASALT_EXPORT void ThrowSDExceptionFn(int type, const char* text, const char* details,
                                                    const char* fileName, unsigned long line, bool warn = true);
 
 #define THROW_SD_EXCEPTION(type, text, details) \
     ThrowSDExceptionFn((type), (text), (details), __FILE__, __LINE__, true)
 #define THROW_SD_CANCEL() \
-    ThrowSDExceptionFn(10, "The user cancelled the operation.", nullptr, __FILE__, __LINE__, false)
+    ThrowSDExceptionFn(kSDErrorCancelled, "The user cancelled the operation.", nullptr, __FILE__, __LINE__, false)
 #define LOG_SD_EXCEPTION(exception) LogSDException((exception), __FILE__, __LINE__, true)
 
 // Shows the user text in an information box and returns the answer; the
-// silent types 9 and 10 show nothing and answer 1 (OK). Deletes the
-// exception first when deleteIt.
+// silent types kSDErrorSilent and kSDErrorCancelled show nothing and answer
+// kSDAnswerOK. Deletes the exception first when deleteIt.
 BASALT_EXPORT int ReportSDException(CSDException* exception, SDWindow window, bool deleteIt);
 // Shows the framework exception's message, or the unknown-error box when it
 // has none; always deletes the exception.

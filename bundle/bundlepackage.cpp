@@ -258,7 +258,7 @@ CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
     return head;
 }
 
-int32_t CWriterPTZ::WritePackage(const std::string& packagePath, const std::string& workingFolder)
+PtzWriteResult CWriterPTZ::WritePackage(const std::string& packagePath, const std::string& workingFolder)
 {
     if (!Exists(StoredPathJoin(workingFolder, "bundle.xml"))) {
         return kPtzNoBundleDocument;
@@ -317,7 +317,7 @@ void CReaderPTZ::Reset()
     m_engine.reset();
 }
 
-int32_t CReaderPTZ::Fail(int32_t result)
+PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
 {
     // The folder object goes first (removing a folder the reader made),
     // then the archive.
@@ -330,7 +330,7 @@ int32_t CReaderPTZ::Fail(int32_t result)
     return result;
 }
 
-int32_t CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
+PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
 {
     if (packagePath.empty() || !Exists(packagePath)) {
         return kPtzNoPackage;

@@ -31,17 +31,21 @@
 #include <string>
 
 // Results of CWriterPTZ::WritePackage.
-inline constexpr int32_t kPtzWritten = 0;
-inline constexpr int32_t kPtzNoBundleDocument = 1;
-inline constexpr int32_t kPtzSignFileFailed = 2;
-inline constexpr int32_t kPtzArchiveFailed = 3;
+enum PtzWriteResult : int32_t {
+    kPtzWritten = 0,
+    kPtzNoBundleDocument = 1,
+    kPtzSignFileFailed = 2,
+    kPtzArchiveFailed = 3,
+};
 
 // Results of CReaderPTZ::Open.
-inline constexpr int32_t kPtzOpened = 0;
-inline constexpr int32_t kPtzNoPackage = 1;
-inline constexpr int32_t kPtzNotArchive = 2;
-inline constexpr int32_t kPtzExtractFailed = 3;
-inline constexpr int32_t kPtzSignatureFailed = 4;
+enum PtzOpenResult : int32_t {
+    kPtzOpened = 0,
+    kPtzNoPackage = 1,
+    kPtzNotArchive = 2,
+    kPtzExtractFailed = 3,
+    kPtzSignatureFailed = 4,
+};
 
 inline constexpr size_t kPtzDigestChars = 40;
 
@@ -103,7 +107,7 @@ public:
     // packagePath: kPtzWritten, or kPtzNoBundleDocument (no bundle.xml),
     // kPtzSignFileFailed, kPtzArchiveFailed (an existing package is then
     // left as it was).
-    static int32_t WritePackage(const std::string& packagePath, const std::string& workingFolder);
+    static PtzWriteResult WritePackage(const std::string& packagePath, const std::string& workingFolder);
     // The list of files WritePackage packs, in package order (after
     // "sign.xml"); null when the folder has nothing. The caller deletes it.
     static CAddFilePTZ* BuildFileList(const std::string& workingFolder);
@@ -123,15 +127,15 @@ public:
     // owns until it is destroyed or opens another package. documentOnly
     // extracts bundle.xml alone, without the digest check. kPtzOpened or
     // one of the kPtz* read results.
-    int32_t Open(const std::string& packagePath, std::string& folder, bool documentOnly);
-    int32_t OpenBundleDocument(const std::string& packagePath, std::string& folder)
+    PtzOpenResult Open(const std::string& packagePath, std::string& folder, bool documentOnly);
+    PtzOpenResult OpenBundleDocument(const std::string& packagePath, std::string& folder)
     {
         return Open(packagePath, folder, true);
     }
 
 private:
     void Reset();
-    int32_t Fail(int32_t result);
+    PtzOpenResult Fail(PtzOpenResult result);
 
     std::unique_ptr<ZlibEngineEx> m_engine;
     ZipArchive* m_archive = nullptr;

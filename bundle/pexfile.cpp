@@ -45,7 +45,8 @@ void FillId(std::string& id)
         MakeGuidText(id);
 }
 
-[[noreturn]] void ThrowPex(int type, const char* source, int line, const char* format, const std::string& path)
+[[noreturn]] void ThrowPex(SDExceptionType type, const char* source, int line, const char* format,
+                           const std::string& path)
 {
     std::string text;
     FormatSDError(text, format, path.c_str());
@@ -403,11 +404,11 @@ void CPEXFile::OpenPexFile()
 {
     if (!FileExists(m_path)) {
         SDLogPPWarnF("CPEXFile::OpenPexFile could not find file '%s'.", m_path.c_str());
-        ThrowPex(2, kPexFileSource, __LINE__, "Could not find PEX file '%s'.", m_path);
+        ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not find PEX file '%s'.", m_path);
     }
     if (!Open()) {
         SDLogPPWarnF("CPEXFile::OpenPexFile could not open file '%s'.", m_path.c_str());
-        ThrowPex(2, kPexFileSource, __LINE__, "Could not open PEX file '%s'.", m_path);
+        ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not open PEX file '%s'.", m_path);
     }
     SDLogPPDebugF("CPEXFile::OpenPexFile successfully opened file '%s'.", m_path.c_str());
 }
@@ -421,7 +422,7 @@ void CPEXFile::OpenPexFileWithHandle(FILE* stream)
     if (!reader->OpenStream(stream)) {
         SDLogPPDebugF("CPEXFile::OpenPexReaderWithFileHandle could not open PEX file '%s'.", m_path.c_str());
         SDLogPPWarnF("CPEXFile::OpenPexFileWithHandle could not open file '%s'.", m_path.c_str());
-        ThrowPex(2, kPexFileSource, __LINE__, "Could not open PEX file '%s'.", m_path);
+        ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not open PEX file '%s'.", m_path);
     }
     m_reader = std::move(reader);
     SDLogPPDebugF("CPEXFile::OpenPexFileWithHandle successfully opened file '%s'.", m_path.c_str());
@@ -679,7 +680,8 @@ std::unique_ptr<CPEXFile> CPEXFileFactory::OpenImagePEXFile(const std::string& p
     auto file = OpenPEXFile(path);
     if (!file->IsImage()) {
         file.reset();
-        ThrowPex(1, kPexFactorySource, __LINE__, "Could not open PEX file '%s'. It did not contain an image.", path);
+        ThrowPex(kSDErrorInvalidData, kPexFactorySource, __LINE__,
+                 "Could not open PEX file '%s'. It did not contain an image.", path);
     }
     return file;
 }
@@ -689,7 +691,8 @@ std::unique_ptr<CPEXFile> CPEXFileFactory::OpenImagePEXFileFromStream(FILE* stre
     auto file = OpenPEXFileFromStream(stream);
     if (!file->IsImage()) {
         file.reset();
-        ThrowSDExceptionFn(1, "Could not open PEX file with input handle. It did not contain an image.", nullptr,
+        ThrowSDExceptionFn(kSDErrorInvalidData,
+                           "Could not open PEX file with input handle. It did not contain an image.", nullptr,
                            kPexFactorySource, __LINE__, true);
     }
     return file;
@@ -700,15 +703,16 @@ std::unique_ptr<CPEXFile> CPEXFileFactory::OpenTextPEXFile(const std::string& pa
     auto file = OpenPEXFile(path);
     if (file->IsImage()) {
         file.reset();
-        ThrowPex(1, kPexFactorySource, __LINE__, "Could not open PEX file '%s'. It did not contain an valid text file.",
-                 path);
+        ThrowPex(kSDErrorInvalidData, kPexFactorySource, __LINE__,
+                 "Could not open PEX file '%s'. It did not contain an valid text file.", path);
     }
     return file;
 }
 
-int32_t CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath, const std::vector<std::string>* imagePaths,
-                                               CPexAuxData* auxData, uint32_t pagesOfSingleImage,
-                                               const std::string& ocrPath)
+PexBuildResult CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath,
+                                                      const std::vector<std::string>* imagePaths,
+                                                      CPexAuxData* auxData, uint32_t pagesOfSingleImage,
+                                                      const std::string& ocrPath)
 {
     SDLOG_DEBUG("");
     if (!imagePaths || !auxData || pexPath.empty()) {
@@ -745,17 +749,17 @@ int32_t CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath, const
     return kPexBuildOk;
 }
 
-int32_t CPEXFileFactory::ConstructImagePEXFileFromFile(const std::string& pexPath, const std::string& imagePath,
-                                                       CPexAuxData* auxData, uint32_t pageCount,
-                                                       const std::string& ocrPath)
+PexBuildResult CPEXFileFactory::ConstructImagePEXFileFromFile(const std::string& pexPath,
+                                                              const std::string& imagePath, CPexAuxData* auxData,
+                                                              uint32_t pageCount, const std::string& ocrPath)
 {
     const std::vector<std::string> images{imagePath};
     return ConstructImagePEXFile(pexPath, &images, auxData, pageCount, ocrPath);
 }
 
-int32_t CPEXFileFactory::ConstructStellantPEXFile(const std::string& pexPath, const std::string& nativePath,
-                                                  uint32_t pageCount, CPexAuxData* auxData,
-                                                  const std::string& pageMLPath, const std::string& ocrPath)
+PexBuildResult CPEXFileFactory::ConstructStellantPEXFile(const std::string& pexPath, const std::string& nativePath,
+                                                         uint32_t pageCount, CPexAuxData* auxData,
+                                                         const std::string& pageMLPath, const std::string& ocrPath)
 {
     SDLOG_DEBUG("");
     if (!auxData || pexPath.empty()) {

@@ -43,11 +43,14 @@ inline constexpr const char* kPexPageMLMember = "PAGEML.xml";
 // The path of a CPEXFile opened over a caller's stream.
 inline constexpr const char* kPexOpenedWithHandle = "*OPENED*WITH*HANDLE*";
 
-// Results of the factory's building operations.
-inline constexpr int32_t kPexBuildOk = 0;
-inline constexpr int32_t kPexBuildMissingArgument = 1000;
-inline constexpr int32_t kPexBuildFileExists = 1001;
-inline constexpr int32_t kPexBuildWriteFailed = 1002;
+// Results of the factory's building operations; callers keep and compare
+// the numbers.
+enum PexBuildResult : int32_t {
+    kPexBuildOk = 0,
+    kPexBuildMissingArgument = 1000,
+    kPexBuildFileExists = 1001,
+    kPexBuildWriteFailed = 1002,
+};
 
 // The largest member read whole into memory; "auxdata.xml" has its own,
 // smaller bound.
@@ -211,8 +214,8 @@ public:
     CPEXFile& operator=(const CPEXFile&) = delete;
     ~CPEXFile() override;
 
-    // Opens the package at the path; throws CSDException* of type 2 when
-    // there is no file or it does not open.
+    // Opens the package at the path; throws CSDException* of type
+    // kSDErrorFile when there is no file or it does not open.
     void OpenPexFile();
     // The same over the caller's stream (path "*OPENED*WITH*HANDLE*"). Such
     // a file does not open again once closed.
@@ -266,8 +269,9 @@ private:
 
 class CPEXFileFactory {
 public:
-    // Open packages, owned by the caller. Throw CSDException* (type 2: no
-    // file or not a package; type 1: not the kind of exhibit asked for).
+    // Open packages, owned by the caller. Throw CSDException* (kSDErrorFile:
+    // no file or not a package; kSDErrorInvalidData: not the kind of exhibit
+    // asked for).
     static std::unique_ptr<CPEXFile> OpenPEXFile(const std::string& path);
     static std::unique_ptr<CPEXFile> OpenPEXFileFromStream(FILE* stream);
     static std::unique_ptr<CPEXFile> OpenImagePEXFile(const std::string& path);
@@ -278,16 +282,16 @@ public:
     // empty image list), kPexBuildFileExists (a file, not a folder, is at
     // pexPath; it is kept), kPexBuildWriteFailed. An empty ocrPath or
     // pageMLPath means none.
-    static int32_t ConstructImagePEXFile(const std::string& pexPath, const std::vector<std::string>* imagePaths,
-                                         CPexAuxData* auxData, uint32_t pagesOfSingleImage,
-                                         const std::string& ocrPath);
-    static int32_t ConstructImagePEXFileFromFile(const std::string& pexPath, const std::string& imagePath,
-                                                 CPexAuxData* auxData, uint32_t pageCount,
-                                                 const std::string& ocrPath);
+    static PexBuildResult ConstructImagePEXFile(const std::string& pexPath,
+                                                const std::vector<std::string>* imagePaths, CPexAuxData* auxData,
+                                                uint32_t pagesOfSingleImage, const std::string& ocrPath);
+    static PexBuildResult ConstructImagePEXFileFromFile(const std::string& pexPath, const std::string& imagePath,
+                                                        CPexAuxData* auxData, uint32_t pageCount,
+                                                        const std::string& ocrPath);
     // A text exhibit carrying a native document.
-    static int32_t ConstructStellantPEXFile(const std::string& pexPath, const std::string& nativePath,
-                                            uint32_t pageCount, CPexAuxData* auxData, const std::string& pageMLPath,
-                                            const std::string& ocrPath);
+    static PexBuildResult ConstructStellantPEXFile(const std::string& pexPath, const std::string& nativePath,
+                                                   uint32_t pageCount, CPexAuxData* auxData,
+                                                   const std::string& pageMLPath, const std::string& ocrPath);
     // The source package copied to targetPath with the aux data replaced
     // (and the OCR file inserted when one is given and exists; its failure
     // is logged, not answered). The copy is finished before it replaces

@@ -703,7 +703,7 @@ uint32_t ZlibEngineEx::ReadDeflated(uint8_t* out, uint32_t size, ZipArchive* arc
 int32_t ZlibEngineEx::CloseEntry(ZipArchive* archive)
 {
     if (archive == nullptr || archive->openCount == 0) {
-        return -1;
+        return kZipBadHandle;
     }
     if (archive->inflating) {
         inflateEnd(&m_stream->z);
@@ -714,7 +714,7 @@ int32_t ZlibEngineEx::CloseEntry(ZipArchive* archive)
     if (m_stream->openArchive == archive) {
         m_stream->openArchive = nullptr;
     }
-    return archive->damaged ? kZipBadData : 0;
+    return archive->damaged ? kZipBadData : kZipOk;
 }
 
 bool ZlibEngineEx::ReadEntryToBuffer(ZipArchive* archive, int32_t index, void** buffer, uint32_t* size)
@@ -755,8 +755,8 @@ bool ZlibEngineEx::ReadEntryToBuffer(ZipArchive* archive, int32_t index, void** 
 int32_t ZlibEngineEx::CloseArchive(ZipArchive* archive)
 {
     if (archive == nullptr || archive->openCount != 0) {
-        return -1;
+        return kZipBadHandle;
     }
     delete archive;
-    return 0;
+    return kZipOk;
 }

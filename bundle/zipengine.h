@@ -28,21 +28,27 @@
 #include <vector>
 
 // Results of CreateArchive (and the last result of the reading calls).
-inline constexpr int32_t kZipOk = 0;
-// A write to the archive stored fewer bytes than asked (or the finished
-// archive could not be put in place).
-inline constexpr int32_t kZipWriteFailed = -1;
-// Fewer than one member, or a source file could not be opened or read.
-inline constexpr int32_t kZipNoSource = -50;
-// The archive file could not be created.
-inline constexpr int32_t kZipCannotCreate = -51;
-// A member, a name, the member count or the archive does not fit the
-// 16- and 32-bit fields of the layout (no Zip64 is written).
-inline constexpr int32_t kZipTooLarge = -52;
-// Reading: a member's data is damaged (CRC-32 or size differs from its
-// record, the data runs past the archive, or inflate failed).
-inline constexpr int32_t kZipBadData = -53;
-// Other negative results are the error codes of zlib's deflate or inflate.
+// The calls answer int32_t, not ZipResult: the negative error codes of
+// zlib's deflate and inflate pass through them as well.
+enum ZipResult : int32_t {
+    kZipOk = 0,
+    // A write to the archive stored fewer bytes than asked (or the finished
+    // archive could not be put in place).
+    kZipWriteFailed = -1,
+    // CloseEntry, CloseArchive: no handle, or the handle is not in the state
+    // the call needs.
+    kZipBadHandle = -1,
+    // Fewer than one member, or a source file could not be opened or read.
+    kZipNoSource = -50,
+    // The archive file could not be created.
+    kZipCannotCreate = -51,
+    // A member, a name, the member count or the archive does not fit the
+    // 16- and 32-bit fields of the layout (no Zip64 is written).
+    kZipTooLarge = -52,
+    // Reading: a member's data is damaged (CRC-32 or size differs from its
+    // record, the data runs past the archive, or inflate failed).
+    kZipBadData = -53,
+};
 
 // The fixed stamp of every member written: DOS time low, DOS date high.
 inline constexpr uint16_t kZipFixedTime = 0x6EF5;
@@ -151,16 +157,17 @@ public:
     // has come, its size and CRC-32 are checked; a mismatch or an inflate
     // error marks it damaged (the last result then says why).
     uint32_t ReadEntry(void* buffer, uint32_t size, ZipArchive* archive);
-    // 0; -1 when the handle is none or no member is open; kZipBadData when
-    // the member was found damaged while it was read.
+    // kZipOk; kZipBadHandle when the handle is none or no member is open;
+    // kZipBadData when the member was found damaged while it was read.
     int32_t CloseEntry(ZipArchive* archive);
     // Reads the whole member into a new block (malloc; the caller frees it
     // with free) and its size into size. False for an empty member, a
     // member that cannot be opened, a failed allocation or a damaged
     // member (no block is handed out then).
     bool ReadEntryToBuffer(ZipArchive* archive, int32_t index, void** buffer, uint32_t* size);
-    // 0 after freeing the handle and closing an owned file; -1 when the
-    // handle is none or a member is still open (the handle stays valid).
+    // kZipOk after freeing the handle and closing an owned file;
+    // kZipBadHandle when the handle is none or a member is still open (the
+    // handle stays valid).
     int32_t CloseArchive(ZipArchive* archive);
 
     // The result of the current or last operation (see the codes above).
@@ -177,7 +184,7 @@ private:
 
     std::unique_ptr<Stream> m_stream;
     uint32_t m_byteCount = 0;   // source length (writing) or bytes still expected (reading)
-    int32_t m_lastResult = 0;
+    int32_t m_lastResult = kZipOk;
     std::vector<uint8_t> m_inBuffer;
     std::vector<uint8_t> m_outBuffer;
     uint32_t m_crc = 0;

@@ -95,13 +95,15 @@ void FeedPackageDigest(Ripemd160State& state, uint8_t* block, const uint8_t* dat
 bool IsSafeZipMemberName(const std::string& name);
 
 // Result codes of the stream, in the platform's HRESULT form.
-inline constexpr int32_t kZipStreamOk = 0;                                        // S_OK
-inline constexpr int32_t kZipStreamFalse = 1;                                     // S_FALSE
-inline constexpr int32_t kZipStreamNoInterface = static_cast<int32_t>(0x80004002u);  // E_NOINTERFACE
-inline constexpr int32_t kZipStreamUnexpected = static_cast<int32_t>(0x8000FFFFu);  // E_UNEXPECTED
-inline constexpr int32_t kZipStreamPointer = static_cast<int32_t>(0x80004003u);     // E_POINTER
-// Read of a member found damaged (STG_E_READFAULT).
-inline constexpr int32_t kZipStreamReadFault = static_cast<int32_t>(0x8003001Du);
+enum ZipStreamResult : int32_t {
+    kZipStreamOk = 0,                                           // S_OK
+    kZipStreamFalse = 1,                                        // S_FALSE
+    kZipStreamNoInterface = static_cast<int32_t>(0x80004002u),  // E_NOINTERFACE
+    kZipStreamUnexpected = static_cast<int32_t>(0x8000FFFFu),   // E_UNEXPECTED
+    kZipStreamPointer = static_cast<int32_t>(0x80004003u),      // E_POINTER
+    // Read of a member found damaged (STG_E_READFAULT).
+    kZipStreamReadFault = static_cast<int32_t>(0x8003001Du),
+};
 
 // The interface identifiers QueryInterface answers to.
 extern const GUID kIID_IUnknown;

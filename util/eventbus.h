@@ -48,6 +48,14 @@ inline constexpr int32_t kSimpleWordIndexManager = 9200;
 inline constexpr int32_t kOptionsController = 9400;
 inline constexpr int32_t kOCRUI = 9600;
 inline constexpr int32_t kTheme = 12100;
+// The page-setup sheets: a setup applied (code 13) or its sheet closed (22).
+inline constexpr int32_t kPageSetupFullSize = 14100;   // full-sized transcript kinds
+inline constexpr int32_t kPageSetupCondensed = 14200;  // condensed kinds
+inline constexpr int32_t kPageSetupWordIndex = 14300;
+inline constexpr int32_t kPageSetupDictionary = 14400;  // the dictionary report
+inline constexpr int32_t kPageSetupErrataSheet = 14500;
+inline constexpr int32_t kPageSetupCoverPage = 14600;
+inline constexpr int32_t kPageSetupWordIndex2 = 15200;  // the word index in its second form
 inline constexpr int32_t kTabPage = 16000;
 inline constexpr int32_t kOpenTranscript = 16600;
 inline constexpr int32_t kHistoricalVideo = 17100;

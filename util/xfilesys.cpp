@@ -124,7 +124,7 @@ bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
         std::string details;
         FormatSDError(details, "Unable to copy %s to %s: %s", source.c_str(), target.c_str(),
                       GetSystemErrorText(e).c_str());
-        ThrowSDExceptionFn(2, "File Copy Error", details.c_str(), ".\\xfilesys", __LINE__, true);
+        ThrowSDExceptionFn(kSDErrorFile, "File Copy Error", details.c_str(), ".\\xfilesys", __LINE__, true);
     }
     return true;
 }

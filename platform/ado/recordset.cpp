@@ -1,16 +1,44 @@
 #include "platform/ado/recordset.h"
 
+#include "base/sdlogger.h"
 #include "platform/ado/backend.h"
 #include "platform/codepage/codepage.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 namespace ado {
 
 namespace {
 
 std::string LowerAnsi(const std::string& text) { return codepage::AnsiLower(text); }
+
+// Runs its action when the scope is left by an exception, whatever its type:
+// the clean-up of a failed step, while the step's own exception goes on. An
+// exception of the action itself is logged and dropped, since a destructor
+// that throws during unwinding ends the program.
+template <typename Action>
+class CleanUpOnThrow {
+public:
+    explicit CleanUpOnThrow(Action action) : m_action(std::move(action)) {}
+    CleanUpOnThrow(const CleanUpOnThrow&) = delete;
+    CleanUpOnThrow& operator=(const CleanUpOnThrow&) = delete;
+    ~CleanUpOnThrow() {
+        if (std::uncaught_exceptions() <= m_exceptions)
+            return;
+        try {
+            m_action();
+        } catch (const std::exception& e) {
+            SDLogPPError(std::string("Clean-up after a failed step failed as well: ") + e.what());
+        }
+    }
+
+private:
+    Action m_action;
+    int m_exceptions = std::uncaught_exceptions();
+};
 
 // LIKE with * or % (any run) and _ or ? (one character); text already lower-cased.
 bool LikeMatch(const char* text, const char* pattern) {
@@ -244,11 +272,9 @@ void Recordset::Open(const std::string& source, const ConnectionPtr& activeConne
     m_source = source;
     m_cursorType = cursorType == adOpenForwardOnly || cursorType == adOpenUnspecified ? adOpenStatic : cursorType;
     m_lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
-    try {
+    {
+        CleanUpOnThrow forget([this] { m_connection.reset(); });
         Load();
-    } catch (...) {
-        m_connection.reset();
-        throw;
     }
     m_open = true;
 }
@@ -607,11 +633,9 @@ void Recordset::ChangeOneRow(const std::string& sql, const std::vector<Variant>&
         }
     };
     int32_t affected = 0;
-    try {
+    {
+        CleanUpOnThrow rollBack(undo);
         m_connection->ExecuteParams(sql, params, &affected, adExecuteNoRecords);
-    } catch (...) {
-        undo();
-        throw;
     }
     if (affected == 0) {
         undo();
@@ -623,11 +647,9 @@ void Recordset::ChangeOneRow(const std::string& sql, const std::vector<Variant>&
                          " rows with the same values, not one; nothing was changed (the rows have no key the "
                          "recordset selects).");
     }
-    try {
+    {
+        CleanUpOnThrow rollBack(undo);
         backend.Execute(nested ? "RELEASE SAVEPOINT qv_one_row" : "COMMIT", {}, nullptr);
-    } catch (...) {
-        undo();
-        throw;
     }
 }
 

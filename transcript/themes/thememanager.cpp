@@ -18,9 +18,26 @@ namespace {
 CThemeManager* g_instance = nullptr;
 bool g_saveOnDestroy = false;
 
+// Setup events of other subsystems that the theme manager saves on; only
+// their numbers are known here.
+constexpr int32_t kOtherSetupEvent12200 = 12200;
+constexpr int32_t kOtherSetupEvent12700 = 12700;
+constexpr int32_t kOtherSetupEvent14800 = 14800;
+
 // The events of the page-setup sheets and their neighbours that mean "a
 // print setup changed".
-const int32_t kSetupEventTypes[] = {12200, 12700, 14100, 14200, 14300, 14400, 14500, 14600, 14800, 15200};
+const int32_t kSetupEventTypes[] = {
+    kOtherSetupEvent12200,
+    kOtherSetupEvent12700,
+    DrxEventType::kPageSetupFullSize,
+    DrxEventType::kPageSetupCondensed,
+    DrxEventType::kPageSetupWordIndex,
+    DrxEventType::kPageSetupDictionary,
+    DrxEventType::kPageSetupErrataSheet,
+    DrxEventType::kPageSetupCoverPage,
+    kOtherSetupEvent14800,
+    DrxEventType::kPageSetupWordIndex2,
+};
 
 // Older single-theme keys that a first multi-theme start takes over.
 struct LegacyCopy {
@@ -87,8 +104,8 @@ void CThemeManager::DestroyInstance(bool save)
 
 CThemeManager::CThemeManager(bool multiTheme) : m_bMultiTheme(multiTheme)
 {
-    RegisterEvent(DrxEventType::kTheme, 13);
-    RegisterEvent(DrxEventType::kTheme, 11);
+    RegisterEvent(DrxEventType::kTheme, DrxEventCode::kChanged);
+    RegisterEvent(DrxEventType::kTheme, DrxEventCode::kAdded);
     m_current.name = kDefaultName;
     m_company.name = kDefaultName;
     Load();
@@ -104,12 +121,15 @@ CThemeManager::CThemeManager(bool multiTheme) : m_bMultiTheme(multiTheme)
     } else {
         LoadThemes();
     }
-    Subscribe(12200, 13);
-    Subscribe(14800, 13);
-    Subscribe(14800, 11);
-    Subscribe(12700, 13);
-    for (int32_t type : {14100, 14200, 14300, 14400, 14500, 14600, 15200})
-        Subscribe(type, 13);
+    Subscribe(kOtherSetupEvent12200, DrxEventCode::kChanged);
+    Subscribe(kOtherSetupEvent14800, DrxEventCode::kChanged);
+    Subscribe(kOtherSetupEvent14800, DrxEventCode::kAdded);
+    Subscribe(kOtherSetupEvent12700, DrxEventCode::kChanged);
+    for (int32_t type : {DrxEventType::kPageSetupFullSize, DrxEventType::kPageSetupCondensed,
+                         DrxEventType::kPageSetupWordIndex, DrxEventType::kPageSetupDictionary,
+                         DrxEventType::kPageSetupErrataSheet, DrxEventType::kPageSetupCoverPage,
+                         DrxEventType::kPageSetupWordIndex2})
+        Subscribe(type, DrxEventCode::kChanged);
 }
 
 CThemeManager::~CThemeManager()
@@ -169,7 +189,7 @@ void CThemeManager::Consume(CDrxEvent* event)
     if (!event)
         return;
     const int32_t code = event->GetCode();
-    if (code != 11 && code != 13)
+    if (code != DrxEventCode::kAdded && code != DrxEventCode::kChanged)
         return;
     if (std::find(std::begin(kSetupEventTypes), std::end(kSetupEventTypes), event->GetType()) ==
         std::end(kSetupEventTypes))

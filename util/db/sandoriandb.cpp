@@ -6,20 +6,15 @@
 #include "util/db/sqlserverpassword.h"
 #include "util/db/updateablerecordset.h"
 
-#include <cstring>
-
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
+// The schema column kinds GetADOType maps; every other kind is an integer.
+enum SchemaColumnKind : int {
+    kSchemaNone = 0,
+    kSchemaText = 1,
+    kSchemaBoolean = 3,
+    kSchemaGuid = 10,
+};
 
 }  // namespace
 
@@ -143,7 +138,8 @@ bool CSandorianDB::Close() {
         return true;
     } catch (const ado::ComError& e) {
         ClearErrors();
-        if (EqualsIgnoreCase(e.Description(), "Operation is not allowed when the object is closed.")) {
+        // Closed already (behind our back): the database is closed, as asked.
+        if (e.Error() == ado::adErrObjectClosed) {
             m_bOpen = false;
             return true;
         }
@@ -160,16 +156,16 @@ int CSandorianDB::GetFieldSize(int, int) { return 0; }
 
 int CSandorianDB::GetADOType(int kind) {
     switch (kind) {
-    case 0:
-        return 0;
-    case 1:
-        return 200;
-    case 3:
-        return 11;
-    case 10:
-        return 72;
+    case kSchemaNone:
+        return ado::adEmpty;
+    case kSchemaText:
+        return ado::adVarChar;
+    case kSchemaBoolean:
+        return ado::adBoolean;
+    case kSchemaGuid:
+        return ado::adGUID;
     default:
-        return 3;
+        return ado::adInteger;
     }
 }
 
@@ -228,7 +224,9 @@ void CSandorianDB::ExtractScalar(const ado::RecordsetPtr& rs, bool ok, ado::Vari
     }
     try {
         value = rs->GetValue(0);
-    } catch (...) {
+    } catch (const ado::ComError&) {
+        // No current row. Anything else (std::bad_alloc) is not "no value"
+        // and goes to the caller.
         ClearErrors();
         SDLOG_ERROR("SQL statement yielded no records - not typical for execute scalar");
         value = ado::Variant::Null();

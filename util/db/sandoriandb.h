@@ -53,6 +53,8 @@ public:
 
     virtual bool Connect(IDBConnParamsInterface* params, std::string* error = nullptr);
     virtual bool OpenWithParams(const char* dataSource, std::string* error = nullptr);
+    // True when closed, also when the connection was closed already (the
+    // driver's adErrObjectClosed); false, logged, on any other driver error.
     virtual bool Close();
     virtual bool IsRemoteAccess() { return false; }
     // Schema of the query sets (empty in this base).
@@ -61,7 +63,8 @@ public:
     virtual std::string GetFieldName(int table, int field);
     virtual int GetFieldType(int table, int field);
     virtual int GetFieldSize(int table, int field);
-    // 0→0, 1→200, 3→11, 10→72, any other→3.
+    // The ADO type of a schema column kind: 0 adEmpty, 1 adVarChar, 3
+    // adBoolean, 10 adGUID, any other adInteger.
     virtual int GetADOType(int kind);
     virtual int32_t GetConnectOptions() { return -1; }
     virtual std::string GetProvider();
@@ -92,6 +95,9 @@ public:
 
     bool OpenGeneric(const char* connectionString, std::string* error = nullptr);
     bool IsConnected(IDBConnParamsInterface* params = nullptr) const;
+    // The first value of the current row into value (Null when the
+    // recordset has no fields or no current row; nothing when !ok). Only the
+    // driver's errors are caught; std::bad_alloc reaches the caller.
     void ExtractScalar(const ado::RecordsetPtr& rs, bool ok, ado::Variant& value);
     bool ExecuteSQL(const std::string& sql) { return RunStatement(sql, nullptr); }
     ado::ConnectionPtr GetConnection() const { return m_connection; }

@@ -30,7 +30,7 @@ bool CSandorianDBCreator::RestoreDatabase(const std::string& server, const std::
     params.SetMasterLogin(server, user, password);
     std::string connectError;
     if (!db.Connect(&params, &connectError))
-        ThrowSDExceptionFn(3, "The master database is not available on the specified server.",
+        ThrowSDExceptionFn(kSDErrorDatabase, "The master database is not available on the specified server.",
                            connectError.c_str(), ".\\SandorianDBCreator", 441, true);
     const std::string logFilePath = LogFilePathFor(dataFilePath);
     error.clear();

@@ -409,3 +409,32 @@ TEST_F(SqliteTest, DialectOperations) {
     EXPECT_FALSE(d.RestoreAsNewDatabase(*m_conn, "R", m_dir.Path() + "/none", "", m_dir.Path() + "/n2.db", "", "",
                                         &error));
 }
+
+// A step that fails midway is cleaned up on its way out: a recordset whose
+// query fails keeps no connection, and a save the engine refuses leaves
+// neither its own transaction nor a savepoint in the caller's behind.
+TEST_F(SqliteTest, FailedStepsCleanUpBehindThem) {
+    RecordsetPtr bad = Recordset::Create();
+    EXPECT_EQ(CodeOf([&] { bad->Open("SELECT nope FROM T", m_conn, adOpenStatic, adLockReadOnly, adCmdText); }),
+              DB_E_ERRORSINCOMMAND);
+    EXPECT_FALSE(bad->GetActiveConnection());
+
+    m_conn->Execute("CREATE UNIQUE INDEX TName ON T (name)", nullptr, adExecuteNoRecords);
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        if (inTransaction)
+            m_conn->BeginTrans();
+        RecordsetPtr rs = Open("SELECT id, name FROM T WHERE id = 2", adLockOptimistic);
+        rs->PutCollect(Variant("name"), Variant("alpha"));
+        EXPECT_EQ(CodeOf([&] { rs->Update(); }), DB_E_INTEGRITYVIOLATION);
+        rs->CancelUpdate();
+        EXPECT_EQ(m_conn->InTransaction(), inTransaction);
+        if (inTransaction)
+            m_conn->CommitTrans();  // no savepoint of the save is left to end it early
+        // The next save works and stays.
+        rs->PutCollect(Variant("name"), Variant(inTransaction ? "gamma" : "delta"));
+        rs->Update();
+        EXPECT_EQ(m_conn->Execute("SELECT name FROM T WHERE id = 2")->GetValue(0).GetText(),
+                  inTransaction ? "gamma" : "delta");
+    }
+}

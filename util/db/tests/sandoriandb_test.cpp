@@ -5,11 +5,13 @@
 
 #include "base/sdlogger.h"
 #include "platform/ado/ado_testing.h"
+#include "util/db/tests/failnextalloc.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace {
@@ -146,6 +148,39 @@ TEST_F(DbTest, CloseReportsDriverFailure) {
     m_db.GetConnection()->Close();
     EXPECT_TRUE(m_db.Close());
     EXPECT_FALSE(m_db.IsConnected());
+}
+
+// "Closed already" is told by the driver's code, not by its text: the
+// injected failure carries adErrObjectClosed with a text of its own.
+TEST_F(DbTest, CloseKnowsAClosedConnectionByItsCode) {
+    ado::testing::FailNextClose(ado::adErrObjectClosed);
+    EXPECT_TRUE(m_db.Close());
+    EXPECT_FALSE(m_db.IsConnected());
+    EXPECT_EQ(m_db.GetConnection()->GetErrors().Count(), 0);  // cleared
+}
+
+// Only the driver's "no current row" becomes a Null scalar: running out of
+// memory while the value is copied reaches the caller.
+TEST_F(DbTest, ScalarExtractionLetsAllocationFailuresThrough) {
+    bool ok = false;
+    ado::RecordsetPtr rs =
+        m_db.ExecuteCommand("SELECT 'a text too long to sit inside the string object itself'", &ok, false);
+    ASSERT_TRUE(ok && rs);
+    ado::Variant value(int32_t{42});
+    EXPECT_THROW(
+        {
+            dbtest::FailNextAllocation();
+            m_db.ExtractScalar(rs, true, value);
+        },
+        std::bad_alloc);
+    EXPECT_FALSE(dbtest::AllocationFailurePending());  // the failure hit inside the extraction
+    m_db.ExtractScalar(rs, true, value);
+    EXPECT_EQ(value.GetText(), "a text too long to sit inside the string object itself");
+    // No current row: Null, as before.
+    rs = m_db.ExecuteCommand("SELECT n FROM T WHERE id = 99", &ok, false);
+    ASSERT_TRUE(ok && rs);
+    m_db.ExtractScalar(rs, true, value);
+    EXPECT_TRUE(value.IsNull());
 }
 
 TEST_F(DbTest, OpenWithParams) {
