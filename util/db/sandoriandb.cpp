@@ -2,6 +2,7 @@
 #include "util/db/sandoriandb.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
 #include "util/db/updateablerecordset.h"
@@ -9,17 +10,6 @@
 #include <cstring>
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -143,7 +133,7 @@ bool CSandorianDB::Close() {
         return true;
     } catch (const ado::ComError& e) {
         ClearErrors();
-        if (EqualsIgnoreCase(e.Description(), "Operation is not allowed when the object is closed.")) {
+        if (QVFC::AsciiEqualNoCase(e.Description(), "Operation is not allowed when the object is closed.")) {
             m_bOpen = false;
             return true;
         }
