@@ -1,6 +1,8 @@
 // The process-wide log over one log4cpp category with a rolling file.
 #include "base/sdlogger.h"
 
+#include "foundation/lascii.h"
+
 #include <log4cpp/BasicLayout.hh>
 #include <log4cpp/Category.hh>
 #include <log4cpp/Priority.hh>
@@ -140,10 +142,7 @@ std::string DefaultLogFolder() {
 
 bool IsSecretName(const std::string& name) {
     static const char* const kMarks[] = {"PASS", "PWD", "SECRET", "TOKEN", "KEY", "CREDENTIAL"};
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = QVFC::ToAsciiUpper(name);
     for (const char* mark : kMarks)
         if (upper.find(mark) != std::string::npos)
             return true;

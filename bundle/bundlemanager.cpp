@@ -4,6 +4,9 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundleview.h"
+#include "foundation/lascii.h"
+#include "foundation/lbyteorder.h"
+#include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/textutil.h"
@@ -52,23 +55,6 @@ std::string NameOf(const std::string& path)
 {
     const size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && AsciiEqualNoCase(std::string_view(text).substr(text.size() - tail.size()), tail);
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool MakeFolder(const std::string& path) { return ::mkdir(NativePath(path).c_str(), 0700) == 0; }
@@ -179,12 +165,8 @@ bool CPTZAutoSaveSettings::Load(const char* location)
 
 const std::string& CGuid::GetText() const
 {
-    if (m_text.empty()) {
-        m_text = FormatGuid(m_guid);
-        for (char& c : m_text)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-    }
+    if (m_text.empty())
+        m_text = QVFC::ToAsciiLower(FormatGuid(m_guid));
     return m_text;
 }
 
@@ -367,7 +349,7 @@ bool CBundleManager::OpenBundle(const std::string& path)
     }
     m_pReader.reset();
 
-    if (!EndsWithNoCase(path, ".ptz")) {
+    if (!QVFC::AsciiEndsWithNoCase(path, ".ptz")) {
         std::string documentPath = path;
         bool ownCopy = false;
         if (AsciiEqualNoCase(NameOf(path), kBundleDocumentName)) {
@@ -426,10 +408,7 @@ bool CBundleManager::CopyBundleFolderToTemp(const std::string& bundleXmlPath, st
     const GUID guid = CreateGuid();
     char name[64];
     std::snprintf(name, sizeof name, "%x%x%x%x", guid.Data1, uint32_t(guid.Data2) | uint32_t(guid.Data3) << 16,
-                  uint32_t(guid.Data4[0]) | uint32_t(guid.Data4[1]) << 8 | uint32_t(guid.Data4[2]) << 16 |
-                      uint32_t(guid.Data4[3]) << 24,
-                  uint32_t(guid.Data4[4]) | uint32_t(guid.Data4[5]) << 8 | uint32_t(guid.Data4[6]) << 16 |
-                      uint32_t(guid.Data4[7]) << 24);
+                  QVFC::LoadLE32(guid.Data4), QVFC::LoadLE32(guid.Data4 + 4));
     const std::string folder = temp + name;
     if (!MakeFolder(folder))
         return false;
@@ -471,7 +450,7 @@ bool CBundleManager::CreateWorkingFolder(std::string& folderOut)
     const std::string dtdFolder = XMLProgramFolder();
     // Without the program's DTDs the folder still works (the catalog finds
     // them elsewhere); then missing copies are no failure.
-    const bool fallback = !IsRegularFile(dtdFolder + "/" + kBundleDtd);
+    const bool fallback = !QVFC::FileExists(NativePath(dtdFolder + "/" + kBundleDtd));
     if (!fallback && XFileSys::CopyFileExclusive(dtdFolder + "/" + kBundleDtd, folder + "/" + kBundleDtd) != 0)
         return false;
     for (const char* sub : {"Transcripts", "Exhibits", "Links"})
@@ -517,7 +496,7 @@ std::string CBundleManager::GetBundleSubfolder(const std::string& name)
     std::string folder = working + "/" + name;
     if (!IsSep(folder.back()))
         folder += '/';
-    if (!IsFolder(folder)) {
+    if (!QVFC::FolderExists(NativePath(folder))) {
         XDirectory directory;
         if (!directory.Open(folder, 0x03))
             SDLOG_ERROR("Unable to create the bundle folder " + folder);
@@ -593,7 +572,7 @@ bool CBundleManager::GetTranscriptLinkList(const CContentId& id, std::unique_ptr
         return false;
     const char sep = path[step];
     const std::string linkPath = path.substr(0, step + 1) + "Links" + sep + record.strGuid + ".xml";
-    if (IsRegularFile(linkPath)) {
+    if (QVFC::FileExists(NativePath(linkPath))) {
         auto loaded = std::make_unique<CTranscriptLinkList>(linkPath);
         if (!loaded->IsValid())
             return false;
@@ -673,7 +652,7 @@ bool CBundleManager::SaveCurrentBundle(bool addToIndex)
         return false;
     }
     const std::string package = bundle->GetPTZFileName();
-    if (!EndsWithNoCase(package, ".ptz"))
+    if (!QVFC::AsciiEndsWithNoCase(package, ".ptz"))
         return true;
     const int32_t result = CWriterPTZ::WritePackage(package, GetWorkingFolder());
     if (result != kPtzWritten) {
@@ -711,7 +690,7 @@ bool CBundleManager::GetBundleIndexInfoFromBundle(const std::string& path, CPubB
     SDLOG_DEBUG("bool CBundleManager::GetBundleIndexInfoFromBundle(const std::string&, CPubBundleIndexItem&)");
     CReaderPTZ reader;
     std::string documentPath = path;
-    if (EndsWithNoCase(path, ".ptz")) {
+    if (QVFC::AsciiEndsWithNoCase(path, ".ptz")) {
         std::string folder;
         if (reader.OpenBundleDocument(path, folder) != kPtzOpened) {
             SDLOG_ERROR("Unable to read Parvex Bundle in CBundleOpenDlg::AddPTZToIndex");

@@ -1,14 +1,15 @@
 // The bundle package: writer, file list, digest and reader.
 #include "bundle/bundlepackage.h"
 
+#include "foundation/lascii.h"
+#include "foundation/lencode.h"
+#include "foundation/lfiletest.h"
 #include "util/bindata.h"
 #include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,35 +23,14 @@ constexpr char kDefaultSigningText[kRipemd160BlockSize + 1] =
     "Quovella bundle package\x01\x02\x03\x04 signing block v1 -- PTZ ---- \x7F";
 static_assert(sizeof(kDefaultSigningText) == kRipemd160BlockSize + 1, "the block is 64 bytes");
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(NativePath(path).c_str(), &st) == 0;
-}
-
 bool IsCompressedFormat(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
         return false;
     }
-    std::string ext = name.substr(dot);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + 32);
-        }
-    }
+    const std::string ext = QVFC::ToAsciiLower(name.substr(dot));
     return ext == ".ptx" || ext == ".pex";
-}
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + 32);
-        }
-    }
-    return text;
 }
 
 // The files of folder matching pattern, in name order (letter case ignored,
@@ -70,25 +50,11 @@ std::vector<std::string> ListFiles(const std::string& folder, const char* patter
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = LowerAscii(a);
-        const std::string lb = LowerAscii(b);
+        const std::string la = QVFC::ToAsciiLower(a);
+        const std::string lb = QVFC::ToAsciiLower(b);
         return la != lb ? la < lb : a < b;
     });
     return names;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -110,8 +76,8 @@ void CPackageSigningSettings::GetSigningBlock(uint8_t block[kRipemd160BlockSize]
     }
     uint8_t parsed[kRipemd160BlockSize];
     for (size_t i = 0; i < kRipemd160BlockSize; ++i) {
-        const int hi = HexDigit(text[2 * i]);
-        const int lo = HexDigit(text[2 * i + 1]);
+        const int hi = QVFC::HexDigitValue(text[2 * i]);
+        const int lo = QVFC::HexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             return;
         }
@@ -247,7 +213,7 @@ CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
     }
     for (const char* single : {"CoverPageInfo.xml", "CoverPage.htm"}) {
         const std::string path = StoredPathJoin(workingFolder, single);
-        if (Exists(path)) {
+        if (QVFC::PathExists(NativePath(path))) {
             push(path, single, false);
         }
     }
@@ -260,7 +226,7 @@ CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
 
 PtzWriteResult CWriterPTZ::WritePackage(const std::string& packagePath, const std::string& workingFolder)
 {
-    if (!Exists(StoredPathJoin(workingFolder, "bundle.xml"))) {
+    if (!QVFC::PathExists(NativePath(StoredPathJoin(workingFolder, "bundle.xml")))) {
         return kPtzNoBundleDocument;
     }
     CZipTempDir temp(nullptr, nullptr);
@@ -332,7 +298,7 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
 
 PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
 {
-    if (packagePath.empty() || !Exists(packagePath)) {
+    if (packagePath.empty() || !QVFC::PathExists(NativePath(packagePath))) {
         return kPtzNoPackage;
     }
     Reset();

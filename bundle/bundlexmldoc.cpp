@@ -4,6 +4,8 @@
 
 #include "base/sdlogger.h"
 #include "bundle/datafolder.h"
+#include "foundation/lascii.h"
+#include "foundation/lfiletest.h"
 #include "util/guid.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
@@ -14,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,27 +31,6 @@ constexpr int64_t kDocTypeScanBytes = 64 << 10;
 constexpr size_t kLinePiece = 1022;
 
 const char kRepairTrigger[] = "Error processing resource";
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ToLowerAscii(std::string text)
-{
-    for (char& c : text)
-        c = LowerAscii(c);
-    return text;
-}
-
-bool IsFile(const std::string& storedPath)
-{
-    struct stat st {};
-    return ::stat(NativePath(storedPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& nativePath)
-{
-    struct stat st {};
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string WithTrailingSeparator(std::string folder)
 {
@@ -318,16 +298,16 @@ int32_t BundleDecimal(const std::string& text)
 std::string CreateNewGuidString()
 {
     // The text form of the bundle items is lower case.
-    return ToLowerAscii(FormatGuid(CreateGuid()));
+    return QVFC::ToAsciiLower(FormatGuid(CreateGuid()));
 }
 
 std::string ChooseDTDFolder(const std::string& programFolder, const std::string& xmlFolder)
 {
-    if (IsFolder(xmlFolder))
+    if (QVFC::FolderExists(xmlFolder))
         return WithTrailingSeparator(xmlFolder);
     for (const char* sub : {"data", "html"}) {
         const std::string folder = WithTrailingSeparator(programFolder) + sub;
-        if (IsFolder(folder))
+        if (QVFC::FolderExists(folder))
             return WithTrailingSeparator(folder);
     }
     return WithTrailingSeparator(programFolder);
@@ -493,7 +473,7 @@ std::string CBundleXMLDoc::GetDocTypeText(const std::string& rootName)
     if (file.empty())
         return {};
     const std::string path = StoredPathJoin(GetDTDFolder(), file);
-    if (!IsFile(path)) {
+    if (!QVFC::FileExists(NativePath(path))) {
         SDLOG_ERROR("File not found error. " + path);
         return {};
     }
@@ -546,7 +526,7 @@ CPubBundleXMLDoc::~CPubBundleXMLDoc() = default;
 
 std::string BundleFilterOldFormat(const std::string& docTypeText, const std::string& name)
 {
-    const std::string lower = ToLowerAscii(docTypeText);
+    const std::string lower = QVFC::ToAsciiLower(docTypeText);
     if (AsciiEqualNoCase(name, "Bundle") && lower.find("bundle2001_12_12.dtd") != std::string::npos)
         return kDeprecatedDocType;
     if (AsciiEqualNoCase(name, "BundleIndex") && lower.find("bundleindex2001_12_11.dtd") != std::string::npos)
@@ -563,7 +543,7 @@ std::string CPubBundleXMLDoc::GetDTDFolder()
 {
     const CBundleManager* manager = CBundleManager::GetInstance();
     const std::string folder = manager ? manager->GetWorkingFolderPath() : std::string();
-    if (!folder.empty() && IsFile(folder + "\\" + kBundleDtdFile))
+    if (!folder.empty() && QVFC::FileExists(NativePath(folder + "\\" + kBundleDtdFile)))
         return folder;
     // Without the data folder's copy, the program's own DTDs: a bundle made
     // now still gets its DOCTYPE and with it its locator IDs.

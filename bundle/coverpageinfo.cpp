@@ -4,12 +4,12 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
+#include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,12 +20,6 @@ std::string DataFolderFile(const char* name)
     if (!manager || manager->GetWorkingFolderPath().empty())
         return {};
     return NativePath(manager->GetWorkingFolderPath() + "/" + name);
-}
-
-bool IsRegularFile(const std::string& nativePath)
-{
-    struct stat st {};
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Or(const std::string& text, const char* placeholder) { return text.empty() ? placeholder : text; }
@@ -117,7 +111,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
         return false;
     CBundleManager* manager = CBundleManager::GetInstance();
     (void)::unlink(backup.c_str());
-    m_bMadeNew = !IsRegularFile(info);
+    m_bMadeNew = !QVFC::FileExists(info);
     // Without a backup Restore could not give the old file back: then the
     // old file is not replaced at all.
     if (!m_bMadeNew && XFileSys::ReplaceWithCopy(info, backup) != 0) {
@@ -159,7 +153,7 @@ void CCoverPageInfoFile::Restore()
     const std::string backup = DataFolderFile(kCoverPageInfoBackup);
     if (info.empty())
         return;
-    if (IsRegularFile(backup)) {
+    if (QVFC::FileExists(backup)) {
         if (XFileSys::ReplaceWithCopy(backup, info) == 0)
             (void)::unlink(backup.c_str());
     } else if (m_bMadeNew) {

@@ -3,6 +3,7 @@
 #include "util/guid.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +36,72 @@ void SetFlaggedFile(const CPexAuxDataFile* file, bool& flag, CPexAuxDataFile& st
         stored.ID = file->ID;
         stored.FileName = file->FileName;
     }
+}
+
+// One field of the aux data's own (not a list, a record of a list or the
+// page index); property marks the document properties CopyProperties takes.
+template <typename T>
+struct Field {
+    T CPexAuxData::*member;
+    bool property;
+};
+template <typename T>
+Field(T CPexAuxData::*, bool) -> Field<T>;
+
+constexpr bool kProperty = true;
+constexpr bool kOther = false;
+
+// The fields the copies take, in the order the class declares them. The
+// lists, the page index and TotalPages are not fields here: the copy
+// rebuilds them (see CopyFrom).
+constexpr auto kFields = std::make_tuple(
+    Field{&CPexAuxData::GUID, kProperty},
+    Field{&CPexAuxData::Name, kProperty},
+    Field{&CPexAuxData::Description, kProperty},
+    Field{&CPexAuxData::ExhibitPrefix, kProperty},
+    Field{&CPexAuxData::BatesStart, kProperty},
+    Field{&CPexAuxData::BatesEnd, kProperty},
+    Field{&CPexAuxData::Type, kProperty},
+    Field{&CPexAuxData::Author, kProperty},
+    Field{&CPexAuxData::Recipient, kProperty},
+    Field{&CPexAuxData::ExhibitNumber, kProperty},
+    Field{&CPexAuxData::HasDateTime, kProperty},
+    Field{&CPexAuxData::DateTime, kProperty},
+    Field{&CPexAuxData::Comments, kOther},
+    Field{&CPexAuxData::Category, kOther},
+    Field{&CPexAuxData::IsHarlScope, kOther},
+    Field{&CPexAuxData::HSResearchEvent, kOther},
+    Field{&CPexAuxData::HSDatabase, kOther},
+    Field{&CPexAuxData::HasHSRequestDate, kOther},
+    Field{&CPexAuxData::HSRequestDate, kOther},
+    Field{&CPexAuxData::HSResultType, kOther},
+    Field{&CPexAuxData::HSXMLVersion, kOther},
+    Field{&CPexAuxData::HSMatterNumber, kOther},
+    Field{&CPexAuxData::HSCopyWithReferenceTitle, kOther},
+    Field{&CPexAuxData::HSCopyWithReferenceData, kOther},
+    Field{&CPexAuxData::HSQuillmarkId, kOther},
+    Field{&CPexAuxData::HSQuillmarkUpdateString, kOther},
+    Field{&CPexAuxData::HSPersistentURL, kOther},
+    Field{&CPexAuxData::HSQuillmarkURL, kOther},
+    Field{&CPexAuxData::HasHSQuillmarkUpdateDate, kOther},
+    Field{&CPexAuxData::HSQuillmarkUpdateDate, kOther},
+    Field{&CPexAuxData::AuxDataVersion, kProperty},
+    Field{&CPexAuxData::HasOcr, kOther},
+    Field{&CPexAuxData::OcrFile, kOther},
+    Field{&CPexAuxData::HasPageML, kOther},
+    Field{&CPexAuxData::PageMLFile, kOther},
+    Field{&CPexAuxData::DataType, kProperty},
+    Field{&CPexAuxData::IsImage, kProperty});
+
+// Assigns every field of the table (only the properties when
+// propertiesOnly) from source to target.
+void CopyFields(CPexAuxData& target, const CPexAuxData& source, bool propertiesOnly)
+{
+    auto copy = [&](const auto& field) {
+        if (field.property || !propertiesOnly)
+            target.*field.member = source.*field.member;
+    };
+    std::apply([&](const auto&... field) { (copy(field), ...); }, kFields);
 }
 
 }  // namespace
@@ -96,43 +163,7 @@ void CPexAuxData::CopyFrom(const CPexAuxData& source)
     Attachments.clear();
     Links.clear();
 
-    GUID = source.GUID;
-    Name = source.Name;
-    Description = source.Description;
-    ExhibitPrefix = source.ExhibitPrefix;
-    BatesStart = source.BatesStart;
-    BatesEnd = source.BatesEnd;
-    Type = source.Type;
-    Author = source.Author;
-    Recipient = source.Recipient;
-    ExhibitNumber = source.ExhibitNumber;
-    HasDateTime = source.HasDateTime;
-    DateTime = source.DateTime;
-    Comments = source.Comments;
-    Category = source.Category;
-    IsHarlScope = source.IsHarlScope;
-    HSResearchEvent = source.HSResearchEvent;
-    HSDatabase = source.HSDatabase;
-    HasHSRequestDate = source.HasHSRequestDate;
-    HSRequestDate = source.HSRequestDate;
-    HSResultType = source.HSResultType;
-    HSXMLVersion = source.HSXMLVersion;
-    HSMatterNumber = source.HSMatterNumber;
-    HSCopyWithReferenceTitle = source.HSCopyWithReferenceTitle;
-    HSCopyWithReferenceData = source.HSCopyWithReferenceData;
-    HSQuillmarkId = source.HSQuillmarkId;
-    HSQuillmarkUpdateString = source.HSQuillmarkUpdateString;
-    HSPersistentURL = source.HSPersistentURL;
-    HSQuillmarkURL = source.HSQuillmarkURL;
-    HasHSQuillmarkUpdateDate = source.HasHSQuillmarkUpdateDate;
-    HSQuillmarkUpdateDate = source.HSQuillmarkUpdateDate;
-    AuxDataVersion = source.AuxDataVersion;
-    HasOcr = source.HasOcr;
-    OcrFile = source.OcrFile;
-    HasPageML = source.HasPageML;
-    PageMLFile = source.PageMLFile;
-    DataType = source.DataType;
-    IsImage = source.IsImage;
+    CopyFields(*this, source, false);
 
     Pages.reserve(source.Pages.size());
     for (const auto& page : source.Pages)
@@ -173,21 +204,7 @@ void CPexAuxData::CopyProperties(const CPexAuxData& source)
 {
     if (this == &source)
         return;
-    GUID = source.GUID;
-    Name = source.Name;
-    Description = source.Description;
-    ExhibitPrefix = source.ExhibitPrefix;
-    BatesStart = source.BatesStart;
-    BatesEnd = source.BatesEnd;
-    Type = source.Type;
-    Author = source.Author;
-    Recipient = source.Recipient;
-    ExhibitNumber = source.ExhibitNumber;
-    HasDateTime = source.HasDateTime;
-    DateTime = source.DateTime;
-    AuxDataVersion = source.AuxDataVersion;
-    DataType = source.DataType;
-    IsImage = source.IsImage;
+    CopyFields(*this, source, true);
 }
 
 void CPexAuxData::SetOcrFile(const CPexAuxDataFile* file)

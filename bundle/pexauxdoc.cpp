@@ -1,5 +1,6 @@
 #include "bundle/pexauxdoc.h"
 
+#include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
 
 #include <cstdio>
@@ -8,22 +9,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr size_t kFileStreamBufferSize = 64 * 1024;
-
-bool EqualsIgnoreCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 bool IsBlankText(const std::string& text)
 {
@@ -725,14 +710,14 @@ bool CPEXAuxDataParserXML::ReadProperties(const XMLDoc& doc, XMLNodePtr document
             a.SetDateTime(&date);
     }
     XMLNodePtr format = doc.FindChildElement(document, "DataFormat");
-    a.IsImage = !format || !EqualsIgnoreCase(doc.GetNodeText(format), "Text");
+    a.IsImage = !format || !QVFC::AsciiEqualNoCase(doc.GetNodeText(format), "Text");
 
     a.DataType = kPexDataTypeDocument;
     if (XMLNodePtr type = doc.FindChildElement(document, "DataType")) {
         const std::string text = doc.GetNodeText(type);
-        if (EqualsIgnoreCase(text, "Pleading"))
+        if (QVFC::AsciiEqualNoCase(text, "Pleading"))
             a.DataType = kPexDataTypePleading;
-        else if (EqualsIgnoreCase(text, "Research"))
+        else if (QVFC::AsciiEqualNoCase(text, "Research"))
             a.DataType = kPexDataTypeResearch;
     }
     XMLNodePtr version = doc.FindChildElement(document, "AuxDataVersion");
@@ -908,7 +893,7 @@ bool CPEXAuxDataParserXML::ReadAnnotations(const XMLDoc& doc, XMLNodePtr documen
             }
         }
         if (XMLNodePtr flags = doc.FindChildElement(node, "Flags")) {
-            annotation->FollowUp = EqualsIgnoreCase(doc.GetAttributeValue(flags, "FollowUp"), "Yes");
+            annotation->FollowUp = QVFC::AsciiEqualNoCase(doc.GetAttributeValue(flags, "FollowUp"), "Yes");
             annotation->Importance = static_cast<uint16_t>(ReadNumberAttribute(doc, flags, "Importance"));
             annotation->Weight = static_cast<uint16_t>(ReadNumberAttribute(doc, flags, "Weight"));
         }

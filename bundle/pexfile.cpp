@@ -2,6 +2,9 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
+#include "foundation/lfiletest.h"
+#include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
 #include "util/xfilename.h"
@@ -15,29 +18,6 @@ constexpr const char* kPexFileSource = "PEXFile";
 constexpr const char* kPexFactorySource = "PEXFileFactory";
 constexpr const char* kArchiveMember = "~ziptemp.zip";
 constexpr int32_t kPexDeflateLevel = 6;
-
-bool EndsWithNoCase(const std::string& text, const char* ending)
-{
-    const std::string e(ending);
-    if (text.size() < e.size())
-        return false;
-    for (size_t i = 0; i < e.size(); ++i) {
-        char c = text[text.size() - e.size() + i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != e[i])
-            return false;
-    }
-    return true;
-}
-
-// A file (not a folder) exists at the path.
-bool FileExists(const std::string& path)
-{
-    XFileSys fs;
-    XFileStatus status;
-    return !path.empty() && fs.GetFileStatus(path, status) && !(status.attributes & kXAttrFolder);
-}
 
 void FillId(std::string& id)
 {
@@ -67,15 +47,15 @@ void FreeEntries(CAddFilePEX* first)
 
 std::string PexPageTypeOf(const std::string& name)
 {
-    if (EndsWithNoCase(name, ".PDF"))
+    if (QVFC::AsciiEndsWithNoCase(name, ".PDF"))
         return "PDF";
-    if (EndsWithNoCase(name, ".TIFF") || EndsWithNoCase(name, ".TIF"))
+    if (QVFC::AsciiEndsWithNoCase(name, ".TIFF") || QVFC::AsciiEndsWithNoCase(name, ".TIF"))
         return "TIF";
-    if (EndsWithNoCase(name, ".JB2"))
+    if (QVFC::AsciiEndsWithNoCase(name, ".JB2"))
         return "JBIG2";
-    if (EndsWithNoCase(name, ".JPG"))
+    if (QVFC::AsciiEndsWithNoCase(name, ".JPG"))
         return "JPEG";
-    if (EndsWithNoCase(name, ".PNG"))
+    if (QVFC::AsciiEndsWithNoCase(name, ".PNG"))
         return "PNG";
     return "IMAGE";
 }
@@ -402,7 +382,7 @@ CPEXFile::~CPEXFile()
 
 void CPEXFile::OpenPexFile()
 {
-    if (!FileExists(m_path)) {
+    if (!QVFC::FileExists(NativePath(m_path))) {
         SDLogPPWarnF("CPEXFile::OpenPexFile could not find file '%s'.", m_path.c_str());
         ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not find PEX file '%s'.", m_path);
     }
@@ -721,7 +701,7 @@ PexBuildResult CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath
                      pexPath.c_str());
         return kPexBuildMissingArgument;
     }
-    if (FileExists(pexPath))
+    if (QVFC::FileExists(NativePath(pexPath)))
         return kPexBuildFileExists;
     if (imagePaths->empty()) {
         SDLogPPWarnF("CPEXFileFactory::ConstructImagePEXFile Construction of PEX File '%s' failed due to a zero "
@@ -738,7 +718,7 @@ PexBuildResult CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath
         tail = &(*tail)->Next;
     }
     std::unique_ptr<CAddFilePEX> ocr;
-    if (!ocrPath.empty() && FileExists(ocrPath))
+    if (!ocrPath.empty() && QVFC::FileExists(NativePath(ocrPath)))
         ocr = std::make_unique<CAddFilePEX>(auxData->GUID, std::string(), ocrPath);
     CWriterPEX writer;
     const bool built = writer.BuildPackage(pexPath, auxData, first, ocr.get(), nullptr, nullptr);
@@ -770,13 +750,13 @@ PexBuildResult CPEXFileFactory::ConstructStellantPEXFile(const std::string& pexP
     }
     auxData->IsImage = false;
     CAddFilePEX page({}, XFileName(nativePath).GetFileName(), nativePath, pageCount);
-    if (FileExists(pexPath))
+    if (QVFC::FileExists(NativePath(pexPath)))
         return kPexBuildFileExists;
     std::unique_ptr<CAddFilePEX> ocr;
-    if (!ocrPath.empty() && FileExists(ocrPath))
+    if (!ocrPath.empty() && QVFC::FileExists(NativePath(ocrPath)))
         ocr = std::make_unique<CAddFilePEX>(std::string(), std::string(), ocrPath);
     std::unique_ptr<CAddFilePEX> pageML;
-    if (!pageMLPath.empty() && FileExists(pageMLPath))
+    if (!pageMLPath.empty() && QVFC::FileExists(NativePath(pageMLPath)))
         pageML = std::make_unique<CAddFilePEX>(std::string(), std::string(), pageMLPath);
     CWriterPEX writer;
     if (!writer.BuildPackage(pexPath, auxData, &page, ocr.get(), nullptr, pageML.get()))
@@ -804,7 +784,7 @@ bool CPEXFileFactory::SavePEXCopy(const std::string& sourcePath, const std::stri
     if (!writer.ReplaceAuxData(work, auxData))
         return false;
     if (!ocrPath.empty()) {
-        if (FileExists(ocrPath)) {
+        if (QVFC::FileExists(NativePath(ocrPath))) {
             CPexAuxData copy(*auxData);
             CAddFilePEX ocr(auxData->GUID, std::string(), ocrPath);
             if (!writer.InsertOcr(work, &copy, &ocr))

@@ -3,6 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundleview.h"
+#include "foundation/lascii.h"
 #include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
@@ -22,7 +23,6 @@ std::string FolderWithSeparator(const std::string& path)
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Where needle stands in text, ASCII case ignored and the two separators
@@ -38,18 +38,13 @@ size_t FindPathStep(const std::string& text, const std::string& needle)
             const char b = needle[i];
             if (IsSeparator(a) && IsSeparator(b))
                 continue;
-            if (LowerAscii(a) != LowerAscii(b))
+            if (QVFC::AsciiLower(a) != QVFC::AsciiLower(b))
                 break;
         }
         if (i == needle.size())
             return at;
     }
     return std::string::npos;
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && AsciiEqualNoCase(text.substr(text.size() - end.size()), end);
 }
 
 // Deletes a file of the bundle; a failure is not reported (the file may
@@ -104,7 +99,7 @@ std::string TranscriptCompanionPath(const std::string& ptxPath, const std::strin
         return {};
     const char sep = ptxPath[at];
     std::string rest = ptxPath.substr(at + step.size());
-    if (EndsWithNoCase(rest, ".ptx"))
+    if (QVFC::AsciiEndsWithNoCase(rest, ".ptx"))
         rest.replace(rest.size() - 4, 4, ".xml");
     return ptxPath.substr(0, at) + sep + folder + sep + ptxPath.substr(at + step.size() - id.size(), id.size()) +
            rest;

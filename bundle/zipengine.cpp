@@ -1,6 +1,7 @@
 // The zip archive writer and reader that every package format rests on.
 #include "bundle/zipengine.h"
 
+#include "foundation/lbyteorder.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/textutil.h"
@@ -28,27 +29,12 @@ constexpr int64_t kMax32 = 0xFFFFFFFFll;
 // claims more is damaged, and its size must not drive an allocation.
 constexpr uint64_t kMaxDeflateRatio = 1040;
 
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+// The archive's fields are little-endian; the local names stand for the
+// foundation's loads and appends.
+constexpr auto& Get16 = QVFC::LoadLE16;
+constexpr auto& Get32 = QVFC::LoadLE32;
+constexpr auto& Put16 = QVFC::AppendLE16;
+constexpr auto& Put32 = QVFC::AppendLE32;
 
 std::vector<uint8_t> LocalHeader(const ZipEntryRecord& r)
 {

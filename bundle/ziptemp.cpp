@@ -1,6 +1,8 @@
 // Temporary folders for zip packages and members read as streams.
 #include "bundle/ziptemp.h"
 
+#include "foundation/lbyteorder.h"
+#include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
@@ -19,12 +21,6 @@
 namespace {
 
 constexpr uint32_t kChunkSize = 4096;
-
-bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(NativePath(path).c_str(), &st) == 0;
-}
 
 // Copies the open member into an open file; false when the member turns
 // out damaged or a write fails.
@@ -156,8 +152,7 @@ bool CZipTempDir::EnsureFolder()
     char name[40];
     uint32_t n[4];
     for (int i = 0; i < 4; ++i) {
-        n[i] = uint32_t(bytes[4 * i]) | (uint32_t(bytes[4 * i + 1]) << 8) | (uint32_t(bytes[4 * i + 2]) << 16) |
-               (uint32_t(bytes[4 * i + 3]) << 24);
+        n[i] = QVFC::LoadLE32(bytes + 4 * i);
     }
     std::snprintf(name, sizeof name, "%x%x%x%x", n[0], n[1], n[2], n[3]);
     path += name;
@@ -222,7 +217,7 @@ bool CZipTempDir::ExtractEntry(int32_t index, std::string& outputPath)
         return false;
     }
     outputPath = m_path + name;
-    if (FileExists(outputPath)) {
+    if (QVFC::PathExists(NativePath(outputPath))) {
         return true;
     }
     return ExtractTo(m_engine, m_archive, index, outputPath, nullptr, nullptr);
@@ -253,7 +248,7 @@ bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState,
         return true;  // a folder entry: the folder is there now, nothing to feed
     }
     const std::string outputPath = directory + name;
-    if (FileExists(outputPath)) {
+    if (QVFC::PathExists(NativePath(outputPath))) {
         return true;
     }
     return ExtractTo(m_engine, m_archive, index, outputPath, &digestState, blockBuffer);
@@ -262,7 +257,7 @@ bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState,
 bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* const* newNames,
                         const char* const* newPaths, int32_t removeCount, const char* const* removeNames)
 {
-    if (archivePath == nullptr || !FileExists(archivePath) || newCount < 0 || removeCount < 0 ||
+    if (archivePath == nullptr || !QVFC::PathExists(NativePath(archivePath)) || newCount < 0 || removeCount < 0 ||
         (newCount > 0 && (newNames == nullptr || newPaths == nullptr)) ||
         (removeCount > 0 && removeNames == nullptr)) {
         return false;

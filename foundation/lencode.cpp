@@ -1,5 +1,7 @@
 #include "foundation/lencode.h"
 
+#include "foundation/lascii.h"
+
 #include <algorithm>
 #include <array>
 
@@ -27,14 +29,12 @@ struct DecodeTables {
         for (int i = 0; i < 16; ++i) {
             const char c = kHexDigits[i];
             hex[static_cast<unsigned char>(c)] = static_cast<int8_t>(i);
-            if (c >= 'a')
-                hex[static_cast<unsigned char>(c - 'a' + 'A')] = static_cast<int8_t>(i);
+            hex[static_cast<unsigned char>(AsciiUpper(c))] = static_cast<int8_t>(i);
         }
         for (int i = 0; i < 32; ++i) {
             const char c = kBase32Symbols[i];
             base32[static_cast<unsigned char>(c)] = static_cast<int8_t>(i);
-            if (c >= 'A' && c <= 'Z')
-                base32[static_cast<unsigned char>(c - 'A' + 'a')] = static_cast<int8_t>(i);
+            base32[static_cast<unsigned char>(AsciiLower(c))] = static_cast<int8_t>(i);
         }
         for (int i = 0; i < 64; ++i)
             base64[static_cast<unsigned char>(kBase64Symbols[i])] = static_cast<int8_t>(i);
@@ -82,6 +82,23 @@ size_t Base32Length(size_t n)
 }
 
 }  // namespace
+
+int HexDigitValue(char c)
+{
+    return kTables.hex[static_cast<unsigned char>(c)];
+}
+
+char HexDigitChar(unsigned value)
+{
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
+void ByteToHex(char out[3], uint8_t byte)
+{
+    out[0] = HexDigitChar(byte >> 4u);
+    out[1] = HexDigitChar(byte);
+    out[2] = 0;
+}
 
 LString BytesToHex(const void* bytes, int32_t count)
 {

@@ -1,6 +1,7 @@
-// Text forms of byte strings: lower-case hexadecimal, the 32-symbol form of
-// identifiers ("ABCDEFGHJKMNPQRSTUWXYZ0123456789", hyphen after every fourth
-// whole symbol) and standard Base64 (RFC 4648, "=" padding, no line breaks).
+// Hexadecimal digits one by one, and text forms of byte strings: lower-case
+// hexadecimal, the 32-symbol form of
+// identifiers ("ABCDEFGHJKMNPQRSTUWXYZ0123456789", hyphen after every
+// fourth whole symbol) and standard Base64 (RFC 4648, "=" padding, no line breaks).
 //
 // Encoders take a byte range; a count of zero or less, or no bytes, gives the
 // empty text. Decoders accept any text and never read or write out of bounds;
@@ -18,6 +19,14 @@
 #include <vector>
 
 namespace QVFC {
+
+// The value of a hexadecimal digit of either case (0-15); -1 for any other
+// character.
+int HexDigitValue(char c);
+// '0'-'9', then upper-case 'A'-'F', for the low four bits of value.
+char HexDigitChar(unsigned value);
+// The two upper-case digits of the byte, high half first, and a NUL.
+void ByteToHex(char out[3], uint8_t byte);
 
 // Two characters per byte, high half first, "0123456789abcdef".
 LString BytesToHex(const void* bytes, int32_t count);

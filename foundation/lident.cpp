@@ -1,5 +1,6 @@
 #include "foundation/lident.h"
 
+#include "foundation/lbyteorder.h"
 #include "foundation/lencode.h"
 
 #include <climits>
@@ -99,8 +100,8 @@ void LIdent::SetNumber(uint32_t n)
         Clear();
         return;
     }
-    const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                              static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+    uint8_t bytes[4];
+    StoreLE32(bytes, n);
     SetBytes(bytes, 4);
 }
 
@@ -108,8 +109,7 @@ uint32_t LIdent::AsNumber() const
 {
     if (m_length < 4)
         return 0;
-    return uint32_t(m_bytes[0]) | (uint32_t(m_bytes[1]) << 8) | (uint32_t(m_bytes[2]) << 16) |
-           (uint32_t(m_bytes[3]) << 24);
+    return LoadLE32(m_bytes);
 }
 
 int LIdent::Compare(const LIdent& other) const

@@ -36,17 +36,6 @@ void Wipe(std::string& text)
     text.clear();
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void FillRandom(unsigned char* bytes, size_t length)
 {
     while (length) {
@@ -241,8 +230,8 @@ bool LPassword::ParseKeyText(const char* text, unsigned char key[kKeyLength])
         return false;
     unsigned char parsed[kKeyLength];
     for (int i = 0; i < kKeyLength; ++i) {
-        const int high = HexDigit(text[2 * i]);
-        const int low = HexDigit(text[2 * i + 1]);
+        const int high = HexDigitValue(text[2 * i]);
+        const int low = HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         parsed[i] = static_cast<unsigned char>(high * 16 + low);

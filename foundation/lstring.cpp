@@ -1,5 +1,7 @@
 #include "foundation/lstring.h"
 
+#include "foundation/lascii.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -66,20 +68,7 @@ std::string TranslateFormat(const char* format)
     return out;
 }
 
-// Case folding of ASCII letters only: the C library's toupper/tolower and
-// strcasecmp follow the process locale, which a Qt program takes from the
-// environment, and a Turkish locale leaves "I"/"i" unpaired.
-unsigned char AsciiLower(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-unsigned char AsciiUpper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// strcasecmp in the C locale: up to the first zero byte of either text.
+// strcasecmp in the C locale (ASCII case only, foundation/lascii.h): up to the first zero byte of either text.
 int CompareCStringsNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
@@ -178,14 +167,14 @@ bool LString::IsDifferent(const char* s) const
 LString& LString::MakeUpper()
 {
     for (char& c : *this)
-        c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
+        c = AsciiUpper(c);
     return *this;
 }
 
 LString& LString::MakeLower()
 {
     for (char& c : *this)
-        c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return *this;
 }
 

@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
+#include "transcript/indexlumpfile.h"
 #include "transcript/lh5.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
@@ -23,8 +24,6 @@ constexpr uint64_t kMinSigPictureEntry = 4;
 // Index entries a reader keeps; the writer never stores any, so only a
 // damaged or foreign block holds more.
 constexpr size_t kMaxIndexEntries = 65536;
-// The trailer that follows the block at the end of the file.
-constexpr uint64_t kTrailerSize = 12;
 // Room of the theme name read from the block (128 characters).
 constexpr size_t kThemeNameRoom = 128;
 
@@ -620,7 +619,7 @@ void ReadGroups(ReadState& s)
     if (!ReadThemeIdentity(s))
         return;
     // Print setups follow only when more than the trailer is left.
-    const bool setupsFollow = s.r.Remaining() > kTrailerSize;
+    const bool setupsFollow = s.r.Remaining() > kTranscriptTrailerSize;
     s.r.SetField("print setups");
     if (!s.hook.ReadTheme(s.r, s.aux, s.allowAdding, setupsFollow) || !setupsFollow)
         return;

@@ -1,6 +1,7 @@
 #include "transcript/auxdata.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "foundation/msstrftime.h"
 #include "util/xfile.h"
 
@@ -513,13 +514,9 @@ namespace {
 
 bool MatchesNoCase(const char* text, const char* name)
 {
-    for (; *name; ++name, ++text) {
-        char c = *text;
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != *name)
+    for (; *name; ++name, ++text)
+        if (QVFC::AsciiUpper(*text) != *name)
             return false;
-    }
     return true;
 }
 
@@ -648,9 +645,7 @@ std::string CTXAuxData::TxAuxFormatDate(int form, bool useTxDate) const
     }
     std::string text = QVFC::MsStrftime(pattern, tm);
     if (upper)
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
+        text = QVFC::ToAsciiUpper(std::move(text));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "transcript/auxstream.h"
 
+#include "foundation/lbyteorder.h"
 #include "util/xfile.h"
 
 #include <algorithm>
@@ -51,16 +52,20 @@ bool CTXAuxReader::Skip(uint64_t count)
 }
 
 namespace {
+// A little-endian value of T's width, taken as T.
 template <typename T>
 bool ReadLE(CTXAuxReader& r, T& value)
 {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
     uint8_t b[sizeof(T)];
     if (!r.ReadBytes(b, sizeof(T)))
         return false;
-    std::make_unsigned_t<T> v = 0;
-    for (size_t i = sizeof(T); i-- > 0;)
-        v = static_cast<std::make_unsigned_t<T>>((v << 8) | b[i]);
-    value = static_cast<T>(v);
+    if constexpr (sizeof(T) == 2)
+        value = static_cast<T>(QVFC::LoadLE16(b));
+    else if constexpr (sizeof(T) == 4)
+        value = static_cast<T>(QVFC::LoadLE32(b));
+    else
+        value = static_cast<T>(QVFC::LoadLE64(b));
     return true;
 }
 }  // namespace
@@ -74,11 +79,8 @@ bool CTXAuxReader::ReadI32(int32_t& value) { return ReadLE(*this, value); }
 bool CTXAuxReader::ReadDouble(double& value)
 {
     uint64_t bits = 0;
-    uint8_t b[8];
-    if (!ReadBytes(b, 8))
+    if (!ReadLE(*this, bits))
         return false;
-    for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | b[i];
     std::memcpy(&value, &bits, 8);
     return true;
 }
@@ -157,15 +159,18 @@ bool CTXAuxWriter::WriteBytes(const void* data, size_t count)
 }
 
 namespace {
+// T's bytes, little-endian.
 template <typename T>
 bool WriteLE(CTXAuxWriter& w, T value)
 {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
     uint8_t b[sizeof(T)];
-    auto v = static_cast<std::make_unsigned_t<T>>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        b[i] = static_cast<uint8_t>(v & 0xFF);
-        v = static_cast<std::make_unsigned_t<T>>(v >> 8);
-    }
+    if constexpr (sizeof(T) == 2)
+        QVFC::StoreLE16(b, static_cast<uint16_t>(value));
+    else if constexpr (sizeof(T) == 4)
+        QVFC::StoreLE32(b, static_cast<uint32_t>(value));
+    else
+        QVFC::StoreLE64(b, static_cast<uint64_t>(value));
     return w.WriteBytes(b, sizeof(T));
 }
 }  // namespace
@@ -180,10 +185,7 @@ bool CTXAuxWriter::WriteDouble(double value)
 {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);
-    uint8_t b[8];
-    for (int i = 0; i < 8; ++i, bits >>= 8)
-        b[i] = static_cast<uint8_t>(bits & 0xFF);
-    return WriteBytes(b, 8);
+    return WriteLE(*this, bits);
 }
 
 bool CTXAuxWriter::WriteGuid(const uint8_t guid[16]) { return WriteBytes(guid, 16); }

@@ -1,5 +1,6 @@
 #include "transcript/casexml.h"
 
+#include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"
@@ -54,8 +55,7 @@ bool MakeFolders(const std::string& folder)
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return QVFC::FolderExists(folder);
 }
 
 // Reads one line with its line end; false at the end of the file.

@@ -1,6 +1,7 @@
 #include "transcript/imagelib.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lbyteorder.h"
 #include "util/xfile.h"
 
 #include <tiffio.h>
@@ -23,18 +24,10 @@ std::unique_ptr<CGlobalBlock> CGlobalBlock::Alloc(size_t size)
 
 namespace {
 
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
+using QVFC::LoadLE16;
+using QVFC::LoadLE32;
+using QVFC::StoreLE16;
+using QVFC::StoreLE32;
 
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
@@ -45,17 +38,17 @@ constexpr uint32_t kBiBitfields = 3;
 namespace {
 void ParseDibHeader(const uint8_t* p, TXDibHeader& h)
 {
-    h.biSize = GetU32(p);
-    h.biWidth = int32_t(GetU32(p + 4));
-    h.biHeight = int32_t(GetU32(p + 8));
-    h.biPlanes = GetU16(p + 12);
-    h.biBitCount = GetU16(p + 14);
-    h.biCompression = GetU32(p + 16);
-    h.biSizeImage = GetU32(p + 20);
-    h.biXPelsPerMeter = int32_t(GetU32(p + 24));
-    h.biYPelsPerMeter = int32_t(GetU32(p + 28));
-    h.biClrUsed = GetU32(p + 32);
-    h.biClrImportant = GetU32(p + 36);
+    h.biSize = LoadLE32(p);
+    h.biWidth = int32_t(LoadLE32(p + 4));
+    h.biHeight = int32_t(LoadLE32(p + 8));
+    h.biPlanes = LoadLE16(p + 12);
+    h.biBitCount = LoadLE16(p + 14);
+    h.biCompression = LoadLE32(p + 16);
+    h.biSizeImage = LoadLE32(p + 20);
+    h.biXPelsPerMeter = int32_t(LoadLE32(p + 24));
+    h.biYPelsPerMeter = int32_t(LoadLE32(p + 28));
+    h.biClrUsed = LoadLE32(p + 32);
+    h.biClrImportant = LoadLE32(p + 36);
 }
 }  // namespace
 
@@ -69,17 +62,17 @@ bool ReadDibHeader(const CGlobalBlock& dib, TXDibHeader& h)
 
 void WriteDibHeader(uint8_t out[kDibInfoHeaderSize], const TXDibHeader& h)
 {
-    PutU32(out, h.biSize);
-    PutU32(out + 4, uint32_t(h.biWidth));
-    PutU32(out + 8, uint32_t(h.biHeight));
-    PutU16(out + 12, h.biPlanes);
-    PutU16(out + 14, h.biBitCount);
-    PutU32(out + 16, h.biCompression);
-    PutU32(out + 20, h.biSizeImage);
-    PutU32(out + 24, uint32_t(h.biXPelsPerMeter));
-    PutU32(out + 28, uint32_t(h.biYPelsPerMeter));
-    PutU32(out + 32, h.biClrUsed);
-    PutU32(out + 36, h.biClrImportant);
+    StoreLE32(out, h.biSize);
+    StoreLE32(out + 4, uint32_t(h.biWidth));
+    StoreLE32(out + 8, uint32_t(h.biHeight));
+    StoreLE16(out + 12, h.biPlanes);
+    StoreLE16(out + 14, h.biBitCount);
+    StoreLE32(out + 16, h.biCompression);
+    StoreLE32(out + 20, h.biSizeImage);
+    StoreLE32(out + 24, uint32_t(h.biXPelsPerMeter));
+    StoreLE32(out + 28, uint32_t(h.biYPelsPerMeter));
+    StoreLE32(out + 32, h.biClrUsed);
+    StoreLE32(out + 36, h.biClrImportant);
 }
 
 uint64_t DibRowStride(int64_t width, uint32_t bitCount)
@@ -272,7 +265,7 @@ TXGlobalHandle ReadDIBFile(const std::string& path)
     uint8_t info[kDibInfoHeaderSize] = {};
     if (!readExact(info, 4))
         return nullptr;
-    const uint32_t headerSize = GetU32(info);
+    const uint32_t headerSize = LoadLE32(info);
     TXDibHeader h;
     uint64_t tableOnDisk = 0;
     bool core = false;
@@ -286,10 +279,10 @@ TXGlobalHandle ReadDIBFile(const std::string& path)
         if (!readExact(c, sizeof c))
             return nullptr;
         core = true;
-        h.biWidth = GetU16(c);
-        h.biHeight = GetU16(c + 2);
-        h.biPlanes = GetU16(c + 4);
-        h.biBitCount = GetU16(c + 6);
+        h.biWidth = LoadLE16(c);
+        h.biHeight = LoadLE16(c + 2);
+        h.biPlanes = LoadLE16(c + 4);
+        h.biBitCount = LoadLE16(c + 6);
         // A core header's colour table is RGB triples, one per colour.
         tableOnDisk = h.biBitCount <= 8 ? (uint64_t(1) << h.biBitCount) * 3 : 0;
     } else {
@@ -346,8 +339,8 @@ int SaveDIBFile(const CGlobalBlock* dib, const std::string& path)
     if (fileSize > 0xFFFFFFFFu || bitsOffset > fileSize)
         return 0;
     uint8_t head[kFileHeaderSize] = {'B', 'M'};
-    PutU32(head + 2, uint32_t(fileSize));
-    PutU32(head + 10, uint32_t(bitsOffset));
+    StoreLE32(head + 2, uint32_t(fileSize));
+    StoreLE32(head + 10, uint32_t(bitsOffset));
     XFile file;
     if (!file.Open(path, kXFileModeWrite))
         return 0;

@@ -1,6 +1,8 @@
 #include "transcript/indexlumpfile.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
+#include "foundation/lbyteorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,18 +10,9 @@
 
 namespace {
 
-uint32_t LoadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 bool EndsWithExe(const std::string& path)
 {
-    if (path.size() <= 4)
-        return false;
-    const char* tail = path.c_str() + path.size() - 4;
-    return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' && (tail[3] | 0x20) == 'e';
+    return path.size() > 4 && QVFC::AsciiEndsWithNoCase(path, ".exe");
 }
 
 }  // namespace
@@ -100,12 +93,12 @@ bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const st
     if (m_file->Seek(static_cast<int64_t>(m_fileSize - kTranscriptTrailerSize), 0) < 0 ||
         m_file->Read(trailer, sizeof trailer) != static_cast<int32_t>(sizeof trailer))
         return failOpen("the trailer cannot be read");
-    m_protected = LoadU32(trailer) == kTranscriptProtectMarker;
+    m_protected = QVFC::LoadLE32(trailer) == kTranscriptProtectMarker;
     if (m_protected && !m_keyed)
         return failOpen("the file is protected and no password was given");
     if (m_protected && m_fileSize < kTranscriptTrailerSize + kTranscriptCheckBlockSize + 8)
         return failOpen("too short for a protected transcript");
-    m_lumpBase = EndsWithExe(path) ? LoadU32(trailer + 8) : 0;
+    m_lumpBase = EndsWithExe(path) ? QVFC::LoadLE32(trailer + 8) : 0;
 
     const uint64_t limit = GetAuxLimit();
     if (m_lumpBase + 8 > limit)
@@ -114,8 +107,8 @@ bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const st
     uint8_t header[8];
     if (ReadAt(m_lumpBase, header, 8) != 8)
         return failOpen("the lump header cannot be read");
-    m_indexOffset = LoadU32(header);
-    const uint32_t auxOffset = LoadU32(header + 4);
+    m_indexOffset = QVFC::LoadLE32(header);
+    const uint32_t auxOffset = QVFC::LoadLE32(header + 4);
     const uint64_t indexStart = m_lumpBase + m_indexOffset;
     if (m_indexOffset < 8 || indexStart + 4 > limit)
         return failOpen("the index offset lies outside the file");
@@ -123,7 +116,7 @@ bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const st
     uint8_t countBytes[4];
     if (ReadAt(indexStart, countBytes, 4) != 4)
         return failOpen("the page count cannot be read");
-    const uint32_t count = LoadU32(countBytes);
+    const uint32_t count = QVFC::LoadLE32(countBytes);
     if (indexStart + 4 + static_cast<uint64_t>(count) * 8 > limit)
         return failOpen("the page count does not fit the file");
     if (count > 65535)
@@ -135,8 +128,8 @@ bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const st
     m_lumpOffsets.resize(count);
     m_pageNumbers.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        m_lumpOffsets[i] = LoadU32(&tables[i * 4]);
-        m_pageNumbers[i] = LoadU32(&tables[(count + i) * 4]);
+        m_lumpOffsets[i] = QVFC::LoadLE32(&tables[i * 4]);
+        m_pageNumbers[i] = QVFC::LoadLE32(&tables[(count + i) * 4]);
         if (m_lumpOffsets[i] != 0)
             m_sortedOffsets.push_back(m_lumpOffsets[i]);
     }
@@ -263,7 +256,7 @@ bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32
     uint8_t lengthBytes[4];
     if (ReadAt(m_lumpBase + offset, lengthBytes, 4) != 4)
         return Fail(page + ": the lump length cannot be read");
-    const uint32_t length = LoadU32(lengthBytes);
+    const uint32_t length = QVFC::LoadLE32(lengthBytes);
     if (length == 0)
         return true;
     const uint64_t streamStart = static_cast<uint64_t>(offset) + 4;

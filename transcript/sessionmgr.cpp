@@ -1,6 +1,8 @@
 #include "transcript/sessionmgr.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lbyteorder.h"
+#include "foundation/lfiletest.h"
 #include "transcript/auxstream.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/shellservices.h"
@@ -22,25 +24,10 @@
 
 namespace {
 
-uint32_t LoadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreU32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// The format's words are little-endian; the local names stand for the
+// foundation's load and store.
+constexpr auto& LoadU32 = QVFC::LoadLE32;
+constexpr auto& StoreU32 = QVFC::StoreLE32;
 
 // Exactly count bytes at pos, or false.
 bool ReadExact(XFile& file, int64_t pos, void* buffer, uint32_t count)
@@ -184,7 +171,7 @@ void CTXSessionMgr::PushFront(CTXFile* file)
 
 CTXFile* CTXSessionMgr::FindOpenFile(const std::string& path, const std::string& password, bool relink, bool create)
 {
-    if (path.empty() || !FileExists(path))
+    if (path.empty() || !QVFC::FileExists(NativePath(path)))
         return nullptr;
     CTXFile* found = nullptr;
     for (CTXFile* f = m_head; f;) {
@@ -358,17 +345,20 @@ bool IsTranscriptPasswordProtected(const std::string& path)
 {
     ProbeFile probe;
     uint32_t marker = 0;
-    return probe.Open(path) && probe.ReadU32At(probe.length - 12, marker) && marker == kTranscriptProtectMarker;
+    return probe.Open(path) && probe.ReadU32At(probe.length - kTranscriptTrailerSize, marker) &&
+           marker == kTranscriptProtectMarker;
 }
 
 bool CheckTranscriptPassword(const std::string& path, const std::string& password)
 {
     ProbeFile probe;
     uint32_t marker = 0;
-    if (!probe.Open(path) || !probe.ReadU32At(probe.length - 12, marker) || marker != kTranscriptProtectMarker)
+    if (!probe.Open(path) || !probe.ReadU32At(probe.length - kTranscriptTrailerSize, marker) ||
+        marker != kTranscriptProtectMarker)
         return false;
     uint8_t block[kTranscriptCheckBlockSize];
-    if (probe.length < 28 || !ReadExact(probe.file, probe.length - 28, block, sizeof block))
+    constexpr int64_t kBlockFromEnd = kTranscriptTrailerSize + kTranscriptCheckBlockSize;
+    if (probe.length < kBlockFromEnd || !ReadExact(probe.file, probe.length - kBlockFromEnd, block, sizeof block))
         return false;
     return TestPasswordCheckBlock(block, UpperCaseTranscriptPassword(password));
 }
@@ -392,7 +382,7 @@ bool IsTranscriptEnvelope(const std::string& path)
         uint8_t b[2];
         if (pos < 0 || pos + 2 > probe.length || !ReadExact(probe.file, pos, b, 2))
             return false;
-        value = static_cast<uint16_t>(b[0] | b[1] << 8);
+        value = QVFC::LoadLE16(b);
         return true;
     };
     uint16_t relocations = 0;

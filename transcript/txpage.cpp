@@ -1,5 +1,6 @@
 #include "transcript/txpage.h"
 
+#include "foundation/lbyteorder.h"
 #include "platform/codepage/codepage.h"
 #include "util/xfile.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 constexpr uint32_t kMaxRows = 0xFFFF;  // wRowCount is 16 bits
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(ReadU16(p)); }
+using QVFC::LoadLE16;
+int16_t LoadLE16Signed(const uint8_t* p) { return static_cast<int16_t>(LoadLE16(p)); }
 
 // The Windows-1252 letter and upper-case tests of the system: every byte
 // that has a case partner, plus the letters of the page that have none.
@@ -39,7 +40,7 @@ const char* CheckLineEntry(const uint8_t* entry, uint32_t available)
 {
     if (available < 4)
         return "line number and text length cut short";
-    const int16_t textLength = ReadI16(entry + 2);
+    const int16_t textLength = LoadLE16Signed(entry + 2);
     if (textLength < 0)
         return "negative text length";
     if (available - 4 < static_cast<uint32_t>(textLength) + 1)
@@ -106,7 +107,7 @@ CNumberedLine::CNumberedLine(const uint8_t* entry, uint32_t available, uint32_t&
         return;
     }
     bLineNumber = entry[0];
-    const auto textLength = static_cast<uint32_t>(ReadI16(entry + 2));
+    const auto textLength = static_cast<uint32_t>(LoadLE16Signed(entry + 2));
     const uint32_t text2Length = entry[4 + textLength];
     SetTexts(std::string_view(reinterpret_cast<const char*>(entry + 4), textLength),
              std::string_view(reinterpret_cast<const char*>(entry + 5 + textLength), text2Length));
@@ -293,7 +294,7 @@ bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& h
     };
     if (length < 2)
         return fail(0, "record shorter than 2 bytes");
-    const int16_t lineCount = ReadI16(record);
+    const int16_t lineCount = LoadLE16Signed(record);
     if (lineCount < 0)
         return fail(0, "negative line count");
 
@@ -318,7 +319,7 @@ bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& h
     auto readText = [&](const char* what, char*& text, uint32_t& textLength) {
         if (length - pos < 2)
             return fail(pos, std::string(what) + " length cut short");
-        const uint32_t n = ReadU16(record + pos);
+        const uint32_t n = LoadLE16(record + pos);
         if (length - pos - 2 < n)
             return fail(pos, std::string(what) + " runs past the end of the record");
         delete[] text;
@@ -334,14 +335,14 @@ bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& h
     if (pos < length) {
         if (length - pos < 4)
             return fail(pos, "page flags cut short");
-        dwPageFlags = ReadU16(record + pos) | static_cast<uint32_t>(ReadU16(record + pos + 2)) << 16;
+        dwPageFlags = LoadLE16(record + pos) | static_cast<uint32_t>(LoadLE16(record + pos + 2)) << 16;
         pos += 4;
     }
     if (pos < length) {
         if (length - pos < 2u * static_cast<uint32_t>(lineCount))
             return fail(pos, "line classes cut short");
         for (CNumberedLine* line = pFirstLine; line != nullptr; line = line->pNext, pos += 2)
-            line->SetFlags(static_cast<uint32_t>(static_cast<int32_t>(ReadI16(record + pos))));
+            line->SetFlags(static_cast<uint32_t>(static_cast<int32_t>(LoadLE16Signed(record + pos))));
         hasClasses = true;
     }
     // Bytes after the classes belong to no field and are ignored.

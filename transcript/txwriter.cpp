@@ -1,6 +1,7 @@
 #include "transcript/txwriter.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lbyteorder.h"
 #include "transcript/auxblock.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
@@ -40,31 +41,12 @@ constexpr size_t kMaxLineText = 32767;
 constexpr size_t kMaxText2 = 255;
 constexpr size_t kMaxPageText = 65535;
 
-void PutU16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void StoreU32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v)
-{
-    uint8_t bytes[4];
-    StoreU32(bytes, v);
-    b.insert(b.end(), bytes, bytes + 4);
-}
-
-uint32_t LoadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+// The format's words are little-endian; the local names stand for the
+// foundation's loads, stores and appends.
+constexpr auto& PutU16 = QVFC::AppendLE16;
+constexpr auto& StoreU32 = QVFC::StoreLE32;
+constexpr auto& PutU32 = QVFC::AppendLE32;
+constexpr auto& LoadU32 = QVFC::LoadLE32;
 
 void PutText16(std::vector<uint8_t>& b, std::string_view text)
 {

@@ -1,5 +1,6 @@
 #include "transcript/videosync.h"
 
+#include "foundation/lbyteorder.h"
 #include "util/nativepath.h"
 
 #include <cstring>
@@ -15,11 +16,6 @@ std::string FieldText(const char* field, size_t width)
 {
     const void* zero = std::memchr(field, '\0', width);
     return std::string(field, zero ? static_cast<const char*>(zero) - field : width);
-}
-
-uint32_t LittleEndian32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 }  // namespace
@@ -53,7 +49,7 @@ bool CVidFile::ReadU32(uint32_t& value)
     uint8_t b[4];
     if (!ReadBytes(b, sizeof b))
         return false;
-    value = LittleEndian32(b);
+    value = QVFC::LoadLE32(b);
     return true;
 }
 

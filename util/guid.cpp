@@ -1,5 +1,6 @@
 #include "util/guid.h"
 
+#include "foundation/lbyteorder.h"
 #include "foundation/lencode.h"
 
 #include <uuid/uuid.h>
@@ -38,22 +39,18 @@ GUID CreateGuid()
 
 void GuidToBytes(const GUID& guid, uint8_t bytes[16])
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(guid.Data1 >> (8 * i));
-    bytes[4] = static_cast<uint8_t>(guid.Data2);
-    bytes[5] = static_cast<uint8_t>(guid.Data2 >> 8);
-    bytes[6] = static_cast<uint8_t>(guid.Data3);
-    bytes[7] = static_cast<uint8_t>(guid.Data3 >> 8);
+    QVFC::StoreLE32(bytes, guid.Data1);
+    QVFC::StoreLE16(bytes + 4, guid.Data2);
+    QVFC::StoreLE16(bytes + 6, guid.Data3);
     std::memcpy(bytes + 8, guid.Data4, 8);
 }
 
 GUID GuidFromBytes(const uint8_t bytes[16])
 {
     GUID guid;
-    guid.Data1 = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-                 (uint32_t(bytes[3]) << 24);
-    guid.Data2 = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
-    guid.Data3 = static_cast<uint16_t>(bytes[6] | (bytes[7] << 8));
+    guid.Data1 = QVFC::LoadLE32(bytes);
+    guid.Data2 = QVFC::LoadLE16(bytes + 4);
+    guid.Data3 = QVFC::LoadLE16(bytes + 6);
     std::memcpy(guid.Data4, bytes + 8, 8);
     return guid;
 }

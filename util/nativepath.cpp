@@ -1,5 +1,6 @@
 #include "util/nativepath.h"
 
+#include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
 
 #include <dirent.h>
@@ -22,13 +23,7 @@ std::string CaseKey(std::string_view utf8) {
     if (!lossy) {
         return codepage::AnsiUpper(ansi);
     }
-    std::string out(utf8);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return "\x01" + out;  // never equal to a key of the other kind
+    return "\x01" + QVFC::ToAsciiUpper(std::string(utf8));  // never equal to a key of the other kind
 }
 
 // The entry of folder whose name matches name but for case; empty if none.

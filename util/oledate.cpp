@@ -1,5 +1,6 @@
 #include "util/oledate.h"
 
+#include "foundation/lascii.h"
 #include "foundation/msstrftime.h"
 
 #include <atomic>
@@ -68,7 +69,7 @@ std::optional<std::vector<Token>> Tokenize(std::string_view text)
             Token t;
             t.kind = Token::Word;
             while (i < text.size() && IsAsciiLetter(text[i])) {
-                t.text += static_cast<char>(text[i] | 0x20);
+                t.text += QVFC::AsciiLower(text[i]);
                 ++i;
             }
             tokens.push_back(t);

@@ -1,6 +1,7 @@
 #include "util/ripemd160.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lbyteorder.h"
 #include "util/xfile.h"
 
 #include <algorithm>
@@ -185,8 +186,7 @@ void Ripemd160Finish(Ripemd160State& state, const uint8_t* tail, uint32_t length
 void Ripemd160BlockWords(const uint8_t block[kRipemd160BlockSize], uint32_t words[16])
 {
     for (size_t i = 0; i < 16; ++i)
-        words[i] = uint32_t(block[4 * i]) | (uint32_t(block[4 * i + 1]) << 8) | (uint32_t(block[4 * i + 2]) << 16) |
-                   (uint32_t(block[4 * i + 3]) << 24);
+        words[i] = QVFC::LoadLE32(block + 4 * i);
 }
 
 void Ripemd160DigestBytes(const Ripemd160State& state, uint8_t digest[kRipemd160DigestSize])

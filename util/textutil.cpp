@@ -20,18 +20,6 @@ size_t SafeStrLen(const char* text)
     return text ? std::strlen(text) : 0;
 }
 
-char HexDigitChar(unsigned value)
-{
-    return "0123456789ABCDEF"[value & 0x0F];
-}
-
-void ByteToHex(char out[3], uint8_t byte)
-{
-    out[0] = HexDigitChar(byte >> 4);
-    out[1] = HexDigitChar(byte);
-    out[2] = 0;
-}
-
 bool LoadResourceText(std::string& text, const char* name)
 {
     const XErrMessageLookup lookup = XErrGetMessageLookup();
@@ -53,21 +41,4 @@ bool LoadResourceText(std::string& text, const char* name)
 void* XAlloc(size_t size)
 {
     return XErrAlloc(size);
-}
-
-bool AsciiEqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }

@@ -1,11 +1,14 @@
 // Small text and memory routines of the utility library: zero-padded
-// numbers, a null-safe string length, hexadecimal digits, ASCII case-free
-// comparison, message texts by name and allocation that reports to the error state.
+// numbers, a null-safe string length, message texts by name and allocation
+// that reports to the error state. Hexadecimal digits are the foundation's
+// (foundation/lencode.h), ASCII case too (foundation/lascii.h).
 //
 // Threads: safe from any thread, except that LoadResourceText and XAlloc
 // report failures to the process-wide error state (util/xerr.h), which
 // belongs to the thread doing file work.
 #pragma once
+
+#include "foundation/lascii.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +20,11 @@
 std::string FormatZeroPadded(int32_t value, int width);
 // 0 for no text, else its length.
 size_t SafeStrLen(const char* text);
-// '0'-'9', then 'A'-'F', for 0-15 (the low four bits of value).
-char HexDigitChar(unsigned value);
-// The two upper-case digits of the byte, high nibble first, and a NUL.
-void ByteToHex(char out[3], uint8_t byte);
 
-// Whether two texts are equal when ASCII letters are compared without
-// regard to case (other bytes as they stand: no locale, no code page).
-bool AsciiEqualNoCase(std::string_view a, std::string_view b);
+// The foundation's ASCII case-free comparison, under the name the libraries
+// above it call it by.
+using QVFC::AsciiEqualNoCase;
+
 // The text kept under name among the program's message texts (the error
 // state's message lookup). False when there is none: then "XERR_RESDATA"
 // is reported to the error state (unless name is "XERR_RESDATA" itself).

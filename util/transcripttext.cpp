@@ -1,5 +1,6 @@
 #include "util/transcripttext.h"
 
+#include "foundation/lascii.h"
 #include "util/ripemd160.h"
 
 #include <cstdlib>
@@ -19,11 +20,6 @@ bool IsAsciiAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 std::string NormalisePhrase(std::string_view phrase, bool caseInsensitive)
 {
     std::string out;
@@ -36,7 +32,7 @@ std::string NormalisePhrase(std::string_view phrase, bool caseInsensitive)
         if (pendingSpace)
             out += ' ';
         pendingSpace = false;
-        out += caseInsensitive ? AsciiLower(c) : c;
+        out += caseInsensitive ? QVFC::AsciiLower(c) : c;
     }
     return out;
 }
@@ -115,7 +111,7 @@ char CPhraseMatcher::Normalise(char c) const
 {
     if (IsWhite(c))
         return ' ';
-    return m_caseInsensitive ? AsciiLower(c) : c;
+    return m_caseInsensitive ? QVFC::AsciiLower(c) : c;
 }
 
 bool CPhraseMatcher::Step(char raw, uint32_t page, uint32_t line, uint32_t column)

@@ -1,6 +1,7 @@
 #include "util/xfilesys.h"
 
 #include "base/sdexception.h"
+#include "foundation/lencode.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "platform/spawn/spawn.h"
@@ -275,13 +276,12 @@ bool XFileSys::MakeUniqueTempFile(const char* prefix, const char* folder, std::s
     if (pre.size() > 4) {
         pre.resize(4);
     }
-    static const char kHex[] = "0123456789ABCDEF";
     for (int attempt = 0; attempt < 128; ++attempt) {
         std::string title = pre;
         for (int k = 0; k < 2; ++k) {
             unsigned byte = t_random() & 0xFF;
-            title += kHex[byte >> 4];
-            title += kHex[byte & 0x0F];
+            title += QVFC::HexDigitChar(byte >> 4);
+            title += QVFC::HexDigitChar(byte);
         }
         name.SetTitle(title);
         const std::string full = name.GetFullPath();

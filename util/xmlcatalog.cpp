@@ -1,6 +1,8 @@
 // The DTD catalog of the XML documents (see xmlcatalog.h).
 #include "util/xmlcatalog.h"
 
+#include "foundation/lascii.h"
+#include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/xfilesys.h"
 
@@ -10,36 +12,9 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool EndsWithNoCase(std::string_view text, std::string_view tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        char c = text[text.size() - tail.size() + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != tail[i])
-            return false;
-    }
-    return true;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The file name of a system id: after the last slash or backslash, with
 // %XX escapes undone (libxml2 escapes the URIs it builds).
@@ -57,8 +32,8 @@ std::optional<std::string> DefinitionName(std::string_view systemId)
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         return std::nullopt;
-    if (!EndsWithNoCase(name, ".dtd") && !EndsWithNoCase(name, ".ent") &&
-        !EndsWithNoCase(name, ".mod"))
+    if (!QVFC::AsciiEndsWithNoCase(name, ".dtd") && !QVFC::AsciiEndsWithNoCase(name, ".ent") &&
+        !QVFC::AsciiEndsWithNoCase(name, ".mod"))
         return std::nullopt;
     return name;
 }
@@ -92,7 +67,7 @@ std::string XMLProgramFolder()
     const std::string programFolder = slash == std::string::npos ? "." : exe.substr(0, slash);
     const std::string upper = programFolder + "/XML";
     const std::string lower = programFolder + "/xml";
-    return !IsFolder(lower) && IsFolder(upper) ? upper : lower;
+    return !QVFC::FolderExists(lower) && QVFC::FolderExists(upper) ? upper : lower;
 }
 
 std::string XMLUserFolder()
@@ -110,7 +85,7 @@ std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId)
         // NativePath finds the name case-insensitively when the exact one is
         // missing.
         const std::string candidate = NativePath(folder + "/" + *name);
-        if (IsRegularFile(candidate))
+        if (QVFC::FileExists(candidate))
             return candidate;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "platform/fs/fs.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lencode.h"
 #include "platform/codepage/codepage.h"
 #include "util/nativepath.h"
 #include "util/xerr.h"
@@ -895,21 +896,6 @@ std::string XMLEscape(const std::string& text)
     return out;
 }
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::string XMLUnescape(const std::string& text)
 {
     static constexpr struct {
@@ -941,11 +927,11 @@ std::string XMLUnescape(const std::string& text)
             size_t j = i + 3;
             uint32_t value = 0;
             bool tooBig = false;
-            while (j < in.size() && HexValue(in[j]) >= 0) {
+            while (j < in.size() && QVFC::HexDigitValue(in[j]) >= 0) {
                 if (value > 0x10FFFF)
                     tooBig = true;
                 else
-                    value = value * 16 + static_cast<uint32_t>(HexValue(in[j]));
+                    value = value * 16 + static_cast<uint32_t>(QVFC::HexDigitValue(in[j]));
                 ++j;
             }
             if (j > i + 3 && j < in.size() && in[j] == ';' && (tooBig || value != 0)) {

@@ -4,6 +4,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
@@ -24,13 +25,8 @@ std::string WithoutLast(const std::string& folder) {
     return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
 }
 
-bool FolderExists(const std::string& stored) {
-    struct stat st;
-    return stat(NativePath(stored).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void MakeFolderQuietly(const std::string& stored) {
-    if (!stored.empty() && !FolderExists(stored)) {
+    if (!stored.empty() && !QVFC::FolderExists(NativePath(stored))) {
         XDirectory dir;
         dir.Open(stored, 0x01);
     }
@@ -268,7 +264,7 @@ bool CStdFolderFileList::SkipFile(const char* /*extension*/) {
 }
 
 void CStdFolderFileList::Collect(const std::string& root, const std::string& relative, const std::string& pattern) {
-    if (!FolderExists(WithoutLast(root))) {
+    if (!QVFC::FolderExists(NativePath(WithoutLast(root)))) {
         return;
     }
     const char sep = SeparatorOf(root);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 
 namespace {
 
@@ -44,6 +45,77 @@ std::unique_ptr<CPexAuxData> MakeFilled()
     aux->Links.push_back(std::move(link));
     aux->Attachments.push_back(std::make_unique<CPexAuxDataFile>("A1", "notes.txt"));
     return aux;
+}
+
+// One field of the model's own: a value unlike its default, whether
+// CopyProperties takes it, and how two models' values compare.
+struct FieldRow {
+    const char* name;
+    bool property;
+    std::function<void(CPexAuxData&)> set;
+    std::function<bool(const CPexAuxData&, const CPexAuxData&)> same;
+};
+
+bool SameValue(const CPexAuxDataFile& a, const CPexAuxDataFile& b) { return a.ID == b.ID && a.FileName == b.FileName; }
+template <typename T>
+bool SameValue(const T& a, const T& b)
+{
+    return a == b;
+}
+
+template <typename T>
+FieldRow Row(const char* name, bool property, T CPexAuxData::*member, T value)
+{
+    return {name, property, [member, value](CPexAuxData& aux) { aux.*member = value; },
+            [member](const CPexAuxData& a, const CPexAuxData& b) { return SameValue(a.*member, b.*member); }};
+}
+
+// Written out here, apart from the model's own table, so that a field the
+// table leaves out (or marks wrongly) shows up.
+std::vector<FieldRow> EveryField()
+{
+    const COleDateTime date(2004, 5, 6, 7, 8, 9);
+    const bool P = true;
+    const bool O = false;
+    return {
+        Row("GUID", P, &CPexAuxData::GUID, std::string("G")),
+        Row("Name", P, &CPexAuxData::Name, std::string("N")),
+        Row("Description", P, &CPexAuxData::Description, std::string("D")),
+        Row("ExhibitPrefix", P, &CPexAuxData::ExhibitPrefix, std::string("EP")),
+        Row("BatesStart", P, &CPexAuxData::BatesStart, std::string("B1")),
+        Row("BatesEnd", P, &CPexAuxData::BatesEnd, std::string("B9")),
+        Row("Type", P, &CPexAuxData::Type, std::string("T")),
+        Row("Author", P, &CPexAuxData::Author, std::string("A")),
+        Row("Recipient", P, &CPexAuxData::Recipient, std::string("R")),
+        Row("ExhibitNumber", P, &CPexAuxData::ExhibitNumber, std::string("7")),
+        Row("HasDateTime", P, &CPexAuxData::HasDateTime, true),
+        Row("DateTime", P, &CPexAuxData::DateTime, date),
+        Row("Comments", O, &CPexAuxData::Comments, std::string("C")),
+        Row("Category", O, &CPexAuxData::Category, std::string("Cat")),
+        Row("IsHarlScope", O, &CPexAuxData::IsHarlScope, true),
+        Row("HSResearchEvent", O, &CPexAuxData::HSResearchEvent, std::string("ev")),
+        Row("HSDatabase", O, &CPexAuxData::HSDatabase, std::string("db")),
+        Row("HasHSRequestDate", O, &CPexAuxData::HasHSRequestDate, true),
+        Row("HSRequestDate", O, &CPexAuxData::HSRequestDate, date),
+        Row("HSResultType", O, &CPexAuxData::HSResultType, std::string("rt")),
+        Row("HSXMLVersion", O, &CPexAuxData::HSXMLVersion, std::string("1.0")),
+        Row("HSMatterNumber", O, &CPexAuxData::HSMatterNumber, std::string("M1")),
+        Row("HSCopyWithReferenceTitle", O, &CPexAuxData::HSCopyWithReferenceTitle, std::string("rt")),
+        Row("HSCopyWithReferenceData", O, &CPexAuxData::HSCopyWithReferenceData, std::string("rd")),
+        Row("HSQuillmarkId", O, &CPexAuxData::HSQuillmarkId, 42u),
+        Row("HSQuillmarkUpdateString", O, &CPexAuxData::HSQuillmarkUpdateString, std::string("up")),
+        Row("HSPersistentURL", O, &CPexAuxData::HSPersistentURL, std::string("https://a")),
+        Row("HSQuillmarkURL", O, &CPexAuxData::HSQuillmarkURL, std::string("https://b")),
+        Row("HasHSQuillmarkUpdateDate", O, &CPexAuxData::HasHSQuillmarkUpdateDate, true),
+        Row("HSQuillmarkUpdateDate", O, &CPexAuxData::HSQuillmarkUpdateDate, date),
+        Row("AuxDataVersion", P, &CPexAuxData::AuxDataVersion, 3u),
+        Row("HasOcr", O, &CPexAuxData::HasOcr, true),
+        Row("OcrFile", O, &CPexAuxData::OcrFile, CPexAuxDataFile("O1", "ocr.xml")),
+        Row("HasPageML", O, &CPexAuxData::HasPageML, true),
+        Row("PageMLFile", O, &CPexAuxData::PageMLFile, CPexAuxDataFile("P1", "page.xml")),
+        Row("DataType", P, &CPexAuxData::DataType, kPexDataTypeOutline),
+        Row("IsImage", P, &CPexAuxData::IsImage, false),
+    };
 }
 
 }  // namespace
@@ -197,6 +269,28 @@ TEST(PexAuxData, CopyPropertiesLeavesTheRest)
     EXPECT_EQ(target.HSDatabase, "db");
     EXPECT_EQ(target.Pages.size(), 1u);
     EXPECT_TRUE(target.Issues.empty());
+}
+
+// Each field set alone on a source: the copy, the assignment and a
+// CopyProperties target hold it afterwards (CopyProperties only for the
+// document properties).
+TEST(PexAuxData, EveryFieldThroughBothCopies)
+{
+    for (const FieldRow& row : EveryField()) {
+        SCOPED_TRACE(row.name);
+        CPexAuxData source;
+        row.set(source);
+        ASSERT_FALSE(row.same(source, CPexAuxData())) << "the row's value is the default";
+
+        const CPexAuxData copy(source);
+        EXPECT_TRUE(row.same(copy, source)) << "copy";
+        CPexAuxData assigned;
+        assigned = source;
+        EXPECT_TRUE(row.same(assigned, source)) << "assignment";
+        CPexAuxData target;
+        target.CopyProperties(source);
+        EXPECT_EQ(row.same(target, source), row.property) << "CopyProperties";
+    }
 }
 
 // Reset on a filled model destroys its records (none left behind to leak

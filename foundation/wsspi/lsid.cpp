@@ -1,5 +1,7 @@
 #include "foundation/wsspi/lsid.h"
 
+#include "foundation/lbyteorder.h"
+
 #include <unistd.h>
 
 #include <cinttypes>
@@ -109,8 +111,7 @@ uint32_t LSid::GetSubAuthority(uint8_t index) const
     if (!IsValid() || index >= m_sid[1])
         return 0;
     const unsigned char* p = m_sid + kHeaderLength + 4 * index;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-           uint32_t(p[3]) << 24;
+    return LoadLE32(p);
 }
 
 LString LSid::ToString() const

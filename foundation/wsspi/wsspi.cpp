@@ -1,5 +1,6 @@
 #include "foundation/wsspi/wsspi.h"
 
+#include "foundation/lbyteorder.h"
 #include "foundation/wsspi/gssapi_p.h"
 
 #include <dlfcn.h>
@@ -114,16 +115,12 @@ void FreeToken(unsigned char* token)
 
 uint32_t GetTokenLength(const unsigned char* token)
 {
-    return uint32_t(token[0]) | uint32_t(token[1]) << 8 |
-           uint32_t(token[2]) << 16 | uint32_t(token[3]) << 24;
+    return QVFC::LoadLE32(token);
 }
 
 void SetTokenLength(unsigned char* token, uint32_t length)
 {
-    token[0] = static_cast<unsigned char>(length);
-    token[1] = static_cast<unsigned char>(length >> 8);
-    token[2] = static_cast<unsigned char>(length >> 16);
-    token[3] = static_cast<unsigned char>(length >> 24);
+    QVFC::StoreLE32(token, length);
 }
 
 void LoadSecurityInterface()

@@ -1,5 +1,6 @@
 #include "platform/ado/connection.h"
 
+#include "foundation/lascii.h"
 #include "platform/ado/ado_testing.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/recordset.h"
@@ -60,10 +61,7 @@ ConnEntries ParseConnectionString(const std::string& text) {
             ++i;
         if (name.empty())
             continue;
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        entries.emplace(name, value);  // the first of a name counts
+        entries.emplace(QVFC::ToAsciiLower(std::move(name)), value);  // the first of a name counts
     }
     return entries;
 }
@@ -71,13 +69,6 @@ ConnEntries ParseConnectionString(const std::string& text) {
 }  // namespace detail
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return text;
-}
 
 bool IsFileProvider(const std::string& provider) {
     return provider.rfind("microsoft.jet.oledb", 0) == 0 || provider.rfind("microsoft.ace.oledb", 0) == 0 ||
@@ -105,7 +96,7 @@ std::string MaskConnectionString(const std::string& text) {
         if (i == 0 || !IsNameChar(text[i - 1])) {
             for (const char* key : kKeys) {
                 const size_t len = std::strlen(key);
-                if (i + len > n || Lower(text.substr(i, len)) != key)
+                if (i + len > n || QVFC::ToAsciiLower(text.substr(i, len)) != key)
                     continue;
                 size_t j = i + len;
                 while (j < n && (text[j] == ' ' || text[j] == '\t'))
@@ -211,15 +202,17 @@ void Connection::Open(const std::string& connectionString, const std::string& us
         Fail(adErrObjectOpen, {});
     const detail::ConnEntries entries = detail::ParseConnectionString(connectionString);
     const auto providerIt = entries.find("provider");
-    const std::string provider = Lower(providerIt == entries.end() ? std::string("sqlite") : providerIt->second);
+    const std::string provider =
+        QVFC::ToAsciiLower(providerIt == entries.end() ? std::string("sqlite") : providerIt->second);
     if (IsFileProvider(provider)) {
         auto it = entries.find("data source");
         const std::string path = it == entries.end() ? std::string() : it->second;
         if (path.empty())
             Fail(E_FAIL, "No database file was given (Data Source).");
         auto create = entries.find("create");
-        const bool mayCreate = create != entries.end() && (Lower(create->second) == "true" || create->second == "1" ||
-                                                           Lower(create->second) == "yes");
+        const bool mayCreate =
+            create != entries.end() && (QVFC::ToAsciiLower(create->second) == "true" || create->second == "1" ||
+                                        QVFC::ToAsciiLower(create->second) == "yes");
         if (path == ":memory:") {
             m_backend = detail::OpenSqlite(*this, path, true);
         } else {

@@ -3,12 +3,12 @@
 #include "platform/ado/dialect.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lfiletest.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,11 +17,6 @@
 namespace ado {
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 void SetError(std::string* error, const std::string& text) {
     if (error)
@@ -163,7 +158,7 @@ public:
                 std::string* error) const override {
         return Guarded(connection, error, [&] {
             sqlite3* db = connection.GetBackend().SqliteHandle();
-            if (!init && FileExists(path)) {
+            if (!init && QVFC::PathExists(path)) {
                 SetError(error, "The backup file '" + path +
                                     "' exists; SQLite cannot append a backup set to it (use INIT to replace it).");
                 SDLogPPError(*error);
@@ -188,7 +183,7 @@ public:
                               const std::string& backupFile, const std::string& /*logicalDataName*/,
                               const std::string& dataFilePath, const std::string& /*logicalLogName*/,
                               const std::string& /*logFilePath*/, std::string* error) const override {
-        if (FileExists(dataFilePath)) {
+        if (QVFC::PathExists(dataFilePath)) {
             SetError(error, "The database file '" + dataFilePath + "' exists already; it is not replaced.");
             SDLogPPError(*error);
             return false;
@@ -273,7 +268,7 @@ public:
 
     bool Backup(Connection& connection, const std::string& database, const std::string& path, bool init,
                 std::string* error) const override {
-        if (!init && FileExists(path)) {
+        if (!init && QVFC::PathExists(path)) {
             SetError(error, "The backup file '" + path +
                                 "' exists; a pg_dump archive cannot be appended to (use INIT to replace it).");
             SDLogPPError(*error);

@@ -1,6 +1,8 @@
 // The SQLite engine (and the in-memory copy of a Jet file).
 #include "platform/ado/backend.h"
 
+#include "foundation/lascii.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -20,7 +22,7 @@ Kind KindOfDecl(const char* decl, int32_t* size) {
         return Kind::Any;
     std::string upper;
     for (const char* p = decl; *p; ++p)
-        upper += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+        upper += QVFC::AsciiUpper(*p);
     if (const auto open = upper.find('('); open != std::string::npos)
         *size = std::atoi(upper.c_str() + open + 1);
     if (Contains(upper, "BOOL") || upper == "BIT" || Contains(upper, "YESNO"))

@@ -1,5 +1,6 @@
 #include "platform/ado/variant.h"
 
+#include "foundation/lascii.h"
 #include "platform/ado/comerror.h"
 
 #include <cerrno>
@@ -234,7 +235,7 @@ bool Variant::AsBool() const {
         std::string lower;
         for (char c : m_text)
             if (c != ' ')
-                lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+                lower += QVFC::AsciiLower(c);
         if (lower == "true" || lower == "yes" || lower == "on")
             return true;
         if (lower == "false" || lower == "no" || lower == "off")

@@ -1,5 +1,6 @@
 #include "transcript/themes/rgsobject.h"
 
+#include "foundation/lfiletest.h"
 #include "transcript/themes/themesd.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
@@ -12,12 +13,6 @@
 #include <system_error>
 
 namespace {
-
-bool FileExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(NativePath(path), ec);
-}
 
 void MakeFolder(const std::string& path)
 {
@@ -180,7 +175,7 @@ std::string CRtfRgsObject::CopyFileToFolder(const std::string& folder)
     const std::string targetFolder = ThemeDataFolder() + folder;
     MakeFolder(targetFolder);
     const std::string target = targetFolder + "/" + current.GetFileName();
-    if (!FileExists(target) && !m_fileName.empty())
+    if (!QVFC::PathExists(NativePath(target)) && !m_fileName.empty())
         XFileSys::CopyFileExclusive(current.GetFullPath(), target);
     m_fileName = target;
     return target;
@@ -247,7 +242,7 @@ void InstallThemeSamples()
         const std::string folder = base + sample.folder;
         MakeFolder(folder);
         const std::string path = folder + "/" + sample.name;
-        if (!FileExists(path))
+        if (!QVFC::PathExists(NativePath(path)))
             WriteTextFile(path, sample.text);
     }
 }
@@ -260,7 +255,7 @@ std::string GetThemeFilePath(const CThemeSD& theme, const std::string& folder, c
     // The name is made safe again here: a theme name can also come from a
     // transcript, and it must never leave its folder.
     const std::string result = folderPath + MakeFileNameSafe(theme.GetThemeName()) + extension;
-    if (sampleName && *sampleName && copySample && !FileExists(result)) {
+    if (sampleName && *sampleName && copySample && !QVFC::PathExists(NativePath(result))) {
         InstallThemeSamples();
         XFileSys::ReplaceWithCopy(folderPath + sampleName, result);
     }

@@ -2,6 +2,7 @@
 #include "util/db/sqlserverpassword.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "foundation/lencode.h"
 #include "platform/registry/registry.h"
 
@@ -34,13 +35,6 @@ std::string HexKey(const char* settingName, const char* defaultHex) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return text;
-}
-
 std::string ComputerName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
@@ -50,10 +44,7 @@ std::string ComputerName() {
         text.resize(dot);
     if (text.size() > 15)
         text.resize(15);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
+    return QVFC::ToAsciiUpper(std::move(text));
 }
 
 bool IsSchemeChar(char c) {
@@ -128,11 +119,11 @@ std::string CPasswordManagementBlowfishUser::NormalizeServer(const std::string& 
     if (const auto backslash = server.find('\\'); backslash != std::string::npos) {
         const std::string host = server.substr(0, backslash);
         const std::string instance = server.substr(backslash + 1);
-        if (LowerAscii(host) == "localhost" || host == "127.0.0.1" || host == ".")
+        if (QVFC::ToAsciiLower(host) == "localhost" || host == "127.0.0.1" || host == ".")
             result = ComputerName() + "\\" + instance;
     }
     if (result.find("://") != std::string::npos) {
-        std::string lower = LowerAscii(result);
+        std::string lower = QVFC::ToAsciiLower(result);
         if (!lower.empty() && lower.back() == '/')
             lower.pop_back();
         std::string rebuilt;

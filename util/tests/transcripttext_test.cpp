@@ -205,7 +205,7 @@ TEST(OffLineTag, PageLineColumnZero)
     EXPECT_EQ(shortTag, "");
 }
 
-TEST(SmallRoutines, ZeroPaddedAndHex)
+TEST(SmallRoutines, ZeroPaddedAndLength)
 {
     EXPECT_EQ(FormatZeroPadded(42, 5), "00042");
     EXPECT_EQ(FormatZeroPadded(42, 0), "42");
@@ -213,14 +213,6 @@ TEST(SmallRoutines, ZeroPaddedAndHex)
     EXPECT_EQ(FormatZeroPadded(123456, 3), "123456");
     EXPECT_EQ(SafeStrLen(nullptr), 0u);
     EXPECT_EQ(SafeStrLen("abc"), 3u);
-    EXPECT_EQ(HexDigitChar(9), '9');
-    EXPECT_EQ(HexDigitChar(10), 'A');
-    EXPECT_EQ(HexDigitChar(15), 'F');
-    char hex[3];
-    ByteToHex(hex, 0xA7);
-    EXPECT_STREQ(hex, "A7");
-    ByteToHex(hex, 0x05);
-    EXPECT_STREQ(hex, "05");
 }
 
 const char* OneText(const char* code)
