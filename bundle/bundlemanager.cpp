@@ -145,12 +145,13 @@ private:
 
 bool CPTZAutoSaveSettings::Save(const char* location)
 {
+    SettingsBatch batch;
     CDrxSettings::Save(location);
-    bool ok = WriteString("TempFolder", TempFolder);
-    ok = WriteString("PTZFileName", PTZFileName) && ok;
-    ok = WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0) && ok;
-    ok = WriteInt("BundleDirty", BundleDirty ? 1 : 0) && ok;
-    return ok;
+    WriteString("TempFolder", TempFolder);
+    WriteString("PTZFileName", PTZFileName);
+    WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);
+    WriteInt("BundleDirty", BundleDirty ? 1 : 0);
+    return batch.Commit();
 }
 
 bool CPTZAutoSaveSettings::Load(const char* location)

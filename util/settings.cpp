@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
@@ -64,7 +65,123 @@ bool QueryDword(reg::HKEY key, const char* name, uint32_t& out)
     return true;
 }
 
+// ---- the batch of this thread ------------------------------------------------
+
+// An INI write kept until its batch commits.
+struct IniWrite {
+    std::string file;
+    std::string section;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+};
+
+struct BatchState {
+    int depth = 0;  // open SettingsBatch objects
+    bool failed = false;
+    std::unique_ptr<reg::Transaction> registry;  // from the first registry write on
+    std::vector<IniWrite> ini;
+};
+
+thread_local BatchState t_batch;
+
+bool InBatch()
+{
+    return t_batch.depth > 0;
+}
+
+// Called before each registry write: inside a batch the write joins its
+// transaction, begun here the first time.
+void JoinRegistry()
+{
+    if (!InBatch() || t_batch.registry)
+        return;
+    t_batch.registry = std::make_unique<reg::Transaction>(reg::HKEY_CURRENT_USER);
+    if (t_batch.registry->State() != reg::ERROR_SUCCESS)
+        t_batch.failed = true;
+}
+
+// A write's outcome; a failed one fails the batch it belongs to.
+bool Note(bool ok)
+{
+    if (!ok && InBatch())
+        t_batch.failed = true;
+    return ok;
+}
+
+bool KeepIniWrite(const std::string& file, const std::string& section, const char* key, const char* value)
+{
+    IniWrite write{file, section, std::nullopt, std::nullopt};
+    if (key != nullptr)
+        write.key = key;
+    if (value != nullptr)
+        write.value = value;
+    t_batch.ini.push_back(std::move(write));
+    return true;
+}
+
+// The kept INI writes, each file in one read-change-write, files in the
+// order they were first written.
+bool WriteIniFiles(const std::vector<IniWrite>& writes)
+{
+    std::vector<const std::string*> files;
+    for (const IniWrite& write : writes) {
+        if (std::none_of(files.begin(), files.end(), [&write](const std::string* f) { return *f == write.file; }))
+            files.push_back(&write.file);
+    }
+    for (const std::string* file : files) {
+        std::vector<prof::ProfileWrite> changes;
+        for (const IniWrite& write : writes) {
+            if (write.file == *file)
+                changes.push_back({write.section.c_str(), write.key ? write.key->c_str() : nullptr,
+                                   write.value ? write.value->c_str() : nullptr});
+        }
+        if (!prof::WritePrivateProfileEntries(file->c_str(), changes.data(), changes.size()))
+            return false;
+    }
+    return true;
+}
+
+void ResetBatch()
+{
+    t_batch.registry.reset();  // rolls back what was not committed
+    t_batch.ini.clear();
+    t_batch.failed = false;
+    t_batch.depth = 0;
+}
+
 }  // namespace
+
+// ---- SettingsBatch ---------------------------------------------------------
+
+SettingsBatch::SettingsBatch() : m_outer(t_batch.depth++ == 0) {}
+
+SettingsBatch::~SettingsBatch()
+{
+    if (m_ended)
+        return;
+    if (m_outer) {
+        ResetBatch();
+    } else {
+        t_batch.failed = true;
+        --t_batch.depth;
+    }
+}
+
+bool SettingsBatch::Commit()
+{
+    if (m_ended)
+        return false;
+    m_ended = true;
+    if (!m_outer) {
+        --t_batch.depth;
+        return !t_batch.failed;
+    }
+    bool ok = !t_batch.failed && WriteIniFiles(t_batch.ini);
+    if (ok && t_batch.registry)
+        ok = t_batch.registry->Commit() == reg::ERROR_SUCCESS;
+    ResetBatch();
+    return ok;
+}
 
 // ---- the settings root key path --------------------------------------------
 
@@ -271,24 +388,32 @@ void CDrxSettings::GetLong(const char* name, int32_t& out, int32_t defaultValue)
     GetInt(name, out, defaultValue);
 }
 
+bool CDrxSettings::WriteIni(const char* name, const char* text)
+{
+    const std::string file = IniFile();
+    if (InBatch())
+        return KeepIniWrite(file, GetKeyName(), name, text);
+    return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+}
+
 bool CDrxSettings::WriteString(const char* name, const char* text)
 {
-    if (m_bUseIniFile) {
-        const std::string file = IniFile();
-        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
-    }
+    if (m_bUseIniFile)
+        return WriteIni(name, text);
+    JoinRegistry();
     HKEY key = OpenOwnKey();
     if (key == nullptr)
-        return false;
+        return Note(false);
     if (name == nullptr) {
         // The object's key itself: closed, then deleted below the root.
         reg::CloseKey(key);
         HKEY root = OpenRootKey();
         if (root == nullptr)
-            return false;
-        const bool deleted = reg::DeleteKey(root, GetKeyName()) == reg::ERROR_SUCCESS;
+            return Note(false);
+        const reg::Status status = reg::DeleteKey(root, GetKeyName());
         reg::CloseKey(root);
-        return deleted;
+        Note(status == reg::ERROR_SUCCESS || status == reg::ERROR_FILE_NOT_FOUND);
+        return status == reg::ERROR_SUCCESS;
     }
     reg::Status status;
     if (text == nullptr)
@@ -296,6 +421,8 @@ bool CDrxSettings::WriteString(const char* name, const char* text)
     else
         status = reg::SetValue(key, name, reg::REG_SZ, text, static_cast<uint32_t>(std::strlen(text) + 1));
     reg::CloseKey(key);
+    // A value that is not there is as good as deleted.
+    Note(status == reg::ERROR_SUCCESS || (text == nullptr && status == reg::ERROR_FILE_NOT_FOUND));
     return status == reg::ERROR_SUCCESS;
 }
 
@@ -304,13 +431,13 @@ bool CDrxSettings::WriteDword(const char* name, uint32_t value)
     if (m_bUseIniFile) {
         char text[32];
         std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(value));  // "%ld" of a 32-bit long
-        const std::string file = IniFile();
-        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+        return WriteIni(name, text);
     }
+    JoinRegistry();
     reg::UniqueKey key(OpenOwnKey());
     if (!key)
-        return false;
-    return reg::SetDword(key.get(), name != nullptr ? name : "", value) == reg::ERROR_SUCCESS;
+        return Note(false);
+    return Note(reg::SetDword(key.get(), name != nullptr ? name : "", value) == reg::ERROR_SUCCESS);
 }
 
 bool CDrxSettings::WriteInt(const char* name, int32_t value)
@@ -318,8 +445,7 @@ bool CDrxSettings::WriteInt(const char* name, int32_t value)
     if (m_bUseIniFile) {
         char text[32];
         std::snprintf(text, sizeof text, "%d", value);
-        const std::string file = IniFile();
-        return prof::WritePrivateProfileString(GetKeyName().c_str(), name, text, file.c_str());
+        return WriteIni(name, text);
     }
     return WriteDword(name, static_cast<uint32_t>(value));
 }
@@ -401,12 +527,13 @@ bool CDrxSettings::DeleteSettingsKey()
         return false;
     char path[kDeleteKeyTreeChars];
     BoundedCopy(path, sizeof path, GetKeyName().c_str());
+    JoinRegistry();
     HKEY root = OpenRootKey();
     if (root == nullptr)
-        return false;
+        return Note(false);
     const bool deleted = DeleteKeyTree(root, path);
     reg::CloseKey(root);
-    return deleted;
+    return Note(deleted);
 }
 
 // ---- window placement ------------------------------------------------------
@@ -423,6 +550,7 @@ bool CDrxSettings::SaveWindowPlacement(PlacementWindow& window)
         placement.rcNormalPosition = stored;
 
     m_placement = placement;
+    SettingsBatch batch;
     WriteInt("ShowCmd", static_cast<int32_t>(placement.showCmd));
     WriteInt("MinLeft", placement.ptMinPosition.x);
     WriteInt("MinTop", placement.ptMinPosition.y);
@@ -432,7 +560,7 @@ bool CDrxSettings::SaveWindowPlacement(PlacementWindow& window)
     WriteInt("NormalTop", placement.rcNormalPosition.top);
     WriteInt("NormalRight", placement.rcNormalPosition.right);
     WriteInt("NormalBottom", placement.rcNormalPosition.bottom);
-    return true;
+    return batch.Commit();
 }
 
 bool CDrxSettings::RestoreWindowPlacement(PlacementWindow& window)
@@ -585,8 +713,9 @@ size_t CStringRegList::LoadList()
     return m_list.size();
 }
 
-void CStringRegList::SaveList()
+bool CStringRegList::SaveList()
 {
+    SettingsBatch batch;
     for (int i = 0; i < m_maxCount; ++i) {
         char valueName[16];
         std::snprintf(valueName, sizeof valueName, "%d", i + 1);
@@ -595,26 +724,30 @@ void CStringRegList::SaveList()
         else
             WriteString(valueName, nullptr);
     }
+    return batch.Commit();
 }
 
-void CStringRegList::Add(const std::string& text)
+bool CStringRegList::Add(const std::string& text)
 {
     const std::string entry = QVFC::LString(text).TrimLeft().TrimRight();
     if (entry.empty())
-        return;
+        return true;
     LoadList();
     m_list.erase(std::remove(m_list.begin(), m_list.end(), entry), m_list.end());
     m_list.insert(m_list.begin(), entry);
-    SaveList();
+    return SaveList();
 }
 
-void CStringRegList::Replace(const std::vector<std::string>& texts, bool replaceAll)
+bool CStringRegList::Replace(const std::vector<std::string>& texts, bool replaceAll)
 {
     if (replaceAll) {
+        // The deletion and the new list together: never an emptied history
+        // that the new list did not reach.
+        SettingsBatch batch;
         DeleteSettingsKey();
         m_list = texts;
         SaveList();
-        return;
+        return batch.Commit();
     }
     LoadList();
     m_list.erase(std::remove_if(m_list.begin(), m_list.end(),
@@ -623,7 +756,7 @@ void CStringRegList::Replace(const std::vector<std::string>& texts, bool replace
                                 }),
                  m_list.end());
     m_list.insert(m_list.begin(), texts.begin(), texts.end());
-    SaveList();
+    return SaveList();
 }
 
 // ---- MoveFileByCopy --------------------------------------------------------

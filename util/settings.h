@@ -18,6 +18,10 @@
 // fit, gives the caller's default; a write whose key cannot be opened does
 // nothing (and returns false).
 //
+// Batches: a Save of several values runs inside a SettingsBatch, so that it
+// is stored whole or not at all and a failed write makes the Save answer
+// false (see SettingsBatch below).
+//
 // Threads: the user-interface thread, as in the program. The calls keep no
 // process-wide state of their own apart from the root key path, which is
 // guarded, so other threads may use objects of their own.
@@ -97,6 +101,47 @@ public:
     virtual bool IsMaximized() const = 0;
 };
 
+// ---- Batches of writes -------------------------------------------------------
+
+// Several settings writes as one. While a SettingsBatch lives, every write
+// that a settings object makes on this thread joins it:
+// - registry writes (values, deletions, key deletions) go into one registry
+//   transaction (platform::registry::Transaction), begun at the first of
+//   them; reads made after it see the pending values;
+// - INI writes are kept and written at Commit, each file in one
+//   read-change-write (platform::profile::WritePrivateProfileEntries); reads
+//   see the file as it was until then.
+// Commit answers true when every write succeeded and the stores took them
+// all. Otherwise, and when the batch ends without Commit, nothing of it is
+// stored (in the registry and in each INI file alike) and Commit answers
+// false. Inside a batch a registry write answers for itself as always; an
+// INI write answers true once it is kept (its failure comes at Commit).
+// Deleting a value or key that is not there does not fail a batch.
+//
+// Batches nest: an inner one joins the outer one; its Commit stores nothing
+// and answers whether everything so far succeeded, and ending it without
+// Commit fails the outer one. Only the outermost Commit stores.
+//
+// Several INI files, or INI files and the registry, are stored one after the
+// other (the files first, then the registry transaction): a failure after a
+// file was replaced leaves that file replaced.
+//
+// Threads: a batch belongs to the thread that made it and ends there; while
+// its registry transaction is open other threads' registry calls wait.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    bool Commit();
+
+private:
+    bool m_outer;
+    bool m_ended = false;
+};
+
 // ---- The settings base ------------------------------------------------------
 
 class CDrxSettings {
@@ -162,7 +207,7 @@ public:
 
     // Writes. name null: registry: deletes the object's key (only when it has
     // no subkeys); INI: removes the section. text null: removes the value
-    // (entry). Result true on success.
+    // (entry). Result true on success (inside a batch, INI writes: kept).
     bool WriteString(const char* name, const char* text);
     bool WriteString(const char* name, const std::string& text) { return WriteString(name, text.c_str()); }
     bool WriteDword(const char* name, uint32_t value);
@@ -184,7 +229,9 @@ public:
 
     // The window's placement stored as the nine whole numbers
     // ShowCmd, MinLeft, MinTop, MaxLeft, MaxTop, NormalLeft, NormalTop,
-    // NormalRight, NormalBottom below the object's key. Both always true.
+    // NormalRight, NormalBottom below the object's key. Saving writes the
+    // nine in one batch and answers whether they were stored; restoring
+    // always answers true.
     bool SaveWindowPlacement(PlacementWindow& window);
     bool RestoreWindowPlacement(PlacementWindow& window);
 
@@ -199,6 +246,8 @@ protected:
 private:
     // Opens the key for one value: OpenKey(GetKeyName()).
     HKEY OpenOwnKey();
+    // An INI write: kept inside a batch, else written at once.
+    bool WriteIni(const char* name, const char* text);
     std::string IniFile() const;
 };
 
@@ -265,14 +314,16 @@ public:
     // the count.
     size_t LoadList();
     // Writes m_list's first maxCount entries as "1".. and deletes the values
-    // beyond the list's end.
-    void SaveList();
-    // Trims text; ignores an empty one; else puts it first (removing stored
-    // equal entries, case-sensitive) and saves.
-    void Add(const std::string& text);
+    // beyond the list's end, in one batch: false, and the stored list as it
+    // was, when a write fails.
+    bool SaveList();
+    // Trims text; ignores an empty one (true); else puts it first (removing
+    // stored equal entries, case-sensitive) and saves (SaveList's result).
+    bool Add(const std::string& text);
     // replaceAll false: the given texts first, then the stored ones not among
-    // them; replaceAll true: the key is deleted and the given texts saved alone.
-    void Replace(const std::vector<std::string>& texts, bool replaceAll);
+    // them; replaceAll true: the key is deleted and the given texts saved
+    // alone. One batch, deletion included; false when it was not stored.
+    bool Replace(const std::vector<std::string>& texts, bool replaceAll);
 
     const std::vector<std::string>& List() const { return m_list; }
     std::vector<std::string>& List() { return m_list; }

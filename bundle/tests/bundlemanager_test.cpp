@@ -7,6 +7,7 @@
 
 #include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
+#include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
@@ -498,6 +499,27 @@ TEST_F(BundleManagerTest, AutoSaveRecord)
     EXPECT_EQ(cleared.TempFolder, "");
     EXPECT_EQ(cleared.PTZFileName, "");
     EXPECT_FALSE(cleared.AutoSaveActive);
+}
+
+// A registry write failing midway leaves the whole record as it was, and
+// the Save says so.
+TEST_F(BundleManagerTest, AutoSaveRecordIsSavedWhole)
+{
+    CPTZAutoSaveSettings record;
+    record.TempFolder = "/old";
+    record.PTZFileName = "old.ptz";
+    ASSERT_TRUE(record.Save());
+    record.TempFolder = "/new";
+    record.PTZFileName = "new.ptz";
+    record.AutoSaveActive = true;
+    platform::registry::testing::FailWriteStatementAfter(2);
+    EXPECT_FALSE(record.Save());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    CPTZAutoSaveSettings back;
+    back.Load();
+    EXPECT_EQ(back.TempFolder, "/old");
+    EXPECT_EQ(back.PTZFileName, "old.ptz");
+    EXPECT_FALSE(back.AutoSaveActive);
 }
 
 // The transcript library sees the open bundle through the manager while it

@@ -183,21 +183,42 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
     return negative ? 0u - number : number;
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+namespace {
+
+// Whether a write keeps to the lines it names (see the header).
+bool AcceptableWrite(const char* section, const char* key, const char* value)
 {
-    if (section == nullptr || file == nullptr || HasLineBreak(section) || (key != nullptr && HasLineBreak(key)) ||
-        (value != nullptr && HasLineBreak(value))) {
-        t_lastError = ERROR_INVALID_PARAMETER;
+    if (section == nullptr || HasLineBreak(section) || (key != nullptr && HasLineBreak(key)) ||
+        (value != nullptr && HasLineBreak(value)))
         return false;
-    }
     if (key != nullptr) {
         const std::string_view name = key;
         const size_t first = name.find_first_not_of(" \t");
         if (name.find('=') != std::string_view::npos ||
-            (first != std::string_view::npos && (name[first] == ';' || name[first] == '['))) {
-            t_lastError = ERROR_INVALID_PARAMETER;
+            (first != std::string_view::npos && (name[first] == ';' || name[first] == '[')))
             return false;
-        }
+    }
+    return true;
+}
+
+// Applies one write to the document; whether anything changed.
+bool ApplyWrite(ProfileDocument& document, const char* section, const char* key, const char* value)
+{
+    if (key == nullptr)
+        return document.DeleteSection(section);
+    if (value == nullptr)
+        return document.DeleteKey(section, key);
+    document.SetValue(section, key, value);
+    return true;
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+{
+    if (file == nullptr || !AcceptableWrite(section, key, value)) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return false;
     }
 
     std::string bytes;
@@ -209,18 +230,39 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         return false;
     }
     ProfileDocument document = ProfileDocument::Parse(bytes);
-    bool changed = true;
-    if (key == nullptr)
-        changed = document.DeleteSection(section);
-    else if (value == nullptr)
-        changed = document.DeleteKey(section, key);
-    else
-        document.SetValue(section, key, value);
+    const bool changed = ApplyWrite(document, section, key, value);
     if (!changed) {
         t_lastError = ERROR_SUCCESS;
         return true;
     }
     error = ReplaceFile(file, document.Serialize());
+    t_lastError = error;
+    return error == ERROR_SUCCESS;
+}
+
+bool WritePrivateProfileEntries(const char* file, const ProfileWrite* writes, size_t count)
+{
+    if (file == nullptr || (writes == nullptr && count > 0)) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!AcceptableWrite(writes[i].section, writes[i].key, writes[i].value)) {
+            t_lastError = ERROR_INVALID_PARAMETER;
+            return false;
+        }
+    }
+    std::string bytes;
+    int32_t error = ERROR_SUCCESS;
+    if (ReadFile(file, &bytes, &error) == Load::Failed) {
+        t_lastError = error;
+        return false;
+    }
+    ProfileDocument document = ProfileDocument::Parse(bytes);
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i)
+        changed = ApplyWrite(document, writes[i].section, writes[i].key, writes[i].value) || changed;
+    error = changed ? ReplaceFile(file, document.Serialize()) : ERROR_SUCCESS;
     t_lastError = error;
     return error == ERROR_SUCCESS;
 }

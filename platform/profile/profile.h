@@ -54,6 +54,24 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
 // alone. Result true on success.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
+// One change for WritePrivateProfileEntries, with the meanings of
+// WritePrivateProfileString's arguments (key null: the section goes; value
+// null: the entry goes). The texts are the caller's.
+struct ProfileWrite {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Several changes of one file in one read-change-write: they are applied in
+// order to the file's text and the file is replaced once, so it holds either
+// all of them or none. Every change is checked first by the rules of
+// WritePrivateProfileString; one that would be refused fails the whole call
+// (ERROR_INVALID_PARAMETER) before the file is read. No change at all, or
+// only deletions of what is not there, leaves the file alone. Result true on
+// success.
+bool WritePrivateProfileEntries(const char* file, const ProfileWrite* writes, size_t count);
+
 // The error of this thread's last call above (ERROR_SUCCESS after success).
 int32_t ProfileLastError();
 

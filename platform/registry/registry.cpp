@@ -48,11 +48,18 @@ std::atomic<int> g_failAfter{-1};
 // One connection per hive and process, reopened when the environment moves
 // the file (tests do) or when the process is a fork of the one that opened it.
 struct Store {
-    std::mutex mutex;
+    // Recursive: an open Transaction holds it, and the calls made inside
+    // take it again on the same thread.
+    std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     std::string path;
     pid_t pid = 0;
     std::chrono::steady_clock::time_point busySince;  // for OnBusy
+    // Open Transaction objects (of the thread holding the mutex), and what
+    // spoiled the transaction they share: its begin failed, or SQLite
+    // dropped it after an error. Calls made in a spoiled one fail with it.
+    int batchDepth = 0;
+    Status batchError = ERROR_SUCCESS;
 
     ~Store()
     {
@@ -219,32 +226,52 @@ int Run(Statement& statement)
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
-class Transaction {
+// One call's changes as a unit: a transaction of its own, or, inside an open
+// Transaction of the caller (store in a batch), a savepoint within it, so
+// that a call that fails takes back its own part and no more.
+class Work {
 public:
-    Transaction(sqlite3* db, bool write) : db_(db)
+    Work(sqlite3* db, bool write, Store* store = nullptr)
+        : db_(db), store_(store != nullptr && store->batchDepth > 0 ? store : nullptr)
     {
-        rc_ = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+        rc_ = Exec(db, store_ != nullptr ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
         open_ = rc_ == SQLITE_OK;
     }
-    ~Transaction()
+    ~Work()
     {
-        if (open_)
+        if (!open_)
+            return;
+        if (store_ == nullptr) {
             Exec(db_, "ROLLBACK");
+            return;
+        }
+        Exec(db_, "ROLLBACK TO call");
+        Exec(db_, "RELEASE call");
+        NoteLost();
     }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
 
     int BeginResult() const { return rc_; }
     int Commit()
     {
-        const int rc = Exec(db_, "COMMIT");
+        const int rc = Exec(db_, store_ != nullptr ? "RELEASE call" : "COMMIT");
         if (rc == SQLITE_OK)
             open_ = false;
         return rc;
     }
 
 private:
+    // SQLite ends a transaction by itself after some errors (I/O, full disk,
+    // memory); the calls after it would each commit alone.
+    void NoteLost()
+    {
+        if (sqlite3_get_autocommit(db_) != 0 && store_->batchError == ERROR_SUCCESS)
+            store_->batchError = ERROR_REGISTRY_IO_FAILED;
+    }
+
     sqlite3* db_;
+    Store* store_;
     int rc_;
     bool open_;
 };
@@ -261,7 +288,7 @@ int UserVersion(sqlite3* db, int* version)
 
 int CreateSchema(sqlite3* db)
 {
-    Transaction transaction(db, true);
+    Work transaction(db, true);
     if (transaction.BeginResult() != SQLITE_OK)
         return transaction.BeginResult();
     int version = 0;
@@ -357,11 +384,27 @@ Status OpenReadOnly(Store& store)
 class Session {
 public:
     explicit Session(Hive hive) : hive_(hive), store_(g_stores[static_cast<int>(hive)]), lock_(store_.mutex) {}
+    ~Session()
+    {
+        // A failed read can end the caller's transaction as well.
+        if (store_.batchDepth > 0 && store_.db != nullptr && store_.batchError == ERROR_SUCCESS &&
+            sqlite3_get_autocommit(store_.db) != 0)
+            store_.batchError = ERROR_REGISTRY_IO_FAILED;
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // db() is null afterwards only for a missing HKEY_LOCAL_MACHINE file.
     Status Open()
     {
         const std::string path = PathOf(hive_);
+        if (store_.batchDepth > 0) {
+            // Inside the caller's transaction: its connection or nothing.
+            if (store_.batchError != ERROR_SUCCESS)
+                return store_.batchError;
+            return store_.db != nullptr && store_.path == path && store_.pid == getpid() ? ERROR_SUCCESS
+                                                                                          : ERROR_REGISTRY_IO_FAILED;
+        }
         if (store_.db != nullptr && store_.pid != getpid())
             store_.db = nullptr;  // the parent's connection: never touch it in a fork
         if (store_.db != nullptr && store_.path == path)
@@ -383,11 +426,12 @@ public:
 
     sqlite3* db() const { return store_.db; }
     const std::string& path() const { return store_.path; }
+    Store* store() const { return &store_; }
 
 private:
     Hive hive_;
     Store& store_;
-    std::lock_guard<std::mutex> lock_;
+    std::lock_guard<std::recursive_mutex> lock_;
 };
 
 std::string Fold(std::string_view name)
@@ -528,7 +572,7 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
     } else {
         {
             // Most opens find the key: look first without taking the write lock.
-            Transaction reading(session.db(), false);
+            Work reading(session.db(), false, session.store());
             if (reading.BeginResult() != SQLITE_OK)
                 return FromSqlite(reading.BeginResult());
             status = Resolve(session.db(), parent->id, parts, &id);
@@ -536,7 +580,7 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
         if (status == ERROR_FILE_NOT_FOUND && create) {
             if (parent->hive == Hive::LocalMachine || (parent->access & KEY_WRITE) == 0)
                 return ERROR_ACCESS_DENIED;
-            Transaction writing(session.db(), true);
+            Work writing(session.db(), true, session.store());
             if (writing.BeginResult() != SQLITE_OK)
                 return FromSqlite(writing.BeginResult());
             status = CheckKey(session, parent);  // it may have gone since
@@ -611,7 +655,7 @@ Status DeleteKeyOrTree(HKEY parent, std::string_view subKey, bool tree)
     status = Begin(session, parent, emptyParent ? KEY_WRITE : 0);
     if (status != ERROR_SUCCESS)
         return status;
-    Transaction writing(session.db(), true);
+    Work writing(session.db(), true, session.store());
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
     int64_t id = 0;
@@ -712,7 +756,7 @@ Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data
     Status status = Begin(session, key, KEY_WRITE);
     if (status != ERROR_SUCCESS)
         return status;
-    Transaction writing(session.db(), true);
+    Work writing(session.db(), true, session.store());
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
     status = CheckKey(session, key);
@@ -752,7 +796,7 @@ Status DeleteValue(HKEY key, std::string_view name)
     Status status = Begin(session, key, KEY_WRITE);
     if (status != ERROR_SUCCESS)
         return status;
-    Transaction writing(session.db(), true);
+    Work writing(session.db(), true, session.store());
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
     Statement remove(session.db(), "DELETE FROM vals WHERE key = ? AND fold = ?", true);
@@ -852,7 +896,9 @@ Status EnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameChars, uint
 void CloseStores()
 {
     for (Store& store : g_stores) {
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<std::recursive_mutex> lock(store.mutex);
+        if (store.batchDepth > 0)
+            continue;  // this thread's open Transaction still needs it
         if (store.db != nullptr && store.pid == getpid())
             sqlite3_close_v2(store.db);
         store.db = nullptr;
@@ -883,6 +929,75 @@ std::string_view StatusName(Status status)
     case ERROR_KEY_DELETED: return "ERROR_KEY_DELETED";
     default: return "ERROR_UNKNOWN";
     }
+}
+
+// ---- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(HKEY root)
+    : hive_(static_cast<int>(root != nullptr && root->hive == Hive::LocalMachine ? Hive::LocalMachine
+                                                                                  : Hive::CurrentUser))
+{
+    Store& store = g_stores[hive_];
+    store.mutex.lock();
+    if (store.batchDepth++ > 0)
+        return;  // joins the open one
+    outer_ = true;
+    Status status = ERROR_ACCESS_DENIED;
+    if (static_cast<Hive>(hive_) == Hive::CurrentUser) {
+        Session session(Hive::CurrentUser);
+        store.batchDepth = 0;  // opened as an ordinary call
+        status = session.Open();
+        store.batchDepth = 1;
+        if (status == ERROR_SUCCESS)
+            status = FromSqlite(Exec(session.db(), "BEGIN IMMEDIATE"));
+    }
+    store.batchError = status;
+}
+
+Transaction::~Transaction()
+{
+    if (ended_)
+        return;
+    Store& store = g_stores[hive_];
+    if (outer_) {
+        if (store.db != nullptr && sqlite3_get_autocommit(store.db) == 0)
+            Exec(store.db, "ROLLBACK");
+    } else if (store.batchError == ERROR_SUCCESS) {
+        store.batchError = ERROR_REGISTRY_IO_FAILED;
+    }
+    End();
+}
+
+void Transaction::End()
+{
+    Store& store = g_stores[hive_];
+    ended_ = true;
+    if (--store.batchDepth == 0)
+        store.batchError = ERROR_SUCCESS;
+    store.mutex.unlock();
+}
+
+Status Transaction::State() const
+{
+    return ended_ ? ERROR_INVALID_HANDLE : g_stores[hive_].batchError;
+}
+
+Status Transaction::Commit()
+{
+    if (ended_)
+        return ERROR_INVALID_HANDLE;
+    Store& store = g_stores[hive_];
+    Status status = store.batchError;
+    if (outer_) {
+        const bool open = store.db != nullptr && sqlite3_get_autocommit(store.db) == 0;
+        if (status == ERROR_SUCCESS)
+            status = open ? FromSqlite(Exec(store.db, "COMMIT")) : ERROR_REGISTRY_IO_FAILED;
+        // A COMMIT that failed (busy, I/O) may leave the transaction open.
+        if (status != ERROR_SUCCESS && store.db != nullptr && sqlite3_get_autocommit(store.db) == 0)
+            Exec(store.db, "ROLLBACK");
+    }
+    End();
+    return status;
 }
 
 namespace testing {

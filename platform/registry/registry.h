@@ -146,6 +146,47 @@ Status EnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameChars, uint
                  uint8_t* data, uint32_t* dataSize);
 Status EnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type, std::vector<uint8_t>* data);
 
+// Several calls as one: while a Transaction lives, every call this thread
+// makes on the hive of root joins one SQLite transaction (BEGIN IMMEDIATE),
+// and Commit applies them together; a Transaction that ends without Commit
+// rolls all of them back. Each call inside still answers for itself, and one
+// that fails takes back only its own part; the caller decides whether the
+// rest is committed (the settings layer's batches commit nothing after a
+// failed write). A transaction whose begin failed, or that SQLite dropped
+// after an error, fails every call made in it and its Commit.
+//
+// Threads and processes: the hive stays locked for the Transaction's life:
+// calls from other threads wait for it, writers in other processes wait up
+// to the busy timeout. It is made, used and ended on one thread, and that
+// thread must not wait for another thread that uses the hive meanwhile.
+// A Transaction made while one is open on the same thread joins it: its
+// Commit applies nothing and answers the outer one's state, and ending it
+// without Commit spoils the outer one (ERROR_REGISTRY_IO_FAILED).
+// HKEY_LOCAL_MACHINE takes no writes: a Transaction on it answers
+// ERROR_ACCESS_DENIED.
+class Transaction {
+public:
+    explicit Transaction(HKEY root = HKEY_CURRENT_USER);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // ERROR_SUCCESS while the transaction can still be committed, else what
+    // spoiled it.
+    Status State() const;
+    // Applies every call made in it (the outermost one only) and ends it;
+    // ERROR_SUCCESS, or the error that left everything as it was before.
+    // A second Commit answers ERROR_INVALID_HANDLE.
+    Status Commit();
+
+private:
+    void End();
+
+    int hive_;
+    bool outer_ = false;
+    bool ended_ = false;
+};
+
 // Closes the SQLite connections this process holds (open handles stay valid
 // and reopen on use). For tests that copy or inspect the files, and for a
 // tidy exit.

@@ -21,6 +21,7 @@ CCompanyInfo::~CCompanyInfo() = default;
 
 bool CCompanyInfo::Save(const char*)
 {
+    SettingsBatch batch;
     WriteString("CompanyName", m_companyName);
     WriteString("PhoneNumber", m_phone);
     WriteString("FaxNumber", m_fax);
@@ -29,7 +30,7 @@ bool CCompanyInfo::Save(const char*)
     WriteString("AboutText", m_aboutText);
     WriteString("SchedulingPage", m_schedulingPage);
     WriteString("AdminSite", m_adminSite);
-    return true;
+    return batch.Commit();
 }
 
 bool CCompanyInfo::Load(const char*)
@@ -251,13 +252,14 @@ void CHdrFtr::ExpandFields(CHdrFtr& target, const char* pageHeader, const char* 
 
 bool CHdrFtr::Save(const char*)
 {
+    SettingsBatch batch;
     for (int i = 0; i < kPositions; ++i)
         WriteString(kLeftNames[i], GetLeft(i));
     for (int i = 0; i < kPositions; ++i)
         WriteString(kCenterNames[i], GetCenter(i));
     for (int i = 0; i < kPositions; ++i)
         WriteString(kRightNames[i], GetRight(i));
-    return true;
+    return batch.Commit();
 }
 
 bool CHdrFtr::Load(const char*)
@@ -310,8 +312,9 @@ CSplashText::~CSplashText() = default;
 
 bool CSplashText::Save(const char*)
 {
+    SettingsBatch batch;  // so that a theme's Save hears of a failure
     WriteString("SplashText", m_text);
-    return true;
+    return batch.Commit();
 }
 
 bool CSplashText::Load(const char*)

@@ -5,7 +5,8 @@
 // Each is a registry-stored object (rgsobject.h) below its theme's key; it
 // keeps its texts as Windows-1252 bytes. Threads: the user-interface thread.
 // Failures: registry values that are missing or too long read as defaults;
-// nothing is reported.
+// nothing is shown. Each Save is one settings batch: after a failed write
+// every value stays as it was and Save answers false.
 #pragma once
 
 #include "transcript/themes/rgsobject.h"

@@ -42,7 +42,159 @@ bool ReadFlag(CTXAuxReader& r, bool& flag)
     return true;
 }
 
+// ---- rows of the field tables ----
+
+enum FieldOptions : unsigned {
+    kCopiedAndCompared = 0,
+    kNotCopied = 1,
+    kNotCompared = 2,
+    kCaseKey = 4,
+};
+
+template <class S>
+constexpr PrintSetupField<S> Row(const char* key, PrintSetupFieldKind kind, unsigned options)
+{
+    return {key,     kind, nullptr, nullptr, nullptr, nullptr, (options & kNotCopied) == 0,
+            (options & kNotCompared) == 0, (options & kCaseKey) != 0, nullptr};
+}
+
+template <class S>
+constexpr PrintSetupField<S> Number(const char* key, int32_t S::*member, unsigned options = kCopiedAndCompared,
+                                    const char* olderKey = nullptr)
+{
+    PrintSetupField<S> row = Row<S>(key, PrintSetupFieldKind::kNumber, options);
+    row.number = member;
+    row.olderKey = olderKey;
+    return row;
+}
+
+template <class S>
+constexpr PrintSetupField<S> Flag(const char* key, bool S::*member, unsigned options = kCopiedAndCompared)
+{
+    PrintSetupField<S> row = Row<S>(key, PrintSetupFieldKind::kFlag, options);
+    row.flag = member;
+    return row;
+}
+
+template <class S>
+constexpr PrintSetupField<S> Font(const char* key, std::string S::*member, unsigned options = kCopiedAndCompared)
+{
+    PrintSetupField<S> row = Row<S>(key, PrintSetupFieldKind::kFont, options);
+    row.text = member;
+    return row;
+}
+
+template <class S>
+constexpr PrintSetupField<S> Text(const char* key, std::string S::*member, unsigned options = kCopiedAndCompared)
+{
+    PrintSetupField<S> row = Row<S>(key, PrintSetupFieldKind::kText, options);
+    row.text = member;
+    return row;
+}
+
+template <class S>
+constexpr PrintSetupField<S> Issues(const char* key, std::vector<int32_t> S::*member, unsigned options)
+{
+    PrintSetupField<S> row = Row<S>(key, PrintSetupFieldKind::kIssueList, options);
+    row.issues = member;
+    return row;
+}
+
 }  // namespace
+
+// ---- the operations over the tables -------------------------------------------
+
+template <class Setup>
+void CBasePS::SaveFields(std::span<const PrintSetupField<Setup>> fields)
+{
+    Setup& self = static_cast<Setup&>(*this);
+    for (const PrintSetupField<Setup>& f : fields) {
+        if (f.key == nullptr)
+            continue;
+        if (f.caseKey)
+            szOverrideKeyName = CaseKeyName();
+        switch (f.kind) {
+        case PrintSetupFieldKind::kNumber: WriteInt(f.key, self.*f.number); break;
+        case PrintSetupFieldKind::kFlag: WriteInt(f.key, self.*f.flag ? 1 : 0); break;
+        case PrintSetupFieldKind::kFont:
+        case PrintSetupFieldKind::kText: WriteString(f.key, self.*f.text); break;
+        case PrintSetupFieldKind::kIssueList: WriteString(f.key, CTxPS::FormatIssueList(self.*f.issues)); break;
+        }
+        if (f.caseKey)
+            szOverrideKeyName.clear();
+    }
+}
+
+template <class Setup>
+void CBasePS::LoadFields(std::span<const PrintSetupField<Setup>> fields)
+{
+    Setup& self = static_cast<Setup&>(*this);
+    for (const PrintSetupField<Setup>& f : fields) {
+        if (f.key == nullptr)
+            continue;
+        if (f.caseKey)
+            szOverrideKeyName = CaseKeyName();
+        for (const char* name : {f.olderKey, f.key}) {
+            if (name == nullptr)
+                continue;
+            switch (f.kind) {
+            case PrintSetupFieldKind::kNumber: GetInt(name, self.*f.number, self.*f.number); break;
+            case PrintSetupFieldKind::kFlag: GetBool(name, self.*f.flag, self.*f.flag); break;
+            case PrintSetupFieldKind::kFont: GetFont(name, self.*f.text); break;
+            case PrintSetupFieldKind::kText: {
+                const std::string current = self.*f.text;
+                GetString(name, self.*f.text, current.c_str(), 255);
+                break;
+            }
+            case PrintSetupFieldKind::kIssueList: {
+                // A missing list reads as "" and so as "all issues".
+                std::string text;
+                GetString(name, text, "", 255);
+                self.*f.issues = CTxPS::ParseIssueList(text);
+                break;
+            }
+            }
+        }
+        if (f.caseKey)
+            szOverrideKeyName.clear();
+    }
+}
+
+template <class Setup>
+void CBasePS::CopyFields(Setup& target, const Setup& source, std::span<const PrintSetupField<Setup>> fields)
+{
+    for (const PrintSetupField<Setup>& f : fields) {
+        if (!f.copied)
+            continue;
+        switch (f.kind) {
+        case PrintSetupFieldKind::kNumber: target.*f.number = source.*f.number; break;
+        case PrintSetupFieldKind::kFlag: target.*f.flag = source.*f.flag; break;
+        case PrintSetupFieldKind::kFont:
+        case PrintSetupFieldKind::kText: target.*f.text = source.*f.text; break;
+        case PrintSetupFieldKind::kIssueList: target.*f.issues = source.*f.issues; break;
+        }
+    }
+}
+
+template <class Setup>
+bool CBasePS::EqualFields(const Setup& a, const Setup& b, std::span<const PrintSetupField<Setup>> fields)
+{
+    for (const PrintSetupField<Setup>& f : fields) {
+        if (!f.compared)
+            continue;
+        bool equal = true;
+        switch (f.kind) {
+        case PrintSetupFieldKind::kNumber: equal = a.*f.number == b.*f.number; break;
+        case PrintSetupFieldKind::kFlag: equal = a.*f.flag == b.*f.flag; break;
+        case PrintSetupFieldKind::kFont: equal = EqualNoCase(a.*f.text, b.*f.text); break;
+        case PrintSetupFieldKind::kText: equal = a.*f.text == b.*f.text; break;
+        case PrintSetupFieldKind::kIssueList: equal = a.*f.issues == b.*f.issues; break;
+        }
+        if (!equal)
+            return false;
+    }
+    return true;
+}
 
 // ---- adjustments ------------------------------------------------------------
 
@@ -133,100 +285,83 @@ void CBasePS::GetFont(const char* name, std::string& font)
     GetString(name, font, current.c_str(), kFontField - 1);
 }
 
+// The base record. Members not listed are none of these: the read-only
+// flag, the adjustments (read by LoadAdjustments), the override key name and
+// the two flags.
+std::span<const PrintSetupField<CBasePS>> CBasePS::Fields()
+{
+    using S = CBasePS;
+    static const PrintSetupField<S> kFields[] = {
+        Number("ExternalBorder", &S::nExternalBorder),
+        Number("InternalBorder", &S::nInternalBorder),
+        Number("ExternalShadow", &S::nExternalShadow),
+        Number("BorderLeft", &S::nBorderLeft),
+        Number("BorderRight", &S::nBorderRight),
+        Number("BorderTop", &S::nBorderTop),
+        Number("BorderBottom", &S::nBorderBottom),
+        Number("BorderCover", &S::nBorderCover),
+        Number("BorderBody", &S::nBorderBody),
+        Number("LeftMargin", &S::nLeftMargin),
+        Number("RightMargin", &S::nRightMargin),
+        Number("TopMargin", &S::nTopMargin),
+        Number("BottomMargin", &S::nBottomMargin),
+        Font("FullSizedFont", &S::szFullSizedFont),
+        Number("FullSizedPitch", &S::nFullSizedPitch),
+        Number("FullSizedBold", &S::nFullSizedBold),
+        Font("WordIndexFont", &S::szWordIndexFont),
+        Number("WordIndexPitch", &S::nWordIndexPitch),
+        Number("WordIndexBold", &S::nWordIndexBold),
+        Font("HdrFtrFont", &S::szHdrFtrFont),
+        Number("HdrFtrPitch", &S::nHdrFtrPitch),
+        Number("HdrFtrBold", &S::nHdrFtrBold),
+        Number("HdrFtrPadding", &S::nHdrFtrPadding),
+        Number("NoCoverPagePrint", &S::nNoCoverPagePrint),
+        Number("BlankDuplexAfterCover", &S::nBlankDuplexAfterCover),
+        Number("PageNumSwapDuplex", &S::nPageNumSwapDuplex),
+        Number("PageNumPage", &S::nPageNumPage),
+        Number("PageNumPos", &S::nPageNumPos),
+        Number("PageNumInsideHdrFtr", &S::nPageNumInsideHdrFtr),
+        Number("PageNumInMargin", &S::nPageNumInMargin),
+        Number("HdrOnCondensedPgs", &S::nHdrOnCondensedPgs),
+        Flag("PageNumberBrackets", &S::bPageNumberBrackets),
+        Font("PageNumberFont", &S::szPageNumberFont),
+        Number("PageNumberPitch", &S::nPageNumberPitch),
+        Number("PageNumberBold", &S::nPageNumberBold),
+        Number("CondensedPagePos", &S::nCondensedPagePos),
+        Number("PageRangePos", &S::nPageRangePos),
+        Number("PageOrderPos", &S::nPageOrderPos),
+        Number("ZoomPercent", &S::nZoomPercent),
+        // The zoom scale belongs to the view the setup is shown in.
+        Number("ZoomScale", &S::nZoomScale, kNotCopied),
+        Flag("IsBestFit", &S::bIsBestFit),
+        // Kept in memory and in the transcript copy only.
+        Number(nullptr, &S::nFurtherValue),
+        Number(nullptr, &S::nValue1),
+        Number(nullptr, &S::nValue2),
+        Number(nullptr, &S::nValue3),
+        Number(nullptr, &S::nCondensed),
+        Flag(nullptr, &S::bWordIndexUsesFullSizeFont),
+        // Where the case-specific values go, not part of the layout.
+        Text(nullptr, &S::szCasePrefix, kNotCompared),
+    };
+    return kFields;
+}
+
 bool CBasePS::Save(const char* location)
 {
     if (bReadOnly)
         return false;
+    SettingsBatch batch;
     CRgsObject::Save(location);
-    WriteInt("ExternalBorder", nExternalBorder);
-    WriteInt("InternalBorder", nInternalBorder);
-    WriteInt("ExternalShadow", nExternalShadow);
-    WriteInt("BorderLeft", nBorderLeft);
-    WriteInt("BorderRight", nBorderRight);
-    WriteInt("BorderTop", nBorderTop);
-    WriteInt("BorderBottom", nBorderBottom);
-    WriteInt("BorderCover", nBorderCover);
-    WriteInt("BorderBody", nBorderBody);
-    WriteInt("LeftMargin", nLeftMargin);
-    WriteInt("RightMargin", nRightMargin);
-    WriteInt("TopMargin", nTopMargin);
-    WriteInt("BottomMargin", nBottomMargin);
-    WriteString("FullSizedFont", szFullSizedFont);
-    WriteInt("FullSizedPitch", nFullSizedPitch);
-    WriteInt("FullSizedBold", nFullSizedBold);
-    WriteString("WordIndexFont", szWordIndexFont);
-    WriteInt("WordIndexPitch", nWordIndexPitch);
-    WriteInt("WordIndexBold", nWordIndexBold);
-    WriteString("HdrFtrFont", szHdrFtrFont);
-    WriteInt("HdrFtrPitch", nHdrFtrPitch);
-    WriteInt("HdrFtrBold", nHdrFtrBold);
-    WriteInt("HdrFtrPadding", nHdrFtrPadding);
-    WriteInt("NoCoverPagePrint", nNoCoverPagePrint);
-    WriteInt("BlankDuplexAfterCover", nBlankDuplexAfterCover);
-    WriteInt("PageNumSwapDuplex", nPageNumSwapDuplex);
-    WriteInt("PageNumPage", nPageNumPage);
-    WriteInt("PageNumPos", nPageNumPos);
-    WriteInt("PageNumInsideHdrFtr", nPageNumInsideHdrFtr);
-    WriteInt("PageNumInMargin", nPageNumInMargin);
-    WriteInt("HdrOnCondensedPgs", nHdrOnCondensedPgs);
-    WriteInt("PageNumberBrackets", bPageNumberBrackets ? 1 : 0);
-    WriteString("PageNumberFont", szPageNumberFont);
-    WriteInt("PageNumberPitch", nPageNumberPitch);
-    WriteInt("PageNumberBold", nPageNumberBold);
-    WriteInt("CondensedPagePos", nCondensedPagePos);
-    WriteInt("PageRangePos", nPageRangePos);
-    WriteInt("PageOrderPos", nPageOrderPos);
-    WriteInt("ZoomPercent", nZoomPercent);
-    WriteInt("ZoomScale", nZoomScale);
-    WriteInt("IsBestFit", bIsBestFit ? 1 : 0);
-    return true;
+    SaveFields(Fields());
+    return batch.Commit();
 }
 
 bool CBasePS::Load(const char* location)
 {
     CRgsObject::Load(location);
     LoadAdjustments();
-    GetInt("ExternalBorder", nExternalBorder, nExternalBorder);
-    GetInt("InternalBorder", nInternalBorder, nInternalBorder);
-    GetInt("ExternalShadow", nExternalShadow, nExternalShadow);
-    GetInt("BorderLeft", nBorderLeft, nBorderLeft);
-    GetInt("BorderRight", nBorderRight, nBorderRight);
-    GetInt("BorderTop", nBorderTop, nBorderTop);
-    GetInt("BorderBottom", nBorderBottom, nBorderBottom);
-    GetInt("BorderCover", nBorderCover, nBorderCover);
-    GetInt("BorderBody", nBorderBody, nBorderBody);
-    GetInt("LeftMargin", nLeftMargin, nLeftMargin);
-    GetInt("RightMargin", nRightMargin, nRightMargin);
-    GetInt("TopMargin", nTopMargin, nTopMargin);
-    GetInt("BottomMargin", nBottomMargin, nBottomMargin);
-    GetFont("FullSizedFont", szFullSizedFont);
-    GetInt("FullSizedPitch", nFullSizedPitch, nFullSizedPitch);
-    GetInt("FullSizedBold", nFullSizedBold, nFullSizedBold);
-    GetFont("WordIndexFont", szWordIndexFont);
-    GetInt("WordIndexPitch", nWordIndexPitch, nWordIndexPitch);
-    GetInt("WordIndexBold", nWordIndexBold, nWordIndexBold);
-    GetInt("NoCoverPagePrint", nNoCoverPagePrint, nNoCoverPagePrint);
-    GetInt("BlankDuplexAfterCover", nBlankDuplexAfterCover, nBlankDuplexAfterCover);
-    GetFont("HdrFtrFont", szHdrFtrFont);
-    GetInt("HdrFtrPitch", nHdrFtrPitch, nHdrFtrPitch);
-    GetInt("HdrFtrBold", nHdrFtrBold, nHdrFtrBold);
-    GetInt("HdrFtrPadding", nHdrFtrPadding, nHdrFtrPadding);
-    GetInt("PageNumSwapDuplex", nPageNumSwapDuplex, nPageNumSwapDuplex);
-    GetInt("PageNumPage", nPageNumPage, nPageNumPage);
-    GetInt("PageNumPos", nPageNumPos, nPageNumPos);
-    GetInt("PageNumInsideHdrFtr", nPageNumInsideHdrFtr, nPageNumInsideHdrFtr);
-    GetInt("PageNumInMargin", nPageNumInMargin, nPageNumInMargin);
-    GetInt("HdrOnCondensedPgs", nHdrOnCondensedPgs, nHdrOnCondensedPgs);
-    GetInt("CondensedPagePos", nCondensedPagePos, nCondensedPagePos);
-    GetInt("PageRangePos", nPageRangePos, nPageRangePos);
-    GetInt("PageOrderPos", nPageOrderPos, nPageOrderPos);
-    GetBool("PageNumberBrackets", bPageNumberBrackets, bPageNumberBrackets);
-    GetFont("PageNumberFont", szPageNumberFont);
-    GetInt("PageNumberPitch", nPageNumberPitch, nPageNumberPitch);
-    GetInt("PageNumberBold", nPageNumberBold, nPageNumberBold);
-    GetInt("ZoomPercent", nZoomPercent, nZoomPercent);
-    GetInt("ZoomScale", nZoomScale, nZoomScale);
-    GetBool("IsBestFit", bIsBestFit, bIsBestFit);
+    LoadFields(Fields());
     return true;
 }
 
@@ -235,81 +370,13 @@ void CBasePS::Assign(const CBasePS& other)
     // The target keeps its own key.
     if (&other == this)
         return;
-    nInternalBorder = other.nInternalBorder;
-    nExternalBorder = other.nExternalBorder;
-    nExternalShadow = other.nExternalShadow;
-    nBorderLeft = other.nBorderLeft;
-    nBorderRight = other.nBorderRight;
-    nBorderTop = other.nBorderTop;
-    nBorderBottom = other.nBorderBottom;
-    nBorderCover = other.nBorderCover;
-    nBorderBody = other.nBorderBody;
-    nLeftMargin = other.nLeftMargin;
-    nTopMargin = other.nTopMargin;
-    nRightMargin = other.nRightMargin;
-    nBottomMargin = other.nBottomMargin;
-    nPageNumPos = other.nPageNumPos;
-    nCondensedPagePos = other.nCondensedPagePos;
-    nPageRangePos = other.nPageRangePos;
-    nPageOrderPos = other.nPageOrderPos;
-    szFullSizedFont = other.szFullSizedFont;
-    nFullSizedPitch = other.nFullSizedPitch;
-    nFullSizedBold = other.nFullSizedBold;
-    szWordIndexFont = other.szWordIndexFont;
-    nWordIndexPitch = other.nWordIndexPitch;
-    nWordIndexBold = other.nWordIndexBold;
-    szPageNumberFont = other.szPageNumberFont;
-    nPageNumberPitch = other.nPageNumberPitch;
-    nPageNumberBold = other.nPageNumberBold;
-    szHdrFtrFont = other.szHdrFtrFont;
-    nHdrFtrPitch = other.nHdrFtrPitch;
-    nHdrFtrBold = other.nHdrFtrBold;
-    nHdrFtrPadding = other.nHdrFtrPadding;
-    nHdrOnCondensedPgs = other.nHdrOnCondensedPgs;
-    nNoCoverPagePrint = other.nNoCoverPagePrint;
-    nBlankDuplexAfterCover = other.nBlankDuplexAfterCover;
-    nPageNumSwapDuplex = other.nPageNumSwapDuplex;
-    nPageNumPage = other.nPageNumPage;
-    nPageNumInMargin = other.nPageNumInMargin;
-    nFurtherValue = other.nFurtherValue;
-    nPageNumInsideHdrFtr = other.nPageNumInsideHdrFtr;
-    bPageNumberBrackets = other.bPageNumberBrackets;
+    CopyFields(*this, other, Fields());
     m_hdrFtr.Assign(other.m_hdrFtr);
-    nValue1 = other.nValue1;
-    nValue2 = other.nValue2;
-    nValue3 = other.nValue3;
-    nCondensed = other.nCondensed;
-    bWordIndexUsesFullSizeFont = other.bWordIndexUsesFullSizeFont;
-    szCasePrefix = other.szCasePrefix;
-    nZoomPercent = other.nZoomPercent;
-    bIsBestFit = other.bIsBestFit;
 }
 
 bool CBasePS::IsEqual(const CBasePS& other) const
 {
-    return nInternalBorder == other.nInternalBorder && nExternalBorder == other.nExternalBorder &&
-           nExternalShadow == other.nExternalShadow && nBorderLeft == other.nBorderLeft &&
-           nBorderRight == other.nBorderRight && nBorderTop == other.nBorderTop &&
-           nBorderBottom == other.nBorderBottom && nBorderCover == other.nBorderCover &&
-           nBorderBody == other.nBorderBody && nLeftMargin == other.nLeftMargin && nTopMargin == other.nTopMargin &&
-           nRightMargin == other.nRightMargin && nBottomMargin == other.nBottomMargin &&
-           nPageNumPos == other.nPageNumPos && nCondensedPagePos == other.nCondensedPagePos &&
-           nPageRangePos == other.nPageRangePos && nPageOrderPos == other.nPageOrderPos &&
-           EqualNoCase(szFullSizedFont, other.szFullSizedFont) && nFullSizedPitch == other.nFullSizedPitch &&
-           nFullSizedBold == other.nFullSizedBold && EqualNoCase(szWordIndexFont, other.szWordIndexFont) &&
-           nWordIndexPitch == other.nWordIndexPitch && nWordIndexBold == other.nWordIndexBold &&
-           EqualNoCase(szPageNumberFont, other.szPageNumberFont) && nPageNumberPitch == other.nPageNumberPitch &&
-           nPageNumberBold == other.nPageNumberBold && EqualNoCase(szHdrFtrFont, other.szHdrFtrFont) &&
-           nHdrFtrPitch == other.nHdrFtrPitch && nHdrFtrBold == other.nHdrFtrBold &&
-           nHdrFtrPadding == other.nHdrFtrPadding && nHdrOnCondensedPgs == other.nHdrOnCondensedPgs &&
-           nNoCoverPagePrint == other.nNoCoverPagePrint && nBlankDuplexAfterCover == other.nBlankDuplexAfterCover &&
-           nPageNumSwapDuplex == other.nPageNumSwapDuplex && nPageNumPage == other.nPageNumPage &&
-           nPageNumInMargin == other.nPageNumInMargin && nFurtherValue == other.nFurtherValue &&
-           nPageNumInsideHdrFtr == other.nPageNumInsideHdrFtr && bPageNumberBrackets == other.bPageNumberBrackets &&
-           nValue1 == other.nValue1 && nValue2 == other.nValue2 && nValue3 == other.nValue3 &&
-           nCondensed == other.nCondensed && bWordIndexUsesFullSizeFont == other.bWordIndexUsesFullSizeFont &&
-           nZoomPercent == other.nZoomPercent && nZoomScale == other.nZoomScale && bIsBestFit == other.bIsBestFit &&
-           m_hdrFtr.IsSameAs(other.m_hdrFtr);
+    return EqualFields(*this, other, Fields()) && m_hdrFtr.IsSameAs(other.m_hdrFtr);
 }
 
 // ---- the transcript copy ------------------------------------------------------
@@ -479,151 +546,101 @@ std::string CTxPS::ImportWizardFolder()
     return std::string(home && *home ? home : "/tmp") + "/.config/quovella";
 }
 
-void CTxPS::SaveCaseValues()
+std::span<const PrintSetupField<CTxPS>> CTxPS::Fields()
 {
-    szOverrideKeyName = CaseKeyName();
-    WriteString("SelectedIssues", FormatIssueList(selectedIssues));
-    WriteInt("SelectAllIssues", bSelectAllIssues ? 1 : 0);
-    szOverrideKeyName.clear();
-}
-
-void CTxPS::LoadCaseValues()
-{
-    szOverrideKeyName = CaseKeyName();
-    std::string text;
-    GetString("SelectedIssues", text, "", 255);
-    GetBool("SelectAllIssues", bSelectAllIssues, bSelectAllIssues);
-    selectedIssues = ParseIssueList(text);
-    szOverrideKeyName.clear();
+    using S = CTxPS;
+    static const PrintSetupField<S> kFields[] = {
+        Number("TranscriptColumns", &S::nTranscriptColumns),
+        Number("TranscriptRows", &S::nTranscriptRows),
+        // The last retrospective choice is remembered, but two setups that
+        // differ only in it look the same.
+        Number("RetroSel", &S::nRetroSel, kNotCompared),
+        Number("PageLayoutOrder", &S::nPageLayoutOrder),
+        // Also stored as "TimestampMode" once, the same value to the store,
+        // which matches names without regard to case.
+        Number("TimeStampMode", &S::nTimeStampMode),
+        Number("MarginTimeStamps", &S::nMarginTimeStamps),
+        Number("AppendWordIndex", &S::nAppendWordIndex),
+        Number("StartFullSized", &S::nStartFullSized, kCopiedAndCompared, "FirstPageFullSize"),
+        Number("EndFullSized", &S::nEndFullSized),
+        Number("NotesMode", &S::nNotesMode),
+        Number("CentreNotesColumn", &S::nCentreNotesColumn),
+        Number("ExpandBy", &S::nExpandBy),
+        Flag("UseSpacing", &S::bUseSpacing),
+        Number("DoubleSpacing", &S::nDoubleSpacing),
+        Number("FullPageHeight", &S::nFullPageHeight),
+        Number("NoHdrFirstPage", &S::nNoHdrFirstPage),
+        Number("MarginLineNums", &S::nMarginLineNums),
+        Number("LineToTextSpaces", &S::nLineToTextSpaces),
+        Number("PrintPitch", &S::nPrintPitch),
+        Font("CondensedFont", &S::szCondensedFont),
+        Number("CondensedPageNum", &S::nCondensedPageNum),
+        Number("CondensedPageRange", &S::nCondensedPageRange),
+        Number("TextBold", &S::nTextBold),
+        Number("PrintUniqueID", &S::nPrintUniqueID),
+        Number("PrintSigDetails", &S::nPrintSigDetails),
+        Number("AnnotColorPrint", &S::nAnnotColorPrint),
+        Number("ActiveIssuesOnly", &S::nActiveIssuesOnly),
+        // The annotation choices of one printout: stored, never carried to
+        // another setup nor part of its look.
+        Number("PrintQuickmarks", &S::nPrintQuickmarks, kNotCopied | kNotCompared),
+        Number("IncludeNoIssues", &S::nIncludeNoIssues, kNotCopied | kNotCompared),
+        Number("AnnotPrintMode", &S::nAnnotPrintMode, kNotCopied | kNotCompared),
+        Number("DisplayAnnotationsInFooter", &S::nDisplayAnnotationsInFooter, kNotCopied | kNotCompared),
+        Issues("SelectedIssues", &S::selectedIssues, kNotCopied | kNotCompared | kCaseKey),
+        Flag("SelectAllIssues", &S::bSelectAllIssues, kNotCopied | kNotCompared | kCaseKey),
+        Number("FirstPageLineNumber", &S::nFirstPageLineNumber),
+        Number("LastPagesLineNumber", &S::nLastPagesLineNumber),
+        Flag("LineNumberParens", &S::bLineNumberParens),
+        Flag("SpeakerBolding", &S::bSpeakerBolding),
+        Font("TimeStampFont", &S::szTimeStampFont),
+        Number("TimeStampPitch", &S::nTimeStampPitch),
+        Number("TimeStampBold", &S::nTimeStampBold),
+        Font("AlternateFont", &S::szAlternateFont),
+        Number("AlternatePitch", &S::nAlternatePitch),
+        Number("AlternateBold", &S::nAlternateBold),
+        Font("LineNumberFont", &S::szLineNumberFont),
+        Number("LineNumberPitch", &S::nLineNumberPitch),
+        Number("LineNumberBold", &S::nLineNumberBold),
+        Number("WhichCondensed", &S::nWhichCondensed),
+        Flag("PrintSigImage", &S::bPrintSigImage),
+        Flag("PrintSeal", &S::bPrintSeal),
+        Number("StartAlternate", &S::nStartAlternate),
+        Number("EndAlternate", &S::nEndAlternate),
+        // Derived when loading (from the mode, from the import wizard's
+        // file); carried in the transcript copy.
+        Number(nullptr, &S::nHasTimeStamps),
+        Number(nullptr, &S::nImportWizardSettings),
+    };
+    return kFields;
 }
 
 bool CTxPS::Save(const char* location)
 {
+    SettingsBatch batch;
     if (!CBasePS::Save(location))
         return false;
-    WriteInt("TranscriptColumns", nTranscriptColumns);
-    WriteInt("TranscriptRows", nTranscriptRows);
-    WriteInt("RetroSel", nRetroSel);
-    WriteInt("PageLayoutOrder", nPageLayoutOrder);
-    WriteInt("TimeStampMode", nTimeStampMode);
-    WriteInt("MarginTimeStamps", nMarginTimeStamps);
-    WriteInt("AppendWordIndex", nAppendWordIndex);
-    WriteInt("StartFullSized", nStartFullSized);
-    WriteInt("EndFullSized", nEndFullSized);
-    WriteInt("NotesMode", nNotesMode);
-    WriteInt("CentreNotesColumn", nCentreNotesColumn);
-    WriteInt("ExpandBy", nExpandBy);
-    WriteInt("UseSpacing", bUseSpacing ? 1 : 0);
-    WriteInt("DoubleSpacing", nDoubleSpacing);
-    WriteInt("FullPageHeight", nFullPageHeight);
-    WriteInt("NoHdrFirstPage", nNoHdrFirstPage);
-    WriteInt("MarginLineNums", nMarginLineNums);
-    WriteInt("LineToTextSpaces", nLineToTextSpaces);
-    WriteInt("PrintPitch", nPrintPitch);
-    WriteString("CondensedFont", szCondensedFont);
-    WriteInt("CondensedPageNum", nCondensedPageNum);
-    WriteInt("CondensedPageRange", nCondensedPageRange);
-    WriteInt("TextBold", nTextBold);
-    WriteInt("PrintUniqueID", nPrintUniqueID);
-    WriteInt("PrintSigDetails", nPrintSigDetails);
-    WriteInt("AnnotColorPrint", nAnnotColorPrint);
-    WriteInt("ActiveIssuesOnly", nActiveIssuesOnly);
-    WriteInt("PrintQuickmarks", nPrintQuickmarks);
-    WriteInt("IncludeNoIssues", nIncludeNoIssues);
-    WriteInt("AnnotPrintMode", nAnnotPrintMode);
-    WriteInt("DisplayAnnotationsInFooter", nDisplayAnnotationsInFooter);
-    SaveCaseValues();
-    WriteInt("TimestampMode", nTimeStampMode);
-    WriteInt("FirstPageLineNumber", nFirstPageLineNumber);
-    WriteInt("LastPagesLineNumber", nLastPagesLineNumber);
-    WriteInt("LineNumberParens", bLineNumberParens ? 1 : 0);
-    WriteInt("SpeakerBolding", bSpeakerBolding ? 1 : 0);
-    WriteString("TimeStampFont", szTimeStampFont);
-    WriteInt("TimeStampPitch", nTimeStampPitch);
-    WriteInt("TimeStampBold", nTimeStampBold);
-    WriteString("AlternateFont", szAlternateFont);
-    WriteInt("AlternatePitch", nAlternatePitch);
-    WriteInt("AlternateBold", nAlternateBold);
-    WriteString("LineNumberFont", szLineNumberFont);
-    WriteInt("LineNumberPitch", nLineNumberPitch);
-    WriteInt("LineNumberBold", nLineNumberBold);
-    WriteInt("WhichCondensed", nWhichCondensed);
-    WriteInt("PrintSigImage", bPrintSigImage ? 1 : 0);
-    WriteInt("PrintSeal", bPrintSeal ? 1 : 0);
-    WriteInt("StartAlternate", nStartAlternate);
-    WriteInt("EndAlternate", nEndAlternate);
-    return true;
+    SaveFields(Fields());
+    return batch.Commit();
 }
 
 bool CTxPS::Load(const char* location)
 {
     CBasePS::Load(location);
-    GetInt("TranscriptColumns", nTranscriptColumns, nTranscriptColumns);
+    LoadFields(Fields());
+    // A full-size setup prints one page per sheet; a condensed one at least
+    // two columns.
     if (nCondensed) {
         if (nTranscriptColumns < 3)
             nTranscriptColumns = 2;
     } else {
         nTranscriptColumns = 1;
-    }
-    GetInt("TranscriptRows", nTranscriptRows, nTranscriptRows);
-    if (!nCondensed)
         nTranscriptRows = 1;
-    GetInt("RetroSel", nRetroSel, nRetroSel);
-    GetInt("PageLayoutOrder", nPageLayoutOrder, nPageLayoutOrder);
-    GetInt("TimeStampMode", nTimeStampMode, nTimeStampMode);
-    nHasTimeStamps = nTimeStampMode != -1 ? 1 : 0;
-    GetInt("MarginTimeStamps", nMarginTimeStamps, nMarginTimeStamps);
-    GetInt("AppendWordIndex", nAppendWordIndex, nAppendWordIndex);
-    GetInt("FirstPageFullSize", nStartFullSized, nStartFullSized);
-    GetInt("StartFullSized", nStartFullSized, nStartFullSized);
-    GetInt("EndFullSized", nEndFullSized, nEndFullSized);
-    GetInt("NotesMode", nNotesMode, nNotesMode);
-    GetInt("CentreNotesColumn", nCentreNotesColumn, nCentreNotesColumn);
-    GetInt("ExpandBy", nExpandBy, nExpandBy);
-    {
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::path(ImportWizardFolder()) / kImportWizardFile, ec))
-            nImportWizardSettings = 1;
     }
-    GetBool("UseSpacing", bUseSpacing, bUseSpacing);
-    GetInt("DoubleSpacing", nDoubleSpacing, nDoubleSpacing);
-    GetInt("FullPageHeight", nFullPageHeight, nFullPageHeight);
-    GetInt("NoHdrFirstPage", nNoHdrFirstPage, nNoHdrFirstPage);
-    GetInt("MarginLineNums", nMarginLineNums, nMarginLineNums);
-    GetInt("LineToTextSpaces", nLineToTextSpaces, nLineToTextSpaces);
-    GetInt("PrintPitch", nPrintPitch, nPrintPitch);
-    GetFont("CondensedFont", szCondensedFont);
-    GetInt("CondensedPageNum", nCondensedPageNum, nCondensedPageNum);
-    GetInt("CondensedPageRange", nCondensedPageRange, nCondensedPageRange);
-    GetInt("TextBold", nTextBold, nTextBold);
-    GetInt("PrintUniqueID", nPrintUniqueID, nPrintUniqueID);
-    GetInt("PrintSigDetails", nPrintSigDetails, nPrintSigDetails);
-    GetInt("AnnotColorPrint", nAnnotColorPrint, nAnnotColorPrint);
-    GetInt("ActiveIssuesOnly", nActiveIssuesOnly, nActiveIssuesOnly);
-    GetInt("PrintQuickmarks", nPrintQuickmarks, nPrintQuickmarks);
-    GetInt("IncludeNoIssues", nIncludeNoIssues, nIncludeNoIssues);
-    GetInt("AnnotPrintMode", nAnnotPrintMode, nAnnotPrintMode);
-    GetInt("DisplayAnnotationsInFooter", nDisplayAnnotationsInFooter, nDisplayAnnotationsInFooter);
-    LoadCaseValues();
-    GetInt("TimestampMode", nTimeStampMode, nTimeStampMode);
-    GetInt("FirstPageLineNumber", nFirstPageLineNumber, nFirstPageLineNumber);
-    GetInt("LastPagesLineNumber", nLastPagesLineNumber, nLastPagesLineNumber);
-    GetBool("LineNumberParens", bLineNumberParens, bLineNumberParens);
-    GetBool("SpeakerBolding", bSpeakerBolding, bSpeakerBolding);
-    GetFont("TimeStampFont", szTimeStampFont);
-    GetInt("TimeStampPitch", nTimeStampPitch, nTimeStampPitch);
-    GetInt("TimeStampBold", nTimeStampBold, nTimeStampBold);
-    GetFont("AlternateFont", szAlternateFont);
-    GetInt("AlternatePitch", nAlternatePitch, nAlternatePitch);
-    GetInt("AlternateBold", nAlternateBold, nAlternateBold);
-    GetFont("LineNumberFont", szLineNumberFont);
-    GetInt("LineNumberPitch", nLineNumberPitch, nLineNumberPitch);
-    GetInt("LineNumberBold", nLineNumberBold, nLineNumberBold);
-    GetInt("WhichCondensed", nWhichCondensed, nWhichCondensed);
-    GetBool("PrintSigImage", bPrintSigImage, bPrintSigImage);
-    GetBool("PrintSeal", bPrintSeal, bPrintSeal);
-    GetInt("StartAlternate", nStartAlternate, nStartAlternate);
-    GetInt("EndAlternate", nEndAlternate, nEndAlternate);
+    nHasTimeStamps = nTimeStampMode != -1 ? 1 : 0;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(ImportWizardFolder()) / kImportWizardFile, ec))
+        nImportWizardSettings = 1;
     return true;
 }
 
@@ -632,82 +649,12 @@ void CTxPS::Assign(const CTxPS& other)
     if (&other == this)
         return;
     CBasePS::Assign(other);
-    nCondensed = other.nCondensed;
-    nTranscriptColumns = other.nTranscriptColumns;
-    nTranscriptRows = other.nTranscriptRows;
-    nRetroSel = other.nRetroSel;
-    nPageLayoutOrder = other.nPageLayoutOrder;
-    nHasTimeStamps = other.nHasTimeStamps;
-    nTimeStampMode = other.nTimeStampMode;
-    nMarginTimeStamps = other.nMarginTimeStamps;
-    nAppendWordIndex = other.nAppendWordIndex;
-    nLineToTextSpaces = other.nLineToTextSpaces;
-    nWhichCondensed = other.nWhichCondensed;
-    nStartFullSized = other.nStartFullSized;
-    nEndFullSized = other.nEndFullSized;
-    nNotesMode = other.nNotesMode;
-    nCentreNotesColumn = other.nCentreNotesColumn;
-    nImportWizardSettings = other.nImportWizardSettings;
-    nExpandBy = other.nExpandBy;
-    nDoubleSpacing = other.nDoubleSpacing;
-    nFullPageHeight = other.nFullPageHeight;
-    bUseSpacing = other.bUseSpacing;
-    nNoHdrFirstPage = other.nNoHdrFirstPage;
-    nMarginLineNums = other.nMarginLineNums;
-    nFirstPageLineNumber = other.nFirstPageLineNumber;
-    nLastPagesLineNumber = other.nLastPagesLineNumber;
-    bLineNumberParens = other.bLineNumberParens;
-    bSpeakerBolding = other.bSpeakerBolding;
-    nPrintPitch = other.nPrintPitch;
-    szCondensedFont = other.szCondensedFont;
-    szTimeStampFont = other.szTimeStampFont;
-    nTimeStampPitch = other.nTimeStampPitch;
-    nTimeStampBold = other.nTimeStampBold;
-    szAlternateFont = other.szAlternateFont;
-    nAlternatePitch = other.nAlternatePitch;
-    nAlternateBold = other.nAlternateBold;
-    szLineNumberFont = other.szLineNumberFont;
-    nLineNumberPitch = other.nLineNumberPitch;
-    nLineNumberBold = other.nLineNumberBold;
-    nStartAlternate = other.nStartAlternate;
-    nEndAlternate = other.nEndAlternate;
-    nCondensedPageNum = other.nCondensedPageNum;
-    nCondensedPageRange = other.nCondensedPageRange;
-    nTextBold = other.nTextBold;
-    nPrintUniqueID = other.nPrintUniqueID;
-    nPrintSigDetails = other.nPrintSigDetails;
-    bPrintSigImage = other.bPrintSigImage;
-    bPrintSeal = other.bPrintSeal;
-    nAnnotColorPrint = other.nAnnotColorPrint;
-    nActiveIssuesOnly = other.nActiveIssuesOnly;
+    CopyFields(*this, other, Fields());
 }
 
 bool CTxPS::IsEqual(const CTxPS& other) const
 {
-    return CBasePS::IsEqual(other) && nTranscriptColumns == other.nTranscriptColumns &&
-           nTranscriptRows == other.nTranscriptRows && nPageLayoutOrder == other.nPageLayoutOrder &&
-           nHasTimeStamps == other.nHasTimeStamps && nTimeStampMode == other.nTimeStampMode &&
-           nMarginTimeStamps == other.nMarginTimeStamps && nAppendWordIndex == other.nAppendWordIndex &&
-           nLineToTextSpaces == other.nLineToTextSpaces && nWhichCondensed == other.nWhichCondensed &&
-           nStartFullSized == other.nStartFullSized && nEndFullSized == other.nEndFullSized &&
-           nNotesMode == other.nNotesMode && nCentreNotesColumn == other.nCentreNotesColumn &&
-           nImportWizardSettings == other.nImportWizardSettings && nExpandBy == other.nExpandBy &&
-           nDoubleSpacing == other.nDoubleSpacing && nFullPageHeight == other.nFullPageHeight &&
-           bUseSpacing == other.bUseSpacing && nNoHdrFirstPage == other.nNoHdrFirstPage &&
-           nMarginLineNums == other.nMarginLineNums && nFirstPageLineNumber == other.nFirstPageLineNumber &&
-           nLastPagesLineNumber == other.nLastPagesLineNumber && bLineNumberParens == other.bLineNumberParens &&
-           bSpeakerBolding == other.bSpeakerBolding && nPrintPitch == other.nPrintPitch &&
-           EqualNoCase(szCondensedFont, other.szCondensedFont) && EqualNoCase(szTimeStampFont, other.szTimeStampFont) &&
-           nTimeStampPitch == other.nTimeStampPitch && nTimeStampBold == other.nTimeStampBold &&
-           EqualNoCase(szAlternateFont, other.szAlternateFont) && nAlternatePitch == other.nAlternatePitch &&
-           nAlternateBold == other.nAlternateBold && EqualNoCase(szLineNumberFont, other.szLineNumberFont) &&
-           nLineNumberPitch == other.nLineNumberPitch && nLineNumberBold == other.nLineNumberBold &&
-           nStartAlternate == other.nStartAlternate && nEndAlternate == other.nEndAlternate &&
-           nCondensedPageNum == other.nCondensedPageNum && nCondensedPageRange == other.nCondensedPageRange &&
-           nTextBold == other.nTextBold && nPrintUniqueID == other.nPrintUniqueID &&
-           nPrintSigDetails == other.nPrintSigDetails && bPrintSigImage == other.bPrintSigImage &&
-           bPrintSeal == other.bPrintSeal && nAnnotColorPrint == other.nAnnotColorPrint &&
-           nActiveIssuesOnly == other.nActiveIssuesOnly;
+    return CBasePS::IsEqual(other) && EqualFields(*this, other, Fields());
 }
 
 bool CTxPS::ReadFromTranscript(CTXAuxReader& r)
@@ -799,24 +746,33 @@ CWordIndexPS::CWordIndexPS(const CHdrFtr& hdrFtr, const std::string& name, const
 
 CWordIndexPS::~CWordIndexPS() = default;
 
+std::span<const PrintSetupField<CWordIndexPS>> CWordIndexPS::Fields()
+{
+    using S = CWordIndexPS;
+    static const PrintSetupField<S> kFields[] = {
+        Number("WordIndexColumnCount", &S::nColumns),
+        Number("WordIndexPageNumbering", &S::nPageNumbering),
+        Flag("WordIndexIncludeHits", &S::bIncludeHits),
+        Flag("WordIndexWordsSeparate", &S::bWordsSeparate),
+        // Only what a transcript's copy says of itself.
+        Flag(nullptr, &S::bTranscriptFlag, kNotCopied | kNotCompared),
+    };
+    return kFields;
+}
+
 bool CWordIndexPS::Save(const char* location)
 {
+    SettingsBatch batch;
     if (!CBasePS::Save(location))
         return false;
-    WriteInt("WordIndexColumnCount", nColumns);
-    WriteInt("WordIndexPageNumbering", nPageNumbering);
-    WriteInt("WordIndexIncludeHits", bIncludeHits ? 1 : 0);
-    WriteInt("WordIndexWordsSeparate", bWordsSeparate ? 1 : 0);
-    return true;
+    SaveFields(Fields());
+    return batch.Commit();
 }
 
 bool CWordIndexPS::Load(const char* location)
 {
     CBasePS::Load(location);
-    GetInt("WordIndexColumnCount", nColumns, nColumns);
-    GetInt("WordIndexPageNumbering", nPageNumbering, nPageNumbering);
-    GetBool("WordIndexIncludeHits", bIncludeHits, bIncludeHits);
-    GetBool("WordIndexWordsSeparate", bWordsSeparate, bWordsSeparate);
+    LoadFields(Fields());
     return true;
 }
 
@@ -825,17 +781,12 @@ void CWordIndexPS::Assign(const CWordIndexPS& other)
     if (&other == this)
         return;
     CBasePS::Assign(other);
-    nColumns = other.nColumns;
-    nPageNumbering = other.nPageNumbering;
-    bIncludeHits = other.bIncludeHits;
-    bWordsSeparate = other.bWordsSeparate;
-    bWordIndexUsesFullSizeFont = other.bWordIndexUsesFullSizeFont;
+    CopyFields(*this, other, Fields());
 }
 
 bool CWordIndexPS::IsEqual(const CWordIndexPS& other) const
 {
-    return CBasePS::IsEqual(other) && bIncludeHits == other.bIncludeHits && bWordsSeparate == other.bWordsSeparate &&
-           nColumns == other.nColumns && nPageNumbering == other.nPageNumbering;
+    return CBasePS::IsEqual(other) && EqualFields(*this, other, Fields());
 }
 
 bool CWordIndexPS::ReadFromTranscript(CTXAuxReader& r)
@@ -862,19 +813,31 @@ CDictionaryPS::CDictionaryPS(const CHdrFtr& hdrFtr, const std::string& name, con
 
 CDictionaryPS::~CDictionaryPS() = default;
 
+std::span<const PrintSetupField<CWordIndexPS>> CDictionaryPS::Fields()
+{
+    using S = CWordIndexPS;
+    static const PrintSetupField<S> kFields[] = {
+        Number("DictionaryColumnCount", &S::nColumns),
+        Number("DictionaryPageNumbering", &S::nPageNumbering),
+        Flag(nullptr, &S::bIncludeHits),
+        Flag(nullptr, &S::bWordsSeparate),
+        Flag(nullptr, &S::bTranscriptFlag, kNotCopied | kNotCompared),
+    };
+    return kFields;
+}
+
 bool CDictionaryPS::Save(const char* location)
 {
+    SettingsBatch batch;
     if (!CBasePS::Save(location))
         return false;
-    WriteInt("DictionaryColumnCount", nColumns);
-    WriteInt("DictionaryPageNumbering", nPageNumbering);
-    return true;
+    SaveFields(Fields());
+    return batch.Commit();
 }
 
 bool CDictionaryPS::Load(const char* location)
 {
     CBasePS::Load(location);
-    GetInt("DictionaryColumnCount", nColumns, nColumns);
-    GetInt("DictionaryPageNumbering", nPageNumbering, nPageNumbering);
+    LoadFields(Fields());
     return true;
 }

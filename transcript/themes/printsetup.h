@@ -12,10 +12,16 @@
 // page-setup sheets edit; they are public. Margins are thousandths of an
 // inch; the meaning of position, mode and bold codes belongs to printing.
 //
+// The record is described once, as a table of fields per class (Fields()
+// below: registry name, member, kind, whether copied and compared); Save,
+// Load, Assign and IsEqual are derived from the tables. The transcript copy
+// keeps its own order and is written out by hand (it is a file layout).
+//
 // Threads: the user-interface thread. Failures: missing or unreadable
 // registry values keep the current member values; a read-only setup does
-// not save (false); a transcript copy that cannot be read answers false and
-// names the field in the reader's error.
+// not save (false); a Save is one settings batch, so a failed write leaves
+// every value as it was and answers false; a transcript copy that cannot be
+// read answers false and names the field in the reader's error.
 #pragma once
 
 #include "transcript/themes/companyinfo.h"
@@ -23,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +92,33 @@ private:
     bool m_bAdjustText;
 };
 
+// ---- the record, described once ------------------------------------------------
+
+// How a field is stored (registry and INI alike):
+//   kNumber    WriteInt / GetInt
+//   kFlag      1 or 0 / GetBool
+//   kFont      the text / read only when it fits a font field (kFontField)
+//   kText      the text / up to 254 characters
+//   kIssueList CTxPS::FormatIssueList / CTxPS::ParseIssueList of the text
+enum class PrintSetupFieldKind { kNumber, kFlag, kFont, kText, kIssueList };
+
+// One field of a setup class. Exactly the member of the kind is set.
+// A field without a registry name lives in memory and in the transcript copy
+// only. Fonts compare without regard to case, everything else exactly.
+template <class Setup>
+struct PrintSetupField {
+    const char* key;  // registry value name, or null
+    PrintSetupFieldKind kind;
+    int32_t Setup::*number;
+    bool Setup::*flag;
+    std::string Setup::*text;  // kFont and kText
+    std::vector<int32_t> Setup::*issues;
+    bool copied;           // Assign copies it
+    bool compared;         // IsEqual compares it
+    bool caseKey;          // stored below the case-specific key (the case prefix)
+    const char* olderKey;  // an older name Load reads first (the newer one wins), or null
+};
+
 // ---- the base setup -------------------------------------------------------
 
 class CBasePS : public CRgsObject {
@@ -119,6 +153,11 @@ public:
     // read-only flag, override key name or zoom scale).
     void Assign(const CBasePS& other);
     bool IsEqual(const CBasePS& other) const;
+
+    // The fields of the base record, in the order Save writes them (a new
+    // key enumerates its values in that order). Each derived class that adds
+    // fields has a Fields() of its own with only those.
+    static std::span<const PrintSetupField<CBasePS>> Fields();
 
     std::shared_ptr<CDocItemAdjustment> GetAdjustment(int itemType) const;
     bool IsReadOnly() const { return bReadOnly; }
@@ -193,6 +232,17 @@ protected:
     // The key name for the case-specific values: case prefix + key name.
     std::string CaseKeyName() const;
 
+    // The operations over a table of fields of Setup (this object's class or
+    // a base of it).
+    template <class Setup>
+    void SaveFields(std::span<const PrintSetupField<Setup>> fields);
+    template <class Setup>
+    void LoadFields(std::span<const PrintSetupField<Setup>> fields);
+    template <class Setup>
+    static void CopyFields(Setup& target, const Setup& source, std::span<const PrintSetupField<Setup>> fields);
+    template <class Setup>
+    static bool EqualFields(const Setup& a, const Setup& b, std::span<const PrintSetupField<Setup>> fields);
+
     CHdrFtr m_hdrFtr;
 };
 
@@ -238,6 +288,8 @@ public:
 
     void Assign(const CTxPS& other);
     bool IsEqual(const CTxPS& other) const;
+    // The fields the transcript setups add, in the order Save writes them.
+    static std::span<const PrintSetupField<CTxPS>> Fields();
     bool ShowAnnotationsInFooter() const { return nAnnotColorPrint != 0 && nDisplayAnnotationsInFooter != 0; }
 
     // The selected issues as stored ("%d" joined with ","; "0" for none) and
@@ -302,9 +354,6 @@ public:
     bool bSelectAllIssues = true;
     int32_t nDisplayAnnotationsInFooter = 0;
 
-private:
-    void SaveCaseValues();
-    void LoadCaseValues();
 };
 
 class CPleadingPS : public CTxPS {
@@ -355,6 +404,8 @@ public:
 
     void Assign(const CWordIndexPS& other);
     bool IsEqual(const CWordIndexPS& other) const;
+    // The fields the word index setup adds.
+    static std::span<const PrintSetupField<CWordIndexPS>> Fields();
 
     int32_t nColumns = 5;
     int32_t nPageNumbering = -1;
@@ -375,4 +426,8 @@ public:
     bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     const char* GetFixedKeyName() const override { return kFixedKey; }
+    // The word index fields as the dictionary stores them (its own names for
+    // the columns and the page numbering; the rest not stored). Copying and
+    // comparing are the word index setup's.
+    static std::span<const PrintSetupField<CWordIndexPS>> Fields();
 };

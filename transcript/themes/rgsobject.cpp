@@ -158,8 +158,9 @@ CRtfRgsObject::~CRtfRgsObject() = default;
 
 bool CRtfRgsObject::Save(const char*)
 {
+    SettingsBatch batch;  // so that a theme's Save hears of a failure
     WriteString("FileName", m_fileName);
-    return true;
+    return batch.Commit();
 }
 
 bool CRtfRgsObject::Load(const char* location)

@@ -20,7 +20,8 @@
 // library writes itself (InstallThemeSamples).
 //
 // Threads: the user-interface thread. Failures: nothing is shown; registry
-// failures keep defaults; file copies that fail leave no trace.
+// failures keep defaults (a Save answers false when its write failed);
+// file copies that fail leave no trace.
 #pragma once
 
 #include "util/settings.h"

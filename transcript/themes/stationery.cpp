@@ -124,6 +124,7 @@ bool CStationery::IsEqual(const CStationery& other) const
 
 bool CStationery::Save(const char*)
 {
+    SettingsBatch batch;
     WriteInt("Length", static_cast<int32_t>(m_length));
     WriteInt("Width", m_width);
     WriteInt("Height", m_height);
@@ -131,7 +132,7 @@ bool CStationery::Save(const char*)
     WriteString("FileName", m_fileName);
     WriteString("OriginalFileName", m_originalFileName);
     WriteInt("Type", m_type);
-    return true;
+    return batch.Commit();
 }
 
 bool CStationery::Load(const char*)
@@ -181,7 +182,8 @@ std::string CStationery::CopyFileToFolder(const std::string& folder)
 bool CStationery::WriteToFile(const std::string& path)
 {
     if (m_type == kTypePicture) {
-        SaveDIBFile(m_picture.get(), path);
+        if (SaveDIBFile(m_picture.get(), path) == 0)
+            return false;
         m_fileName = path;
         return true;
     }

@@ -9,7 +9,8 @@
 // Ownership: the stationery owns its content; the type always says how it
 // is held (-1 none, 0 picture, 1 RTF). Threads: the user-interface thread.
 // Failures: a file that cannot be read leaves the stationery without
-// content; nothing is reported.
+// content; one that cannot be written answers false (the file layer has
+// recorded why in the error state). A Save is one settings batch.
 #pragma once
 
 #include "transcript/imagelib.h"
@@ -36,9 +37,10 @@ public:
     // Copies the stationery's file into <theme data folder>\folder\ unless a
     // file of that name is there; the file name becomes the copy's path.
     std::string CopyFileToFolder(const std::string& folder) override;
-    // Picture: a bitmap file (true even when it could not be written); RTF:
-    // the bytes (false, nothing changed, when the file cannot be written);
-    // none: nothing, true. The file name becomes path.
+    // Picture: a bitmap file (SaveDIBFile); RTF: the bytes; none: nothing,
+    // true. The file name becomes path; when the file cannot be written the
+    // result is false and the file name stays as it was (a file already at
+    // path is left whole).
     bool WriteToFile(const std::string& path) override;
 
     // Frees the content; keeps a duplicate of dib (type 0). A failed or

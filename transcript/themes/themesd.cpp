@@ -1,5 +1,6 @@
 #include "transcript/themes/themesd.h"
 
+#include "base/sdlogger.h"
 #include "transcript/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "util/guid.h"
@@ -178,6 +179,9 @@ void CThemeSD::SetParentKeyAll(const std::string& parentKey)
 
 bool CThemeSD::Save(const char*)
 {
+    // The theme and every part in one batch: a theme is never stored half
+    // old, half new.
+    SettingsBatch batch;
     WriteString("ThemeName", m_themeName);
     WriteString("ThemeVersion", m_themeVersion);
     WriteInt("HasHdrFtr", m_bHasHdrFtr ? 1 : 0);
@@ -198,7 +202,7 @@ bool CThemeSD::Save(const char*)
         m_splashText->Save();
         m_stationery->Save();
     }
-    return true;
+    return batch.Commit();
 }
 
 bool CThemeSD::Load(const char*)
@@ -384,14 +388,24 @@ bool CThemeSD::ApplyToAuxData(CTXAuxData& aux)
 
 bool CThemeSD::WriteThemeFiles()
 {
+    // Every part is tried, so that one bad file does not keep the others
+    // old; each failure is logged with its part and path (the file layer has
+    // put the cause in the error state).
+    bool ok = true;
+    auto write = [this, &ok](CRgsObject& part, const char* what, const char* folder, const char* extension) {
+        const std::string path = GetThemeFilePath(*this, folder, nullptr, extension, false);
+        if (part.WriteToFile(path))
+            return;
+        ok = false;
+        SDLogPPErrorF("Theme %s: the %s could not be written to %s", GetName().c_str(), what, path.c_str());
+    };
     if (m_bHasCoverPage)
-        m_coverPage->WriteToFile(GetThemeFilePath(*this, "Cover Pages", nullptr, ".rtf", false));
+        write(*m_coverPage, "cover page", "Cover Pages", ".rtf");
     if (m_bHasErrataSheet)
-        m_errataSheet->WriteToFile(GetThemeFilePath(*this, "Errata Sheets", nullptr, ".rtf", false));
-    m_emailText->WriteToFile(GetThemeFilePath(*this, "EmailText", nullptr, ".txt", false));
-    if (m_bHasStationery) {
-        const char* extension = m_stationery->GetType() == CStationery::kTypePicture ? ".dib" : ".rtf";
-        m_stationery->WriteToFile(GetThemeFilePath(*this, "Stationery", nullptr, extension, false));
-    }
-    return true;
+        write(*m_errataSheet, "errata sheet", "Errata Sheets", ".rtf");
+    write(*m_emailText, "e-mail text", "EmailText", ".txt");
+    if (m_bHasStationery)
+        write(*m_stationery, "stationery", "Stationery",
+              m_stationery->GetType() == CStationery::kTypePicture ? ".dib" : ".rtf");
+    return ok;
 }

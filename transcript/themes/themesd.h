@@ -14,7 +14,9 @@
 // theme manager; working copies (IsOwnedCopy) are deleted by
 // CThemeManager::ReleaseClone. Threads: the user-interface thread.
 // Failures: nothing is reported to the user; missing registry values keep
-// defaults; a document file that cannot be written keeps its old file name.
+// defaults; a document file that cannot be written keeps its old file name
+// and makes WriteThemeFiles answer false. Save stores the theme and its parts
+// in one settings batch: all of it or, after a failed write, none (false).
 #pragma once
 
 #include "transcript/themes/companyinfo.h"
@@ -104,7 +106,10 @@ public:
     bool ImportFromAuxData(const CTXAuxData& auxData);
     // Writes the theme's presentation into the transcript's record.
     bool ApplyToAuxData(CTXAuxData& auxData);
-    // Writes the used documents and the stationery into the theme files.
+    // Writes the used documents and the stationery into the theme files,
+    // each part even when an earlier one failed; false when any part could
+    // not be written (that part keeps its old file name; each failure is
+    // logged with the part and the path).
     bool WriteThemeFiles();
 
     CCompanyInfo& GetCompanyInfo() { return *m_companyInfo; }

@@ -3,6 +3,7 @@
 #include "util/settings.h"
 
 #include "platform/profile/profile.h"
+#include "platform/registry/registry_testing.h"
 #include "settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -767,4 +768,173 @@ TEST_F(SettingsTest, StringListEntriesAreReadWithRoomFor255)
     CStringRegList list("Edge", 2);
     EXPECT_EQ(list.LoadList(), 1u);
     EXPECT_EQ(list.List()[0].size(), 254u);
+}
+
+// ---- batches ----------------------------------------------------------------
+
+namespace {
+
+// A settings object whose Save of several values is one batch, as the
+// program's are.
+class Margins : public CDrxSettings {
+public:
+    std::string GetKeyName() const override { return "Print\\Margins"; }
+    bool Save(const char* location = nullptr) override
+    {
+        SettingsBatch batch;
+        CDrxSettings::Save(location);
+        WriteInt("Left", left);
+        WriteString("Name", name);
+        WriteInt("Right", right);
+        WriteInt("Zoom", zoom);
+        return batch.Commit();
+    }
+    bool Load(const char* location = nullptr) override
+    {
+        CDrxSettings::Load(location);
+        GetInt("Left", left, left);
+        GetString("Name", name, name.c_str(), 256);
+        GetInt("Right", right, right);
+        GetInt("Zoom", zoom, zoom);
+        return true;
+    }
+    std::vector<std::string> Stored()
+    {
+        Margins back;
+        back.UseIniFile(IsIniMode(), GetIniPath());
+        back.Load();
+        return {std::to_string(back.left), back.name, std::to_string(back.right), std::to_string(back.zoom)};
+    }
+
+    int32_t left = 1;
+    std::string name = "old";
+    int32_t right = 2;
+    int32_t zoom = 3;
+};
+
+void Change(Margins& margins)
+{
+    margins.left = 10;
+    margins.name = "new";
+    margins.right = 20;
+    margins.zoom = 30;
+}
+
+}  // namespace
+
+// A registry write that fails midway through a Save leaves every value as it
+// was and the Save answers false; without the failure all of them land.
+TEST_F(SettingsTest, FailedRegistryWriteLeavesTheWholeSaveOld)
+{
+    Margins margins;
+    ASSERT_TRUE(margins.Save());
+    const std::vector<std::string> before = margins.Stored();
+    for (int failAfter : {0, 1, 3}) {
+        SCOPED_TRACE(failAfter);
+        Change(margins);
+        reg::testing::FailWriteStatementAfter(failAfter);
+        EXPECT_FALSE(margins.Save());
+        reg::testing::FailWriteStatementAfter(-1);
+        EXPECT_EQ(margins.Stored(), before);
+    }
+    EXPECT_TRUE(margins.Save());
+    EXPECT_EQ(margins.Stored(), (std::vector<std::string>{"10", "new", "20", "30"}));
+}
+
+// The INI form: the batch's writes wait for Commit and go into the file in
+// one replacement; one that the file cannot take, anywhere in the Save,
+// leaves the file byte for byte.
+TEST_F(SettingsTest, IniSaveIsOneReplacementOfTheFile)
+{
+    qvtest::TempDir dir("qvini-");
+    const std::string file = dir.Path() + "/settings.ini";
+    Margins margins;
+    margins.UseIniFile(true, file.c_str());
+    ASSERT_TRUE(margins.Save());
+    const std::string before = ReadFile(file);
+    EXPECT_EQ(before, "[Print\\Margins]\r\nLeft=1\r\nName=old\r\nRight=2\r\nZoom=3\r\n");
+
+    Change(margins);
+    margins.name = "two\nlines";  // refused by the file, after Left
+    EXPECT_FALSE(margins.Save());
+    EXPECT_EQ(ReadFile(file), before);
+
+    {
+        SettingsBatch batch;
+        EXPECT_TRUE(margins.WriteInt("Left", 5));
+        EXPECT_EQ(ReadFile(file), before);  // kept until Commit
+    }
+    EXPECT_EQ(ReadFile(file), before);  // ended without Commit
+
+    margins.name = "new";
+    EXPECT_TRUE(margins.Save());
+    EXPECT_EQ(margins.Stored(), (std::vector<std::string>{"10", "new", "20", "30"}));
+    EXPECT_FALSE(KeyExists(kRoot));
+}
+
+// Batches nest: the inner Commit stores nothing, an inner batch that ends
+// without Commit fails the outer one, and deleting what is not there fails
+// nothing.
+TEST_F(SettingsTest, NestedBatchesCommitOnceAtTheOutside)
+{
+    Margins margins;
+    ASSERT_TRUE(margins.Save());
+    {
+        SettingsBatch outer;
+        Change(margins);
+        EXPECT_TRUE(margins.Save());
+        EXPECT_FALSE(margins.WriteString("NeverThere", nullptr));  // answers as always...
+        EXPECT_TRUE(outer.Commit());                               // ...and fails nothing
+    }
+    EXPECT_EQ(margins.Stored(), (std::vector<std::string>{"10", "new", "20", "30"}));
+    {
+        SettingsBatch outer;
+        margins.left = 99;
+        EXPECT_TRUE(margins.Save());
+        { SettingsBatch abandoned; }
+        EXPECT_FALSE(outer.Commit());
+    }
+    EXPECT_EQ(margins.Stored()[0], "10");
+}
+
+// A history list is saved whole or not at all: a failure midway keeps the
+// stored list, also when the whole key was to be replaced.
+TEST_F(SettingsTest, StringListSaveIsAllOrNothing)
+{
+    CStringRegList list("H", 5);
+    list.List() = {"a", "b", "c"};
+    ASSERT_TRUE(list.SaveList());
+    list.List() = {"x", "y"};
+    reg::testing::FailWriteStatementAfter(1);
+    EXPECT_FALSE(list.SaveList());
+    reg::testing::FailWriteStatementAfter(-1);
+    list.LoadList();
+    EXPECT_EQ(list.List(), (std::vector<std::string>{"a", "b", "c"}));
+
+    reg::testing::FailWriteStatementAfter(3);  // the deletion goes through, the new list does not
+    EXPECT_FALSE(list.Replace({"alone"}, true));
+    reg::testing::FailWriteStatementAfter(-1);
+    list.LoadList();
+    EXPECT_EQ(list.List(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(list.Add("d"));
+    list.LoadList();
+    EXPECT_EQ(list.List(), (std::vector<std::string>{"d", "a", "b", "c"}));
+}
+
+TEST_F(SettingsTest, FailedPlacementSaveAnswersFalseAndKeepsTheOldValues)
+{
+    CWindowPositions positions("Dialogs\\Find");
+    FakeWindow window;
+    window.current = Placement(kSwShowNormal, {10, 20, 310, 220});
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
+    window.current = Placement(kSwShowNormal, {11, 21, 311, 221});
+    reg::testing::FailWriteStatementAfter(4);
+    EXPECT_FALSE(positions.SaveWindowPlacement(window));
+    reg::testing::FailWriteStatementAfter(-1);
+    int32_t left = 0;
+    int32_t bottom = 0;
+    positions.GetInt("NormalLeft", left, 0);
+    positions.GetInt("NormalBottom", bottom, 0);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(bottom, 220);
 }

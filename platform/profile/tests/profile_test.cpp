@@ -190,6 +190,49 @@ TEST_F(ProfileTest, RefusesTextThatWouldChangeOtherLines)
     EXPECT_EQ(Contents(), "[S]\nk=v\n");
 }
 
+// Several changes, in several sections, land in one replacement of the file
+// and in order; changes that change nothing leave the file alone.
+TEST_F(ProfileTest, WritesSeveralEntriesAtOnce)
+{
+    Put("[A]\nx=1\ny=2\n[B]\nz=3\n");
+    const ProfileWrite writes[] = {
+        {"A", "x", "10"}, {"A", "y", nullptr}, {"C", "w", "4"}, {"B", nullptr, nullptr}, {"A", "x", "11"},
+    };
+    ASSERT_TRUE(WritePrivateProfileEntries(file_.c_str(), writes, std::size(writes)));
+    EXPECT_EQ(ProfileLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(Contents(), "[A]\r\nx=11\r\n[C]\r\nw=4\r\n");
+    EXPECT_EQ(FilesInDir(), 1u);
+
+    const std::string none = dir_ + "/none.ini";
+    const ProfileWrite deletions[] = {{"A", "x", nullptr}, {"B", nullptr, nullptr}};
+    EXPECT_TRUE(WritePrivateProfileEntries(none.c_str(), deletions, std::size(deletions)));
+    EXPECT_TRUE(WritePrivateProfileEntries(none.c_str(), nullptr, 0));
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// One change that would be refused anywhere in the list fails the call
+// before the file is touched: none of the others is written either. A file
+// that cannot be read is not replaced.
+TEST_F(ProfileTest, SeveralEntriesAreAllOrNothing)
+{
+    const std::string original = "[A]\nx=1\n";
+    Put(original);
+    const ProfileWrite writes[] = {{"A", "x", "2"}, {"A", "y", "two\nlines"}, {"A", "z", "3"}};
+    EXPECT_FALSE(WritePrivateProfileEntries(file_.c_str(), writes, std::size(writes)));
+    EXPECT_EQ(ProfileLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Contents(), original);
+    const ProfileWrite noSection[] = {{"A", "x", "2"}, {nullptr, "x", "3"}};
+    EXPECT_FALSE(WritePrivateProfileEntries(file_.c_str(), noSection, std::size(noSection)));
+    EXPECT_EQ(Contents(), original);
+
+    const std::string folder = dir_ + "/folder.ini";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const ProfileWrite good[] = {{"A", "x", "2"}};
+    EXPECT_FALSE(WritePrivateProfileEntries(folder.c_str(), good, std::size(good)));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(WritePrivateProfileEntries(nullptr, good, std::size(good)));
+}
+
 // A write that fails midway (a short write then an error, a failed flush, a
 // failed rename) reports the failure, leaves the original file byte for byte
 // and no new file beside it.

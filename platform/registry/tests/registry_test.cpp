@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -429,6 +433,106 @@ TEST_F(RegistryTest, FailedWriteLeavesEarlierContent)
     // The injection is spent: writes work again.
     EXPECT_EQ(SetString(keep.get(), "Name", "new"), ERROR_SUCCESS);
     EXPECT_EQ(ReadString(keep.get(), "Name"), std::string("new\0", 4));
+}
+
+// ---- transactions ---------------------------------------------------------
+
+// Several calls in one Transaction are stored together on Commit, and not at
+// all when it ends without one; keys made inside go with it.
+TEST_F(RegistryTest, TransactionAppliesAllOrNothing)
+{
+    UniqueKey key(Create(HKEY_CURRENT_USER, "Batch"));
+    ASSERT_EQ(SetString(key.get(), "A", "old"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "B", "old"), ERROR_SUCCESS);
+    {
+        Transaction transaction;
+        ASSERT_EQ(transaction.State(), ERROR_SUCCESS);
+        EXPECT_EQ(SetString(key.get(), "A", "new"), ERROR_SUCCESS);
+        EXPECT_EQ(SetString(key.get(), "B", "new"), ERROR_SUCCESS);
+        UniqueKey made(Create(key.get(), "Made"));
+        EXPECT_EQ(ReadString(key.get(), "A"), std::string("new\0", 4));  // the pending value
+    }
+    EXPECT_EQ(ReadString(key.get(), "A"), std::string("old\0", 4));
+    EXPECT_EQ(ReadString(key.get(), "B"), std::string("old\0", 4));
+    HKEY made = nullptr;
+    EXPECT_EQ(OpenKey(key.get(), "Made", KEY_READ, &made), ERROR_FILE_NOT_FOUND);
+
+    Transaction transaction;
+    EXPECT_EQ(SetString(key.get(), "A", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(DeleteValue(key.get(), "B"), ERROR_SUCCESS);
+    EXPECT_EQ(transaction.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(transaction.Commit(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(ReadString(key.get(), "A"), std::string("new\0", 4));
+    EXPECT_EQ(QueryValue(key.get(), "B", nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+}
+
+// A call that fails inside a transaction takes back only its own part; a
+// plain answer (a missing value) spoils nothing, and the caller that gives
+// up after a failure leaves every value as it was.
+TEST_F(RegistryTest, FailedCallInsideATransaction)
+{
+    UniqueKey key(Create(HKEY_CURRENT_USER, "Batch"));
+    ASSERT_EQ(SetString(key.get(), "A", "old"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "B", "old"), ERROR_SUCCESS);
+    {
+        Transaction transaction;
+        platform::registry::testing::FailWriteStatementAfter(1);
+        EXPECT_EQ(SetString(key.get(), "A", "new"), ERROR_SUCCESS);
+        EXPECT_EQ(SetString(key.get(), "B", "new"), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(ReadString(key.get(), "B"), std::string("old\0", 4));
+        EXPECT_EQ(transaction.State(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadString(key.get(), "A"), std::string("old\0", 4));
+
+    Transaction transaction;
+    EXPECT_EQ(DeleteValue(key.get(), "Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SetString(key.get(), "A", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(transaction.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(key.get(), "A"), std::string("new\0", 4));
+}
+
+// An inner Transaction joins the outer one; ending it without Commit spoils
+// the outer one, whose calls and Commit then fail and store nothing.
+TEST_F(RegistryTest, InnerTransactionJoinsTheOuterOne)
+{
+    UniqueKey key(Create(HKEY_CURRENT_USER, "Batch"));
+    ASSERT_EQ(SetString(key.get(), "A", "old"), ERROR_SUCCESS);
+    {
+        Transaction outer;
+        {
+            Transaction inner;
+            EXPECT_EQ(SetString(key.get(), "A", "inner"), ERROR_SUCCESS);
+            EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(ReadString(key.get(), "A"), std::string("inner\0", 6));
+        { Transaction abandoned; }
+        EXPECT_EQ(outer.State(), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(SetString(key.get(), "A", "later"), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(outer.Commit(), ERROR_REGISTRY_IO_FAILED);
+    }
+    EXPECT_EQ(ReadString(key.get(), "A"), std::string("old\0", 4));
+
+    Transaction machine(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(machine.State(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(machine.Commit(), ERROR_ACCESS_DENIED);
+}
+
+// While a transaction is open, another thread's call on the hive waits for
+// it and then sees what was committed, never half of it.
+TEST_F(RegistryTest, OtherThreadsWaitForATransaction)
+{
+    UniqueKey key(Create(HKEY_CURRENT_USER, "Batch"));
+    ASSERT_EQ(SetString(key.get(), "A", "old"), ERROR_SUCCESS);
+    auto transaction = std::make_unique<Transaction>();
+    ASSERT_EQ(SetString(key.get(), "A", "new"), ERROR_SUCCESS);
+    std::promise<std::string> seen;
+    std::thread reader([&key, &seen] { seen.set_value(ReadString(key.get(), "A")); });
+    std::future<std::string> result = seen.get_future();
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(transaction->Commit(), ERROR_SUCCESS);
+    transaction.reset();
+    EXPECT_EQ(result.get(), std::string("new\0", 4));
+    reader.join();
 }
 
 // Tests move the store with the environment; a handle from the old store is

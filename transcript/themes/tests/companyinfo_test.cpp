@@ -6,6 +6,7 @@
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/stationery.h"
 #include "themes_fixture.h"
+#include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,64 @@ TEST_F(ThemePartsTest, RtfWriteToMissingFolderFailsAndKeepsTheName)
     }
     EXPECT_EQ(ReadFile(path), "original");
     EXPECT_EQ(st.GetFileName(), "old.rtf");
+}
+
+// A picture goes out as a bitmap file; one that cannot be written (a missing
+// folder, a folder where the file should be) answers false and keeps the old
+// file name, so the stationery never points at a file that is not there.
+TEST_F(ThemePartsTest, PictureWriteThatFailsKeepsTheName)
+{
+    TXGlobalHandle dib = SmallDib();
+    ASSERT_TRUE(dib);
+    CStationery st;
+    st.SetPicture(dib.get(), 2, 1, 0);
+    st.SetFileName("old.dib");
+    const std::string folderInTheWay = m_data.Path() + "/taken.dib";
+    ASSERT_TRUE(std::filesystem::create_directory(folderInTheWay));
+    for (const std::string& path : {m_data.Path() + "/no/such/folder/x.dib", folderInTheWay}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(SaveDIBFile(st.GetPicture(), path), 0);
+        EXPECT_FALSE(st.WriteToFile(path));
+        EXPECT_EQ(st.GetFileName(), "old.dib");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay));
+
+    const std::string path = m_data.Path() + "/paper.dib";
+    ASSERT_TRUE(st.WriteToFile(path));
+    EXPECT_EQ(st.GetFileName(), path);
+    EXPECT_EQ(ReadFile(path).substr(0, 2), "BM");
+    TXGlobalHandle back = ReadDIBFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Size(), dib->Size());
+}
+
+// Every part's Save is one batch: a failed write midway leaves all of its
+// values as they were and answers false.
+TEST_F(ThemePartsTest, PartsAreSavedWholeOrNotAtAll)
+{
+    CCompanyInfo company("Themes", "G", "CompanyInfo");
+    company.SetCompanyName("Old Name");
+    company.SetAdminSite("old-site");
+    ASSERT_TRUE(company.Save());
+    company.SetCompanyName("New Name");
+    company.SetAdminSite("new-site");
+    platform::registry::testing::FailWriteStatementAfter(4);
+    EXPECT_FALSE(company.Save());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    EXPECT_EQ(TextValue("Themes\\G\\CompanyInfo", "CompanyName"), "Old Name");
+    EXPECT_EQ(TextValue("Themes\\G\\CompanyInfo", "AdminSite"), "old-site");
+
+    CStationery st("Themes", "G", "Stationery");
+    st.SetRtf("abc", 3, 4);
+    ASSERT_TRUE(st.Save());
+    st.SetRtf("abcdef", 6, 9);
+    platform::registry::testing::FailWriteStatementAfter(2);
+    EXPECT_FALSE(st.Save());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    EXPECT_EQ(DwordValue("Themes\\G\\Stationery", "Length"), 3u);
+    EXPECT_EQ(DwordValue("Themes\\G\\Stationery", "Position"), 4u);
+    EXPECT_TRUE(st.Save());
+    EXPECT_EQ(DwordValue("Themes\\G\\Stationery", "Position"), 9u);
 }
 
 TEST_F(ThemePartsTest, StationeryCopyToFolderKeepsAnExistingFile)

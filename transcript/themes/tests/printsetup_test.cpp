@@ -3,11 +3,15 @@
 #include "transcript/auxstream.h"
 #include "transcript/themes/printsetup.h"
 #include "themes_fixture.h"
+#include "platform/codepage/codepage.h"
+#include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 
 namespace {
 
@@ -256,6 +260,155 @@ TEST(PrintSetupCopy, TargetKeepsItsKeyAndTheUncopiedMembers)
     EXPECT_EQ(target.nPrintQuickmarks, 0);
     EXPECT_FALSE(target.IsReadOnly());
     EXPECT_EQ(target.GetHdrFtr().GetLeft(0), "copied");
+}
+
+// ---- the table of fields ------------------------------------------------------
+
+// Gives one field a value unlike every default (and unlike what Load's
+// rules would change: the setups walked below are condensed).
+template <class Owner>
+void Vary(Owner& setup, const PrintSetupField<Owner>& f, int seed)
+{
+    switch (f.kind) {
+    case PrintSetupFieldKind::kNumber: setup.*f.number = 1000 + seed; break;
+    case PrintSetupFieldKind::kFlag: setup.*f.flag = !(setup.*f.flag); break;
+    case PrintSetupFieldKind::kFont:
+    case PrintSetupFieldKind::kText: setup.*f.text = "Face " + std::to_string(seed); break;
+    case PrintSetupFieldKind::kIssueList: setup.*f.issues = {seed, seed + 1}; break;
+    }
+}
+
+template <class Owner>
+bool Same(const Owner& a, const Owner& b, const PrintSetupField<Owner>& f)
+{
+    switch (f.kind) {
+    case PrintSetupFieldKind::kNumber: return a.*f.number == b.*f.number;
+    case PrintSetupFieldKind::kFlag: return a.*f.flag == b.*f.flag;
+    case PrintSetupFieldKind::kFont:
+    case PrintSetupFieldKind::kText: return a.*f.text == b.*f.text;
+    case PrintSetupFieldKind::kIssueList: return a.*f.issues == b.*f.issues;
+    }
+    return false;
+}
+
+std::string Name(const char* key, size_t row)
+{
+    return key != nullptr ? key : "row " + std::to_string(row);
+}
+
+// Walks one table on setups of kind Setup made by make(): every stored field
+// is loaded back as saved; Assign copies exactly the fields marked copied;
+// IsEqual tells apart exactly the fields marked compared. Returns the names
+// of the fields copied but not compared or compared but not copied.
+template <class Setup, class Owner>
+std::vector<std::string> WalkTable(Setup (*make)(), std::span<const PrintSetupField<Owner>> fields)
+{
+    Setup saved = make();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].key != nullptr)
+            Vary<Owner>(saved, fields[i], static_cast<int>(i));
+    }
+    EXPECT_TRUE(saved.Save());
+    Setup loaded = make();
+    loaded.Load();
+    std::vector<std::string> uneven;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const PrintSetupField<Owner>& f = fields[i];
+        const std::string name = Name(f.key, i);
+        SCOPED_TRACE(name);
+        if (f.key != nullptr) {
+            EXPECT_TRUE(Same<Owner>(loaded, saved, f)) << "not loaded back";
+        }
+
+        Setup source = make();
+        Vary<Owner>(source, f, static_cast<int>(i));
+        Setup target = make();
+        target.Assign(source);
+        EXPECT_EQ(Same<Owner>(target, source, f), f.copied);
+
+        EXPECT_EQ(make().IsEqual(source), !f.compared);
+        if (f.copied != f.compared)
+            uneven.push_back(name);
+    }
+    return uneven;
+}
+
+CTxPS CondensedTx()
+{
+    return CTxPS(CHdrFtr(), "", "", true);
+}
+CWordIndexPS WordIndex()
+{
+    return CWordIndexPS(CHdrFtr());
+}
+CDictionaryPS Dictionary()
+{
+    return CDictionaryPS(CHdrFtr());
+}
+
+// The four operations follow the one table of each class. Copying and
+// comparing differ only where callers rely on it: the zoom scale is compared
+// but not copied, the last retrospective choice and the case prefix are
+// copied but not compared.
+TEST_F(PrintSetupTest, EveryFieldOfTheTablesIsSavedLoadedCopiedAndCompared)
+{
+    const std::vector<std::string> baseUneven = {"ZoomScale", "row " + std::to_string(CBasePS::Fields().size() - 1)};
+    EXPECT_EQ(WalkTable<CTxPS>(&CondensedTx, CBasePS::Fields()), baseUneven);
+    EXPECT_EQ(WalkTable<CTxPS>(&CondensedTx, CTxPS::Fields()), (std::vector<std::string>{"RetroSel"}));
+    EXPECT_EQ(WalkTable<CWordIndexPS>(&WordIndex, CBasePS::Fields()), baseUneven);
+    EXPECT_TRUE(WalkTable<CWordIndexPS>(&WordIndex, CWordIndexPS::Fields()).empty());
+    EXPECT_TRUE(WalkTable<CDictionaryPS>(&Dictionary, CDictionaryPS::Fields()).empty());
+    // The last base row is the case prefix.
+    EXPECT_EQ(CBasePS::Fields().back().text, &CBasePS::szCasePrefix);
+
+    // Each registry name once in a transcript setup's key (case aside, as
+    // the store matches names).
+    std::vector<std::string> names;
+    for (const auto& f : CBasePS::Fields()) {
+        if (f.key != nullptr)
+            names.push_back(codepage::AnsiUpper(f.key));
+    }
+    for (const auto& f : CTxPS::Fields()) {
+        if (f.key != nullptr)
+            names.push_back(codepage::AnsiUpper(f.key));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+// A registry write that fails anywhere in a Save leaves the whole setup as
+// it was (never the margins old and the zoom scale new) and Save answers
+// false; the INI form likewise, for a value the file cannot hold.
+TEST_F(PrintSetupTest, FailedSaveLeavesEveryValueOld)
+{
+    CHdrFtr hf;
+    CTxPS setup(hf);
+    setup.nLeftMargin = 600;
+    ASSERT_TRUE(setup.Save());
+    setup.nLeftMargin = 700;
+    setup.nZoomScale = 4;
+    setup.nEndAlternate = 9;
+    for (int failAfter : {0, 9, 39, 60, 85}) {
+        SCOPED_TRACE(failAfter);
+        platform::registry::testing::FailWriteStatementAfter(failAfter);
+        EXPECT_FALSE(setup.Save());
+        platform::registry::testing::FailWriteStatementAfter(-1);
+        EXPECT_EQ(DwordValue("TranscriptPrintSetup", "LeftMargin"), 600u);
+        EXPECT_EQ(DwordValue("TranscriptPrintSetup", "ZoomScale"), 0u);
+        EXPECT_EQ(DwordValue("TranscriptPrintSetup", "EndAlternate"), 0u);
+    }
+    ASSERT_TRUE(setup.Save());
+    EXPECT_EQ(DwordValue("TranscriptPrintSetup", "EndAlternate"), 9u);
+
+    const std::string ini = m_data.Path() + "/print.ini";
+    CTxPS inFile(hf);
+    inFile.UseIniFile(true, ini.c_str());
+    ASSERT_TRUE(inFile.Save());
+    const std::string before = ReadFile(ini);
+    inFile.nLeftMargin = 700;
+    inFile.szLineNumberFont = "two\nlines";  // written long after the margins
+    EXPECT_FALSE(inFile.Save());
+    EXPECT_EQ(ReadFile(ini), before);
 }
 
 // ---- the transcript copy ---------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"
+#include "platform/registry/registry_testing.h"
+#include "util/xerr.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,58 @@ TEST_F(ThemeStoreTest, ApplyWritesThePresentationFromTheThemeFiles)
     theme.SetHasStationery(false);
     theme.ApplyToAuxData(out);
     EXPECT_EQ(out.StationeryPicture->StorageKind, CTXPicture::kNone);
+}
+
+// A part that cannot be written makes WriteThemeFiles answer false; the
+// other parts are still written, and the failed one keeps its file name.
+TEST_F(ThemeStoreTest, WriteThemeFilesReportsAFailedPart)
+{
+    CTXAuxData aux;
+    FillAux(aux);
+    CThemeSD theme("Themes", "G", "Blue");
+    theme.ImportFromAuxData(aux);
+    theme.GetCoverPage().SetFileName("old cover.rtf");
+    const std::string cover = DataFolder() + "Cover Pages/Blue.rtf";
+    std::filesystem::create_directories(cover);  // a folder where the file goes
+    XErrClear();
+    EXPECT_FALSE(theme.WriteThemeFiles());
+    EXPECT_FALSE(XErrGetCode().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(cover));
+    EXPECT_EQ(theme.GetCoverPage().GetFileName(), "old cover.rtf");
+    EXPECT_EQ(ReadFile(DataFolder() + "Stationery/Blue.rtf"), "{\\rtf1 st}");
+    EXPECT_EQ(theme.GetStationery().GetFileName(), DataFolder() + "Stationery/Blue.rtf");
+
+    std::filesystem::remove(cover);
+    EXPECT_TRUE(theme.WriteThemeFiles());
+    EXPECT_EQ(theme.GetCoverPage().GetFileName(), cover);
+}
+
+// The theme and all its parts are one batch: a write failing deep inside
+// (in a print setup, after the company information) leaves every value of
+// the theme as it was, and Save answers false.
+TEST_F(ThemeStoreTest, FailedSaveLeavesTheWholeThemeOld)
+{
+    CThemeSD theme("Themes", "G", "Blue");
+    theme.GetCompanyInfo().SetCompanyName("Old Co");
+    theme.GetSetup(CThemeSD::kFullSizePS)->nLeftMargin = 100;
+    ASSERT_TRUE(theme.Save());
+    theme.SetThemeName("Green");
+    theme.GetCompanyInfo().SetCompanyName("New Co");
+    theme.GetSetup(CThemeSD::kFullSizePS)->nLeftMargin = 200;
+    theme.GetSetup(CThemeSD::kCondensedResearchPS)->nZoomScale = 7;
+    for (int failAfter : {3, 400, 700}) {
+        SCOPED_TRACE(failAfter);
+        platform::registry::testing::FailWriteStatementAfter(failAfter);
+        EXPECT_FALSE(theme.Save());
+        platform::registry::testing::FailWriteStatementAfter(-1);
+        EXPECT_EQ(TextValue("Themes\\G", "ThemeName"), "Blue");
+        EXPECT_EQ(TextValue("Themes\\G\\CompanyInfo", "CompanyName"), "Old Co");
+        EXPECT_EQ(DwordValue("Themes\\G\\FullSizePS", "LeftMargin"), 100u);
+        EXPECT_EQ(DwordValue("Themes\\G\\CondensedResearchPS", "ZoomScale"), 0u);
+    }
+    EXPECT_TRUE(theme.Save());
+    EXPECT_EQ(TextValue("Themes\\G\\CompanyInfo", "CompanyName"), "New Co");
+    EXPECT_EQ(DwordValue("Themes\\G\\CondensedResearchPS", "ZoomScale"), 7u);
 }
 
 }  // namespace
