@@ -2,7 +2,7 @@
 #include "bundle/coverpageinfo.h"
 
 #include "base/sdlogger.h"
-#include "bundle/bundlemanager.h"
+#include "bundle/datafolder.h"
 #include "bundle/pubbundle.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
@@ -14,12 +14,18 @@
 
 namespace {
 
+CoverPageWorkingFolderSource& WorkingFolderSource()
+{
+    static CoverPageWorkingFolderSource source;
+    return source;
+}
+
 std::string DataFolderFile(const char* name)
 {
-    const CBundleManager* manager = CBundleManager::GetInstance();
-    if (!manager || manager->GetWorkingFolderPath().empty())
+    const std::string& folder = BundleDataFolder();
+    if (folder.empty())
         return {};
-    return NativePath(manager->GetWorkingFolderPath() + "/" + name);
+    return NativePath(folder + "/" + name);
 }
 
 bool IsRegularFile(const std::string& nativePath)
@@ -42,6 +48,13 @@ void Line(std::string& out, const char* element, const std::string& value)
 }
 
 }  // namespace
+
+CoverPageWorkingFolderSource SetCoverPageWorkingFolderSource(CoverPageWorkingFolderSource source)
+{
+    CoverPageWorkingFolderSource before = std::move(WorkingFolderSource());
+    WorkingFolderSource() = std::move(source);
+    return before;
+}
 
 std::string CCoverPageInfoSettings::GetDefaultSchedulingPage()
 {
@@ -115,7 +128,6 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     const std::string backup = DataFolderFile(kCoverPageInfoBackup);
     if (!bundle || info.empty())
         return false;
-    CBundleManager* manager = CBundleManager::GetInstance();
     (void)::unlink(backup.c_str());
     m_bMadeNew = !IsRegularFile(info);
     // Without a backup Restore could not give the old file back: then the
@@ -128,8 +140,8 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     if (!bundle->GetDocumentPath().empty()) {
         const std::string& path = bundle->GetDocumentPath();
         folder = path.substr(0, path.find_last_of("/\\"));
-    } else if (manager && manager->FindCurrentBundle() == bundle) {
-        folder = manager->GetWorkingFolder();
+    } else if (const CoverPageWorkingFolderSource& source = WorkingFolderSource()) {
+        folder = source(*bundle);
     }
     CCoverPageInfoSettings settings;
     const std::string content = BuildContent(*bundle, folder, settings.GetDefaultSchedulingPage());

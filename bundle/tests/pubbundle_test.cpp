@@ -2,7 +2,6 @@
 // transcript changes, removals with their files, and failed saves.
 #include "bundle/pubbundle.h"
 
-#include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
 
@@ -66,11 +65,7 @@ protected:
         ASSERT_EQ(::mkdir(Work().c_str(), 0700), 0);
         XErrClear();
     }
-    void TearDown() override
-    {
-        XMLDoc::SetSaveWriterForTest(nullptr);
-        CBundleManager::DeleteInstance();
-    }
+    void TearDown() override { XMLDoc::SetSaveWriterForTest(nullptr); }
 
     std::string Work() const { return m_dir.Path() + "/work"; }
     std::string BundlePath() const { return Work() + "/bundle.xml"; }
