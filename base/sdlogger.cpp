@@ -13,11 +13,13 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -28,18 +30,61 @@ const char* const kCategoryName = "qvsd";
 const char* const kAppenderName = "RollingFileAppender";
 const char* const kDefaultFileName = "QVlog.txt";
 
+// The log holds case names and paths: owner only.
+constexpr mode_t kLogFileMode = 0600;
+
 // The rolling appender of the log. It exists as a class of its own so that
-// the log's appender is recognisable; it only adds a way to ask whether the
-// file could be opened, which log4cpp keeps to subclasses.
+// the log's appender is recognisable; it adds a way to ask whether the file
+// could be opened, which log4cpp keeps to subclasses, and gives every file
+// it opens (the first and each one after a roll-over) its mode exactly:
+// open() would let the umask decide.
 class CSDRollingFileAppender : public log4cpp::RollingFileAppender {
 public:
     CSDRollingFileAppender(const std::string& name, const std::string& fileName, size_t maxFileSize,
                            unsigned int maxBackupIndex, bool append, mode_t mode)
-        : log4cpp::RollingFileAppender(name, fileName, maxFileSize, maxBackupIndex, append, mode) {}
+        : log4cpp::RollingFileAppender(name, fileName, maxFileSize, maxBackupIndex, append, mode) {
+        FixMode();
+    }
     ~CSDRollingFileAppender() override = default;
 
     bool IsOpen() const { return _fd >= 0; }
+
+    void rollOver() override {
+        log4cpp::RollingFileAppender::rollOver();
+        FixMode();
+    }
+
+private:
+    // Also narrows a file an older build left 0644. A file of another owner
+    // keeps its mode; it is written all the same.
+    void FixMode() {
+        if (_fd >= 0)
+            (void)::fchmod(_fd, _mode);
+    }
 };
+
+// Everything the log keeps, private to this file. Made once and never
+// destroyed, so that lines written during static destruction find it.
+struct LoggerState {
+    std::mutex lock;  // start-up, tear-down, creation and the settings
+    std::once_flag created;
+    std::atomic<CSDLogger*> logger{nullptr};
+    std::atomic<bool> shutDown{false};
+    std::atomic<int> level{1};
+    int refCount = 0;  // under the lock
+    // The settings: written only under the lock and only before the logger
+    // is published, so that writers, who reach them through the published
+    // logger, read them without it.
+    std::string fileName;  // empty: the default file
+    unsigned int maxFileSize = CSDLogger::k_nMaxFileSize;
+    unsigned int maxBackupIndex = CSDLogger::k_nMaxBackupIndex;
+    bool addThreadId = false;
+};
+
+LoggerState& LogState() {
+    static LoggerState* const state = new LoggerState;
+    return *state;
+}
 
 // Held while the logger lives; the category owns the appender and the
 // appender owns the layout, so these only point.
@@ -151,15 +196,6 @@ bool IsSecretName(const std::string& name) {
 
 }  // namespace
 
-CSDLogger* CSDLogger::g_pLogger = nullptr;
-int CSDLogger::m_nRefCount = 0;
-bool CSDLogger::m_bShutDown = false;
-std::string CSDLogger::m_czLogFileName;
-unsigned int CSDLogger::m_nMaxFileSize = CSDLogger::k_nMaxFileSize;
-unsigned int CSDLogger::m_nMaxBackupIndex = CSDLogger::k_nMaxBackupIndex;
-bool CSDLogger::m_bAddThreadId = false;
-int CSDLogger::m_nLogLevel = 1;
-
 std::string CSDLogger::DefaultLogFileName() {
     std::string folder = DefaultLogFolder();
     if (folder.empty())
@@ -168,51 +204,86 @@ std::string CSDLogger::DefaultLogFileName() {
 }
 
 CSDLogger* CSDLogger::GetLogger() {
-    if (g_pLogger != nullptr)
-        return g_pLogger;
-    if (m_bShutDown)
+    LoggerState& state = LogState();
+    if (CSDLogger* logger = state.logger.load(std::memory_order_acquire))
+        return logger;
+    // Tear-down marks the shut-down before it takes the logger away, so a
+    // thread that finds no logger also finds the mark.
+    if (state.shutDown.load())
         return nullptr;
-    CSDLogger* logger = new CSDLogger;
-    logger->Initialize();
-    g_pLogger = logger;
-    m_bShutDown = false;
-    return g_pLogger;
+    // Shut-down is final, so the logger is made at most once per process.
+    std::call_once(state.created, [&state] {
+        // Held while the logger is made, so that a start-up call either
+        // configures it or finds it made.
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto* logger = new CSDLogger;
+        logger->Initialize();
+        state.logger.store(logger, std::memory_order_release);
+    });
+    return state.logger.load(std::memory_order_acquire);
+}
+
+CSDLogger::State CSDLogger::GetState() {
+    LoggerState& state = LogState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    State result;
+    result.bCreated = state.logger.load() != nullptr;
+    result.bShutDown = state.shutDown.load();
+    result.nRefCount = state.refCount;
+    result.strLogFileName = state.fileName;
+    result.nMaxFileSize = state.maxFileSize;
+    result.nMaxBackupIndex = state.maxBackupIndex;
+    result.bAddThreadId = state.addThreadId;
+    result.nLogLevel = state.level.load();
+    return result;
 }
 
 void CSDLogger::InitLoggerWithLogFileName(const std::string& fileName, unsigned int maxFileSize,
                                           unsigned int maxBackupIndex, bool addThreadId) {
     DebugOutput("CSDLogger::InitLoggerWithLogFileName\n");
-    ++m_nRefCount;
-    if (m_nRefCount != 1)
-        return;
-    if (g_pLogger != nullptr) {
-        g_pLogger->Log(2,
-                       "CSDLogger::InitLoggerWithLogFileName called after CSDLogger was initialized. "
-                       "CSDLogger will continue to use the default log name.");
+    LoggerState& state = LogState();
+    CSDLogger* existing = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (++state.refCount != 1)
+            return;
+        existing = state.logger.load();
+        if (existing == nullptr) {
+            state.fileName = fileName;
+            state.maxFileSize = maxFileSize;
+            state.maxBackupIndex = maxBackupIndex;
+            state.addThreadId = addThreadId;
+        }
+    }
+    if (existing != nullptr) {
+        existing->Log(2,
+                      "CSDLogger::InitLoggerWithLogFileName called after CSDLogger was initialized. "
+                      "CSDLogger will continue to use the default log name.");
         return;
     }
-    m_czLogFileName = fileName;
-    m_nMaxFileSize = maxFileSize;
-    m_nMaxBackupIndex = maxBackupIndex;
-    m_bAddThreadId = addThreadId;
     DebugOutput("CSDLogger::InitLoggerWithLogFileName calling GetLogger\n");
     GetLogger();
 }
 
 void CSDLogger::Destroy() {
-    --m_nRefCount;
-    if (m_nRefCount != 0 || g_pLogger == nullptr)
-        return;
-    m_bShutDown = true;
-    CSDLogger* old = g_pLogger;
-    g_pLogger = nullptr;
+    LoggerState& state = LogState();
+    CSDLogger* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (--state.refCount != 0 || state.logger.load() == nullptr)
+            return;
+        state.shutDown.store(true);
+        old = state.logger.exchange(nullptr);
+    }
     old->DeInitialize();
     delete old;
 }
 
+// Runs once, under the state's lock.
 bool CSDLogger::Initialize() {
     DebugOutput("CSDLogger::Initialize\n");
-    std::string fileName = m_czLogFileName;
+    LoggerState& state = LogState();
+    std::string fileName = state.fileName;
     if (fileName.empty()) {
         fileName = DefaultLogFileName();
         // The default folder may not exist yet; a failure shows as an
@@ -225,11 +296,11 @@ bool CSDLogger::Initialize() {
 
     log4cpp::Category& category = LogCategory();
     auto* appender =
-        new CSDRollingFileAppender(kAppenderName, fileName, m_nMaxFileSize, m_nMaxBackupIndex, true, 0644);
+        new CSDRollingFileAppender(kAppenderName, fileName, state.maxFileSize, state.maxBackupIndex, true, kLogFileMode);
     if (!appender->IsOpen()) {
         // Told always: without it a log that never appears has no explanation.
         std::fputs("CSDLogger::Initialize failed to open log file.\n", stderr);
-        m_czLogFileName.clear();
+        state.fileName.clear();
         delete appender;
         category.setAdditivity(false);
         return true;
@@ -257,15 +328,15 @@ void CSDLogger::SetLogLevel(int level) {
     static const log4cpp::Priority::Value kPriorities[] = {700, 600, 400, 300, 0};
     if (level < 0 || level > 4)
         level = 3;
-    m_nLogLevel = level;
+    LogState().level.store(level);
     LogCategory().setPriority(kPriorities[level]);
 }
 
-bool CSDLogger::LoggingAtLevel(int level) const { return level >= m_nLogLevel; }
+bool CSDLogger::LoggingAtLevel(int level) const { return level >= LogState().level.load(std::memory_order_relaxed); }
 
 void CSDLogger::Log(int level, const std::string& text) {
     std::string line;
-    if (m_bAddThreadId)
+    if (LogState().addThreadId)
         line = "[" + std::to_string(static_cast<long>(::gettid())) + "] " + text;
     else
         line = text;
@@ -313,7 +384,11 @@ void CSDLogger::LogEnvironmentalVariables(int level) {
     }
 }
 
-std::string CSDLogger::GetLogFileName() const { return m_czLogFileName; }
+std::string CSDLogger::GetLogFileName() const {
+    LoggerState& state = LogState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.fileName;
+}
 
 void SDLogPP(int level, const std::string& text) { LogPlain(level, text); }
 

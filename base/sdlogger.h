@@ -1,13 +1,16 @@
 // The process-wide log of every deliverable: one log4cpp category ("qvsd")
-// with one size-limited rolling file.
+// with one size-limited rolling file, made 0600 whatever the umask (it holds
+// case names and paths).
 //
 // The main program configures it once at start-up (InitLoggerWithLogFileName)
 // and tears it down at exit (Destroy); everything else only writes through the
 // SDLogPP functions. Writing before configuration creates the log with its
 // defaults. Nothing here throws or shows a message.
 //
-// Threads: lines may be written from any thread; start-up and tear-down happen
-// on the main thread while no worker writes.
+// Threads: lines may be written from any thread, and the first line of the
+// process may come from several at once: the log is made exactly once. The
+// level may be changed from any thread. Start-up and tear-down happen on the
+// main thread; tear-down while no worker writes.
 #pragma once
 
 #include "base/basalt_export.h"
@@ -24,18 +27,23 @@ public:
     static const unsigned int k_nMaxFileSize = 20971520;
     static const unsigned int k_nMaxBackupIndex = 5;
 
-    static CSDLogger* g_pLogger;
-    static int m_nRefCount;
-    static bool m_bShutDown;
-    static std::string m_czLogFileName;  // empty: the default file
-    static unsigned int m_nMaxFileSize;
-    static unsigned int m_nMaxBackupIndex;
-    static bool m_bAddThreadId;
-    static int m_nLogLevel;
+    // What the log is set to, as one consistent copy (diagnostics and tests);
+    // reading it creates nothing.
+    struct State {
+        bool bCreated = false;   // a logger lives
+        bool bShutDown = false;  // torn down for good
+        int nRefCount = 0;       // start-up calls less tear-downs
+        std::string strLogFileName;  // empty: the default file (or none)
+        unsigned int nMaxFileSize = k_nMaxFileSize;
+        unsigned int nMaxBackupIndex = k_nMaxBackupIndex;
+        bool bAddThreadId = false;
+        int nLogLevel = 1;
+    };
+    static State GetState();
 
-    // The live logger, created on first use; none after shut-down. A file
-    // that cannot be opened is said once on standard error; the logger then
-    // exists and drops every line.
+    // The live logger, created on first use (once, whichever threads race
+    // for it); none after shut-down. A file that cannot be opened is said
+    // once on standard error; the logger then exists and drops every line.
     static CSDLogger* GetLogger();
     // Counted start-up call: only the call that brings the count to 1 applies
     // its settings, and only when nothing was logged before.

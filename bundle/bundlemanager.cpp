@@ -10,6 +10,7 @@
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/textutil.h"
+#include "util/threadcheck.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
 #include "util/xfilesys.h"
@@ -184,6 +185,7 @@ CBundleManager::~CBundleManager()
 
 CBundleManager* CBundleManager::GetInstance()
 {
+    QV_ASSERT_ONE_THREAD();
     if (g_pInstance)
         return g_pInstance;
     auto* manager = new CBundleManager();
@@ -196,6 +198,8 @@ CBundleManager* CBundleManager::GetInstance()
     return g_pInstance;
 }
 
+CBundleManager* CBundleManager::ExistingInstance() { return g_pInstance; }
+
 void CBundleManager::DeleteInstance()
 {
     CBundleManager* manager = g_pInstance;
@@ -206,15 +210,7 @@ void CBundleManager::DeleteInstance()
     delete manager;
 }
 
-void CBundleManager::SetWorkingFolderPath(const std::string& folder)
-{
-    m_strDataFolder = folder;
-    // Users join names with a separator of their own.
-    while (m_strDataFolder.size() > 1 && IsSep(m_strDataFolder.back()))
-        m_strDataFolder.pop_back();
-}
-
-std::string CBundleManager::GetBundleIndexPath() const { return m_strDataFolder + "\\BundleIndex.xml"; }
+std::string CBundleManager::GetBundleIndexPath() const { return GetWorkingFolderPath() + "\\BundleIndex.xml"; }
 
 void CBundleManager::SetInitializeHookForTest(InitializeHook hook) { InitHook() = std::move(hook); }
 
@@ -261,6 +257,8 @@ void CBundleManager::DeInitialize()
         ClearAutoSaveSettings();
     UnsubscribeAll();
     UnregisterAll();
+    // The data folder was the manager's: a new manager starts without one.
+    SetBundleDataFolder(std::string());
 }
 
 void CBundleManager::Report(const std::string& text)
@@ -445,8 +443,8 @@ bool CBundleManager::CreateWorkingFolder(std::string& folderOut)
         SDLOG_ERROR("Unable to create the working folder " + folder);
         return false;
     }
-    if (!m_strDataFolder.empty())
-        (void)XFileSys::CopyFileExclusive(m_strDataFolder + "/" + kBlankLogo, folder + "/" + kBlankLogo);
+    if (!GetWorkingFolderPath().empty())
+        (void)XFileSys::CopyFileExclusive(GetWorkingFolderPath() + "/" + kBlankLogo, folder + "/" + kBlankLogo);
 
     const std::string dtdFolder = XMLProgramFolder();
     // Without the program's DTDs the folder still works (the catalog finds

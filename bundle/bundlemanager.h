@@ -17,14 +17,18 @@
 //
 // While the instance lives it is the transcript library's bundle look-up
 // (CTXBundleServices): installed by Initialize, taken away by DeInitialize.
+// The instance is made by the program (InstallBundleLibraryDefaults,
+// bundle/bundledefaults.h), never by the lower parts of this library.
 //
-// Threads: the user-interface thread only; nothing is locked. Failures are
-// results; nothing throws but std::bad_alloc.
+// Threads: the user-interface thread only; nothing is locked. Debug builds
+// assert that GetInstance is always called from the thread of its first
+// call. Failures are results; nothing throws but std::bad_alloc.
 #pragma once
 
 #include "bundle/bundleevents.h"
 #include "bundle/bundleindex.h"
 #include "bundle/bundlepackage.h"
+#include "bundle/datafolder.h"
 #include "bundle/pubbundle.h"
 #include "bundle/translinks.h"
 #include "transcript/bundleservices.h"
@@ -107,14 +111,17 @@ public:
     // The single instance, made and initialised on first use; null when
     // the initialisation failed (the next call tries again).
     static CBundleManager* GetInstance();
+    // The instance when one exists; never makes one.
+    static CBundleManager* ExistingInstance();
     // De-initialises and deletes the instance; the next GetInstance makes
     // a new one. Harmless without an instance.
     static void DeleteInstance();
 
-    // The data folder (not a bundle's working folder): a folder text
-    // without a trailing separator, empty until start-up sets it.
-    const std::string& GetWorkingFolderPath() const { return m_strDataFolder; }
-    void SetWorkingFolderPath(const std::string& folder);
+    // The data folder (not a bundle's working folder): BundleDataFolder()
+    // of bundle/datafolder.h, a folder text without a trailing separator,
+    // empty until start-up sets it. Deleting the instance clears it.
+    const std::string& GetWorkingFolderPath() const { return BundleDataFolder(); }
+    void SetWorkingFolderPath(const std::string& folder) { SetBundleDataFolder(folder); }
     // The data folder, "\" and "BundleIndex.xml".
     std::string GetBundleIndexPath() const;
 
@@ -233,7 +240,6 @@ private:
 
     std::unique_ptr<CPubBundle> m_pBundle;
     std::unique_ptr<CReaderPTZ> m_pReader;
-    std::string m_strDataFolder;
     bool m_bAutoSaveActive = false;
     int32_t m_nBundleVersion = 5;
     IBundleManagerMessages* m_pMessages = nullptr;

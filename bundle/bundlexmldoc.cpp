@@ -541,8 +541,9 @@ std::string CPubBundleXMLDoc::FilterDocTypeName(const std::string& docTypeText, 
 
 std::string CPubBundleXMLDoc::GetDTDFolder()
 {
-    const CBundleManager* manager = CBundleManager::GetInstance();
-    const std::string folder = manager ? manager->GetWorkingFolderPath() : std::string();
+    // The data folder comes from below (bundle/datafolder.h): asking for it
+    // never makes the bundle manager.
+    const std::string& folder = BundleDataFolder();
     if (!folder.empty() && QVFC::FileExists(NativePath(folder + "\\" + kBundleDtdFile)))
         return folder;
     // Without the data folder's copy, the program's own DTDs: a bundle made

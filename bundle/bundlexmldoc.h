@@ -2,7 +2,7 @@
 // folder of its own and a document kind read from the DOCTYPE, made from
 // templates whose DOCTYPE embeds a DTD file; CPubBundleXMLDoc, the writable
 // kind that refuses documents of the 2001 bundle formats and prefers the
-// DTD copy of the bundle manager's data folder; CPubBundleRootDoc, the
+// DTD copy of the bundle data folder; CPubBundleRootDoc, the
 // operations on the root of the bundle document; CPubBundlePublisher, the
 // publisher record of the "Rariduvuv" element; CBundleXMLElement, an
 // element built on its own, owned by whoever holds it.
@@ -133,8 +133,8 @@ public:
 
     // BundleFilterOldFormat.
     std::string FilterDocTypeName(const std::string& docTypeText, const std::string& name) override;
-    // The bundle manager's data folder when it holds the bundle DTD, else
-    // the program's DTD folder.
+    // The bundle data folder (BundleDataFolder, bundle/datafolder.h) when
+    // it holds the bundle DTD, else the program's DTD folder.
     std::string GetDTDFolder() override;
 };
 

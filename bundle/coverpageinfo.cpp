@@ -2,7 +2,7 @@
 #include "bundle/coverpageinfo.h"
 
 #include "base/sdlogger.h"
-#include "bundle/bundlemanager.h"
+#include "bundle/datafolder.h"
 #include "bundle/pubbundle.h"
 #include "foundation/lfiletest.h"
 #include "util/nativepath.h"
@@ -14,12 +14,18 @@
 
 namespace {
 
+CoverPageWorkingFolderSource& WorkingFolderSource()
+{
+    static CoverPageWorkingFolderSource source;
+    return source;
+}
+
 std::string DataFolderFile(const char* name)
 {
-    const CBundleManager* manager = CBundleManager::GetInstance();
-    if (!manager || manager->GetWorkingFolderPath().empty())
+    const std::string& folder = BundleDataFolder();
+    if (folder.empty())
         return {};
-    return NativePath(manager->GetWorkingFolderPath() + "/" + name);
+    return NativePath(folder + "/" + name);
 }
 
 std::string Or(const std::string& text, const char* placeholder) { return text.empty() ? placeholder : text; }
@@ -36,6 +42,13 @@ void Line(std::string& out, const char* element, const std::string& value)
 }
 
 }  // namespace
+
+CoverPageWorkingFolderSource SetCoverPageWorkingFolderSource(CoverPageWorkingFolderSource source)
+{
+    CoverPageWorkingFolderSource before = std::move(WorkingFolderSource());
+    WorkingFolderSource() = std::move(source);
+    return before;
+}
 
 std::string CCoverPageInfoSettings::GetDefaultSchedulingPage()
 {
@@ -109,7 +122,6 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     const std::string backup = DataFolderFile(kCoverPageInfoBackup);
     if (!bundle || info.empty())
         return false;
-    CBundleManager* manager = CBundleManager::GetInstance();
     (void)::unlink(backup.c_str());
     m_bMadeNew = !QVFC::FileExists(info);
     // Without a backup Restore could not give the old file back: then the
@@ -122,8 +134,8 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     if (!bundle->GetDocumentPath().empty()) {
         const std::string& path = bundle->GetDocumentPath();
         folder = path.substr(0, path.find_last_of("/\\"));
-    } else if (manager && manager->FindCurrentBundle() == bundle) {
-        folder = manager->GetWorkingFolder();
+    } else if (const CoverPageWorkingFolderSource& source = WorkingFolderSource()) {
+        folder = source(*bundle);
     }
     CCoverPageInfoSettings settings;
     const std::string content = BuildContent(*bundle, folder, settings.GetDefaultSchedulingPage());

@@ -1,5 +1,5 @@
-// The cover-page information file: "CoverPageInfo.xml" in the bundle
-// manager's data folder, from which the cover-page preview takes the open
+// The cover-page information file: "CoverPageInfo.xml" in the bundle data
+// folder (BundleDataFolder, bundle/datafolder.h), from which the cover-page preview takes the open
 // bundle's case, client and publisher data. Write keeps the file that was
 // there as "CoverPageInfo.bak" and writes the bundle's data in its place;
 // Restore puts the kept file back byte for byte (or, when there was none,
@@ -8,11 +8,18 @@
 // The new file is written beside the old one and renamed over it, so a
 // failed write leaves the old file whole and answers false.
 //
+// The Logo line names the logo in the bundle's working folder: the folder of
+// its document, or for a bundle without one the folder the installed
+// working-folder source answers (the bundle manager's, for its open bundle;
+// installed by InstallBundleLibraryDefaults). The file never looks up the
+// manager itself.
+//
 // Threads: the user-interface thread. Nothing throws but std::bad_alloc.
 #pragma once
 
 #include "util/settings.h"
 
+#include <functional>
 #include <string>
 
 class CPubBundle;
@@ -29,6 +36,13 @@ public:
     std::string GetDefaultSchedulingPage();
     bool SetDefaultSchedulingPage(const std::string& address);
 };
+
+// The working folder of a bundle that has no document path yet (made when
+// missing), or empty when there is none.
+using CoverPageWorkingFolderSource = std::function<std::string(CPubBundle& bundle)>;
+// Installs the source (empty: none, such a bundle's logo gets no folder) and
+// answers the one before. Start-up or tests.
+CoverPageWorkingFolderSource SetCoverPageWorkingFolderSource(CoverPageWorkingFolderSource source);
 
 // Construct on the stack around one preview: Write, show, Restore.
 class CCoverPageInfoFile {

@@ -1,4 +1,4 @@
-// The bundle manager's data folder from the shell.
+// The bundle data folder and the start-up step that takes it from the shell.
 #include "bundle/datafolder.h"
 
 #include "base/sdlogger.h"
@@ -21,12 +21,28 @@ std::string CXdgBundleShellFolders::GetBundleDataFolder() const
     return folder;
 }
 
-bool InstallBundleDataFolder(const IBundleShellFolders& shell)
+namespace {
+
+std::string& DataFolder()
 {
-    CBundleManager* manager = CBundleManager::GetInstance();
-    if (!manager)
-        return false;
-    manager->SetWorkingFolderPath(shell.GetBundleDataFolder());
-    return true;
+    static std::string folder;
+    return folder;
 }
 
+}  // namespace
+
+const std::string& BundleDataFolder() { return DataFolder(); }
+
+void SetBundleDataFolder(const std::string& folder)
+{
+    std::string& stored = DataFolder();
+    stored = folder;
+    while (stored.size() > 1 && (stored.back() == '/' || stored.back() == '\\'))
+        stored.pop_back();
+}
+
+bool InstallBundleDataFolder(const IBundleShellFolders& shell)
+{
+    SetBundleDataFolder(shell.GetBundleDataFolder());
+    return !BundleDataFolder().empty();
+}

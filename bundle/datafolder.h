@@ -1,12 +1,16 @@
-// The start-up step of the application shell that hands the bundle manager
-// (bundle/bundlemanager.h) its data folder: the per-user folder that holds
+// The bundle data folder: the per-user folder that holds
 // "BundleIndex.xml", "BlankLogo.gif", the preferred DTD copy and the
-// cover-page files.
+// cover-page files, and the start-up step that takes it from the
+// application shell.
+//
+// The folder is a value of the bundle library, below every class that uses
+// it: the bundle manager (whose GetWorkingFolderPath and
+// SetWorkingFolderPath are this value), the writable bundle documents (their
+// preferred DTD copy) and the cover-page information file. None of them
+// reaches up to another for it.
 //
 // Threads: the user-interface thread only; nothing is locked.
 #pragma once
-
-#include "bundle/bundlemanager.h"
 
 #include <string>
 
@@ -33,7 +37,15 @@ public:
     std::string GetBundleDataFolder() const override;
 };
 
-// The start-up step: obtains the manager and hands it the shell's data
-// folder. False when there is no manager (its initialisation failed).
-bool InstallBundleDataFolder(const IBundleShellFolders& shell);
+// The data folder: a folder text without a trailing separator, empty until
+// it is set (and again once the bundle manager is deleted, as its folder
+// went with it).
+const std::string& BundleDataFolder();
+// Trailing separators are dropped (users join names with one of their
+// own); a root stays.
+void SetBundleDataFolder(const std::string& folder);
 
+// The start-up step: the shell's data folder becomes the data folder.
+// False when the shell has none. Part of InstallBundleLibraryDefaults
+// (bundle/bundledefaults.h).
+bool InstallBundleDataFolder(const IBundleShellFolders& shell);

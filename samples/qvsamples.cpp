@@ -15,6 +15,7 @@
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 
 #include "transcript/auxdata.h"
+#include "transcript/txdefaults.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "util/xerr.h"
@@ -215,6 +216,9 @@ int main(int argc, char** argv)
         return 1;
     }
     XErrUseBuiltInMessages();
+    // The library's start-up call, as every program makes it: the samples
+    // take their print setups from the (sealed-off) theme manager.
+    InstallTranscriptLibraryDefaults();
     const std::string folder = argv[arg];
     if (!WriteSample(folder, "sample-deposition.ptx", std::string()) ||
         !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword)) {

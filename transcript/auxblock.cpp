@@ -5,9 +5,7 @@
 #include "transcript/auxstream.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/lh5.h"
-#include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
-#include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
 #include "util/guid.h"
 
@@ -856,87 +854,79 @@ bool WriteAuxDataBlock(CTXAuxWriter& w, CTXAuxData& aux, uint16_t hdrFtrOption, 
     return ok && w.Ok();
 }
 
-// ---- the theme manager's side ----------------------------------------------
+// ---- the default hooks ------------------------------------------------------
 
 namespace {
 
-// The print types of the six setups a transcript carries, in stored order:
-// full-size and condensed transcript, word index, dictionary, cover page,
-// errata sheet.
-constexpr int kStoredPrintTypes[6] = {1, 2, 3, 5, 7, 6};
-
-class CThemeManagerHook : public ITXThemeHook {
+// No themes: what a block says of its theme is read and dropped, and what a
+// written block needs of one comes from a theme of default setups. Nothing
+// here reads or writes the registry.
+class CNoThemeHook : public ITXThemeHook {
 public:
-    bool ReadTheme(CTXAuxReader& reader, CTXAuxData& aux, bool allowAdding, bool setupsFollow) override
+    bool ReadTheme(CTXAuxReader& reader, CTXAuxData&, bool, bool setupsFollow) override
     {
-        CThemeManager* manager = CThemeManager::GetInstance();
-        std::string name = aux.StoredTheme.Name;
-        std::string guid = aux.StoredTheme.Guid;
-        bool applied = false;
-        const bool made = manager->ResolveTranscriptTheme(aux, name, guid, allowAdding, applied);
-        CThemeSD* theme = aux.AppliedTheme.Theme ? aux.AppliedTheme.Theme : manager->CreateNoTheme();
-        manager->SetCurrentTheme(theme);
-        if (!setupsFollow || !theme)
+        if (!setupsFollow)
             return true;
-
-        bool intoTheme = made || UseTranscriptPrintSetups();
-        if (manager->IsMultiTheme() &&
-            (applied || theme->GetThemeName() == CThemeManager::kNoThemeName ||
-             theme->GetThemeName() == CThemeManager::kDefaultName))
-            intoTheme = false;
-        // Setups that are not wanted are read into a working copy, which
-        // takes them past in the block.
-        CThemeSD* target = intoTheme ? theme : manager->CloneTheme(theme);
-        if (!target)
-            return false;
-        bool ok = true;
-        for (int type : kStoredPrintTypes) {
-            CBasePS* setup = target->GetPrintSetup(type);
-            if (!setup || !setup->ReadFromTranscript(reader)) {
-                ok = false;
-                break;
-            }
-        }
-        if (!intoTheme)
-            manager->ReleaseClone(target);
-        else if (manager->IsMultiTheme())
-            theme->Save();
-        return ok;
-    }
-
-    bool GetThemeHdrFtr(const CTXAuxData& aux, CTXHdrFtrText& texts) override
-    {
-        const CThemeSD* theme = aux.AppliedTheme.Theme;
-        if (!theme)
-            return false;
-        const CHdrFtr& hdrFtr = theme->GetHdrFtr();
-        texts.Recreate();
-        for (int line = 0; line < CTXHdrFtrText::kLines; ++line)
-            texts.SetLine(line, hdrFtr.GetLeft(line).c_str(), hdrFtr.GetCenter(line).c_str(),
-                          hdrFtr.GetRight(line).c_str());
-        return true;
-    }
-
-    bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) override
-    {
-        const CThemeSD* theme = aux.AppliedTheme.Theme;
-        if (!theme)
-            theme = CThemeManager::GetInstance()->GetCurrentTheme();
-        if (!theme)
-            return false;
-        for (int type : kStoredPrintTypes) {
-            const CBasePS* setup = theme->GetPrintSetup(type);
-            if (!setup || !setup->WriteToTranscript(writer))
+        // Read into a theme of our own so that the value after the setups
+        // is read from its place.
+        CThemeSD scratch;
+        for (int type : kTXStoredPrintTypes) {
+            CBasePS* setup = scratch.GetPrintSetup(type);
+            if (!setup || !setup->ReadFromTranscript(reader))
                 return false;
         }
         return true;
     }
+
+    bool GetThemeHdrFtr(const CTXAuxData& aux, CTXHdrFtrText& texts) override
+    {
+        return CopyThemeHdrFtr(aux.AppliedTheme.Theme, texts);
+    }
+
+    bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) override
+    {
+        if (aux.AppliedTheme.Theme)
+            return WriteThemePrintSetups(writer, *aux.AppliedTheme.Theme);
+        const CThemeSD defaults;
+        return WriteThemePrintSetups(writer, defaults);
+    }
 };
+
+ITXThemeHook* g_defaultThemeHook = nullptr;
 
 }  // namespace
 
+bool CopyThemeHdrFtr(const CThemeSD* theme, CTXHdrFtrText& texts)
+{
+    if (!theme)
+        return false;
+    const CHdrFtr& hdrFtr = theme->GetHdrFtr();
+    texts.Recreate();
+    for (int line = 0; line < CTXHdrFtrText::kLines; ++line)
+        texts.SetLine(line, hdrFtr.GetLeft(line).c_str(), hdrFtr.GetCenter(line).c_str(),
+                      hdrFtr.GetRight(line).c_str());
+    return true;
+}
+
+bool WriteThemePrintSetups(CTXAuxWriter& writer, const CThemeSD& theme)
+{
+    for (int type : kTXStoredPrintTypes) {
+        const CBasePS* setup = theme.GetPrintSetup(type);
+        if (!setup || !setup->WriteToTranscript(writer))
+            return false;
+    }
+    return true;
+}
+
 ITXThemeHook& TXDefaultThemeHook()
 {
-    static CThemeManagerHook hook;
-    return hook;
+    static CNoThemeHook builtIn;
+    return g_defaultThemeHook ? *g_defaultThemeHook : builtIn;
+}
+
+ITXThemeHook* TXSetDefaultThemeHook(ITXThemeHook* hook)
+{
+    ITXThemeHook* before = g_defaultThemeHook;
+    g_defaultThemeHook = hook;
+    return before;
 }

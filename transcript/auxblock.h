@@ -13,11 +13,17 @@
 // before that end (more than the 12-byte trailer), so the end must not be
 // the end of the block.
 //
-// Threads: the user-interface thread (the theme manager is used).
+// Themes come in through a hook (ITXThemeHook): the caller's, else the
+// installed default. The library itself never reaches for the theme
+// manager; a program installs the hook over it at start-up
+// (InstallTranscriptLibraryDefaults, transcript/txdefaults.h).
+//
+// Threads: the user-interface thread (the hooks use the theme manager).
 #pragma once
 
 #include <cstdint>
 
+class CThemeSD;
 class CTXAuxData;
 class CTXAuxReader;
 class CTXAuxWriter;
@@ -38,9 +44,14 @@ inline constexpr uint64_t kTXAuxMaxBlockObjectBytes = uint64_t(256) << 20;
 // cannot afford blocks of hundreds of megabytes. User-interface thread.
 uint64_t TXAuxSetBlockObjectBudget(uint64_t bytes);
 
+// The print types of the six setups a transcript carries, in stored order:
+// full-size and condensed transcript, word index, dictionary, cover page,
+// errata sheet.
+inline constexpr int kTXStoredPrintTypes[6] = {1, 2, 3, 5, 7, 6};
+
 // What the block needs of the theme manager: resolving the transcript's
 // theme when reading and the theme's presentation when writing. The default
-// (TXDefaultThemeHook) uses the process's theme manager; tests and callers
+// (TXDefaultThemeHook) is installed by the program; tests and callers
 // without themes pass their own.
 class ITXThemeHook {
 public:
@@ -61,10 +72,28 @@ public:
     // it refers to none, of the current theme). False when a write failed
     // or there is no theme to take them from.
     virtual bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) = 0;
+
+    // The theme a transcript written without one takes (the company
+    // theme); none: the writer leaves the record without a theme. Not
+    // owned. This default answers none.
+    virtual CThemeSD* GetCompanyTheme() { return nullptr; }
 };
 
-// The hook over the process's theme manager.
+// The hook used when a call is given none: the installed one, else the
+// built-in one, which knows no themes. It resolves nothing when reading (the
+// print setups that follow a block are read past and dropped), writes the
+// record's own header and footer texts, the setups of the record's applied
+// theme or else the default print setups, and offers no company theme.
 ITXThemeHook& TXDefaultThemeHook();
+// Installs the default hook (not owned; null: the built-in one) and
+// answers the one before (null for the built-in one). Start-up or tests.
+ITXThemeHook* TXSetDefaultThemeHook(ITXThemeHook* hook);
+
+// What the hooks share. The theme's header and footer texts into texts
+// (false, texts untouched, without a theme); the theme's six print setups
+// in stored order (false when one could not be written).
+bool CopyThemeHdrFtr(const CThemeSD* theme, CTXHdrFtrText& texts);
+bool WriteThemePrintSetups(CTXAuxWriter& writer, const CThemeSD& theme);
 
 // Reads a block into aux (the members the block does not carry keep their
 // values; call aux.Reset() first for a fresh record). hdrFtrOption receives

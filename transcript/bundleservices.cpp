@@ -1,6 +1,7 @@
 #include "transcript/bundleservices.h"
 
 #include "platform/codepage/codepage.h"
+#include "util/threadcheck.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ bool CTXBundleView::GetTranscript(const std::string&, CTXBundleTranscript&) cons
 
 CTXBundleServices& CTXBundleServices::GetInstance()
 {
+    QV_ASSERT_ONE_THREAD();
     static CTXBundleServices builtIn;
     return g_manager ? *g_manager : builtIn;
 }

@@ -4,7 +4,9 @@
 // ones at start-up; until then the library sees an empty bundle and no
 // progress window, and tests install doubles.
 //
-// Threads: the user-interface thread; nothing is locked. Nothing throws
+// Threads: the user-interface thread; nothing is locked. Debug builds
+// assert that CTXBundleServices::GetInstance is always called from the
+// thread of its first call. Nothing throws
 // except std::bad_alloc.
 #pragma once
 

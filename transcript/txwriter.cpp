@@ -602,10 +602,10 @@ bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPat
         aux.dwPageDataCrc = pageDataCrc;
         if (newIdentity)
             aux.TxGuid = CreateGuid();
-        if (aux.AppliedTheme.Theme == nullptr) {
-            if (CThemeManager* manager = CThemeManager::GetInstance())
-                aux.AppliedTheme.Theme = manager->GetCompanyTheme();
-        }
+        // The company theme comes from the installed theme hook; the
+        // library does not make a theme manager for it.
+        if (aux.AppliedTheme.Theme == nullptr)
+            aux.AppliedTheme.Theme = TXDefaultThemeHook().GetCompanyTheme();
     }
     ok = ok && WriteAuxData(staging, aux, hdrFtrOption);
     ok = ok && WriteTrailer(staging, lumpBase, password);

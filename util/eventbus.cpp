@@ -1,6 +1,8 @@
 // The event bus.
 #include "util/eventbus.h"
 
+#include "util/threadcheck.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -83,6 +85,7 @@ CEventBus::~CEventBus() = default;
 
 CEventBus* CEventBus::Instance()
 {
+    QV_ASSERT_ONE_THREAD();
     static BusReaper reaper;
     if (!g_pBus)
         g_pBus = new CEventBus();

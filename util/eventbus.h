@@ -28,7 +28,9 @@
 // managers and controllers are gone; whatever is left is deleted at process
 // exit. Taking an object off the bus never creates one.
 //
-// Threads: single-threaded, the user-interface thread only; no lock.
+// Threads: single-threaded, the user-interface thread only; no lock. Debug
+// builds assert that Instance is always called from the thread of its first
+// call.
 // Failures: nothing fails visibly; an exception thrown by a receiver's
 // Consume passes through the bus to the sender.
 #pragma once

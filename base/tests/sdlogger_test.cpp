@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using basalt_test::ReadWholeFile;
@@ -123,18 +125,19 @@ TEST_F(LoggerProcessTest, WriteBeforeStartUpCreatesDefaultLogAndKeepsIt) {
     const std::string configured = Path("configured.log");
     InChild([&] {
         SDLogPPError("early error line");
-        CHILD_CHECK(CSDLogger::g_pLogger != nullptr);
-        CHILD_CHECK(CSDLogger::m_nLogLevel == 3);
+        CHILD_CHECK(CSDLogger::GetState().bCreated);
+        CHILD_CHECK(CSDLogger::GetState().nLogLevel == 3);
         CHILD_CHECK(CategoryPriority() == 300);
-        CHILD_CHECK(CSDLogger::m_nMaxFileSize == 20971520u);
-        CHILD_CHECK(CSDLogger::m_nMaxBackupIndex == 5u);
+        CHILD_CHECK(CSDLogger::GetState().nMaxFileSize == 20971520u);
+        CHILD_CHECK(CSDLogger::GetState().nMaxBackupIndex == 5u);
         SDLogPPWarn("warn dropped at level 3");
         CSDLogger::GetLogger()->SetLogLevel(2);  // let the warning through
         CSDLogger::InitLoggerWithLogFileName(configured, 100, 1, true);
-        CHILD_CHECK(CSDLogger::m_nRefCount == 1);
-        CHILD_CHECK(CSDLogger::m_czLogFileName.empty());
-        CHILD_CHECK(CSDLogger::m_nMaxFileSize == 20971520u);
-        CHILD_CHECK(!CSDLogger::m_bAddThreadId);
+        const CSDLogger::State after = CSDLogger::GetState();
+        CHILD_CHECK(after.nRefCount == 1);
+        CHILD_CHECK(after.strLogFileName.empty());
+        CHILD_CHECK(after.nMaxFileSize == 20971520u);
+        CHILD_CHECK(!after.bAddThreadId);
         SDLogPPError("error after start-up");
     });
     const std::string text = ReadWholeFile(DefaultLog());
@@ -180,7 +183,7 @@ TEST_F(LoggerProcessTest, LevelsSetCategoryPriorities) {
                     {7, 3, 300}, {-1, 3, 300}, {5, 3, 300}};
         for (const auto& row : rows) {
             logger->SetLogLevel(row.set);
-            CHILD_CHECK(CSDLogger::m_nLogLevel == row.level);
+            CHILD_CHECK(CSDLogger::GetState().nLogLevel == row.level);
             CHILD_CHECK(CategoryPriority() == row.priority);
         }
         logger->SetLogLevel(7);
@@ -222,14 +225,14 @@ TEST_F(LoggerProcessTest, CountedStartUpAndFinalShutDown) {
     InChild([&] {
         CSDLogger::InitLoggerWithLogFileName(log, 1 << 20, 1, false);
         CSDLogger::InitLoggerWithLogFileName(Path("second.log"), 1 << 20, 1, false);
-        CHILD_CHECK(CSDLogger::m_nRefCount == 2);
+        CHILD_CHECK(CSDLogger::GetState().nRefCount == 2);
         CHILD_CHECK(CSDLogger::GetLogger()->GetLogFileName() == log);
         CSDLogger::Destroy();
-        CHILD_CHECK(CSDLogger::g_pLogger != nullptr);
+        CHILD_CHECK(CSDLogger::GetState().bCreated);
         SDLogPPError("still open");
         CSDLogger::Destroy();
-        CHILD_CHECK(CSDLogger::g_pLogger == nullptr);
-        CHILD_CHECK(CSDLogger::m_bShutDown);
+        CHILD_CHECK(!CSDLogger::GetState().bCreated);
+        CHILD_CHECK(CSDLogger::GetState().bShutDown);
         CHILD_CHECK(log4cpp::Category::getInstance("qvsd").getAllAppenders().empty());
         SDLogPPError("after shut-down");
         SDLogPPFatal("fatal after shut-down");
@@ -252,9 +255,9 @@ TEST_F(LoggerProcessTest, TearDownWithoutStartUpMakesNextStartUpApplyNothing) {
     const std::string configured = Path("configured.log");
     InChild([&] {
         CSDLogger::Destroy();
-        CHILD_CHECK(CSDLogger::m_nRefCount == -1);
+        CHILD_CHECK(CSDLogger::GetState().nRefCount == -1);
         CSDLogger::InitLoggerWithLogFileName(configured, 1 << 20, 1, false);
-        CHILD_CHECK(CSDLogger::g_pLogger == nullptr);
+        CHILD_CHECK(!CSDLogger::GetState().bCreated);
         SDLogPPError("into the default log");
     });
     EXPECT_FALSE(fs::exists(configured));
@@ -269,7 +272,7 @@ TEST_F(LoggerProcessTest, UnopenableFileIsReportedAndLinesAreDropped) {
         {
             CSDLogger::InitLoggerWithLogFileName(log, 1 << 20, 1, false);
             CHILD_CHECK(CSDLogger::GetLogger() != nullptr);
-            CHILD_CHECK(CSDLogger::m_czLogFileName.empty());
+            CHILD_CHECK(CSDLogger::GetState().strLogFileName.empty());
             CHILD_CHECK(log4cpp::Category::getInstance("qvsd").getAllAppenders().empty());
             SDLogPPFatal("goes nowhere");
             std::_Exit(0);
@@ -310,11 +313,10 @@ TEST_F(LoggerProcessTest, ThreadIdPrefix) {
     EXPECT_NE(main[1].str(), worker[1].str());
 }
 
-// The configured size and backup count reach the appender; files are 0644.
+// The configured size and backup count reach the appender.
 TEST_F(LoggerProcessTest, RollsOverAndKeepsConfiguredBackups) {
     const std::string log = Path("roll.log");
     InChild([&] {
-        ::umask(0);
         CSDLogger::InitLoggerWithLogFileName(log, 400, 2, false);
         CSDLogger::GetLogger()->SetLogLevel(1);
         for (int i = 0; i < 60; ++i)
@@ -329,9 +331,83 @@ TEST_F(LoggerProcessTest, RollsOverAndKeepsConfiguredBackups) {
     const std::string kept = ReadWholeFile(log + ".2") + ReadWholeFile(log + ".1") + ReadWholeFile(log);
     EXPECT_THAT(kept, HasSubstr("line 59 of the rolling test"));
     EXPECT_THAT(kept, Not(HasSubstr("line 00 of the rolling test")));
+}
+
+mode_t ModeOf(const std::string& path) {
     struct stat info {};
-    ASSERT_EQ(::stat(log.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+// The log holds case names and paths: 0600 whatever the umask lets through
+// or takes away, for the first file, the files after a roll-over, the
+// default file, and a file an older build left 0644.
+TEST_F(LoggerProcessTest, LogFilesAreOwnerOnlyWhateverTheUmask) {
+    const struct {
+        const char* name;
+        mode_t umask;
+    } rows[] = {{"umask-000", 0}, {"umask-022", 022}, {"umask-277", 0277}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string log = Path(std::string(row.name) + ".log");
+        InChild([&] {
+            ::umask(row.umask);
+            CSDLogger::InitLoggerWithLogFileName(log, 400, 1, false);
+            CSDLogger::GetLogger()->SetLogLevel(1);
+            for (int i = 0; i < 30; ++i)
+                SDLogPPInfoF("line %02d, long enough to roll the file over", i);
+        });
+        EXPECT_EQ(ModeOf(log), 0600u);
+        EXPECT_EQ(ModeOf(log + ".1"), 0600u);
+    }
+
+    InChild([] {
+        ::umask(0);
+        SDLogPPError("into the default log");
+    });
+    EXPECT_EQ(ModeOf(DefaultLog()), 0600u);
+    EXPECT_EQ(ModeOf(m_dir + "/state/quovella"), 0700u);
+
+    const std::string old = Path("old.log");
+    basalt_test::WriteWholeFile(old, "an older build's line\n");
+    ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
+    InChild([&] { CSDLogger::InitLoggerWithLogFileName(old, 1 << 20, 1, false); });
+    EXPECT_EQ(ModeOf(old), 0600u);
+}
+
+// Many threads whose lines are the first of the process: one logger, one
+// appender, every line written once into the one file.
+TEST_F(LoggerProcessTest, ThreadsRacingForTheFirstLineMakeOneLog) {
+    constexpr int kThreads = 32;
+    InChild([] {
+        std::atomic<int> waiting{kThreads};
+        std::vector<CSDLogger*> seen(kThreads, nullptr);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                // All start together, so that they meet in the creation.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                seen[size_t(i)] = CSDLogger::GetLogger();
+                SDLogPPErrorF("first line from thread %02d", i);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (CSDLogger* logger : seen)
+            CHILD_CHECK(logger != nullptr && logger == seen[0]);
+        CHILD_CHECK(log4cpp::Category::getInstance("qvsd").getAllAppenders().size() == 1);
+    });
+    const std::string text = ReadWholeFile(DefaultLog());
+    for (int i = 0; i < kThreads; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "ERROR qvsd : first line from thread %02d\n", i);
+        const std::string wanted(line);
+        size_t count = 0;
+        for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << wanted;
+    }
 }
 
 // One line per variable, drive entries ("=C:=...") skipped, secrets masked.

@@ -23,6 +23,11 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+inline void WriteWholeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
 inline const std::string& SharedLogPath() {
     static const std::string path = [] {
         // Removed at exit, with the static.

@@ -5,7 +5,6 @@
 #include "platform/fs/faultfs.h"
 #include "bundle/bundlemanager.h"
 
-#include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
 #include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
@@ -16,6 +15,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -598,6 +598,19 @@ TEST_F(BundleManagerTest, ClosingIsAnnouncedWhenAnotherProducerRegisteredIt)
     BundleRecorder recorder;
     m_manager->CloseBundle();
     EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleClosing}));
+}
+
+// Debug builds: the manager is the user-interface thread's (the fixture
+// asked for it on this one); asking for it from a second thread stops the
+// program. Release builds check nothing.
+TEST_F(BundleManagerTest, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { CBundleManager::GetInstance(); }).join(), "second thread");
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The records of bundle.xml: readers, writers, and the merging assignment.
 #include "bundle/bundlerecords.h"
 
-#include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@ using bundletest::XmllintValid;
 class BundleRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
-    void TearDown() override { CBundleManager::DeleteInstance(); }
 
     // Parses an element's text into m_doc and answers its root.
     XMLNodePtr Parse(const std::string& text)

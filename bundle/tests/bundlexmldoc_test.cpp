@@ -4,6 +4,7 @@
 #include "platform/fs/faultfs.h"
 #include "bundle/bundlexmldoc.h"
 
+#include "bundle/bundlemanager.h"
 #include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
@@ -30,10 +31,6 @@ protected:
         ASSERT_FALSE(m_dir.Path().empty());
         XErrClear();
     }
-    void TearDown() override
-    {
-        CBundleManager::DeleteInstance();
-    }
     std::string PathOf(const std::string& name) const { return m_dir.Path() + "/" + name; }
     std::string Write(const std::string& name, const std::string& text) const
     {
@@ -43,6 +40,13 @@ protected:
 
     qvtest::TempDir m_dir{"bundlexmldoc-"};
     bundletest::XmlEnvironment m_env{m_dir.Path() + "/data-home"};
+};
+
+// Sets the bundle data folder for one test.
+class DataFolderScope {
+public:
+    explicit DataFolderScope(const std::string& folder) { SetBundleDataFolder(folder); }
+    ~DataFolderScope() { SetBundleDataFolder(std::string()); }
 };
 
 // A document whose DTD folder the test chooses.
@@ -189,13 +193,16 @@ TEST_F(BundleXMLDocTest, ShippedDTDsEmbedAndValidate)
 
 // The writable documents prefer the data folder's copy; without one they
 // take the program's DTDs, so a new bundle still has its DOCTYPE and IDs.
+// The folder comes from below: asking for it never makes the bundle manager.
 TEST_F(BundleXMLDocTest, WritableDocumentsPreferTheDataFolderCopy)
 {
-    CBundleManager* manager = CBundleManager::GetInstance();
-    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(CBundleManager::ExistingInstance(), nullptr);
+    EXPECT_EQ(CPubBundleXMLDoc().GetDTDFolder(), std::string(QV_XML_DIR) + "/");
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+
     const std::string data = PathOf("data");
     ::mkdir(data.c_str(), 0700);
-    manager->SetWorkingFolderPath(data);
+    DataFolderScope scope(data);
     EXPECT_EQ(CPubBundleXMLDoc().GetDTDFolder(), std::string(QV_XML_DIR) + "/");
 
     CPubBundleXMLDoc fresh;
@@ -209,6 +216,7 @@ TEST_F(BundleXMLDocTest, WritableDocumentsPreferTheDataFolderCopy)
     WriteText(data + "/bundle2003_07_25.dtd", "<!ELEMENT Bundle ANY>\n<!-- data folder copy -->\n");
     EXPECT_EQ(CPubBundleXMLDoc().GetDTDFolder(), data);
     EXPECT_NE(CPubBundleXMLDoc().GetDocTypeText("Bundle").find("data folder copy"), std::string::npos);
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
 }
 
 // ---------------------------------------------------------------- repair

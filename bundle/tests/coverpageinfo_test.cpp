@@ -3,6 +3,7 @@
 #include "platform/fs/faultfs.h"
 #include "bundle/coverpageinfo.h"
 
+#include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/tests/bundletestutil.h"
 #include "util/xfile.h"
@@ -147,6 +148,67 @@ TEST_F(CoverPageInfoTest, CaseDataEmailSchedulingAndLogo)
         EXPECT_NE(text.find("<Defendent>Roe&apos;s Inc</Defendent>"), std::string::npos);
         file.Restore();
     }
+}
+
+// The file takes its folders from below and from the installed source: it
+// never makes the bundle manager. Without a source a bundle that has no
+// document path gets no logo folder; with one, the source's answer.
+TEST_F(CoverPageInfoTest, FoldersComeFromTheDataFolderAndTheInstalledSource)
+{
+    CBundleManager::DeleteInstance();
+    SetBundleDataFolder(Data());
+    CPubBundle loose;
+    loose.SetDateTime(COleDateTime(2024, 3, 7, 9, 0, 0));
+    SetPublisher(&loose, "", "", "logo.gif");
+    {
+        CCoverPageInfoFile file;
+        ASSERT_TRUE(file.Write(&loose));
+        EXPECT_NE(ReadText(Info()).find("\t\t<Logo>logo.gif</Logo>\r\n"), std::string::npos) << ReadText(Info());
+        file.Restore();
+    }
+    CPubBundle* asked = nullptr;
+    SetCoverPageWorkingFolderSource([&asked](CPubBundle& bundle) {
+        asked = &bundle;
+        return std::string("/srv/work");
+    });
+    {
+        CCoverPageInfoFile file;
+        ASSERT_TRUE(file.Write(&loose));
+        EXPECT_EQ(asked, &loose);
+        EXPECT_NE(ReadText(Info()).find("\t\t<Logo>/srv/work/logo.gif</Logo>\r\n"), std::string::npos);
+        file.Restore();
+    }
+    SetCoverPageWorkingFolderSource({});
+    EXPECT_FALSE(FileExists(Info()));
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+    SetBundleDataFolder(std::string());
+}
+
+// The program's defaults answer the manager's own working folder for its
+// open bundle, as the file did when it looked the manager up.
+TEST_F(CoverPageInfoTest, InstalledDefaultsAnswerTheManagersWorkingFolder)
+{
+    class Shell : public IBundleShellFolders {
+    public:
+        explicit Shell(std::string folder) : m_folder(std::move(folder)) {}
+        std::string GetBundleDataFolder() const override { return m_folder; }
+
+    private:
+        std::string m_folder;
+    };
+    CBundleManager::DeleteInstance();
+    ASSERT_TRUE(InstallBundleLibraryDefaults(Shell(Data())));
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    ASSERT_NE(manager, nullptr);
+    CPubBundle* bundle = manager->GetCurrentBundle();
+    ASSERT_TRUE(bundle->GetDocumentPath().empty());
+    CCoverPageInfoFile file;
+    ASSERT_TRUE(file.Write(bundle));
+    const std::string folder = manager->GetWorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(ReadText(Info()).find("\t\t<Logo>" + folder + "/"), std::string::npos) << ReadText(Info());
+    file.Restore();
+    RemoveBundleLibraryDefaults();
 }
 
 // The file that was there comes back byte for byte; a failed write leaves it

@@ -1,6 +1,9 @@
-// The bundle manager's single instance, its data folder and the start-up
-// step that hands it the folder.
+// The bundle manager's single instance, the data folder and the start-up
+// steps that set it and make the manager.
 #include "bundle/datafolder.h"
+
+#include "bundle/bundledefaults.h"
+#include "bundle/bundlemanager.h"
 
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -95,14 +98,34 @@ TEST_F(DataFolderTest, XdgFolderIsMadeBelowDataHome)
     }
 }
 
+// The data folder is set without the manager: setting it never makes one.
+TEST_F(DataFolderTest, DataFolderStepMakesNoManager)
+{
+    EXPECT_TRUE(InstallBundleDataFolder(FixedShellFolders("/srv/bundles/")));
+    EXPECT_EQ(BundleDataFolder(), "/srv/bundles");
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+    EXPECT_FALSE(InstallBundleDataFolder(FixedShellFolders("")));
+    EXPECT_EQ(BundleDataFolder(), "");
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+}
+
+// The program's start-up call makes the manager with the shell's folder, as
+// the start-up step did before; the manager's deletion clears the folder.
 TEST_F(DataFolderTest, StartUpHandsTheManagerTheShellsFolder)
 {
-    ASSERT_TRUE(InstallBundleDataFolder(FixedShellFolders("/srv/bundles")));
-    EXPECT_EQ(CBundleManager::GetInstance()->GetWorkingFolderPath(), "/srv/bundles");
+    ASSERT_TRUE(InstallBundleLibraryDefaults(FixedShellFolders("/srv/bundles")));
+    ASSERT_NE(CBundleManager::ExistingInstance(), nullptr);
+    EXPECT_EQ(CBundleManager::ExistingInstance()->GetWorkingFolderPath(), "/srv/bundles");
+    EXPECT_EQ(BundleDataFolder(), "/srv/bundles");
+    RemoveBundleLibraryDefaults();
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+    EXPECT_EQ(BundleDataFolder(), "");
 
-    CBundleManager::DeleteInstance();
     CBundleManager::SetInitializeHookForTest([] { return false; });
-    EXPECT_FALSE(InstallBundleDataFolder(FixedShellFolders("/srv/bundles")));
+    EXPECT_FALSE(InstallBundleLibraryDefaults(FixedShellFolders("/srv/bundles")));
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
+    EXPECT_EQ(BundleDataFolder(), "/srv/bundles");
+    SetBundleDataFolder("");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "platform/fs/faultfs.h"
 #include "bundle/pubbundle.h"
 
-#include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
 #include "util/xerr.h"
 
@@ -68,10 +67,6 @@ protected:
         ASSERT_FALSE(m_dir.Path().empty());
         ASSERT_EQ(::mkdir(Work().c_str(), 0700), 0);
         XErrClear();
-    }
-    void TearDown() override
-    {
-        CBundleManager::DeleteInstance();
     }
 
     std::string Work() const { return m_dir.Path() + "/work"; }

@@ -4,12 +4,14 @@
 #include "platform/fs/faultfs.h"
 #include "transcript/auxblock.h"
 
+#include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/lh5.h"
 #include "transcript/themes/tests/themes_fixture.h"
 #include "transcript/themes/themesd.h"
+#include "transcript/txdefaults.h"
 #include "util/guid.h"
 #include "util/xfile.h"
 
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -712,14 +715,82 @@ TEST(AuxBlock, WriteFailureIsReported)
     }
 }
 
-// With the process's theme manager: the six setups written are the six
-// read, so the value after them comes back.
+// The program's start-up call for one scope.
+class ProgramDefaults {
+public:
+    ProgramDefaults() { InstallTranscriptLibraryDefaults(); }
+    ~ProgramDefaults() { RemoveTranscriptLibraryDefaults(); }
+};
+
+// The start-up call installs the theme manager's hook as the default and
+// the built-in one comes back after; installing twice changes nothing.
+TEST(AuxBlockDefaults, StartUpInstallsTheThemeManagersHook)
+{
+    ITXThemeHook* builtIn = &TXDefaultThemeHook();
+    EXPECT_NE(builtIn, &TXThemeManagerHook());
+    {
+        ProgramDefaults defaults;
+        InstallTranscriptLibraryDefaults();
+        EXPECT_EQ(&TXDefaultThemeHook(), &TXThemeManagerHook());
+    }
+    EXPECT_EQ(&TXDefaultThemeHook(), builtIn);
+    EXPECT_EQ(CThemeManager::ExistingInstance(), nullptr);
+}
+
+// Without the program's defaults a block is written and read without the
+// theme manager, and the registry is never opened: the built-in hook writes
+// default print setups and reads them past, so the value after them comes
+// back, and the stored identity is kept as read.
+TEST(AuxBlockDefaults, BuiltInHookNeedsNoThemeManagerOrRegistry)
+{
+    qvtest::TempDir registry("auxblock-registry-");
+    ASSERT_FALSE(registry.Path().empty());
+    qvtest::ScopedEnv registryEnv("QUOVELLA_REGISTRY_DIR", registry.Path().c_str());
+    ASSERT_EQ(CThemeManager::ExistingInstance(), nullptr);
+
+    CTXAuxData out;
+    Fill(out);
+    out.AppliedTheme.Theme = nullptr;
+    out.AppliedTheme.Name = "Stored Theme";
+    out.AppliedTheme.Guid = FormatGuid(CreateGuid());
+    out.dwExtra4 = 0x600DF00D;
+    qvtest::TempDir dir;
+    const std::string path = dir.Path() + "/block";
+    {
+        XFile file;
+        ASSERT_TRUE(file.Open(path, kXFileModeWrite));
+        CTXAuxWriter w(file);
+        ASSERT_TRUE(WriteAuxDataBlock(w, out, 1));
+        ASSERT_TRUE(w.WriteBytes("\0\0\0\0\0\0\0\0\0\0\0\0", 12));
+        ASSERT_TRUE(file.Close());
+    }
+    XFile file;
+    ASSERT_TRUE(file.Open(path, kXFileModeRead));
+    Bytes bytes(size_t(file.GetLength()), 0);
+    ASSERT_EQ(file.Read(bytes.data(), uint32_t(bytes.size())), int32_t(bytes.size()));
+    CTXMemorySource source(bytes.data(), bytes.size());
+    CTXAuxReader r(source, 0, bytes.size());
+    CTXAuxData in;
+    uint16_t option = 0;
+    ASSERT_TRUE(ReadAuxDataBlock(r, in, option, true));
+    EXPECT_EQ(r.Error(), "");
+    EXPECT_EQ(in.dwExtra4, 0x600DF00Du);
+    EXPECT_EQ(in.StoredTheme.Name, "Stored Theme");
+    EXPECT_EQ(in.AppliedTheme.Theme, nullptr);
+
+    EXPECT_EQ(CThemeManager::ExistingInstance(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(registry.Path()));
+}
+
+// With the hook over the process's theme manager: the six setups written
+// are the six read, so the value after them comes back.
 class AuxBlockThemes : public ThemesTest {
 protected:
-    // Writes out's block through the process's theme manager and reads it
-    // back into in.
+    // Writes out's block through the default hook and reads it back into
+    // in; the theme manager's hook is the default while it runs.
     static void RoundTrip(CTXAuxData& out, CTXAuxData& in, bool allowAdding)
     {
+        ProgramDefaults defaults;
         qvtest::TempDir dir;
         const std::string path = dir.Path() + "/block";
         {
@@ -743,7 +814,7 @@ protected:
     }
 };
 
-TEST_F(AuxBlockThemes, DefaultHookRoundTrip)
+TEST_F(AuxBlockThemes, ThemeManagerHookRoundTrip)
 {
     CThemeManager* manager = CThemeManager::GetInstance(false);
     CThemeSD* theme = manager->GetCurrentTheme();

@@ -3,11 +3,14 @@
 
 #include "testsupport/tool.h"
 #include "testsupport/env.h"
+#include "transcript/auxblock.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/lh5.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
+#include "transcript/themes/thememanager.h"
+#include "transcript/themes/themesd.h"
 #include "transcript/txcipher.h"
 #include "transcript/txcrc.h"
 #include "transcript/txfile.h"
@@ -521,6 +524,63 @@ TEST_F(TXWriterTest, EnvelopeIsPaddedToEightAndNamedAsLumpBase)
 }
 
 // ---------------------------------------------------------------- rewriting
+
+// Offers a company theme of its own, as the theme manager's hook would.
+class CompanyThemeHook : public ITXThemeHook {
+public:
+    bool ReadTheme(CTXAuxReader&, CTXAuxData&, bool, bool) override { return false; }
+    bool GetThemeHdrFtr(const CTXAuxData& aux, CTXHdrFtrText& texts) override
+    {
+        return CopyThemeHdrFtr(aux.AppliedTheme.Theme, texts);
+    }
+    bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) override
+    {
+        return aux.AppliedTheme.Theme && WriteThemePrintSetups(writer, *aux.AppliedTheme.Theme);
+    }
+    CThemeSD* GetCompanyTheme() override { return &company; }
+
+    CThemeSD company;
+};
+
+// A transcript written without a theme takes the company theme of the
+// installed hook; without one it stays without, and writing and reading it
+// back neither make the theme manager nor open the registry.
+TEST_F(TXWriterTest, CompanyThemeComesFromTheInstalledHookOnly)
+{
+    TempDir registry("txwriter-registry-");
+    ASSERT_FALSE(registry.Path().empty());
+    qvtest::ScopedEnv registryEnv("QUOVELLA_REGISTRY_DIR", registry.Path().c_str());
+    std::vector<std::unique_ptr<CTranscriptPage>> pages = MakePages(2);
+    {
+        CTXAuxData aux;
+        ASSERT_TRUE(MakeTranscript(m_dir.Path(), Path("plain.ptx"), pages, aux)) << XErrGetCode();
+        EXPECT_EQ(aux.AppliedTheme.Theme, nullptr);
+        CTXFile file;
+        ASSERT_TRUE(file.Open(Path("plain.ptx"), ""));
+        CTXAuxData back;
+        uint16_t option = 0;
+        ASSERT_TRUE(file.ReadHeader(back, option, false));
+        EXPECT_EQ(back.AppliedTheme.Theme, nullptr);
+    }
+    EXPECT_EQ(CThemeManager::ExistingInstance(), nullptr);
+    EXPECT_TRUE(FolderEntries(registry.Path()).empty());
+
+    CompanyThemeHook hook;
+    hook.company.GetHdrFtr().SetLine(0, "", "Company header", "");
+    ITXThemeHook* before = TXSetDefaultThemeHook(&hook);
+    CTXAuxData aux;
+    const bool written = MakeTranscript(m_dir.Path(), Path("company.ptx"), pages, aux);
+    TXSetDefaultThemeHook(before);
+    ASSERT_TRUE(written) << XErrGetCode();
+    EXPECT_EQ(aux.AppliedTheme.Theme, &hook.company);
+    CTXFile file;
+    ASSERT_TRUE(file.Open(Path("company.ptx"), ""));
+    CTXAuxData back;
+    uint16_t option = 0;
+    ASSERT_TRUE(file.ReadHeader(back, option, false, &hook));
+    EXPECT_STREQ(back.HdrFtrTexts.Get(CTXHdrFtrText::Center, 0), "Company header");
+    EXPECT_EQ(CThemeManager::ExistingInstance(), nullptr);
+}
 
 class TXRewriteTest : public TXWriterTest {
 protected:

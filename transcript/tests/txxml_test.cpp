@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -441,6 +442,23 @@ TEST_F(VideoExport, Outcomes)
     }
     EXPECT_EQ(0, sessions.open);
     EXPECT_EQ(good, ReadAll(InfoPath()));
+}
+
+// Debug builds: the look-ups are the user-interface thread's; asking for
+// them from a second thread stops the program. Release builds check nothing.
+TEST(BundleServices, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CTXBundleServices::GetInstance();
+            std::thread([] { CTXBundleServices::GetInstance(); }).join();
+        },
+        "second thread");
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "transcript/themes/themeevent.h"
 #include "transcript/themes/themesd.h"
 #include "util/guid.h"
+#include "util/threadcheck.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,6 +82,7 @@ void PlaceSamples(const CThemeSD& theme)
 
 CThemeManager* CThemeManager::GetInstance(bool multiTheme)
 {
+    QV_ASSERT_ONE_THREAD();
     if (!g_instance)
         g_instance = new CThemeManager(multiTheme);
     return g_instance;

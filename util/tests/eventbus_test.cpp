@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -391,6 +392,24 @@ TEST_F(EventBusTest, ReceiverExceptionPassesToSender)
     Sender sender;
     EXPECT_THROW(sender.FireSimple(2, 1), std::runtime_error);
     EXPECT_EQ(journal, (Journal{"a"}));
+}
+
+// Debug builds: the bus is the user-interface thread's; asking for it from
+// a second thread stops the program. Release builds check nothing.
+TEST_F(EventBusTest, InstanceFromASecondThreadAssertsInDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CEventBus::Instance();
+            CEventBus::Instance();
+            std::thread([] { CEventBus::Instance(); }).join();
+        },
+        "second thread");
+#endif
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -482,6 +483,23 @@ TEST_F(MultiThemeTest, AddThemeCopyWritesFilesAndKey)
     EXPECT_EQ(ReadFile(DataFolder() + "Cover Pages/Green.rtf"), "{\\rtf1 green}");
     EXPECT_EQ(TextValue("Themes\\" + copy->GetName() + "\\CoverPage", "FileName"),
               DataFolder() + "Cover Pages/Green.rtf");
+}
+
+// Debug builds: the manager is the user-interface thread's; asking for it
+// from a second thread stops the program. Release builds check nothing.
+TEST_F(SingleThemeTest, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CThemeManager::GetInstance(false);
+            std::thread([] { CThemeManager::GetInstance(false); }).join();
+        },
+        "second thread");
+#endif
 }
 
 }  // namespace
