@@ -17,6 +17,7 @@
 
 namespace {
 
+// The writer's chunks; reading goes through the archive source's window.
 constexpr uint32_t kBufferSize = 4096;
 constexpr uint32_t kLocalSignature = 0x04034B50u;
 constexpr uint32_t kCentralSignature = 0x02014B50u;
@@ -77,21 +78,85 @@ void AppendCentralRecord(std::vector<uint8_t>& h, const ZipEntryRecord& r)
 
 }  // namespace
 
-// The archive file read: an XFile the handle owns or a borrowed stream.
+// The archive file read (an XFile the handle owns or a borrowed stream)
+// through one read-ahead window, so that headers, small members and the
+// compressed data come from a few large reads and the inflater takes its
+// input in place. Positions are the archive's; the file's own position moves
+// only when a system read needs it elsewhere.
 class ZipArchiveSource {
 public:
     virtual ~ZipArchiveSource() = default;
-    // Bytes read (0 at the end) or -1.
-    virtual int64_t Read(void* buffer, uint32_t count) = 0;
-    virtual bool SeekTo(int64_t position) = 0;
-    virtual int64_t Length() = 0;
+
+    // The file's length (asked once); -1 when it cannot be told.
+    int64_t Length()
+    {
+        if (m_length < 0) {
+            m_length = RawLength();
+        }
+        return m_length;
+    }
+    // Where the next read starts; reads past the end find nothing.
+    void SeekTo(int64_t position) { m_position = position; }
+    // A member is being opened: a stream the caller shares may have been
+    // moved since, so the next system read seeks first.
+    void MemberOpened()
+    {
+        if (SharedWithCaller()) {
+            m_filePosition = -1;
+        }
+    }
+
+    // Up to count bytes from the position, in place in the window (valid
+    // until the next read), and moves past them. got 0 at the end of the
+    // file; null on a read error.
+    uint8_t* Next(uint32_t count, uint32_t* got)
+    {
+        *got = 0;
+        if (!InWindow() && !Fill(kReadWindowSize)) {
+            return nullptr;
+        }
+        uint8_t* at = m_window.get() + (m_position - m_windowAt);
+        *got = std::min(count, Available());
+        m_position += *got;
+        return at;
+    }
+
+    // Bytes placed in buffer (at most count), 0 at the end of the file, -1
+    // on a read error. What the window holds is copied; a long rest goes
+    // straight into buffer, a short one through a refilled window of at
+    // most fillAtMost bytes.
+    int64_t Read(void* buffer, uint32_t count, uint32_t fillAtMost = kReadWindowSize)
+    {
+        auto* out = static_cast<uint8_t*>(buffer);
+        uint32_t done = 0;
+        if (InWindow()) {
+            done = std::min(count, Available());
+            std::memcpy(out, m_window.get() + (m_position - m_windowAt), done);
+            m_position += done;
+        }
+        if (done == count) {
+            return done;
+        }
+        const uint32_t rest = count - done;
+        if (rest >= kDirectReadSize) {
+            const int64_t got = ReadFile(out + done, std::min(rest, kLargestRead));
+            return got < 0 ? (done > 0 ? int64_t(done) : -1) : int64_t(done) + got;
+        }
+        if (!Fill(std::max(rest, fillAtMost))) {
+            return done > 0 ? int64_t(done) : -1;
+        }
+        const uint32_t more = std::min(rest, Available());
+        std::memcpy(out + done, m_window.get(), more);
+        m_position += more;
+        return int64_t(done) + more;
+    }
 
     // Reads exactly count bytes.
-    bool ReadAll(void* buffer, uint32_t count)
+    bool ReadAll(void* buffer, uint32_t count, uint32_t fillAtMost = kReadWindowSize)
     {
         auto* p = static_cast<uint8_t*>(buffer);
         while (count > 0) {
-            const int64_t got = Read(p, count);
+            const int64_t got = Read(p, count, fillAtMost);
             if (got <= 0) {
                 return false;
             }
@@ -100,6 +165,86 @@ public:
         }
         return true;
     }
+
+    // Fills the window with the file's last bytes, where the end record
+    // and usually the directory lie (and the whole of a small archive).
+    bool LoadTail()
+    {
+        const int64_t length = Length();
+        if (length < 0) {
+            return false;
+        }
+        m_position = std::max<int64_t>(0, length - kReadWindowSize);
+        return Fill(kReadWindowSize);
+    }
+
+    // The window: large enough that most compressed members come whole
+    // (inflated in one step), small enough to stay in the cache.
+    static constexpr uint32_t kReadWindowSize = 256 * 1024;
+    // A rest of a read at least this long skips the window (no copy).
+    static constexpr uint32_t kDirectReadSize = 64 * 1024;
+    // The most one system read is asked for.
+    static constexpr uint32_t kLargestRead = 64u << 20;
+
+protected:
+    // Bytes read at the file's position (0 at the end) or -1.
+    virtual int64_t RawRead(void* buffer, uint32_t count) = 0;
+    virtual bool RawSeek(int64_t position) = 0;
+    virtual int64_t RawLength() = 0;
+    virtual bool SharedWithCaller() const { return false; }
+
+private:
+    bool InWindow() const { return m_position >= m_windowAt && m_position < m_windowAt + m_windowFill; }
+    uint32_t Available() const { return static_cast<uint32_t>(m_windowAt + m_windowFill - m_position); }
+
+    // Reads at the position into buffer and moves past what came.
+    int64_t ReadFile(void* buffer, uint32_t count)
+    {
+        if (m_position < 0 || (m_filePosition != m_position && !RawSeek(m_position))) {
+            m_filePosition = -1;
+            return -1;
+        }
+        m_filePosition = m_position;
+        const int64_t got = RawRead(buffer, count);
+        if (got < 0) {
+            m_filePosition = -1;
+            return -1;
+        }
+        m_filePosition += got;
+        m_position += got;
+        return got;
+    }
+
+    // The window holds up to `most` bytes from the position afterwards
+    // (fewer at the end of the file); the position stays.
+    bool Fill(uint32_t most)
+    {
+        if (!m_window) {
+            // No bigger than the file: small archives are opened often.
+            const int64_t length = Length();
+            m_windowSize = static_cast<uint32_t>(
+                std::clamp<int64_t>(length, int64_t(kLocalHeaderSize), int64_t(kReadWindowSize)));
+            m_window.reset(new uint8_t[m_windowSize]);
+        }
+        const int64_t at = m_position;
+        m_windowFill = 0;
+        const int64_t got = ReadFile(m_window.get(), std::min(most, m_windowSize));
+        m_position = at;
+        m_windowAt = at;
+        if (got < 0) {
+            return false;
+        }
+        m_windowFill = static_cast<uint32_t>(got);
+        return true;
+    }
+
+    std::unique_ptr<uint8_t[]> m_window;
+    uint32_t m_windowSize = 0;
+    int64_t m_windowAt = 0;  // the file offset of the window's first byte
+    uint32_t m_windowFill = 0;
+    int64_t m_position = 0;
+    int64_t m_filePosition = -1;  // where the file is; -1 unknown
+    int64_t m_length = -1;
 };
 
 namespace {
@@ -107,9 +252,11 @@ namespace {
 class OwnedFileSource : public ZipArchiveSource {
 public:
     bool Open(const char* path) { return m_file.Open(path, kXFileModeRead); }
-    int64_t Read(void* buffer, uint32_t count) override { return m_file.Read(buffer, count); }
-    bool SeekTo(int64_t position) override { return m_file.Seek(position, 0) == position; }
-    int64_t Length() override { return m_file.GetLength(); }
+
+protected:
+    int64_t RawRead(void* buffer, uint32_t count) override { return m_file.Read(buffer, count); }
+    bool RawSeek(int64_t position) override { return m_file.Seek(position, 0) == position; }
+    int64_t RawLength() override { return m_file.GetLength(); }
 
 private:
     XFile m_file;
@@ -118,7 +265,9 @@ private:
 class BorrowedStreamSource : public ZipArchiveSource {
 public:
     explicit BorrowedStreamSource(FILE* stream) : m_stream(stream) {}
-    int64_t Read(void* buffer, uint32_t count) override
+
+protected:
+    int64_t RawRead(void* buffer, uint32_t count) override
     {
         const size_t got = std::fread(buffer, 1, count, m_stream);
         if (got == 0 && std::ferror(m_stream)) {
@@ -126,11 +275,11 @@ public:
         }
         return static_cast<int64_t>(got);
     }
-    bool SeekTo(int64_t position) override
+    bool RawSeek(int64_t position) override
     {
         return fseeko(m_stream, static_cast<off_t>(position), SEEK_SET) == 0;
     }
-    int64_t Length() override
+    int64_t RawLength() override
     {
         const off_t here = ftello(m_stream);
         if (here < 0 || fseeko(m_stream, 0, SEEK_END) != 0) {
@@ -140,6 +289,7 @@ public:
         fseeko(m_stream, here, SEEK_SET);
         return end;
     }
+    bool SharedWithCaller() const override { return true; }
 
 private:
     FILE* m_stream;
@@ -151,8 +301,12 @@ ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() = default;
 
 struct ZlibEngineEx::Stream {
-    z_stream z{};
-    ZipArchive* openArchive = nullptr;  // the archive whose member uses z
+    z_stream z{};  // writing
+    // Reading: set up once and reset for each member, so that its state and
+    // window are not allocated again for every member.
+    z_stream inflater{};
+    bool inflaterReady = false;
+    ZipArchive* openArchive = nullptr;  // the archive whose member is open
 };
 
 ZlibEngineEx::ZlibEngineEx()
@@ -162,8 +316,8 @@ ZlibEngineEx::ZlibEngineEx()
 
 ZlibEngineEx::~ZlibEngineEx()
 {
-    if (m_stream->openArchive != nullptr && m_stream->openArchive->inflating) {
-        inflateEnd(&m_stream->z);
+    if (m_stream->inflaterReady) {
+        inflateEnd(&m_stream->inflater);
     }
 }
 
@@ -411,8 +565,11 @@ ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
         return nullptr;
     }
     uint8_t end[kEndRecordSize];
-    if (!file->SeekTo(length - kEndRecordSize) || !file->ReadAll(end, kEndRecordSize) ||
-        Get32(end) != kEndSignature) {
+    if (!file->LoadTail()) {
+        return nullptr;
+    }
+    file->SeekTo(length - kEndRecordSize);
+    if (!file->ReadAll(end, kEndRecordSize) || Get32(end) != kEndSignature) {
         return nullptr;
     }
     const uint32_t count = Get16(end + 10);
@@ -426,7 +583,8 @@ ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
     const uint64_t most = uint64_t(count) * (kCentralHeaderSize + 3 * kZipMaxFieldLength);
     const uint32_t span = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(directoryEnd - directoryAt), most));
     std::vector<uint8_t> bytes(span);
-    if (!file->SeekTo(directoryAt) || !file->ReadAll(bytes.data(), span)) {
+    file->SeekTo(directoryAt);
+    if (!file->ReadAll(bytes.data(), span)) {
         return nullptr;
     }
 
@@ -536,28 +694,46 @@ ZipArchive* ZlibEngineEx::OpenEntry(ZipArchive* archive, int32_t index)
         m_lastResult = kZipBadData;
         return nullptr;
     }
+    ZipArchiveSource& file = *archive->file;
+    file.MemberOpened();
+    // A large stored member goes from the file straight to the caller:
+    // only its header (with the name and extra field the directory
+    // announces) comes through the window then. Any other member is read
+    // ahead with the members after it.
+    const uint32_t headerFill = stored && r.compressedSize >= ZipArchiveSource::kDirectReadSize
+                                    ? kLocalHeaderSize + r.nameLength + r.centralExtraLength
+                                    : ZipArchiveSource::kReadWindowSize;
     uint8_t local[kLocalHeaderSize];
-    if (!archive->file->SeekTo(r.localHeaderOffset) || !archive->file->ReadAll(local, kLocalHeaderSize) ||
-        Get32(local) != kLocalSignature) {
+    file.SeekTo(r.localHeaderOffset);
+    if (!file.ReadAll(local, kLocalHeaderSize, headerFill) || Get32(local) != kLocalSignature) {
         m_lastResult = kZipBadData;
         return nullptr;
     }
     // The data follows the local header's own name and extra field, which
     // other tools may make differ from the central record.
     const uint64_t dataAt = uint64_t(r.localHeaderOffset) + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
-    if (dataAt + r.compressedSize > archive->directoryOffset || !archive->file->SeekTo(int64_t(dataAt))) {
+    if (dataAt + r.compressedSize > archive->directoryOffset) {
         m_lastResult = kZipBadData;
         return nullptr;
     }
+    file.SeekTo(int64_t(dataAt));
     archive->entries[size_t(index)].localExtraLength = Get16(local + 28);
-    z_stream& z = m_stream->z;
-    z = z_stream{};
     if (!stored) {
-        const int rc = inflateInit2(&z, -15);
+        z_stream& z = m_stream->inflater;
+        int rc = Z_OK;
+        if (m_stream->inflaterReady) {
+            rc = inflateReset(&z);
+        } else {
+            z = z_stream{};
+            rc = inflateInit2(&z, -15);
+            m_stream->inflaterReady = rc == Z_OK;
+        }
         if (rc != Z_OK) {
             m_lastResult = rc;
             return nullptr;
         }
+        z.next_in = nullptr;
+        z.avail_in = 0;
     }
     archive->inflating = !stored;
     archive->openCount = 1;
@@ -626,7 +802,7 @@ uint32_t ZlibEngineEx::ReadStored(uint8_t* out, uint32_t size, ZipArchive* archi
 
 uint32_t ZlibEngineEx::ReadDeflated(uint8_t* out, uint32_t size, ZipArchive* archive)
 {
-    z_stream& z = m_stream->z;
+    z_stream& z = m_stream->inflater;
     // Never more than the record declares: the rest is checked below.
     const uint32_t room = std::min(size, m_byteCount);
     uint8_t probe;
@@ -639,18 +815,28 @@ uint32_t ZlibEngineEx::ReadDeflated(uint8_t* out, uint32_t size, ZipArchive* arc
     int rc = Z_OK;
     while (z.avail_out == before) {
         if (z.avail_in == 0 && archive->compressedLeft > 0) {
-            const uint32_t want = std::min(kBufferSize, archive->compressedLeft);
-            const int64_t got = archive->file->Read(m_inBuffer.data(), want);
-            if (got <= 0) {
+            // Inflated in place from the window: the member's rest, or as
+            // much of it as the window holds.
+            uint32_t got = 0;
+            uint8_t* in = archive->file->Next(archive->compressedLeft, &got);
+            if (in == nullptr || got == 0) {
                 MarkDamaged(archive, kZipBadData);
                 return 0;
             }
-            archive->compressedLeft -= static_cast<uint32_t>(got);
-            z.next_in = m_inBuffer.data();
+            archive->compressedLeft -= got;
+            z.next_in = in;
             z.avail_in = static_cast<uInt>(got);
         }
-        rc = inflate(&z, Z_NO_FLUSH);
+        // With all of the input here and room for all of the output, the
+        // member inflates in one step and zlib keeps no window copy of it.
+        const bool whole = !probing && archive->compressedLeft == 0 && room == m_byteCount;
+        rc = inflate(&z, whole ? Z_FINISH : Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
+            break;
+        }
+        if (rc == Z_BUF_ERROR && z.avail_out != before) {
+            // Z_FINISH with output made but the stream not ended: what came
+            // is returned, and the next call settles the rest as ever.
             break;
         }
         if (rc == Z_BUF_ERROR && z.avail_in == 0 && archive->compressedLeft == 0) {
@@ -691,10 +877,8 @@ int32_t ZlibEngineEx::CloseEntry(ZipArchive* archive)
     if (archive == nullptr || archive->openCount == 0) {
         return kZipBadHandle;
     }
-    if (archive->inflating) {
-        inflateEnd(&m_stream->z);
-        archive->inflating = false;
-    }
+    // The inflater stays set up for the next member.
+    archive->inflating = false;
     archive->openCount = 0;
     archive->openIndex = -1;
     if (m_stream->openArchive == archive) {

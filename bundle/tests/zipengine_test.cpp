@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -501,6 +502,181 @@ TEST_F(ZipEngineTest, DamagedMembersAreReported)
             EXPECT_EQ(engine.OpenEntry(archive, c.index), nullptr);
         }
         // The other member is unharmed where its bytes are.
+        EXPECT_EQ(engine.CloseArchive(archive), 0);
+    }
+}
+
+// An archive several read-ahead windows long: runs of small members that
+// straddle the window's edges, stored members read through the window and
+// past it, a deflated member longer than the window and a long text that
+// inflates in one step.
+std::vector<Member> LargeMembers()
+{
+    std::mt19937 rng(29);
+    auto text = [&](size_t bytes) {
+        std::string t;
+        while (t.size() < bytes) {
+            t += "Q. Did you sign exhibit " + std::to_string(rng() % 1000) + "? A. I did.\n";
+        }
+        t.resize(bytes);
+        return TextBytes(t);
+    };
+    std::vector<Member> members;
+    auto smallRun = [&](const std::string& prefix) {
+        for (int i = 0; i < 400; ++i) {
+            members.push_back({prefix + std::to_string(i), i % 3 == 0 ? qvtest::RandomBytes(rng, 200 + i) : text(300 + i),
+                               i % 3 == 0});
+        }
+    };
+    smallRun("first/");
+    members.push_back({"big-stored.bin", qvtest::RandomBytes(rng, 300000), true});
+    members.push_back({"mid-stored.bin", qvtest::RandomBytes(rng, 40000), true});
+    members.push_back({"big-random.bin", qvtest::RandomBytes(rng, 600000), false});
+    members.push_back({"big-text.txt", text(1000000), false});
+    smallRun("last/");
+    return members;
+}
+
+int32_t IndexOf(const std::vector<Member>& members, const std::string& name)
+{
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].name == name) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+// Where member index's data starts in the archive bytes, and its length,
+// from the central directory.
+std::pair<size_t, size_t> DataOf(const Bytes& b, int32_t index)
+{
+    size_t central = Le32(b, b.size() - 22 + 16);
+    for (int32_t i = 0; i < index; ++i) {
+        central += 46 + Le16(b, central + 28);
+    }
+    const size_t local = Le32(b, central + 42);
+    return {local + 30 + Le16(b, local + 26) + Le16(b, local + 28), Le32(b, central + 20)};
+}
+
+// Every member reads back whole and streamed, in order and out of it, and
+// through a stream the caller moves between members.
+TEST_F(ZipEngineTest, LargeArchivesReadBackEveryWay)
+{
+    const std::vector<Member> members = LargeMembers();
+    const std::string zip = Path("large.zip");
+    ASSERT_EQ(WriteArchive(dir.Path(), zip, members), kZipOk);
+    ExpectReadsBack(zip, members);
+
+    struct Style {
+        const char* name;
+        bool borrowed;      // through a stream the caller keeps and moves
+        bool lastFirst;     // members in reverse order
+        uint32_t piece;     // 0: ReadEntryToBuffer
+    };
+    const Style styles[] = {
+        {"whole, in order", false, false, 0},
+        {"large pieces, last first", false, true, 100000},
+        {"borrowed stream moved between members", true, false, 0},
+        {"borrowed stream, pieces, last first", true, true, 65536},
+    };
+    for (const Style& style : styles) {
+        SCOPED_TRACE(style.name);
+        FILE* stream = style.borrowed ? std::fopen(zip.c_str(), "rb") : nullptr;
+        ZlibEngineEx engine;
+        ZipArchive* archive = style.borrowed ? engine.OpenArchiveStream(stream) : engine.OpenArchive(zip.c_str(), "r");
+        ASSERT_NE(archive, nullptr);
+        std::vector<uint8_t> piece(style.piece);
+        for (size_t n = 0; n < members.size(); ++n) {
+            const size_t i = style.lastFirst ? members.size() - 1 - n : n;
+            SCOPED_TRACE(members[i].name);
+            if (stream != nullptr) {
+                ASSERT_EQ(std::fseek(stream, long(i * 7), SEEK_SET), 0);
+                std::fgetc(stream);
+            }
+            Bytes got;
+            if (style.piece == 0) {
+                void* block = nullptr;
+                uint32_t size = 0;
+                EXPECT_EQ(engine.ReadEntryToBuffer(archive, int32_t(i), &block, &size), !members[i].data.empty());
+                if (block != nullptr) {
+                    got.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+                }
+                std::free(block);
+            } else {
+                ASSERT_EQ(engine.OpenEntry(archive, int32_t(i)), archive);
+                while (uint32_t m = engine.ReadEntry(piece.data(), style.piece, archive)) {
+                    got.insert(got.end(), piece.begin(), piece.begin() + m);
+                }
+                EXPECT_EQ(engine.CloseEntry(archive), 0);
+            }
+            ASSERT_EQ(got, members[i].data);
+        }
+        EXPECT_EQ(engine.CloseArchive(archive), 0);
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+}
+
+// Damage far into a large archive, and a read of the archive failing
+// there, are reported; the members before it still read.
+TEST_F(ZipEngineTest, DamageBeyondTheFirstWindowIsReported)
+{
+    const std::vector<Member> members = LargeMembers();
+    const std::string zip = Path("large.zip");
+    ASSERT_EQ(WriteArchive(dir.Path(), zip, members), kZipOk);
+    const Bytes good = ReadBytes(zip);
+
+    struct Case {
+        const char* member;
+        double at;         // where in its data, as a fraction
+        bool readFails;    // the read fails there instead of a byte changing
+    };
+    const Case cases[] = {
+        {"big-stored.bin", 0.8, false},
+        {"mid-stored.bin", 0.5, false},
+        {"big-random.bin", 0.7, false},
+        {"big-text.txt", 0.9, false},
+        {"last/399", 0.5, false},
+        {"big-stored.bin", 0.8, true},
+        {"big-random.bin", 0.7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + (c.readFails ? ", read fails" : ", byte changed"));
+        const int32_t index = IndexOf(members, c.member);
+        ASSERT_GE(index, 0);
+        const auto [dataAt, length] = DataOf(good, index);
+        const size_t at = dataAt + size_t(double(length) * c.at);
+        Bytes b = good;
+        if (!c.readFails) {
+            b[at] ^= 0x20;
+        }
+        const std::string bad = Path("bad.zip");
+        WriteBytes(bad, b);
+        ZlibEngineEx engine;
+        ZipArchive* archive = engine.OpenArchive(bad.c_str(), "r");
+        ASSERT_NE(archive, nullptr);
+        std::optional<XFileFaultScope> fault;
+        if (c.readFails) {
+            fault.emplace([&](XFileOp op, const std::string& path, int64_t position, size_t count) {
+                return op == XFileOp::Read && path == bad && uint64_t(position) + count > at ? EIO : 0;
+            });
+        }
+        void* block = nullptr;
+        uint32_t size = 0;
+        EXPECT_FALSE(engine.ReadEntryToBuffer(archive, index, &block, &size));
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(engine.GetLastResult(), kZipBadData);
+        ASSERT_EQ(engine.OpenEntry(archive, index), archive);
+        char piece[4096];
+        while (engine.ReadEntry(piece, sizeof piece, archive) != 0) {
+        }
+        EXPECT_EQ(engine.CloseEntry(archive), kZipBadData);
+        // The first member lies well before the damage.
+        ASSERT_TRUE(engine.ReadEntryToBuffer(archive, 0, &block, &size));
+        EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size), members[0].data);
+        std::free(block);
         EXPECT_EQ(engine.CloseArchive(archive), 0);
     }
 }
