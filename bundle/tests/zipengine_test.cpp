@@ -657,10 +657,10 @@ TEST_F(ZipEngineTest, DamageBeyondTheFirstWindowIsReported)
         ZlibEngineEx engine;
         ZipArchive* archive = engine.OpenArchive(bad.c_str(), "r");
         ASSERT_NE(archive, nullptr);
-        std::optional<XFileFaultScope> fault;
+        std::optional<platform::fs::FaultScope> fault;
         if (c.readFails) {
-            fault.emplace([&](XFileOp op, const std::string& path, int64_t position, size_t count) {
-                return op == XFileOp::Read && path == bad && uint64_t(position) + count > at ? EIO : 0;
+            fault.emplace([&](platform::fs::Op op, const std::string& path, int64_t position, size_t count) {
+                return op == platform::fs::Op::Read && path == bad && uint64_t(position) + count > at ? EIO : 0;
             });
         }
         void* block = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -60,9 +61,19 @@ Fault FaultyFileSystem::Ask(Op op, const std::string& path, const std::string& t
 
 std::string FaultyFileSystem::PathOf(int fd) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_paths.find(fd);
-    return it == m_paths.end() ? std::string() : it->second;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_paths.find(fd);
+        if (it != m_paths.end())
+            return it->second;
+    }
+    // A descriptor opened before this file system was installed: the kernel
+    // knows its path.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
 int FaultyFileSystem::Open(const char* path, int flags, mode_t mode)
