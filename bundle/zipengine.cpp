@@ -30,49 +30,42 @@ constexpr int64_t kMax32 = 0xFFFFFFFFll;
 // claims more is damaged, and its size must not drive an allocation.
 constexpr uint64_t kMaxDeflateRatio = 1040;
 
-// The archive's fields are little-endian; the local names stand for the
-// foundation's loads and appends.
-constexpr auto& Get16 = QVFC::LoadLE16;
-constexpr auto& Get32 = QVFC::LoadLE32;
-constexpr auto& Put16 = QVFC::AppendLE16;
-constexpr auto& Put32 = QVFC::AppendLE32;
-
 std::vector<uint8_t> LocalHeader(const ZipEntryRecord& r)
 {
     std::vector<uint8_t> h;
     h.reserve(kLocalHeaderSize + r.nameLength);
-    Put32(h, kLocalSignature);
-    Put16(h, r.versionNeeded);
-    Put16(h, r.localFlags);
-    Put16(h, r.method);
-    Put32(h, r.dosTimeDate);
-    Put32(h, r.crc32);
-    Put32(h, r.compressedSize);
-    Put32(h, r.uncompressedSize);
-    Put16(h, r.nameLength);
-    Put16(h, r.localExtraLength);
+    QVFC::AppendLE32(h, kLocalSignature);
+    QVFC::AppendLE16(h, r.versionNeeded);
+    QVFC::AppendLE16(h, r.localFlags);
+    QVFC::AppendLE16(h, r.method);
+    QVFC::AppendLE32(h, r.dosTimeDate);
+    QVFC::AppendLE32(h, r.crc32);
+    QVFC::AppendLE32(h, r.compressedSize);
+    QVFC::AppendLE32(h, r.uncompressedSize);
+    QVFC::AppendLE16(h, r.nameLength);
+    QVFC::AppendLE16(h, r.localExtraLength);
     h.insert(h.end(), r.name.begin(), r.name.end());
     return h;
 }
 
 void AppendCentralRecord(std::vector<uint8_t>& h, const ZipEntryRecord& r)
 {
-    Put32(h, kCentralSignature);
-    Put16(h, r.versionMadeBy);
-    Put16(h, r.versionNeeded);
-    Put16(h, r.centralFlags);
-    Put16(h, r.method);
-    Put32(h, r.dosTimeDate);
-    Put32(h, r.crc32);
-    Put32(h, r.compressedSize);
-    Put32(h, r.uncompressedSize);
-    Put16(h, r.nameLength);
-    Put16(h, r.centralExtraLength);
-    Put16(h, r.commentLength);
-    Put16(h, r.diskNumberStart);
-    Put16(h, r.internalAttributes);
-    Put32(h, r.externalAttributes);
-    Put32(h, r.localHeaderOffset);
+    QVFC::AppendLE32(h, kCentralSignature);
+    QVFC::AppendLE16(h, r.versionMadeBy);
+    QVFC::AppendLE16(h, r.versionNeeded);
+    QVFC::AppendLE16(h, r.centralFlags);
+    QVFC::AppendLE16(h, r.method);
+    QVFC::AppendLE32(h, r.dosTimeDate);
+    QVFC::AppendLE32(h, r.crc32);
+    QVFC::AppendLE32(h, r.compressedSize);
+    QVFC::AppendLE32(h, r.uncompressedSize);
+    QVFC::AppendLE16(h, r.nameLength);
+    QVFC::AppendLE16(h, r.centralExtraLength);
+    QVFC::AppendLE16(h, r.commentLength);
+    QVFC::AppendLE16(h, r.diskNumberStart);
+    QVFC::AppendLE16(h, r.internalAttributes);
+    QVFC::AppendLE32(h, r.externalAttributes);
+    QVFC::AppendLE32(h, r.localHeaderOffset);
     h.insert(h.end(), r.name.begin(), r.name.end());
 }
 
@@ -499,14 +492,14 @@ int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePath
             ok = false;
         } else {
             std::vector<uint8_t> end;
-            Put32(end, kEndSignature);
-            Put16(end, 0);
-            Put16(end, 0);
-            Put16(end, static_cast<uint32_t>(count));
-            Put16(end, static_cast<uint32_t>(count));
-            Put32(end, static_cast<uint32_t>(directory.size()));
-            Put32(end, static_cast<uint32_t>(directoryAt));
-            Put16(end, 0);
+            QVFC::AppendLE32(end, kEndSignature);
+            QVFC::AppendLE16(end, 0);
+            QVFC::AppendLE16(end, 0);
+            QVFC::AppendLE16(end, static_cast<uint32_t>(count));
+            QVFC::AppendLE16(end, static_cast<uint32_t>(count));
+            QVFC::AppendLE32(end, static_cast<uint32_t>(directory.size()));
+            QVFC::AppendLE32(end, static_cast<uint32_t>(directoryAt));
+            QVFC::AppendLE16(end, 0);
             ok = write(directory.data(), directory.size()) && write(end.data(), end.size());
         }
     }
@@ -569,11 +562,11 @@ ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
         return nullptr;
     }
     file->SeekTo(length - kEndRecordSize);
-    if (!file->ReadAll(end, kEndRecordSize) || Get32(end) != kEndSignature) {
+    if (!file->ReadAll(end, kEndRecordSize) || QVFC::LoadLE32(end) != kEndSignature) {
         return nullptr;
     }
-    const uint32_t count = Get16(end + 10);
-    const uint32_t directoryAt = Get32(end + 16);
+    const uint32_t count = QVFC::LoadLE16(end + 10);
+    const uint32_t directoryAt = QVFC::LoadLE32(end + 16);
     const int64_t directoryEnd = length - kEndRecordSize;
     // The directory lies between its offset and the end record, and each
     // record needs at least its fixed part.
@@ -596,25 +589,25 @@ ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
             return nullptr;
         }
         const uint8_t* p = bytes.data() + at;
-        if (Get32(p) != kCentralSignature) {
+        if (QVFC::LoadLE32(p) != kCentralSignature) {
             return nullptr;
         }
         ZipEntryRecord& r = archive->entries[i];
-        r.versionMadeBy = Get16(p + 4);
-        r.versionNeeded = Get16(p + 6);
-        r.centralFlags = Get16(p + 8);
-        r.method = Get16(p + 10);
-        r.dosTimeDate = Get32(p + 12);
-        r.crc32 = Get32(p + 16);
-        r.compressedSize = Get32(p + 20);
-        r.uncompressedSize = Get32(p + 24);
-        r.nameLength = Get16(p + 28);
-        r.centralExtraLength = Get16(p + 30);
-        r.commentLength = Get16(p + 32);
-        r.diskNumberStart = Get16(p + 34);
-        r.internalAttributes = Get16(p + 36);
-        r.externalAttributes = Get32(p + 38);
-        r.localHeaderOffset = Get32(p + 42);
+        r.versionMadeBy = QVFC::LoadLE16(p + 4);
+        r.versionNeeded = QVFC::LoadLE16(p + 6);
+        r.centralFlags = QVFC::LoadLE16(p + 8);
+        r.method = QVFC::LoadLE16(p + 10);
+        r.dosTimeDate = QVFC::LoadLE32(p + 12);
+        r.crc32 = QVFC::LoadLE32(p + 16);
+        r.compressedSize = QVFC::LoadLE32(p + 20);
+        r.uncompressedSize = QVFC::LoadLE32(p + 24);
+        r.nameLength = QVFC::LoadLE16(p + 28);
+        r.centralExtraLength = QVFC::LoadLE16(p + 30);
+        r.commentLength = QVFC::LoadLE16(p + 32);
+        r.diskNumberStart = QVFC::LoadLE16(p + 34);
+        r.internalAttributes = QVFC::LoadLE16(p + 36);
+        r.externalAttributes = QVFC::LoadLE32(p + 38);
+        r.localHeaderOffset = QVFC::LoadLE32(p + 42);
         if (r.nameLength > kZipMaxFieldLength || r.centralExtraLength > kZipMaxFieldLength ||
             r.commentLength > kZipMaxFieldLength) {
             return nullptr;
@@ -705,19 +698,19 @@ ZipArchive* ZlibEngineEx::OpenEntry(ZipArchive* archive, int32_t index)
                                     : ZipArchiveSource::kReadWindowSize;
     uint8_t local[kLocalHeaderSize];
     file.SeekTo(r.localHeaderOffset);
-    if (!file.ReadAll(local, kLocalHeaderSize, headerFill) || Get32(local) != kLocalSignature) {
+    if (!file.ReadAll(local, kLocalHeaderSize, headerFill) || QVFC::LoadLE32(local) != kLocalSignature) {
         m_lastResult = kZipBadData;
         return nullptr;
     }
     // The data follows the local header's own name and extra field, which
     // other tools may make differ from the central record.
-    const uint64_t dataAt = uint64_t(r.localHeaderOffset) + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+    const uint64_t dataAt = uint64_t(r.localHeaderOffset) + kLocalHeaderSize + QVFC::LoadLE16(local + 26) + QVFC::LoadLE16(local + 28);
     if (dataAt + r.compressedSize > archive->directoryOffset) {
         m_lastResult = kZipBadData;
         return nullptr;
     }
     file.SeekTo(int64_t(dataAt));
-    archive->entries[size_t(index)].localExtraLength = Get16(local + 28);
+    archive->entries[size_t(index)].localExtraLength = QVFC::LoadLE16(local + 28);
     if (!stored) {
         z_stream& z = m_stream->inflater;
         int rc = Z_OK;

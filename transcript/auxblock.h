@@ -77,6 +77,9 @@ public:
     // theme); none: the writer leaves the record without a theme. Not
     // owned. This default answers none.
     virtual CThemeSD* GetCompanyTheme() { return nullptr; }
+    // Whether transcripts carry themes of their own (the applied theme's
+    // settings then go into the record written). This default answers no.
+    virtual bool IsMultiTheme() { return false; }
 };
 
 // The hook used when a call is given none: the installed one, else the

@@ -24,11 +24,6 @@
 
 namespace {
 
-// The format's words are little-endian; the local names stand for the
-// foundation's load and store.
-constexpr auto& LoadU32 = QVFC::LoadLE32;
-constexpr auto& StoreU32 = QVFC::StoreLE32;
-
 // Exactly count bytes at pos, or false.
 bool ReadExact(XFile& file, int64_t pos, void* buffer, uint32_t count)
 {
@@ -61,7 +56,7 @@ struct ProbeFile {
         uint8_t b[4];
         if (pos < 0 || pos + 4 > length || !ReadExact(file, pos, b, 4))
             return false;
-        value = LoadU32(b);
+        value = QVFC::LoadLE32(b);
         return true;
     }
 };
@@ -474,7 +469,7 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
         if (decrypt)
             cipher.DecryptBuffer(piece.data(), n);
         if (first) {
-            auxOffset = LoadU32(piece.data() + 4);
+            auxOffset = QVFC::LoadLE32(piece.data() + 4);
             first = false;
         }
         if (!out.Write(piece.data(), n))
@@ -493,13 +488,13 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
             if (field != 0) {
                 if (!ComputeFileCrc(out, 0, auxOffset, pageCrc))
                     return fail();
-                StoreU32(tail, pageCrc);
+                QVFC::StoreLE32(tail, pageCrc);
                 if (out.Seek(static_cast<int64_t>(field), 0) < 0 || !out.Write(tail, 4))
                     return fail();
             }
         }
         // A plain trailer: no check block, marker 0.
-        StoreU32(tail, 0);
+        QVFC::StoreLE32(tail, 0);
         if (out.Seek(0, 2) < 0 || !out.Write(tail, 4))
             return fail();
     }
@@ -507,8 +502,8 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
     uint32_t crc = 0;
     if (!ComputeFileCrc(out, 0, crcEnd, crc))
         return fail();
-    StoreU32(tail, crc);
-    StoreU32(tail + 4, 0);
+    QVFC::StoreLE32(tail, crc);
+    QVFC::StoreLE32(tail + 4, 0);
     if (out.Seek(crcEnd, 0) != crcEnd || !out.Write(tail, 8) || !out.Flush() || !out.Close())
         return fail();
 

@@ -68,6 +68,12 @@ public:
         CThemeManager* manager = CThemeManager::GetInstance();
         return manager ? manager->GetCompanyTheme() : nullptr;
     }
+
+    bool IsMultiTheme() override
+    {
+        CThemeManager* manager = CThemeManager::GetInstance();
+        return manager != nullptr && manager->IsMultiTheme();
+    }
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "transcript/lh5.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
-#include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
 #include "transcript/txcipher.h"
 #include "transcript/txcrc.h"
@@ -41,18 +40,11 @@ constexpr size_t kMaxLineText = 32767;
 constexpr size_t kMaxText2 = 255;
 constexpr size_t kMaxPageText = 65535;
 
-// The format's words are little-endian; the local names stand for the
-// foundation's loads, stores and appends.
-constexpr auto& PutU16 = QVFC::AppendLE16;
-constexpr auto& StoreU32 = QVFC::StoreLE32;
-constexpr auto& PutU32 = QVFC::AppendLE32;
-constexpr auto& LoadU32 = QVFC::LoadLE32;
-
 void PutText16(std::vector<uint8_t>& b, std::string_view text)
 {
     if (text.size() > kMaxPageText)
         text = text.substr(0, kMaxPageText);
-    PutU16(b, static_cast<uint16_t>(text.size()));
+    QVFC::AppendLE16(b, static_cast<uint16_t>(text.size()));
     b.insert(b.end(), text.begin(), text.end());
 }
 
@@ -140,13 +132,13 @@ bool SerializePage(const CTranscriptPage& page, std::vector<uint8_t>& record)
         return false;
     try {
         record.reserve(1024);
-        PutU16(record, static_cast<uint16_t>(lines));
+        QVFC::AppendLE16(record, static_cast<uint16_t>(lines));
         for (const CNumberedLine* line = page.GetFirstLine(); line != nullptr; line = line->GetNext()) {
-            PutU16(record, line->bLineNumber);
+            QVFC::AppendLE16(record, line->bLineNumber);
             std::string_view text = line->GetTextView();
             if (text.size() > kMaxLineText)
                 text = text.substr(0, kMaxLineText);
-            PutU16(record, static_cast<uint16_t>(text.size()));
+            QVFC::AppendLE16(record, static_cast<uint16_t>(text.size()));
             record.insert(record.end(), text.begin(), text.end());
             std::string_view text2 = line->GetText2View();
             if (text2.size() > kMaxText2)
@@ -156,9 +148,9 @@ bool SerializePage(const CTranscriptPage& page, std::vector<uint8_t>& record)
         }
         PutText16(record, page.GetHeaderView());
         PutText16(record, page.GetFooterView());
-        PutU32(record, page.GetPageFlags());
+        QVFC::AppendLE32(record, page.GetPageFlags());
         for (const CNumberedLine* line = page.GetFirstLine(); line != nullptr; line = line->GetNext())
-            PutU16(record, static_cast<uint16_t>(line->dwSpeechFlags & 0xFFFF));
+            QVFC::AppendLE16(record, static_cast<uint16_t>(line->dwSpeechFlags & 0xFFFF));
     } catch (const std::bad_alloc&) {
         record.clear();
         record.shrink_to_fit();
@@ -240,7 +232,7 @@ int CIndexLumpWriteFile::AddLump(uint32_t pageNumber, const void* data, uint32_t
     }
     m_offsets.push_back(static_cast<uint32_t>(m_position));
     uint8_t word[4];
-    StoreU32(word, length);
+    QVFC::StoreLE32(word, length);
     if (WriteOutput(word, sizeof word, this) != sizeof word)
         return 0;
     m_source = static_cast<const uint8_t*>(data);
@@ -274,13 +266,13 @@ bool CIndexLumpWriteFile::Finish()
     const uint32_t indexOffset = static_cast<uint32_t>(m_position);
     std::vector<uint8_t> index;
     index.reserve(4 + 8 * m_offsets.size());
-    PutU32(index, static_cast<uint32_t>(m_offsets.size()));
+    QVFC::AppendLE32(index, static_cast<uint32_t>(m_offsets.size()));
     for (uint32_t offset : m_offsets)
-        PutU32(index, offset);
+        QVFC::AppendLE32(index, offset);
     for (uint32_t number : m_pageNumbers)
-        PutU32(index, number);
+        QVFC::AppendLE32(index, number);
     uint8_t word[4];
-    StoreU32(word, indexOffset);
+    QVFC::StoreLE32(word, indexOffset);
     const bool ok = m_file->Write(index.data(), static_cast<uint32_t>(index.size())) && m_file->Seek(0, 0) == 0 &&
                     m_file->Write(word, sizeof word);
     if (!ok) {
@@ -421,7 +413,7 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
         return false;
     uint8_t header[8];
     if (tempLength < static_cast<int64_t>(sizeof header) || in.Read(header, sizeof header) != sizeof header ||
-        LoadU32(header) < sizeof header || LoadU32(header) > tempLength - 4) {
+        QVFC::LoadLE32(header) < sizeof header || QVFC::LoadLE32(header) > tempLength - 4) {
         XErrSetError("XBADLUMPFILE", "The page file \"%s\" is damaged.", tempPath.c_str());
         return false;
     }
@@ -441,7 +433,7 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
             ReportTooLarge(outputPath);
         return false;
     }
-    StoreU32(header + 4, static_cast<uint32_t>(padded));
+    QVFC::StoreLE32(header + 4, static_cast<uint32_t>(padded));
     bool ok = out->Write(header, sizeof header);
     std::vector<uint8_t> piece(kCopyPiece);
     int64_t copied = sizeof header;
@@ -511,8 +503,7 @@ bool WriteAuxData(const std::string& outputPath, CTXAuxData& aux, uint16_t hdrFt
     std::unique_ptr<XFile> out = MakeOutputFile(TXAuxPassword(aux));
     if (!OpenForAppend(*out, outputPath, false))
         return false;
-    if (CThemeManager* manager = CThemeManager::ExistingInstance();
-        manager != nullptr && manager->IsMultiTheme() && aux.AppliedTheme.Theme != nullptr)
+    if (aux.AppliedTheme.Theme != nullptr && TXDefaultThemeHook().IsMultiTheme())
         aux.AppliedTheme.Theme->ApplyToAuxData(aux);
     // A theme resolved without an identity of its own (the single theme)
     // must not wipe the identity the transcript carries: a rewrite keeps it.
@@ -547,15 +538,15 @@ bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::s
         marker = kTranscriptProtectMarker;
     }
     uint8_t word[4];
-    StoreU32(word, marker);
+    QVFC::StoreLE32(word, marker);
     ok = ok && out.Write(word, sizeof word);
     const int64_t end = ok ? out.GetPosition() : -1;
     uint32_t crc = 0;
     ok = ok && end >= 0 && ComputeFileCrc(out, 0, end, crc) && out.Seek(0, 2) == end;
     if (ok) {
         uint8_t tail[8];
-        StoreU32(tail, crc);
-        StoreU32(tail + 4, lumpBase);
+        QVFC::StoreLE32(tail, crc);
+        QVFC::StoreLE32(tail + 4, lumpBase);
         ok = out.Write(tail, sizeof tail) && out.Flush();
     }
     if (!ok) {

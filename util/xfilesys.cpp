@@ -331,7 +331,7 @@ int XFileSys::Execute(const std::string& program, const std::string& arguments, 
     }
     // Nobody waits for the program; reap it so that it leaves no zombie.
     spawn::ReapInBackground(pid);
-    return 32;
+    return kExecuteStarted;
 }
 
 void XFileSys::DeleteFilesIn(const std::string& folder) {

@@ -66,8 +66,10 @@ public:
     bool MakeUniqueTempFile(const char* prefix, const char* folder, std::string& path,
                             const char* extension = nullptr);
     bool MakeUniqueTempFile(const char* prefix, std::string& path, const char* extension = nullptr);
+    // What Execute answers once the program started.
+    static constexpr int kExecuteStarted = 32;
     // Starts "\"program\" arguments" (split with SplitCommandLine, started
-    // with posix_spawnp, never a shell). 32 on success, 0 after
+    // with posix_spawnp, never a shell). kExecuteStarted on success, 0 after
     // ReportExecError. showState has no counterpart; waitUntilIdle cannot
     // be observed here and does not wait. The child is reaped in the
     // background.

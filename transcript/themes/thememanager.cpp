@@ -149,6 +149,8 @@ CThemeManager::~CThemeManager()
 
 bool CThemeManager::Save(const char*)
 {
+    // The three theme identities are one record: all or nothing.
+    SettingsBatch batch;
     WriteString("CurrentThemeName", m_current.name);
     WriteString("CurrentThemeGUID", m_current.guid);
     WriteString("CurrentThemeVersion", m_current.version);
@@ -158,7 +160,7 @@ bool CThemeManager::Save(const char*)
     WriteString("MailboxThemeName", m_mailbox.name);
     WriteString("MailboxThemeGUID", m_mailbox.guid);
     WriteString("MailboxThemeVersion", m_mailbox.version);
-    return true;
+    return batch.Commit();
 }
 
 bool CThemeManager::Load(const char*)

@@ -6,6 +6,8 @@
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"
 
+#include "platform/registry/registry_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -272,6 +274,22 @@ TEST_F(MultiThemeTest, StoredThemesComeBackAfterSaving)
     EXPECT_EQ(manager->GetCurrentTheme()->GetPrintSetup(2)->nTopMargin, 77);
     EXPECT_EQ(manager->GetThemesByGuid().size(), 2u);
     EXPECT_FALSE(KeyExists(Full("Themes\\BROKEN")));
+}
+
+// The three theme identities are saved together or not at all.
+TEST_F(MultiThemeTest, FailedSaveLeavesEveryIdentityOld)
+{
+    CThemeManager* manager = Manager();
+    ASSERT_TRUE(manager->Save());
+    const auto current = TextValue("ThemeManager", "CurrentThemeGUID");
+    SetText("ThemeManager", "MailboxThemeName", "Old mailbox");
+    platform::registry::testing::FailWriteStatementAfter(3);
+    EXPECT_FALSE(manager->Save());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    EXPECT_EQ(TextValue("ThemeManager", "CurrentThemeGUID"), current);
+    EXPECT_EQ(TextValue("ThemeManager", "MailboxThemeName"), "Old mailbox");
+    EXPECT_TRUE(manager->Save());
+    EXPECT_NE(TextValue("ThemeManager", "MailboxThemeName"), "Old mailbox");
 }
 
 TEST_F(MultiThemeTest, OlderSettingsAreTakenOver)
