@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,21 +19,6 @@ namespace {
 using platform::fs::Call;
 using platform::fs::FaultyFileSystem;
 using platform::fs::Op;
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> Without(std::vector<std::string> names, const std::vector<std::string>& companions)
 {
@@ -109,7 +93,7 @@ void RunWriterConformance(const WriterCase& writer)
     ASSERT_GT(counts.count(Op::Rename), 0u) << "the rewrite replaced nothing through the file layer";
     // The mode survives a replacement.
     EXPECT_EQ(ModeOf(path), 0640u);
-    const std::vector<std::string> names = Without(Names(folder), writer.companions);
+    const std::vector<std::string> names = Without(FolderNames(folder), writer.companions);
 
     for (const auto& [op, n] : counts) {
         for (const int k : Picks(n)) {
@@ -121,7 +105,7 @@ void RunWriterConformance(const WriterCase& writer)
                 fail.FailNth(op, k, op == Op::Write ? ENOSPC : EIO);
                 answered = writer.rewrite(path);
             }
-            EXPECT_EQ(Without(Names(folder), writer.companions), names) << "a file left behind or lost";
+            EXPECT_EQ(Without(FolderNames(folder), writer.companions), names) << "a file left behind or lost";
             EXPECT_EQ(ModeOf(path), 0640u);
             if (answered) {
                 // A writer may try another temporary name after a failed

@@ -2,10 +2,10 @@
 // order of the written items, reading files of every shape (bounded
 // numbers included), the refused item, a failed save, and the file checked
 // by xmllint.
-#include "platform/fs/faultfs.h"
 #include "bundle/bundleindex.h"
 
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // saving packages (and failing to), path look-ups, links, the change
 // events it takes in and sends, the auto-save record and the transcript
 // library's look-ups.
-#include "platform/fs/faultfs.h"
 #include "bundle/bundlemanager.h"
 
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
 

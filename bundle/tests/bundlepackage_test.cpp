@@ -1,13 +1,13 @@
 // The bundle package: layout and order of the members, the digest and its
 // block rule, the reader's checks, hostile members, and writes that fail.
-#include "platform/fs/faultfs.h"
 #include "bundle/bundlepackage.h"
 
+#include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
-#include "bundle/tests/bundletestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The read-only bundle view: item counts and gets, the element accessors
 // with their missing-part answers, the copies outliving the bundle, the
 // save at destruction, and the locator path functions.
-#include "platform/fs/faultfs.h"
 #include "bundle/bundleview.h"
 
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Bundle XML documents: kinds and refused formats, DTD folders and
 // embedding, the repaired load, templates, the root operations and the
 // publisher record.
-#include "platform/fs/faultfs.h"
 #include "bundle/bundlexmldoc.h"
 
 #include "bundle/bundlemanager.h"
 #include "bundle/datafolder.h"
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 

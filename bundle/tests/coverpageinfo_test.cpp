@@ -1,11 +1,11 @@
 // The cover-page information file: its text, the backup and restore of the
 // file that was there, and a failed write.
-#include "platform/fs/faultfs.h"
 #include "bundle/coverpageinfo.h"
 
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The exhibit aux data document: the exact text the writer makes, its
 // escaping, a full round trip through libxml2 (and xmllint), the reader's
 // tolerance and failures, and the file writer under a failing disk.
-#include "platform/fs/faultfs.h"
 #include "bundle/pexauxdoc.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "util/xerr.h"
 #include "util/xfile.h"

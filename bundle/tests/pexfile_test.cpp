@@ -2,13 +2,13 @@
 // exhibits (members, page types, results), opening them through the
 // factory (exceptions), the open file's cache and member access, updates
 // and copies (with a failing disk), and hostile packages.
-#include "platform/fs/faultfs.h"
 #include "bundle/pexfile.h"
 
 #include "base/sdexception.h"
+#include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
-#include "bundle/tests/bundletestutil.h"
 
 #include <gtest/gtest.h>
 

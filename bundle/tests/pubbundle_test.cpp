@@ -1,9 +1,9 @@
 // The open bundle: records, rebuilding and saving bundle.xml, the events of
 // transcript changes, removals with their files, and failed saves.
-#include "platform/fs/faultfs.h"
 #include "bundle/pubbundle.h"
 
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // points and their bounds, detached copies, the removals with their events
 // and saves, the conversion of documents without RawPoint, and failed
 // saves.
-#include "platform/fs/faultfs.h"
 #include "bundle/translinks.h"
 
 #include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>

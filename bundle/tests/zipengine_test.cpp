@@ -1,13 +1,13 @@
 // The zip engine: archives written, read back and checked with unzip and
 // zipinfo; archives written by zip read back; damaged and hostile archives
 // refused or reported.
-#include "platform/fs/faultfs.h"
 #include "bundle/zipengine.h"
 
+#include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
-#include "bundle/tests/bundletestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Zip temporary folders: their making and removal, extraction (plain and
 // with the package digest, hostile names refused), rebuilding archives, and
 // members read as a stream or an XML document.
-#include "platform/fs/faultfs.h"
 #include "bundle/ziptemp.h"
 
+#include "bundle/tests/bundletestutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
-#include "bundle/tests/bundletestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The auxiliary-data block: a full record written and read back, older
 // versions built byte by byte, damaged and hostile blocks, and the print
 // setups of the theme that follow the block.
-#include "platform/fs/faultfs.h"
 #include "transcript/auxblock.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"

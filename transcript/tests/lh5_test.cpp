@@ -2,10 +2,10 @@
 // through both engines and the memory forms, the callback piece sizes,
 // damaged streams that must fail (hand-built bit streams), and streams
 // checked against outside LHA tools in both directions.
-#include "platform/fs/faultfs.h"
 #include "transcript/lh5.h"
 #include "transcript/txcrc.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"

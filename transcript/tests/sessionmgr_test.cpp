@@ -1,12 +1,12 @@
 // The session manager (sharing one open file per path, deleting and moving
 // files on disk), the shell services it uses, the small file tests and the
 // extraction of a transcript from an envelope.
-#include "platform/fs/faultfs.h"
 #include "ptxfixture.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
-#include "transcript/shellservices.h"
 #include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
 #include "transcript/txcrc.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -1,9 +1,9 @@
 // The transcript cipher: the block byte order against the published
 // Blowfish vectors, the password check block, the enciphering file and the
 // decrypting positioned read.
-#include "platform/fs/faultfs.h"
 #include "transcript/txcipher.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"

@@ -1,6 +1,6 @@
-#include "platform/fs/faultfs.h"
 #include "transcript/txpage.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
 

@@ -1,8 +1,8 @@
-#include "platform/fs/faultfs.h"
 #include "transcript/txwriter.h"
 
-#include "testsupport/tool.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
+#include "testsupport/tool.h"
 #include "transcript/auxblock.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"

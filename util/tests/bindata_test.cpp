@@ -1,12 +1,12 @@
 // CBinData: growth, the Base64 and hexadecimal text forms (Base64 checked
 // against coreutils' base64), file loading and extraction; RIPEMD-160
 // against the published vectors; the CCreateHash fingerprint's construction.
-#include "platform/fs/faultfs.h"
 #include "util/bindata.h"
 #include "util/ripemd160.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 

@@ -1,9 +1,9 @@
 // Folders: opening and creating, enumeration, removal with and without
 // contents, and what removal must never touch.
-#include "platform/fs/faultfs.h"
 #include "util/xdirectory.h"
 
 #include "fsutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
 

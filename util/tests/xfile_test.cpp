@@ -1,10 +1,10 @@
 // The file object: opening, reading, writing, seeking, the replacement of an
 // existing file through a temporary beside it, and failures through the
 // fault seam and as an unprivileged user.
-#include "platform/fs/faultfs.h"
 #include "util/xfile.h"
 
 #include "fsutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // File-system operations: copies (plain, with status, into an open file),
 // file status, temporary names, starting programs, folder clean-up, path
 // helpers and the well-known folders.
-#include "platform/fs/faultfs.h"
 #include "util/xfilesys.h"
 
 #include "base/sdexception.h"
 #include "fsutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 

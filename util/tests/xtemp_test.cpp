@@ -1,10 +1,10 @@
 // Temporary files and folders, the folder copy walker (with the faults it
 // used to have: a move deleting sources whose copy failed, empty files never
 // copied) and the file collector (which lists empty files too).
-#include "platform/fs/faultfs.h"
 #include "util/xtemp.h"
 
 #include "fsutil.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"

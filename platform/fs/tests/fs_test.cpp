@@ -1,13 +1,12 @@
-#include "platform/fs/faultfs.h"
 #include "platform/fs/fs.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,20 +31,6 @@ bool IsLink(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
 }
 
 int Replace(const std::string& path, const std::string& text)
@@ -77,7 +62,7 @@ TEST_F(FsTest, ExistingFileKeepsItsModeAndLosesItsOldContents)
     ASSERT_EQ(Replace(Path("a.txt"), "new"), 0);
     EXPECT_EQ(qvtest::ReadText(Path("a.txt")), "new");
     EXPECT_EQ(ModeOf(Path("a.txt")), 0640u);
-    EXPECT_EQ(Entries(m_dir.Path()).size(), 1u);
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 1u);
 }
 
 // A link in another folder, relative, through a second link: the file at
@@ -151,7 +136,7 @@ TEST_F(FsTest, AFailureAtAnyStepKeepsTheOriginal)
             }
             EXPECT_EQ(answered, ENOSPC);
             EXPECT_EQ(qvtest::ReadText(target), "original");
-            EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{"doc.txt"});
+            EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), std::vector<std::string>{"doc.txt"});
         }
     }
     EXPECT_GE(tried, 6);
@@ -185,7 +170,7 @@ TEST_F(FsTest, ACommitNeverMadeLeavesNothing)
         ASSERT_EQ(platform::fs::WriteAll(r.Descriptor(), "lost", 4), 0);
     }
     EXPECT_EQ(qvtest::ReadText(Path("keep")), "kept");
-    EXPECT_EQ(Entries(m_dir.Path()).size(), 1u);
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 1u);
 }
 
 // Across file systems a move is a whole copy, then the source goes; the
@@ -222,7 +207,7 @@ TEST_F(FsTest, MoveAcrossFileSystemsCopiesWhole)
     }
     EXPECT_EQ(qvtest::ReadText(Path("from")), "again");
     EXPECT_EQ(qvtest::ReadText(Path("to")), "moving");
-    EXPECT_EQ(Entries(m_dir.Path()).size(), 2u);
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Company information, header and footer texts with their page tags, the
 // splash text and the stationery.
-#include "platform/fs/faultfs.h"
 #include "transcript/auxdata.h"
 #include "transcript/imagelib.h"
 #include "transcript/themes/companyinfo.h"
@@ -8,6 +7,8 @@
 #include "themes_fixture.h"
 #include "platform/registry/registry_testing.h"
 #include "util/xfile.h"
+
+#include "platform/fs/faultfs.h"
 
 #include <gtest/gtest.h>
 

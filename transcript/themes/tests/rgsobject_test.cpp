@@ -1,10 +1,11 @@
 // Registry-stored objects: key paths, identity copies, document files and
 // the theme file paths.
-#include "platform/fs/faultfs.h"
 #include "transcript/themes/rgsobject.h"
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"
 #include "util/xfile.h"
+
+#include "platform/fs/faultfs.h"
 
 #include <gtest/gtest.h>
 
