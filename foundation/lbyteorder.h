@@ -50,18 +50,18 @@ constexpr void StoreLE64(uint8_t* p, uint64_t v)
 }
 
 // The value's bytes added at the end of out.
+// Byte by byte: g++ 12 at -O3 takes a range insert into a vector just
+// reserved for an overflow (a false -Wstringop-overflow).
 inline void AppendLE16(std::vector<uint8_t>& out, uint16_t v)
 {
-    uint8_t bytes[2];
-    StoreLE16(bytes, v);
-    out.insert(out.end(), bytes, bytes + 2);
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v)
 {
-    uint8_t bytes[4];
-    StoreLE32(bytes, v);
-    out.insert(out.end(), bytes, bytes + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 }  // namespace QVFC

@@ -2,6 +2,8 @@
 // placement, over a private registry folder.
 #include "util/settings.h"
 
+#include "platform/fs/faultfs.h"
+
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_testing.h"
 #include "settings_fixture.h"
@@ -866,7 +868,15 @@ TEST_F(SettingsTest, IniSaveIsOneReplacementOfTheFile)
     }
     EXPECT_EQ(ReadFile(file), before);  // ended without Commit
 
+    // A disk that fills while the file is written: the same.
     margins.name = "new";
+    {
+        platform::fs::FaultyFileSystem full;
+        full.FailNth(platform::fs::Op::Write, 1, ENOSPC);
+        EXPECT_FALSE(margins.Save());
+    }
+    EXPECT_EQ(ReadFile(file), before);
+
     EXPECT_TRUE(margins.Save());
     EXPECT_EQ(margins.Stored(), (std::vector<std::string>{"10", "new", "20", "30"}));
     EXPECT_FALSE(KeyExists(kRoot));
