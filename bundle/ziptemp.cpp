@@ -334,7 +334,7 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
         return false;
     }
     // Copied beside the archive and renamed over it: never half replaced.
-    return XFileSys::ReplaceWithCopy(rebuilt, archivePath) == 0;
+    return XFileSys::ReplaceContents(rebuilt, archivePath) == 0;
 }
 
 // ---- CZipTempDirEx --------------------------------------------------------------
