@@ -4,13 +4,13 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -116,7 +116,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     if (!bundle || info.empty())
         return false;
     CBundleManager* manager = CBundleManager::GetInstance();
-    (void)::unlink(backup.c_str());
+    (void)platform::fs::Current().Remove(backup.c_str());
     m_bMadeNew = !IsRegularFile(info);
     // Without a backup Restore could not give the old file back: then the
     // old file is not replaced at all.
@@ -137,7 +137,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     // A failed write leaves the old file in place and no backup beside it.
     auto fail = [&](const char* what) {
         SDLOG_ERROR(std::string(what) + info);
-        (void)::unlink(backup.c_str());
+        (void)platform::fs::Current().Remove(backup.c_str());
         m_bMadeNew = false;
         return false;
     };
@@ -161,9 +161,9 @@ void CCoverPageInfoFile::Restore()
         return;
     if (IsRegularFile(backup)) {
         if (XFileSys::ReplaceWithCopy(backup, info) == 0)
-            (void)::unlink(backup.c_str());
+            (void)platform::fs::Current().Remove(backup.c_str());
     } else if (m_bMadeNew) {
-        (void)::unlink(info.c_str());
+        (void)platform::fs::Current().Remove(info.c_str());
     }
     m_bMadeNew = false;
 }
