@@ -7,6 +7,7 @@
 #include "foundation/lascii.h"
 #include "foundation/lbyteorder.h"
 #include "foundation/lfiletest.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/textutil.h"
@@ -58,7 +59,7 @@ std::string NameOf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool MakeFolder(const std::string& path) { return ::mkdir(NativePath(path).c_str(), 0700) == 0; }
+bool MakeFolder(const std::string& path) { return platform::fs::Current().MakeFolder(NativePath(path).c_str(), 0700) == 0; }
 
 // A plain file name: no folder part, not "." or "..".
 bool IsPlainName(const std::string& name)
@@ -300,7 +301,7 @@ void CBundleManager::ApplyCoverPageSettings(CPubBundle& bundle)
         const std::string folder = GetWorkingFolder();
         if (!folder.empty()) {
             if (IsPlainName(publisher.strLogo))
-                (void)::unlink(NativePath(folder + "/" + publisher.strLogo).c_str());
+                (void)platform::fs::Current().Remove(NativePath(folder + "/" + publisher.strLogo).c_str());
             if (XFileSys::ReplaceWithCopy(company.strLogoPath, folder + "/" + company.strLogo) == 0)
                 publisher.strLogo = company.strLogo;
             else

@@ -259,7 +259,7 @@ PtzWriteResult CWriterPTZ::WritePackage(const std::string& packagePath, const st
     }
     // Copied beside the package and renamed over it: an old package stays
     // whole until the new one is complete.
-    if (XFileSys::ReplaceWithCopy(archivePath, packagePath) != 0) {
+    if (XFileSys::ReplaceContents(archivePath, packagePath) != 0) {
         return kPtzArchiveFailed;
     }
     return kPtzWritten;

@@ -7,6 +7,7 @@
 #include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
 #include "util/guid.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -90,7 +91,7 @@ bool WriteFileWhole(const std::string& path, const std::string& text)
     return file.Close();
 }
 
-void RemoveFile(const std::string& path) { ::unlink(NativePath(path).c_str()); }
+void RemoveFile(const std::string& path) { (void)platform::fs::Current().Remove(NativePath(path).c_str()); }
 
 // The DOCTYPE declaration of a document's text up to its internal subset
 // or its end ("<!DOCTYPE Bundle SYSTEM "x.dtd""); empty without one.

@@ -5,12 +5,12 @@
 #include "bundle/datafolder.h"
 #include "bundle/pubbundle.h"
 #include "foundation/lfiletest.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 
-#include <unistd.h>
 
 namespace {
 
@@ -122,7 +122,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     const std::string backup = DataFolderFile(kCoverPageInfoBackup);
     if (!bundle || info.empty())
         return false;
-    (void)::unlink(backup.c_str());
+    (void)platform::fs::Current().Remove(backup.c_str());
     m_bMadeNew = !QVFC::FileExists(info);
     // Without a backup Restore could not give the old file back: then the
     // old file is not replaced at all.
@@ -143,7 +143,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     // A failed write leaves the old file in place and no backup beside it.
     auto fail = [&](const char* what) {
         SDLOG_ERROR(std::string(what) + info);
-        (void)::unlink(backup.c_str());
+        (void)platform::fs::Current().Remove(backup.c_str());
         m_bMadeNew = false;
         return false;
     };
@@ -167,9 +167,9 @@ void CCoverPageInfoFile::Restore()
         return;
     if (QVFC::FileExists(backup)) {
         if (XFileSys::ReplaceWithCopy(backup, info) == 0)
-            (void)::unlink(backup.c_str());
+            (void)platform::fs::Current().Remove(backup.c_str());
     } else if (m_bMadeNew) {
-        (void)::unlink(info.c_str());
+        (void)platform::fs::Current().Remove(info.c_str());
     }
     m_bMadeNew = false;
 }

@@ -173,7 +173,7 @@ bool CWriterPEX::BuildPackage(const std::string& pexPath, CPexAuxData* auxData, 
                              kPexDeflateLevel, nullptr) != kZipOk)
         return false;
     // Copied beside the package and renamed over it.
-    return XFileSys::ReplaceWithCopy(archivePath, pexPath) == 0;
+    return XFileSys::ReplaceContents(archivePath, pexPath) == 0;
 }
 
 bool CWriterPEX::UpdatePackage(const std::string& pexPath, const CPexAuxData& auxData, const char* memberName,
@@ -793,5 +793,5 @@ bool CPEXFileFactory::SavePEXCopy(const std::string& sourcePath, const std::stri
             SDLogPPErrorF("OCR file not found %s", ocrPath.c_str());
         }
     }
-    return XFileSys::ReplaceWithCopy(work, targetPath) == 0;
+    return XFileSys::ReplaceContents(work, targetPath) == 0;
 }

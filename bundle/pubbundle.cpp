@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundleview.h"
 #include "foundation/lascii.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
@@ -54,7 +55,7 @@ void DeleteBundleFile(const std::string& path)
     if (path.empty())
         return;
     ClearFileAttributes(path);
-    (void)::unlink(NativePath(path).c_str());
+    (void)platform::fs::Current().Remove(NativePath(path).c_str());
 }
 
 // An ID the DTD accepts: an XML name (ASCII letters, digits, "-", "_" and

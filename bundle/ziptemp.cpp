@@ -74,7 +74,7 @@ bool ExtractTo(ZlibEngineEx* engine, ZipArchive* archive, int32_t index, const s
         ok = false;
     }
     if (!ok) {
-        ::unlink(NativePath(path).c_str());
+        platform::fs::Current().Remove(NativePath(path).c_str());
     }
     return ok;
 }
@@ -196,11 +196,11 @@ bool CZipTempDir::RemoveFolderTree(const std::string& folder)
                 break;
             }
         } else {
-            ::unlink(child.c_str());
+            platform::fs::Current().Remove(child.c_str());
         }
     }
     ::closedir(dir);
-    if (ok && ::rmdir(native.c_str()) != 0) {
+    if (ok && platform::fs::Current().RemoveFolder(native.c_str()) != 0) {
         ok = false;
     }
     return ok;
@@ -240,7 +240,7 @@ bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState,
         name.erase(0, slash + 1);
         const std::string native = NativePath(directory);
         struct stat st;
-        if (::stat(native.c_str(), &st) != 0 && ::mkdir(native.c_str(), 0700) != 0) {
+        if (::stat(native.c_str(), &st) != 0 && platform::fs::Current().MakeFolder(native.c_str(), 0700) != 0) {
             return false;
         }
     }
@@ -329,7 +329,7 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
         return false;
     }
     // Copied beside the archive and renamed over it: never half replaced.
-    return XFileSys::ReplaceWithCopy(rebuilt, archivePath) == 0;
+    return XFileSys::ReplaceContents(rebuilt, archivePath) == 0;
 }
 
 // ---- CZipTempDirEx --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "transcript/casexml.h"
 
 #include "foundation/lfiletest.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"
@@ -52,7 +53,7 @@ bool MakeFolders(const std::string& folder)
         if (pos != folder.size() && folder[pos] != '/')
             continue;
         const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (platform::fs::Current().MakeFolder(part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
     return QVFC::FolderExists(folder);

@@ -4,6 +4,7 @@
 
 #include "foundation/lstring.h"
 #include "platform/profile/profile.h"
+#include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xfilesys.h"
 
@@ -782,5 +783,5 @@ bool MoveFileByCopy(const char* source, const char* target)
         return false;
     const std::string from = NativePath(source);
     MakeWritable(from);
-    return ::unlink(from.c_str()) == 0;
+    return platform::fs::Current().Remove(from.c_str()) == 0;
 }

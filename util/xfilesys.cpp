@@ -119,6 +119,12 @@ int XFileSys::ReplaceWithCopy(const std::string& source, const std::string& targ
     return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options);
 }
 
+int XFileSys::ReplaceContents(const std::string& source, const std::string& target) {
+    platform::fs::FileReplacement::Options options;
+    options.overwriteReadOnly = true;
+    return platform::fs::ReplaceContentsWithFile(NativePath(source), NativePath(target), options);
+}
+
 bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
     const int e = ReplaceWithCopy(source, target);
     if (e != 0) {

@@ -476,7 +476,7 @@ int32_t XMLDoc::LoadFile(const std::string& path)
             Parse(Source::File, m_fileName, m_bPreserveWhiteSpace);
             result = CheckParseError();
         }
-        ::unlink(NativePath(m_fileName).c_str());
+        platform::fs::Current().Remove(NativePath(m_fileName).c_str());
     }
     return result;
 }

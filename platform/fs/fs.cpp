@@ -361,6 +361,21 @@ int ReplaceWithCopy(const std::string& source, const std::string& target, const 
     return replacement.Commit();
 }
 
+int ReplaceContentsWithFile(const std::string& source, const std::string& target,
+                            const FileReplacement::Options& options)
+{
+    // The mode is the target's own (the temporary's would be 0600), or that
+    // of a new file; the link and the owner are kept by the replacement.
+    FileReplacement::Options opts = options;
+    if (!opts.haveMode) {
+        struct stat st;
+        opts.haveMode = true;
+        opts.mode = Current().Stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
+                                                                                    : NewFileMode();
+    }
+    return ReplaceWithCopy(source, target, opts);
+}
+
 int MoveFile(const std::string& source, const std::string& target)
 {
     FileSystem& fs = Current();

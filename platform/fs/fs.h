@@ -181,6 +181,14 @@ int ReplaceFileContents(const std::string& path, const void* data, size_t size,
 int ReplaceWithCopy(const std::string& source, const std::string& target,
                     const FileReplacement::Options& options);
 
+// Gives target the bytes of the file at source, as a save does: through a
+// FileReplacement with options, so that an existing target keeps its mode
+// and owner and a link stays a link (unlike ReplaceWithCopy, whose target
+// becomes a copy of source, its mode and times too). For a finished
+// temporary put in place of a user's file. 0 or an errno value.
+int ReplaceContentsWithFile(const std::string& source, const std::string& target,
+                            const FileReplacement::Options& options);
+
 // Moves source to target: a rename where both share a file system, else a
 // complete copy put in place by ReplaceWithCopy (the source's mode and
 // times kept), then source removed. An existing target is replaced only by

@@ -210,4 +210,25 @@ TEST_F(FsTest, MoveAcrossFileSystemsCopiesWhole)
     EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 2u);
 }
 
+// A finished temporary put in place of a file: the file keeps its own mode
+// and a link to it stays a link, where a copy would take the temporary's
+// 0600 and replace the link; a new file gets the mode of a new file.
+TEST_F(FsTest, ContentsFromAFileKeepTheTargetsModeAndLink)
+{
+    qvtest::WriteText(Path("temp"), "finished");
+    ASSERT_EQ(::chmod(Path("temp").c_str(), 0600), 0);
+    qvtest::WriteText(Path("package"), "old");
+    ASSERT_EQ(::chmod(Path("package").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(Path("package").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(platform::fs::ReplaceContentsWithFile(Path("temp"), Path("link"), {}), 0);
+    EXPECT_TRUE(IsLink(Path("link")));
+    EXPECT_EQ(qvtest::ReadText(Path("package")), "finished");
+    EXPECT_EQ(ModeOf(Path("package")), 0640u);
+
+    ASSERT_EQ(platform::fs::ReplaceContentsWithFile(Path("temp"), Path("new"), {}), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("new")), "finished");
+    EXPECT_EQ(ModeOf(Path("new")), platform::fs::NewFileMode());
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 4u);
+}
+
 }  // namespace
