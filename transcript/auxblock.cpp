@@ -39,6 +39,8 @@ uint32_t ReadPacked(void* buffer, uint32_t count, void* context)
 {
     auto* g = static_cast<GrowingOutput*>(context);
     const uint32_t n = std::min(count, g->inLength - g->inPos);
+    if (n == 0)
+        return 0;  // g->in may be null for an empty stream
     std::memcpy(buffer, g->in + g->inPos, n);
     g->inPos += n;
     return n;
@@ -82,6 +84,13 @@ bool ReadCompressed(CTXAuxReader& r, uint32_t length, uint32_t compressedLength,
         return false;
     if (length == 0) {
         kept = true;
+        return true;
+    }
+    if (compressedLength == 0) {
+        // No stream gives no bytes: the object is damaged, as one that does
+        // not decode.
+        SDLogPPDebug("auxiliary data: an embedded object of " + std::to_string(length) +
+                     " bytes has no compressed data; it is dropped");
         return true;
     }
     GrowingOutput g{packed.data(), compressedLength, 0, &data};
@@ -929,4 +938,43 @@ ITXThemeHook* TXSetDefaultThemeHook(ITXThemeHook* hook)
     ITXThemeHook* before = g_defaultThemeHook;
     g_defaultThemeHook = hook;
     return before;
+}
+
+uint64_t FindPageDataCrcField(ITXByteSource& source, uint64_t blockStart, uint64_t end)
+{
+    CTXAuxReader r(source, blockStart, end);
+    uint32_t version = 0;
+    if (!r.ReadU32(version) || version < 4)
+        return 0;
+    std::string skipped;
+    for (int i = 0; i < 12; ++i)
+        r.ReadText(skipped, 0);
+    uint16_t option = 0;
+    r.ReadU16(option);
+    int16_t groups = 0;
+    r.ReadI16(groups);
+    for (int16_t g = 0; g < groups && !r.Failed(); ++g) {
+        int16_t n = 0;
+        r.ReadI16(n);
+        if (n < 0 || !r.CheckCount(static_cast<uint64_t>(n) + 1, 11))
+            return 0;
+        for (int32_t k = 0; k <= n && !r.Failed(); ++k) {
+            uint32_t u32 = 0;
+            uint16_t u16 = 0;
+            uint16_t length = 0;
+            r.ReadU32(u32);
+            r.ReadU16(u16);
+            r.ReadU16(length);
+            r.Skip(static_cast<uint64_t>(length) + 1);
+            r.ReadU16(u16);
+        }
+    }
+    r.ReadU16(option);
+    r.ReadText(skipped, 0);
+    r.ReadText(skipped, 0);
+    uint32_t date = 0;
+    r.ReadU32(date);
+    if (r.Failed() || r.Remaining() < 4)
+        return 0;
+    return r.Position();
 }

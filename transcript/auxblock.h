@@ -28,6 +28,7 @@ class CTXAuxData;
 class CTXAuxReader;
 class CTXAuxWriter;
 class CTXHdrFtrText;
+class ITXByteSource;
 
 // The block's own version; the writer writes this one.
 inline constexpr uint32_t kTXAuxBlockVersion = 16;
@@ -111,3 +112,10 @@ bool ReadAuxDataBlock(CTXAuxReader& r, CTXAuxData& aux, uint16_t& hdrFtrOption, 
 // aux is not changed. Every write is checked: false when any failed or an object could
 // not be compressed (the writer's file then holds a partial block).
 bool WriteAuxDataBlock(CTXAuxWriter& w, CTXAuxData& aux, uint16_t hdrFtrOption, ITXThemeHook* hook = nullptr);
+
+// The position of the page-data CRC field (dwPageDataCrc) in a block that
+// starts at blockStart and may reach end, found by reading past the groups
+// before it without keeping them; 0 when the block is older than version 4
+// or cannot be read that far. The field covers the page region as stored,
+// from the lump base to the block.
+uint64_t FindPageDataCrcField(ITXByteSource& source, uint64_t blockStart, uint64_t end);

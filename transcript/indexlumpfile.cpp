@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "foundation/lbyteorder.h"
+#include "transcript/txcrc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,6 +210,23 @@ uint32_t CIndexLumpFile::ReadAt(uint64_t pos, void* buffer, uint32_t count)
     return got;
 }
 
+bool CIndexLumpFile::ReadStoredFileCrc(uint32_t& crc)
+{
+    uint8_t word[4];
+    if (!m_file->IsOpen() || m_fileSize < 8 || m_file->Seek(static_cast<int64_t>(m_fileSize - 8), 0) < 0 ||
+        m_file->Read(word, sizeof word) != static_cast<int32_t>(sizeof word))
+        return false;
+    crc = QVFC::LoadLE32(word);
+    return true;
+}
+
+bool CIndexLumpFile::ComputeStoredCrc(uint64_t start, uint64_t end, uint32_t& crc)
+{
+    if (!m_file->IsOpen() || end > m_fileSize)
+        return false;
+    return ComputeFileCrc(*m_file, static_cast<int64_t>(start), static_cast<int64_t>(end), crc);
+}
+
 uint64_t CIndexLumpFile::LumpEnd(uint32_t offset) const
 {
     auto next = std::upper_bound(m_sortedOffsets.begin(), m_sortedOffsets.end(), offset);
@@ -262,7 +280,10 @@ bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32
     const uint64_t streamStart = static_cast<uint64_t>(offset) + 4;
     const uint64_t streamEnd = LumpEnd(offset);
     const uint64_t streamBytes = streamEnd > streamStart ? streamEnd - streamStart : 0;
-    if (length > kMaxPageRecordLength || length > MaxLumpRecordLength(streamBytes))
+    if (length > kMaxPageRecordLength)
+        return Fail(page + ": the record length " + std::to_string(length) + " is above the bound of " +
+                    std::to_string(kMaxPageRecordLength) + " bytes");
+    if (length > MaxLumpRecordLength(streamBytes))
         return Fail(page + ": the record length " + std::to_string(length) + " cannot come from its lump");
 
     data.resize(length);

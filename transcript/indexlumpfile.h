@@ -35,8 +35,9 @@ inline constexpr uint32_t kTranscriptProtectMarker = 0xE79A45C9u;
 inline constexpr uint32_t kTranscriptTrailerSize = 12;
 // Bytes of the password check block before the trailer.
 inline constexpr uint32_t kTranscriptCheckBlockSize = 16;
-// The largest page record a reader accepts (a page of 255 lines of 32767
-// characters each stays below it).
+// The largest page record: the writer refuses a larger one and the reader
+// never accepts one (a page of 255 lines of 32767 characters each stays
+// below it).
 inline constexpr uint32_t kMaxPageRecordLength = 16u * 1024u * 1024u;
 // The most a lump codec stream of compressedBytes can decode to: every
 // block costs at least 52 bits (its symbol count and three one-code
@@ -101,8 +102,19 @@ public:
     // it did not.
     const std::string& GetLastError() const { return m_lastError; }
 
-private:
+    // The file checksum FileCrc as stored (the u32 at end - 8, never
+    // enciphered); false when it cannot be read.
+    bool ReadStoredFileCrc(uint32_t& crc);
+    // The CRC-32 of the bytes [start, end) as they are on disk (never
+    // deciphered), in one sequential pass; false when any cannot be read.
+    bool ComputeStoredCrc(uint64_t start, uint64_t end, uint32_t& crc);
+
+protected:
+    // Logs why (with the file's name), keeps it as the last error and
+    // answers false.
     bool Fail(const std::string& why);
+
+private:
     // The end of the lump that starts at offset (relative to B): the next
     // larger lump offset, or the index.
     uint64_t LumpEnd(uint32_t offset) const;

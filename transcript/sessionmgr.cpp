@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "foundation/lbyteorder.h"
 #include "foundation/lfiletest.h"
+#include "transcript/auxblock.h"
 #include "transcript/auxstream.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/shellservices.h"
@@ -88,49 +89,6 @@ public:
 private:
     XFile& m_file;
 };
-
-// The position of the page-data CRC field in an auxiliary-data block that
-// starts at blockStart, or 0 when the block is older than version 4 or
-// cannot be read that far.
-uint64_t FindPageDataCrcField(XFile& file, uint64_t blockStart, uint64_t end)
-{
-    CXFileSource source(file);
-    CTXAuxReader r(source, blockStart, end);
-    uint32_t version = 0;
-    if (!r.ReadU32(version) || version < 4)
-        return 0;
-    std::string skipped;
-    for (int i = 0; i < 12; ++i)
-        r.ReadText(skipped, 0);
-    uint16_t option = 0;
-    r.ReadU16(option);
-    int16_t groups = 0;
-    r.ReadI16(groups);
-    for (int16_t g = 0; g < groups && !r.Failed(); ++g) {
-        int16_t n = 0;
-        r.ReadI16(n);
-        if (n < 0 || !r.CheckCount(static_cast<uint64_t>(n) + 1, 11))
-            return 0;
-        for (int32_t k = 0; k <= n && !r.Failed(); ++k) {
-            uint32_t u32 = 0;
-            uint16_t u16 = 0;
-            uint16_t length = 0;
-            r.ReadU32(u32);
-            r.ReadU16(u16);
-            r.ReadU16(length);
-            r.Skip(static_cast<uint64_t>(length) + 1);
-            r.ReadU16(u16);
-        }
-    }
-    r.ReadU16(option);
-    r.ReadText(skipped, 0);
-    r.ReadText(skipped, 0);
-    uint32_t date = 0;
-    r.ReadU32(date);
-    if (r.Failed() || r.Remaining() < 4)
-        return 0;
-    return r.Position();
-}
 
 }  // namespace
 
@@ -422,6 +380,9 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
     const std::string upper = UpperCaseTranscriptPassword(password);
     if (isProtected && (password.empty() || !CheckTranscriptPassword(envelope, upper))) {
         badPassword = true;
+        // Shown to the user and maybe logged: never the password itself.
+        XErrSetError("INVALIDPWD", "The password \"%s\" is not valid for the transcript \"%s\"", "********",
+                     envelope.c_str());
         return false;
     }
     const bool decrypt = isProtected && !keepEncrypted;
@@ -483,7 +444,8 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
         // The decrypted page region is what the block's page-data CRC now
         // covers; a block from version 4 on carries it.
         if (auxOffset != 0 && auxOffset < copied) {
-            const uint64_t field = FindPageDataCrcField(out, auxOffset, copied);
+            CXFileSource source(out);
+            const uint64_t field = FindPageDataCrcField(source, auxOffset, copied);
             uint32_t pageCrc = 0;
             if (field != 0) {
                 if (!ComputeFileCrc(out, 0, auxOffset, pageCrc))

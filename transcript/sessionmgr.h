@@ -96,8 +96,8 @@ bool VerifyTranscriptChecksum(const std::string& path);
 // checksum verifies.
 bool IsTranscriptEnvelope(const std::string& path);
 // Copies the transcript inside envelope to output as a .ptx. A protected
-// envelope needs the right password (else badPassword and false, no
-// output); with keepEncrypted false its pages and block are decrypted and
+// envelope needs the right password (else badPassword, the error state
+// "INVALIDPWD" and false, no output); with keepEncrypted false its pages and block are decrypted and
 // the copy carries a plain trailer (no check block, marker 0). The copy's
 // checksum is always recomputed and its lump base is 0; the block's page
 // data CRC is recomputed over the decrypted page region. auxOffset

@@ -1,11 +1,13 @@
 #include "transcript/txfile.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lbyteorder.h"
 #include "transcript/auxblock.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
+#include "util/xerr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,8 +139,12 @@ bool CTXFile::Open(const std::string& path, const std::string& password)
     uint16_t count = 0;
     const bool opened = CIndexLumpFile::Open(path, count, password);
     ResetFileState(opened ? count : 0);
-    if (!opened)
+    if (!opened) {
+        m_damaged = false;
+        m_integrity = TXFileIntegrity::Unknown;
         return false;
+    }
+    CheckIntegrity();
     if (m_buckets.empty())
         m_buckets.assign(m_bucketCount, nullptr);
     return true;
@@ -152,9 +158,40 @@ bool CTXFile::Reopen(const std::string& password)
     // The old pages came from the old file: none may be handed out again.
     FreePageCache();
     ResetFileState(count);
+    CheckIntegrity();
     if (m_buckets.empty())
         m_buckets.assign(m_bucketCount, nullptr);
     return true;
+}
+
+void CTXFile::CheckIntegrity()
+{
+    m_damaged = false;
+    m_integrity = TXFileIntegrity::Intact;
+    const uint64_t size = GetFileSize();
+    uint32_t stored = 0;
+    uint32_t crc = 0;
+    if (ReadStoredFileCrc(stored) && ComputeStoredCrc(0, size - 8, crc) && crc == stored)
+        return;
+    m_damaged = true;
+    m_integrity = TXFileIntegrity::Unknown;
+    // The block's page-data CRC covers the page region as stored, from the
+    // lump base to the block; it is read through the cipher like the rest
+    // of the block.
+    const uint64_t auxStart = GetAuxStart();
+    if (auxStart != 0) {
+        CLumpSource source(*this);
+        const uint64_t field = FindPageDataCrcField(source, auxStart, GetAuxLimit());
+        uint8_t word[4];
+        uint32_t pageCrc = 0;
+        if (field != 0 && ReadAt(field, word, 4) == 4 && ComputeStoredCrc(GetLumpBase(), auxStart, pageCrc))
+            m_integrity = pageCrc == QVFC::LoadLE32(word) ? TXFileIntegrity::DamagedOutsidePages
+                                                           : TXFileIntegrity::PagesDamaged;
+    }
+    const char* what = m_integrity == TXFileIntegrity::DamagedOutsidePages ? "the pages are intact"
+                       : m_integrity == TXFileIntegrity::PagesDamaged       ? "the pages are damaged"
+                                                                            : "whether the pages are intact is unknown";
+    Fail(std::string("the file checksum does not match; the file is damaged and ") + what);
 }
 
 bool CTXFile::IsFileOpen() const
@@ -232,7 +269,8 @@ CTranscriptPage* CTXFile::LoadPage(uint32_t index)
 {
     std::vector<uint8_t> record;
     uint32_t pageNumber = 0;
-    if (!ReadLump(index, record, pageNumber) || record.empty())
+    // A record too short to hold a page is no page, as a missing lump is.
+    if (!ReadLump(index, record, pageNumber) || record.size() < kMinPageRecordLength)
         return nullptr;
     bool hasClasses = false;
     std::string error;
@@ -240,7 +278,8 @@ CTranscriptPage* CTXFile::LoadPage(uint32_t index)
         CTranscriptPage::Parse(record.data(), static_cast<uint32_t>(record.size()), static_cast<uint16_t>(index),
                                pageNumber, m_buckets[index % m_bucketCount], hasClasses, error);
     if (!page) {
-        SDLOG_WARN("Transcript file " + GetFileName() + ": page index " + std::to_string(index) + ": " + error);
+        Fail("page index " + std::to_string(index) + ": " + error);
+        XErrSetError("XERR_FILEHARDIO", "%s", GetLastError().c_str());
         return nullptr;
     }
     if (!hasClasses) {

@@ -56,6 +56,21 @@ inline constexpr uint32_t kTXFileDefaultBuckets = 256;
 // FindPageIndex: no page.
 inline constexpr uint16_t kNoPageIndex = 65535;
 
+// What the checksums of a file say, checked once when it is opened.
+enum class TXFileIntegrity {
+    // FileCrc holds: the file is as it was written.
+    Intact,
+    // FileCrc fails but PageDataCrc holds: the page region is as written;
+    // the damage lies in the envelope, the auxiliary data or the trailer.
+    DamagedOutsidePages,
+    // FileCrc and PageDataCrc both fail: a page may read wrong text.
+    PagesDamaged,
+    // FileCrc fails (or cannot be read) and there is no PageDataCrc to ask
+    // (no block, one older than version 4, or one that cannot be read that
+    // far); also the answer of a file not opened.
+    Unknown,
+};
+
 class CTXFile : public CIndexLumpFile {
 public:
     // bucketCount: buckets of the page cache (raised to 256 when smaller).
@@ -69,7 +84,8 @@ public:
     // no page number (page flags bit 0); computed once. Always true.
     virtual bool GetFlaggedPageCounts(uint16_t& leading, uint16_t& trailing);
     // 4. The page (one reference added), or null when there is none or it
-    // cannot be read.
+    // cannot be read. A record that does not parse is logged, kept in
+    // GetLastError() and set in the error state (XERR_FILEHARDIO).
     virtual CTranscriptPage* GetPage(uint32_t index);
     // 5. Drops one reference (null allowed).
     virtual void ReleasePage(CTranscriptPage* page);
@@ -119,9 +135,10 @@ public:
     virtual bool ReadHeader(CTXAuxData& aux, uint16_t& hdrFtrOption, bool allowAdding);
     // 19.
     ~CTXFile() override;
-    // 20. Opens the file (see CIndexLumpFile::Open) and makes the cache;
-    // the pages of a file opened before are dropped (see above). On
-    // failure the object is closed with no pages.
+    // 20. Opens the file (see CIndexLumpFile::Open), checks its checksums
+    // (see IsDamaged) and makes the cache; the pages of a file opened
+    // before are dropped (see above). On failure the object is closed with
+    // no pages.
     virtual bool Open(const std::string& path, const std::string& password);
     // 21. Adds one hold; always true once open.
     virtual bool AcquireHandle();
@@ -148,6 +165,15 @@ public:
     bool Reopen(const std::string& password);
     // Pages dropped from the cache that holders have not yet released.
     size_t GetDetachedPageCount() const { return m_detached.size(); }
+
+    // The file's checksum (FileCrc) was checked by Open or Reopen and does
+    // not hold. Such a file is still read (files in the wild carry stale
+    // checksums), and a page whose lump fails its own checks is still
+    // refused; the open logged what GetIntegrity() tells (also kept in
+    // GetLastError()).
+    bool IsDamaged() const { return m_damaged; }
+    // Which part of the file is damaged, from FileCrc and PageDataCrc.
+    TXFileIntegrity GetIntegrity() const { return m_integrity; }
 
     // ReadHeader with the theme hook the block reader uses (null: the
     // process's theme manager).
@@ -207,6 +233,10 @@ private:
     CTranscriptPage* FindCached(uint32_t index) const;
     // The per-file values for a file of count pages, none computed yet.
     void ResetFileState(uint16_t count);
+    // Checks FileCrc (one pass over the file) and, when it fails,
+    // PageDataCrc over the page region; sets m_damaged and m_integrity and
+    // logs a damaged file.
+    void CheckIntegrity();
 
     CTXFile* m_nextFile = nullptr;
     uint16_t m_pageCount = 0;
@@ -222,6 +252,8 @@ private:
     std::vector<int32_t> m_carried;
     // Pages dropped from the cache while still referenced.
     std::unordered_set<CTranscriptPage*> m_detached;
+    bool m_damaged = false;
+    TXFileIntegrity m_integrity = TXFileIntegrity::Unknown;
 };
 
 // The pages and lines of an open transcript for the utility library's

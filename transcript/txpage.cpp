@@ -292,7 +292,7 @@ bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& h
         error = "page record at offset " + std::to_string(offset) + ": " + why;
         return false;
     };
-    if (length < 2)
+    if (length < kMinPageRecordLength)
         return fail(0, "record shorter than 2 bytes");
     const int16_t lineCount = LoadLE16Signed(record);
     if (lineCount < 0)

@@ -44,6 +44,10 @@ inline constexpr uint32_t SPEECH_QA_START = 0x1000;        // starts a question 
 inline constexpr uint32_t SPEECH_COLLOQUY_START = 0x2000;  // begins with a speaker label
 inline constexpr uint32_t SPEECH_CARRIED = 0x4000;         // kept from the previous line; only through stored classes
 
+// The shortest page record: one shorter (its line count cut short) holds
+// no page, and is read as a missing page, as a lump without a record is.
+inline constexpr uint32_t kMinPageRecordLength = 2;
+
 // Page flags (dwPageFlags).
 inline constexpr uint32_t TXPAGE_NO_PAGE_NUMBER = 0x0001;   // the page carries no page number
 inline constexpr uint32_t TXPAGE_NO_LINE_NUMBERS = 0x0002;  // its lines carry no line numbers

@@ -225,6 +225,16 @@ int CIndexLumpWriteFile::AddLump(uint32_t pageNumber, const void* data, uint32_t
         ReportTooLarge(m_file->GetName());
         return 0;
     }
+    // A record the reader would refuse is never written.
+    if (length > kMaxPageRecordLength) {
+        m_failed = true;
+        const std::string size = std::to_string(length);
+        const std::string bound = std::to_string(kMaxPageRecordLength);
+        const std::string number = std::to_string(pageNumber);
+        XErrSetError("BADPAGE", "Page %s needs a record of %s bytes; a transcript page holds at most %s.",
+                     number.c_str(), size.c_str(), bound.c_str());
+        return 0;
+    }
     m_pageNumbers.push_back(pageNumber);
     if (length == 0) {
         m_offsets.push_back(0);
@@ -687,11 +697,12 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
                 source->ReleasePage(page);
                 continue;
             }
-            // No page object: fine for a page stored without a record, a
-            // failure for one whose record cannot be read.
+            // No page object: fine for a page stored without a record (or
+            // with one too short to hold a page, which the reader takes as
+            // none), a failure for one whose record cannot be read.
             std::vector<uint8_t> record;
             uint32_t pageNumber = 0;
-            if (source->ReadLump(i, record, pageNumber) && record.empty()) {
+            if (source->ReadLump(i, record, pageNumber) && record.size() < kMinPageRecordLength) {
                 ok = lumps.WriteEmptyPage(pageNumber);
             } else {
                 const std::string index = std::to_string(i + 1);

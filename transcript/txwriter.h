@@ -68,8 +68,9 @@ public:
     // header words. False after a file error.
     bool Create(const std::string& path);
     // Appends a lump for one page: length 0 records offset 0 and writes
-    // nothing. 1 on success, 0 after a write or compression failure (the
-    // file is then unusable: Finish fails).
+    // nothing. 1 on success, 0 after a write or compression failure or for
+    // a record above kMaxPageRecordLength ("BADPAGE": the reader would
+    // refuse it); the file is then unusable: Finish fails.
     int AddLump(uint32_t pageNumber, const void* data, uint32_t length);
     // Writes the index, patches IndexOffset, flushes and closes. False when
     // no file is open or any write of the file failed.

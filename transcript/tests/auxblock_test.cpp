@@ -664,6 +664,27 @@ TEST(AuxBlock, StationeryKinds)
     }
 }
 
+// A picture that claims bytes but stores no compressed data is dropped and
+// the block goes on; the decoder is never handed the empty (null) stream,
+// which the sanitizer build (make asan) reports as a null memcpy source.
+// The same input is in fuzz/corpus/aux_block.
+TEST(AuxBlock, StationeryWithoutCompressedDataIsDropped)
+{
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        Builder g = GroupsUpTo6(11);
+        Group7(g);
+        Group8(g);
+        g.Text("job").U32(0).U32(uint32_t(kind)).U32(0).U32(0).U32(4).U32(9).U32(9).U32(0);
+        g.Text("after");
+        CTXAuxData in;
+        FakeThemes hook;
+        ASSERT_TRUE(ReadBlock(g.b, in, hook));
+        EXPECT_EQ(in.StationeryPicture->StorageKind, -1);
+        EXPECT_STREQ(in.szExtraText2, "after");
+    }
+}
+
 // Setups follow only when more than the trailer is left after the theme
 // identity; one that fails to read ends the block before its last value.
 TEST(AuxBlock, PrintSetupsAndLastValue)

@@ -440,11 +440,16 @@ TEST_F(ExtractTest, BadPasswordCreatesNoOutput)
     const std::string out = dir.Path() + "/out.ptx";
     for (const char* password : {"", "WRONG"}) {
         SCOPED_TRACE(password);
+        XErrClear();
         bool bad = false;
         uint32_t auxOffset = 7;
         EXPECT_FALSE(ExtractTranscriptFromEnvelope(out, exe, bad, auxOffset, password, nullptr, false));
         EXPECT_TRUE(bad);
         EXPECT_FALSE(Exists(out));
+        // The reason is in the error state, without the password tried.
+        EXPECT_EQ(XErrGetCode(), "INVALIDPWD");
+        EXPECT_NE(XErrGetHandler()->GetMessage().find(exe), std::string::npos);
+        EXPECT_EQ(XErrGetHandler()->GetMessage().find("WRONG"), std::string::npos);
     }
     bool bad = true;
     uint32_t auxOffset = 0;

@@ -14,6 +14,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
 #include "util/transcripttext.h"
+#include "util/xerr.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,8 @@ TEST_F(TXFileTest, DamagedLumpsGiveNoPage)
     struct Row {
         const char* name;
         std::function<void(Spec&)> damage;
+        // What the error says beside the page (the cause, where it is one).
+        const char* says = "page index 1";
     } rows[] = {
         {"stream of noise", [](Spec& s) { s.pages[1].rawStream = Bytes(40, 0xA5); }},
         {"stream cut short", [](Spec& s) {
@@ -289,7 +292,8 @@ TEST_F(TXFileTest, DamagedLumpsGiveNoPage)
              const uint32_t n = c.Compress();
              s.pages[1].rawStream.assign(c.GetData(), c.GetData() + n / 2);
          }},
-        {"length beyond the page bound", [](Spec& s) { s.pages[1].lengthOverride = 0x7FFFFFFF; }},
+        {"length beyond the page bound", [](Spec& s) { s.pages[1].lengthOverride = 0x7FFFFFFF; },
+         "page index 1: the record length 2147483647 is above the bound of 16777216 bytes"},
         {"length beyond what a 5-byte stream can hold", [](Spec& s) {
              s.pages[1].rawStream = Bytes(5, 0x11);
              s.pages[1].lengthOverride = 1000000;
@@ -303,8 +307,92 @@ TEST_F(TXFileTest, DamagedLumpsGiveNoPage)
         auto f = OpenFile(Write(s));
         ASSERT_TRUE(f);
         EXPECT_EQ(f->GetPage(1), nullptr);
-        EXPECT_NE(f->GetLastError().find("page index 1"), std::string::npos) << f->GetLastError();
+        EXPECT_NE(f->GetLastError().find(r.says), std::string::npos) << f->GetLastError();
         EXPECT_EQ(LineText(f->GetPage(2), 1), "end");
+    }
+}
+
+// A record that decodes but does not hold a page is refused with its reason
+// in the error state as well as the log; one too short to hold a page is
+// no page, not a damaged one.
+TEST_F(TXFileTest, RecordThatDoesNotParseSetsTheErrorState)
+{
+    struct Row {
+        const char* name;
+        Bytes record;
+        bool damaged;
+    } rows[] = {
+        {"five lines promised, none stored", {5, 0}, true},
+        {"one byte", {1}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Spec s = ThreePages();
+        s.pages[1].record = r.record;
+        auto f = OpenFile(Write(s));
+        ASSERT_TRUE(f);
+        XErrClear();
+        EXPECT_EQ(f->GetPage(1), nullptr);
+        EXPECT_EQ(XErrGetHandler()->IsErrorSet(), r.damaged);
+        if (r.damaged) {
+            EXPECT_EQ(XErrGetCode(), "XERR_FILEHARDIO");
+            EXPECT_NE(XErrGetHandler()->GetMessage().find("page index 1"), std::string::npos)
+                << XErrGetHandler()->GetMessage();
+            EXPECT_NE(f->GetLastError().find("page index 1"), std::string::npos) << f->GetLastError();
+        }
+        EXPECT_EQ(LineText(f->GetPage(2), 1), "end");
+    }
+}
+
+// Regression: a damaged file read as a sound one, its checksum never
+// checked. It still opens, but says it is damaged, and where: the page
+// region's own checksum (PageDataCrc) tells whether the pages are intact.
+TEST_F(TXFileTest, ChecksumsTellWhetherAndWhereTheFileIsDamaged)
+{
+    auto flipTitle = [](Bytes& b) {
+        const std::string title = "Fixture";
+        auto at = std::search(b.begin(), b.end(), title.begin(), title.end());
+        ASSERT_NE(at, b.end());
+        *at ^= 0x01;
+    };
+    auto flipStoredCrc = [](Bytes& b) { b[b.size() - 8] ^= 0x01; };
+    auto flipFirstLump = [](Bytes& b) { b[12] ^= 0x01; };  // lump base 0: past the lump's length word
+    struct Row {
+        const char* name;
+        std::function<void(Spec&)> shape;
+        std::function<void(Bytes&)> damage;
+        TXFileIntegrity integrity;
+        const char* fileName = "t.ptx";
+    } rows[] = {
+        {"untouched", [](Spec&) {}, [](Bytes&) {}, TXFileIntegrity::Intact},
+        {"a flip in the block", [](Spec&) {}, flipTitle, TXFileIntegrity::DamagedOutsidePages},
+        {"a flip in the stored checksum", [](Spec&) {}, flipStoredCrc, TXFileIntegrity::DamagedOutsidePages},
+        {"a flip in a page's lump", [](Spec&) {}, flipFirstLump, TXFileIntegrity::PagesDamaged},
+        {"no block to ask", [](Spec& s) { s.withAux = false; }, flipFirstLump, TXFileIntegrity::Unknown},
+        {"protected, a flip in the stored checksum", [](Spec& s) { s.password = "SECRET"; }, flipStoredCrc,
+         TXFileIntegrity::DamagedOutsidePages},
+        {"protected, a flip in a page's lump", [](Spec& s) { s.password = "SECRET"; }, flipFirstLump,
+         TXFileIntegrity::PagesDamaged},
+        {"a flip in the envelope", [](Spec& s) { s.envelope = MinimalPeProgram(200); },
+         [](Bytes& b) { b[150] ^= 0x01; }, TXFileIntegrity::DamagedOutsidePages, "t.exe"},
+        {"a flip in a page's lump behind an envelope", [](Spec& s) { s.envelope = MinimalPeProgram(200); },
+         [](Bytes& b) { b[200 + 12] ^= 0x01; }, TXFileIntegrity::PagesDamaged, "t.exe"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Spec s = ThreePages();
+        r.shape(s);
+        Bytes b = Build(s, dir.Path());
+        r.damage(b);
+        const std::string path = dir.Path() + "/" + r.fileName;
+        ASSERT_TRUE(WriteFile(path, b));
+        auto f = OpenFile(path, s.password);
+        ASSERT_TRUE(f);  // a damaged file is still opened
+        EXPECT_EQ(f->GetIntegrity(), r.integrity);
+        const bool damaged = r.integrity != TXFileIntegrity::Intact;
+        EXPECT_EQ(f->IsDamaged(), damaged);
+        EXPECT_EQ(f->GetLastError().find("checksum") != std::string::npos, damaged) << f->GetLastError();
+        EXPECT_EQ(LineText(f->GetPage(2), 1), "end");  // an intact lump still reads
     }
 }
 

@@ -772,6 +772,98 @@ TEST_F(TXRewriteTest, UnreadablePageFailsTheRewrite)
     EXPECT_TRUE(FolderEntries(m_tmp.Path()).empty());
 }
 
+// Regression: a page whose record was above the reader's bound was written,
+// and then read as no page. The bound is one for both sides: just below it
+// a page is written and read back; above it the writer refuses the page.
+TEST_F(TXWriterTest, OneRecordBoundForWriterAndReader)
+{
+    const std::string line(32767, 'x');
+    struct Case {
+        const char* name;
+        int lines;
+        bool written;
+    };
+    const Case cases[] = {
+        {"511 long lines stay below the bound", 511, true},
+        {"520 long lines are above it", 520, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XErrClear();
+        auto page = std::make_unique<CTranscriptPage>(0, 4);
+        for (int i = 0; i < c.lines; ++i)
+            page->AddLine(static_cast<uint8_t>(i % 25 + 1), line, "");
+        std::vector<uint8_t> record;
+        ASSERT_TRUE(SerializePage(*page, record));
+        EXPECT_EQ(record.size() <= kMaxPageRecordLength, c.written);
+
+        const std::string temp = Path("big.tmp");
+        CTXWriteFile lumps;
+        ASSERT_TRUE(lumps.Create(temp));
+        EXPECT_EQ(lumps.WritePage(*page), c.written);
+        EXPECT_EQ(lumps.Finish(), c.written);
+        if (!c.written) {
+            EXPECT_EQ("BADPAGE", XErrGetCode());
+            EXPECT_NE(std::string::npos, XErrGetHandler()->GetMessage().find(std::to_string(kMaxPageRecordLength)))
+                << XErrGetHandler()->GetMessage();
+            continue;
+        }
+        const std::string out = Path("big.ptx");
+        CTXAuxData aux;
+        ASSERT_TRUE(WriteFinalFile(temp, out, false, 1, aux, 0, "", false)) << XErrGetCode();
+        CTXFile file;
+        ASSERT_TRUE(file.Open(out, ""));
+        CTranscriptPage* back = file.GetPage(0);
+        ASSERT_NE(nullptr, back) << file.GetLastError();
+        EXPECT_EQ(uint32_t(c.lines), back->GetLineCount());
+        file.ReleasePage(back);
+    }
+}
+
+// Regression: a page stored as a 1-byte record, which the reader takes as
+// no page, stopped the rewrite with NOPAGE. It is carried as a missing page.
+TEST_F(TXRewriteTest, RecordTooShortForAPageIsCarriedAsAMissingPage)
+{
+    const std::string temp = Path("short.tmp");
+    {
+        CIndexLumpWriteFile lumps;
+        ASSERT_TRUE(lumps.Create(temp));
+        std::vector<uint8_t> record;
+        ASSERT_TRUE(SerializePage(*m_pages[0], record));
+        ASSERT_EQ(1, lumps.AddLump(100, record.data(), uint32_t(record.size())));
+        const uint8_t one = 0x01;
+        ASSERT_EQ(1, lumps.AddLump(556, &one, 1));
+        ASSERT_EQ(1, lumps.AddLump(102, record.data(), uint32_t(record.size())));
+        ASSERT_TRUE(lumps.Finish());
+    }
+    const std::string shortPage = Path("short.ptx");
+    CTXAuxData aux;
+    ASSERT_TRUE(WriteFinalFile(temp, shortPage, false, 1, aux, 0, "", false));
+    {
+        XErrClear();
+        CTXFile source;
+        ASSERT_TRUE(source.Open(shortPage, ""));
+        EXPECT_EQ(nullptr, source.GetPage(1));
+        EXPECT_FALSE(XErrGetHandler()->IsErrorSet());  // no page, not a damaged one
+    }
+
+    const std::string out = Path("short-copy.ptx");
+    CTXAuxData aux2;
+    ASSERT_TRUE(RewriteTranscriptFile(shortPage, "", out, "", false, true, 1, aux2, 0, "")) << XErrGetCode();
+    CTXFile file;
+    ASSERT_TRUE(file.Open(out, ""));
+    ASSERT_EQ(3, file.GetPageCount());
+    EXPECT_EQ(556u, file.GetPageNumber(1));
+    std::vector<uint8_t> record;
+    uint32_t number = 0;
+    ASSERT_TRUE(file.ReadLump(1, record, number));
+    EXPECT_TRUE(record.empty());  // now a page without a record
+    CTranscriptPage* last = file.GetPage(2);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(102u, last->dwPageNumber);
+    file.ReleasePage(last);
+}
+
 TEST_F(TXRewriteTest, FileHeldOpenIsNotWrittenOver)
 {
     const std::string other = Path("other.ptx");
