@@ -29,15 +29,26 @@ asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# A finding stops its target at once (UB included: the targets are built
+# without sanitizer recovery), keeps its input under build-fuzz/findings/<name>/
+# and fails the run once every target has had its turn. The targets log and
+# keep settings in folders of their own, never the user's.
+FUZZ_HOME = $(CURDIR)/build-fuzz/home
+FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	XDG_STATE_HOME=$(FUZZ_HOME)/state XDG_CONFIG_HOME=$(FUZZ_HOME)/config XDG_DATA_HOME=$(FUZZ_HOME)/data
+
 fuzz: deps
 	cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
-	@set -e; for t in build-fuzz/fuzz/fuzz_*; do \
-		name=$${t##*/fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
+	@failed=""; for t in build-fuzz/fuzz/fuzz_*; do \
+		name=$${t##*/fuzz_}; findings=build-fuzz/findings/$$name; \
+		mkdir -p build-fuzz/corpus/$$name $$findings $(FUZZ_HOME)/state $(FUZZ_HOME)/config $(FUZZ_HOME)/data; \
 		echo "== $$name ($(FUZZ_SECONDS)s)"; \
-		$$t -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name fuzz/corpus/$$name; \
-	done
+		$(FUZZ_ENV) $$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ \
+			build-fuzz/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/findings/)"; exit 1; fi
 
 bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF $(CMAKE_FLAGS)

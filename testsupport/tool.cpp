@@ -2,6 +2,8 @@
 
 #include "platform/spawn/spawn.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -169,6 +171,16 @@ bool ToolAvailable(const std::string& name)
     while (std::getline(dirs, dir, ':'))
         if (runnable(std::filesystem::path(dir.empty() ? "." : dir) / name))
             return true;
+    return false;
+}
+
+bool ToolOrSkip(const std::string& name)
+{
+    if (ToolAvailable(name))
+        return true;
+    // GTEST_SKIP returns from the function it is written in: here the lambda,
+    // so that the caller's test carries on.
+    [&name] { GTEST_SKIP() << name << " not installed"; }();
     return false;
 }
 

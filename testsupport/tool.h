@@ -84,4 +84,10 @@ std::optional<std::string> RunToolText(const std::vector<std::string>& args,
 // be run; for GTEST_SKIP when an optional outside tool is missing.
 bool ToolAvailable(const std::string& name);
 
+// The same for a check part way through a test: when the tool is missing the
+// running test is marked skipped ("<name> not installed") and false comes
+// back; the test goes on, and its other checks still count. Call it from the
+// test's thread. scripts/install-deps installs every tool a test names.
+bool ToolOrSkip(const std::string& name);
+
 }  // namespace qvtest

@@ -263,9 +263,4 @@ TEST_F(ObjectRegistryTest, RegistryDoesNotKeepItselfAlive) {
     EXPECT_EQ(store.use_count(), 1);
 }
 
-TEST(DevKit, EntryPointsDoNothing) {
-    InitDevKit();
-    DeInitDevKit();
-}
-
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(BundleIndexTest, FirstAddCreatesTheFileAndFieldsRoundTrip)
     EXPECT_NE(text.find("ID=\"BI-1\""), std::string::npos);
     EXPECT_NE(text.find("Files=\"12\""), std::string::npos);
     EXPECT_NE(text.find("UpgradeQueried=\"No\""), std::string::npos);
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(XmllintValid(m_path)) << text;
     }
 
@@ -212,7 +212,7 @@ TEST_F(BundleIndexTest, ReadsOddFilesWithinBounds)
     EXPECT_EQ(text.find("second"), std::string::npos);
     EXPECT_NE(text.find("Year=\"-1\" Month=\"-1\" Day=\"-1\" Hour=\"-1\" Minute=\"-1\" Second=\"-1\""),
               std::string::npos);
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(XmllintValid(m_path));
     }
 }

@@ -166,7 +166,7 @@ TEST_F(BundleManagerTest, WorkingFolderIsMadeOnceAndRemovedWithTheBundle)
     EXPECT_TRUE(IsFolder(folder + "/Transcripts"));
     EXPECT_TRUE(IsFolder(folder + "/Exhibits"));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPublisher().strLogo, "BlankLogo.gif");
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(bundletest::XmllintValid(folder + "/bundle.xml")) << ReadText(folder + "/bundle.xml");
     }
     std::string again;

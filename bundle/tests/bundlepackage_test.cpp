@@ -149,7 +149,7 @@ TEST_F(BundlePackageTest, WritesAndReadsBack)
     }
     EXPECT_EQ(sign.substr(6, 40), DigestOf(contents));
 
-    if (qvtest::ToolAvailable("unzip") && qvtest::ToolAvailable("zipinfo")) {
+    if (qvtest::ToolOrSkip("unzip") && qvtest::ToolOrSkip("zipinfo")) {
         EXPECT_TRUE(qvtest::RunTool({"unzip", "-tq", package}).has_value());
         auto listing = qvtest::RunToolText({"zipinfo", "-l", package});
         ASSERT_TRUE(listing.has_value());
@@ -158,7 +158,7 @@ TEST_F(BundlePackageTest, WritesAndReadsBack)
             EXPECT_NE(listing->find(line), std::string::npos) << line << "\n" << *listing;
         }
     }
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         WriteText(scratch + "/sign.xml", sign);
         EXPECT_TRUE(qvtest::RunTool({"xmllint", "--noout", "--nonet", scratch + "/sign.xml"}).has_value());
     }

@@ -29,7 +29,7 @@ protected:
         const std::string path = m_dir.Path() + "/" + name;
         ASSERT_TRUE(element.GetDocument().SaveAs(path));
         EXPECT_NE(ReadText(path).find("<!DOCTYPE Bundle ["), std::string::npos);
-        if (qvtest::ToolAvailable("xmllint")) {
+        if (qvtest::ToolOrSkip("xmllint")) {
             EXPECT_TRUE(XmllintValid(path)) << ReadText(path);
         }
     }

@@ -286,7 +286,7 @@ TEST_F(BundleViewTest, DestructorSavesOnlyModifiedWritableBundles)
     EXPECT_EQ(reread.GetAttributeValue(reread.GetRootElement(), "Version"), "10");
     EXPECT_EQ(reread.GetItemCount(), 10);
     // The written file is still valid against the DTD it names.
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         WriteText(m_dir.Path() + "/" + kBundleDtdFile, ReadText(std::string(QV_XML_DIR) + "/" + kBundleDtdFile));
         EXPECT_TRUE(bundletest::XmllintValid(path)) << ReadText(path);
     }

@@ -185,7 +185,7 @@ TEST_F(BundleXMLDocTest, ShippedDTDsEmbedAndValidate)
         const std::string path = PathOf(std::string(c.root) + ".xml");
         ASSERT_TRUE(doc.SaveAs(path));
         EXPECT_NE(ReadText(path).find(std::string("<!DOCTYPE ") + c.root + " ["), std::string::npos);
-        if (qvtest::ToolAvailable("xmllint")) {
+        if (qvtest::ToolOrSkip("xmllint")) {
             EXPECT_TRUE(XmllintValid(path));
         }
     }
@@ -308,14 +308,14 @@ TEST_F(BundleXMLDocTest, NewBundleTemplateIsValid)
     ASSERT_TRUE(doc.SaveAs(saved));
     const std::string text = ReadText(saved);
     EXPECT_NE(text.find("<!DOCTYPE Bundle ["), std::string::npos);
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(XmllintValid(saved));
     }
 
     CPubBundleRootDoc rebuilt;
     ASSERT_TRUE(rebuilt.CreateFromTemplate(kRebuildBundleTemplate, "Bundle"));
     ASSERT_TRUE(rebuilt.SaveAs(PathOf("rebuilt.xml")));
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(XmllintValid(PathOf("rebuilt.xml")));
     }
 }
@@ -484,7 +484,7 @@ TEST_F(BundleXMLDocTest, PublisherPhoneAndRoundTrip)
     EXPECT_EQ(element->GetDocument().GetNodeName(element->GetNode()), "Rariduvuv");
     EXPECT_EQ(CPubBundlePublisher(element->GetDocument(), element->GetNode()), publisher);
     ASSERT_TRUE(element->GetDocument().SaveAs(PathOf("publisher.xml")));
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(XmllintValid(PathOf("publisher.xml")));
     }
 

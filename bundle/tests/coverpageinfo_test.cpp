@@ -97,7 +97,7 @@ TEST_F(CoverPageInfoTest, WritesThePlaceholdersForABundleWithoutCaseData)
               "\t\t<Version>5</Version>\r\n"
               "\t\t<Date>March 07, 2024</Date>\r\n"
               "\t</CompanyInfo>\r\n");
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(qvtest::RunTool({"xmllint", "--noout", "--nonet", Info()}).has_value());
     }
     // Nothing was there before: Restore leaves the folder as it was.

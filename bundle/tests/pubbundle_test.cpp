@@ -108,7 +108,7 @@ protected:
     }
     void ExpectValid(const std::string& path) const
     {
-        if (qvtest::ToolAvailable("xmllint")) {
+        if (qvtest::ToolOrSkip("xmllint")) {
             EXPECT_TRUE(XmllintValid(path)) << ReadText(path);
         }
     }

@@ -137,7 +137,7 @@ TEST_F(TranscriptLinksTest, WrittenDocumentValidatesAndReadsBack)
     // 2 * 65536 + 14 * 256
     EXPECT_NE(text.find("<StartPoint Page=\"2\" Line=\"14\" Pos=\"0\" RawPoint=\"134656\"/>"), std::string::npos);
     EXPECT_NE(text.find("ExhibitFile=\"\""), std::string::npos);
-    if (qvtest::ToolAvailable("xmllint")) {
+    if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(DtdValid(path));
     }
     if (const char* seeds = std::getenv("QV_TRANSCRIPT_LINKS_SEEDS"))

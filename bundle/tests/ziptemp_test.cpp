@@ -215,7 +215,7 @@ TEST_F(ZipTempTest, RezipReplacesRemovesAndAppends)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"exhibit.pdf", "PDF"}, {"AUXDATA.XML", "<new/>"}, {"page1.tif", "TIFF"}, {"notes.txt", "added"}};
     EXPECT_EQ(ReadArchive(zip), expected);
-    if (qvtest::ToolAvailable("unzip")) {
+    if (qvtest::ToolOrSkip("unzip")) {
         EXPECT_TRUE(qvtest::RunTool({"unzip", "-tq", zip}).has_value());
     }
 }

@@ -3,6 +3,7 @@
 #include "foundation/lexception.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,10 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,33 +45,14 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, m_file.c_str(), t, 0), 0);
     }
 
-    // In /tmp whatever TMPDIR says: the unprivileged runs must reach it.
-    const qvtest::TempDir m_folder{"linifile_test.", "/tmp"};
+    // Reachable whatever TMPDIR says: the unprivileged runs must get to it.
+    const qvtest::SharedTempDir m_folder{"linifile_test."};
     const std::string m_dir = m_folder.Path();
     const std::string m_file = m_dir + "/settings.ini";
     long m_nanoseconds = 1000;
 };
 
 const char kDb[] = "[DB]\n  Host = server1 \nPort=3051\n";
-
-// Runs fn as the unprivileged user nobody (forked) when we are root, for whom
-// no permission check fails; as anyone else, in place. fn returns 0 for
-// success. Returns fn's result, or -1 when the user cannot be switched.
-int RunUnprivileged(const std::function<int()>& fn)
-{
-    if (::geteuid() != 0)
-        return fn();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        ::_exit(fn());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
-}
 
 }  // namespace
 
@@ -362,7 +342,6 @@ TEST_F(IniFileTest, FolderCannotBeOpened)
 // without privileges, or the permission check proves nothing.
 TEST_F(IniFileTest, UnreadableFileKeepsEarlierContent)
 {
-    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
     Put(m_file, kDb);
     LIniFile ini(m_file.c_str(), false);
     ASSERT_EQ(::chmod(m_file.c_str(), 0600), 0);
@@ -371,7 +350,7 @@ TEST_F(IniFileTest, UnreadableFileKeepsEarlierContent)
         ASSERT_EQ(::chmod(m_file.c_str(), 0), 0);
     }
     const LString expected = "Unable to open '" + m_file + "' for reading!";
-    const int rc = RunUnprivileged([&]() {
+    const int rc = qvtest::RunAsNobody([&]() {
         try {
             ini.GetString("DB", "Host", "x");
             return 1;
@@ -394,7 +373,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
     Put(m_file, kDb);
     ASSERT_EQ(::chmod(m_file.c_str(), 0444), 0);
     const LString expected = "Unable to open '" + m_file + "' for writing!";
-    const int rc = RunUnprivileged([&]() {
+    const int rc = qvtest::RunAsNobody([&]() {
         LIniFile ini(m_file.c_str(), false);
         ini.FindSection("DB")->SetValue("Host", "new");
         try {

@@ -194,23 +194,32 @@ TEST(LTimedMutex, UnlockByOtherThreadDoesNothing)
     EXPECT_TRUE(OtherThreadCanTake(lock));
 }
 
-// A lock destroyed while a thread still holds it: that thread's end must not
-// touch it.
+// A lock destroyed while a thread still holds it: that thread's end passes
+// over it (a lock made since, perhaps in the same memory, stays as it is)
+// and still abandons the other lock the thread holds.
 TEST(LTimedMutex, DestroyedWhileHeldIsForgotten)
 {
     std::promise<void> destroyed;
     auto lock = std::make_unique<LTimedMutex>();
+    LTimedMutex other;
     std::promise<void> taken;
     std::thread owner([&] {
         lock->Lock();
+        other.Lock();
         taken.set_value();
         destroyed.get_future().wait();
     });
     taken.get_future().wait();
     lock.reset();
+    LTimedMutex fresh;
+    fresh.Lock();
     destroyed.set_value();
     owner.join();
-    SUCCEED();
+    EXPECT_FALSE(OtherThreadCanTake(fresh));
+    fresh.Unlock();
+    EXPECT_TRUE(OtherThreadCanTake(fresh));
+    EXPECT_THROW(other.Lock(0), LTimedMutex::Exception);
+    EXPECT_TRUE(OtherThreadCanTake(other));
 }
 
 // Without state every Lock says so with the system-error text; the other

@@ -411,6 +411,10 @@ TEST(Lh5Outside, OurStreamsDecodeWithLhasaAnd7Zip) {
     }
     if (!qvtest::ToolAvailable("lhasa") && sevenZip.empty())
         GTEST_SKIP() << "neither lhasa nor 7-Zip is installed";
+    // With one of the two only, the test runs and still says what it left out.
+    const bool lhasa = qvtest::ToolOrSkip("lhasa");
+    if (sevenZip.empty())
+        qvtest::ToolOrSkip("7zz");
     std::mt19937 rng(5);
     const std::vector<Bytes> inputs = {{'x'}, TranscriptText(1800, 15), TranscriptText(250000, 16),
                                        Bytes(40000, ' '), qvtest::RandomBytes(rng, 30000)};
@@ -420,7 +424,7 @@ TEST(Lh5Outside, OurStreamsDecodeWithLhasaAnd7Zip) {
             SCOPED_TRACE(testing::Message() << "input " << i << " level " << level);
             qvtest::TempFile archive("a", dir.Path());
             ASSERT_TRUE(archive.Write(LhaArchive(Compress(inputs[i]), inputs[i], level)));
-            if (qvtest::ToolAvailable("lhasa")) {
+            if (lhasa) {
                 const auto out = qvtest::RunTool({"lhasa", "-pq", archive.Path()});
                 ASSERT_TRUE(out.has_value());
                 EXPECT_EQ(inputs[i], *out);

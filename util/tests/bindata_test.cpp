@@ -411,7 +411,7 @@ TEST(Ripemd160, PublishedVectors)
 // algorithm.
 TEST(Ripemd160, TailLengthsAroundTheBoundary)
 {
-    const bool haveOpenssl = qvtest::ToolAvailable("openssl") &&
+    const bool haveOpenssl = qvtest::ToolOrSkip("openssl") &&
                              qvtest::RunToolText({"openssl", "dgst", "-rmd160", "-r"}, qvtest::Bytes{}).has_value();
     for (size_t n : {54u, 55u, 56u, 63u, 64u, 119u, 120u, 128u}) {
         SCOPED_TRACE(n);

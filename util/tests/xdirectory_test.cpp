@@ -5,6 +5,7 @@
 #include "fsutil.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
@@ -245,15 +246,14 @@ namespace {
 // Run as nobody in a folder only root may write: nothing can be made or
 // removed there, and each refusal is reported.
 TEST(XDirectoryPrivilegeTest, RefusedAsUnprivilegedUser) {
-    if (geteuid() != 0) {
+    if (!qvtest::IsRoot()) {
         GTEST_SKIP() << "needs root to switch to nobody";
     }
-    qvtest::TempDir dir("xdir-priv-");
-    chmod(dir.Path().c_str(), 0755);
+    qvtest::SharedTempDir dir("xdir-priv-");
     mkdir((dir.Path() + "/keep").c_str(), 0755);
     fstest::WriteText(dir.Path() + "/keep/file", "x");
     const std::string root = dir.Path();
-    int status = fstest::RunAsNobody([&] {
+    int status = qvtest::RunAsNobody([&] {
         XDirectory made;
         if (made.Open(root + "/new", 0x01)) {
             return 1;

@@ -6,6 +6,7 @@
 #include "fsutil.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -195,15 +196,15 @@ TEST_F(XFileTest, Attributes) {
 
 // Run as nobody: a file only its owner may read cannot be opened.
 TEST_F(XFileTest, AccessDeniedAsUnprivilegedUser) {
-    if (geteuid() != 0) {
+    if (!qvtest::IsRoot()) {
         // Our own file always opens: the check needs root to become nobody.
         GTEST_SKIP() << "needs root to switch to nobody";
     }
-    chmod(m_dir.Path().c_str(), 0755);
-    fstest::WriteText(P("secret.txt"), "x");
-    chmod(P("secret.txt").c_str(), 0600);
-    const std::string path = P("secret.txt");
-    int status = fstest::RunAsNobody([&] {
+    const qvtest::SharedTempDir dir("xfile-priv-");
+    const std::string path = dir.Path() + "/secret.txt";
+    fstest::WriteText(path, "x");
+    chmod(path.c_str(), 0600);
+    int status = qvtest::RunAsNobody([&] {
         XFile f;
         if (f.Open(path, kXFileModeRead)) {
             return 1;

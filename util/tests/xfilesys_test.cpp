@@ -8,6 +8,7 @@
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -354,17 +355,16 @@ namespace {
 // Run as nobody: a copy into a folder it may not write fails, is reported,
 // and leaves nothing behind.
 TEST(XFileSysPrivilegeTest, CopyRefusedAsUnprivilegedUser) {
-    if (geteuid() != 0) {
+    if (!qvtest::IsRoot()) {
         GTEST_SKIP() << "needs root to switch to nobody";
     }
-    qvtest::TempDir dir("xfs-priv-");
-    chmod(dir.Path().c_str(), 0755);
+    qvtest::SharedTempDir dir("xfs-priv-");
     fstest::WriteText(dir.Path() + "/src", "data");
     chmod((dir.Path() + "/src").c_str(), 0644);
     fstest::WriteText(dir.Path() + "/dst", "theirs");
     chmod((dir.Path() + "/dst").c_str(), 0644);
     const std::string root = dir.Path();
-    int status = fstest::RunAsNobody([&] {
+    int status = qvtest::RunAsNobody([&] {
         XFileSys fs;
         if (fs.CopyFileWithStatus(root + "/src", root + "/dst", false, false)) {
             return 1;
