@@ -96,7 +96,9 @@ private:
 
 }  // namespace
 
-CTXFile::CTXFile(uint32_t bucketCount) : m_bucketCount(std::max<uint32_t>(bucketCount, 256)) {}
+// The cache is a table by page index, sized with the file: the bucket count
+// callers pass is kept in the signature only.
+CTXFile::CTXFile(uint32_t /*bucketCount*/) {}
 
 CTXFile::~CTXFile()
 {
@@ -129,6 +131,7 @@ void CTXFile::ResetFileState(uint16_t count)
     m_maxText2Width = m_maxTextWidth = -1;
     m_summaries.assign(count, kUnknown);
     m_carried.assign(count, kUnknown);
+    m_cache.assign(count, nullptr);
 }
 
 bool CTXFile::Open(const std::string& path, const std::string& password)
@@ -137,11 +140,7 @@ bool CTXFile::Open(const std::string& path, const std::string& password)
     uint16_t count = 0;
     const bool opened = CIndexLumpFile::Open(path, count, password);
     ResetFileState(opened ? count : 0);
-    if (!opened)
-        return false;
-    if (m_buckets.empty())
-        m_buckets.assign(m_bucketCount, nullptr);
-    return true;
+    return opened;
 }
 
 bool CTXFile::Reopen(const std::string& password)
@@ -152,8 +151,6 @@ bool CTXFile::Reopen(const std::string& password)
     // The old pages came from the old file: none may be handed out again.
     FreePageCache();
     ResetFileState(count);
-    if (m_buckets.empty())
-        m_buckets.assign(m_bucketCount, nullptr);
     return true;
 }
 
@@ -189,33 +186,28 @@ void CTXFile::CloseIfUnheld()
 
 void CTXFile::FreePageCache()
 {
-    for (CTranscriptPage*& head : m_buckets) {
-        while (head) {
-            CTranscriptPage* next = head->GetNextInBucket();
-            if (head->nRefCount > 0) {
-                head->pNextInBucket = nullptr;
-                m_detached.insert(head);
-            } else {
-                delete head;
-            }
-            head = next;
-        }
+    if (m_cachedCount == 0)
+        return;
+    for (CTranscriptPage*& page : m_cache) {
+        if (!page)
+            continue;
+        if (page->nRefCount > 0)
+            m_detached.insert(page);
+        else
+            delete page;
+        page = nullptr;
     }
+    m_cachedCount = 0;
 }
 
 CTranscriptPage* CTXFile::FindCached(uint32_t index) const
 {
-    if (m_buckets.empty())
-        return nullptr;
-    for (CTranscriptPage* page = m_buckets[index % m_bucketCount]; page; page = page->GetNextInBucket())
-        if (page->wPageIndex == static_cast<uint16_t>(index))
-            return page;
-    return nullptr;
+    return index < m_cache.size() ? m_cache[index] : nullptr;
 }
 
 CTranscriptPage* CTXFile::GetPage(uint32_t index)
 {
-    if (index >= m_pageCount || m_buckets.empty())
+    if (index >= m_pageCount || index >= m_cache.size())
         return nullptr;
     if (CTranscriptPage* page = FindCached(index)) {
         page->AddRef();
@@ -224,7 +216,8 @@ CTranscriptPage* CTXFile::GetPage(uint32_t index)
     CTranscriptPage* page = LoadPage(index);
     if (!page)
         return nullptr;
-    m_buckets[index % m_bucketCount] = page;
+    m_cache[index] = page;
+    ++m_cachedCount;
     return page;
 }
 
@@ -238,7 +231,7 @@ CTranscriptPage* CTXFile::LoadPage(uint32_t index)
     std::string error;
     CTranscriptPage* page =
         CTranscriptPage::Parse(record.data(), static_cast<uint32_t>(record.size()), static_cast<uint16_t>(index),
-                               pageNumber, m_buckets[index % m_bucketCount], hasClasses, error);
+                               pageNumber, nullptr, hasClasses, error);
     if (!page) {
         SDLOG_WARN("Transcript file " + GetFileName() + ": page index " + std::to_string(index) + ": " + error);
         return nullptr;
