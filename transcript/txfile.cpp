@@ -188,7 +188,12 @@ void CTXFile::FreePageCache()
 {
     if (m_cachedCount == 0)
         return;
-    for (CTranscriptPage*& page : m_cache) {
+    // Last page first: pages read in order were allocated in order, and
+    // freeing them oldest first made the allocator hand the memory back to
+    // the system, which the next file then faulted in again (twice the time
+    // a page in bench_txcache).
+    for (auto it = m_cache.rbegin(); it != m_cache.rend(); ++it) {
+        CTranscriptPage*& page = *it;
         if (!page)
             continue;
         if (page->nRefCount > 0)
