@@ -16,6 +16,7 @@
 //     order, each page not yet cached, against a read of page 1 not yet
 //     cached in the same open file (target at most 3). Both drop the cache
 //     with the clock stopped, so they pay the same pause.
+// Each figure is the fastest of five repetitions.
 #include "bench/bench_report.h"
 
 #include "ptxfixture.h"
@@ -140,12 +141,21 @@ void ReadInOpenFile(benchmark::State& state, bool later)
 void BM_ProseLaterRead(benchmark::State& state) { ReadInOpenFile(state, true); }
 void BM_ProseReadPage1(benchmark::State& state) { ReadInOpenFile(state, false); }
 
-BENCHMARK(BM_FirstPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Page4000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProsePage4000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProseInOrder4000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProseReadPage1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProseLaterRead)->Unit(benchmark::kMicrosecond);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define QV_TXRANDOM_BENCH(name)                                                                                \
+    BENCHMARK(name)                                                                                            \
+        ->MinTime(0.3)                                                                                         \
+        ->Repetitions(5)                                                                                       \
+        ->ComputeStatistics("min", Fastest)                                                                    \
+        ->ReportAggregatesOnly(true)                                                                           \
+        ->Unit(benchmark::kMicrosecond)
+QV_TXRANDOM_BENCH(BM_FirstPage);
+QV_TXRANDOM_BENCH(BM_Page4000);
+QV_TXRANDOM_BENCH(BM_ProsePage4000);
+QV_TXRANDOM_BENCH(BM_ProseInOrder4000);
+QV_TXRANDOM_BENCH(BM_ProseReadPage1);
+QV_TXRANDOM_BENCH(BM_ProseLaterRead);
 
 }  // namespace
 
@@ -153,10 +163,11 @@ int main(int argc, char** argv)
 {
     const int rc = qvbench::RunWithSummary(
         argc, argv,
-        // CPU time: the build machine is shared, and wall-clock time there
-        // measures the neighbours more than the reader.
+        // CPU time of the fastest of five repetitions: the build machine is
+        // shared, and wall-clock time or a single pass there measures the
+        // neighbours more than the reader.
         [](const qvbench::Run& run) -> std::optional<double> {
-            if (run.error_occurred || run.iterations <= 0)
+            if (run.aggregate_name != "min" || run.error_occurred || run.iterations <= 0)
                 return std::nullopt;
             return run.GetAdjustedCPUTime();
         },
