@@ -98,7 +98,9 @@ private:
 
 }  // namespace
 
-CTXFile::CTXFile(uint32_t bucketCount) : m_bucketCount(std::max<uint32_t>(bucketCount, 256)) {}
+// The cache is a table by page index, sized with the file: the bucket count
+// callers pass is kept in the signature only.
+CTXFile::CTXFile(uint32_t /*bucketCount*/) {}
 
 CTXFile::~CTXFile()
 {
@@ -131,6 +133,7 @@ void CTXFile::ResetFileState(uint16_t count)
     m_maxText2Width = m_maxTextWidth = -1;
     m_summaries.assign(count, kUnknown);
     m_carried.assign(count, kUnknown);
+    m_cache.assign(count, nullptr);
 }
 
 bool CTXFile::Open(const std::string& path, const std::string& password)
@@ -145,8 +148,6 @@ bool CTXFile::Open(const std::string& path, const std::string& password)
         return false;
     }
     CheckIntegrity();
-    if (m_buckets.empty())
-        m_buckets.assign(m_bucketCount, nullptr);
     return true;
 }
 
@@ -159,8 +160,6 @@ bool CTXFile::Reopen(const std::string& password)
     FreePageCache();
     ResetFileState(count);
     CheckIntegrity();
-    if (m_buckets.empty())
-        m_buckets.assign(m_bucketCount, nullptr);
     return true;
 }
 
@@ -226,33 +225,33 @@ void CTXFile::CloseIfUnheld()
 
 void CTXFile::FreePageCache()
 {
-    for (CTranscriptPage*& head : m_buckets) {
-        while (head) {
-            CTranscriptPage* next = head->GetNextInBucket();
-            if (head->nRefCount > 0) {
-                head->pNextInBucket = nullptr;
-                m_detached.insert(head);
-            } else {
-                delete head;
-            }
-            head = next;
-        }
+    if (m_cachedCount == 0)
+        return;
+    // Last page first: pages read in order were allocated in order, and
+    // freeing them oldest first made the allocator hand the memory back to
+    // the system, which the next file then faulted in again (twice the time
+    // a page in bench_txcache).
+    for (auto it = m_cache.rbegin(); it != m_cache.rend(); ++it) {
+        CTranscriptPage*& page = *it;
+        if (!page)
+            continue;
+        if (page->nRefCount > 0)
+            m_detached.insert(page);
+        else
+            delete page;
+        page = nullptr;
     }
+    m_cachedCount = 0;
 }
 
 CTranscriptPage* CTXFile::FindCached(uint32_t index) const
 {
-    if (m_buckets.empty())
-        return nullptr;
-    for (CTranscriptPage* page = m_buckets[index % m_bucketCount]; page; page = page->GetNextInBucket())
-        if (page->wPageIndex == static_cast<uint16_t>(index))
-            return page;
-    return nullptr;
+    return index < m_cache.size() ? m_cache[index] : nullptr;
 }
 
 CTranscriptPage* CTXFile::GetPage(uint32_t index)
 {
-    if (index >= m_pageCount || m_buckets.empty())
+    if (index >= m_pageCount || index >= m_cache.size())
         return nullptr;
     if (CTranscriptPage* page = FindCached(index)) {
         page->AddRef();
@@ -261,7 +260,8 @@ CTranscriptPage* CTXFile::GetPage(uint32_t index)
     CTranscriptPage* page = LoadPage(index);
     if (!page)
         return nullptr;
-    m_buckets[index % m_bucketCount] = page;
+    m_cache[index] = page;
+    ++m_cachedCount;
     return page;
 }
 
@@ -276,7 +276,7 @@ CTranscriptPage* CTXFile::LoadPage(uint32_t index)
     std::string error;
     CTranscriptPage* page =
         CTranscriptPage::Parse(record.data(), static_cast<uint32_t>(record.size()), static_cast<uint16_t>(index),
-                               pageNumber, m_buckets[index % m_bucketCount], hasClasses, error);
+                               pageNumber, nullptr, hasClasses, error);
     if (!page) {
         Fail("page index " + std::to_string(index) + ": " + error);
         XErrSetError("XERR_FILEHARDIO", "%s", GetLastError().c_str());

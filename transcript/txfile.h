@@ -51,7 +51,8 @@ class ITXThemeHook;
 // The file type of a transcript read from disk (a realtime feed uses 1).
 inline constexpr uint32_t kTXFileTypeDisk = 0;
 inline constexpr uint32_t kTXFileTypeRealtime = 1;
-// The bucket count the session manager gives its files (at least 256).
+// The bucket count the session manager gives its files; kept for callers
+// (the cache is a table by page index, see CTXFile).
 inline constexpr uint32_t kTXFileDefaultBuckets = 256;
 // FindPageIndex: no page.
 inline constexpr uint16_t kNoPageIndex = 65535;
@@ -73,7 +74,9 @@ enum class TXFileIntegrity {
 
 class CTXFile : public CIndexLumpFile {
 public:
-    // bucketCount: buckets of the page cache (raised to 256 when smaller).
+    // bucketCount: kept for callers and unused; the page cache is a table
+    // by page index that grows with the file, so a page is found in
+    // constant time however many pages are cached.
     explicit CTXFile(uint32_t bucketCount = kTXFileDefaultBuckets);
 
     // 1. kTXFileTypeDisk here.
@@ -244,8 +247,9 @@ private:
     uint16_t m_trailing = 0xFFFF;
     int32_t m_maxText2Width = -1;
     int32_t m_maxTextWidth = -1;
-    uint32_t m_bucketCount;
-    std::vector<CTranscriptPage*> m_buckets;
+    // The cached pages by page index (null: not cached); one entry a page.
+    std::vector<CTranscriptPage*> m_cache;
+    size_t m_cachedCount = 0;
     int32_t m_holdCount = 0;
     // Per page: summary (see PageSummary) and carried state; -2 unknown.
     std::vector<int32_t> m_summaries;

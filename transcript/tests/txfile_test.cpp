@@ -632,6 +632,77 @@ TEST_F(TXFileTest, DerivedLineClassesCarryAcrossPages)
     }
 }
 
+// The worst case of the carried state: questions and answers on the first
+// page, then a long run of prose pages that carry it on (one of them with
+// stored classes, which its successors ignore), a colloquy page, and more
+// prose. Reading the last page of the run first, then every page in a
+// shuffled order (the cache dropped halfway), gives each page the text and
+// classes that reading in order gives, and the same page object for as
+// long as it stays cached, however many pages the file has.
+TEST_F(TXFileTest, WorstCaseFirstReadMatchesReadingInOrder)
+{
+    constexpr uint32_t kPages = 1200;
+    constexpr uint32_t kColloquy = 900;
+    Spec s;
+    s.pages.push_back(TextPage(1, {{1, "Q.  Where were you", ""}, {2, "A.  At home", ""}}));
+    for (uint32_t i = 1; i < kPages; ++i) {
+        const std::string n = std::to_string(i + 1);
+        if (i == kColloquy)
+            s.pages.push_back(TextPage(i + 1, {{1, "    prose " + n, ""}, {2, "    MR. SMITH:  Objection.", ""}}));
+        else if (i == 500)
+            s.pages.push_back(TextPage(i + 1, {{1, "    stored " + n, ""}}, 0, {0x0002}));
+        else
+            s.pages.push_back(TextPage(i + 1, {{1, "    prose " + n, ""}, {2, "    more prose", ""}}));
+    }
+    const std::string path = Write(s);
+
+    using Lines = std::vector<std::pair<std::string, uint32_t>>;
+    auto linesOf = [](CTXFile& f, uint32_t index) {
+        Lines lines;
+        CTranscriptPage* page = f.GetPage(index);
+        for (CNumberedLine* line = page ? page->GetFirstLine() : nullptr; line; line = line->GetNext())
+            lines.emplace_back(std::string(line->GetTextView()), line->dwSpeechFlags);
+        f.ReleasePage(page);
+        return lines;
+    };
+    auto inOrder = OpenFile(path);
+    ASSERT_TRUE(inOrder);
+    std::vector<Lines> expected;
+    for (uint32_t i = 0; i < kPages; ++i)
+        expected.push_back(linesOf(*inOrder, i));
+    // The answer of page 1 reaches the colloquy page, and the colloquy the end.
+    const uint32_t answer = SPEECH_ANSWER | SPEECH_CLASSIFIED;
+    const uint32_t colloquy = SPEECH_COLLOQUY | SPEECH_CLASSIFIED;
+    EXPECT_EQ(expected[kColloquy - 1][1].second, answer);
+    EXPECT_EQ(expected[kColloquy][0].second, answer);
+    EXPECT_EQ(expected[kPages - 1][0].second, colloquy);
+    EXPECT_EQ(expected[501][0].second, answer);  // past the page with stored classes
+
+    auto f = OpenFile(path);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(linesOf(*f, kColloquy - 1), expected[kColloquy - 1]);
+    EXPECT_EQ(linesOf(*f, kPages - 1), expected[kPages - 1]);
+    std::vector<uint32_t> order(kPages);
+    for (uint32_t i = 0; i < kPages; ++i)
+        order[i] = (i * 7919u) % kPages;  // every page once, scattered
+    std::vector<CTranscriptPage*> cached(kPages, nullptr);
+    for (uint32_t k = 0; k < kPages; ++k) {
+        if (k == kPages / 2)
+            f->FreePageCache();
+        const uint32_t i = order[k];
+        SCOPED_TRACE("page index " + std::to_string(i));
+        EXPECT_EQ(linesOf(*f, i), expected[i]);
+        cached[i] = f->GetPage(i);
+        f->ReleasePage(cached[i]);
+    }
+    for (uint32_t k = kPages / 2; k < kPages; ++k) {
+        CTranscriptPage* page = f->GetPage(order[k]);
+        EXPECT_EQ(page, cached[order[k]]);
+        EXPECT_EQ(page->wPageIndex, order[k]);
+        f->ReleasePage(page);
+    }
+}
+
 TEST_F(TXFileTest, FlaggedPagesAndPageIndexSearch)
 {
     Spec s;
