@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,16 +55,17 @@ int32_t Atol32(const char* text)
     return static_cast<int32_t>(value);
 }
 
-// Reads a 4-byte value; true with out set when it could be read.
-bool QueryDword(reg::HKEY key, const char* name, uint32_t& out)
+// Reads a value of at most 4 bytes; ERROR_SUCCESS with out set when it
+// could be read.
+reg::Status QueryDword(reg::HKEY key, const char* name, uint32_t& out)
 {
     uint8_t data[4] = {0, 0, 0, 0};
     uint32_t size = sizeof data;
-    if (reg::QueryValue(key, name, nullptr, data, &size) != reg::ERROR_SUCCESS)
-        return false;
-    out = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-          static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-    return true;
+    const reg::Status status = reg::QueryValue(key, name, nullptr, data, &size);
+    if (status == reg::ERROR_SUCCESS)
+        out = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+              static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return status;
 }
 
 // ---- the batch of this thread ------------------------------------------------
@@ -150,6 +152,79 @@ void ResetBatch()
     t_batch.depth = 0;
 }
 
+// ---- the open key of each settings key path ---------------------------------
+
+// Opening a settings key walks its path level by level; a value read or
+// written through a key already open costs one statement. So the process
+// keeps one open handle per key path (root path and key name) and uses it
+// while it answers. A handle whose key was deleted meanwhile, by this or any
+// other process, answers ERROR_KEY_DELETED (also when a key of that name was
+// made again: key ids are never reused), and one whose store moved answers
+// ERROR_INVALID_HANDLE: then the key is opened again by its path and the call
+// made once more. Handles opened inside a registry transaction are not kept:
+// the key may vanish with the transaction.
+using SharedKey = std::shared_ptr<reg::KeyObject>;
+
+// More key paths than this and the cache starts again.
+constexpr size_t kMaxOpenKeys = 64;
+
+std::mutex g_openKeysMutex;
+std::unordered_map<std::string, SharedKey> g_openKeys;
+
+void ForgetOpenKeys()
+{
+    std::lock_guard<std::mutex> lock(g_openKeysMutex);
+    g_openKeys.clear();
+}
+
+// The object's own key: the kept handle, or (reopen, or none kept) one
+// opened now with CDrxSettings::OpenKey. None when it cannot be had.
+SharedKey OwnKey(CDrxSettings& settings, bool reopen)
+{
+    const std::optional<std::string> root = SettingsRootKeyPath();
+    if (!root)
+        return {};
+    const std::string name = settings.GetKeyName();
+    std::string path = *root;
+    path += '\0';  // no key path holds a zero: root and name stay apart
+    path += name;
+    if (!reopen) {
+        std::lock_guard<std::mutex> lock(g_openKeysMutex);
+        const auto kept = g_openKeys.find(path);
+        if (kept != g_openKeys.end())
+            return kept->second;
+    }
+    reg::HKEY opened = settings.OpenKey(name.c_str());
+    if (opened == nullptr)
+        return {};
+    SharedKey key(opened, reg::CloseKey);
+    if (!t_batch.registry) {
+        std::lock_guard<std::mutex> lock(g_openKeysMutex);
+        if (g_openKeys.size() >= kMaxOpenKeys && g_openKeys.count(path) == 0)
+            g_openKeys.clear();
+        g_openKeys[path] = key;
+    }
+    return key;
+}
+
+// call(key) on the object's own key, once more on the key opened again when
+// the kept handle no longer answers; none when the key cannot be had.
+template <class Call>
+std::optional<reg::Status> OnOwnKey(CDrxSettings& settings, const Call& call)
+{
+    SharedKey key = OwnKey(settings, false);
+    if (!key)
+        return std::nullopt;
+    reg::Status status = call(key.get());
+    if (status == reg::ERROR_KEY_DELETED || status == reg::ERROR_INVALID_HANDLE) {
+        key = OwnKey(settings, true);
+        if (!key)
+            return std::nullopt;
+        status = call(key.get());
+    }
+    return status;
+}
+
 }  // namespace
 
 // ---- SettingsBatch ---------------------------------------------------------
@@ -194,8 +269,11 @@ std::optional<std::string> SettingsRootKeyPath()
 
 void SetSettingsRootKeyPath(std::optional<std::string> path)
 {
-    std::lock_guard<std::mutex> lock(g_rootMutex);
-    g_rootPath = std::move(path);
+    {
+        std::lock_guard<std::mutex> lock(g_rootMutex);
+        g_rootPath = std::move(path);
+    }
+    ForgetOpenKeys();  // a new root is often a new store as well (tests)
 }
 
 bool IsOffScreenCorner(const SettingsRect& rect)
@@ -319,27 +397,27 @@ uint32_t CDrxSettings::GetString(const char* name, char* buffer, const char* def
     if (buffer == nullptr || size == 0)
         return 0;
 
-    reg::UniqueKey key(OpenOwnKey());
-    if (key) {
-        if (name == nullptr)
-            name = "";  // the key's unnamed default value
-        uint32_t stored = 0;
-        if (reg::QueryValue(key.get(), name, nullptr, nullptr, &stored) == reg::ERROR_SUCCESS && stored <= size) {
-            std::vector<uint8_t> data(size);
-            uint32_t room = size;
-            if (reg::QueryValue(key.get(), name, nullptr, data.data(), &room) == reg::ERROR_SUCCESS) {
-                // The text is the data up to its first zero; it fits only with
-                // room for the terminating zero.
-                size_t length = 0;
-                while (length < room && data[length] != 0)
-                    ++length;
-                if (length < size) {
-                    if (length > 0)
-                        std::memcpy(buffer, data.data(), length);
-                    buffer[length] = '\0';
-                    return static_cast<uint32_t>(length);
-                }
-            }
+    if (name == nullptr)
+        name = "";  // the key's unnamed default value
+    // One read with room for size bytes: stored data larger than that does
+    // not fit (ERROR_MORE_DATA) and reads as the default.
+    std::vector<uint8_t> data(size);
+    uint32_t room = size;
+    const std::optional<reg::Status> read = OnOwnKey(*this, [&](reg::HKEY key) {
+        room = size;
+        return reg::QueryValue(key, name, nullptr, data.data(), &room);
+    });
+    if (read == reg::ERROR_SUCCESS) {
+        // The text is the data up to its first zero; it fits only with room
+        // for the terminating zero.
+        size_t length = 0;
+        while (length < room && data[length] != 0)
+            ++length;
+        if (length < size) {
+            if (length > 0)
+                std::memcpy(buffer, data.data(), length);
+            buffer[length] = '\0';
+            return static_cast<uint32_t>(length);
         }
     }
     return static_cast<uint32_t>(BoundedCopy(buffer, size, defaultValue));
@@ -360,12 +438,10 @@ void CDrxSettings::GetInt(const char* name, int32_t& out, int32_t defaultValue)
         out = static_cast<int32_t>(prof::GetPrivateProfileInt(GetKeyName().c_str(), name, defaultValue, file.c_str()));
         return;
     }
-    reg::UniqueKey key(OpenOwnKey());
     uint32_t value = 0;
-    if (key && QueryDword(key.get(), name != nullptr ? name : "", value))
-        out = static_cast<int32_t>(value);
-    else
-        out = defaultValue;
+    const std::optional<reg::Status> read =
+        OnOwnKey(*this, [&](reg::HKEY key) { return QueryDword(key, name != nullptr ? name : "", value); });
+    out = read == reg::ERROR_SUCCESS ? static_cast<int32_t>(value) : defaultValue;
 }
 
 void CDrxSettings::GetBool(const char* name, bool& out, bool defaultValue)
@@ -402,11 +478,12 @@ bool CDrxSettings::WriteString(const char* name, const char* text)
     if (m_bUseIniFile)
         return WriteIni(name, text);
     JoinRegistry();
-    HKEY key = OpenOwnKey();
-    if (key == nullptr)
-        return Note(false);
     if (name == nullptr) {
-        // The object's key itself: closed, then deleted below the root.
+        // The object's key itself (made first, as every write opens it):
+        // closed, then deleted below the root.
+        HKEY key = OpenOwnKey();
+        if (key == nullptr)
+            return Note(false);
         reg::CloseKey(key);
         HKEY root = OpenRootKey();
         if (root == nullptr)
@@ -416,12 +493,14 @@ bool CDrxSettings::WriteString(const char* name, const char* text)
         Note(status == reg::ERROR_SUCCESS || status == reg::ERROR_FILE_NOT_FOUND);
         return status == reg::ERROR_SUCCESS;
     }
-    reg::Status status;
-    if (text == nullptr)
-        status = reg::DeleteValue(key, name);
-    else
-        status = reg::SetValue(key, name, reg::REG_SZ, text, static_cast<uint32_t>(std::strlen(text) + 1));
-    reg::CloseKey(key);
+    const std::optional<reg::Status> written = OnOwnKey(*this, [&](reg::HKEY key) {
+        if (text == nullptr)
+            return reg::DeleteValue(key, name);
+        return reg::SetValue(key, name, reg::REG_SZ, text, static_cast<uint32_t>(std::strlen(text) + 1));
+    });
+    if (!written)
+        return Note(false);
+    const reg::Status status = *written;
     // A value that is not there is as good as deleted.
     Note(status == reg::ERROR_SUCCESS || (text == nullptr && status == reg::ERROR_FILE_NOT_FOUND));
     return status == reg::ERROR_SUCCESS;
@@ -435,10 +514,9 @@ bool CDrxSettings::WriteDword(const char* name, uint32_t value)
         return WriteIni(name, text);
     }
     JoinRegistry();
-    reg::UniqueKey key(OpenOwnKey());
-    if (!key)
-        return Note(false);
-    return Note(reg::SetDword(key.get(), name != nullptr ? name : "", value) == reg::ERROR_SUCCESS);
+    const std::optional<reg::Status> written =
+        OnOwnKey(*this, [&](reg::HKEY key) { return reg::SetDword(key, name != nullptr ? name : "", value); });
+    return Note(written == reg::ERROR_SUCCESS);
 }
 
 bool CDrxSettings::WriteInt(const char* name, int32_t value)

@@ -9,9 +9,15 @@
 // GetKeyName(). Texts are REG_SZ with their terminating zero, numbers
 // REG_DWORD; INI numbers are decimal text.
 //
-// State: settings objects hold no open key. Every Get and Write opens the key
-// (creating the missing levels), acts and closes it again, so objects may
-// live on the stack.
+// State: settings objects hold no open key, so they may live on the stack.
+// The process keeps one open handle per key path (root path and key name)
+// and every Get and Write acts through it; a handle whose key was deleted
+// meanwhile (by any process, also when the key was made again) or whose
+// store moved is opened again by its path, creating the missing levels, and
+// the call made again on it. Handles opened inside a batch's registry
+// transaction serve that call only. OpenRootKey is taken to open the root
+// path's key: an override that opens another root would need its own key
+// names. Setting the root path forgets the kept handles.
 //
 // Failures: nothing throws except std::bad_alloc and nothing is shown to the
 // user. A read whose key cannot be opened, whose value is missing or does not
@@ -23,8 +29,8 @@
 // false (see SettingsBatch below).
 //
 // Threads: the user-interface thread, as in the program. The calls keep no
-// process-wide state of their own apart from the root key path, which is
-// guarded, so other threads may use objects of their own.
+// process-wide state of their own apart from the root key path and the kept
+// key handles, both guarded, so other threads may use objects of their own.
 #pragma once
 
 #include "platform/registry/registry.h"

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::registry {
 
@@ -45,6 +47,31 @@ KeyObject g_roots[2] = {
 
 std::atomic<int> g_failAfter{-1};
 
+// A statement prepared once per connection; busy while a Statement uses it
+// (a second user of the same text at once prepares its own).
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+};
+
+// A key's child by folded name.
+struct ChildName {
+    int64_t parent;
+    std::string fold;
+    bool operator==(const ChildName&) const = default;
+};
+
+struct ChildNameHash {
+    size_t operator()(const ChildName& child) const
+    {
+        return std::hash<std::string>()(child.fold) ^ (std::hash<int64_t>()(child.parent) * 0x9e3779b97f4a7c15ULL);
+    }
+};
+
+// More cached key ids than this and the cache starts again: a walk over a
+// large tree must not keep all of it.
+constexpr size_t kMaxCachedKeys = 20000;
+
 // One connection per hive and process, reopened when the environment moves
 // the file (tests do) or when the process is a fork of the one that opened it.
 struct Store {
@@ -61,11 +88,42 @@ struct Store {
     int batchDepth = 0;
     Status batchError = ERROR_SUCCESS;
 
-    ~Store()
+    // Statements of this connection, by their SQL text (always a literal
+    // or a static string, so the pointer names it).
+    std::unordered_map<const char*, CachedStatement> statements;
+    // Key ids this connection has seen: children by folded name and ids
+    // known to exist. They hold for the store as of keysVersion, SQLite's
+    // data_version, which moves when another connection (in any process)
+    // commits; our own changes keep them up to date, a deletion or a write
+    // rolled back empties them. keysVersion -1: nothing cached.
+    std::unordered_map<ChildName, int64_t, ChildNameHash> children;
+    std::unordered_set<int64_t> liveKeys;
+    int64_t keysVersion = -1;
+
+    void ForgetKeys()
     {
-        if (db != nullptr && pid == getpid())
-            sqlite3_close_v2(db);
+        children.clear();
+        liveKeys.clear();
+        keysVersion = -1;
     }
+
+    // Ends the connection: closed when this process opened it; a fork's copy
+    // of the parent's connection is only forgotten.
+    void Drop()
+    {
+        const bool ours = db != nullptr && pid == getpid();
+        for (auto& entry : statements) {
+            if (ours)
+                sqlite3_finalize(entry.second.stmt);
+        }
+        statements.clear();
+        ForgetKeys();
+        if (ours)
+            sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    ~Store() { Drop(); }
 };
 
 Store g_stores[2];
@@ -149,14 +207,63 @@ int Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// The store whose lock this thread holds for the call under way (set by
+// Session and Transaction), so that statements find their cache without
+// reading the other hive's store.
+thread_local Store* t_current = nullptr;
+
+class CurrentStore {
+public:
+    explicit CurrentStore(Store& store) : previous_(t_current) { t_current = &store; }
+    ~CurrentStore() { t_current = previous_; }
+    CurrentStore(const CurrentStore&) = delete;
+    CurrentStore& operator=(const CurrentStore&) = delete;
+
+private:
+    Store* previous_;
+};
+
+// The store whose connection db is, when it is the current one.
+Store* StoreOf(sqlite3* db)
+{
+    return t_current != nullptr && db != nullptr && t_current->db == db ? t_current : nullptr;
+}
+
 class Statement {
 public:
     // write: the statement changes the store, so the test seam may fail it.
+    // Statements of a store's connection are prepared once and kept.
     Statement(sqlite3* db, const char* sql, bool write = false) : write_(write)
     {
+        Store* store = StoreOf(db);
+        if (store != nullptr) {
+            CachedStatement& cached = store->statements[sql];
+            if (!cached.busy) {
+                if (cached.stmt == nullptr)
+                    rc_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr);
+                else
+                    rc_ = SQLITE_OK;
+                if (rc_ != SQLITE_OK)
+                    return;
+                cached_ = &cached;
+                cached.busy = true;
+                stmt_ = cached.stmt;
+                return;
+            }
+        }
         rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement()
+    {
+        if (cached_ == nullptr) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        // Reset ends the statement's read, so the next call sees new data.
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        cached_->busy = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -202,6 +309,7 @@ public:
     }
 
     int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     std::string_view Text(int column) const
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -215,9 +323,37 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    CachedStatement* cached_ = nullptr;
     int rc_;
     bool write_;
 };
+
+// Runs one statement without rows through the statement cache (one SQL
+// statement only; Exec for several).
+int ExecOne(sqlite3* db, const char* sql)
+{
+    Statement statement(db, sql);
+    const int rc = statement.Step();
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// Brings the store's key cache to the data version of the transaction just
+// begun (its snapshot); SQLITE_OK or the error.
+int SyncKeys(Store& store)
+{
+    Statement version(store.db, "PRAGMA data_version");
+    const int rc = version.Step();
+    if (rc != SQLITE_ROW) {
+        store.ForgetKeys();
+        return rc;
+    }
+    const int64_t now = version.Int(0);
+    if (now != store.keysVersion || store.children.size() > kMaxCachedKeys) {
+        store.ForgetKeys();
+        store.keysVersion = now;
+    }
+    return SQLITE_OK;
+}
 
 // Runs one statement that returns no rows; SQLITE_OK or the error.
 int Run(Statement& statement)
@@ -231,22 +367,28 @@ int Run(Statement& statement)
 // that a call that fails takes back its own part and no more.
 class Work {
 public:
-    Work(sqlite3* db, bool write, Store* store = nullptr)
-        : db_(db), store_(store != nullptr && store->batchDepth > 0 ? store : nullptr)
+    // The begin also brings the store's key cache to the snapshot.
+    Work(Store& store, bool write)
+        : db_(store.db), cache_(store), store_(store.batchDepth > 0 ? &store : nullptr), write_(write)
     {
-        rc_ = Exec(db, store_ != nullptr ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+        rc_ = ExecOne(db_, store_ != nullptr ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
         open_ = rc_ == SQLITE_OK;
+        if (open_)
+            rc_ = SyncKeys(store);
     }
     ~Work()
     {
         if (!open_)
             return;
+        // Key ids cached during a write that is taken back may be gone.
+        if (write_)
+            cache_.ForgetKeys();
         if (store_ == nullptr) {
-            Exec(db_, "ROLLBACK");
+            ExecOne(db_, "ROLLBACK");
             return;
         }
-        Exec(db_, "ROLLBACK TO call");
-        Exec(db_, "RELEASE call");
+        ExecOne(db_, "ROLLBACK TO call");
+        ExecOne(db_, "RELEASE call");
         NoteLost();
     }
     Work(const Work&) = delete;
@@ -255,7 +397,7 @@ public:
     int BeginResult() const { return rc_; }
     int Commit()
     {
-        const int rc = Exec(db_, store_ != nullptr ? "RELEASE call" : "COMMIT");
+        const int rc = ExecOne(db_, store_ != nullptr ? "RELEASE call" : "COMMIT");
         if (rc == SQLITE_OK)
             open_ = false;
         return rc;
@@ -271,7 +413,9 @@ private:
     }
 
     sqlite3* db_;
+    Store& cache_;
     Store* store_;
+    bool write_;
     int rc_;
     bool open_;
 };
@@ -286,9 +430,10 @@ int UserVersion(sqlite3* db, int* version)
     return SQLITE_OK;
 }
 
-int CreateSchema(sqlite3* db)
+int CreateSchema(Store& store)
 {
-    Work transaction(db, true);
+    sqlite3* db = store.db;
+    Work transaction(store, true);
     if (transaction.BeginResult() != SQLITE_OK)
         return transaction.BeginResult();
     int version = 0;
@@ -326,13 +471,11 @@ int OpenStoreConnection(Store& store)
     if (rc == SQLITE_OK)
         rc = Exec(store.db, "PRAGMA synchronous = NORMAL");
     if (rc == SQLITE_OK && version == 0)
-        rc = CreateSchema(store.db);
+        rc = CreateSchema(store);
     if (rc == SQLITE_OK && version > kSchemaVersion)
         rc = SQLITE_NOTADB;  // a newer layout than this build knows
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(store.db);
-        store.db = nullptr;
-    }
+    if (rc != SQLITE_OK)
+        store.Drop();
     return rc;
 }
 
@@ -372,8 +515,7 @@ Status OpenReadOnly(Store& store)
         rc = UserVersion(store.db, &version);
     if (rc == SQLITE_OK && version == 0) {
         // An empty file, not yet a store: an empty hive as well.
-        sqlite3_close_v2(store.db);
-        store.db = nullptr;
+        store.Drop();
     }
     if (rc == SQLITE_OK && version > kSchemaVersion)
         rc = SQLITE_NOTADB;
@@ -383,7 +525,10 @@ Status OpenReadOnly(Store& store)
 // The hive's connection, held under its lock for the length of one call.
 class Session {
 public:
-    explicit Session(Hive hive) : hive_(hive), store_(g_stores[static_cast<int>(hive)]), lock_(store_.mutex) {}
+    explicit Session(Hive hive)
+        : hive_(hive), store_(g_stores[static_cast<int>(hive)]), lock_(store_.mutex), current_(store_)
+    {
+    }
     ~Session()
     {
         // A failed read can end the caller's transaction as well.
@@ -406,21 +551,17 @@ public:
                                                                                           : ERROR_REGISTRY_IO_FAILED;
         }
         if (store_.db != nullptr && store_.pid != getpid())
-            store_.db = nullptr;  // the parent's connection: never touch it in a fork
+            store_.Drop();  // the parent's connection: never touch it in a fork
         if (store_.db != nullptr && store_.path == path)
             return ERROR_SUCCESS;
-        if (store_.db != nullptr)
-            sqlite3_close_v2(store_.db);
-        store_.db = nullptr;
+        store_.Drop();
         store_.path = path;
         store_.pid = getpid();
         if (path.empty())
             return ERROR_REGISTRY_IO_FAILED;  // neither HOME nor XDG_CONFIG_HOME
         const Status status = hive_ == Hive::CurrentUser ? OpenReadWrite(store_) : OpenReadOnly(store_);
-        if (status != ERROR_SUCCESS && store_.db != nullptr) {
-            sqlite3_close_v2(store_.db);
-            store_.db = nullptr;
-        }
+        if (status != ERROR_SUCCESS)
+            store_.Drop();
         return status;
     }
 
@@ -432,6 +573,7 @@ private:
     Hive hive_;
     Store& store_;
     std::lock_guard<std::recursive_mutex> lock_;
+    CurrentStore current_;
 };
 
 std::string Fold(std::string_view name)
@@ -466,8 +608,10 @@ Status SplitPath(std::string_view path, std::vector<std::string_view>* parts)
     }
 }
 
-// Checks a handle against the open store. The roots always exist.
-Status CheckKey(const Session& session, HKEY key)
+// Checks a handle against the open store. The roots always exist. cached:
+// the caller's transaction has brought the key cache to its snapshot (a
+// Work), so a known id needs no look-up and a found one is kept.
+Status CheckKey(const Session& session, HKEY key, bool cached = false)
 {
     if (key->root)
         return ERROR_SUCCESS;
@@ -475,33 +619,69 @@ Status CheckKey(const Session& session, HKEY key)
         return ERROR_INVALID_HANDLE;
     if (session.db() == nullptr)
         return key->id == kRootId ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    Store& store = *session.store();
+    if (cached && store.liveKeys.count(key->id) != 0)
+        return ERROR_SUCCESS;
     Statement statement(session.db(), "SELECT 1 FROM keys WHERE id = ?");
     statement.Bind(1, key->id);
     const int rc = statement.Step();
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        if (cached)
+            store.liveKeys.insert(key->id);
         return ERROR_SUCCESS;
+    }
     return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
 }
 
 // The child called name below parent: ERROR_SUCCESS with *id, or
-// ERROR_FILE_NOT_FOUND.
-Status FindChild(sqlite3* db, int64_t parent, std::string_view name, int64_t* id)
+// ERROR_FILE_NOT_FOUND. Called inside a Work only: the answer is cached.
+Status FindChild(Store& store, int64_t parent, std::string_view name, int64_t* id)
 {
-    Statement statement(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
-    statement.Bind(1, parent).Bind(2, Fold(name));
+    ChildName child{parent, Fold(name)};
+    const auto known = store.children.find(child);
+    if (known != store.children.end()) {
+        *id = known->second;
+        return ERROR_SUCCESS;
+    }
+    Statement statement(store.db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+    statement.Bind(1, parent).Bind(2, child.fold);
     const int rc = statement.Step();
     if (rc == SQLITE_ROW) {
         *id = statement.Int(0);
+        store.liveKeys.insert(*id);
+        store.children.emplace(std::move(child), *id);
         return ERROR_SUCCESS;
     }
     return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
 }
 
-Status Resolve(sqlite3* db, int64_t start, const std::vector<std::string_view>& parts, int64_t* id)
+// Resolution from the cache alone, without a transaction: true with *id
+// when parent and every level are cached and no other connection has
+// committed since they were (one data_version read). False sends the caller
+// to the look-up in a transaction.
+bool ResolveCached(Store& store, HKEY parent, const std::vector<std::string_view>& parts, int64_t* id)
+{
+    if (store.keysVersion < 0 || (!parent->root && store.liveKeys.count(parent->id) == 0))
+        return false;
+    int64_t at = parent->id;
+    for (const std::string_view part : parts) {
+        const auto known = store.children.find(ChildName{at, Fold(part)});
+        if (known == store.children.end())
+            return false;
+        at = known->second;
+    }
+    Statement version(store.db, "PRAGMA data_version");
+    if (version.Step() != SQLITE_ROW || version.Int(0) != store.keysVersion)
+        return false;
+    *id = at;
+    return true;
+}
+
+Status Resolve(Store& store, int64_t start, const std::vector<std::string_view>& parts, int64_t* id)
 {
     *id = start;
     for (const std::string_view part : parts) {
-        const Status status = FindChild(db, *id, part, id);
+        const Status status = FindChild(store, *id, part, id);
         if (status != ERROR_SUCCESS)
             return status;
     }
@@ -560,42 +740,53 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
     status = session.Open();
     if (status != ERROR_SUCCESS)
         return status;
-    status = CheckKey(session, parent);
-    if (status != ERROR_SUCCESS)
-        return status;
+    if (!parent->root && parent->file != session.path())
+        return ERROR_INVALID_HANDLE;
 
     int64_t id = kRootId;
     bool created = false;
     if (session.db() == nullptr) {
+        status = CheckKey(session, parent);
+        if (status != ERROR_SUCCESS)
+            return status;
         if (!parts.empty())
             return create ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-    } else {
+    } else if (!ResolveCached(*session.store(), parent, parts, &id)) {
         {
             // Most opens find the key: look first without taking the write lock.
-            Work reading(session.db(), false, session.store());
+            Work reading(*session.store(), false);
             if (reading.BeginResult() != SQLITE_OK)
                 return FromSqlite(reading.BeginResult());
-            status = Resolve(session.db(), parent->id, parts, &id);
+            status = CheckKey(session, parent, true);
+            if (status != ERROR_SUCCESS)
+                return status;
+            status = Resolve(*session.store(), parent->id, parts, &id);
         }
         if (status == ERROR_FILE_NOT_FOUND && create) {
             if (parent->hive == Hive::LocalMachine || (parent->access & KEY_WRITE) == 0)
                 return ERROR_ACCESS_DENIED;
-            Work writing(session.db(), true, session.store());
+            Work writing(*session.store(), true);
             if (writing.BeginResult() != SQLITE_OK)
                 return FromSqlite(writing.BeginResult());
-            status = CheckKey(session, parent);  // it may have gone since
+            status = CheckKey(session, parent, true);  // it may have gone since
             if (status != ERROR_SUCCESS)
                 return status;
             id = parent->id;
+            Store& store = *session.store();
             for (const std::string_view part : parts) {
-                status = FindChild(session.db(), id, part, &id);
+                status = FindChild(store, id, part, &id);
                 if (status == ERROR_FILE_NOT_FOUND) {
+                    std::string fold = Fold(part);
                     Statement insert(session.db(), "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)", true);
-                    insert.Bind(1, id).Bind(2, part).Bind(3, Fold(part));
+                    insert.Bind(1, id).Bind(2, part).Bind(3, fold);
                     const int rc = Run(insert);
                     if (rc != SQLITE_OK)
                         return FromSqlite(rc);
+                    const int64_t parentId = id;
                     id = sqlite3_last_insert_rowid(session.db());
+                    // Taken back with the write if it fails (Work forgets the cache).
+                    store.liveKeys.insert(id);
+                    store.children.emplace(ChildName{parentId, std::move(fold)}, id);
                     created = true;
                     status = ERROR_SUCCESS;
                 }
@@ -615,26 +806,38 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
     return ERROR_SUCCESS;
 }
 
-// Common start of a call on one key: handle, access and store.
-Status Begin(Session& session, HKEY key, Access need)
+// Common start of a call on one key: handle, access and store. check false:
+// the caller checks the key itself, inside its transaction.
+Status Begin(Session& session, HKEY key, Access need, bool check = true)
 {
     if ((key->access & need) != need)
         return ERROR_ACCESS_DENIED;
     const Status status = session.Open();
-    return status != ERROR_SUCCESS ? status : CheckKey(session, key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!check)
+        return key->root || key->file == session.path() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return CheckKey(session, key);
 }
 
 // Deletes the tree at id; with keepTop, id itself and its row stay.
-int DeleteSubtree(sqlite3* db, int64_t id, bool keepTop)
+int DeleteSubtree(Store& store, int64_t id, bool keepTop)
 {
-    static constexpr const char* kTree =
-        "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
-    Statement values(db, (std::string(kTree) + "DELETE FROM vals WHERE key IN tree").c_str(), true);
+#define QV_REGISTRY_TREE \
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+    // Literals, so that the statement cache knows them by their text.
+    static constexpr const char* kValues = QV_REGISTRY_TREE "DELETE FROM vals WHERE key IN tree";
+    static constexpr const char* kKeys = QV_REGISTRY_TREE "DELETE FROM keys WHERE id IN tree AND id <> ?2";
+#undef QV_REGISTRY_TREE
+    // Cached ids below id go; the cache is made again from the store.
+    store.ForgetKeys();
+    sqlite3* db = store.db;
+    Statement values(db, kValues, true);
     values.Bind(1, id);
     int rc = Run(values);
     if (rc != SQLITE_OK)
         return rc;
-    Statement keys(db, (std::string(kTree) + "DELETE FROM keys WHERE id IN tree AND id <> ?2").c_str(), true);
+    Statement keys(db, kKeys, true);
     keys.Bind(1, id).Bind(2, keepTop ? id : int64_t{-1});
     return Run(keys);
 }
@@ -655,11 +858,11 @@ Status DeleteKeyOrTree(HKEY parent, std::string_view subKey, bool tree)
     status = Begin(session, parent, emptyParent ? KEY_WRITE : 0);
     if (status != ERROR_SUCCESS)
         return status;
-    Work writing(session.db(), true, session.store());
+    Work writing(*session.store(), true);
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
     int64_t id = 0;
-    status = Resolve(session.db(), parent->id, parts, &id);
+    status = Resolve(*session.store(), parent->id, parts, &id);
     if (status != ERROR_SUCCESS)
         return status;
     if (id == kRootId && !emptyParent)
@@ -673,7 +876,7 @@ Status DeleteKeyOrTree(HKEY parent, std::string_view subKey, bool tree)
         if (rc != SQLITE_DONE)
             return FromSqlite(rc);
     }
-    int rc = DeleteSubtree(session.db(), id, emptyParent);
+    int rc = DeleteSubtree(*session.store(), id, emptyParent);
     if (rc == SQLITE_OK)
         rc = writing.Commit();
     return FromSqlite(rc);
@@ -710,16 +913,22 @@ Status QueryValue(HKEY key, std::string_view name, uint32_t* type, uint8_t* data
     if (!ValidValueName(name) || (data != nullptr && dataSize == nullptr))
         return ERROR_INVALID_PARAMETER;
     Session session(key->hive);
-    Status status = Begin(session, key, KEY_READ);
+    Status status = Begin(session, key, KEY_READ, false);
     if (status != ERROR_SUCCESS)
         return status;
     if (session.db() == nullptr)
-        return ERROR_FILE_NOT_FOUND;
-    Statement statement(session.db(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+        return key->root || key->id == kRootId ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    // The key and its value in one statement (one snapshot): no row, the key
+    // is gone; a row without a type, the value is missing.
+    Statement statement(session.db(),
+                        "SELECT vals.type, vals.data FROM keys LEFT JOIN vals ON vals.key = keys.id AND vals.fold = ?2 "
+                        "WHERE keys.id = ?1");
     statement.Bind(1, key->id).Bind(2, Fold(name));
     const int rc = statement.Step();
     if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
+        return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+    if (statement.IsNull(0))
+        return ERROR_FILE_NOT_FOUND;
     if (type != nullptr)
         *type = static_cast<uint32_t>(statement.Int(0));
     return CopyData(statement.Blob(1), data, dataSize);
@@ -753,13 +962,13 @@ Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data
     if (!ValidValueName(name) || (data == nullptr && dataSize != 0))
         return ERROR_INVALID_PARAMETER;
     Session session(key->hive);
-    Status status = Begin(session, key, KEY_WRITE);
+    Status status = Begin(session, key, KEY_WRITE, false);
     if (status != ERROR_SUCCESS)
         return status;
-    Work writing(session.db(), true, session.store());
+    Work writing(*session.store(), true);
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
-    status = CheckKey(session, key);
+    status = CheckKey(session, key, true);
     if (status != ERROR_SUCCESS)
         return status;
     Statement upsert(session.db(),
@@ -793,12 +1002,15 @@ Status DeleteValue(HKEY key, std::string_view name)
     if (!ValidValueName(name))
         return ERROR_INVALID_PARAMETER;
     Session session(key->hive);
-    Status status = Begin(session, key, KEY_WRITE);
+    Status status = Begin(session, key, KEY_WRITE, false);
     if (status != ERROR_SUCCESS)
         return status;
-    Work writing(session.db(), true, session.store());
+    Work writing(*session.store(), true);
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
+    status = CheckKey(session, key, true);
+    if (status != ERROR_SUCCESS)
+        return status;
     Statement remove(session.db(), "DELETE FROM vals WHERE key = ? AND fold = ?", true);
     remove.Bind(1, key->id).Bind(2, Fold(name));
     int rc = Run(remove);
@@ -899,9 +1111,7 @@ void CloseStores()
         std::lock_guard<std::recursive_mutex> lock(store.mutex);
         if (store.batchDepth > 0)
             continue;  // this thread's open Transaction still needs it
-        if (store.db != nullptr && store.pid == getpid())
-            sqlite3_close_v2(store.db);
-        store.db = nullptr;
+        store.Drop();
         store.path.clear();
     }
 }
@@ -949,7 +1159,7 @@ Transaction::Transaction(HKEY root)
         status = session.Open();
         store.batchDepth = 1;
         if (status == ERROR_SUCCESS)
-            status = FromSqlite(Exec(session.db(), "BEGIN IMMEDIATE"));
+            status = FromSqlite(ExecOne(session.db(), "BEGIN IMMEDIATE"));
     }
     store.batchError = status;
 }
@@ -959,9 +1169,11 @@ Transaction::~Transaction()
     if (ended_)
         return;
     Store& store = g_stores[hive_];
+    const CurrentStore current(store);
     if (outer_) {
+        store.ForgetKeys();  // ids cached inside may be taken back
         if (store.db != nullptr && sqlite3_get_autocommit(store.db) == 0)
-            Exec(store.db, "ROLLBACK");
+            ExecOne(store.db, "ROLLBACK");
     } else if (store.batchError == ERROR_SUCCESS) {
         store.batchError = ERROR_REGISTRY_IO_FAILED;
     }
@@ -987,14 +1199,17 @@ Status Transaction::Commit()
     if (ended_)
         return ERROR_INVALID_HANDLE;
     Store& store = g_stores[hive_];
+    const CurrentStore current(store);
     Status status = store.batchError;
     if (outer_) {
         const bool open = store.db != nullptr && sqlite3_get_autocommit(store.db) == 0;
         if (status == ERROR_SUCCESS)
-            status = open ? FromSqlite(Exec(store.db, "COMMIT")) : ERROR_REGISTRY_IO_FAILED;
+            status = open ? FromSqlite(ExecOne(store.db, "COMMIT")) : ERROR_REGISTRY_IO_FAILED;
+        if (status != ERROR_SUCCESS)
+            store.ForgetKeys();
         // A COMMIT that failed (busy, I/O) may leave the transaction open.
         if (status != ERROR_SUCCESS && store.db != nullptr && sqlite3_get_autocommit(store.db) == 0)
-            Exec(store.db, "ROLLBACK");
+            ExecOne(store.db, "ROLLBACK");
     }
     End();
     return status;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace reg = platform::registry;
@@ -947,4 +948,98 @@ TEST_F(SettingsTest, FailedPlacementSaveAnswersFalseAndKeepsTheOldValues)
     positions.GetInt("NormalBottom", bottom, 0);
     EXPECT_EQ(left, 10);
     EXPECT_EQ(bottom, 220);
+}
+
+namespace {
+
+// Deletes the key top with its tree and, with remake, makes leaf (below it)
+// again holding A = 2: in a child process (its own connection) or in this
+// one (the connection the settings use). True when it was done.
+bool Remake(const std::string& top, const std::string& leaf, bool inChild, bool remake)
+{
+    const auto work = [&] {
+        if (reg::DeleteTree(reg::HKEY_CURRENT_USER, top) != reg::ERROR_SUCCESS)
+            return false;
+        if (!remake)
+            return true;
+        reg::HKEY key = nullptr;
+        if (reg::CreateKey(reg::HKEY_CURRENT_USER, leaf, reg::KEY_ALL_ACCESS, &key) !=
+            reg::ERROR_SUCCESS)
+            return false;
+        const bool set = reg::SetDword(key, "A", 2) == reg::ERROR_SUCCESS;
+        reg::CloseKey(key);
+        return set;
+    };
+    if (!inChild)
+        return work();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// The settings keep their key open between calls; when the key is deleted
+// and made again between two calls, by another process or through the
+// registry in this one, the next read sees the new key's values and the next
+// write lands in it. Deleted and not made again, reads give the default and a
+// write makes the key anew.
+TEST_F(SettingsTest, KeptKeyFollowsTheKeyDeletedAndMadeAgain)
+{
+    for (const bool inChild : {true, false}) {
+        SCOPED_TRACE(inChild ? "another process" : "this process");
+        NamedSettings settings("Kept\\Leaf");
+        ASSERT_TRUE(settings.WriteInt("A", 1));
+        int32_t value = 0;
+        settings.GetInt("A", value, -1);
+        ASSERT_EQ(value, 1);
+
+        ASSERT_TRUE(Remake(Full("Kept"), Full("Kept\\Leaf"), inChild, true));
+        settings.GetInt("A", value, -1);
+        EXPECT_EQ(value, 2);
+        std::string text;
+        settings.GetString("Missing", text, "default");
+        EXPECT_EQ(text, "default");
+        EXPECT_TRUE(settings.WriteInt("B", 3));
+        EXPECT_EQ(RawValue(Full("Kept\\Leaf"), "B"),
+                  std::make_pair(reg::REG_DWORD, std::vector<uint8_t>{3, 0, 0, 0}));
+
+        ASSERT_TRUE(Remake(Full("Kept"), Full("Kept\\Leaf"), inChild, false));
+        settings.GetInt("B", value, -1);
+        EXPECT_EQ(value, -1);
+        EXPECT_TRUE(settings.WriteString("C", "text"));
+        EXPECT_TRUE(RawValue(Full("Kept\\Leaf"), "C").has_value());
+        EXPECT_FALSE(RawValue(Full("Kept\\Leaf"), "A").has_value());
+    }
+}
+
+// A key deleted and made again inside a batch that is then rolled back is
+// the old key again; the keys made afterwards (which may get the ids the
+// rolled-back ones had) are told apart from it.
+TEST_F(SettingsTest, KeyRemadeInARolledBackBatchIsTheOldOneAgain)
+{
+    NamedSettings first("Kept\\First");
+    ASSERT_TRUE(first.WriteInt("A", 1));
+    {
+        SettingsBatch batch;
+        EXPECT_TRUE(first.DeleteSettingsKey());
+        EXPECT_TRUE(first.WriteInt("A", 5));
+        int32_t inside = 0;
+        first.GetInt("A", inside, -1);
+        EXPECT_EQ(inside, 5);
+    }
+    NamedSettings second("Kept\\Second\\Below");
+    ASSERT_TRUE(second.WriteInt("A", 7));
+    int32_t value = 0;
+    first.GetInt("A", value, -1);
+    EXPECT_EQ(value, 1);
+    second.GetInt("A", value, -1);
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(first.WriteInt("B", 8));
+    EXPECT_EQ(RawValue(Full("Kept\\First"), "B"), std::make_pair(reg::REG_DWORD, std::vector<uint8_t>{8, 0, 0, 0}));
+    EXPECT_FALSE(RawValue(Full("Kept\\Second\\Below"), "B").has_value());
 }

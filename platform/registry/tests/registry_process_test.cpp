@@ -176,3 +176,67 @@ TEST_F(RegistryTest, ProcessesCreatingTheStoreAtOnceAllSucceed)
         }
     }
 }
+
+// Key ids and statements are kept between calls: when another process
+// deletes a key and makes one of the same name again in between, the old
+// handle answers ERROR_KEY_DELETED, and opening the path again (through the
+// kept ids of its parents) finds the new key, its values and its subkeys.
+TEST_F(RegistryTest, KeptKeyIdsFollowAnotherProcessRemakingAKey)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    UniqueKey old(key);
+    ASSERT_EQ(SetDword(old.get(), "A", 1), ERROR_SUCCESS);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(QueryValue(old.get(), "A", nullptr, &data), ERROR_SUCCESS);
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf", KEY_READ, &key), ERROR_SUCCESS);
+    CloseKey(key);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t value = 10 + static_cast<uint32_t>(round);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY made = nullptr;
+            if (DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\Kept") != ERROR_SUCCESS ||
+                CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf\\Sub", KEY_ALL_ACCESS, &made) != ERROR_SUCCESS)
+                _exit(1);
+            CloseKey(made);
+            if (CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf", KEY_ALL_ACCESS, &made) != ERROR_SUCCESS ||
+                SetDword(made, "A", value) != ERROR_SUCCESS)
+                _exit(2);
+            CloseKey(made);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+
+        // The path first, while the kept ids are all this process has seen.
+        ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        UniqueKey remade(key);
+        ASSERT_EQ(QueryValue(remade.get(), "A", nullptr, &data), ERROR_SUCCESS);
+        EXPECT_EQ(Dword(data), value);
+        EXPECT_EQ(OpenKey(remade.get(), "Sub", KEY_READ, &key), ERROR_SUCCESS);
+        CloseKey(key);
+
+        EXPECT_EQ(QueryValue(old.get(), "A", nullptr, &data), ERROR_KEY_DELETED);
+        EXPECT_EQ(QueryValue(old.get(), "Missing", nullptr, &data), ERROR_KEY_DELETED);
+        EXPECT_EQ(SetDword(old.get(), "A", 99), ERROR_KEY_DELETED);
+        EXPECT_EQ(DeleteValue(old.get(), "A"), ERROR_KEY_DELETED);
+        EXPECT_EQ(SetDword(remade.get(), "B", value), ERROR_SUCCESS);
+        old = std::move(remade);
+    }
+    // What this process wrote last landed in the key the child made, as a
+    // fresh connection sees it.
+    CloseStores();
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "SOFTWARE\\Kept\\Leaf", KEY_READ, &key), ERROR_SUCCESS);
+    UniqueKey fresh(key);
+    std::string name;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; EnumValue(fresh.get(), i, &name, nullptr, &data) == ERROR_SUCCESS; ++i)
+        names.push_back(name + "=" + std::to_string(Dword(data)));
+    EXPECT_EQ(names, (std::vector<std::string>{"A=11", "B=11"}));
+}
