@@ -170,6 +170,7 @@ TEST(BinDataBase64, PaddingEndsTheData)
         {"fourth", "YWI=", "ab"},
         {"rest ignored", "YQ==YWJj", "a"},
         {"rest cut short ignored", "YWI=Y", "ab"},
+        {"first place counts as zero", "=Q==", "\x01"},
         {"none", "", ""},
         {"only blanks", " \r\n ", ""},
     };
@@ -180,6 +181,20 @@ TEST(BinDataBase64, PaddingEndsTheData)
         ASSERT_TRUE(data.FromBase64());
         EXPECT_EQ(data.View(), row.bytes);
     }
+}
+
+// The text ends at its first NUL, even inside a group, and even when
+// the contents go on.
+TEST(BinDataBase64, DecodingStopsAtTheFirstNul)
+{
+    CBinData data;
+    ASSERT_TRUE(data.Append("YWJjYWJj\0YWJj", 13));
+    ASSERT_TRUE(data.FromBase64());
+    EXPECT_EQ(data.View(), "abcabc");
+    CBinData cut;
+    ASSERT_TRUE(cut.Append("YWJjYW\0Jj", 9));
+    EXPECT_FALSE(cut.FromBase64());
+    EXPECT_EQ(cut.GetLength(), 9);
 }
 
 // 0x0A 0xFF give "0AFF" (length 5) and back.
