@@ -70,6 +70,55 @@ inline void EncodeGroup(const uint8_t* in, uint8_t* out)
     QVFC::StoreLE16(out + 2, kBase64.pairs[v & 0xFFF]);
 }
 
+// 1 for a symbol of the alphabet, else 0; written without a table or a
+// branch so that the check of a whole block compiles to vector compares.
+constexpr uint8_t IsBase64Symbol(uint8_t c)
+{
+    const uint8_t letter = static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+    const uint8_t digit = static_cast<uint8_t>(c - '0') < 10;
+    return letter | digit | (c == '+') | (c == '/');
+}
+
+// True when the Base64 text from in to end (or its first NUL) does not end
+// inside a group: the decoder's one failure, found before it writes a
+// byte. Only the accepted characters are counted: whole blocks of 64 bytes
+// without a "=" or a NUL at once, the others one character at a time.
+bool Base64EndsOnAGroup(const uint8_t* in, const uint8_t* end)
+{
+    constexpr ptrdiff_t kBlock = 64;
+    size_t accepted = 0;
+    bool padLate = false;  // a "=" third or fourth in the group at hand
+    while (in < end) {
+        if (end - in >= kBlock) {
+            uint8_t symbols = 0;
+            uint8_t stops = 0;
+            for (ptrdiff_t i = 0; i < kBlock; ++i) {
+                symbols += IsBase64Symbol(in[i]);
+                stops |= (in[i] == 0) | (in[i] == '=');
+            }
+            if (!stops) {
+                accepted += symbols;
+                in += kBlock;
+                continue;
+            }
+        }
+        const uint8_t* const stop = in + std::min(kBlock, end - in);
+        for (; in < stop; ++in) {
+            const uint8_t v = kBase64.value[*in];
+            if (v == kEnd)
+                return accepted % 4 == 0;
+            if (v == kSkip)
+                continue;
+            if (v == kPad && accepted % 4 >= 2)
+                padLate = true;
+            // A whole group with a "=" late in it ends the data.
+            if (++accepted % 4 == 0 && padLate)
+                return true;
+        }
+    }
+    return accepted % 4 == 0;
+}
+
 uint8_t* NewArray(int64_t n)
 {
     if (n <= 0 || n > kMaxLength)
@@ -309,16 +358,17 @@ bool CBinData::ToBase64()
 bool CBinData::FromBase64()
 {
     // Groups of four accepted characters (alphabet or "="), everything else
-    // skipped, a "=" in the first two places standing for the value 0. The
-    // bytes go to a scratch array first: a text that ends inside a group
-    // must leave the contents as they were.
+    // skipped, a "=" in the first two places standing for the value 0. A
+    // text that ends inside a group must leave the contents as they were,
+    // so that is checked first; then the bytes are decoded in place (they
+    // never overtake the text they come from), with no second array.
     const int32_t n = m_data ? m_length : 0;
-    uint8_t* const scratch = NewArray(int64_t(n) / 4 * 3 + 3);
-    if (!scratch)
-        return false;
     const uint8_t* in = m_data;
     const uint8_t* const end = m_data + n;
-    uint8_t* out = scratch;
+    if (!Base64EndsOnAGroup(in, end))
+        return false;
+    uint8_t* const start = m_data;
+    uint8_t* out = start;
     uint8_t group[4];
     int inGroup = 0;
     while (in < end) {
@@ -359,16 +409,10 @@ bool CBinData::FromBase64()
             break;  // two bytes, and the end of the data
         *out++ = static_cast<uint8_t>(word);
     }
-    if (inGroup != 0) {
-        delete[] scratch;
+    // The check above has made sure of that.
+    if (inGroup != 0)
         return false;
-    }
-    // The decoded bytes are never more than the text, so they fit in place.
-    const size_t decoded = static_cast<size_t>(out - scratch);
-    if (decoded > 0)
-        std::memcpy(m_data, scratch, decoded);
-    delete[] scratch;
-    m_length = static_cast<int32_t>(decoded);
+    m_length = static_cast<int32_t>(out - start);
     return true;
 }
 

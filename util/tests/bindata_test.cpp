@@ -147,14 +147,19 @@ TEST(BinDataBase64, DecodingSkipsBreaksAndBlanks)
     EXPECT_EQ(broken.View(), plain.View());
 }
 
-// A text that ends inside a group fails and leaves the contents alone.
+// A text that ends inside a group fails and leaves the contents alone,
+// also when a "=" waits for the end of its group and after whole lines.
 TEST(BinDataBase64, TextCutShortFails)
 {
-    CBinData data;
-    ASSERT_TRUE(data.SetText("YWJjZA"));
-    EXPECT_FALSE(data.FromBase64());
-    EXPECT_EQ(data.GetLength(), 7);
-    EXPECT_STREQ(data.GetText(), "YWJjZA");
+    const std::string lines = Base64Of(Bytes(201, 0x5A));  // no padding
+    for (const std::string& text : {std::string("YWJjZA"), std::string("YWJjYQ="), lines + "YWJ"}) {
+        SCOPED_TRACE(text);
+        CBinData data;
+        ASSERT_TRUE(data.SetText(text.c_str()));
+        EXPECT_FALSE(data.FromBase64());
+        EXPECT_EQ(data.GetLength(), static_cast<int32_t>(text.size()) + 1);
+        EXPECT_STREQ(data.GetText(), text.c_str());
+    }
 }
 
 // "=" third ends after one byte, "=" fourth after two; nothing after counts.
