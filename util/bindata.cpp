@@ -66,8 +66,7 @@ constexpr Base64Tables kBase64;
 inline void EncodeGroup(const uint8_t* in, uint8_t* out)
 {
     const uint32_t v = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
-    QVFC::StoreLE16(out, kBase64.pairs[v >> 12]);
-    QVFC::StoreLE16(out + 2, kBase64.pairs[v & 0xFFF]);
+    QVFC::StoreLE32(out, kBase64.pairs[v >> 12] | (uint32_t{kBase64.pairs[v & 0xFFF]} << 16));
 }
 
 // 1 for a symbol of the alphabet, else 0; written without a table or a
@@ -379,9 +378,13 @@ bool CBinData::FromBase64()
                                    kBase64.placed[2][in[2]] | kBase64.placed[3][in[3]];
                 if (v & Base64Tables::kBadSymbol)
                     break;
+                // One four-byte store; the fourth byte is overwritten by
+                // the next group or lies past the end, and never reaches
+                // text not yet read (the output trails by a byte a group).
                 out[0] = static_cast<uint8_t>(v >> 16);
                 out[1] = static_cast<uint8_t>(v >> 8);
                 out[2] = static_cast<uint8_t>(v);
+                out[3] = 0;
                 out += 3;
                 in += 4;
             }
