@@ -412,7 +412,8 @@ bool CBinData::FromBase64()
             break;  // two bytes, and the end of the data
         *out++ = static_cast<uint8_t>(word);
     }
-    // The check above has made sure of that.
+    // Not reached after the check above; kept so that a cut text can never
+    // pass as whole.
     if (inGroup != 0)
         return false;
     m_length = static_cast<int32_t>(out - start);
