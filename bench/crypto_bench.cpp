@@ -1,12 +1,16 @@
 // Blowfish in codebook mode and SHA-1: ours against OpenSSL's, on the same
-// buffers in one run. OpenSSL's Blowfish is called eight bytes at a time, as
-// callers of its block interface use it. The summary at the end gives each
-// pair's throughput and the ratio ours / OpenSSL.
+// buffers in one run. Ours reads each eight bytes as two little-endian
+// words; OpenSSL's block function (BF_encrypt / BF_decrypt) is handed the
+// same two words, loaded and stored the same way, so that both sides do
+// the same work (BF_ecb_encrypt would add its big-endian loads). The
+// summary at the end gives each pair's throughput and the ratio ours /
+// OpenSSL, and says whether both gave the same bytes.
 #define OPENSSL_API_COMPAT 0x10100000L
 #include <openssl/blowfish.h>
 #include <openssl/sha.h>
 
 #include "foundation/lblowfish.h"
+#include "foundation/lbyteorder.h"
 #include "foundation/lsha1.h"
 
 #include "bench/bench_report.h"
@@ -45,20 +49,43 @@ void OursBlowfish(benchmark::State& state, bool encrypt)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
+// OpenSSL's block function over the buffer, eight bytes as two
+// little-endian words at a time, in place.
+void OpensslBlocks(const BF_KEY& key, bool encrypt, unsigned char* p, size_t length)
+{
+    void (*const cipher)(BF_LONG*, const BF_KEY*) = encrypt ? BF_encrypt : BF_decrypt;
+    for (unsigned char* end = p + (length & ~size_t(7)); p != end; p += 8) {
+        BF_LONG words[2] = {QVFC::LoadLE32(p), QVFC::LoadLE32(p + 4)};
+        cipher(words, &key);
+        QVFC::StoreLE32(p, words[0]);
+        QVFC::StoreLE32(p + 4, words[1]);
+    }
+}
+
 void OpensslBlowfish(benchmark::State& state, bool encrypt)
 {
     BF_KEY key;
     BF_set_key(&key, sizeof kKey, kKey);
     auto& data = Data(kCipherBytes);
-    const int mode = encrypt ? BF_ENCRYPT : BF_DECRYPT;
     for (auto _ : state) {
-        unsigned char* p = data.data();
-        unsigned char* end = p + data.size();
-        for (; p != end; p += 8)
-            BF_ecb_encrypt(p, p, &key, mode);
+        OpensslBlocks(key, encrypt, data.data(), data.size());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+// Both ciphers on the same 64 KB: true when they give the same bytes.
+bool SameBlowfishOutput()
+{
+    std::vector<unsigned char> ours = qvbench::RandomBuffer(size_t(64) << 10);
+    std::vector<unsigned char> theirs = ours;
+    QVFC::LBlowfish bf;
+    bf.SetKey(kKey, sizeof kKey);
+    bf.Encrypt(ours.data(), static_cast<int64_t>(ours.size()));
+    BF_KEY key;
+    BF_set_key(&key, sizeof kKey, kKey);
+    OpensslBlocks(key, true, theirs.data(), theirs.size());
+    return ours == theirs;
 }
 
 void OursSha1(benchmark::State& state, bool portable)
@@ -112,6 +139,8 @@ void PrintSummary(const qvbench::SummaryReporter& r)
         r.PrintPair(34, title, "OpenSSL", ours, theirs, kMB);
     };
     std::printf("\nours / OpenSSL (MB/s, 1 MB = 2^20 bytes)\n");
+    std::printf("Blowfish on little-endian words, same bytes as OpenSSL's BF_encrypt: %s\n",
+                SameBlowfishOutput() ? "yes" : "NO");
     pair("Blowfish ECB encrypt, 64 MB", "BM_BlowfishEncrypt_Ours", "BM_BlowfishEncrypt_OpenSSL");
     pair("Blowfish ECB decrypt, 64 MB", "BM_BlowfishDecrypt_Ours", "BM_BlowfishDecrypt_OpenSSL");
     pair(QVFC::Sha1AcceleratedAvailable() ? "SHA-1 (SHA instructions), 256 MB" : "SHA-1 (portable), 256 MB",

@@ -3,7 +3,8 @@
 // with two rows), timed in one run. The export writes each element as it
 // goes into a buffer that grows with it, so the time should grow with the
 // page count: the summary prints both times (the fastest of five
-// repetitions each) and their ratio (10 is linear; the target is at most 12).
+// repetitions each) and their ratio (10 is linear; the target is at most 11).
+// The allocator runs with the settings the program has, its defaults.
 #include "transcript/txxml.h"
 
 #include "bench/bench_report.h"
@@ -11,8 +12,6 @@
 #include "util/bindata.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,13 +93,6 @@ std::optional<double> FastestRepetition(const qvbench::Run& run)
 
 int main(int argc, char** argv)
 {
-    // The allocator keeps freed memory for the next export whatever its
-    // size: otherwise a document above its mapping threshold is handed back
-    // to the system and faulted in afresh on every export while a small one
-    // is not, and the ratio measures the machine's page faults rather than
-    // how the export grows.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     return qvbench::RunWithSummary(argc, argv, FastestRepetition, [](const qvbench::SummaryReporter& r) {
         for (const auto& [fresh, label] : {std::pair{1, "new buffer per export"}, std::pair{0, "buffer kept"}}) {
             const auto small = r.Find("BM_ExportToMemory/500/" + std::to_string(fresh));
@@ -110,7 +102,7 @@ int main(int argc, char** argv)
                 continue;
             }
             std::printf("XML export to memory, %s: 500 pages %.2f ms, 5,000 pages %.2f ms, ratio %.2f "
-                        "(target <= 12)\n",
+                        "(target <= 11)\n",
                         label, *small, *large, qvbench::Ratio(*large, *small));
         }
     });

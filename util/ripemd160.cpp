@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,13 +16,15 @@ inline uint32_t Rol(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
+// The five round functions, in forms with one operation fewer than their
+// textbook ones where that exists.
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
 {
     return x ^ y ^ z;
 }
 inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
 {
-    return (x & y) | (~x & z);
+    return ((y ^ z) & x) ^ z;  // (x & y) | (~x & z)
 }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
 {
@@ -29,23 +32,28 @@ inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
 }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z)
 {
-    return (x & z) | (y & ~z);
+    return ((x ^ y) & z) ^ y;  // (x & z) | (y & ~z)
 }
 inline uint32_t J(uint32_t x, uint32_t y, uint32_t z)
 {
     return x ^ (y | ~z);
 }
 
-// Round j's function on the left line; the right line runs them backwards.
-inline uint32_t RoundFunction(int round, uint32_t x, uint32_t y, uint32_t z)
+// Round `round`'s function on the left line; the right line runs them
+// backwards. The round is a constant wherever this is called.
+template <int Round>
+[[gnu::always_inline]] inline uint32_t RoundFunction(uint32_t x, uint32_t y, uint32_t z)
 {
-    switch (round) {
-    case 0: return F(x, y, z);
-    case 1: return G(x, y, z);
-    case 2: return H(x, y, z);
-    case 3: return I(x, y, z);
-    default: return J(x, y, z);
-    }
+    if constexpr (Round == 0)
+        return F(x, y, z);
+    else if constexpr (Round == 1)
+        return G(x, y, z);
+    else if constexpr (Round == 2)
+        return H(x, y, z);
+    else if constexpr (Round == 3)
+        return I(x, y, z);
+    else
+        return J(x, y, z);
 }
 
 constexpr uint32_t kLeftConstants[5] = {0x00000000u, 0x5a827999u, 0x6ed9eba1u, 0x8f1bbcdcu, 0xa953fd4eu};
@@ -68,6 +76,69 @@ constexpr uint8_t kRightShifts[80] = {
     8,  9,  9,  11, 13, 15, 15, 5,  7,  7,  8,  11, 14, 14, 12, 6,  9,  13, 15, 7,  12, 8,  9,  11, 7,  7,  12,
     7,  6,  15, 13, 11, 9,  7,  15, 11, 8,  6,  6,  14, 12, 13, 5,  14, 13, 13, 7,  5,  15, 5,  8,  11, 14, 14,
     6,  14, 6,  9,  12, 9,  12, 5,  15, 8,  8,  5,  12, 9,  12, 5,  14, 6,  8,  13, 6,  5,  15, 13, 11, 11};
+
+// Step j of one line. The five working words are not moved along after a
+// step: the roles a..e rotate over the five slots instead, so that step j
+// finds a in slot (-j mod 5); after 80 steps every word is back in its
+// slot. Everything is a constant of the template, so the 160 steps
+// unroll into straight code over registers.
+template <int Step, bool Left, class Words>
+[[gnu::always_inline]] inline void LineStep(uint32_t (&v)[5], const Words& x)
+{
+    constexpr int kRound = Step / 16;
+    constexpr int a = (5 - Step % 5) % 5;
+    constexpr int b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5, e = (a + 4) % 5;
+    if constexpr (Left) {
+        const uint32_t t = v[a] + RoundFunction<kRound>(v[b], v[c], v[d]) + x[kLeftWords[Step]] +
+                           kLeftConstants[kRound];
+        v[a] = Rol(t, kLeftShifts[Step]) + v[e];
+    } else {
+        const uint32_t t = v[a] + RoundFunction<4 - kRound>(v[b], v[c], v[d]) + x[kRightWords[Step]] +
+                           kRightConstants[kRound];
+        v[a] = Rol(t, kRightShifts[Step]) + v[e];
+    }
+    v[c] = Rol(v[c], 10);
+}
+
+// The two lines side by side, so that their independent steps overlap.
+template <class Words, int... Steps>
+[[gnu::always_inline]] inline void BothLines(uint32_t (&left)[5], uint32_t (&right)[5], const Words& x,
+                                             std::integer_sequence<int, Steps...>)
+{
+    ((LineStep<Steps, true>(left, x), LineStep<Steps, false>(right, x)), ...);
+}
+
+// The message words of a block: given as words, or read little-endian
+// straight from the block's bytes each time a step needs one (no copy).
+struct GivenWords {
+    const uint32_t* words;
+    uint32_t operator[](size_t i) const { return words[i]; }
+};
+struct BlockBytes {
+    const uint8_t* bytes;
+    uint32_t operator[](size_t i) const { return QVFC::LoadLE32(bytes + 4 * i); }
+};
+
+template <class Words>
+[[gnu::always_inline]] inline void CompressWords(Ripemd160State& state, const Words& x)
+{
+    uint32_t left[5] = {state.h[0], state.h[1], state.h[2], state.h[3], state.h[4]};
+    uint32_t right[5] = {state.h[0], state.h[1], state.h[2], state.h[3], state.h[4]};
+    BothLines(left, right, x, std::make_integer_sequence<int, 80>{});
+    const uint32_t t = state.h[1] + left[2] + right[3];
+    state.h[1] = state.h[2] + left[3] + right[4];
+    state.h[2] = state.h[3] + left[4] + right[0];
+    state.h[3] = state.h[4] + left[0] + right[1];
+    state.h[4] = state.h[0] + left[1] + right[2];
+    state.h[0] = t;
+}
+
+// Compresses `count` whole blocks read straight from the bytes.
+void CompressBlocks(Ripemd160State& state, const uint8_t* bytes, size_t count)
+{
+    for (; count > 0; --count, bytes += kRipemd160BlockSize)
+        CompressWords(state, BlockBytes{bytes});
+}
 
 // The fingerprint's leading block. The remote-access server compresses the
 // same sixteen words first; changing them changes every fingerprint.
@@ -113,12 +184,7 @@ public:
     }
 
 private:
-    void CompressBlock()
-    {
-        uint32_t words[16];
-        Ripemd160BlockWords(m_block, words);
-        Ripemd160Compress(m_state, words);
-    }
+    void CompressBlock() { CompressBlocks(m_state, m_block, 1); }
 
     Ripemd160State m_state;
     uint8_t m_block[kRipemd160BlockSize];
@@ -137,33 +203,7 @@ void Ripemd160Init(Ripemd160State& state)
 
 void Ripemd160Compress(Ripemd160State& state, const uint32_t words[16])
 {
-    uint32_t al = state.h[0], bl = state.h[1], cl = state.h[2], dl = state.h[3], el = state.h[4];
-    uint32_t ar = al, br = bl, cr = cl, dr = dl, er = el;
-    for (int j = 0; j < 80; ++j) {
-        const int round = j / 16;
-        uint32_t t = Rol(al + RoundFunction(round, bl, cl, dl) + words[kLeftWords[j]] + kLeftConstants[round],
-                         kLeftShifts[j]) +
-                     el;
-        al = el;
-        el = dl;
-        dl = Rol(cl, 10);
-        cl = bl;
-        bl = t;
-        t = Rol(ar + RoundFunction(4 - round, br, cr, dr) + words[kRightWords[j]] + kRightConstants[round],
-                kRightShifts[j]) +
-            er;
-        ar = er;
-        er = dr;
-        dr = Rol(cr, 10);
-        cr = br;
-        br = t;
-    }
-    const uint32_t t = state.h[1] + cl + dr;
-    state.h[1] = state.h[2] + dl + er;
-    state.h[2] = state.h[3] + el + ar;
-    state.h[3] = state.h[4] + al + br;
-    state.h[4] = state.h[0] + bl + cr;
-    state.h[0] = t;
+    CompressWords(state, GivenWords{words});
 }
 
 void Ripemd160Finish(Ripemd160State& state, const uint8_t* tail, uint32_t lengthLow, uint32_t lengthHigh)
@@ -213,18 +253,25 @@ void Ripemd160Stream::Add(const void* bytes, size_t count)
 {
     const auto* p = static_cast<const uint8_t*>(bytes);
     m_count += count;
-    while (count > 0) {
+    if (m_filled > 0) {
         const size_t n = std::min(count, kRipemd160BlockSize - m_filled);
         std::memcpy(m_block + m_filled, p, n);
         m_filled += n;
         p += n;
         count -= n;
-        if (m_filled == kRipemd160BlockSize) {
-            uint32_t words[16];
-            Ripemd160BlockWords(m_block, words);
-            Ripemd160Compress(m_state, words);
-            m_filled = 0;
-        }
+        if (m_filled < kRipemd160BlockSize)
+            return;
+        CompressBlocks(m_state, m_block, 1);
+        m_filled = 0;
+    }
+    // Whole blocks straight from the caller's bytes; only a tail is kept.
+    const size_t whole = count / kRipemd160BlockSize;
+    CompressBlocks(m_state, p, whole);
+    p += whole * kRipemd160BlockSize;
+    count -= whole * kRipemd160BlockSize;
+    if (count > 0) {
+        std::memcpy(m_block, p, count);
+        m_filled = count;
     }
 }
 

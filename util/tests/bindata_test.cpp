@@ -147,14 +147,19 @@ TEST(BinDataBase64, DecodingSkipsBreaksAndBlanks)
     EXPECT_EQ(broken.View(), plain.View());
 }
 
-// A text that ends inside a group fails and leaves the contents alone.
+// A text that ends inside a group fails and leaves the contents alone,
+// also when a "=" waits for the end of its group and after whole lines.
 TEST(BinDataBase64, TextCutShortFails)
 {
-    CBinData data;
-    ASSERT_TRUE(data.SetText("YWJjZA"));
-    EXPECT_FALSE(data.FromBase64());
-    EXPECT_EQ(data.GetLength(), 7);
-    EXPECT_STREQ(data.GetText(), "YWJjZA");
+    const std::string lines = Base64Of(Bytes(201, 0x5A));  // no padding
+    for (const std::string& text : {std::string("YWJjZA"), std::string("YWJjYQ="), lines + "YWJ"}) {
+        SCOPED_TRACE(text);
+        CBinData data;
+        ASSERT_TRUE(data.SetText(text.c_str()));
+        EXPECT_FALSE(data.FromBase64());
+        EXPECT_EQ(data.GetLength(), static_cast<int32_t>(text.size()) + 1);
+        EXPECT_STREQ(data.GetText(), text.c_str());
+    }
 }
 
 // "=" third ends after one byte, "=" fourth after two; nothing after counts.
@@ -170,6 +175,7 @@ TEST(BinDataBase64, PaddingEndsTheData)
         {"fourth", "YWI=", "ab"},
         {"rest ignored", "YQ==YWJj", "a"},
         {"rest cut short ignored", "YWI=Y", "ab"},
+        {"first place counts as zero", "=Q==", "\x01"},
         {"none", "", ""},
         {"only blanks", " \r\n ", ""},
     };
@@ -180,6 +186,20 @@ TEST(BinDataBase64, PaddingEndsTheData)
         ASSERT_TRUE(data.FromBase64());
         EXPECT_EQ(data.View(), row.bytes);
     }
+}
+
+// The text ends at its first NUL, even inside a group, and even when
+// the contents go on.
+TEST(BinDataBase64, DecodingStopsAtTheFirstNul)
+{
+    CBinData data;
+    ASSERT_TRUE(data.Append("YWJjYWJj\0YWJj", 13));
+    ASSERT_TRUE(data.FromBase64());
+    EXPECT_EQ(data.View(), "abcabc");
+    CBinData cut;
+    ASSERT_TRUE(cut.Append("YWJjYW\0Jj", 9));
+    EXPECT_FALSE(cut.FromBase64());
+    EXPECT_EQ(cut.GetLength(), 9);
 }
 
 // 0x0A 0xFF give "0AFF" (length 5) and back.
