@@ -3,8 +3,8 @@
 // and of 16,000 small members in one folder, made once by our own writer in
 // a temporary folder and removed at exit. Each new member name is matched
 // without case against the folder it lands in, so the time should grow
-// with the member count: the summary prints both times (the fastest of
-// three repetitions each) and their ratio (8 is linear; the target is at
+// with the member count: the summary prints both times (one pass each)
+// and their ratio (8 is linear; the target is at
 // most 9). For reference, `unzip -qo` extracting the larger package into
 // an empty folder (no digest, no case matching), timed the same way.
 #include "bundle/bundlepackage.h"
@@ -15,7 +15,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -99,34 +98,24 @@ void BM_Unzip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-double Min(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 BENCHMARK(BM_OpenPackage)
     ->Arg(kSmall)
     ->Arg(kLarge)
     ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", Min)
-    ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unzip)
     ->Arg(kLarge)
     ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", Min)
-    ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The fastest of the repetitions, so that load from elsewhere moves the
-// ratio as little as it can.
-std::optional<double> FastestRepetition(const qvbench::Run& run)
+// One pass each: extracting 16,000 files (each flushed and renamed into
+// place, as every file the program writes) takes a minute or two on a busy
+// machine, so the program is run three times for the median and spread.
+std::optional<double> OnePass(const qvbench::Run& run)
 {
-    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+    return qvbench::RealTime(run);
 }
 
 }  // namespace
@@ -142,7 +131,7 @@ int main(int argc, char** argv)
     ::mkdir(tmp.c_str(), 0700);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const int rc = qvbench::RunWithSummary(
-        argc, argv, FastestRepetition,
+        argc, argv, OnePass,
         [](const qvbench::SummaryReporter& r) {
             const auto small = r.Find("BM_OpenPackage/" + std::to_string(kSmall));
             const auto large = r.Find("BM_OpenPackage/" + std::to_string(kLarge));
