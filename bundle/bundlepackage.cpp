@@ -19,9 +19,13 @@
 namespace {
 
 // The program's own signing block: the default when the settings hold none.
-constexpr char kDefaultSigningText[kRipemd160BlockSize + 1] =
-    "Quovella bundle package\x01\x02\x03\x04 signing block v1 -- PTZ ---- \x7F";
-static_assert(sizeof(kDefaultSigningText) == kRipemd160BlockSize + 1, "the block is 64 bytes");
+// Every package written with it verifies only against these 64 bytes, the
+// six zeros at the end included, so they are spelled out whole: a text of
+// another length fails the assertion instead of shifting the block.
+constexpr char kDefaultSigningText[] =
+    "Quovella bundle package\x01\x02\x03\x04 signing block v1 -- PTZ ---- \x7F"
+    "\0\0\0\0\0\0";
+static_assert(sizeof(kDefaultSigningText) == kRipemd160BlockSize + 1, "the block is 64 bytes and a closing zero");
 
 bool IsCompressedFormat(const std::string& name)
 {
@@ -319,6 +323,11 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
         if (m_engine->FindEntry(m_archive, "sign.xml") != 0) {
             return Fail(kPtzSignatureFailed);
         }
+        // The digest file is read whole: its size is bounded before anything
+        // of it is extracted.
+        if (m_engine->GetEntrySize(m_archive, 0) > kPtzMaxSignFileSize) {
+            return Fail(kPtzSignatureFailed);
+        }
         std::string signPath;
         if (!m_folder->ExtractEntry(0, signPath)) {
             return Fail(kPtzExtractFailed);
@@ -329,6 +338,9 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
             return Fail(kPtzSignatureFailed);
         }
         const std::string storedText = stored.GetText();
+        // The members land in a few folders: their listings are kept while
+        // the package extracts, so that each new name costs no folder read.
+        NativePathListingCache listings;
         Ripemd160State state;
         uint8_t block[kRipemd160BlockSize];
         CHashPTZ::Begin(state, block);

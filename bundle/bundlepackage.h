@@ -48,6 +48,9 @@ enum PtzOpenResult : int32_t {
 };
 
 inline constexpr size_t kPtzDigestChars = 40;
+// The largest "sign.xml" a package may declare (the one written holds 53
+// bytes); a larger one fails the open with kPtzSignatureFailed.
+inline constexpr uint32_t kPtzMaxSignFileSize = 4096;
 
 // Where the package signing block lives: value "SigningBlock" (128
 // hexadecimal digits) of key "Packages" below the settings root. Missing or

@@ -242,6 +242,7 @@ void CReaderPEX::CloseArchive()
     }
     m_archive = nullptr;
     m_auxDataIndex = -1;
+    m_failedDocuments.clear();
 }
 
 bool CReaderPEX::Opened(ZipArchive* archive)
@@ -309,13 +310,29 @@ bool CReaderPEX::ReadToBuffer(int32_t index, uint32_t limit, void** buffer, uint
 
 CZipXmlDoc* CReaderPEX::LoadDocument(int32_t index)
 {
-    if (index < 0 || !m_archive || !m_engine->OpenEntry(m_archive, index))
+    if (index < 0 || !m_archive || m_failedDocuments.count(index) != 0)
         return nullptr;
+    // The package does not change while it is open: a document that failed
+    // (too large, too many nodes, damaged, not well-formed) fails again, and
+    // every query of the aux data would pay for it.
+    // A failure of this machine (a temporary file not made) may pass.
+    if (m_engine->GetEntrySize(m_archive, index) > kPexMaxXmlMember) {
+        m_failedDocuments.insert(index);
+        return nullptr;
+    }
+    if (!m_engine->OpenEntry(m_archive, index)) {
+        if (m_engine->GetLastResult() == kZipBadData)
+            m_failedDocuments.insert(index);
+        return nullptr;
+    }
     auto doc = std::make_unique<CZipXmlDoc>();
-    const int32_t code = doc->LoadFromZipEntry(m_engine.get(), m_archive);
+    const int32_t code = doc->LoadFromZipEntry(m_engine.get(), m_archive, kPexMaxXmlMember, kPexMaxXmlNodes);
     const int32_t closed = m_engine->CloseEntry(m_archive);
-    if (code != 0 || closed != 0)
+    if (code != 0 || closed != 0) {
+        if (closed != 0 || doc->MemberAtFault())
+            m_failedDocuments.insert(index);
         return nullptr;
+    }
     return doc.release();
 }
 

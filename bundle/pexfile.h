@@ -14,7 +14,9 @@
 // Extracted files live in the reader's own temporary folder until the
 // reader closes; member names that would land outside it are refused
 // (bundle/ziptemp.h). Sizes read from the archive are bounded before a
-// member is read whole into memory.
+// member is read whole into memory, and the XML members' nodes before they
+// are parsed; a document that did not load is not tried again while the
+// package stays open.
 //
 // Writing: a package or its members are written in a temporary folder and
 // the finished archive is copied beside the target and renamed over it, so a
@@ -34,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,12 @@ enum PexBuildResult : int32_t {
 // smaller bound.
 inline constexpr uint32_t kPexMaxBufferedMember = 512u * 1024u * 1024u;
 inline constexpr uint32_t kPexMaxAuxDataMember = 16u * 1024u * 1024u;
+// The XML members parsed as documents ("auxdata.xml", "OCR.xml",
+// "PAGEML.xml"): the largest declared size, and the most nodes their text
+// may make (CountXmlNodes in bundle/ziptemp.h), counted before the parse;
+// both far above what the OCR of a few thousand pages needs.
+inline constexpr uint32_t kPexMaxXmlMember = 64u * 1024u * 1024u;
+inline constexpr uint64_t kPexMaxXmlNodes = 4'000'000;
 
 // One file to put into a package: an entry of a singly linked list that
 // does not own its next entry.
@@ -170,6 +179,8 @@ private:
     CZipXmlDoc* LoadDocument(int32_t index);
 
     int32_t m_auxDataIndex = -1;
+    // Members whose document did not load: answered at once from then on.
+    std::set<int32_t> m_failedDocuments;
     std::unique_ptr<ZlibEngineEx> m_engine;
     ZipArchive* m_archive = nullptr;
     std::unique_ptr<CZipTempDir> m_extractFolder;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -67,6 +68,37 @@ void AppendCentralRecord(std::vector<uint8_t>& h, const ZipEntryRecord& r)
     QVFC::AppendLE32(h, r.externalAttributes);
     QVFC::AppendLE32(h, r.localHeaderOffset);
     h.insert(h.end(), r.name.begin(), r.name.end());
+}
+
+// Where each member's local header and data must end (see ZipArchive):
+// members ordered by where their local headers lie, each bounded by the
+// next one's header and by the directory. A local header that several
+// records share bounds them at its own start, which no member fits in.
+std::vector<uint32_t> MemberEnds(const std::vector<ZipEntryRecord>& entries, uint32_t directoryAt)
+{
+    std::vector<uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return entries[a].localHeaderOffset < entries[b].localHeaderOffset;
+    });
+    std::vector<uint32_t> ends(entries.size());
+    for (size_t k = 0; k < order.size();) {
+        const uint32_t start = entries[order[k]].localHeaderOffset;
+        size_t next = k + 1;
+        while (next < order.size() && entries[order[next]].localHeaderOffset == start) {
+            ++next;
+        }
+        uint32_t end = next < order.size() ? entries[order[next]].localHeaderOffset : directoryAt;
+        if (next - k > 1) {
+            end = start;
+        }
+        end = std::min(end, directoryAt);
+        for (size_t j = k; j < next; ++j) {
+            ends[order[j]] = end;
+        }
+        k = next;
+    }
+    return ends;
 }
 
 }  // namespace
@@ -631,6 +663,7 @@ ZipArchive* ZlibEngineEx::ReadDirectory(std::unique_ptr<ZipArchiveSource> file)
     archive->entryCount = count;
     archive->fileLength = length;
     archive->directoryOffset = directoryAt;
+    archive->memberEnds = MemberEnds(archive->entries, directoryAt);
     archive->file = std::move(file);
     return archive.release();
 }
@@ -683,7 +716,7 @@ ZipArchive* ZlibEngineEx::OpenEntry(ZipArchive* archive, int32_t index)
     const bool stored = r.method == 0;
     if ((!stored && r.method != 8) || (stored && r.compressedSize != r.uncompressedSize) ||
         (!stored && uint64_t(r.uncompressedSize) > uint64_t(r.compressedSize) * kMaxDeflateRatio + 1024) ||
-        uint64_t(r.localHeaderOffset) + kLocalHeaderSize > archive->directoryOffset) {
+        uint64_t(r.localHeaderOffset) + kLocalHeaderSize > archive->memberEnds[size_t(index)]) {
         m_lastResult = kZipBadData;
         return nullptr;
     }
@@ -703,9 +736,11 @@ ZipArchive* ZlibEngineEx::OpenEntry(ZipArchive* archive, int32_t index)
         return nullptr;
     }
     // The data follows the local header's own name and extra field, which
-    // other tools may make differ from the central record.
+    // other tools may make differ from the central record. It must end
+    // before the next member begins: members that overlap would let a small
+    // archive expand far beyond deflate's ratio, as unzip refuses them too.
     const uint64_t dataAt = uint64_t(r.localHeaderOffset) + kLocalHeaderSize + QVFC::LoadLE16(local + 26) + QVFC::LoadLE16(local + 28);
-    if (dataAt + r.compressedSize > archive->directoryOffset) {
+    if (dataAt + r.compressedSize > archive->memberEnds[size_t(index)]) {
         m_lastResult = kZipBadData;
         return nullptr;
     }

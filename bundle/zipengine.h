@@ -14,7 +14,10 @@
 // offset is checked against the archive before use, and a member whose
 // data does not inflate, is shorter than its directory record says or
 // whose CRC-32 differs is reported damaged (CloseEntry, ReadEntryToBuffer,
-// GetLastResult), never passed off as complete.
+// GetLastResult), never passed off as complete. Members whose headers or
+// data overlap (several records pointing at one local header, or data
+// running into the next member) do not open (kZipBadData), so an archive
+// expands at most by deflate's own ratio.
 //
 // Failures are reported by results only; nothing is shown or logged and
 // nothing throws but std::bad_alloc. Threads: an engine and its archive
@@ -99,6 +102,10 @@ struct ZipArchive {
     std::unique_ptr<ZipArchiveSource> file;
     int64_t fileLength = 0;
     uint32_t directoryOffset = 0;  // members' data must end before it
+    // Where each member's header and data must end: the next member's
+    // local header, or the directory (its own header for members sharing
+    // one), so that no two members read the same bytes.
+    std::vector<uint32_t> memberEnds;
 
     // The open member's progress (engine use).
     uint32_t compressedLeft = 0;
@@ -150,7 +157,8 @@ public:
 
     // Makes the member ready to be read: the archive, or none when the
     // handle is none, the index out of range, another member is open, or
-    // the member's local header or data lies outside the archive.
+    // the member's local header or data lies outside the archive or
+    // overlaps another member's (the last result is then kZipBadData).
     ZipArchive* OpenEntry(ZipArchive* archive, int32_t index);
     // Bytes placed in buffer (at most size); 0 at the end of the member, on
     // error and for a missing or zero argument. When the member's last byte

@@ -2,6 +2,7 @@
 #include "bundle/ziptemp.h"
 
 #include "foundation/lbyteorder.h"
+#include "foundation/lencode.h"
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
@@ -15,7 +16,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,8 +77,13 @@ bool ExtractTo(ZlibEngineEx* engine, ZipArchive* archive, int32_t index, const s
     if (!file.Close()) {
         ok = false;
     }
+    // A listing kept for the extraction learns of the file (or that it went).
+    const std::string native = NativePath(path);
     if (!ok) {
-        platform::fs::Current().Remove(NativePath(path).c_str());
+        platform::fs::Current().Remove(native.c_str());
+        NativePathListingCache::NoteRemoved(native);
+    } else {
+        NativePathListingCache::NoteAdded(native);
     }
     return ok;
 }
@@ -240,8 +249,11 @@ bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState,
         name.erase(0, slash + 1);
         const std::string native = NativePath(directory);
         struct stat st;
-        if (::stat(native.c_str(), &st) != 0 && platform::fs::Current().MakeFolder(native.c_str(), 0700) != 0) {
-            return false;
+        if (::stat(native.c_str(), &st) != 0) {
+            if (platform::fs::Current().MakeFolder(native.c_str(), 0700) != 0) {
+                return false;
+            }
+            NativePathListingCache::NoteAdded(native);
         }
     }
     if (name.empty()) {
@@ -277,6 +289,8 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
     std::vector<bool> used(static_cast<size_t>(newCount), false);
     bool failed = false;
     CZipTempDir temp(&engine, archive);
+    // Every member goes into one new folder: its listing is kept while they do.
+    auto listings = std::make_unique<NativePathListingCache>();
     for (int32_t i = 0; i < members; ++i) {
         const char* name = engine.GetEntryName(archive, i);
         bool removed = false;
@@ -306,6 +320,7 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
         names.emplace_back(name);
         paths.push_back(extracted);
     }
+    listings.reset();
     for (int32_t k = 0; k < newCount; ++k) {
         if (!used[size_t(k)] && newNames[k] != nullptr && newPaths[k] != nullptr) {
             names.emplace_back(newNames[k]);
@@ -457,8 +472,120 @@ void CZipStream::Attach(ZlibEngineEx* engine, ZipArchive* archive)
 
 // ---- CZipXmlDoc -----------------------------------------------------------------
 
-int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive)
+namespace {
+
+bool IsNameStart(unsigned char c)
 {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+}  // namespace
+
+uint64_t CountXmlNodes(const char* text, size_t length)
+{
+    // The bytes with the zeros left out, looked at through one index.
+    std::string bytes;
+    const bool zeros = std::memchr(text, 0, length) != nullptr;
+    if (zeros) {
+        bytes.reserve(length / 2);
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] != 0) {
+                bytes += text[i];
+            }
+        }
+        text = bytes.data();
+        length = bytes.size();
+    }
+    const std::string_view t(text, length);
+    // Skips to just past the text that ends a section; the end when absent.
+    auto past = [&](size_t from, std::string_view end) {
+        const size_t at = t.find(end, from);
+        return at == std::string_view::npos ? length : at + end.size();
+    };
+    uint64_t nodes = 0;
+    bool inTag = false;  // inside a start tag, outside its quoted values
+    char quote = 0;      // the quote of the value being read, if any
+    size_t i = 0;
+    while (i < length) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c == '&') {
+            size_t j = i + 1;
+            if (j < length && t[j] == '#') {
+                // A character reference: only "<" can make markup (in an
+                // entity's replacement text).
+                ++j;
+                const bool hex = j < length && (t[j] == 'x' || t[j] == 'X');
+                j += hex ? 1 : 0;
+                uint32_t value = 0;
+                for (; j < length && value < 0x10000; ++j) {
+                    const int digit = QVFC::HexDigitValue(t[j]);
+                    if (digit < 0 || (!hex && digit > 9)) {
+                        break;
+                    }
+                    value = value * (hex ? 16 : 10) + uint32_t(digit);
+                }
+                nodes += value == '<' ? 1 : 0;
+            } else {
+                while (j < length && j - i <= 6 && t[j] != ';') {
+                    ++j;
+                }
+                const std::string_view name = t.substr(i + 1, j - i - 1);
+                if (!(name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")) {
+                    ++nodes;
+                }
+            }
+            i = std::max(j, i + 1);
+            continue;
+        }
+        if (quote != 0) {
+            quote = c == static_cast<unsigned char>(quote) ? 0 : quote;
+        } else if (inTag) {
+            if (c == '"' || c == '\'') {
+                quote = static_cast<char>(c);
+            } else if (c == '=') {
+                ++nodes;  // an attribute
+            } else if (c == '>') {
+                inTag = false;
+            }
+        } else if (c == '<' && i + 1 < length) {
+            const std::string_view rest = t.substr(i + 1);
+            if (rest.substr(0, 3) == "!--") {
+                i = past(i + 4, "-->");
+                continue;
+            }
+            if (rest.substr(0, 8) == "![CDATA[") {
+                i = past(i + 9, "]]>");
+                continue;
+            }
+            if (rest[0] == '?') {
+                i = past(i + 2, "?>");
+                continue;
+            }
+            if (IsNameStart(static_cast<unsigned char>(rest[0]))) {
+                ++nodes;  // an element
+                inTag = true;
+            }
+            // End tags and declarations ("<!DOCTYPE", "<!ENTITY") are read
+            // on as text: markup in an entity's value is counted.
+        }
+        ++i;
+    }
+    return nodes;
+}
+
+int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive, uint32_t maxBytes,
+                                     uint64_t maxNodes)
+{
+    m_memberAtFault = false;
+    if (engine == nullptr || archive == nullptr || archive->openIndex < 0) {
+        return kXMLDocFail;
+    }
+    // The declared size bounds what reading gives (a member that runs on
+    // is damaged), so it is checked before anything is read.
+    if (engine->GetEntrySize(archive, archive->openIndex) > maxBytes) {
+        m_memberAtFault = true;
+        return kXMLDocFail;
+    }
     CZipStream* stream = new CZipStream();
     stream->Attach(engine, archive);
     if (!CreateDocument()) {
@@ -480,6 +607,13 @@ int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive)
     }
     stream->Release();
     if (readResult != kZipStreamOk) {
+        m_memberAtFault = true;
+        return kXMLDocFail;
+    }
+    // The parser's memory grows with the nodes, many times their bytes:
+    // counted before the parse, in one pass over the text.
+    if (maxNodes != UINT64_MAX && CountXmlNodes(bytes.data(), bytes.size()) > maxNodes) {
+        m_memberAtFault = true;
         return kXMLDocFail;
     }
     std::string path = GetTempFolderPath();
@@ -504,6 +638,7 @@ int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive)
     if (ok) {
         return 0;
     }
+    m_memberAtFault = true;  // the text is as it is: not well-formed
     return m_lastLoadCode != 0 ? m_lastLoadCode : kXMLDocFail;
 }
 

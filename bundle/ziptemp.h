@@ -146,6 +146,15 @@ private:
     ZipArchive* m_archive = nullptr;
 };
 
+// The most nodes a document's text could make: start tags, attributes,
+// references to entities other than the five predefined ones (each becomes
+// a node of its own) and character references to "<" (markup inside an
+// entity's text); comments, CDATA sections and processing instructions
+// count nothing. Bytes of zero are passed over, so that UTF-16 text counts
+// as its ASCII would. An upper bound for what the parser builds: text
+// nodes lie between these.
+uint64_t CountXmlNodes(const char* text, size_t length);
+
 class CZipXmlDoc : public XMLDoc {
 public:
     // Package documents use document kind 3.
@@ -154,9 +163,18 @@ public:
     // Parses the open member of the archive (opened with OpenEntry) into
     // the document, dropping white-space-only text between elements. 0 when
     // it parsed; otherwise non-zero: the parse error code (after the report)
-    // or kXMLDocFail when no document could be made or the member is
-    // damaged. The member stays open.
-    int32_t LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive);
+    // or kXMLDocFail when no document could be made, the member is damaged,
+    // it declares more than maxBytes or its text could make more than
+    // maxNodes nodes (CountXmlNodes; counted before it is parsed, so a
+    // document past the bound costs no more than its bytes). The member
+    // stays open.
+    int32_t LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive, uint32_t maxBytes = UINT32_MAX,
+                             uint64_t maxNodes = UINT64_MAX);
+    // After a failed LoadFromZipEntry: whether the member itself is at
+    // fault (past a bound, damaged, not well-formed), so that it fails
+    // again however often it is tried; false for a failure of this machine
+    // (the temporary file).
+    bool MemberAtFault() const { return m_memberAtFault; }
 
     // Keeps the parse error's code for LoadFromZipEntry, then reports as
     // every document does.
@@ -165,4 +183,5 @@ public:
 
 private:
     int32_t m_lastLoadCode = 0;
+    bool m_memberAtFault = false;
 };

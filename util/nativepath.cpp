@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -27,7 +29,7 @@ std::string CaseKey(std::string_view utf8) {
 }
 
 // The entry of folder whose name matches name but for case; empty if none.
-std::string FindCaseInsensitive(const std::string& folder, const std::string& name) {
+std::string ReadCaseInsensitive(const std::string& folder, const std::string& name) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
         return {};
@@ -47,7 +49,109 @@ std::string FindCaseInsensitive(const std::string& folder, const std::string& na
     return best;
 }
 
+// The folder path and the name of a native path (trailing separators
+// dropped); false when there is no name.
+bool SplitNative(std::string_view path, std::string& folder, std::string& name) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        folder.clear();
+        name = std::string(path);
+    } else {
+        folder = slash == 0 ? "/" : std::string(path.substr(0, slash));
+        name = std::string(path.substr(slash + 1));
+    }
+    return !name.empty() && name != "." && name != "..";
+}
+
+// The listings of the cache that lives on this thread.
+thread_local NativePathListingCache::Listings* t_listings = nullptr;
+
 }  // namespace
+
+// Per folder (as NativePath builds it: "" for the current one, "/" for the
+// root), the names by casing key, each key's names in byte order.
+struct NativePathListingCache::Listings {
+    std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>> folders;
+
+    // The kept listing of folder, read when not kept yet; none when the
+    // folder cannot be read (it may be made later).
+    std::unordered_map<std::string, std::set<std::string>>* Get(const std::string& folder) {
+        auto found = folders.find(folder);
+        if (found != folders.end()) {
+            return &found->second;
+        }
+        DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+        if (dir == nullptr) {
+            return nullptr;
+        }
+        std::unordered_map<std::string, std::set<std::string>> names;
+        while (dirent* entry = readdir(dir)) {
+            std::string_view candidate = entry->d_name;
+            if (candidate != "." && candidate != "..") {
+                names[CaseKey(candidate)].emplace(candidate);
+            }
+        }
+        closedir(dir);
+        return &folders.emplace(folder, std::move(names)).first->second;
+    }
+};
+
+namespace {
+
+std::string FindCaseInsensitive(const std::string& folder, const std::string& name) {
+    if (t_listings == nullptr) {
+        return ReadCaseInsensitive(folder, name);
+    }
+    auto* listing = t_listings->Get(folder);
+    if (listing == nullptr) {
+        return {};
+    }
+    const auto found = listing->find(CaseKey(name));
+    return found == listing->end() || found->second.empty() ? std::string() : *found->second.begin();
+}
+
+}  // namespace
+
+NativePathListingCache::NativePathListingCache()
+    : m_listings(std::make_unique<Listings>()), m_previous(t_listings) {
+    t_listings = m_listings.get();
+}
+
+NativePathListingCache::~NativePathListingCache() {
+    t_listings = m_previous;
+}
+
+void NativePathListingCache::NoteAdded(std::string_view nativePath) {
+    std::string folder;
+    std::string name;
+    if (t_listings == nullptr || !SplitNative(nativePath, folder, name)) {
+        return;
+    }
+    auto& folders = t_listings->folders;
+    const auto found = folders.find(folder);
+    if (found != folders.end()) {
+        found->second[CaseKey(name)].insert(name);
+    }
+}
+
+void NativePathListingCache::NoteRemoved(std::string_view nativePath) {
+    std::string folder;
+    std::string name;
+    if (t_listings == nullptr || !SplitNative(nativePath, folder, name)) {
+        return;
+    }
+    auto& folders = t_listings->folders;
+    const auto found = folders.find(folder);
+    if (found != folders.end()) {
+        const auto key = found->second.find(CaseKey(name));
+        if (key != found->second.end()) {
+            key->second.erase(name);
+        }
+    }
+}
 
 bool IsValidUtf8(std::string_view bytes) {
     size_t i = 0;

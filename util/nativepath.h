@@ -7,6 +7,7 @@
 // a path that does not exist is converted as far as it can be.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,3 +37,35 @@ std::string StoredNameFromNative(std::string_view nativeName);
 // folder and name joined with one separator: a backslash when the folder
 // holds one (or is a drive, "C:"), else a slash; no separator is doubled.
 std::string StoredPathJoin(std::string_view folder, std::string_view name);
+
+// The folder listings NativePath reads to match a name without case, kept
+// while the object lives, for a job that makes many names in one folder (an
+// archive extracting into it): each name that does not exist yet is then
+// looked up in the kept listing instead of the whole folder being read
+// again, which would make the job quadratic in its names.
+//
+// Made on a thread, the cache is the one NativePath consults on that thread
+// until it ends (a cache made while another lives stands in for it, which
+// comes back after). The job tells it of every file or folder it makes or
+// removes (NoteAdded, NoteRemoved, with the path NativePath gave); a change
+// made otherwise in a listed folder while the cache lives is not seen, so a
+// cache lives no longer than the job. Belongs to its thread.
+class NativePathListingCache {
+public:
+    NativePathListingCache();
+    ~NativePathListingCache();
+    NativePathListingCache(const NativePathListingCache&) = delete;
+    NativePathListingCache& operator=(const NativePathListingCache&) = delete;
+
+    // A file or folder made (or removed) at nativePath: the kept listing of
+    // its folder, if any, gains (or loses) the name. Nothing when this
+    // thread has no cache.
+    static void NoteAdded(std::string_view nativePath);
+    static void NoteRemoved(std::string_view nativePath);
+
+    struct Listings;  // the folders read, kept out of this header
+
+private:
+    std::unique_ptr<Listings> m_listings;
+    Listings* m_previous;  // the cache this one stands in for
+};

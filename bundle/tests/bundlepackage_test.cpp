@@ -16,6 +16,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -280,6 +281,10 @@ TEST_F(BundlePackageTest, ReaderChecks)
         {"digest differs", [&](Members& m) { m[0].second = otherDigest; }, kPtzSignatureFailed},
         {"sign.xml without the tags", [](Members& m) { m[0].second = "no signature"; }, kPtzSignatureFailed},
         {"sign.xml empty between the tags", [](Members& m) { m[0].second = "<Sign></Sign>"; }, kPtzSignatureFailed},
+        // The digest file is read whole, so its size is bounded first.
+        {"sign.xml of 4 KiB", [](Members& m) { m[0].second.resize(kPtzMaxSignFileSize, ' '); }, kPtzOpened},
+        {"sign.xml above 4 KiB", [](Members& m) { m[0].second.resize(kPtzMaxSignFileSize + 1, ' '); },
+         kPtzSignatureFailed},
         {"member climbing out", [](Members& m) { m.emplace_back("../escape.txt", "x"); }, kPtzExtractFailed},
         {"member climbing out with backslashes", [](Members& m) { m.emplace_back("Links\\..\\..\\escape.txt", "x"); },
          kPtzExtractFailed},
@@ -311,6 +316,22 @@ TEST_F(BundlePackageTest, ReaderChecks)
     EXPECT_EQ(reader.Open(dir.Path() + "/missing.ptz", folder, false), kPtzNoPackage);
     WriteText(scratch + "/not.ptz", "not a zip archive at all, just text");
     EXPECT_EQ(reader.Open(scratch + "/not.ptz", folder, false), kPtzNotArchive);
+}
+
+// A package whose directory points many members at one local header: the
+// first of them fails the open before the copies fill the disk.
+TEST_F(BundlePackageTest, MembersSharingOneHeaderFailTheOpen)
+{
+    MakeWorkingFolder(work);
+    const std::string package = dir.Path() + "/b.ptz";
+    ASSERT_EQ(CWriterPTZ::WritePackage(package, work), kPtzWritten);
+    const std::string bomb = dir.Path() + "/shared.ptz";
+    WriteText(bomb, ShareOneLocalHeader(ReadText(package), 1, 30));
+    std::string folder;
+    CReaderPTZ reader;
+    EXPECT_EQ(reader.Open(bomb, folder, false), kPtzExtractFailed);
+    EXPECT_TRUE(folder.empty());
+    EXPECT_EQ(CountEntries(tmp), 0u);
 }
 
 // Into a given folder: left in place; a member's file already there is kept
@@ -397,6 +418,24 @@ TEST_F(BundlePackageTest, FailedWriteKeepsOldPackage)
 
 // The signing block comes from the settings; a package signed with one
 // block fails the check under another.
+// The default block, zeros included: every package written so far verifies
+// only against these bytes.
+TEST(BundlePackageSigningBlock, DefaultBlockIsPinned)
+{
+    uint8_t block[64];
+    std::memset(block, 0xAA, sizeof block);
+    CPackageSigningSettings::GetDefaultBlock(block);
+    std::string hex;
+    char digits[3];
+    for (uint8_t b : block) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        hex += digits;
+    }
+    EXPECT_EQ(hex,
+              "51756F76656C6C612062756E646C65207061636B61676501020304207369676E696E6720626C6F636B207631202D2D20"
+              "50545A202D2D2D2D207F000000000000");
+}
+
 TEST_F(BundlePackageTest, SigningBlockFromSettings)
 {
     qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", scratch.c_str());

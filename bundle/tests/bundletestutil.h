@@ -68,6 +68,42 @@ inline Members ReadArchive(const std::string& zip)
     return out;
 }
 
+// The archive's bytes with the directory rewritten: the records before
+// member kept, then copies records of member, all pointing at its one local
+// header (each name's first byte made distinct, the length kept); the
+// records after it left out.
+inline std::string ShareOneLocalHeader(const std::string& zip, size_t member, size_t copies)
+{
+    auto le16 = [&](size_t at) { return uint32_t(uint8_t(zip[at])) | uint32_t(uint8_t(zip[at + 1])) << 8; };
+    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    auto put = [](std::string& out, size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out[at + size_t(i)] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    static const char kFirst[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t end = zip.size() - 22;
+    size_t at = le32(end + 16);
+    std::string central;
+    uint32_t count = 0;
+    for (size_t i = 0; i <= member; ++i) {
+        const size_t size = 46 + le16(at + 28) + le16(at + 30) + le16(at + 32);
+        const std::string record = zip.substr(at, size);
+        for (size_t c = 0; c < (i < member ? 1 : copies); ++c, ++count) {
+            central += record;
+            if (i == member) {
+                central[central.size() - size + 46] = kFirst[c % (sizeof kFirst - 1)];
+            }
+        }
+        at += size;
+    }
+    std::string tail = zip.substr(end, 22);
+    put(tail, 8, count, 2);
+    put(tail, 10, count, 2);
+    put(tail, 12, uint32_t(central.size()), 4);
+    return zip.substr(0, le32(end + 16)) + central + tail;
+}
+
 // 36 lower-case hexadecimal digits in groups of 8, 4, 4, 4 and 12.
 inline bool IsGuidText(const std::string& text)
 {

@@ -548,3 +548,53 @@ TEST_F(PexFile, ReaderOpensOnce)
     EXPECT_FALSE(other.Open(Archive("noaux.pex", {{"p0.tif", "x"}})));
     EXPECT_FALSE(other.IsOpen());
 }
+
+// An OCR document whose text would make more nodes than the bound is
+// refused before it is parsed (a small package could otherwise make the
+// parser take gigabytes); one within the bound loads.
+TEST_F(PexFile, XmlMembersPastTheNodeBoundAreRefused)
+{
+    CPexAuxData aux;
+    const Members built = ReadArchive(BuildThree(aux));
+    ASSERT_FALSE(built.empty());
+    std::string many = "<OCR>";
+    many.reserve(4 * kPexMaxXmlNodes + 16);
+    for (uint64_t i = 0; i < kPexMaxXmlNodes; ++i)
+        many += "<a/>";
+    many += "</OCR>";
+    for (const auto& [ocr, loads] : {std::pair<std::string, bool>{kOcrDouble, true}, {many, false}}) {
+        SCOPED_TRACE(loads ? "within the bound" : "one node past it");
+        const std::string pex = Archive("ocr.pex", {built[0], {kPexOcrMember, ocr}});
+        CReaderPEX reader;
+        ASSERT_TRUE(reader.Open(pex));
+        std::unique_ptr<CZipXmlDoc> doc(reader.LoadOcrDocument());
+        EXPECT_EQ(doc != nullptr, loads);
+    }
+}
+
+// A document that did not load is not loaded again while the package is
+// open: later queries answer at once, without reading the member.
+TEST_F(PexFile, FailedDocumentIsNotTriedAgain)
+{
+    const std::string pex = Archive("broken.pex", {{"auxdata.xml", "<AuxData><Properties>"}, {"p0.tif", "x"}});
+    auto file = CPEXFileFactory::OpenPEXFile(pex);
+    platform::fs::FaultyFileSystem fs;
+    auto temporaries = [&] {
+        size_t n = 0;
+        for (const platform::fs::Call& call : fs.Calls())
+            n += call.op == platform::fs::Op::Create && call.path.find("zipxml") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(file->GetGUID(), "");
+    EXPECT_EQ(temporaries(), 1u);  // the member went to the parser once
+    fs.ClearCalls();
+    EXPECT_EQ(file->GetGUID(), "");
+    EXPECT_EQ(file->GetPageCount(), 0u);
+    std::unique_ptr<CZipXmlDoc> ocr(file->GetOcr());
+    EXPECT_EQ(ocr, nullptr);
+    EXPECT_EQ(temporaries(), 0u);
+    // Opened afresh, the package is read again.
+    file->Close();
+    EXPECT_EQ(file->GetGUID(), "");
+    EXPECT_EQ(temporaries(), 1u);
+}

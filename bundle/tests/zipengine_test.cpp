@@ -439,6 +439,63 @@ TEST_F(ZipEngineTest, UnreadableDirectoriesAreRefused)
     }
 }
 
+// Members that overlap do not open: several records on one local header
+// (each would inflate the same data again), or data running into the next
+// member. unzip -t refuses the shared header as well.
+TEST_F(ZipEngineTest, OverlappingMembersAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "overlapping member text " + std::to_string(i) + "\n";
+    }
+    const std::string zip = Path("o.zip");
+    ASSERT_EQ(WriteArchive(dir.Path(), zip, {{"a.txt", TextBytes(text)}, {"b.txt", TextBytes("beta")}}), kZipOk);
+    const Bytes good = ReadBytes(zip);
+    const std::string goodText(good.begin(), good.end());
+
+    const std::string shared = Path("shared.zip");
+    WriteText(shared, ShareOneLocalHeader(goodText, 0, 6));
+    {
+        ZlibEngineEx engine;
+        ZipArchive* archive = engine.OpenArchive(shared.c_str(), "r");
+        ASSERT_NE(archive, nullptr);  // the directory itself reads
+        ASSERT_EQ(engine.GetEntryCount(archive), 6);
+        for (int32_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(engine.OpenEntry(archive, i), nullptr);
+            EXPECT_EQ(engine.GetLastResult(), kZipBadData);
+            void* block = nullptr;
+            uint32_t size = 0;
+            EXPECT_FALSE(engine.ReadEntryToBuffer(archive, i, &block, &size));
+            EXPECT_EQ(block, nullptr);
+        }
+        EXPECT_EQ(engine.CloseArchive(archive), kZipOk);
+    }
+    if (qvtest::ToolAvailable("unzip")) {
+        EXPECT_FALSE(qvtest::RunTool({"unzip", "-tqq", shared}).has_value());
+        EXPECT_TRUE(qvtest::RunTool({"unzip", "-tqq", zip}).has_value());
+    }
+
+    // The first member's data declared 5 bytes longer: it runs into the
+    // second member's header, which still reads.
+    Bytes into = good;
+    const size_t central0 = Le32(into, into.size() - 22 + 16);
+    PutLe32(into, central0 + 20, Le32(into, central0 + 20) + 5);
+    const std::string intoPath = Path("into.zip");
+    WriteBytes(intoPath, into);
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(intoPath.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(engine.OpenEntry(archive, 0), nullptr);
+    EXPECT_EQ(engine.GetLastResult(), kZipBadData);
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(engine.ReadEntryToBuffer(archive, 1, &block, &size));
+    EXPECT_EQ(std::string(static_cast<char*>(block), size), "beta");
+    std::free(block);
+    EXPECT_EQ(engine.CloseArchive(archive), kZipOk);
+}
+
 // Damaged member data is reported, never returned as a complete member.
 TEST_F(ZipEngineTest, DamagedMembersAreReported)
 {

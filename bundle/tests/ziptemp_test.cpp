@@ -6,6 +6,7 @@
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
+#include "util/nativepath.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,97 @@ TEST_F(ZipTempTest, XmlDocumentFromMember)
         EXPECT_NE(code, 0);
         EXPECT_EQ(doc.GetRootElement(), nullptr);
         EXPECT_EQ(engine.CloseEntry(archive), 0);
+    }
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// With the folder's listing kept for the extraction, members differing in
+// case only still meet: "Dir/A.txt" then "dir/a.txt" finds the first (kept,
+// not fed), as without the listing.
+TEST_F(ZipTempTest, KeptListingStillMatchesWithoutCase)
+{
+    const std::string zip = Path("case.zip");
+    MakeArchive(dir.Path(), zip, {{"Dir/A.txt", "first"}, {"dir/a.txt", "second"}, {"Dir/b.txt", "third"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    const std::string folder = Path("out");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    {
+        CZipTempDirEx temp(&engine, archive, folder);
+        NativePathListingCache listings;
+        Ripemd160State state;
+        uint8_t block[64] = {};
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(temp.ExtractEntryHashed(i, state, block));
+        }
+    }
+    EXPECT_EQ(ReadText(folder + "/Dir/A.txt"), "first");
+    EXPECT_FALSE(Exists(folder + "/dir"));
+    EXPECT_FALSE(Exists(folder + "/Dir/a.txt"));
+    EXPECT_EQ(ReadText(folder + "/Dir/b.txt"), "third");
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// What the parser could build from a text, counted without parsing it:
+// markup in comments and sections counts nothing, markup an entity would
+// make counts.
+TEST(CountXmlNodes, CountsWhatBecomesNodes)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        uint64_t nodes;
+    };
+    const std::vector<Row> rows = {
+        {"one element", "<a/>", 1},
+        {"attributes, quoted both ways", "<a b='1' c=\"2\"/>", 3},
+        {"an equals sign inside a value", "<a t='x=y'/>", 2},
+        {"predefined entities are text", "<a>x &lt; &amp; &gt; &quot; &apos;</a>", 1},
+        {"other entity references", "<a>&e;<b c='&f;'/></a>", 5},
+        {"comments, CDATA and processing instructions", "<a><!-- <b/> --><![CDATA[<c/>]]><?pi <d/>?></a>", 1},
+        {"markup in an entity's value", "<!DOCTYPE a [<!ENTITY e \"<b/><b/>\">]><a>&e;</a>", 4},
+        {"character references to <", "<a>&#60;b/>&#x3C;c/>&#233;&#x41;</a>", 3},
+        {"end tags and a lone <", "</a>a < b", 0},
+        {"UTF-16 text", std::string("<\0a\0/\0>\0", 8), 1},
+        {"unterminated comment", "<a/><!-- <b/>", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CountXmlNodes(row.text.data(), row.text.size()), row.nodes);
+    }
+}
+
+// A member past either bound fails before it is parsed, and says the
+// member is at fault; one at the bounds loads.
+TEST_F(ZipTempTest, XmlDocumentBounds)
+{
+    const std::string text = "<r><a/><a x='1'/></r>";  // 21 bytes, 4 nodes
+    const std::string zip = Path("b.zip");
+    MakeArchive(dir.Path(), zip, {{"doc.xml", text}});
+    struct Row {
+        const char* name;
+        uint32_t maxBytes;
+        uint64_t maxNodes;
+        bool loads;
+    };
+    const std::vector<Row> rows = {
+        {"at both bounds", 21, 4, true},
+        {"one byte too many", 20, 4, false},
+        {"one node too many", 21, 3, false},
+    };
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CZipXmlDoc doc;
+        ASSERT_EQ(engine.OpenEntry(archive, 0), archive);
+        const int32_t code = doc.LoadFromZipEntry(&engine, archive, row.maxBytes, row.maxNodes);
+        EXPECT_EQ(engine.CloseEntry(archive), 0);
+        EXPECT_EQ(code == 0, row.loads);
+        EXPECT_EQ(doc.GetRootElement() != nullptr, row.loads);
+        EXPECT_EQ(doc.MemberAtFault(), !row.loads);
     }
     EXPECT_EQ(engine.CloseArchive(archive), 0);
 }

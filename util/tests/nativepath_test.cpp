@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -51,6 +52,54 @@ TEST(NativePathTest, ExactNameIsPreferred) {
     std::ofstream(dir.Path() + "/A.txt") << "2";
     EXPECT_EQ(NativePath(dir.Path() + "/A.txt"), dir.Path() + "/A.txt");
     EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/A.txt");  // first in byte order
+}
+
+// A kept listing answers as the folder would, as long as the job tells it
+// what it makes and removes: "A.txt" made, then "a.txt" finds it; several
+// matches give the first in byte order; a removed name is gone.
+TEST(NativePathTest, ListingCacheKeepsWhatTheJobMakes) {
+    qvtest::TempDir dir;
+    std::ofstream(dir.Path() + "/B.txt") << "1";
+    NativePathListingCache cache;
+    EXPECT_EQ(NativePath(dir.Path() + "/a.txt"), dir.Path() + "/a.txt");  // the folder is read here
+    EXPECT_EQ(NativePath(dir.Path() + "/b.TXT"), dir.Path() + "/B.txt");
+
+    std::ofstream(dir.Path() + "/A.txt") << "2";
+    NativePathListingCache::NoteAdded(dir.Path() + "/A.txt");
+    EXPECT_EQ(NativePath(dir.Path() + "/a.txt"), dir.Path() + "/A.txt");
+    std::ofstream(dir.Path() + "/b.txt") << "3";
+    NativePathListingCache::NoteAdded(dir.Path() + "/b.txt");
+    EXPECT_EQ(NativePath(dir.Path() + "/b.TXT"), dir.Path() + "/B.txt");  // first in byte order
+
+    ASSERT_EQ(::mkdir((dir.Path() + "/Sub").c_str(), 0700), 0);
+    NativePathListingCache::NoteAdded(dir.Path() + "/Sub/");
+    EXPECT_EQ(NativePath(dir.Path() + "/SUB/x"), dir.Path() + "/Sub/x");
+
+    ASSERT_EQ(::unlink((dir.Path() + "/A.txt").c_str()), 0);
+    NativePathListingCache::NoteRemoved(dir.Path() + "/A.txt");
+    EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/a.TXT");
+}
+
+// The listing is read once: a file made behind the cache's back is not
+// seen until the cache ends; a cache made inside another stands in for it
+// and hands back to it.
+TEST(NativePathTest, ListingCacheIsReadOnceAndNests) {
+    qvtest::TempDir dir;
+    {
+        NativePathListingCache outer;
+        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");
+        std::ofstream(dir.Path() + "/C.txt") << "1";
+        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");  // kept listing
+        {
+            NativePathListingCache inner;
+            EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");  // read afresh
+        }
+        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");
+        NativePathListingCache::NoteAdded(dir.Path() + "/C.txt");
+        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");
+    }
+    EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");
+    NativePathListingCache::NoteAdded(dir.Path() + "/x.txt");  // no cache: nothing
 }
 
 TEST(NativePathTest, Windows1252NamesBecomeUtf8) {

@@ -1,0 +1,154 @@
+// Opening a bundle package: CReaderPTZ::Open extracting every member (and
+// checking the digest) into a new temporary folder, for packages of 2,000
+// and of 16,000 small members in one folder, made once by our own writer in
+// a temporary folder and removed at exit. Each new member name is matched
+// without case against the folder it lands in, so the time should grow
+// with the member count: the summary prints both times (one pass each)
+// and their ratio (8 is linear; the target is at
+// most 9). For reference, `unzip -qo` extracting the larger package into
+// an empty folder (no digest, no case matching), timed the same way.
+#include "bundle/bundlepackage.h"
+
+#include "bench/bench_report.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSmall = 2000;
+constexpr int kLarge = 16000;
+
+std::string g_root;                   // the benchmark's own folder
+std::map<int, std::string> g_package; // member count -> package path
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+// A working folder of bundle.xml and `members` exhibits of some 200 bytes,
+// packed; the package's path.
+std::string MakePackage(int members)
+{
+    const std::string work = g_root + "/work" + std::to_string(members);
+    ::mkdir(work.c_str(), 0700);
+    ::mkdir((work + "/Exhibits").c_str(), 0700);
+    WriteFile(work + "/bundle.xml", "<Bundle/>");
+    for (int i = 0; i < members; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/Exhibits/Exhibit-%05d.txt", i);
+        std::string text = "Exhibit " + std::to_string(i) + ": ";
+        while (text.size() < 200)
+            text += "the witness identified the document as the signed contract. ";
+        WriteFile(work + name, text);
+    }
+    const std::string package = g_root + "/p" + std::to_string(members) + ".ptz";
+    if (CWriterPTZ::WritePackage(package, work) != kPtzWritten)
+        return {};
+    qvbench::RunQuietly({"rm", "-rf", work});
+    return package;
+}
+
+void BM_OpenPackage(benchmark::State& state)
+{
+    const std::string& package = g_package[int(state.range(0))];
+    if (package.empty()) {
+        state.SkipWithError("no package");
+        return;
+    }
+    for (auto _ : state) {
+        auto reader = std::make_unique<CReaderPTZ>();
+        std::string folder;
+        if (reader->Open(package, folder, false) != kPtzOpened) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        reader.reset();  // removes the folder
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Unzip(benchmark::State& state)
+{
+    const std::string& package = g_package[int(state.range(0))];
+    const std::string out = g_root + "/unzipped";
+    for (auto _ : state) {
+        if (qvbench::RunQuietly({"unzip", "-qo", package, "-d", out}) != 0) {
+            state.SkipWithError("unzip failed");
+            break;
+        }
+        state.PauseTiming();
+        qvbench::RunQuietly({"rm", "-rf", out});
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_OpenPackage)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unzip)
+    ->Arg(kLarge)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One pass each: extracting 16,000 files (each flushed and renamed into
+// place, as every file the program writes) takes a minute or two on a busy
+// machine, so the program is run three times for the median and spread.
+std::optional<double> OnePass(const qvbench::Run& run)
+{
+    return qvbench::RealTime(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    char folder[] = "/tmp/qvbench-ptz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return 1;
+    g_root = folder;
+    // The reader's temporary folders go below the benchmark's own.
+    const std::string tmp = g_root + "/tmp";
+    ::mkdir(tmp.c_str(), 0700);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const int rc = qvbench::RunWithSummary(
+        argc, argv, OnePass,
+        [](const qvbench::SummaryReporter& r) {
+            const auto small = r.Find("BM_OpenPackage/" + std::to_string(kSmall));
+            const auto large = r.Find("BM_OpenPackage/" + std::to_string(kLarge));
+            if (!small || !large) {
+                std::printf("Package open, 16,000 members against 2,000: (not run)\n");
+            } else {
+                std::printf("Package open: 2,000 members %.1f ms, 16,000 members %.1f ms, ratio %.2f "
+                            "(8 is linear; target <= 9)\n",
+                            *small, *large, qvbench::Ratio(*large, *small));
+            }
+            r.PrintPair(40, "16,000 members, ms (ours: open + digest)", "unzip -qo",
+                        "BM_OpenPackage/" + std::to_string(kLarge), "BM_Unzip/" + std::to_string(kLarge));
+        },
+        [] {
+            for (int members : {kSmall, kLarge})
+                g_package[members] = MakePackage(members);
+        });
+    qvbench::RunQuietly({"rm", "-rf", g_root});
+    return rc;
+}
