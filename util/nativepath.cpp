@@ -124,30 +124,35 @@ NativePathListingCache::~NativePathListingCache() {
     t_listings = m_previous;
 }
 
-void NativePathListingCache::NoteAdded(std::string_view nativePath) {
+namespace {
+
+// The kept listing of the folder of nativePath, with the name in it; null
+// when no listing of that folder is kept.
+std::unordered_map<std::string, std::set<std::string>>* KeptListing(
+    std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>>* folders,
+    std::string_view nativePath, std::string& name) {
     std::string folder;
-    std::string name;
-    if (t_listings == nullptr || !SplitNative(nativePath, folder, name)) {
-        return;
+    if (folders == nullptr || !SplitNative(nativePath, folder, name)) {
+        return nullptr;
     }
-    auto& folders = t_listings->folders;
-    const auto found = folders.find(folder);
-    if (found != folders.end()) {
-        found->second[CaseKey(name)].insert(name);
+    const auto found = folders->find(folder);
+    return found == folders->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void NativePathListingCache::NoteAdded(std::string_view nativePath) {
+    std::string name;
+    if (auto* listing = KeptListing(t_listings ? &t_listings->folders : nullptr, nativePath, name)) {
+        (*listing)[CaseKey(name)].insert(name);
     }
 }
 
 void NativePathListingCache::NoteRemoved(std::string_view nativePath) {
-    std::string folder;
     std::string name;
-    if (t_listings == nullptr || !SplitNative(nativePath, folder, name)) {
-        return;
-    }
-    auto& folders = t_listings->folders;
-    const auto found = folders.find(folder);
-    if (found != folders.end()) {
-        const auto key = found->second.find(CaseKey(name));
-        if (key != found->second.end()) {
+    if (auto* listing = KeptListing(t_listings ? &t_listings->folders : nullptr, nativePath, name)) {
+        const auto key = listing->find(CaseKey(name));
+        if (key != listing->end()) {
             key->second.erase(name);
         }
     }
