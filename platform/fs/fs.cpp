@@ -317,7 +317,13 @@ int ReplaceFileContents(const std::string& path, const void* data, size_t size,
     return replacement.Commit();
 }
 
-int ReplaceWithCopy(const std::string& source, const std::string& target, const FileReplacement::Options& options)
+namespace {
+
+// A complete copy of source put in place at target, with source's times;
+// the mode is source's when sourceMode, else what the replacement gives
+// (the target's own, or that of a new file).
+int CopyInto(const std::string& source, const std::string& target, FileReplacement::Options options,
+             bool sourceMode)
 {
     FileSystem& fs = Current();
     const int in = fs.Open(source.c_str(), O_RDONLY, 0);
@@ -334,13 +340,12 @@ int ReplaceWithCopy(const std::string& source, const std::string& target, const 
         return errno;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
-    FileReplacement::Options opts = options;
-    if (!opts.haveMode) {
-        opts.haveMode = true;
-        opts.mode = st.st_mode & 07777;
+    if (sourceMode && !options.haveMode) {
+        options.haveMode = true;
+        options.mode = st.st_mode & 07777;
     }
     FileReplacement replacement;
-    if (int e = replacement.Begin(target, opts); e != 0)
+    if (int e = replacement.Begin(target, options); e != 0)
         return e;
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -361,19 +366,17 @@ int ReplaceWithCopy(const std::string& source, const std::string& target, const 
     return replacement.Commit();
 }
 
+}  // namespace
+
+int ReplaceWithCopy(const std::string& source, const std::string& target, const FileReplacement::Options& options)
+{
+    return CopyInto(source, target, options, true);
+}
+
 int ReplaceContentsWithFile(const std::string& source, const std::string& target,
                             const FileReplacement::Options& options)
 {
-    // The mode is the target's own (the temporary's would be 0600), or that
-    // of a new file; the link and the owner are kept by the replacement.
-    FileReplacement::Options opts = options;
-    if (!opts.haveMode) {
-        struct stat st;
-        opts.haveMode = true;
-        opts.mode = Current().Stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
-                                                                                    : NewFileMode();
-    }
-    return ReplaceWithCopy(source, target, opts);
+    return CopyInto(source, target, options, false);
 }
 
 int MoveFile(const std::string& source, const std::string& target)
