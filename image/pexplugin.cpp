@@ -1,0 +1,4 @@
+#include "image/plugins.h"
+
+// Not yet built: registers nothing, so the format stays unknown.
+void PEXInit(Plugin*, int) {}

@@ -1,0 +1,15 @@
+#include "image/plugins.h"
+
+namespace QvImage {
+
+int g_jbig2Format = -1;
+int g_pdfFormat = -1;
+int g_pexFormat = -1;
+
+void ReportPluginMessage(int format, const std::string& text) {
+  constexpr size_t kMaxText = 511;
+  std::string cut = text.size() > kMaxText ? text.substr(0, kMaxText) : text;
+  FreeImage_OutputMessageProc(format, "%s", cut.c_str());
+}
+
+}  // namespace QvImage

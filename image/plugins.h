@@ -1,0 +1,35 @@
+#pragma once
+// The image library's own FreeImage plug-ins and the few things they share.
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+
+namespace QvImage {
+
+// Format ids FreeImage gave our plug-ins at start-up; -1 until registered
+// (or when registration failed).
+extern int g_jbig2Format;
+extern int g_pdfFormat;
+extern int g_pexFormat;
+
+// The largest page any reader decodes, in pixels: above A0 at 300 dpi
+// (9,933 x 14,043). Larger pages are refused before their pixels are made.
+constexpr uint64_t kMaxPagePixels = 140'000'000;
+
+inline bool PagePixelsAllowed(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPagePixels / height;
+}
+
+// FreeImage formats its messages into a fixed 512-byte buffer and aborts on
+// longer ones: every text a plug-in reports goes through here, cut to 511
+// bytes and passed as data, never as a format.
+void ReportPluginMessage(int format, const std::string& text);
+
+}  // namespace QvImage
+
+// Init functions handed to FreeImage_RegisterLocalPlugin, in this order.
+void JBig2Init(Plugin* plugin, int format_id);
+void PDFInit(Plugin* plugin, int format_id);
+void PEXInit(Plugin* plugin, int format_id);
