@@ -1,0 +1,365 @@
+// The JBIG2 kit against jbig2dec: our encoder's files decode to the source
+// pixels, the segment index reads both file organisations, and a page is
+// decoded from the global segments and its own alone.
+#include "platform/jbig2/jb2encoder.h"
+#include "platform/jbig2/jb2index.h"
+#include "platform/jbig2/jb2kit.h"
+#include "platform/jbig2/testpages.h"
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvjb2::TestPage;
+using Bytes = std::vector<uint8_t>;
+
+struct MemoryFile {
+    Bytes bytes;
+    std::vector<std::pair<size_t, size_t>> reads;  // offset, size
+
+    static size_t Read(unsigned char* buffer, size_t offset, size_t size, void* user) {
+        auto* self = static_cast<MemoryFile*>(user);
+        self->reads.emplace_back(offset, size);
+        if (offset >= self->bytes.size())
+            return 0;
+        const size_t n = std::min(size, self->bytes.size() - offset);
+        std::memcpy(buffer, self->bytes.data() + offset, n);
+        return n;
+    }
+};
+
+JB2_Error CollectRow(const unsigned char* row, size_t index, size_t width, int32_t, void* user) {
+    auto* page = static_cast<TestPage*>(user);
+    if (index >= page->height || width != page->width)
+        return JB2_Error_Row_Callback;
+    std::memcpy(page->bits.data() + index * page->stride, row, page->stride);
+    return JB2_OK;
+}
+
+struct Decoded {
+    JB2_Error error = JB2_OK;
+    int32_t pages = 0;
+    TestPage page;
+};
+
+Decoded DecodeWithKit(MemoryFile& file, int32_t pageIndex) {
+    Decoded d;
+    JB2_Handle_Document doc = nullptr;
+    d.error = JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &file, nullptr, nullptr);
+    if (d.error)
+        return d;
+    int32_t w = 0, h = 0;
+    if (!(d.error = JB2_Document_Get_Property(doc, JB2_Property_Number_Of_Pages, &d.pages)) &&
+        !(d.error = JB2_Document_Set_Page(doc, pageIndex)) &&
+        !(d.error = JB2_Document_Get_Property(doc, JB2_Property_Page_Width, &w)) &&
+        !(d.error = JB2_Document_Get_Property(doc, JB2_Property_Page_Height, &h))) {
+        d.page.width = uint32_t(w);
+        d.page.height = uint32_t(h);
+        d.page.stride = (uint32_t(w) + 7) / 8;
+        d.page.bits.assign(d.page.stride * uint32_t(h), 0);
+        d.error = JB2_Document_Decompress_Page(doc, 1, 1, 0, 0, 0, 0, CollectRow, &d.page);
+    }
+    JB2_Document_End(&doc);
+    EXPECT_EQ(doc, nullptr);
+    return d;
+}
+
+// The pages of jbig2dec's PBM output (one P4 image after another).
+std::vector<TestPage> ParsePbm(const Bytes& pbm) {
+    std::vector<TestPage> pages;
+    size_t pos = 0;
+    auto number = [&]() {
+        while (pos < pbm.size() && (isspace(pbm[pos]) || pbm[pos] == '#')) {
+            if (pbm[pos] == '#')
+                while (pos < pbm.size() && pbm[pos] != '\n')
+                    ++pos;
+            else
+                ++pos;
+        }
+        uint32_t v = 0;
+        while (pos < pbm.size() && isdigit(pbm[pos]))
+            v = v * 10 + (pbm[pos++] - '0');
+        return v;
+    };
+    while (pos + 2 < pbm.size() && pbm[pos] == 'P' && pbm[pos + 1] == '4') {
+        pos += 2;
+        TestPage p;
+        p.width = number();
+        p.height = number();
+        ++pos;  // the one white space before the bits
+        p.stride = (p.width + 7) / 8;
+        if (pos + p.stride * p.height > pbm.size())
+            break;
+        p.bits.assign(pbm.begin() + long(pos), pbm.begin() + long(pos + p.stride * p.height));
+        pos += p.stride * p.height;
+        pages.push_back(std::move(p));
+    }
+    return pages;
+}
+
+std::vector<TestPage> DecodeWithTool(const Bytes& file) {
+    qvtest::TempFile in("jb2-");
+    if (!in.Write(file))
+        return {};
+    auto out = qvtest::RunTool({"jbig2dec", "-q", "-t", "pbm", "-o", "-", in.Path()});
+    return out ? ParsePbm(*out) : std::vector<TestPage>{};
+}
+
+// Pixels inside the width; bits past it never count.
+bool SamePixels(const TestPage& a, const TestPage& b) {
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
+
+qvjb2::EncodedPage Encode(const TestPage& p, bool tpgdon = true) {
+    return qvjb2::EncodePage(p.bits.data(), p.stride, p.width, p.height, tpgdon);
+}
+
+TEST(Jb2Encoder, FilesDecodeWithJbig2decToTheSourcePixels) {
+    if (!qvtest::ToolOrSkip("jbig2dec"))
+        return;
+    struct Case {
+        const char* what;
+        TestPage page;
+        bool tpgdon;
+    };
+    TestPage ones;  // all black: every context at its extreme
+    ones.width = 37;
+    ones.height = 9;
+    ones.stride = 5;
+    ones.bits.assign(45, 0xFF);
+    std::vector<Case> cases = {
+        {"one pixel", qvjb2::MakeNoisePage(1, 1, 1), true},
+        {"narrower than a byte", qvjb2::MakeNoisePage(7, 13, 2), true},
+        {"a byte wide", qvjb2::MakeNoisePage(8, 5, 3), false},
+        {"a bit over a byte", qvjb2::MakeNoisePage(9, 40, 4), true},
+        {"noise, no prediction", qvjb2::MakeNoisePage(300, 200, 5), false},
+        {"text, 1,701 wide", qvjb2::MakeTextPage(1701, 600, 6), true},
+        {"text, no prediction", qvjb2::MakeTextPage(640, 480, 7), false},
+        {"white", qvjb2::MakeTextPage(50, 1, 8), true},
+        {"black with garbage past the width", ones, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = qvjb2::WriteFile({Encode(c.page, c.tpgdon)});
+        const auto decoded = DecodeWithTool(file);
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_TRUE(SamePixels(decoded[0], c.page));
+        MemoryFile mem{file, {}};
+        const Decoded ours = DecodeWithKit(mem, 0);
+        ASSERT_EQ(ours.error, JB2_OK);
+        EXPECT_TRUE(SamePixels(ours.page, c.page));
+    }
+}
+
+TEST(Jb2Encoder, TextCompressesWellBelowOneBitAPixel) {
+    const TestPage page = qvjb2::MakeTextPage(2550, 3300, 11);
+    const size_t coded = Encode(page).coded.size();
+    EXPECT_LT(coded, page.bits.size() / 8);
+}
+
+// Multi-page files in every organisation the index reads: each page
+// through the kit matches the source and jbig2dec's decoding of the whole
+// file, and decoding page k reads none of the other pages' data.
+TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
+    const bool haveTool = qvtest::ToolOrSkip("jbig2dec");
+    std::vector<TestPage> sources;
+    std::vector<qvjb2::EncodedPage> pages;
+    for (uint32_t i = 0; i < 4; ++i) {
+        sources.push_back(qvjb2::MakeTextPage(400 + 37 * i, 300 + 11 * i, 20 + i));
+        pages.push_back(Encode(sources.back(), i % 2 == 0));
+        pages.back().xResolution = 11811 + i;
+        pages.back().yResolution = 11812 + i;
+    }
+    struct Case {
+        const char* what;
+        qvjb2::FileOptions options;
+    };
+    const Case cases[] = {
+        {"sequential", {true, false, false}},
+        {"random access", {false, false, false}},
+        {"sequential, unknown region lengths", {true, true, false}},
+        {"sequential with a global segment", {true, false, true}},
+        {"random access with a global segment", {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = qvjb2::WriteFile(pages, c.options);
+        std::vector<TestPage> whole;
+        if (haveTool) {
+            whole = DecodeWithTool(file);
+            ASSERT_EQ(whole.size(), sources.size());
+        }
+        MemoryFile probe{file, {}};
+        qvjb2::SegmentIndex index;
+        ASSERT_TRUE(index.Build([&](uint8_t* b, uint64_t o, size_t n) { return MemoryFile::Read(b, o, n, &probe); }));
+        EXPECT_EQ(index.Sequential(), c.options.sequential);
+        ASSERT_EQ(index.Pages().size(), sources.size());
+        EXPECT_EQ(index.Globals().size(), c.options.globalSegment ? 1u : 0u);
+        for (int32_t k = 3; k >= 0; --k) {
+            SCOPED_TRACE(k);
+            MemoryFile mem{file, {}};
+            const Decoded d = DecodeWithKit(mem, k);
+            ASSERT_EQ(d.error, JB2_OK);
+            EXPECT_EQ(d.pages, 4);
+            EXPECT_TRUE(SamePixels(d.page, sources[size_t(k)]));
+            if (haveTool) {
+                EXPECT_TRUE(SamePixels(d.page, whole[size_t(k)]));
+            }
+            const qvjb2::PageInfo& info = index.Pages()[size_t(k)];
+            EXPECT_EQ(info.xResolution, 11811u + uint32_t(k));
+            // The page's stream reads each chosen segment's data whole:
+            // no read may fetch another page's generic region.
+            for (size_t other = 0; other < index.Pages().size(); ++other) {
+                if (other == size_t(k))
+                    continue;
+                for (size_t si : index.Pages()[other].segments) {
+                    const qvjb2::Segment& s = index.Segments()[si];
+                    if (s.type != qvjb2::kImmediateGenericRegion)
+                        continue;
+                    for (auto [offset, size] : mem.reads) {
+                        EXPECT_FALSE(offset == s.dataOffset && size == s.dataLength)
+                            << "page " << other << " data read";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Jb2Index, PropertiesComeFromThePageInformation) {
+    TestPage p = qvjb2::MakeTextPage(123, 45, 3);
+    auto page = Encode(p);
+    page.xResolution = 7874;  // 200 dpi
+    page.yResolution = 3937;
+    MemoryFile mem{qvjb2::WriteFile({page, page}), {}};
+    JB2_Handle_Document doc = nullptr;
+    ASSERT_EQ(JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &mem, nullptr, nullptr), JB2_OK);
+    int32_t v = 0;
+    EXPECT_EQ(JB2_Document_Get_Property(doc, JB2_Property_Number_Of_Pages, &v), JB2_OK);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(JB2_Document_Set_Page(doc, 1), JB2_OK);
+    const std::pair<int32_t, int32_t> expected[] = {{JB2_Property_Page_Width, 123}, {JB2_Property_Page_Height, 45},
+                                                    {JB2_Property_Page_X_Resolution, 7874},
+                                                    {JB2_Property_Page_Y_Resolution, 3937}};
+    for (auto [property, value] : expected) {
+        EXPECT_EQ(JB2_Document_Get_Property(doc, property, &v), JB2_OK);
+        EXPECT_EQ(v, value) << property;
+    }
+    EXPECT_EQ(JB2_Document_Set_Page(doc, 2), JB2_Error_Invalid_Page);
+    EXPECT_EQ(JB2_Document_Set_Page(doc, -1), JB2_Error_Invalid_Page);
+    EXPECT_EQ(JB2_Document_Get_Property(doc, 99, &v), JB2_Error_Invalid_Property);
+    JB2_Document_End(&doc);
+}
+
+TEST(Jb2Index, DamagedFilesDoNotStart) {
+    const Bytes good = qvjb2::WriteFile({Encode(qvjb2::MakeTextPage(64, 64, 9))});
+    auto with = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    // header (9) + page count (4) = 13; first segment header at 13:
+    // number 13..16, flags 17, referred 18, page 19, length 20..23.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        JB2_Error expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, JB2_Error_Not_JBIG2},
+        {"id only", Bytes(good.begin(), good.begin() + 8), JB2_Error_Damaged_File},
+        {"id byte changed", with([](Bytes& b) { b[3] ^= 1; }), JB2_Error_Not_JBIG2},
+        {"cut inside the region data", Bytes(good.begin(), good.begin() + long(good.size() / 2)), JB2_Error_Damaged_File},
+        {"referred-to count 5", with([](Bytes& b) { b[18] = 5 << 5; }), JB2_Error_Damaged_File},
+        {"long referred-to count past the end", with([](Bytes& b) { b[18] = 0xE0; }), JB2_Error_Damaged_File},
+        {"page information too short", with([](Bytes& b) { b[23] = 3; }), JB2_Error_Damaged_File},
+        {"unknown length on page information", with([](Bytes& b) { std::memset(&b[20], 0xFF, 4); }), JB2_Error_Damaged_File},
+        {"data length past the end", with([](Bytes& b) { b[20] = 0x7F; }), JB2_Error_Damaged_File},
+        {"random access without end of file", with([](Bytes& b) { b[8] = 0; b.resize(b.size() - 11); }), JB2_Error_Damaged_File},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFile mem{c.bytes, {}};
+        JB2_Handle_Document doc = nullptr;
+        EXPECT_EQ(JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &mem, nullptr, nullptr),
+                  c.expected);
+        EXPECT_EQ(doc, nullptr);
+    }
+}
+
+TEST(Jb2Kit, DecodingBeyondTheMemoryCapFailsCleanly) {
+    const TestPage p = qvjb2::MakeTextPage(2000, 2000, 4);
+    MemoryFile mem{qvjb2::WriteFile({Encode(p)}), {}};
+    std::vector<std::string> messages;
+    const size_t previous = JB2_Set_Memory_Limit(100 * 1000);  // below the page's 500,000 bytes
+    JB2_Handle_Document doc = nullptr;
+    ASSERT_EQ(JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &mem,
+                                 [](const char* text, int kind, void* user) {
+                                     static_cast<std::vector<std::string>*>(user)->push_back(
+                                         std::to_string(kind) + " " + text);
+                                 },
+                                 &messages),
+              JB2_OK);
+    TestPage out = p;
+    EXPECT_EQ(JB2_Document_Decompress_Page(doc, 1, 1, 0, 0, 0, 0, CollectRow, &out), JB2_Error_Memory_Limit);
+    EXPECT_FALSE(messages.empty());
+    JB2_Set_Memory_Limit(previous);
+    EXPECT_EQ(JB2_Document_Decompress_Page(doc, 1, 1, 0, 0, 0, 0, CollectRow, &out), JB2_OK);
+    JB2_Document_End(&doc);
+}
+
+TEST(Jb2Kit, CompressionMakesADocumentThatExportsWhole) {
+    const TestPage p = qvjb2::MakeTextPage(333, 77, 5);
+    JB2_Handle_Compress c = nullptr;
+    ASSERT_EQ(JB2_Compress_Start(&c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Line(c, p.bits.data()), JB2_Error_Invalid_Argument);  // no size yet
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Page_Width, 333), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Page_Height, 77), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Page_X_Resolution, 11811), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Generic_Coder, JB2_Generic_Coder_MMR), JB2_Error_Invalid_Property);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Generic_Coder, JB2_Generic_Coder_Arithmetic), JB2_OK);
+    for (uint32_t y = 0; y < p.height; ++y)
+        ASSERT_EQ(JB2_Compress_Line(c, p.bits.data() + y * p.stride), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Line(c, p.bits.data()), JB2_Error_Invalid_Argument);  // one too many
+    JB2_Handle_Document doc = nullptr;
+    ASSERT_EQ(JB2_Compress_End(&c, &doc), JB2_OK);
+    EXPECT_EQ(c, nullptr);
+    Bytes written;
+    ASSERT_EQ(JB2_Document_Export_Document(
+                  doc,
+                  [](const unsigned char* b, size_t offset, size_t size, void* user) {
+                      auto* out = static_cast<Bytes*>(user);
+                      if (offset != out->size())
+                          return size_t(0);
+                      out->insert(out->end(), b, b + size);
+                      return size;
+                  },
+                  &written, JB2_Export_Standalone_File),
+              JB2_OK);
+    JB2_Document_End(&doc);
+    MemoryFile mem{written, {}};
+    const Decoded d = DecodeWithKit(mem, 0);
+    ASSERT_EQ(d.error, JB2_OK);
+    EXPECT_TRUE(SamePixels(d.page, p));
+
+    // An unfinished compression ends without a document.
+    ASSERT_EQ(JB2_Compress_Start(&c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Page_Width, 10), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Set_Property(c, JB2_Property_Page_Height, 10), JB2_OK);
+    EXPECT_EQ(JB2_Compress_Line(c, p.bits.data()), JB2_OK);
+    EXPECT_EQ(JB2_Compress_End(&c, &doc), JB2_Error_Invalid_Argument);
+    EXPECT_EQ(doc, nullptr);
+}
+
+}  // namespace
