@@ -2,12 +2,14 @@
 // file identification check, pages loaded singly and through multi-page
 // handles, saves checked against jbig2dec, and every failure reported as a
 // message with nothing raised into FreeImage.
+#include "base/sdlogger.h"
 #include "image/jbig2file.h"
 #include "image/plugins.h"
 #include "platform/fs/faultfs.h"
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/jbig2/jb2kit.h"
 #include "platform/jbig2/testpages.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,11 @@ Bytes MultiPageFile(const std::vector<TestPage>& pages, bool sequential) {
     qvjb2::FileOptions options;
     options.sequential = sequential;
     return qvjb2::WriteFile(encoded, options);
+}
+
+std::string LogFile() {
+    const std::string configured = CSDLogger::GetLogger() ? CSDLogger::GetLogger()->GetLogFileName() : "";
+    return configured.empty() ? CSDLogger::DefaultLogFileName() : configured;
 }
 
 class Jbig2Plugin : public ::testing::Test {
@@ -264,6 +271,16 @@ TEST_F(Jbig2Plugin, FailuresAreReportedNotRaised) {
         ASSERT_EQ(g_messages.size(), 1u);
         EXPECT_EQ(g_messages[0], c.message);
     }
+
+    // The decoder's own account of a failure goes to the log.
+    CSDLogger::GetLogger()->SetLogLevel(2);
+    const size_t logged = qvtest::ReadText(LogFile()).size();
+    const size_t previous = JB2_Set_Memory_Limit(300);
+    Stream s(good);
+    EXPECT_EQ(p.load_proc(&s.io, s.Handle(), 0, 0, p.open_proc(&s.io, s.Handle(), TRUE)), nullptr);
+    JB2_Set_Memory_Limit(previous);
+    const std::string log = qvtest::ReadText(LogFile()).substr(logged);
+    EXPECT_NE(log.find("JBIG2 Error   : "), std::string::npos) << log;
 
     // The page count of a damaged file is 0, with the reason reported.
     g_messages.clear();
