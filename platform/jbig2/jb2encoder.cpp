@@ -2,6 +2,7 @@
 
 #include "platform/jbig2/jb2index.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qvjb2 {
@@ -214,13 +215,16 @@ std::vector<uint8_t> WriteFile(const std::vector<EncodedPage>& pages, const File
         const EncodedPage& p = pages[i];
         const uint32_t assoc = uint32_t(i + 1);
         Seg info{number++, 48, assoc, {}};
+        const bool striped = options.stripedUnknownHeight;
         Put32(info.data, p.width);
-        Put32(info.data, p.height);
+        Put32(info.data, striped ? 0xffffffff : p.height);
         Put32(info.data, p.xResolution);
         Put32(info.data, p.yResolution);
         info.data.push_back(0x01);  // eventually lossless, white default, OR
-        info.data.push_back(0);     // not striped
-        info.data.push_back(0);
+        // striping: bit 15 striped, the rest the largest stripe
+        const uint32_t stripe = striped ? 0x8000 | std::min<uint32_t>(p.height, 0x7fff) : 0;
+        info.data.push_back(uint8_t(stripe >> 8));
+        info.data.push_back(uint8_t(stripe));
         segs.push_back(std::move(info));
 
         Seg region{number++, 38, assoc, {}};
@@ -238,6 +242,11 @@ std::vector<uint8_t> WriteFile(const std::vector<EncodedPage>& pages, const File
         if (region.unknownLength)
             Put32(region.data, p.height);  // the row count after the marker
         segs.push_back(std::move(region));
+        if (striped) {
+            Seg end{number++, 50, assoc, {}};
+            Put32(end.data, p.height - 1);  // the stripe's last row
+            segs.push_back(std::move(end));
+        }
 
         segs.push_back(Seg{number++, 49, assoc, {}});
     }

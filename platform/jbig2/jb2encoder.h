@@ -63,6 +63,9 @@ struct FileOptions {
     bool unknownLength = false;
     // Put one global segment (an extension that decoders skip) first.
     bool globalSegment = false;
+    // Give each page an unknown height (0xffffffff) and one stripe, whose
+    // end-of-stripe segment tells the height.
+    bool stripedUnknownHeight = false;
 };
 
 // A standalone file: header, then per page its page information, generic

@@ -186,11 +186,12 @@ TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
         qvjb2::FileOptions options;
     };
     const Case cases[] = {
-        {"sequential", {true, false, false}},
-        {"random access", {false, false, false}},
-        {"sequential, unknown region lengths", {true, true, false}},
-        {"sequential with a global segment", {true, false, true}},
-        {"random access with a global segment", {false, false, true}},
+        {"sequential", {true, false, false, false}},
+        {"random access", {false, false, false, false}},
+        {"sequential, unknown region lengths", {true, true, false, false}},
+        {"sequential with a global segment", {true, false, true, false}},
+        {"random access with a global segment", {false, false, true, false}},
+        {"random access, striped pages of unknown height", {false, false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
