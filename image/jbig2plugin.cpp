@@ -25,9 +25,20 @@ void ReportUnknown(const char* entry) {
                                                              "() JBIG2 plugin ecountered an unknown exception.");
 }
 
-const char* DLL_CALLCONV Format() { return "JBIG2"; }
-const char* DLL_CALLCONV Description() { return "Joint Bi-level Image Group 2"; }
-const char* DLL_CALLCONV Extension() { return g_extensions.c_str(); }
+const char* DLL_CALLCONV Format() {
+    SDLOG_DEBUG("PluginJBIG2::Format");
+    return "JBIG2";
+}
+
+const char* DLL_CALLCONV Description() {
+    SDLOG_DEBUG("PluginJBIG2::Description");
+    return "Joint Bi-level Image Group 2";
+}
+
+const char* DLL_CALLCONV Extension() {
+    SDLOG_DEBUG("PluginJBIG2::Extension");
+    return g_extensions.c_str();
+}
 
 void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle, BOOL) {
     SDLOG_DEBUG("PluginJBIG2::Open");
