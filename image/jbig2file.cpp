@@ -34,9 +34,9 @@ unsigned DLL_CALLCONV Write(void* buffer, unsigned size, unsigned count, fi_hand
 
 int DLL_CALLCONV Seek(fi_handle handle, long offset, int origin) {
     auto* s = static_cast<MemoryStream*>(handle);
-    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(s->position) : long(s->bytes.size());
     if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
         return -1;
+    const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(s->position) : long(s->bytes.size());
     if (offset < -base || (offset > 0 && base > LONG_MAX - offset))
         return -1;
     s->position = size_t(base + offset);
