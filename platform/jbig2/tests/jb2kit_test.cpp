@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,6 +236,39 @@ TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
                 }
             }
         }
+    }
+}
+
+// The example stream printed in T.88 (three pages of symbol dictionaries,
+// text, generic, refinement and halftone regions, segments referring to
+// global and earlier segments): each page decoded alone, last first, is the
+// page jbig2dec decodes from the whole file.
+TEST(Jb2Index, TheStandardsExampleDecodesPageByPage) {
+    MemoryFile file;
+    if (FILE* f = std::fopen("data/annex_h.jb2", "rb")) {
+        int ch;
+        while ((ch = std::fgetc(f)) != EOF)
+            file.bytes.push_back(uint8_t(ch));
+        std::fclose(f);
+    }
+    ASSERT_EQ(file.bytes.size(), 860u);
+    if (!qvtest::ToolOrSkip("jbig2dec"))
+        return;
+    const std::vector<TestPage> whole = DecodeWithTool(file.bytes);
+    ASSERT_EQ(whole.size(), 3u);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{64, 56}, {64, 56}, {37, 8}};
+    for (int32_t k = 2; k >= 0; --k) {
+        SCOPED_TRACE(k);
+        const Decoded d = DecodeWithKit(file, k);
+        ASSERT_EQ(d.error, JB2_OK);
+        EXPECT_EQ(d.pages, 3);
+        EXPECT_EQ(d.page.width, sizes[k].first);
+        EXPECT_EQ(d.page.height, sizes[k].second);
+        EXPECT_TRUE(SamePixels(d.page, whole[size_t(k)]));
+        bool ink = false;
+        for (uint8_t b : d.page.bits)
+            ink = ink || b;
+        EXPECT_TRUE(ink);
     }
 }
 
