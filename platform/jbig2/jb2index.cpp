@@ -49,6 +49,9 @@ private:
 
 // A header longer than this is damage, whatever the file's length.
 constexpr uint64_t kMaxHeaderLength = 1u << 20;
+// More segments than this is no page collection anyone scanned: the index
+// of a file of tiny segments would otherwise outgrow the file fourfold.
+constexpr size_t kMaxSegments = size_t(1) << 20;
 
 bool ParseHeader(CachedReader& r, uint64_t at, Segment& s, bool& unknown, std::string& why) {
     uint8_t fixed[6];
@@ -180,6 +183,8 @@ bool SegmentIndex::Build(const ReadFn& read) {
                 return Fail(why);
             if (s.dataLength > 0 && !r.Has(s.dataOffset + s.dataLength - 1))
                 return Fail("segment data cut short");
+            if (m_segments.size() == kMaxSegments)
+                return Fail("too many segments");
             m_segments.push_back(s);
             pos = s.dataOffset + s.dataLength;
             if (s.type == kEndOfFile)
@@ -195,6 +200,8 @@ bool SegmentIndex::Build(const ReadFn& read) {
                 return Fail(why);
             pos += s.headerLength;
             ended = s.type == kEndOfFile;
+            if (m_segments.size() == kMaxSegments)
+                return Fail("too many segments");
             m_segments.push_back(s);
             unknown.push_back(unk);
         }
