@@ -117,7 +117,7 @@ TEST(TranscriptCompare, MappingEdges)
     EXPECT_EQ("none", c.Map({0, 3, 0}, {0, 3, 0}));
     const cu::CSLine* last = static_cast<const cu::CSLine*>(c.sync.GetDirtyLines()->At(3));
     ASSERT_EQ(1u, last->GetWords().size());
-    EXPECT_EQ(300u % 256, last->GetWords()[0]->GetStart().GetColumn());
+    EXPECT_EQ(300u % 256, last->GetWords()[0].GetStart().GetColumn());
 }
 
 TEST(TranscriptCompare, NoWordsAndSecondComparison)
