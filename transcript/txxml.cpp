@@ -70,26 +70,31 @@ void ForEachRow(std::string_view text, uint32_t startColumn, uint32_t endColumn,
     }
 }
 
-// A generous guess at a transcript's document: each row costs its Line,
-// SpanRef and Span markup (about 200 bytes with the indentation) and its
-// text twice at most as escaped, plus the head. Space beyond the document
-// is address space that is never touched, so erring high costs little,
-// while a low guess only means one more growth.
+// A generous guess at a transcript's document from a sample of its pages
+// spread over the file: each row costs its Line, SpanRef and Span markup
+// (about 200 bytes with the indentation) and its text twice at most as
+// escaped, and the sample's mean is taken for every page with half as much
+// again to spare. Space beyond the document is address space that is never
+// touched, so erring high costs little, while a low guess only means one
+// more growth.
 size_t ExpectedSize(CTXFile& transcript)
 {
     constexpr size_t kPerRow = 256;
-    size_t size = 4096;
+    constexpr uint32_t kSamples = 32;
     const uint32_t count = transcript.GetPageCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CTranscriptPage* page = transcript.GetPage(i);
+    const uint32_t samples = std::min(count, kSamples);
+    size_t sampled = 0;
+    for (uint32_t s = 0; s < samples; ++s) {
+        CTranscriptPage* page = transcript.GetPage(uint32_t(uint64_t(s) * count / samples));
         if (!page)
             continue;
-        size += 128;
+        sampled += 128;
         for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
-            size += kPerRow * line->CountRows() + 2 * size_t(line->GetTextLength()) + 2 * line->GetText2Length();
+            sampled += kPerRow * line->CountRows() + 2 * size_t(line->GetTextLength()) + 2 * line->GetText2Length();
         transcript.ReleasePage(page);
     }
-    return size;
+    const size_t perPage = samples ? sampled / samples : 0;
+    return 4096 + perPage * count + perPage * count / 2;
 }
 
 }  // namespace

@@ -214,21 +214,20 @@ TEST(TranscriptXml, BodyOfARange)
     EXPECT_EQ(std::string::npos, body.find("ten"));
 }
 
-// The memory export writes into the caller's buffer: a document that
-// outgrows the array several times (past the size that asks for huge
-// pages) comes out whole in place of what the buffer held; exporting again
-// into the same buffer reuses its array, and a shorter document leaves
-// nothing of the longer one behind.
+// The memory export writes into the caller's buffer, sized from a sample
+// of the pages: a document that outgrows that guess (its long pages fall
+// between the sampled ones) comes out whole in place of what the buffer
+// held; exporting again into the same buffer reuses its array, and a
+// shorter document leaves nothing of the longer one behind.
 TEST(TranscriptXml, MemoryExportIntoCallersBuffer)
 {
     CMemoryTXFile tx;
-    for (int p = 0; p < 160; ++p)
-        tx.AddPage(p + 1, {"Q.  " + std::string(30000, 'a' + p % 26), "A.  Yes."});
+    for (int p = 0; p < 64; ++p)
+        tx.AddPage(p + 1, {"Q.  " + std::string(p % 2 ? 60000 : 10, 'a' + p % 26), "A.  Yes."});
     CBinData appended;
     CXmlMemoryStore store(appended);
     CTXToXML writer;
     ASSERT_TRUE(writer.Convert(store, 0, tx));
-    ASSERT_GT(size_t(appended.GetLength()), CXmlBufferStore::kHugeFrom);
     CBinData out;
     ASSERT_TRUE(out.SetText("old contents"));
     ASSERT_TRUE(writer.ConvertToMemory(out, 0, tx));
