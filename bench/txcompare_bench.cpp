@@ -1,13 +1,18 @@
 // Transcript comparison against git's patience diff: two versions of a
 // 2,500-page transcript (25 lines a page) in which 1% of the lines were
-// edited (one word changed). Ours: the comparer reading both transcripts
-// and aligning lines and words. Theirs: `git diff --no-index --patience` of
-// the two transcripts' text exports (one line a line), process start
-// included. The summary prints both times and ours / git's, and our time
-// for twice the pages against it (2 is linear).
+// edited (one word added). Ours: the comparer reading both transcripts
+// and aligning lines and words, once from transcripts held in memory and
+// once as a user runs it, from the two transcript files (copied, opened
+// through the session manager, every page decoded). Theirs: `git diff
+// --no-index --patience` of the two transcripts' text exports (one line a
+// line), process start included. The summary prints both times and ours /
+// git's, and our time for twice the pages against it (2 is linear).
 #include "transcript/txcompare.h"
 
 #include "bench/bench_report.h"
+#include "ptxfixture.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 
 #include <benchmark/benchmark.h>
@@ -68,12 +73,30 @@ struct Fixture {
         cleanText = folder + "/clean.txt";
         Export(lines, dirtyText);
         Export(edited, cleanText);
+        dirtyFile = folder + "/dirty.ptx";
+        cleanFile = folder + "/clean.ptx";
+        if (!WriteTranscript(lines, dirtyFile) || !WriteTranscript(edited, cleanFile))
+            std::abort();
     }
     ~Fixture()
     {
-        ::unlink(dirtyText.c_str());
-        ::unlink(cleanText.c_str());
+        for (const std::string* path : {&dirtyText, &cleanText, &dirtyFile, &cleanFile})
+            ::unlink(path->c_str());
         ::rmdir(folder.c_str());
+    }
+    bool WriteTranscript(const std::vector<std::string>& lines, const std::string& path) const
+    {
+        ptxfixture::Spec spec;
+        for (int p = 0; p < pageCount; ++p) {
+            ptxfixture::Record record;
+            for (int l = 0; l < kLinesPerPage; ++l)
+                record.lines.push_back({static_cast<uint16_t>(l + 1), lines[size_t(p * kLinesPerPage + l)], {}});
+            ptxfixture::Page page;
+            page.pageNumber = static_cast<uint32_t>(p + 1);
+            page.record = ptxfixture::EncodeRecord(record);
+            spec.pages.push_back(std::move(page));
+        }
+        return ptxfixture::WriteFile(path, ptxfixture::Build(spec, folder));
     }
     void Fill(qvtest::CMemoryTXFile& tx, const std::vector<std::string>& lines) const
     {
@@ -96,7 +119,7 @@ struct Fixture {
     int pageCount;
     qvtest::CMemoryTXFile dirty;
     qvtest::CMemoryTXFile clean;
-    std::string folder, dirtyText, cleanText;
+    std::string folder, dirtyText, cleanText, dirtyFile, cleanFile;
 };
 
 Fixture& Data(int pages = kPages)
@@ -132,6 +155,26 @@ void BM_CompareOurs(benchmark::State& state)
 }
 BENCHMARK(BM_CompareOurs)->Arg(kPages)->Arg(2 * kPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The user's path: the two transcript files, through the session manager.
+void BM_CompareFiles(benchmark::State& state)
+{
+    Fixture& f = Data();
+    CTXSessionMgr sessions;
+    CTXSessionMgr* before = SetSessionManager(&sessions);
+    int percentage = 0;
+    for (auto _ : state) {
+        cu::CSyncTran sync;
+        if (!sync.CompareFiles(f.dirtyFile, f.cleanFile)) {
+            state.SkipWithError("comparison of the files failed");
+            break;
+        }
+        percentage = sync.GetMatchPercentage();
+    }
+    SetSessionManager(before);
+    state.counters["match_pct"] = percentage;
+}
+BENCHMARK(BM_CompareFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_CompareGitPatience(benchmark::State& state)
 {
     Fixture& f = Data();
@@ -152,6 +195,8 @@ int main(int argc, char** argv)
         argc, argv, qvbench::RealTime,
         [](const qvbench::SummaryReporter& r) {
             r.PrintPair(48, "compare 2,500 pages, 1% edited (ms)", "git --patience", "BM_CompareOurs/2500",
+                        "BM_CompareGitPatience");
+            r.PrintPair(48, "compare 2,500-page files, 1% edited (ms)", "git --patience", "BM_CompareFiles",
                         "BM_CompareGitPatience");
             r.PrintPair(48, "compare 5,000 pages against 2,500 (ms)", "2,500 pages", "BM_CompareOurs/5000",
                         "BM_CompareOurs/2500");

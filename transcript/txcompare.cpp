@@ -5,7 +5,11 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 
+#include <array>
+#include <memory>
+#include <new>
 #include <ostream>
+#include <tuple>
 
 namespace cu {
 
@@ -21,14 +25,31 @@ uint32_t LineKey(uint32_t page, uint32_t line)
 
 }  // namespace
 
+namespace {
+
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '.', ',', '\t', '\n', '!', ';', ':', '?'})
+        table[c] = true;
+    return table;
+}();
+
+inline bool Separates(char c)
+{
+    return kSeparators[static_cast<unsigned char>(c)];
+}
+
+// One character's term of the hash at place k with power = M^k.
+inline uint32_t Term(char ch, uint32_t power, uint32_t k)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch))) * power * k;
+}
+
+}  // namespace
+
 bool IsSeparator(char c)
 {
-    switch (c) {
-    case ' ': case '.': case ',': case '\t': case '\n': case '!': case ';': case ':': case '?':
-        return true;
-    default:
-        return false;
-    }
+    return Separates(c);
 }
 
 uint32_t TextHash(std::string_view text)
@@ -37,12 +58,11 @@ uint32_t TextHash(std::string_view text)
     uint32_t power = 1;
     uint32_t k = 0;
     for (char ch : text) {
-        if (IsSeparator(ch))
+        if (Separates(ch))
             continue;
         ++k;
         power *= kHashMultiplier;
-        const uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch)));
-        hash += c * power * k;
+        hash += Term(ch, power, k);
     }
     return hash;
 }
@@ -62,7 +82,12 @@ bool CDataItem::SetCounterpart(CDataItem*)
 void CDataItem::Dump(std::ostream&) const {}
 
 CSWord::CSWord(std::string_view text, const CTranscriptPoint& start, const CTranscriptPoint& end)
-    : CDataItem(kWord), m_key(TextHash(text.substr(0, kWordKeyLength))), m_start(start), m_end(end)
+    : CSWord(TextHash(text.substr(0, kWordKeyLength)), start, end)
+{
+}
+
+CSWord::CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end)
+    : CDataItem(kWord), m_key(key), m_start(start), m_end(end)
 {
 }
 
@@ -91,27 +116,55 @@ void CSWord::Dump(std::ostream& out) const
 }
 
 CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
-    : CDataItem(kLine), m_line(line), m_page(page), m_key(TextHash(text))
+    : CDataItem(kLine), m_line(line), m_page(page), m_key(0)
 {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        count += !Separates(text[i]) && (i == 0 || Separates(text[i - 1]));
+    if (count == 0)
+        return;
+    // The words share one block; the line's key and each word's key come
+    // from the same pass over the text.
+    m_words = std::allocator<CSWord>().allocate(count);
+    uint32_t lineHash = 0;
+    uint32_t linePower = 1;
+    uint32_t lineK = 0;
     size_t i = 0;
     while (i < text.size()) {
-        if (IsSeparator(text[i])) {
+        if (Separates(text[i])) {
             ++i;
             continue;
         }
         const size_t start = i;
-        while (i < text.size() && !IsSeparator(text[i]))
-            ++i;
-        m_words.push_back(std::make_unique<CSWord>(text.substr(start, i - start),
-                                                   CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
-                                                   CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF)));
+        uint32_t wordHash = 0;
+        uint32_t wordPower = 1;
+        uint32_t wordK = 0;
+        for (; i < text.size() && !Separates(text[i]); ++i) {
+            const char ch = text[i];
+            ++lineK;
+            linePower *= kHashMultiplier;
+            lineHash += Term(ch, linePower, lineK);
+            if (wordK < kWordKeyLength) {
+                ++wordK;
+                wordPower *= kHashMultiplier;
+                wordHash += Term(ch, wordPower, wordK);
+            }
+        }
+        new (m_words + m_wordCount) CSWord(wordHash, CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
+                                           CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF));
+        ++m_wordCount;
     }
+    m_key = lineHash;
 }
 
 CSLine::~CSLine()
 {
     if (m_partner)
         m_partner->m_partner = nullptr;
+    for (size_t i = m_wordCount; i > 0; --i)
+        m_words[i - 1].~CSWord();
+    if (m_words)
+        std::allocator<CSWord>().deallocate(m_words, m_wordCount);
 }
 
 bool CSLine::Match(CDataItem* other)
@@ -123,9 +176,9 @@ bool CSLine::Match(CDataItem* other)
         return false;
     m_partner = line;
     line->m_partner = this;
-    for (const auto& word : m_words) {
-        for (const auto& theirs : line->m_words) {
-            if (word->Match(theirs.get()))
+    for (CSWord& word : GetWords()) {
+        for (CSWord& theirs : line->GetWords()) {
+            if (word.Match(&theirs))
                 break;
         }
     }
@@ -139,14 +192,14 @@ void CSLine::Dump(std::ostream& out) const
 
 CSWord* CSLine::FindWordAt(uint32_t column, bool preferNext) const
 {
-    for (size_t i = 0; i < m_words.size(); ++i) {
-        CSWord* word = m_words[i].get();
+    for (size_t i = 0; i < m_wordCount; ++i) {
+        CSWord* word = &m_words[i];
         if (column < word->GetStart().GetColumn())
-            return preferNext || i == 0 ? word : m_words[i - 1].get();
+            return preferNext || i == 0 ? word : &m_words[i - 1];
         if (column <= word->GetEnd().GetColumn())
             return word;
     }
-    return m_words.empty() ? nullptr : m_words.back().get();
+    return m_wordCount == 0 ? nullptr : &m_words[m_wordCount - 1];
 }
 
 CSection::CSection(uint32_t number, int type, CSList* list, size_t first, size_t last)
@@ -225,7 +278,7 @@ CSList::~CSList()
 
 void CSList::Append(CDataItem* item)
 {
-    item->m_index = m_items.size();
+    item->m_index = static_cast<uint32_t>(m_items.size());
     m_items.push_back(item);
 }
 
@@ -286,23 +339,86 @@ CDataItem* CSList::SkipRun()
     return m_items[m_cursor];
 }
 
+namespace {
+
+// Keys are hashes already; the multiply spreads their low bits.
+inline size_t Slot(uint32_t key, size_t mask)
+{
+    return static_cast<size_t>((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+void CBinTree::Grow()
+{
+    std::vector<Entry> old = std::move(m_entries);
+    m_entries.assign(old.empty() ? 16 : old.size() * 2, Entry{0, 0, nullptr});
+    const size_t mask = m_entries.size() - 1;
+    for (const Entry& e : old) {
+        if (e.count == 0)
+            continue;
+        size_t at = Slot(e.key, mask);
+        while (m_entries[at].count != 0)
+            at = (at + 1) & mask;
+        m_entries[at] = e;
+    }
+}
+
+void CBinTree::Reserve(size_t count)
+{
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size <= m_entries.size())
+        return;
+    if (m_used == 0) {
+        m_entries.assign(size, Entry{0, 0, nullptr});
+        return;
+    }
+    while (m_entries.size() < size)
+        Grow();
+}
+
 void CBinTree::Insert(CDataItem* item)
 {
-    auto [it, added] = m_entries.try_emplace(item->GetKey(), Entry{1, item});
-    if (!added)
-        ++it->second.count;
+    if (2 * (m_used + 1) > m_entries.size())
+        Grow();
+    const uint32_t key = item->GetKey();
+    const size_t mask = m_entries.size() - 1;
+    size_t at = Slot(key, mask);
+    while (m_entries[at].count != 0) {
+        if (m_entries[at].key == key) {
+            ++m_entries[at].count;
+            return;
+        }
+        at = (at + 1) & mask;
+    }
+    m_entries[at] = Entry{key, 1, item};
+    ++m_used;
+}
+
+const CBinTree::Entry* CBinTree::Lookup(uint32_t key) const
+{
+    if (m_entries.empty())
+        return nullptr;
+    const size_t mask = m_entries.size() - 1;
+    for (size_t at = Slot(key, mask); m_entries[at].count != 0; at = (at + 1) & mask) {
+        if (m_entries[at].key == key)
+            return &m_entries[at];
+    }
+    return nullptr;
 }
 
 uint32_t CBinTree::Count(uint32_t key) const
 {
-    const auto it = m_entries.find(key);
-    return it == m_entries.end() ? 0 : it->second.count;
+    const Entry* e = Lookup(key);
+    return e ? e->count : 0;
 }
 
 CDataItem* CBinTree::Find(uint32_t key) const
 {
-    const auto it = m_entries.find(key);
-    return it == m_entries.end() ? nullptr : it->second.first;
+    const Entry* e = Lookup(key);
+    return e ? e->first : nullptr;
 }
 
 // ---- Progress
@@ -395,13 +511,16 @@ bool CSync::MatchSections(CSection& a, CSection& b)
 
     CBinTree ta;
     CBinTree tb;
-    for (size_t i = a.GetFirst(); i <= a.GetLast(); ++i) {
-        if (!list1->At(i)->HasMatch())
-            ta.Insert(list1->At(i));
-    }
-    for (size_t j = b.GetFirst(); j <= b.GetLast(); ++j) {
-        if (!list2->At(j)->HasMatch())
-            tb.Insert(list2->At(j));
+    std::vector<CDataItem*> unpaired;
+    for (auto [list, section, tree] : {std::tuple{list1, &a, &ta}, std::tuple{list2, &b, &tb}}) {
+        unpaired.clear();
+        for (size_t i = section->GetFirst(); i <= section->GetLast(); ++i) {
+            if (!list->At(i)->HasMatch())
+                unpaired.push_back(list->At(i));
+        }
+        tree->Reserve(unpaired.size());
+        for (CDataItem* item : unpaired)
+            tree->Insert(item);
     }
     // Items that occur once on each side anchor a run. Each item knows its
     // place, so the run starts at once, without a search of the list.
@@ -537,9 +656,13 @@ void CSync::BuildWordLists()
     m_cleanWords = std::make_unique<CSList>(false);
     for (auto [lines, words] : {std::pair{m_dirtyLines.get(), m_dirtyWords.get()},
                                 std::pair{m_cleanLines.get(), m_cleanWords.get()}}) {
+        size_t count = 0;
+        for (size_t i = 0; i < lines->GetCount(); ++i)
+            count += static_cast<CSLine*>(lines->At(i))->GetWords().size();
+        words->Reserve(count);
         for (size_t i = 0; i < lines->GetCount(); ++i) {
-            for (const auto& word : static_cast<CSLine*>(lines->At(i))->GetWords())
-                words->Append(word.get());
+            for (CSWord& word : static_cast<CSLine*>(lines->At(i))->GetWords())
+                words->Append(&word);
         }
     }
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,7 +72,7 @@ public:
 private:
     friend class CSList;
     int m_kind;
-    size_t m_index = 0;
+    uint32_t m_index = 0;
 };
 
 class CSWord : public CDataItem {
@@ -89,6 +90,9 @@ public:
     const CTranscriptPoint& GetEnd() const { return m_end; }
 
 private:
+    friend class CSLine;
+    CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end);
+
     CSWord* m_partner = nullptr;
     uint32_t m_key;
     CTranscriptPoint m_start;
@@ -98,8 +102,11 @@ private:
 class CSLine : public CDataItem {
 public:
     // Splits the text into words (maximal runs of non-separators; a word's
-    // key is taken over its first 128 characters; columns wrap at 256).
+    // key is taken over its first 128 characters; columns wrap at 256). The
+    // words live in one block of the line's, in order.
     CSLine(std::string_view text, uint16_t page, uint8_t line);
+    CSLine(const CSLine&) = delete;
+    CSLine& operator=(const CSLine&) = delete;
     ~CSLine() override;
 
     uint32_t GetKey() const override { return m_key; }
@@ -111,7 +118,7 @@ public:
 
     uint16_t GetPage() const { return m_page; }
     uint8_t GetLine() const { return m_line; }
-    const std::vector<std::unique_ptr<CSWord>>& GetWords() const { return m_words; }
+    std::span<CSWord> GetWords() const { return {m_words, m_wordCount}; }
     // The word at column: see the mapping rules in the source.
     CSWord* FindWordAt(uint32_t column, bool preferNext) const;
 
@@ -120,7 +127,8 @@ private:
     uint16_t m_page;
     uint32_t m_key;
     CSLine* m_partner = nullptr;
-    std::vector<std::unique_ptr<CSWord>> m_words;
+    CSWord* m_words = nullptr;
+    size_t m_wordCount = 0;
 };
 
 class CSList;
@@ -172,6 +180,7 @@ public:
     ~CSList();
 
     void Append(CDataItem* item);
+    void Reserve(size_t count) { m_items.reserve(count); }
     size_t GetCount() const { return m_items.size(); }
     bool Empty() const { return m_items.empty(); }
     CDataItem* At(size_t index) const { return m_items[index]; }
@@ -196,19 +205,27 @@ private:
     bool m_owning;
 };
 
-// Counts of keys and the first item of each.
+// Counts of keys and the first item of each: an open-addressed table that
+// doubles at half full, so a section's items go in without a node apiece.
 class CBinTree {
 public:
+    // Room for count keys without growing.
+    void Reserve(size_t count);
     void Insert(CDataItem* item);
     uint32_t Count(uint32_t key) const;
     CDataItem* Find(uint32_t key) const;
 
 private:
     struct Entry {
-        uint32_t count;
+        uint32_t key;
+        uint32_t count;  // 0: a free slot
         CDataItem* first;
     };
-    std::unordered_map<uint32_t, Entry> m_entries;
+    const Entry* Lookup(uint32_t key) const;
+    void Grow();
+
+    std::vector<Entry> m_entries;
+    size_t m_used = 0;
 };
 
 // Shows the progress of a long step in the application's progress window

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +68,33 @@ void ForEachRow(std::string_view text, uint32_t startColumn, uint32_t endColumn,
         else
             break;
     }
+}
+
+// A generous guess at a transcript's document from a sample of its pages
+// spread over the file: each row costs its Line, SpanRef and Span markup
+// (about 200 bytes with the indentation) and its text twice at most as
+// escaped, and the sample's mean is taken for every page with half as much
+// again to spare. Space beyond the document is address space that is never
+// touched, so erring high costs little, while a low guess only means one
+// more growth.
+size_t ExpectedSize(CTXFile& transcript)
+{
+    constexpr size_t kPerRow = 256;
+    constexpr uint32_t kSamples = 32;
+    const uint32_t count = transcript.GetPageCount();
+    const uint32_t samples = std::min(count, kSamples);
+    size_t sampled = 0;
+    for (uint32_t s = 0; s < samples; ++s) {
+        CTranscriptPage* page = transcript.GetPage(uint32_t(uint64_t(s) * count / samples));
+        if (!page)
+            continue;
+        sampled += 128;
+        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
+            sampled += kPerRow * line->CountRows() + 2 * size_t(line->GetTextLength()) + 2 * line->GetText2Length();
+        transcript.ReleasePage(page);
+    }
+    const size_t perPage = samples ? sampled / samples : 0;
+    return 4096 + perPage * count + perPage * count / 2;
 }
 
 }  // namespace
@@ -132,42 +161,77 @@ bool CXmlMemoryStore::Write(const void* bytes, size_t n)
     return m_ok;
 }
 
-bool CXmlChunkStore::Write(const void* bytes, size_t n)
+namespace {
+
+// Asks for huge pages over the page-aligned part of a large array that is
+// about to be filled. Only a hint: where the system declines, small pages
+// serve as before.
+void AdviseHugePages(uint8_t* data, size_t size)
 {
-    if (!m_ok)
+    if (size < CXmlBufferStore::kHugeFrom)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+CXmlBufferStore::CXmlBufferStore(CBinData& out) : m_out(&out)
+{
+    // The array stays; only the length goes.
+    out.Reserve(0);
+}
+
+bool CXmlBufferStore::Grow(size_t needed)
+{
+    const size_t limit = size_t(INT32_MAX);
+    if (needed > limit)
         return false;
-    const char* b = static_cast<const char*>(bytes);
-    while (n > 0) {
-        if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
-            m_chunks.emplace_back();
-            m_chunks.back().reserve(kChunkSize);
-        }
-        std::vector<char>& chunk = m_chunks.back();
-        const size_t take = std::min(n, kChunkSize - chunk.size());
-        chunk.insert(chunk.end(), b, b + take);
-        b += take;
-        n -= take;
-        m_size += take;
-    }
+    const size_t capacity = size_t(std::max<int32_t>(m_out->GetCapacity(), 0));
+    const size_t wanted = std::max({needed, 2 * capacity, size_t(kMemoryStep)});
+    const size_t size = std::min(wanted, limit);
+    CBinData grown(m_out->GetGrowth());
+    if (!grown.Reserve(static_cast<int32_t>(size)))
+        return false;
+    AdviseHugePages(grown.GetData(), size);
+    if (m_length > 0)
+        std::memcpy(grown.GetData(), m_out->GetData(), m_length);
+    *m_out = std::move(grown);
     return true;
 }
 
-bool CXmlChunkStore::MoveTo(CBinData& out)
+bool CXmlBufferStore::Expect(size_t size)
 {
-    if (!m_ok || m_size > size_t(INT32_MAX))
+    if (!m_ok || size <= size_t(std::max<int32_t>(m_out->GetCapacity(), 0)))
+        return m_ok;
+    return Grow(std::min(size, size_t(INT32_MAX)));
+}
+
+bool CXmlBufferStore::Write(const void* bytes, size_t n)
+{
+    if (!m_ok)
         return false;
-    if (m_size == 0)
-        return out.Reserve(0);
-    if (!out.Reserve(static_cast<int32_t>(m_size)))
+    if (n == 0)
+        return true;
+    if (n > size_t(std::max<int32_t>(m_out->GetCapacity(), 0)) - m_length && !Grow(m_length + n)) {
+        m_ok = false;
         return false;
-    uint8_t* at = out.GetData();
-    for (const std::vector<char>& chunk : m_chunks) {
-        std::memcpy(at, chunk.data(), chunk.size());
-        at += chunk.size();
     }
-    m_chunks.clear();
-    m_size = 0;
+    std::memcpy(m_out->GetData() + m_length, bytes, n);
+    m_length += n;
     return true;
+}
+
+bool CXmlBufferStore::Finish()
+{
+    if (!m_ok) {
+        m_out->Reserve(0);
+        return false;
+    }
+    return m_out->Reserve(static_cast<int32_t>(m_length));
 }
 
 bool WriteIndent(CXmlStore& store, int32_t count)
@@ -204,11 +268,12 @@ std::string CTXToXML::LineId(uint32_t pageIndex, int32_t row)
 
 bool CTXToXML::ConvertToMemory(CBinData& out, int32_t indent, CTXFile& transcript)
 {
-    // Collected in blocks and copied once: a buffer grown while the
-    // document is written would copy and fault in fresh memory again at
-    // every step.
-    CXmlChunkStore store;
-    return Convert(store, indent, transcript) && store.MoveTo(out);
+    // Written in place into the caller's array: no second copy of the
+    // document, and a buffer kept between exports needs no new memory.
+    CXmlBufferStore store(out);
+    store.Expect(ExpectedSize(transcript));
+    const bool written = Convert(store, indent, transcript);
+    return store.Finish() && written;
 }
 
 bool CTXToXML::Convert(CXmlStore& store, int32_t indent, CTXFile& transcript)

@@ -82,22 +82,33 @@ private:
     bool m_ok = true;
 };
 
-// A store that collects a document in blocks of a fixed size and hands it
-// over in one piece: memory already held is reused, and the document is
-// copied once into a buffer of its exact size.
-class CXmlChunkStore : public CXmlStore {
+// A store that writes a document into a CBinData in place of its contents.
+// The buffer's own array is used while it is large enough (a caller that
+// keeps its buffer exports again without new memory); otherwise the array
+// is replaced by one at least twice as large, what was written copied
+// over. Large arrays ask the system for huge pages: faulting a fresh
+// document in page by page costs more than writing it.
+class CXmlBufferStore : public CXmlStore {
 public:
-    static constexpr size_t kChunkSize = 1 << 20;
+    // Arrays from this size on are backed by huge pages where offered.
+    static constexpr size_t kHugeFrom = size_t(32) << 20;
+
+    explicit CXmlBufferStore(CBinData& out);
     bool Write(const void* bytes, size_t n) override;
     bool Ok() const override { return m_ok; }
-    size_t Size() const { return m_size; }
-    // Replaces the buffer's contents with the document; false when the
-    // buffer cannot take it.
-    bool MoveTo(CBinData& out);
+    size_t Size() const { return m_length; }
+    // Makes room for a document of about this size at once, so that it
+    // need not grow (and copy) on the way; false when memory cannot be had.
+    bool Expect(size_t size);
+    // Gives the buffer the document's length; false (the buffer empty)
+    // when a write failed.
+    bool Finish();
 
 private:
-    std::vector<std::vector<char>> m_chunks;
-    size_t m_size = 0;
+    bool Grow(size_t needed);
+
+    CBinData* m_out;
+    size_t m_length = 0;
     bool m_ok = true;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,7 +117,7 @@ TEST(TranscriptCompare, MappingEdges)
     EXPECT_EQ("none", c.Map({0, 3, 0}, {0, 3, 0}));
     const cu::CSLine* last = static_cast<const cu::CSLine*>(c.sync.GetDirtyLines()->At(3));
     ASSERT_EQ(1u, last->GetWords().size());
-    EXPECT_EQ(300u % 256, last->GetWords()[0]->GetStart().GetColumn());
+    EXPECT_EQ(300u % 256, last->GetWords()[0].GetStart().GetColumn());
 }
 
 TEST(TranscriptCompare, NoWordsAndSecondComparison)
@@ -158,6 +159,143 @@ TEST(TranscriptCompare, DumpsSections)
     std::ostringstream out;
     static_cast<cu::CSection*>(c.sync.GetDirtySections()->At(0))->DumpSection(out, true);
     EXPECT_EQ("<SEC 0 - Matched 0>\n<0:1  0-0>\n--> <0:1  0-0>\n<0:1  2-2>\n--> <0:1  2-2>\n</SEC>\n", out.str());
+}
+
+}  // namespace
+
+namespace {
+
+// Pairings over transcripts large enough to take several rounds: each case
+// edits a generated transcript in one way, and the comparison's result (the
+// partner of every dirty line and word, and the percentage) is folded into
+// one number. The numbers were taken from the comparer before it was made
+// faster; a change of representation must leave every one of them as it is.
+struct EditCase {
+    const char* name;
+    uint64_t fingerprint;
+};
+
+class Lcg {
+public:
+    explicit Lcg(uint32_t seed) : m_state(seed) {}
+    uint32_t Next(uint32_t bound)
+    {
+        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(m_state >> 33) % bound;
+    }
+
+private:
+    uint64_t m_state;
+};
+
+std::vector<std::string> Generate(uint32_t seed, size_t count)
+{
+    static const char* const words[] = {"the", "witness", "said", "that", "he", "was", "at", "home",
+                                        "night", "of", "March", "and", "did", "not", "see", "car",
+                                        "objection", "sustained", "exhibit", "page", "letter", "phone"};
+    Lcg rng(seed);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = i % 2 ? "     A.  " : "     Q.  ";
+        const uint32_t n = 1 + rng.Next(6);
+        for (uint32_t w = 0; w < n; ++w)
+            text += std::string(w ? " " : "") + words[rng.Next(std::size(words))];
+        text += i % 2 ? "." : "?";
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::vector<std::string> Edit(const std::string& name, std::vector<std::string> lines)
+{
+    Lcg rng(99);
+    if (name == "identical") {
+    } else if (name == "words inserted") {
+        for (int e = 0; e < 20; ++e) {
+            std::string& text = lines[rng.Next(uint32_t(lines.size()))];
+            text.insert(text.size() - 1, " indeed");
+        }
+    } else if (name == "words replaced") {
+        for (int e = 0; e < 20; ++e) {
+            std::string& text = lines[rng.Next(uint32_t(lines.size()))];
+            text.replace(9, 3, "xyz");
+        }
+    } else if (name == "lines deleted") {
+        for (int e = 0; e < 15; ++e)
+            lines.erase(lines.begin() + rng.Next(uint32_t(lines.size())));
+    } else if (name == "lines inserted") {
+        for (int e = 0; e < 15; ++e)
+            lines.insert(lines.begin() + rng.Next(uint32_t(lines.size())), "     (Discussion off the record.)");
+    } else if (name == "block moved") {
+        std::vector<std::string> block(lines.begin() + 40, lines.begin() + 70);
+        lines.erase(lines.begin() + 40, lines.begin() + 70);
+        lines.insert(lines.begin() + 200, block.begin(), block.end());
+    } else if (name == "punctuation only") {
+        for (size_t i = 0; i < lines.size(); i += 7)
+            lines[i] += "!";
+    } else if (name == "repeated lines") {
+        for (size_t i = 0; i < lines.size(); i += 5)
+            lines[i] = "     MR. SMITH:  Objection.";
+    } else if (name == "blank lines") {
+        for (size_t i = 3; i < lines.size(); i += 9)
+            lines[i] = i % 2 ? "" : " ... ";
+    } else if (name == "reversed halves") {
+        std::rotate(lines.begin(), lines.begin() + long(lines.size() / 2), lines.end());
+    } else if (name == "unrelated") {
+        lines = Generate(7, lines.size());
+    }
+    return lines;
+}
+
+uint64_t Fingerprint(const cu::CSyncTran& sync)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (const cu::CSList* list : {sync.GetDirtyLines(), sync.GetDirtyWords()}) {
+        for (size_t i = 0; i < list->GetCount(); ++i) {
+            const cu::CDataItem* partner = list->At(i)->GetMatch();
+            mix(partner ? partner->GetIndex() + 1 : 0);
+        }
+        mix(list->GetCount());
+    }
+    mix(uint64_t(sync.GetMatchPercentage()));
+    return h;
+}
+
+TEST(TranscriptCompare, PairingsOfEditCases)
+{
+    const EditCase cases[] = {
+        {"identical", 0x3d8c549f1c2544c8ull},
+        {"words inserted", 0x735435916ffb2860ull},
+        {"words replaced", 0x45f3995693402b45ull},
+        {"lines deleted", 0xdd95f4d4a8442b2dull},
+        {"lines inserted", 0xc0484b2c62c5f055ull},
+        {"block moved", 0xcadcca8de87cea52ull},
+        {"punctuation only", 0x3d8c549f1c2544c8ull},
+        {"repeated lines", 0x79eb134effd09571ull},
+        {"blank lines", 0xfe9272e79ac21164ull},
+        {"reversed halves", 0x1122cfa0caed4b28ull},
+        {"unrelated", 0xb929bf79b9e68951ull},
+    };
+    const std::vector<std::string> original = Generate(4118, 500);
+    for (const EditCase& edit : cases) {
+        SCOPED_TRACE(edit.name);
+        auto paginate = [](const std::vector<std::string>& lines) {
+            Pages pages(1);
+            for (const std::string& line : lines) {
+                if (pages.back().size() == 25)
+                    pages.emplace_back();
+                pages.back().push_back(line);
+            }
+            return pages;
+        };
+        Compared c(paginate(original), paginate(Edit(edit.name, original)));
+        ASSERT_TRUE(c.ok);
+        EXPECT_EQ(edit.fingerprint, Fingerprint(c.sync));
+    }
 }
 
 }  // namespace

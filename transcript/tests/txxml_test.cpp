@@ -214,22 +214,37 @@ TEST(TranscriptXml, BodyOfARange)
     EXPECT_EQ(std::string::npos, body.find("ten"));
 }
 
-// The memory export collects the document in blocks: a document of
-// several blocks comes out whole, in place of what the buffer held.
-TEST(TranscriptXml, MemoryExportAcrossBlocks)
+// The memory export writes into the caller's buffer, sized from a sample
+// of the pages: a document that outgrows that guess (its long pages fall
+// between the sampled ones) comes out whole in place of what the buffer
+// held; exporting again into the same buffer reuses its array, and a
+// shorter document leaves nothing of the longer one behind.
+TEST(TranscriptXml, MemoryExportIntoCallersBuffer)
 {
     CMemoryTXFile tx;
-    for (int p = 0; p < 40; ++p)
-        tx.AddPage(p + 1, {"Q.  " + std::string(30000, 'a' + p % 26), "A.  Yes."});
+    for (int p = 0; p < 64; ++p)
+        tx.AddPage(p + 1, {"Q.  " + std::string(p % 2 ? 60000 : 10, 'a' + p % 26), "A.  Yes."});
     CBinData appended;
     CXmlMemoryStore store(appended);
     CTXToXML writer;
     ASSERT_TRUE(writer.Convert(store, 0, tx));
-    ASSERT_GT(appended.GetLength(), int32_t(CXmlChunkStore::kChunkSize));
     CBinData out;
     ASSERT_TRUE(out.SetText("old contents"));
     ASSERT_TRUE(writer.ConvertToMemory(out, 0, tx));
     EXPECT_TRUE(out.View() == appended.View());
+
+    const uint8_t* array = out.GetData();
+    ASSERT_TRUE(writer.ConvertToMemory(out, 0, tx));
+    EXPECT_EQ(array, out.GetData());
+    EXPECT_TRUE(out.View() == appended.View());
+
+    CMemoryTXFile small;
+    SmallTranscript(small);
+    CBinData expected;
+    ASSERT_TRUE(writer.ConvertToMemory(expected, 0, small));
+    ASSERT_TRUE(writer.ConvertToMemory(out, 0, small));
+    EXPECT_EQ(array, out.GetData());
+    EXPECT_TRUE(out.View() == expected.View());
 }
 
 // A failed write is reported, not a finished export.
