@@ -385,7 +385,12 @@ bool FieldsToOleDate(const OleDateFields& f, double& date)
         --n;
     n -= 693959;
     const double time = (f.hour * 3600.0 + f.minute * 60.0 + f.second) / 86400.0;
-    date = static_cast<double>(n) + (n >= 0 ? time : -time);
+    const double value = static_cast<double>(n) + (n >= 0 ? time : -time);
+    // A time on the first day of year 100 or the last of 9999 lies past the
+    // range every other conversion accepts.
+    if (!(value >= kOleDateMin && value <= kOleDateMax))
+        return false;
+    date = value;
     return true;
 }
 

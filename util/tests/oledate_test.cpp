@@ -169,7 +169,7 @@ TEST(OleDate, ParseRejectsOtherTexts)
     const qvtest::ScopedEnv c("LC_ALL", "C");
     for (const char* text : {"", "   ", "hello", "2000-02-30", "1900-02-29", "13/1/2000", "1/1/2000 25:00",
                              "1/1/2000 10:61", "13 pm", "2000-01-01 10:00 extra", "Smarch 3 2000", "1/2",
-                             "99999999", "1/1/2000 #", "0 am"}) {
+                             "99999999", "1/1/2000 #", "0 am", "1/1/ 100 1:0PM", "12/31/9999 1:00 PM"}) {
         SCOPED_TRACE(text);
         double date = 5.0;
         EXPECT_FALSE(OleDateFromText(date, text));
