@@ -150,6 +150,12 @@ TEST_F(PdfExtract, PicturesBecomeNumberedImageFilesThatShowWhatThePdfShows)
             }
         }
         FreeImage_Unload(bilevel);
+        if (qvtest::ToolOrSkip("tiffinfo")) {
+            auto info = qvtest::RunToolText({"tiffinfo", out + "/image2.tif"});
+            ASSERT_TRUE(info);
+            EXPECT_NE(info->find("CCITT Group 4"), std::string::npos) << *info;
+            EXPECT_NE(info->find("min-is-black"), std::string::npos) << *info;
+        }
 
         // The colour picture, through JPEG: close to the PDF's pixels.
         FIBITMAP* colour = FreeImage_Load(FIF_JPEG, (out + "/image3.jpg").c_str(), 0);
