@@ -158,6 +158,25 @@ void TagOriginalResolution(FIBITMAP* dib, double resolution) {
     FreeImage_DeleteTag(tag);
 }
 
+// The kit draws R G B rows from the top; FreeImage keeps its rows from the
+// bottom in its own channel order. One pass does both (the kit's RGB
+// drawing and this pass cost less than its drawing in BGR).
+void ToFreeImageLayout(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    auto swapChannels = [width](BYTE* row) {
+        if (FI_RGBA_RED == 0) return;
+        for (unsigned x = 0; x < width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);
+    };
+    for (unsigned top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        BYTE* a = FreeImage_GetScanLine(dib, static_cast<int>(top));
+        BYTE* b = FreeImage_GetScanLine(dib, static_cast<int>(bottom));
+        std::swap_ranges(a, a + width * 3, b);
+        swapChannels(a);
+        swapChannels(b);
+    }
+    if (height % 2) swapChannels(FreeImage_GetScanLine(dib, static_cast<int>(height / 2)));
+}
+
 FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
     float scale = (flags & kLoadForDisplay) ? kDisplayScale : kPrintScale;
     SDLogPPDebugF("PluginPDF: fPDFScale = %f", scale);
@@ -201,15 +220,14 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
         return nullptr;
     }
     if (!headerOnly) {
-        // The kit draws rows from the top; FreeImage keeps them from the bottom.
-        auto order = FI_RGBA_RED == 2 ? platform::pdf::PixelOrder::BGR : platform::pdf::PixelOrder::RGB;
-        if (!pdf->doc->Render(page, width, height, FreeImage_GetBits(dib), FreeImage_GetPitch(dib), order) ||
-            !FreeImage_FlipVertical(dib)) {
+        if (!pdf->doc->Render(page, width, height, FreeImage_GetBits(dib), FreeImage_GetPitch(dib))) {
             SDLogPPErrorF("PluginPDF: rendering page %d failed: %s", page, pdf->doc->LastError().c_str());
             FreeImage_Unload(dib);
-            Report(std::string(kFailResource) + "FreeImage Load() PDF plugin failed to create bitmap. The page could not be rendered.");
+            Report(std::string(kFailResource) +
+                   "FreeImage Load() PDF plugin failed to create bitmap. The page could not be rendered.");
             return nullptr;
         }
+        ToFreeImageLayout(dib);
     }
     FreeImage_SetDotsPerMeterX(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterX(dib) * scale));
     FreeImage_SetDotsPerMeterY(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterY(dib) * scale));

@@ -73,7 +73,7 @@ void LogError(void*, const char* message) { SDLogPPErrorF("MuPDF: %s", message);
 struct Source {
     BlockReader reader;
     uint64_t length = 0;
-    unsigned char buffer[64 * 1024];
+    unsigned char buffer[16 * 1024];
 };
 
 int NextBlock(fz_context* ctx, fz_stream* stm, size_t) {
@@ -105,6 +105,13 @@ void SeekBlock(fz_context*, fz_stream* stm, int64_t offset, int whence) {
     int64_t target = base + offset;
     if (target < 0) target = 0;
     if (target > length) target = length;
+    // A seek into what was read last moves inside the buffer: MuPDF's
+    // parser steps back and forth by a few bytes often.
+    int64_t bufferStart = stm->pos - (stm->wp - source->buffer);
+    if (stm->wp > source->buffer && target >= bufferStart && target <= stm->pos) {
+        stm->rp = source->buffer + (target - bufferStart);
+        return;
+    }
     stm->pos = target;
     stm->rp = stm->wp = source->buffer;
 }
