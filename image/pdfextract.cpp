@@ -197,8 +197,12 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
     const std::string arguments = "-j " + PathArgument(pdfPath) + " " + PathArgument(folder + "/" + prefix);
     FreeImageRun freeImage;
 
-    CExecProcess helper(ToolPath(), "PDF image extraction", arguments, new IExecProcessUICallbackDefault);
-    if (!helper.RunAndWait()) return false;
+    // No box when the helper fails: the caller falls back to rendering.
+    CExecProcess helper(ToolPath(), "PDF image extraction", arguments, nullptr);
+    if (!helper.RunAndWait()) {
+        SDLogPPDebugF("CPDFImageExtractor: %s did not succeed", helper.GetCommandText().c_str());
+        return false;
+    }
 
     CDirectoryIterator files((folder + "/" + prefix + "-*.*").c_str());
     if (!files.IsValid()) return false;

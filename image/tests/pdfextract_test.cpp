@@ -199,6 +199,13 @@ TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)
     EXPECT_FALSE(extractor.SaveAsImageFiles(3, empty->c_str(), out.c_str(), "p", &files));
     EXPECT_TRUE(FolderNames(out).empty());
     EXPECT_TRUE(files.empty());
+
+    // A helper that is not there fails the run quietly (the caller renders).
+    const std::string tool = CPDFImageExtractor::ToolPath();
+    CPDFImageExtractor::ToolPath() = fixture.dir.Path() + "/no-such-pdfimages";
+    EXPECT_FALSE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files));
+    CPDFImageExtractor::ToolPath() = tool;
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 // A PDF whose name starts with "-" is a file, not an option of the helper.
