@@ -1,0 +1,95 @@
+// Pictures out of PDF exhibits without rendering them, and whether a PDF
+// has text beyond its margins.
+//
+// CPDFImageExtractor runs poppler's pdfimages ("-j": JPEG pictures kept as
+// JPEG) on a PDF and turns what it writes (root-NNN.ppm, .pbm, .jpg) into
+// image<N+1>.jpg (colour, from PPM), image<N+1>.tif (bilevel, from PBM,
+// inverted) and image<N+1>.jpg (copied) in the output folder. Every file is
+// written through the file layer's replacement primitive. Per-file failures
+// ask the user through message boxes (OK goes on, Cancel stops).
+//
+// PdfHasBodyText reads the PDF through the PDF kit: 1 when some page has a
+// text object outside the margin bands, 2 when none has, 0 on failure.
+//
+// Paths are native. Threads: the user-interface thread (modal boxes, and
+// the run waits for the helper).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Walks the files of one folder whose names match a pattern, in name order.
+class CDirectoryIterator {
+public:
+    // "folder/pattern"; a text without '*' or '?' is a folder, all of whose
+    // files are wanted.
+    explicit CDirectoryIterator(const char* pattern);
+    virtual ~CDirectoryIterator() = default;
+
+    bool IsValid() const { return m_index < m_names.size(); }
+    void Next() { ++m_index; }
+    std::string GetFileName() const;
+    // The name before its last '.', the whole name without one.
+    std::string GetFileTitle() const;
+    // From the last '.' on, dot included; empty without one.
+    std::string GetFileExt() const;
+    // Not "." or "..", not a folder.
+    static bool IsWanted(const std::string& folder, const std::string& name);
+
+private:
+    std::vector<std::string> m_names;
+    size_t m_index = 0;
+};
+
+class IPdfExtractorProgress {
+public:
+    virtual ~IPdfExtractorProgress() = default;
+    virtual void OnProgress(int index, int total) = 0;
+};
+
+class CPDFImageExtractor {
+public:
+    CPDFImageExtractor(IPdfExtractorProgress* progress, bool flag);
+    virtual ~CPDFImageExtractor() = default;
+
+    // True when every picture became an image file; outFiles (may be null)
+    // then holds them in order. False when the helper failed, wrote nothing,
+    // wrote more pictures than pageCount, or a file failed and the user
+    // stopped.
+    bool SaveAsImageFiles(int pageCount, const char* pdfPath, const char* outputFolder, const char* prefix,
+                          std::vector<std::string>* outFiles);
+
+    const std::vector<std::string>& GetProducedFiles() const { return m_files; }
+    int GetResolution() const { return m_resolution; }
+    int GetImageCount() const { return m_imageCount; }
+
+    // The helper that extracts the pictures (absolute; tests point it elsewhere).
+    static std::string& ToolPath();
+
+private:
+    bool ConvertFile(const std::string& folder, const CDirectoryIterator& file, int loadFormat, int saveFormat);
+    bool CopyJpegFile(const std::string& folder, const CDirectoryIterator& file);
+
+    std::vector<std::string> m_files;
+    int m_resolution = 0;
+    bool m_flag;
+    IPdfExtractorProgress* m_progress;
+    int m_imageCount = 0;
+    int m_progressIndex = 0;
+    int m_pageCount = 0;
+};
+
+// The four margins in points.
+struct PdfTextMarginPoints {
+    double top = 0, bottom = 0, left = 0, right = 0;
+};
+
+int PdfHasBodyText(const char* pdfPath, const PdfTextMarginPoints& margins);
+
+// The same with the endorsement text margins (anything with their getters).
+template <typename Margins>
+int PdfHasBodyText(const char* pdfPath, const Margins& margins)
+{
+    return PdfHasBodyText(pdfPath, PdfTextMarginPoints{margins.GetTopPoints(), margins.GetBottomPoints(),
+                                                       margins.GetLeftPoints(), margins.GetRightPoints()});
+}

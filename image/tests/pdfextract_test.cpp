@@ -1,0 +1,330 @@
+#include "image/pdfextract.h"
+
+#include "pdffixture.h"
+#include "platform/fs/faultfs.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The user's answers to the extractor's boxes, and what they said.
+std::vector<std::string> g_boxes;
+int g_answer = 1;  // OK
+
+std::string Format(const char* fmt, va_list args)
+{
+    char text[2048];
+    vsnprintf(text, sizeof text, fmt, args);
+    return text;
+}
+
+}  // namespace
+
+#if !__has_include("util/messagebox.h")
+// The utility library's boxes are not in this build yet: the test answers them.
+void MessageBoxF(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    g_boxes.push_back(Format(fmt, args));
+    va_end(args);
+}
+
+int MessageBoxTypeF(unsigned, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    g_boxes.push_back(Format(fmt, args));
+    va_end(args);
+    return g_answer;
+}
+#endif
+
+namespace {
+
+using qvtest::Exists;
+using qvtest::FolderNames;
+
+constexpr int kJpegW = 64, kJpegH = 48, kBitsW = 16, kBitsH = 8, kColourW = 16, kColourH = 16;
+
+// A PDF of three pages, one picture each: a JPEG, a bilevel and a colour
+// picture; what the pictures hold is kept for the checks.
+struct PictureFixture {
+    qvtest::TempDir dir{"qvpdfextract-"};
+    std::string pdf, jpegBytes;
+    std::vector<uint8_t> bits;    // the PBM rows: 1 is black
+    std::vector<uint8_t> colour;  // R G B rows
+
+    bool Make(const std::string& name = "pictures.pdf")
+    {
+        FIBITMAP* rgb = FreeImage_Allocate(kJpegW, kJpegH, 24);
+        for (int y = 0; y < kJpegH; ++y) {
+            BYTE* row = FreeImage_GetScanLine(rgb, y);
+            for (int x = 0; x < kJpegW; ++x) {
+                row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(x * 4);
+                row[x * 3 + FI_RGBA_GREEN] = static_cast<BYTE>(y * 5);
+                row[x * 3 + FI_RGBA_BLUE] = 128;
+            }
+        }
+        const std::string jpeg = dir.Path() + "/in.jpg";
+        bool saved = FreeImage_Save(FIF_JPEG, rgb, jpeg.c_str(), 0);
+        FreeImage_Unload(rgb);
+        if (!saved) return false;
+        jpegBytes = qvtest::ReadText(jpeg);
+
+        for (int i = 0; i < kBitsW / 8 * kBitsH; ++i) bits.push_back(static_cast<uint8_t>(i % 3 ? 0xF0 : 0x3C));
+        qvtest::WriteText(dir.Path() + "/in.pbm", "P4\n16 8\n" + std::string(bits.begin(), bits.end()));
+        for (int y = 0; y < kColourH; ++y)
+            for (int x = 0; x < kColourW; ++x)
+                colour.insert(colour.end(), {uint8_t(x * 12), uint8_t(y * 12), uint8_t(200)});
+        qvtest::WriteText(dir.Path() + "/in.ppm", "P6\n16 16\n255\n" + std::string(colour.begin(), colour.end()));
+
+        auto page = [&](const std::string& file) {
+            return "%%MediaBox 0 0 200 200\n%%Image Im1 " + dir.Path() + "/" + file +
+                   "\nq 100 0 0 50 10 10 cm /Im1 Do Q\n";
+        };
+        auto made = qvtest::MakePdf(dir, name, {page("in.jpg"), page("in.pbm"), page("in.ppm")});
+        if (!made) return false;
+        pdf = *made;
+        return true;
+    }
+};
+
+class PdfExtract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qvtest::ToolAvailable("mutool") || !qvtest::ToolAvailable(CPDFImageExtractor::ToolPath()))
+            GTEST_SKIP() << "mutool or pdfimages not installed";
+        g_boxes.clear();
+        g_answer = 1;
+        ASSERT_TRUE(fixture.Make());
+        out = fixture.dir.Path() + "/out dir";  // a blank in the path: quoted as one argument
+        ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    }
+    PictureFixture fixture;
+    std::string out;
+};
+
+struct Progress : IPdfExtractorProgress {
+    std::vector<std::pair<int, int>> calls;
+    void OnProgress(int index, int total) override { calls.emplace_back(index, total); }
+};
+
+TEST_F(PdfExtract, PicturesBecomeNumberedImageFilesThatShowWhatThePdfShows)
+{
+    for (const std::string& folder : {out, out + "/"}) {
+        Progress progress;
+        CPDFImageExtractor extractor(&progress, false);
+        std::vector<std::string> files{"stale"};
+        ASSERT_TRUE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), folder.c_str(), "p", &files)) << folder;
+        const std::vector<std::string> expected{out + "/image1.jpg", out + "/image2.tif", out + "/image3.jpg"};
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(FolderNames(out), (std::vector<std::string>{"image1.jpg", "image2.tif", "image3.jpg"}));
+        EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+        EXPECT_TRUE(g_boxes.empty());
+
+        // The JPEG picture is the PDF's own stream, byte for byte.
+        EXPECT_EQ(qvtest::ReadText(out + "/image1.jpg"), fixture.jpegBytes);
+
+        // The bilevel picture: black where the PDF shows black. FreeImage
+        // reads the inverted page back as a G4 min-is-black TIFF, which the
+        // image library's inversion rule turns round once more when shown.
+        FIBITMAP* bilevel = FreeImage_Load(FIF_TIFF, (out + "/image2.tif").c_str(), 0);
+        ASSERT_TRUE(bilevel);
+        ASSERT_EQ(FreeImage_GetBPP(bilevel), 1u);
+        ASSERT_EQ(FreeImage_GetWidth(bilevel), unsigned(kBitsW));
+        RGBQUAD* palette = FreeImage_GetPalette(bilevel);
+        for (int y = 0; y < kBitsH; ++y) {
+            const BYTE* row = FreeImage_GetScanLine(bilevel, kBitsH - 1 - y);
+            for (int x = 0; x < kBitsW; ++x) {
+                bool pdfBlack = fixture.bits[y * 2 + x / 8] & (0x80 >> (x % 8));
+                int index = (row[x / 8] >> (7 - x % 8)) & 1;
+                bool shownBlack = palette[index].rgbRed == 0;
+                EXPECT_NE(shownBlack, pdfBlack) << x << "," << y;  // stored inverted, shown right
+            }
+        }
+        FreeImage_Unload(bilevel);
+        if (qvtest::ToolOrSkip("tiffinfo")) {
+            auto info = qvtest::RunToolText({"tiffinfo", out + "/image2.tif"});
+            ASSERT_TRUE(info);
+            EXPECT_NE(info->find("CCITT Group 4"), std::string::npos) << *info;
+            EXPECT_NE(info->find("min-is-black"), std::string::npos) << *info;
+        }
+
+        // The colour picture, through JPEG: close to the PDF's pixels.
+        FIBITMAP* colour = FreeImage_Load(FIF_JPEG, (out + "/image3.jpg").c_str(), 0);
+        ASSERT_TRUE(colour);
+        ASSERT_EQ(FreeImage_GetWidth(colour), unsigned(kColourW));
+        int worst = 0;
+        for (int y = 0; y < kColourH; ++y) {
+            const BYTE* row = FreeImage_GetScanLine(colour, kColourH - 1 - y);
+            for (int x = 0; x < kColourW; ++x) {
+                const uint8_t* want = &fixture.colour[(y * kColourW + x) * 3];
+                worst = std::max({worst, std::abs(row[x * 3 + FI_RGBA_RED] - want[0]),
+                                  std::abs(row[x * 3 + FI_RGBA_GREEN] - want[1]),
+                                  std::abs(row[x * 3 + FI_RGBA_BLUE] - want[2])});
+            }
+        }
+        EXPECT_LT(worst, 24);  // through JPEG
+        FreeImage_Unload(colour);
+
+        for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+    }
+}
+
+TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)
+{
+    CPDFImageExtractor extractor(nullptr, false);
+    std::vector<std::string> files;
+    // More pictures than pages: tiled.
+    EXPECT_FALSE(extractor.SaveAsImageFiles(2, fixture.pdf.c_str(), out.c_str(), "p", &files));
+    EXPECT_EQ(extractor.GetImageCount(), 3);
+    for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+
+    // A stray file in the folder counts as well.
+    qvtest::WriteText(out + "/leftover.txt", "x");
+    EXPECT_FALSE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files));
+    for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+
+    // No PDF, no pictures: the helper fails or writes nothing.
+    EXPECT_FALSE(extractor.SaveAsImageFiles(3, (fixture.dir.Path() + "/missing.pdf").c_str(), out.c_str(), "p", &files));
+    auto empty = qvtest::MakePdf(fixture.dir, "empty.pdf", {"%%MediaBox 0 0 100 100\n"});
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(extractor.SaveAsImageFiles(3, empty->c_str(), out.c_str(), "p", &files));
+    EXPECT_TRUE(FolderNames(out).empty());
+    EXPECT_TRUE(files.empty());
+
+    // A helper that is not there fails the run quietly (the caller renders).
+    const std::string tool = CPDFImageExtractor::ToolPath();
+    CPDFImageExtractor::ToolPath() = fixture.dir.Path() + "/no-such-pdfimages";
+    EXPECT_FALSE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files));
+    CPDFImageExtractor::ToolPath() = tool;
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// A PDF whose name starts with "-" is a file, not an option of the helper.
+TEST_F(PdfExtract, PathsReachTheHelperWhole)
+{
+    const std::string cwd = fixture.dir.Path();
+    char previous[4096];
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(rename(fixture.pdf.c_str(), (cwd + "/-v my \"exhibit\".pdf").c_str()), 0);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    CPDFImageExtractor extractor(nullptr, false);
+    std::vector<std::string> files;
+    bool ok = extractor.SaveAsImageFiles(3, "-v my \"exhibit\".pdf", "out dir", "p", &files);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(files.size(), 3u);
+}
+
+// A write that fails leaves the old image file as it was and stops the run
+// when the user cancels; OK goes on without listing the file.
+TEST_F(PdfExtract, AFailedWriteKeepsTheOldFileAndIsReported)
+{
+    qvtest::WriteText(out + "/image2.tif", "old contents");
+    for (int answer : {2 /* Cancel */, 1 /* OK */}) {
+        g_boxes.clear();
+        g_answer = answer;
+        std::vector<std::string> files{"untouched"};
+        bool ok;
+        {
+            platform::fs::FaultyFileSystem fs;
+            fs.SetRule([](const platform::fs::Call& c) {
+                return c.op == platform::fs::Op::Rename && c.target.find("image2.tif") != std::string::npos
+                           ? platform::fs::Fault::Error(ENOSPC)
+                           : platform::fs::Fault::None();
+            });
+            CPDFImageExtractor extractor(nullptr, false);
+            ok = extractor.SaveAsImageFiles(4, fixture.pdf.c_str(), out.c_str(), "p", &files);  // the old file counts too
+        }
+        EXPECT_EQ(qvtest::ReadText(out + "/image2.tif"), "old contents") << answer;
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0], "Failed to save image file!\n" + out + "/image2.tif");
+        if (answer == 2) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(files, std::vector<std::string>{"untouched"});
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(files, (std::vector<std::string>{out + "/image1.jpg", out + "/image3.jpg"}));
+        }
+        for (const std::string& name : FolderNames(out))
+            if (name != "image2.tif") remove((out + "/" + name).c_str());
+    }
+}
+
+class PdfBodyText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qvtest::ToolAvailable("mutool")) GTEST_SKIP() << "mutool not installed";
+    }
+    std::string Make(const std::vector<std::string>& contents)
+    {
+        std::vector<std::string> pages;
+        for (const std::string& c : contents) pages.push_back("%%MediaBox 0 0 612 792\n%%Font F1 Helvetica\n" + c);
+        auto pdf = qvtest::MakePdf(dir, "body" + std::to_string(++made) + ".pdf", pages);
+        return pdf ? *pdf : std::string();
+    }
+    qvtest::TempDir dir{"qvpdfbody-"};
+    int made = 0;
+};
+
+std::string TextAt(int x, int y, int size = 10)
+{
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
+           " Td (Exhibit 7) Tj ET\n";
+}
+
+TEST_F(PdfBodyText, TextOutsideTheMarginBandsIsBodyText)
+{
+    const PdfTextMarginPoints half{36, 36, 36, 36};  // half an inch each
+    struct Case {
+        const char* what;
+        std::vector<std::string> pages;
+        int result;
+    } cases[] = {
+        {"text in the top band only", {TextAt(200, 770)}, 2},
+        {"text in each band", {TextAt(200, 770) + TextAt(200, 10) + TextAt(2, 400, 4) + TextAt(590, 400, 4)}, 2},
+        {"body text on the second page", {TextAt(200, 770), TextAt(200, 400)}, 1},
+        {"invisible OCR text in the body", {"BT 3 Tr /F1 10 Tf 100 400 Td (scanned words) Tj ET\n"}, 1},
+        {"a first page without objects, text later", {"", TextAt(200, 400)}, 1},
+        {"pictures and paths only", {"0 0 1 rg 100 100 200 200 re f\n"}, 2},
+        {"text crossing into the body from the top band", {TextAt(200, 740, 40)}, 1},
+    };
+    for (const Case& c : cases) {
+        std::string pdf = Make(c.pages);
+        ASSERT_FALSE(pdf.empty()) << c.what;
+        EXPECT_EQ(PdfHasBodyText(pdf.c_str(), half), c.result) << c.what;
+    }
+}
+
+TEST_F(PdfBodyText, UnreadableFilesGiveZero)
+{
+    qvtest::WriteText(dir.Path() + "/broken.pdf", "%PDF-1.4\nnothing here\n");
+    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/broken.pdf").c_str(), PdfTextMarginPoints{}), 0);
+    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/missing.pdf").c_str(), PdfTextMarginPoints{}), 0);
+    EXPECT_EQ(PdfHasBodyText(dir.Path().c_str(), PdfTextMarginPoints{}), 0);  // a folder
+}
+
+// The endorsement margins' getters feed the same test.
+struct Margins {
+    double GetTopPoints() const { return 36; }
+    double GetBottomPoints() const { return 36; }
+    double GetLeftPoints() const { return 36; }
+    double GetRightPoints() const { return 36; }
+};
+
+TEST_F(PdfBodyText, TakesTheEndorsementMargins)
+{
+    std::string pdf = Make({TextAt(200, 770)});
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), Margins{}), 2);
+}
+
+}  // namespace
