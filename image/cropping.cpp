@@ -114,7 +114,7 @@ SharedFIBitmap CImageManagerGdiPlusBase::CropGdipBitmap(const SharedFIBitmap& so
     SharedFIBitmap intermediate;
     if (scaledWidth == sourceWidth && scaledHeight == sourceHeight)
         intermediate = source32;  // read only: no scaling, no copy
-    else if (Allocate32(scaledWidth, scaledHeight))
+    else if (scaledWidth > 0 && scaledHeight > 0 && PagePixelsAllowed(uint64_t(scaledWidth), uint64_t(scaledHeight)))
         intermediate = ShareFIBitmap(
             FreeImage_Rescale(source32.get(), scaledWidth, scaledHeight, FILTER_BILINEAR));
     SDLogPPDebugF("Scaled bitmap of width %d and height %d allocated with status = %d", scaledWidth, scaledHeight,

@@ -30,7 +30,6 @@ using QVFC::StoreLE16;
 using QVFC::StoreLE32;
 
 constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kBiBitfields = 3;
 
 }  // namespace
@@ -377,8 +376,8 @@ TXGlobalHandle ReadDIBHeader(XFile& file)
     if (tableAt + tableOnDisk > uint64_t(fileLength))
         return nullptr;
     const uint64_t bitsAt = bitsOffset != 0 ? uint64_t(start) + uint64_t(bitsOffset) : tableAt + tableOnDisk;
-    if (bitsOffset != 0 && bitsAt < tableAt)
-        return nullptr;  // bits inside the header
+    if (bitsAt < tableAt + tableOnDisk)
+        return nullptr;  // bits inside the header or the colour table
     if (bitsAt > uint64_t(fileLength) || imageSize > uint64_t(fileLength) - bitsAt)
         return nullptr;
 

@@ -72,7 +72,8 @@ TEST(SigBmp, EmptyAndBitmapPictures)
 // top first.
 TEST(SigBmp, MaskInksEveryNonWhitePixel)
 {
-    TXGlobalHandle dib = Dib24(3, 2, {{255, 255, 254, 255, 255, 255, 0, 0, 0}, {255, 255, 255, 10, 20, 30, 255, 255, 255}});
+    TXGlobalHandle dib =
+        Dib24(3, 2, {{255, 255, 254, 255, 255, 255, 0, 0, 0}, {255, 255, 255, 10, 20, 30, 255, 255, 255}});
     CSigBmp sig(dib.get(), EBitmapContent::kSignature);
     const CGlobalBlock* mask = sig.GetMask();
     ASSERT_NE(mask, nullptr);

@@ -258,6 +258,8 @@ TEST(ImageLib, ReadDibFileForms)
     const Bytes bits8 = {7, 0, 0, 0};
     Bytes farOffset = fileHeader;
     farOffset[10] = 0xF0;
+    Bytes nearOffset = fileHeader;
+    nearOffset[10] = 58;  // four bytes into the table
 
     const DibFileCase cases[] = {
         {"with file header", Concat({fileHeader, InfoHeader(1, 1, 24, 4), pixels24}), true,
@@ -276,6 +278,8 @@ TEST(ImageLib, ReadDibFileForms)
         {"image size below the rows", Concat({InfoHeader(1, 2, 24, 1), pixels24, pixels24}), true,
          Concat({InfoHeader(1, 2, 24, 8), pixels24, pixels24})},
         {"bits offset past the end", Concat({farOffset, InfoHeader(1, 1, 24, 4), pixels24}), false, {}},
+        {"bits inside the colour table", Concat({nearOffset, InfoHeader(1, 1, 8, 4, 2), Bytes(8, 0), bits8}), false,
+         {}},
         {"other header size", Concat({{64, 0, 0, 0}, Bytes(60, 0)}), false, {}},
         {"bits cut short", Concat({InfoHeader(1, 2, 24, 0), pixels24}), false, {}},
         {"huge claimed size", Concat({InfoHeader(0x7FFFFFFF, 0x7FFFFFFF, 32, 0), pixels24}), false, {}},
