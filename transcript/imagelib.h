@@ -121,8 +121,9 @@ class XFile;
 // triples to quads). Result: a block of the 40-byte header (image size and
 // colour count filled in) and the colour table; the file stands at the
 // bits. Null when the file is not open, a header is short or of another
-// size, or the colour table or the pixel bits would reach past the end of
-// the file.
+// size, the colour table or the pixel bits would reach past the end of the
+// file, or the file header puts the bits inside the header or the table.
+// An image size below the rows' size is raised to it.
 TXGlobalHandle ReadDIBHeader(XFile& file);
 
 // Reads a bitmap file (stored path) into a packed DIB: ReadDIBHeader, then
