@@ -28,7 +28,8 @@ TXGlobalHandle MakeDib(int width, int height, int bits, F pixel, const std::vect
     h.biBitCount = uint16_t(bits);
     h.biClrUsed = uint32_t(table.size() / 4);
     WriteDibHeader(dib->Data(), h);
-    std::memcpy(dib->Data() + kDibInfoHeaderSize, table.data(), table.size());
+    if (!table.empty())
+        std::memcpy(dib->Data() + kDibInfoHeaderSize, table.data(), table.size());
     uint8_t* bitsAt = dib->Data() + kDibInfoHeaderSize + table.size();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
