@@ -256,12 +256,12 @@ const CGlobalBlock* CTXAuxData::GetSignatureDib(int i)
         return pic.hRenderCache.get();
     if (pic.Data.empty())
         return nullptr;
-    TIFF* tiff = OpenTiffFromMemory(pic.Data.data(), pic.Data.size());
+    TIFF* tiff = OpenMemoryTiff(pic.Data.data(), pic.Data.size());
     if (!tiff)
         return nullptr;
     uint32_t width = 0, height = 0;
     uint16_t samples = 0, bits = 0;
-    GetTiffImageSize(tiff, width, height, samples, bits);
+    GetMemoryTiffInfo(tiff, width, height, bits, samples);
     // A signature is small; a damaged header can claim any size.
     constexpr uint64_t kMaxPixels = uint64_t(16) << 20;
     if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels) {
@@ -289,7 +289,7 @@ const CGlobalBlock* CTXAuxData::GetSignatureDib(int i)
         rgba[4 * k + 2] = uint8_t(TIFFGetB(v));
         rgba[4 * k + 3] = uint8_t(TIFFGetA(v));
     }
-    pic.hRenderCache = CreateDibFromRgba(rgba, width, height);
+    pic.hRenderCache = DIBFromRGBARaster(width, height, rgba, raster.size() * 4);
     if (!pic.hRenderCache)
         return nullptr;
     pic.dwValue1 = uint32_t(pic.hRenderCache->Size());

@@ -30,7 +30,6 @@ using QVFC::StoreLE16;
 using QVFC::StoreLE32;
 
 constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kBiBitfields = 3;
 
 }  // namespace
@@ -52,11 +51,28 @@ void ParseDibHeader(const uint8_t* p, TXDibHeader& h)
 }
 }  // namespace
 
-bool ReadDibHeader(const CGlobalBlock& dib, TXDibHeader& h)
+bool GetDIBHeaderInfo(const CGlobalBlock* dib, TXDibHeader& h)
 {
-    if (dib.Size() < kDibInfoHeaderSize)
+    if (!dib || dib->Size() < 4)
         return false;
-    ParseDibHeader(dib.Data(), h);
+    const uint8_t* p = dib->Data();
+    const uint32_t size = LoadLE32(p);
+    if (size == kDibCoreHeaderSize && dib->Size() >= kDibCoreHeaderSize) {
+        h = TXDibHeader();
+        h.biSize = kDibCoreHeaderSize;
+        h.biWidth = LoadLE16(p + 4);
+        h.biHeight = LoadLE16(p + 6);
+        h.biPlanes = LoadLE16(p + 8);
+        h.biBitCount = LoadLE16(p + 10);
+    } else if (size == kDibInfoHeaderSize && dib->Size() >= kDibInfoHeaderSize) {
+        ParseDibHeader(p, h);
+    } else {
+        return false;
+    }
+    if (h.biSizeImage == 0)
+        h.biSizeImage = uint32_t(std::min<uint64_t>(DibComputedImageSize(h), 0xFFFFFFFFu));
+    if (h.biClrUsed == 0)
+        h.biClrUsed = DIBColorCount(h);
     return true;
 }
 
@@ -82,14 +98,57 @@ uint64_t DibRowStride(int64_t width, uint32_t bitCount)
     return ((uint64_t(width) * bitCount + 31) / 32) * 4;
 }
 
-uint64_t DibColorTableSize(const TXDibHeader& h)
+namespace {
+uint64_t RowCount(const TXDibHeader& h)
 {
+    return h.biHeight < 0 ? uint64_t(-int64_t(h.biHeight)) : uint64_t(h.biHeight);
+}
+}  // namespace
+
+uint64_t DibComputedImageSize(const TXDibHeader& h)
+{
+    return DibRowStride(h.biWidth, h.biBitCount) * RowCount(h);
+}
+
+uint32_t DIBColorCount(const TXDibHeader& h)
+{
+    if (h.biSize == kDibInfoHeaderSize && h.biClrUsed != 0)
+        return h.biClrUsed;
+    switch (h.biBitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+uint64_t DIBColorTableSize(const TXDibHeader& h)
+{
+    if (h.biSize == kDibCoreHeaderSize)
+        return uint64_t(DIBColorCount(h)) * 3;
     if (h.biCompression == kBiBitfields && (h.biBitCount == 16 || h.biBitCount == 32))
         return 12;
-    uint64_t colours = h.biClrUsed;
-    if (colours == 0 && h.biBitCount <= 8)
-        colours = uint64_t(1) << h.biBitCount;
-    return colours * 4;
+    return uint64_t(DIBColorCount(h)) * 4;
+}
+
+uint8_t* DIBBitsAddress(CGlobalBlock& dib)
+{
+    TXDibHeader h;
+    if (!GetDIBHeaderInfo(&dib, h))
+        return nullptr;
+    // Uncompressed rows are what readers of the bits walk; a compressed
+    // picture is as long as its header says.
+    const uint64_t rows = h.biCompression == 0 || h.biCompression == kBiBitfields ? DibComputedImageSize(h)
+                                                                                   : h.biSizeImage;
+    const uint64_t offset = uint64_t(h.biSize) + DIBColorTableSize(h);
+    if (rows == 0 || offset > dib.Size() || rows > dib.Size() - offset)
+        return nullptr;
+    return dib.Data() + offset;
+}
+
+const uint8_t* DIBBitsAddress(const CGlobalBlock& dib)
+{
+    return DIBBitsAddress(const_cast<CGlobalBlock&>(dib));
 }
 
 // ---- TIFF from memory -----------------------------------------------------
@@ -160,7 +219,7 @@ constexpr tmsize_t kTiffMaxAlloc = tmsize_t(256) << 20;
 
 }  // namespace
 
-TIFF* OpenTiffFromMemory(const void* data, size_t length)
+TIFF* OpenMemoryTiff(const void* data, size_t length, const char*)
 {
     if (!data || length == 0)
         return nullptr;
@@ -186,8 +245,8 @@ TIFF* OpenTiffFromMemory(const void* data, size_t length)
     return tiff;
 }
 
-uint64_t GetTiffImageSize(TIFF* tiff, uint32_t& width, uint32_t& height, uint16_t& samplesPerPixel,
-                          uint16_t& bitsPerSample)
+uint64_t GetMemoryTiffInfo(TIFF* tiff, uint32_t& width, uint32_t& height, uint16_t& bitsPerSample,
+                           uint16_t& samplesPerPixel)
 {
     width = height = 0;
     samplesPerPixel = bitsPerSample = 1;
@@ -202,9 +261,12 @@ uint64_t GetTiffImageSize(TIFF* tiff, uint32_t& width, uint32_t& height, uint16_
 
 // ---- DIBs -----------------------------------------------------------------
 
-TXGlobalHandle CreateDibFromRgba(const uint8_t* pixels, uint32_t width, uint32_t height)
+TXGlobalHandle DIBFromRGBARaster(uint32_t width, uint32_t height, const uint8_t* pixels, size_t byteCount)
 {
     if (!pixels || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return nullptr;
+    // The raster must hold every pixel the size promises.
+    if (byteCount / 4 < uint64_t(width) * height)
         return nullptr;
     // Rows of a DIB are padded to 4 bytes; readers of the bitmap rely on it.
     const uint64_t stride = DibRowStride(width, 24);
@@ -243,107 +305,151 @@ TXGlobalHandle DuplicateGlobalMemory(const CGlobalBlock* handle)
     return copy;
 }
 
-TXGlobalHandle ReadDIBFile(const std::string& path)
+TXGlobalHandle ReadDIBHeader(XFile& file)
 {
-    XFile file;
-    if (!file.Open(path, kXFileModeRead))
+    if (!file.IsOpen())
         return nullptr;
+    const int64_t start = file.GetPosition();
     const int64_t fileLength = file.GetLength();
-    if (fileLength < 0)
+    if (start < 0 || fileLength < start)
         return nullptr;
     auto readExact = [&file](void* buffer, uint32_t count) {
         return file.Read(buffer, count) == int32_t(count);
     };
 
     uint8_t head[kFileHeaderSize];
-    int64_t start = 0;
-    if (fileLength >= kFileHeaderSize && readExact(head, 2) && head[0] == 'B' && head[1] == 'M')
-        start = kFileHeaderSize;
-    if (file.Seek(start, 0) != start)
+    const int32_t got = file.Read(head, sizeof head);
+    int64_t bitsOffset = 0;
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M') {
+        if (got != int32_t(sizeof head))
+            return nullptr;
+        bitsOffset = LoadLE32(head + 10);
+    } else if (file.Seek(start, 0) != start) {
         return nullptr;
+    }
 
+    // The header's own size first: a small core-header file is shorter
+    // than an information header.
     uint8_t info[kDibInfoHeaderSize] = {};
     if (!readExact(info, 4))
         return nullptr;
     const uint32_t headerSize = LoadLE32(info);
     TXDibHeader h;
-    uint64_t tableOnDisk = 0;
-    bool core = false;
-    if (headerSize == kDibInfoHeaderSize) {
+    const bool core = headerSize == kDibCoreHeaderSize;
+    if (core) {
+        if (!readExact(info + 4, kDibCoreHeaderSize - 4))
+            return nullptr;
+        h.biSize = kDibCoreHeaderSize;
+        h.biWidth = LoadLE16(info + 4);
+        h.biHeight = LoadLE16(info + 6);
+        h.biPlanes = LoadLE16(info + 8);
+        h.biBitCount = LoadLE16(info + 10);
+    } else if (headerSize == kDibInfoHeaderSize) {
         if (!readExact(info + 4, kDibInfoHeaderSize - 4))
             return nullptr;
         ParseDibHeader(info, h);
-        tableOnDisk = DibColorTableSize(h);
-    } else if (headerSize == kCoreHeaderSize) {
-        uint8_t c[kCoreHeaderSize - 4];
-        if (!readExact(c, sizeof c))
-            return nullptr;
-        core = true;
-        h.biWidth = LoadLE16(c);
-        h.biHeight = LoadLE16(c + 2);
-        h.biPlanes = LoadLE16(c + 4);
-        h.biBitCount = LoadLE16(c + 6);
-        // A core header's colour table is RGB triples, one per colour.
-        tableOnDisk = h.biBitCount <= 8 ? (uint64_t(1) << h.biBitCount) * 3 : 0;
     } else {
         return nullptr;
     }
 
     const uint64_t stride = DibRowStride(h.biWidth, h.biBitCount);
-    if (stride == 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
+    if (stride == 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || (core && h.biBitCount > 24))
         return nullptr;
-    const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
-    if (h.biSizeImage == 0) {
-        if (h.biCompression != 0 && h.biCompression != kBiBitfields)
-            return nullptr;  // a compressed image must give its size
-        if (stride * rows > 0xFFFFFFFFu)
-            return nullptr;
-        h.biSizeImage = uint32_t(stride * rows);
+    const bool uncompressed = h.biCompression == 0 || h.biCompression == kBiBitfields;
+    const uint64_t computed = stride * RowCount(h);
+    if (h.biSizeImage == 0 && !uncompressed)
+        return nullptr;  // a compressed image must give its size
+    // Rows are walked by the computed size: an image size below it would
+    // leave them short; one above it is kept but must be in the file.
+    uint64_t imageSize = h.biSizeImage;
+    if (uncompressed && imageSize < computed)
+        imageSize = computed;
+    if (imageSize > CGlobalBlock::kMaxSize)
+        return nullptr;
+    h.biSizeImage = uint32_t(imageSize);
+
+    // The colour table is read from the file; its count is bounded by what
+    // the file holds behind the header, never taken on trust.
+    const uint64_t colours = DIBColorCount(h);
+    const uint64_t tableOnDisk = core ? colours * 3 : DIBColorTableSize(h);
+    const uint64_t tableAt = uint64_t(file.GetPosition());
+    if (tableAt + tableOnDisk > uint64_t(fileLength))
+        return nullptr;
+    const uint64_t bitsAt = bitsOffset != 0 ? uint64_t(start) + uint64_t(bitsOffset) : tableAt + tableOnDisk;
+    if (bitsAt < tableAt + tableOnDisk)
+        return nullptr;  // bits inside the header or the colour table
+    if (bitsAt > uint64_t(fileLength) || imageSize > uint64_t(fileLength) - bitsAt)
+        return nullptr;
+
+    h.biClrUsed = uint32_t(colours);
+    if (core)
+        h.biClrImportant = uint32_t(colours);
+    const uint64_t tableInBlock = core ? colours * 4 : tableOnDisk;
+    TXGlobalHandle dib = CGlobalBlock::Alloc(kDibInfoHeaderSize + tableInBlock);
+    if (!dib)
+        return nullptr;
+    h.biSize = kDibInfoHeaderSize;
+    WriteDibHeader(dib->Data(), h);
+    uint8_t* table = dib->Data() + kDibInfoHeaderSize;
+    if (tableOnDisk > 0 && !readExact(table, uint32_t(tableOnDisk)))
+        return nullptr;
+    if (core) {
+        // Widen the triples in place, from the last one back.
+        for (uint64_t i = colours; i-- > 0;) {
+            const uint8_t b = table[3 * i], g = table[3 * i + 1], r = table[3 * i + 2];
+            table[4 * i] = b;
+            table[4 * i + 1] = g;
+            table[4 * i + 2] = r;
+            table[4 * i + 3] = 0;
+        }
     }
-    const uint64_t tableInBlock = core ? tableOnDisk / 3 * 4 : tableOnDisk;
-    // What the header promises must be in the file before memory is taken.
-    const uint64_t headerOnDisk = core ? kCoreHeaderSize : kDibInfoHeaderSize;
-    if (uint64_t(start) + headerOnDisk + tableOnDisk + h.biSizeImage > uint64_t(fileLength))
+    if (file.Seek(int64_t(bitsAt), 0) != int64_t(bitsAt))
         return nullptr;
-    const uint64_t total = kDibInfoHeaderSize + tableInBlock + h.biSizeImage;
+    return dib;
+}
+
+TXGlobalHandle ReadDIBFile(const std::string& path)
+{
+    XFile file;
+    if (!file.Open(path, kXFileModeRead))
+        return nullptr;
+    TXGlobalHandle header = ReadDIBHeader(file);
+    TXDibHeader h;
+    if (!header || !GetDIBHeaderInfo(header.get(), h))
+        return nullptr;
+    // ReadDIBHeader has checked that the bits are in the file.
+    const uint64_t total = uint64_t(header->Size()) + h.biSizeImage;
     if (total > CGlobalBlock::kMaxSize)
         return nullptr;
     TXGlobalHandle dib = CGlobalBlock::Alloc(total);
     if (!dib)
         return nullptr;
-    h.biSize = kDibInfoHeaderSize;
-    WriteDibHeader(dib->Data(), h);
-    uint8_t* p = dib->Data() + kDibInfoHeaderSize;
-    if (core) {
-        const uint32_t colours = uint32_t(tableOnDisk / 3);
-        for (uint32_t i = 0; i < colours; ++i, p += 4)
-            if (!readExact(p, 3))
-                return nullptr;
-    } else if (tableOnDisk > 0) {
-        if (!readExact(p, uint32_t(tableOnDisk)))
+    std::memcpy(dib->Data(), header->Data(), header->Size());
+    uint8_t* bits = dib->Data() + header->Size();
+    for (uint64_t done = 0; done < h.biSizeImage;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(h.biSizeImage - done, 1u << 30));
+        if (file.Read(bits + done, n) != int32_t(n))
             return nullptr;
-        p += tableOnDisk;
+        done += n;
     }
-    if (h.biSizeImage > 0 && !readExact(p, h.biSizeImage))
-        return nullptr;
     return dib;
 }
 
-int SaveDIBFile(const CGlobalBlock* dib, const std::string& path)
+bool SaveDIBFile(const CGlobalBlock* dib, const std::string& path)
 {
     TXDibHeader h;
-    if (!dib || !ReadDibHeader(*dib, h) || h.biSize < kDibInfoHeaderSize || h.biSize > dib->Size())
-        return 0;
+    if (!GetDIBHeaderInfo(dib, h))
+        return false;
     const uint64_t fileSize = uint64_t(dib->Size()) + kFileHeaderSize;
-    const uint64_t bitsOffset = kFileHeaderSize + uint64_t(h.biSize) + DibColorTableSize(h);
+    const uint64_t bitsOffset = kFileHeaderSize + uint64_t(h.biSize) + DIBColorTableSize(h);
     if (fileSize > 0xFFFFFFFFu || bitsOffset > fileSize)
-        return 0;
+        return false;
     uint8_t head[kFileHeaderSize] = {'B', 'M'};
     StoreLE32(head + 2, uint32_t(fileSize));
     StoreLE32(head + 10, uint32_t(bitsOffset));
     XFile file;
     if (!file.Open(path, kXFileModeWrite))
-        return 0;
+        return false;
     bool ok = file.Write(head, sizeof head);
     for (size_t done = 0; ok && done < dib->Size();) {
         const uint32_t n = uint32_t(std::min<size_t>(dib->Size() - done, 1u << 30));
@@ -352,7 +458,7 @@ int SaveDIBFile(const CGlobalBlock* dib, const std::string& path)
     }
     if (!ok) {
         file.Abandon();
-        return 0;
+        return false;
     }
-    return file.Close() ? 1 : 0;
+    return file.Close();
 }

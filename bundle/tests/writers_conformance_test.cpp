@@ -39,6 +39,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -531,12 +532,21 @@ bool WritePictureStationery(const std::string& path)
     const std::string mark = Unique("p");
     for (size_t i = 0; i < mark.size() && i < rgba.size(); ++i)
         rgba[i] = static_cast<uint8_t>(mark[i]);
-    TXGlobalHandle dib = CreateDibFromRgba(rgba.data(), width, height);
+    TXGlobalHandle dib = DIBFromRGBARaster(width, height, rgba.data(), rgba.size());
     if (!dib)
         return false;
     CStationery stationery;
     stationery.SetPicture(dib.get(), int32_t(width), int32_t(height), 1);
     return stationery.WriteToFile(path);
+}
+
+bool WriteDibFile(const std::string& path)
+{
+    std::vector<uint8_t> rgba(32 * 32 * 4, 0x40);
+    const std::string mark = Unique("d");
+    std::copy_n(mark.begin(), std::min(mark.size(), rgba.size()), rgba.begin());
+    TXGlobalHandle dib = DIBFromRGBARaster(32, 32, rgba.data(), rgba.size());
+    return dib && SaveDIBFile(dib.get(), path);
 }
 
 // Makes the file with the writer's own first write.
@@ -584,6 +594,7 @@ std::vector<WriterCase> Writers()
         {"theme document", MadeBy(WriteThemeDocument, "Cover.rtf"), WriteThemeDocument},
         {"stationery", MadeBy(WriteStationery, "Stationery.rtf"), WriteStationery},
         {"picture stationery", MadeBy(WritePictureStationery, "Stationery.bmp"), WritePictureStationery},
+        {"bitmap file", MadeBy(WriteDibFile, "picture.bmp"), WriteDibFile},
     };
 }
 

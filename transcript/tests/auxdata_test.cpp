@@ -495,7 +495,7 @@ TEST(AuxDataPictures, SignatureDibDecodesOnceAndCaches)
     const CGlobalBlock* dib = aux.GetSignatureDib(0);
     ASSERT_NE(dib, nullptr);
     TXDibHeader h;
-    ASSERT_TRUE(ReadDibHeader(*dib, h));
+    ASSERT_TRUE(GetDIBHeaderInfo(dib, h));
     EXPECT_EQ(h.biWidth, 3);
     EXPECT_EQ(h.biHeight, 2);
     EXPECT_EQ(h.biBitCount, 24);

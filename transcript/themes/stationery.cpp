@@ -182,7 +182,7 @@ std::string CStationery::CopyFileToFolder(const std::string& folder)
 bool CStationery::WriteToFile(const std::string& path)
 {
     if (m_type == kTypePicture) {
-        if (SaveDIBFile(m_picture.get(), path) == 0)
+        if (!SaveDIBFile(m_picture.get(), path))
             return false;
         m_fileName = path;
         return true;

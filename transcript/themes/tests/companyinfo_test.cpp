@@ -196,7 +196,7 @@ TEST(CompanyInfoEqual, IgnoresCaseButNotContent)
 TXGlobalHandle SmallDib()
 {
     const uint8_t pixels[] = {1, 2, 3, 255, 4, 5, 6, 255};
-    return CreateDibFromRgba(pixels, 2, 1);
+    return DIBFromRGBARaster(2, 1, pixels, sizeof pixels);
 }
 
 TEST(Stationery, SetPictureWithoutDibLeavesItEmpty)
@@ -278,7 +278,7 @@ TEST_F(ThemePartsTest, AssigningRtfRereadsItsFile)
 TEST_F(ThemePartsTest, PictureLoadsFromTheDibBesideTheStoredName)
 {
     TXGlobalHandle dib = SmallDib();
-    ASSERT_EQ(SaveDIBFile(dib.get(), m_data.Path() + "/logo.dib"), 1);
+    ASSERT_TRUE(SaveDIBFile(dib.get(), m_data.Path() + "/logo.dib"));
     SetDword("Stationery", "Type", 0);
     SetDword("Stationery", "Width", 2);
     SetText("Stationery", "FileName", m_data.Path() + "/logo.bmp");
@@ -344,7 +344,7 @@ TEST_F(ThemePartsTest, PictureWriteThatFailsKeepsTheName)
     ASSERT_TRUE(std::filesystem::create_directory(folderInTheWay));
     for (const std::string& path : {m_data.Path() + "/no/such/folder/x.dib", folderInTheWay}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(SaveDIBFile(st.GetPicture(), path), 0);
+        EXPECT_FALSE(SaveDIBFile(st.GetPicture(), path));
         EXPECT_FALSE(st.WriteToFile(path));
         EXPECT_EQ(st.GetFileName(), "old.dib");
     }

@@ -1,0 +1,61 @@
+// Cutting pieces out of page pictures and handing them on: a scaled crop of
+// a 32-bit bitmap, an RTF picture group of PNG data, and a crop of a
+// device bitmap (a packed DIB) saved as an image file.
+//
+// Files are written through the file layer's replacement (XFile): the
+// picture is encoded in memory, then put in place whole; a failed write
+// leaves an old file as it was. FreeImage is never given a file name.
+//
+// Threads: any, one bitmap per thread.
+#pragma once
+
+#include "print/sigbmp.h"
+#include "transcript/imagelib.h"
+
+#include <string>
+
+namespace QvImage {
+
+struct SizeF {
+    float width = 0;
+    float height = 0;
+};
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+struct RectF {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+class CImageManagerGdiPlusBase {
+public:
+    // Scales source to the scaled size (each truncated), then cuts out the
+    // crop size (truncated) at origin, from the top-left corner. Result: a
+    // new 32-bit bitmap of the crop size (parts of the crop outside the
+    // scaled picture are transparent black); empty when the crop size is
+    // not positive or memory cannot be had.
+    static SharedFIBitmap CropGdipBitmap(const SharedFIBitmap& source, SizeF scaled, PointF origin, SizeF crop);
+};
+
+// "{\pict\pngblip " + the bitmap's PNG bytes as upper-case hexadecimal +
+// "}"; the hexadecimal part is empty when encoding fails.
+std::string BitmapToRtfPicture(FIBITMAP* bitmap);
+
+// Cuts the rectangle (each edge truncated) out of the bitmap and saves the
+// piece, 24 bits per pixel, in the format of the output path's extension.
+// A rectangle that does not fit the bitmap saves the whole bitmap when
+// fallback is set and nothing otherwise. scale always holds 1.0 afterwards.
+// Result: non-zero when the file was written; 0 for a bitmap that cannot
+// be read, one below 24 bits per pixel, an unknown extension, a crop
+// refused without fallback, or a failed encoding or write.
+int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rect, const std::string& path,
+                      bool fallback);
+// The same in a format given (FIF_UNKNOWN: the extension's).
+int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rect, const std::string& path,
+                      bool fallback, FREE_IMAGE_FORMAT format);
+
+}  // namespace QvImage

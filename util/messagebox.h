@@ -1,0 +1,15 @@
+// Message boxes from printf-style formats, shown through the base kit's
+// report hook (SDShowReport): the user-interface program's message box, or
+// the log and standard error where there is none.
+//
+// Texts of any length are formatted whole. Threads: as SDShowReport (the
+// hook decides; the Qt box wants the user-interface thread).
+#pragma once
+
+// Formats the text and shows it with an OK button.
+void MessageBoxF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The same with the buttons and icon of the message-box type (kSDMessageBox*
+// values: 1 is OK and Cancel); result the button pressed (1 OK, 2 Cancel,
+// ...), as the hook answers.
+int MessageBoxTypeF(unsigned type, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
