@@ -6,16 +6,11 @@
 #include "platform/pdf/pdfkit.h"
 #include "util/bindata.h"
 #include "util/cmdline.h"
+#include "util/messagebox.h"
 #include "util/process.h"
 #include "util/xerr.h"
 #include "util/xtemp.h"
 
-#if __has_include("util/messagebox.h")
-#include "util/messagebox.h"
-#else
-void MessageBoxF(const char* fmt, ...);
-int MessageBoxTypeF(unsigned type, const char* fmt, ...);
-#endif
 
 #include <FreeImage.h>
 
@@ -294,7 +289,17 @@ bool CPDFImageExtractor::CopyJpegFile(const std::string& folder, const CDirector
     return true;
 }
 
-int PdfHasBodyText(const char* pdfPath, const PdfTextMarginPoints& margins)
+namespace {
+
+// The kit's boxes grow downward; the margins' test takes page space, y up.
+EndorsementBox UpwardBox(const platform::pdf::Box& b)
+{
+    return EndorsementBox{b.left, -b.bottom, b.right, -b.top};
+}
+
+}  // namespace
+
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins)
 {
     SDLOG_DEBUG("PdfHasBodyText");
     std::string error;
@@ -315,10 +320,7 @@ int PdfHasBodyText(const char* pdfPath, const PdfTextMarginPoints& margins)
             SDLogPPDebugF("Object %zu: %s\n", i, kNames[static_cast<int>(objects[i].type)]);
             if (objects[i].type != platform::pdf::ObjectType::Text) continue;
             ++text;
-            // Margin text lies wholly inside one margin band (y grows downwards).
-            const platform::pdf::Box& b = objects[i].box;
-            if (b.bottom - box.top < margins.top || box.bottom - b.top < margins.bottom ||
-                b.right - box.left < margins.left || box.right - b.left < margins.right)
+            if (margins.IsMarginText(UpwardBox(box), UpwardBox(objects[i].box)))
                 ++marginText;
         }
         if (text > marginText) return 1;

@@ -15,6 +15,8 @@
 // the run waits for the helper).
 #pragma once
 
+#include "print/endorsementmargins.h"
+
 #include <string>
 #include <vector>
 
@@ -79,17 +81,4 @@ private:
     int m_pageCount = 0;
 };
 
-// The four margins in points.
-struct PdfTextMarginPoints {
-    double top = 0, bottom = 0, left = 0, right = 0;
-};
-
-int PdfHasBodyText(const char* pdfPath, const PdfTextMarginPoints& margins);
-
-// The same with the endorsement text margins (anything with their getters).
-template <typename Margins>
-int PdfHasBodyText(const char* pdfPath, const Margins& margins)
-{
-    return PdfHasBodyText(pdfPath, PdfTextMarginPoints{margins.GetTopPoints(), margins.GetBottomPoints(),
-                                                       margins.GetLeftPoints(), margins.GetRightPoints()});
-}
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins);

@@ -1,12 +1,12 @@
 #include "image/pdfextract.h"
 
 #include "pdffixture.h"
+#include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -16,34 +16,13 @@ namespace {
 std::vector<std::string> g_boxes;
 int g_answer = 1;  // OK
 
-std::string Format(const char* fmt, va_list args)
-{
-    char text[2048];
-    vsnprintf(text, sizeof text, fmt, args);
-    return text;
-}
+// Every box the extractor shows reaches the report hook.
+const SDReportHook g_previousHook = SetSDReportHook([](const std::string& text, unsigned) {
+    g_boxes.push_back(text);
+    return g_answer;
+});
 
 }  // namespace
-
-#if !__has_include("util/messagebox.h")
-// The utility library's boxes are not in this build yet: the test answers them.
-void MessageBoxF(const char* fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    g_boxes.push_back(Format(fmt, args));
-    va_end(args);
-}
-
-int MessageBoxTypeF(unsigned, const char* fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    g_boxes.push_back(Format(fmt, args));
-    va_end(args);
-    return g_answer;
-}
-#endif
 
 namespace {
 
@@ -284,7 +263,8 @@ std::string TextAt(int x, int y, int size = 10)
 
 TEST_F(PdfBodyText, TextOutsideTheMarginBandsIsBodyText)
 {
-    const PdfTextMarginPoints half{36, 36, 36, 36};  // half an inch each
+    CEndorsementTextMargins half;
+    half.SetMargins(0.5, 0.5, 0.5, 0.5);  // inches
     struct Case {
         const char* what;
         std::vector<std::string> pages;
@@ -308,23 +288,19 @@ TEST_F(PdfBodyText, TextOutsideTheMarginBandsIsBodyText)
 TEST_F(PdfBodyText, UnreadableFilesGiveZero)
 {
     qvtest::WriteText(dir.Path() + "/broken.pdf", "%PDF-1.4\nnothing here\n");
-    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/broken.pdf").c_str(), PdfTextMarginPoints{}), 0);
-    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/missing.pdf").c_str(), PdfTextMarginPoints{}), 0);
-    EXPECT_EQ(PdfHasBodyText(dir.Path().c_str(), PdfTextMarginPoints{}), 0);  // a folder
+    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/broken.pdf").c_str(), CEndorsementTextMargins{}), 0);
+    EXPECT_EQ(PdfHasBodyText((dir.Path() + "/missing.pdf").c_str(), CEndorsementTextMargins{}), 0);
+    EXPECT_EQ(PdfHasBodyText(dir.Path().c_str(), CEndorsementTextMargins{}), 0);  // a folder
 }
 
-// The endorsement margins' getters feed the same test.
-struct Margins {
-    double GetTopPoints() const { return 36; }
-    double GetBottomPoints() const { return 36; }
-    double GetLeftPoints() const { return 36; }
-    double GetRightPoints() const { return 36; }
-};
-
-TEST_F(PdfBodyText, TakesTheEndorsementMargins)
+// Margins kept as points read the same as inches.
+TEST_F(PdfBodyText, TakesMarginsInPoints)
 {
-    std::string pdf = Make({TextAt(200, 770)});
-    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), Margins{}), 2);
+    CEndorsementTextMargins margins;
+    margins.SetMargins(0.5, 0.5, 0.5, 0.5);
+    margins.ConvertToPoints();
+    const std::string pdf = Make({TextAt(200, 770)});
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), margins), 2);
 }
 
 }  // namespace
