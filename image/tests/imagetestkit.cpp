@@ -74,10 +74,8 @@ void WritePicture(const std::string& path, FREE_IMAGE_FORMAT format, int w, int 
         for (unsigned i = 0; i < FreeImage_GetLine(b); ++i)
             line[i] = uint8_t((i * 7 + unsigned(y) * 3) & 0xFF);
     }
-    if (dpm) {
-        FreeImage_SetDotsPerMeterX(b, dpm);
-        FreeImage_SetDotsPerMeterY(b, dpm);
-    }
+    FreeImage_SetDotsPerMeterX(b, dpm);
+    FreeImage_SetDotsPerMeterY(b, dpm);
     ASSERT_TRUE(FreeImage_Save(format, b, path.c_str(), 0));
     FreeImage_Unload(b);
 }

@@ -32,3 +32,15 @@ bool BuildPex(const std::string& pexPath, const std::vector<std::pair<std::strin
 bool IsBlack(FIBITMAP* bitmap, int x, int y);
 
 }  // namespace imagetest
+
+#include "image/hilites.h"
+
+namespace imagetest {
+// A hilite kind equal to none other.
+class NoHilite : public QvImage::CPageHilite {
+public:
+    NoHilite() : CPageHilite(0, 0, {}) {}
+    bool IsSameKind(const CPageHilite&) const override { return false; }
+    bool IsEqual(const CPageHilite&) const override { return false; }
+};
+}  // namespace imagetest
