@@ -320,7 +320,7 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
     FIBITMAP* result = nullptr;
     if (m.multi) {
         const TiffPageInfo* t = m.tiff.Page(inner);
-        if (t && !PagePixelsAllowed(t->width, t->height)) {
+        if (m.format == FIF_TIFF && (!t || !PagePixelsAllowed(t->width, t->height))) {
             Report(std::string(kResource) + "FreeImage Load() PEX plugin page too large.");
             return nullptr;
         }

@@ -268,8 +268,14 @@ int CQvImageFIImpl::SetNewPage(int n)
             }
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount) {
+                // A TIFF page whose directory libtiff could not read has no
+                // size to check: it is not handed to FreeImage either.
                 const TiffPageInfo* info = m_tiffPages.Page(n);
-                if (!info || !PageTooLarge(info->width, info->height, n)) {
+                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : m_format != FIF_TIFF;
+                if (!info && m_format == FIF_TIFF)
+                    SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName +
+                                        "\". Its directory cannot be read.");
+                if (checked) {
                     QV_IMAGE_TRACE("Locking multipage", kSource);
                     SetBitmap(FreeImage_LockPage(m_multi, n));
                 }
