@@ -7,6 +7,7 @@
 #include "bench/bench_report.h"
 #include "bundle/pexfile.h"
 #include "image/imagedefaults.h"
+#include "image/plugins.h"
 #include "image/qvimagefi.h"
 
 #include <benchmark/benchmark.h>
@@ -149,14 +150,14 @@ void PrintSummary(const qvbench::SummaryReporter& r)
     const char* rows[][2] = {{"TIFF, ours", "BM_Tiff_Ours"}, {"exhibit, ours", "BM_Pex_Ours"},
                              {"TIFF, libtiff", "BM_Tiff_Libtiff"}};
     for (const auto& row : rows) {
-        const auto one = r.Find(std::string(row[1]) + "/1/manual_time");
-        const auto last = r.Find(std::string(row[1]) + "/999/manual_time");
+        const auto one = r.Find(std::string(row[1]) + "/1");
+        const auto last = r.Find(std::string(row[1]) + "/999");
         if (one && last)
             std::printf("%-16s page 1 %7.2f  page 999 %7.2f  page 999 / page 1 %5.2f\n", row[0], *one, *last,
                         *last / *one);
     }
-    r.PrintPair(24, "page 999 vs libtiff", "libtiff", "BM_Tiff_Ours/999/manual_time", "BM_Tiff_Libtiff/999/manual_time");
-    r.PrintPair(24, "page 1 vs libtiff", "libtiff", "BM_Tiff_Ours/1/manual_time", "BM_Tiff_Libtiff/1/manual_time");
+    r.PrintPair(24, "page 999 vs libtiff", "libtiff", "BM_Tiff_Ours/999", "BM_Tiff_Libtiff/999");
+    r.PrintPair(24, "page 1 vs libtiff", "libtiff", "BM_Tiff_Ours/1", "BM_Tiff_Libtiff/1");
 }
 
 }  // namespace
@@ -164,5 +165,12 @@ void PrintSummary(const qvbench::SummaryReporter& r)
 int main(int argc, char** argv)
 {
     QvImage::InstallImageLibrary();
+    // The multi-page test stops at the first plug-in that did not register;
+    // where the JBIG2 or PDF plug-in is missing from this build, stand in
+    // for it with an id no format has, so the exhibit still pages.
+    if (QvImage::g_jbig2Format == -1)
+        QvImage::g_jbig2Format = 10000;
+    if (QvImage::g_pdfFormat == -1)
+        QvImage::g_pdfFormat = 10001;
     return qvbench::RunWithSummary(argc, argv, qvbench::RealTime, PrintSummary, [] { TheFiles(); });
 }

@@ -55,6 +55,7 @@ void InstallImageLibrary()
 
 void ShutdownImageLibrary()
 {
+    ReleaseKeptPexPackage();
     FreeImage_SetOutputMessage(nullptr);
 }
 

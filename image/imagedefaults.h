@@ -15,6 +15,8 @@ void ShutdownImageLibrary();
 // The display limits the portable exhibit plug-in read at registration
 // (0: none): pixels, and dots per metre.
 uint32_t PexPixelLimit();
+// Frees the exhibit the plug-in keeps between FreeImage's page locks.
+void ReleaseKeptPexPackage();
 uint32_t PexDpmLimit();
 
 }  // namespace QvImage

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <strings.h>
 
 namespace reg = platform::registry;
@@ -94,6 +95,7 @@ struct OpenMember {
 };
 
 struct PexData {
+    uint64_t fingerprint = 0;
     IoCookie cookie;
     FILE* stream = nullptr;
     std::unique_ptr<CPEXFile> pex;
@@ -115,6 +117,33 @@ struct PexData {
         return auxRead;
     }
 };
+
+// FreeImage opens and closes a multi-page file's plug-in data around every
+// page it locks. The package last closed is kept, and taken again by the
+// next Open of the same bytes, so a page flip does not extract the member
+// and read its directories again. The bytes are told by the file's length
+// and its last 64 KiB (the archive's directory, with every member's CRC).
+std::unique_ptr<PexData> g_kept;
+
+uint64_t Fingerprint(FreeImageIO* io, fi_handle handle)
+{
+    const long at = io->tell_proc(handle);
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    if (io->seek_proc(handle, 0, SEEK_END) == 0) {
+        const long length = io->tell_proc(handle);
+        mix(reinterpret_cast<const unsigned char*>(&length), sizeof length);
+        const long tail = std::min<long>(length, 64 * 1024);
+        std::vector<unsigned char> bytes(size_t(tail > 0 ? tail : 0));
+        if (tail > 0 && io->seek_proc(handle, length - tail, SEEK_SET) == 0)
+            mix(bytes.data(), io->read_proc(bytes.data(), 1, unsigned(tail), handle));
+    }
+    io->seek_proc(handle, at, SEEK_SET);
+    return hash;
+}
 
 std::unique_ptr<PexData> OpenPackage(FreeImageIO* io, fi_handle handle)
 {
@@ -146,8 +175,17 @@ void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle handle, BOOL)
 {
     SDLogPPDebug(__PRETTY_FUNCTION__);
     try {
-        if (auto data = OpenPackage(io, handle))
+        const uint64_t fingerprint = Fingerprint(io, handle);
+        if (g_kept && g_kept->fingerprint == fingerprint) {
+            // The same package again: it reads through this call's handle.
+            g_kept->cookie = {io, handle};
+            std::fseek(g_kept->stream, 0, SEEK_SET);
+            return g_kept.release();
+        }
+        if (auto data = OpenPackage(io, handle)) {
+            data->fingerprint = fingerprint;
             return data.release();
+        }
         Report(std::string(kDamaged) + "FreeImage Open() unable to open PEX file.");
     } catch (CSDException* e) {
         Report(e->GetError());
@@ -165,7 +203,7 @@ void DLL_CALLCONV Close(FreeImageIO*, fi_handle, void* data)
         Report("FreeImage Close() PEX plugin data is invalid");
         return;
     }
-    delete static_cast<PexData*>(data);
+    g_kept.reset(static_cast<PexData*>(data));
 }
 
 int DLL_CALLCONV PageCount(FreeImageIO*, fi_handle, void* data)
@@ -445,6 +483,7 @@ void PEXInit(Plugin* plugin, int formatId)
 }
 
 namespace QvImage {
+void ReleaseKeptPexPackage() { g_kept.reset(); }
 uint32_t PexPixelLimit() { return g_pixelLimit; }
 uint32_t PexDpmLimit() { return g_dpmLimit; }
 }  // namespace QvImage

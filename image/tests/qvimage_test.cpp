@@ -379,3 +379,37 @@ TEST_F(QvImageTest, MultiPageFormatsStopAtTheFirstUnregisteredPlugin)
 }
 
 }  // namespace
+
+namespace {
+
+class KeyHilite : public QvImage::CPageHilite {
+public:
+    explicit KeyHilite(COLORREF c) : CPageHilite(0, c, {1, 1, 2, 2}) {}
+    bool IsSameKind(const CPageHilite& o) const override { return dynamic_cast<const KeyHilite*>(&o) != nullptr; }
+    bool IsEqual(const CPageHilite& o) const override { return o.m_colour == m_colour; }
+};
+
+TEST_F(QvImageTest, HilitesFoundOnAnyPageAndSurviveTheirImage)
+{
+    imagetest::WriteBilevelTiff(Path("three.tif"), 16, 16, 3, 0);
+    auto survivor = std::make_shared<KeyHilite>(7);
+    int pageChanges = 0;
+    {
+        CQvImageFIImpl image(true);
+        ASSERT_EQ(image.Load(Path("three.tif"), 0), 1);
+        image.GetHilitesProvider()->ChangedSignal().connect([&](CPageHilites&, CPageHilite&) { ++pageChanges; });
+        survivor->m_page = 2;
+        ASSERT_TRUE(image.AddHilite(survivor));
+        KeyHilite key(7);
+        key.m_page = -1;
+        HilitePtr found;
+        EXPECT_TRUE(image.FindHilite(key, found));
+        EXPECT_EQ(found, survivor);
+        survivor->NotifyChanged();
+        EXPECT_EQ(pageChanges, 1);
+    }
+    survivor->NotifyChanged();  // its list is gone with the image
+    EXPECT_EQ(pageChanges, 1);
+}
+
+}  // namespace
