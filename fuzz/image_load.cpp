@@ -9,15 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void Exercise(const std::string& path)
 {
-    static bool installed = (QvImage::InstallImageLibrary(), true);
-    (void)installed;
-    static qvfuzz::ScratchFile file("fuzz_image_load");
-    file.Write(data, size);
     CQvImageFIImpl image(false);
-    if (!image.Load(file.Path(), 0))
-        return 0;
+    if (!image.Load(path, 0))
+        return;
     for (int page : {image.GetPageCount() - 1, 1, 0}) {
         image.SetPage(page);
         const QvImage::SizeF s = image.GetSize();
@@ -26,5 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)image.GetRes();
         (void)image.GetOriginalRes();
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool installed = (QvImage::InstallImageLibrary(), true);
+    (void)installed;
+    static qvfuzz::ScratchFile file("fuzz_image_load");
+    file.Write(data, size);
+    Exercise(file.Path());
+    QvImage::ReleaseKeptPexPackage();
     return 0;
 }

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int page : {image.GetPageCount() - 1, 1, 0})
                 image.SetPage(page);
     }
+    QvImage::ReleaseKeptPexPackage();
     ::rename(scratch.path.c_str(), scratch.file.Path().c_str());
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <strings.h>
 
@@ -123,7 +124,15 @@ struct PexData {
 // next Open of the same bytes, so a page flip does not extract the member
 // and read its directories again. The bytes are told by the file's length
 // and its last 64 KiB (the archive's directory, with every member's CRC).
-std::unique_ptr<PexData> g_kept;
+// A plain pointer: freed by ShutdownImageLibrary, never by a static
+// destructor, which could run after the file layer's own are gone.
+PexData* g_kept = nullptr;
+
+void Keep(PexData* data)
+{
+    delete g_kept;
+    g_kept = data;
+}
 
 uint64_t Fingerprint(FreeImageIO* io, fi_handle handle)
 {
@@ -180,7 +189,7 @@ void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle handle, BOOL)
             // The same package again: it reads through this call's handle.
             g_kept->cookie = {io, handle};
             std::fseek(g_kept->stream, 0, SEEK_SET);
-            return g_kept.release();
+            return std::exchange(g_kept, nullptr);
         }
         if (auto data = OpenPackage(io, handle)) {
             data->fingerprint = fingerprint;
@@ -203,7 +212,7 @@ void DLL_CALLCONV Close(FreeImageIO*, fi_handle, void* data)
         Report("FreeImage Close() PEX plugin data is invalid");
         return;
     }
-    g_kept.reset(static_cast<PexData*>(data));
+    Keep(static_cast<PexData*>(data));
 }
 
 int DLL_CALLCONV PageCount(FreeImageIO*, fi_handle, void* data)
@@ -483,7 +492,7 @@ void PEXInit(Plugin* plugin, int formatId)
 }
 
 namespace QvImage {
-void ReleaseKeptPexPackage() { g_kept.reset(); }
+void ReleaseKeptPexPackage() { Keep(nullptr); }
 uint32_t PexPixelLimit() { return g_pixelLimit; }
 uint32_t PexDpmLimit() { return g_dpmLimit; }
 }  // namespace QvImage
