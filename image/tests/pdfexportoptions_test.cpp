@@ -1,5 +1,6 @@
 #include "image/pdfexportoptions.h"
 #include "image/qvimage.h"
+#include "platform/registry/registry_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,27 @@ TEST(PdfExportOptions, StoresDefaultsKeepsEditionsApartAndNotifiesOnChange)
     EXPECT_EQ(Stored(false, "PdfImageFormat"), 2u);
     EXPECT_TRUE(publisher.Update(changed));
     EXPECT_EQ(notifier->calls, 1);
+}
+
+TEST(PdfExportOptions, AFailedWriteStoresNothingAndIsReported)
+{
+    CPdfExportOptions stored(nullptr, false);
+    stored.PdfJpegQuality = 50;
+    stored.PdfColorFormat = 1;
+    ASSERT_TRUE(stored.Save());
+    auto notifier = std::make_shared<CountingNotifier>();
+    CPdfExportOptions options(notifier, false);
+    options.Load();
+    CPdfExportOptions changed(options);
+    changed.PdfJpegQuality = 100;
+    changed.PdfColorFormat = 2;
+    for (int n : {0, 1, 3}) {
+        platform::registry::testing::FailWriteStatementAfter(n);
+        EXPECT_FALSE(changed.SaveAndNotify(false)) << n;
+        platform::registry::testing::FailWriteStatementAfter(-1);
+        EXPECT_EQ(Stored(false, "PdfJpegQuality"), 50u) << n;
+        EXPECT_EQ(Stored(false, "PdfColorFormat"), 1u) << n;
+    }
 }
 
 TEST(ImageFileTypes, ByName)
