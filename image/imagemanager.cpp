@@ -1,0 +1,371 @@
+#include "image/imagemanager.h"
+
+#include "base/sdlogger.h"
+#include "image/pdfexportoptions.h"
+#include "image/qvimagefi.h"
+#include "platform/fs/fs.h"
+#include "util/xfile.h"
+#include "util/xfilesys.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <strings.h>
+
+using namespace QvImage;
+
+namespace {
+
+constexpr const char* kSource = "QvImageManager";
+
+tsize_t TiffRead(thandle_t h, tdata_t buffer, tsize_t size)
+{
+    if (size <= 0)
+        return 0;
+    auto* file = static_cast<XFile*>(h);
+    tsize_t done = 0;
+    while (done < size) {
+        const int32_t got = file->Read(static_cast<uint8_t*>(buffer) + done,
+                                       uint32_t(std::min<tsize_t>(size - done, 1 << 30)));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
+
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence)
+{
+    auto* file = static_cast<XFile*>(h);
+    const int origin = whence == SEEK_SET ? 0 : whence == SEEK_END ? 2 : 1;
+    const int64_t at = file->Seek(int64_t(offset), origin);
+    return at < 0 ? toff_t(-1) : toff_t(at);
+}
+
+int TiffClose(thandle_t) { return 0; }
+
+toff_t TiffSize(thandle_t h)
+{
+    const int64_t n = static_cast<XFile*>(h)->GetLength();
+    return n < 0 ? 0 : toff_t(n);
+}
+
+int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+TIFF* OpenTiff(XFile& file)
+{
+    file.Seek(0, 0);
+    return TIFFClientOpen("image", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                          TiffUnmap);
+}
+
+// The rule for the directory libtiff has current.
+bool DirectoryNeedsInvert(TIFF* tif)
+{
+    uint16_t bits = 0, compression = 0, photometric = 0;
+    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1)
+        return false;
+    if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        return false;
+    if (compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4)
+        return photometric == PHOTOMETRIC_MINISBLACK;
+    if (compression == COMPRESSION_PACKBITS)
+        return photometric == PHOTOMETRIC_MINISWHITE;
+    return false;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+int FileTypeOf(const std::string& path)
+{
+    XFile file;
+    if (!file.Open(path, kXFileModeRead))
+        return FIF_UNKNOWN;
+    return FreeImage_GetFileTypeFromHandle(XFileIO(), &file, 0);
+}
+
+// A private folder for a file FreeImage makes only by name: a short name
+// of ours, never the user's.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string t = GetTempFolderPath();
+        if (!t.empty() && t.back() != '/')
+            t += '/';
+        t += "qvimgXXXXXX";
+        if (platform::fs::Current().MakeTempFolder(t) == 0)
+            m_path = t;
+    }
+    ~ScratchFolder()
+    {
+        if (m_path.empty())
+            return;
+        platform::fs::Current().Remove(File().c_str());
+        platform::fs::Current().RemoveFolder(m_path.c_str());
+    }
+    bool Ok() const { return !m_path.empty(); }
+    std::string File() const { return m_path + "/page.tif"; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+namespace QvImage {
+
+bool TiffPageTable::Read(XFile& file)
+{
+    m_pages.clear();
+    TIFF* tif = OpenTiff(file);
+    if (!tif)
+        return false;
+    do {
+        TiffPageInfo info;
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        info.width = w;
+        info.height = h;
+        info.needsInvert = DirectoryNeedsInvert(tif);
+        m_pages.push_back(info);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return true;
+}
+
+const TiffPageInfo* TiffPageTable::Page(int index) const
+{
+    if (index < 0 || size_t(index) >= m_pages.size())
+        return nullptr;
+    return &m_pages[size_t(index)];
+}
+
+int TiffPageTable::NeedsInvert(int index) const
+{
+    const TiffPageInfo* p = Page(index);
+    return p && p->needsInvert ? 1 : 0;
+}
+
+int CImageManager::TiffPageNeedsInvert(const std::string& path, int index)
+{
+    XFile file;
+    if (index < 0 || !file.Open(path, kXFileModeRead))
+        return 0;
+    TIFF* tif = OpenTiff(file);
+    if (!tif)
+        return 0;
+    bool ok = true;
+    for (int i = 0; i < index && ok; ++i)
+        ok = TIFFReadDirectory(tif) == 1;
+    const int result = ok && DirectoryNeedsInvert(tif) ? 1 : 0;
+    TIFFClose(tif);
+    return result;
+}
+
+void CImageManager::SetOriginalRes(FIBITMAP* bitmap, double resolution)
+{
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag) {
+        SDLogPPError("Failed to create FreeImage metadata tag. Original resolution could not be stored.");
+        return;
+    }
+    FreeImage_SetTagKey(tag, "OriginalRes");
+    FreeImage_SetTagType(tag, FIDT_DOUBLE);
+    FreeImage_SetTagLength(tag, 8);
+    FreeImage_SetTagCount(tag, 1);
+    FreeImage_SetTagValue(tag, &resolution);
+    FreeImage_SetMetadata(FIMD_CUSTOM, bitmap, FreeImage_GetTagKey(tag), tag);
+    FreeImage_DeleteTag(tag);
+}
+
+bool SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags)
+{
+    XFile out;
+    if (!out.Open(path, kXFileModeWrite))
+        return false;
+    if (!FreeImage_SaveToHandle(format, bitmap, XFileIO(), &out, flags)) {
+        out.Abandon();
+        return false;
+    }
+    return out.Close();
+}
+
+int CImageManager::SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
+                             const std::string& extension, PageSavedCallback callback, void* context)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    std::string e = extension, n = name, d = folder;
+    e.erase(0, e.find_first_not_of('.') == std::string::npos ? e.size() : e.find_first_not_of('.'));
+    while (!n.empty() && n.back() == '.')
+        n.pop_back();
+    while (!d.empty() && (d.back() == '\\' || d.back() == '/'))
+        d.pop_back();
+    const int in = FileTypeOf(source);
+    const FREE_IMAGE_FORMAT out = FreeImage_GetFIFFromFilename(("x." + e).c_str());
+    SDLogPPDebugF("Source PEX %s, In format %d, Destination ext %s, destination format %d", source.c_str(), in,
+                  e.c_str(), int(out));
+
+    auto fail = [&](const std::string& text) {
+        SDLogPPDebugF("%s", text.c_str());
+        return 0;
+    };
+    const std::string head = "File \"" + source + "\" cannot be saved. ";
+    if (!EndsWithNoCase(source, ".pex"))
+        return fail(head + "It is not in the required format.");
+    if (out == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(out)) {
+        std::string upper = extension;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        return fail(head + "Format for \"" + upper + " Save As\" is not supported.");
+    }
+    std::unique_ptr<CQvImage> image(CreateQvImage(false));
+    if (!image)
+        return fail(head + "Unable to create it in the required format.");
+    if (!image->Load(source, 0))
+        return fail(head + "Unable to load it in the required format.");
+
+    const std::string sep = d.find('\\') != std::string::npos ? "\\" : "/";
+    if (out == FIF_TIFF) {
+        const std::string t = d + sep + n + "." + e;
+        ScratchFolder scratch;
+        if (!scratch.Ok())
+            return fail(head + "No working folder can be made.");
+        SDLogPPDebugF("FreeImage_OpenMultiBitmap %s", t.c_str());
+        FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, scratch.File().c_str(), TRUE, FALSE, TRUE, 0);
+        if (!multi)
+            return fail(head + "Unable to create destination file \"" + t + "\".");
+        bool ok = true;
+        std::string why;
+        for (int i = 0; i < image->GetPageCount() && ok; ++i) {
+            image->SetPage(i);
+            if (!image->IsLoaded() || !image->AppendPage(multi)) {
+                ok = false;
+                why = "Unable to append page " + std::to_string(i) + " to destination file \"" + t + "\".";
+                break;
+            }
+            if (callback)
+                callback(short(i), context);
+        }
+        // FreeImage writes the pages out only now.
+        const BOOL closed = FreeImage_CloseMultiBitmap(multi, 0);
+        SDLogPPDebugF("FreeImage_CloseMultiBitmap = %d", closed);
+        if (!ok)
+            return fail(head + why);
+        if (!closed)
+            return fail(head + "Unable to write destination file \"" + t + "\".");
+        platform::fs::FileReplacement::Options options;
+        if (platform::fs::ReplaceContentsWithFile(scratch.File(), t, options) != 0)
+            return fail(head + "Unable to write destination file \"" + t + "\".");
+        return 1;
+    }
+    for (int i = 0; i < image->GetPageCount(); ++i) {
+        image->SetPage(i);
+        const std::string p = d + sep + n + "-" + std::to_string(i + 1) + "." + e;
+        if (!image->IsLoaded() || !image->Save(p, true))
+            return fail(head + "Unable to save page " + std::to_string(i) + " to destination file \"" + p + "\".");
+        if (callback)
+            callback(short(i), context);
+    }
+    return 1;
+}
+
+int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const std::string& d, std::string& o,
+                                                     int k, pub4compat::CPdfExportOptions& options)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    if (!EndsWithNoCase(f, ".pdf"))
+        return 0;
+    XFile file;
+    if (!file.Open(f, kXFileModeRead))
+        return 0;
+    const FREE_IMAGE_FORMAT in = FreeImage_GetFileTypeFromHandle(XFileIO(), &file, 0);
+    file.Seek(0, 0);
+    const bool tiff = options.PdfImageType != 0;
+    const FREE_IMAGE_FORMAT outFormat = tiff ? FIF_TIFF : FIF_JPEG;
+    const char* ext = tiff ? ".tif" : ".jpg";
+    SDLogPPDebugF("Image In File %s, in page %d, In format %d, out format %d", f.c_str(), k, int(in), int(outFormat));
+    if (in == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(in) || !FreeImage_FIFSupportsWriting(outFormat))
+        return 0;
+    FIBITMAP* b = nullptr;
+    if (CQvImageFIImpl::IsMultiPage(in)) {
+        if (FIMULTIBITMAP* m = FreeImage_OpenMultiBitmapFromHandle(in, XFileIO(), &file, 0)) {
+            if (k >= 0 && k < FreeImage_GetPageCount(m)) {
+                if (FIBITMAP* page = FreeImage_LockPage(m, k)) {
+                    b = FreeImage_Clone(page);
+                    FreeImage_UnlockPage(m, page, FALSE);
+                }
+            }
+            FreeImage_CloseMultiBitmap(m, 0);
+        }
+    } else {
+        b = FreeImage_LoadFromHandle(in, XFileIO(), &file, 0);
+    }
+    if (!b)
+        return 0;
+    int flags = 0;
+    if (!tiff) {
+        switch (options.PdfJpegQuality) {
+        case 25: flags = JPEG_QUALITYAVERAGE; break;
+        case 50: flags = JPEG_QUALITYNORMAL; break;
+        case 100: flags = JPEG_QUALITYSUPERB; break;
+        default: flags = JPEG_QUALITYGOOD; break;
+        }
+    }
+    enum { kColour, kGrey, kOther } cls = kOther;
+    const unsigned bpp = FreeImage_GetBPP(b);
+    const bool deep = bpp > 24;
+    if (bpp >= 24)
+        cls = kColour;
+    else if (bpp == 4 || (bpp == 8 && FreeImage_GetColorType(b) == FIC_MINISBLACK))
+        cls = kGrey;
+    SDLogPPDebugF("Image type = %d and bpp = %u", int(cls), bpp);
+    auto replace = [&b](FIBITMAP* n) {
+        FreeImage_Unload(b);
+        b = n;
+    };
+    if (options.PdfColorFormat == 0 && (cls != kColour || deep)) {
+        QV_IMAGE_TRACE("Converting image to 24-bit", kSource);
+        replace(FreeImage_ConvertTo24Bits(b));
+    } else if (options.PdfColorFormat == 1 && cls != kGrey) {
+        QV_IMAGE_TRACE("Converting image to greyscale", kSource);
+        replace(FreeImage_ConvertToGreyscale(b));
+    } else if (options.PdfColorFormat == 2) {
+        if (cls != kOther) {
+            SDLogPPDebugF("Converting image to monochrome; threshold: %d / 255", 64);
+            replace(FreeImage_Threshold(b, 64));
+            if (b && FreeImage_GetColorType(b) == FIC_MINISBLACK && options.PdfImageFormat == 0 && tiff)
+                FreeImage_Invert(b);
+        }
+        if (tiff)
+            flags |= options.PdfImageFormat == 0   ? TIFF_CCITTFAX4
+                     : options.PdfImageFormat == 1 ? TIFF_LZW
+                     : options.PdfImageFormat == 2 ? TIFF_PACKBITS
+                                                   : 0;
+    }
+    if (!b)
+        return 0;
+    const unsigned dpm = unsigned(options.ExportResolution * 3937 / 100);
+    FreeImage_SetDotsPerMeterX(b, dpm);
+    FreeImage_SetDotsPerMeterY(b, dpm);
+    o = d;
+    if (o.empty() || (o.back() != '\\' && o.back() != '/'))
+        o += d.find('\\') != std::string::npos ? '\\' : '/';
+    o += "p" + std::to_string(k) + ext;
+    const int result = SaveBitmapToFile(outFormat, b, o, flags) ? 1 : 0;
+    SDLogPPDebugF("Image save return = %d", result);
+    FreeImage_Unload(b);
+    return result;
+}
+
+}  // namespace QvImage

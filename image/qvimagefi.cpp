@@ -1,0 +1,615 @@
+#include "image/qvimagefi.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/pexfile.h"
+#include "image/plugins.h"
+#include "platform/fs/fs.h"
+#include "util/xfilesys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+using namespace QvImage;
+
+namespace {
+
+constexpr const char* kSource = "QvImageFIImpl";
+
+std::string& MessageStore()
+{
+    static std::string text;
+    return text;
+}
+
+std::string Format(const char* format, const std::string& a)
+{
+    std::string out;
+    const char* p = std::strstr(format, "%s");
+    if (!p)
+        return format;
+    out.assign(format, p);
+    out += a;
+    out += p + 2;
+    return out;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0 || count == 0)
+        return 0;
+    auto* file = static_cast<XFile*>(handle);
+    const uint64_t total = uint64_t(size) * count;
+    uint64_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < total) {
+        const uint32_t step = uint32_t(std::min<uint64_t>(total - done, 1u << 30));
+        const int32_t got = file->Read(out + done, step);
+        if (got <= 0)
+            break;
+        done += uint64_t(got);
+    }
+    return unsigned(done / size);
+}
+
+unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* file = static_cast<XFile*>(handle);
+    const uint64_t total = uint64_t(size) * count;
+    if (total == 0 || total > 0xFFFFFFFFu)
+        return 0;
+    return file->Write(buffer, uint32_t(total)) ? count : 0;
+}
+
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin)
+{
+    auto* file = static_cast<XFile*>(handle);
+    const int o = origin == SEEK_SET ? 0 : origin == SEEK_END ? 2 : 1;
+    return file->Seek(offset, o) < 0 ? -1 : 0;
+}
+
+long DLL_CALLCONV TellProc(fi_handle handle)
+{
+    return long(static_cast<XFile*>(handle)->GetPosition());
+}
+
+}  // namespace
+
+namespace QvImage {
+
+const std::string& LastImageMessage() { return MessageStore(); }
+void SetLastImageMessage(std::string text) { MessageStore() = std::move(text); }
+
+FreeImageIO* XFileIO()
+{
+    static FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+    return &io;
+}
+
+}  // namespace QvImage
+
+CQvImageFIImpl::CQvImageFIImpl(bool display) : CQvImage(display)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    Init(0);
+}
+
+CQvImageFIImpl::~CQvImageFIImpl()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    Init(1);
+}
+
+void CQvImageFIImpl::Init(int close)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    if (close) {
+        if (m_multi) {
+            if (m_bitmap)
+                FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
+            FreeImage_CloseMultiBitmap(m_multi, 0);
+        } else if (m_bitmap) {
+            FreeImage_Unload(m_bitmap);
+        }
+    }
+    if (!m_tempCopy.empty()) {
+        platform::fs::Current().Remove(m_tempCopy.c_str());
+        m_tempCopy.clear();
+    }
+    CQvImage::Init();
+    m_imageType = 0;
+    m_format = FIF_UNKNOWN;
+    m_multi = nullptr;
+    m_bitmap = nullptr;
+    m_file.reset();
+    m_tiffPages.Clear();
+}
+
+int CQvImageFIImpl::IsMultiPage(int format)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    if (format == FIF_TIFF || format == FIF_ICO || format == FIF_GIF)
+        return 1;
+    for (int id : {g_jbig2Format, g_pdfFormat, g_pexFormat}) {
+        if (id == FIF_UNKNOWN)
+            break;
+        if (format == id)
+            return 1;
+    }
+    return 0;
+}
+
+void CQvImageFIImpl::OutputMessage(FREE_IMAGE_FORMAT format, const char* message)
+{
+    (void)format;
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    SetLastImageMessage(message ? message : "");
+    QV_IMAGE_TRACE(LastImageMessage() + "\n", kSource);
+}
+
+int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewProperties, HilitesPtr hilites)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    SDLogPPDebugF("Loading file %s and page %d", path.c_str(), page);
+    SetLastImageMessage({});
+    Init(1);
+    m_fileName = path;
+    try {
+        if (!CachePDF(path))
+            return 0;
+    } catch (CSDException* e) {
+        // The package did not open; the reason is the message.
+        SetLastImageMessage(Format("Unable to load file \"%s\". ", path) + e->GetError());
+        delete e;
+        return 0;
+    }
+
+    m_file = std::make_unique<XFile>();
+    if (!m_file->Open(m_fileName, kXFileModeRead)) {
+        m_file.reset();
+        SetLastImageMessage(Format("Unable to load file \"%s\". It cannot be opened.", path));
+        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        return 0;
+    }
+    const int f = FreeImage_GetFileTypeFromHandle(XFileIO(), m_file.get(), 0);
+    m_file->Seek(0, 0);
+    SDLogPPDebugF("Loading file %s and page %d and format %d", path.c_str(), page, f);
+    m_format = f;
+    if (f == FIF_UNKNOWN) {
+        m_file.reset();
+        SetLastImageMessage(Format("Unable to load file \"%s\". It is not in the required format.", path));
+        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        return 0;
+    }
+    m_multiPage = IsMultiPage(f);
+    if (!CQvImage::Load(path, page, std::move(viewProperties), std::move(hilites)))
+        return 0;
+
+    if (m_multiPage) {
+        if (f == FIF_TIFF) {
+            XFile scan;
+            if (scan.Open(m_fileName, kXFileModeRead))
+                m_tiffPages.Read(scan);
+        }
+        m_multi = FreeImage_OpenMultiBitmapFromHandle(FREE_IMAGE_FORMAT(f), XFileIO(), m_file.get(),
+                                                      IsDisplay() ? 1 : 0);
+        if (m_multi) {
+            m_pageCount = FreeImage_GetPageCount(m_multi);
+            SDLogPPDebugF("FreeImage_OpenMultiBitmap opened successfully page count %d", m_pageCount);
+        }
+    } else {
+        m_pageCount = 1;
+    }
+    const int status = SetNewPage(page);
+    if (!status && LastImageMessage().empty())
+        SetLastImageMessage(Format("Unable to load file \"%s\". The page cannot be loaded.", path));
+    return status;
+}
+
+bool CQvImageFIImpl::PageTooLarge(uint64_t width, uint64_t height, int page)
+{
+    if (PagePixelsAllowed(width, height))
+        return false;
+    SetLastImageMessage("Unable to load page " + std::to_string(page + 1) + " of file \"" + m_fileName +
+                        "\". The page is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels).");
+    QV_IMAGE_TRACE(LastImageMessage(), kSource);
+    return true;
+}
+
+FIBITMAP* CQvImageFIImpl::LoadSinglePage(int flags)
+{
+    if (!m_file) {
+        m_file = std::make_unique<XFile>();
+        if (!m_file->Open(m_fileName, kXFileModeRead)) {
+            m_file.reset();
+            return nullptr;
+        }
+    }
+    const auto format = FREE_IMAGE_FORMAT(m_format);
+    // Sizes first where the reader can give them without the pixels.
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        m_file->Seek(0, 0);
+        FIBITMAP* header = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags | FIF_LOAD_NOPIXELS);
+        if (!header)
+            return nullptr;
+        const bool tooLarge = PageTooLarge(FreeImage_GetWidth(header), FreeImage_GetHeight(header), m_page);
+        FreeImage_Unload(header);
+        if (tooLarge)
+            return nullptr;
+    }
+    m_file->Seek(0, 0);
+    FIBITMAP* b = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags);
+    if (b && PageTooLarge(FreeImage_GetWidth(b), FreeImage_GetHeight(b), m_page)) {
+        FreeImage_Unload(b);
+        return nullptr;
+    }
+    return b;
+}
+
+int CQvImageFIImpl::SetNewPage(int n)
+{
+    SDLogPPDebugF("CQvImageFIImpl::SetNewPage(%d)", n);
+    int status = 0;
+    if (n != m_page) {
+        m_page = n;
+        if (m_multi) {
+            if (m_bitmap) {
+                QV_IMAGE_TRACE("Unlocking multipage", kSource);
+                FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
+                SetBitmap(nullptr);
+            }
+            m_imageType = 0;
+            if (n >= 0 && n < m_pageCount) {
+                // A TIFF page whose directory libtiff could not read has no
+                // size to check: it is not handed to FreeImage either.
+                const TiffPageInfo* info = m_tiffPages.Page(n);
+                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : m_format != FIF_TIFF;
+                if (!info && m_format == FIF_TIFF)
+                    SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName +
+                                        "\". Its directory cannot be read.");
+                if (checked) {
+                    QV_IMAGE_TRACE("Locking multipage", kSource);
+                    SetBitmap(FreeImage_LockPage(m_multi, n));
+                }
+            }
+        } else {
+            QV_IMAGE_TRACE("Unload / Load single page", kSource);
+            if (m_bitmap)
+                FreeImage_Unload(m_bitmap);
+            SetBitmap(nullptr);
+            const int flags = (IsPDFSource(m_fileName) && IsDisplay()) ? 1 : 0;
+            SetBitmap(LoadSinglePage(flags));
+        }
+        if (m_bitmap) {
+            if (m_format == FIF_TIFF && m_tiffPages.NeedsInvert(m_multi ? n : 0))
+                FreeImage_Invert(m_bitmap);
+            m_imageType = FreeImage_GetImageType(m_bitmap);
+            m_pageChanged(m_page);
+            status = 1;
+        }
+    }
+    SDLogPPDebugF("CQvImageFIImpl::SetNewPage status %d", status);
+    return status;
+}
+
+void CQvImageFIImpl::SetBitmap(FIBITMAP* bitmap)
+{
+    m_bitmap = bitmap;
+}
+
+int CQvImageFIImpl::LoadFromBitmap(const void* packedDib, size_t size)
+{
+    SetLastImageMessage({});
+    if (!packedDib || size < sizeof(BITMAPINFOHEADER))
+        return 0;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, packedDib, sizeof h);
+    const int64_t width = h.biWidth;
+    const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    const unsigned bpp = h.biBitCount;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size || width <= 0 || height <= 0 ||
+        h.biCompression != 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) ||
+        !PagePixelsAllowed(uint64_t(width), uint64_t(height)))
+        return 0;
+    uint64_t colours = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : h.biClrUsed;
+    if (bpp <= 8 && colours > (1u << bpp))
+        return 0;
+    if (colours > 256)
+        return 0;
+    const uint64_t stride = ((uint64_t(width) * bpp + 31) / 32) * 4;
+    const uint64_t bitsAt = uint64_t(h.biSize) + colours * 4;
+    if (bitsAt > size || stride * uint64_t(height) > size - bitsAt)
+        return 0;
+    FIBITMAP* b = FreeImage_Allocate(int(width), int(height), int(bpp));
+    if (!b)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*>(packedDib);
+    if (bpp <= 8) {
+        RGBQUAD* pal = FreeImage_GetPalette(b);
+        std::memset(pal, 0, sizeof(RGBQUAD) * (1u << bpp));
+        std::memcpy(pal, bytes + h.biSize, size_t(colours) * 4);
+    }
+    const unsigned pitch = FreeImage_GetPitch(b);
+    for (int64_t y = 0; y < height; ++y) {
+        // FreeImage rows run bottom-up, as a DIB with a positive height.
+        const int64_t src = h.biHeight < 0 ? height - 1 - y : y;
+        std::memcpy(FreeImage_GetScanLine(b, int(y)), bytes + bitsAt + uint64_t(src) * stride,
+                    std::min<uint64_t>(pitch, stride));
+    }
+    FreeImage_SetDotsPerMeterX(b, unsigned(std::max<int32_t>(0, h.biXPelsPerMeter)));
+    FreeImage_SetDotsPerMeterY(b, unsigned(std::max<int32_t>(0, h.biYPelsPerMeter)));
+    if (m_multi) {
+        if (m_bitmap)
+            FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
+        FreeImage_CloseMultiBitmap(m_multi, 0);
+        m_multi = nullptr;
+    } else if (m_bitmap) {
+        FreeImage_Unload(m_bitmap);
+    }
+    SetBitmap(b);
+    m_imageType = FreeImage_GetImageType(b);
+    return 1;
+}
+
+bool CQvImageFIImpl::IsPDFSource(const std::string& path)
+{
+    if (strcasecmp(path.c_str(), m_pdfQuestion.c_str()) == 0 && !m_pdfQuestion.empty())
+        return m_pdfAnswer;
+    m_pdfQuestion = path;
+    m_pdfAnswer = false;
+    if (EndsWithNoCase(path, ".pdf"))
+        m_pdfAnswer = true;
+    if (EndsWithNoCase(path, ".pex")) {
+        try {
+            auto pex = CPEXFileFactory::OpenImagePEXFile(path);
+            CPexAuxData aux;
+            if (pex && pex->ReadAuxData(&aux, 5) && aux.IsImage && !aux.Pages.empty()) {
+                const CPexAuxDataPage* first = aux.Pages[0].get();
+                if (first && EndsWithNoCase(first->Original, ".pdf"))
+                    m_pdfAnswer = true;
+            }
+        } catch (CSDException* e) {
+            delete e;
+        }
+    }
+    return m_pdfAnswer;
+}
+
+int CQvImageFIImpl::CachePDF(const std::string& p)
+{
+    if (!EndsWithNoCase(p, ".pex"))
+        return 1;
+    auto pex = CPEXFileFactory::OpenImagePEXFile(p);  // throws CSDException*; Load catches it
+    if (!pex) {
+        SDLogPPError("Failed to open PEX file " + p);
+        SetLastImageMessage(Format("Unable to load file \"%s\". It cannot be opened.", p));
+        return 0;
+    }
+    CPexAuxData aux;
+    if (!pex->ReadAuxData(&aux, 5)) {
+        SDLogPPError("IPEXFile.ReadAuxData() failed.");
+        SetLastImageMessage(Format("Unable to load file \"%s\". Its aux data cannot be read.", p));
+        return 0;
+    }
+    if (aux.IsImage && !aux.Pages.empty()) {
+        const CPexAuxDataPage* first = aux.Pages[0].get();
+        if (!first) {
+            SDLogPPError("CPexAuxData.GetPage(0) returned NULL, but CPexAuxData.GetPageCount() > 0");
+            SetLastImageMessage(Format("Unable to load file \"%s\". Its page list is damaged.", p));
+            return 0;
+        }
+        if (EndsWithNoCase(first->Original, ".pdf")) {
+            std::string x;
+            if (!pex->GetFile(0, x)) {
+                SDLogPPError("Failed to extract PDF file from PEX file " + p);
+                SetLastImageMessage(Format("Unable to load file \"%s\". Its PDF cannot be extracted.", p));
+                return 0;
+            }
+            std::string t = GetTempFolderPath();
+            if (!t.empty() && t.back() != '/')
+                t += '/';
+            t += "CachePDFXXXXXX.PDF";
+            const int fd = platform::fs::Current().MakeTemp(t, 4);
+            if (fd < 0) {
+                SDLogPPError("Failed to copy PDF file for caching " + t);
+                SetLastImageMessage(Format("Unable to load file \"%s\". No temporary copy can be made.", p));
+                return 0;
+            }
+            platform::fs::Current().Close(fd);
+            platform::fs::FileReplacement::Options options;
+            if (platform::fs::ReplaceWithCopy(x, t, options) != 0) {
+                platform::fs::Current().Remove(t.c_str());
+                SDLogPPError("Failed to copy PDF file for caching " + t);
+                SetLastImageMessage(Format("Unable to load file \"%s\". No temporary copy can be made.", p));
+                return 0;
+            }
+            m_fileName = t;
+            m_tempCopy = t;
+        }
+    }
+    return 1;
+}
+
+SizeF CQvImageFIImpl::GetSize()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    SizeF s;
+    if (m_bitmap)
+        s = {float(FreeImage_GetWidth(m_bitmap)), float(FreeImage_GetHeight(m_bitmap))};
+    SDLogPPDebugF("Returning GetSize SizeF(%f, %f)", double(s.Width), double(s.Height));
+    return s;
+}
+
+SizeF CQvImageFIImpl::GetRes()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    SizeF s{300, 300};
+    if (m_bitmap) {
+        s.Width = float(FreeImage_GetDotsPerMeterX(m_bitmap) * 0.0254);
+        s.Height = float(FreeImage_GetDotsPerMeterY(m_bitmap) * 0.0254);
+        if (s.Width == 0)
+            s.Width = 96;
+        if (s.Height == 0)
+            s.Height = 96;
+    }
+    SDLogPPDebugF("Returning GetRes SizeF(%f, %f)", double(s.Width), double(s.Height));
+    return s;
+}
+
+SizeF CQvImageFIImpl::GetOriginalRes()
+{
+    if (m_bitmap) {
+        FITAG* tag = nullptr;
+        if (FreeImage_GetMetadata(FIMD_CUSTOM, m_bitmap, "OriginalRes", &tag) && tag &&
+            FreeImage_GetTagType(tag) == FIDT_DOUBLE && FreeImage_GetTagValue(tag)) {
+            const double v = *static_cast<const double*>(FreeImage_GetTagValue(tag));
+            return {float(v), float(v)};
+        }
+    }
+    return GetRes();
+}
+
+const BITMAPINFOHEADER* CQvImageFIImpl::GetBitmapInfoHeader()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    const BITMAPINFOHEADER* h = m_bitmap ? FreeImage_GetInfoHeader(m_bitmap) : nullptr;
+    SDLogPPDebugF("%s", h ? "Success" : "Failure");
+    return h;
+}
+
+const BITMAPINFO* CQvImageFIImpl::GetBitmapInfo()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    const BITMAPINFO* i = m_bitmap ? FreeImage_GetInfo(m_bitmap) : nullptr;
+    SDLogPPDebugF("%s", i ? "Success" : "Failure");
+    return i;
+}
+
+const uint8_t* CQvImageFIImpl::GetBitmapBits()
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    const uint8_t* b = m_bitmap ? FreeImage_GetBits(m_bitmap) : nullptr;
+    SDLogPPDebugF("%s", b ? "Success" : "Failure");
+    return b;
+}
+
+FIBITMAP* CQvImageFIImpl::GetFIBITMAP() const
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    SDLogPPDebugF("%s", m_bitmap ? "Success" : "Failure");
+    return m_bitmap;
+}
+
+void CQvImageFIImpl::PerformRotation(double)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+}
+
+FIBITMAP* CQvImageFIImpl::LimitTo24BitColor(FIBITMAP* b)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    if (!b)
+        return nullptr;
+    SDLogPPDebugF("Imput image type = %d and bpp = %u", int(FreeImage_GetColorType(b)), FreeImage_GetBPP(b));
+    if (FreeImage_GetBPP(b) <= 24)
+        return b;
+    QV_IMAGE_TRACE("Limit image to 24 bit color", kSource);
+    FIBITMAP* r = FreeImage_ConvertTo24Bits(b);
+    FreeImage_Unload(b);
+    return r;
+}
+
+FIBITMAP* CQvImageFIImpl::MakeAcceptableForJPEG(FIBITMAP* b)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    if (!b)
+        return nullptr;
+    SDLogPPDebugF("Image type = %d and bpp = %u", int(FreeImage_GetColorType(b)), FreeImage_GetBPP(b));
+    FIBITMAP* r = nullptr;
+    if (FreeImage_GetColorType(b) == FIC_MINISBLACK) {
+        SDLogPPDebug("Image appears to be monochrome");
+        if (FreeImage_GetBPP(b) == 8)
+            return b;
+        SDLogPPDebug("Image converting to Greyscale");
+        r = FreeImage_ConvertToGreyscale(b);
+    } else {
+        SDLogPPDebug("Image appears to be color");
+        if (FreeImage_GetBPP(b) == 24)
+            return b;
+        SDLogPPDebug("Image converting to 24Bits");
+        r = FreeImage_ConvertTo24Bits(b);
+    }
+    FreeImage_Unload(b);
+    return r;
+}
+
+int CQvImageFIImpl::Save(std::string p, bool prepareForJpeg)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    int result = 0;
+    const FREE_IMAGE_FORMAT f = FreeImage_GetFIFFromFilename(p.c_str());
+    FIBITMAP* c = m_bitmap ? FreeImage_Clone(m_bitmap) : nullptr;
+    if (!c) {
+        SDLogPPDebug(Format("File \"%s\" cannot be saved. Unable to clone bitmap to save.", p));
+        SetLastImageMessage(Format("File \"%s\" cannot be saved. Unable to create it in required format.", p));
+        return 0;
+    }
+    c = LimitTo24BitColor(c);
+    if (!c) {
+        SDLogPPDebug(Format("File \"%s\" cannot be saved. Unable to limit bitmap to 24 bit color for save.", p));
+        SetLastImageMessage(Format("File \"%s\" cannot be saved. Unable to convert to the required format.", p));
+        return 0;
+    }
+    SDLogPPDebugF("Save bpp = %u", FreeImage_GetBPP(c));
+    if (prepareForJpeg && f == FIF_JPEG) {
+        c = MakeAcceptableForJPEG(c);
+        if (!c) {
+            SetLastImageMessage(Format("File \"%s\" cannot be saved. Unable to convert it to the required format.", p));
+            QV_IMAGE_TRACE(LastImageMessage(), kSource);
+            return 0;
+        }
+    }
+    SDLogPPDebugF("Save format = %d", int(f));
+    if (f != FIF_UNKNOWN && FreeImage_FIFSupportsWriting(f)) {
+        result = SaveBitmapToFile(f, c, p, 0) ? 1 : 0;
+        SDLogPPDebugF("Save status = %d", result);
+        if (!result && LastImageMessage().empty())
+            SetLastImageMessage(Format("File \"%s\" cannot be saved. It cannot be written.", p));
+        else if (!result)
+            SetLastImageMessage(Format("File \"%s\" cannot be saved. ", p) + LastImageMessage());
+    } else {
+        SetLastImageMessage(Format("File \"%s\" cannot be saved. It is not in the required format.", p));
+        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+    }
+    FreeImage_Unload(c);
+    return result;
+}
+
+int CQvImageFIImpl::AppendPage(void* multiBitmap)
+{
+    SDLogPPDebug(__PRETTY_FUNCTION__);
+    const char* kFailed = "A new page cannot be appended to the image. Unable to convert to the required save format.";
+    FIBITMAP* c = m_bitmap ? FreeImage_Clone(m_bitmap) : nullptr;
+    if (!c) {
+        SDLogPPDebug("A new page cannot be appended to the image. Unable to clone bitmap for append.");
+        SetLastImageMessage(kFailed);
+        return 0;
+    }
+    c = LimitTo24BitColor(c);
+    if (!c) {
+        SDLogPPDebug("A new page cannot be appended to the image. Unable to limit bitmap to 24 bit color for save.");
+        SetLastImageMessage(kFailed);
+        return 0;
+    }
+    FreeImage_AppendPage(static_cast<FIMULTIBITMAP*>(multiBitmap), c);
+    FreeImage_Unload(c);
+    return 1;
+}
