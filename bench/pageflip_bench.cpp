@@ -165,12 +165,5 @@ void PrintSummary(const qvbench::SummaryReporter& r)
 int main(int argc, char** argv)
 {
     QvImage::InstallImageLibrary();
-    // The multi-page test stops at the first plug-in that did not register;
-    // where the JBIG2 or PDF plug-in is missing from this build, stand in
-    // for it with an id no format has, so the exhibit still pages.
-    if (QvImage::g_jbig2Format == -1)
-        QvImage::g_jbig2Format = 10000;
-    if (QvImage::g_pdfFormat == -1)
-        QvImage::g_pdfFormat = 10001;
     return qvbench::RunWithSummary(argc, argv, qvbench::RealTime, PrintSummary, [] { TheFiles(); });
 }

@@ -147,6 +147,5 @@ void JBig2Init(Plugin* plugin, int format_id) {
     plugin->supports_export_type_proc = nullptr;
     plugin->supports_icc_profiles_proc = nullptr;
     plugin->supports_no_pixels_proc = nullptr;
-    g_extensions = GetImageKindExtensions(kImageKindJbig2);
-    std::replace(g_extensions.begin(), g_extensions.end(), '|', ',');
+    g_extensions = QvImage::PluginExtensionList(kImageKindJbig2);
 }

@@ -3,6 +3,7 @@
 // loads made for display, where the registry's PIXEL_LIMIT may shrink it.
 // The file is read only through the I/O functions FreeImage gives; nothing
 // is ever written.
+#include "image/imagemanager.h"
 #include "image/plugins.h"
 
 #include "base/sdexception.h"
@@ -142,21 +143,6 @@ BOOL DLL_CALLCONV Validate(FreeImageIO* io, fi_handle handle) {
     });
 }
 
-// The original-resolution tag every rendered page carries.
-void TagOriginalResolution(FIBITMAP* dib, double resolution) {
-    FITAG* tag = FreeImage_CreateTag();
-    if (!tag) {
-        SDLogPPError("Failed to create FreeImage metadata tag. Original resolution could not be stored.");
-        return;
-    }
-    FreeImage_SetTagKey(tag, "OriginalRes");
-    FreeImage_SetTagType(tag, FIDT_DOUBLE);
-    FreeImage_SetTagLength(tag, sizeof(double));
-    FreeImage_SetTagCount(tag, 1);
-    FreeImage_SetTagValue(tag, &resolution);
-    FreeImage_SetMetadata(FIMD_CUSTOM, dib, FreeImage_GetTagKey(tag), tag);
-    FreeImage_DeleteTag(tag);
-}
 
 // The kit draws R G B rows from the top; FreeImage keeps its rows from the
 // bottom in its own channel order. One pass does both (the kit's RGB
@@ -231,7 +217,7 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
     }
     FreeImage_SetDotsPerMeterX(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterX(dib) * scale));
     FreeImage_SetDotsPerMeterY(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterY(dib) * scale));
-    TagOriginalResolution(dib, 300.0);
+    QvImage::CImageManager::SetOriginalRes(dib, 300.0);
     SDLogPPDebug("PluginPDF: Calling FPDF_ClosePage");
     return dib;
 }
@@ -286,7 +272,6 @@ void PDFInit(Plugin* plugin, int format_id) {
     plugin->save_proc = Save;
     plugin->validate_proc = Validate;
     plugin->supports_no_pixels_proc = SupportsNoPixels;
-    g_extensions = GetImageKindExtensions(kImageKindPdf);
-    std::replace(g_extensions.begin(), g_extensions.end(), '|', ',');
+    g_extensions = QvImage::PluginExtensionList(kImageKindPdf);
     ReadPixelLimit();
 }

@@ -1,5 +1,9 @@
 #include "image/plugins.h"
 
+#include "util/imagekind.h"
+
+#include <algorithm>
+
 namespace QvImage {
 
 int g_jbig2Format = -1;
@@ -10,6 +14,12 @@ void ReportPluginMessage(int format, const std::string& text) {
   constexpr size_t kMaxText = 511;
   std::string cut = text.size() > kMaxText ? text.substr(0, kMaxText) : text;
   FreeImage_OutputMessageProc(format, "%s", cut.c_str());
+}
+
+std::string PluginExtensionList(int imageKind) {
+  std::string list = GetImageKindExtensions(imageKind);
+  std::replace(list.begin(), list.end(), '|', ',');
+  return list;
 }
 
 }  // namespace QvImage

@@ -27,6 +27,10 @@ inline bool PagePixelsAllowed(uint64_t width, uint64_t height) {
 // bytes and passed as data, never as a format.
 void ReportPluginMessage(int format, const std::string& text);
 
+// The extension list a plug-in gives FreeImage: the image-file table's
+// extensions of that kind, separated by commas.
+std::string PluginExtensionList(int imageKind);
+
 }  // namespace QvImage
 
 // Init functions handed to FreeImage_RegisterLocalPlugin, in this order.

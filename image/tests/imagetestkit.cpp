@@ -114,12 +114,6 @@ public:
         setenv("QUOVELLA_REGISTRY_DIR", m_registry->Path().c_str(), 1);
         SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\ImageTest"));
         QvImage::InstallImageLibrary();
-        // While the JBIG2 or PDF plug-in is not registered the multi-page test
-        // stops before PEX; stand in for them with ids no format has.
-        if (QvImage::g_jbig2Format == -1)
-            QvImage::g_jbig2Format = 10000;
-        if (QvImage::g_pdfFormat == -1)
-            QvImage::g_pdfFormat = 10001;
     }
     void TearDown() override
     {
