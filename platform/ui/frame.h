@@ -1,0 +1,40 @@
+// The main frame's command side: its router walks the list of targets the
+// frame supplies (GetCommandRoute), then OnCommand's fallback. The default
+// list is the frame's command bars in the order added, then the frame; a
+// program's frame overrides it to put its navigation pane (active panel,
+// then bar) and its active page between them. Update-only entries such as
+// a catch-all that disables go in the frame's own map: they are reached
+// last, so any earlier target that answers decides first.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/commands.h"
+#include "platform/ui/window.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class CFrameWnd : public TWnd<QMainWindow> {
+public:
+    explicit CFrameWnd(QWidget* parent = nullptr);
+
+    CCommandRouter& Router() { return m_router; }
+    bool RouteCommand(int id) { return m_router.RouteCommand(id); }
+
+    // The bar runs its buttons through the frame's router; it joins the
+    // front of the default route.
+    void AddCommandBar(CToolBar* bar);
+    const std::vector<CToolBar*>& CommandBars() const { return m_commandBars; }
+
+    virtual std::vector<CCmdTarget*> GetCommandRoute();
+
+protected:
+    // What nobody on the route handled; true when handled here.
+    virtual bool OnCommand(int /*id*/) { return false; }
+
+private:
+    CCommandRouter m_router;
+    std::vector<CToolBar*> m_commandBars;
+};

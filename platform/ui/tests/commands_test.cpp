@@ -1,0 +1,280 @@
+// Command routing, the update pass, menus, accelerators and toolbars.
+#include "platform/ui/commands.h"
+#include "platform/ui/frame.h"
+
+#include "reporthook.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A target whose commands and update answers a test sets.
+class CScriptedTarget : public CCmdTarget {
+public:
+    CScriptedTarget(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+
+    std::set<int> commands;
+    std::map<int, bool> updates;  // id -> enable
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override
+    {
+        if (ui != nullptr) {
+            auto it = updates.find(id);
+            if (it == updates.end())
+                return false;
+            ui->Enable(it->second);
+            return true;
+        }
+        if (!commands.contains(id))
+            return false;
+        m_log->push_back(m_name);
+        return true;
+    }
+    bool HasCommandHandler(int id) const override { return commands.contains(id); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+constexpr int kCloseAll = 32771;
+constexpr int kSaveAsFormat = 33058;
+constexpr int kZoomIn = 32870;
+
+// The frame of the program's shape: bars, pane (active panel, then bar),
+// active page, then the frame's own map with its catch-all.
+class CTestFrame : public CFrameWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string> log;
+    CScriptedTarget bar{"bar", &log};
+    CScriptedTarget panel{"panel", &log};
+    CScriptedTarget navBar{"navbar", &log};
+    CScriptedTarget page{"page", &log};
+    std::set<int> fallbackIds;
+
+    std::vector<CCmdTarget*> GetCommandRoute() override
+    {
+        std::vector<CCmdTarget*> route = CFrameWnd::GetCommandRoute();  // bars, then this
+        route.insert(route.end() - 1, {&bar, &panel, &navBar, &page});
+        return route;
+    }
+
+    void OnCloseAll() { log.push_back("frame"); }
+    void OnSaveAsFormat() { log.push_back("frame"); }
+    void OnUpdateCatchAll(CCmdUI& ui) { ui.Enable(false); }
+
+protected:
+    bool OnCommand(int id) override
+    {
+        if (!fallbackIds.contains(id))
+            return false;
+        log.push_back("fallback");
+        return true;
+    }
+};
+
+QV_BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+    QV_ON_COMMAND(kCloseAll, OnCloseAll)
+    QV_ON_COMMAND(kSaveAsFormat, OnSaveAsFormat)
+    QV_ON_UPDATE_COMMAND(kSaveAsFormat, OnUpdateCatchAll)
+QV_END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(CommandRoute, FirstTargetOnTheRouteRunsTheCommand)
+{
+    const int id = 40000;
+    struct Case {
+        std::vector<std::string> handlers;  // who has a handler for id
+        std::string runs;
+    } cases[] = {
+        {{"bar", "panel", "navbar", "page", "fallback"}, "bar"},
+        {{"panel", "navbar", "page"}, "panel"},
+        {{"navbar", "page", "fallback"}, "navbar"},
+        {{"page", "fallback"}, "page"},
+        {{"fallback"}, "fallback"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        CTestFrame frame;
+        for (const std::string& who : c.handlers) {
+            CScriptedTarget* target = who == "bar" ? &frame.bar : who == "panel" ? &frame.panel
+                                    : who == "navbar" ? &frame.navBar : who == "page" ? &frame.page : nullptr;
+            if (target != nullptr)
+                target->commands.insert(id);
+            else
+                frame.fallbackIds.insert(id);
+        }
+        EXPECT_EQ(frame.RouteCommand(id), !c.runs.empty());
+        EXPECT_EQ(frame.log, c.runs.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.runs})
+            << "first handler " << c.runs;
+    }
+    // The frame's map comes after the page.
+    CTestFrame frame;
+    EXPECT_TRUE(frame.RouteCommand(kCloseAll));
+    frame.page.commands.insert(kCloseAll);
+    EXPECT_TRUE(frame.RouteCommand(kCloseAll));
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"frame", "page"}));
+}
+
+TEST(CommandRoute, UpdateStates)
+{
+    const int id = 40001;
+    CTestFrame frame;
+    // None: disabled.
+    EXPECT_EQ(frame.Router().UpdateCommand(id).Enabled(), false);
+    // A command handler anywhere on the route enables.
+    frame.page.commands.insert(id);
+    EXPECT_EQ(frame.Router().UpdateCommand(id).Enabled(), true);
+    // The first update handler decides, whatever comes after it.
+    frame.navBar.updates[id] = false;
+    frame.page.updates[id] = true;
+    EXPECT_EQ(frame.Router().UpdateCommand(id).Enabled(), false);
+    frame.bar.updates[id] = true;
+    EXPECT_EQ(frame.Router().UpdateCommand(id).Enabled(), true);
+
+    // The frame's catch-all disables though the frame handles the command...
+    EXPECT_EQ(frame.Router().UpdateCommand(kSaveAsFormat).Enabled(), false);
+    EXPECT_FALSE(frame.Router().RunCommand(kSaveAsFormat));
+    EXPECT_TRUE(frame.log.empty());
+    // ...unless a page answers the update first.
+    frame.page.updates[kSaveAsFormat] = true;
+    EXPECT_TRUE(frame.Router().RunCommand(kSaveAsFormat));
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
+}
+
+TEST(CommandRoute, ExceptionInACommandIsShownAndCountsAsHandled)
+{
+    struct CThrowing : CCmdTarget {
+        bool OnCmdMsg(int, CCmdUI* ui) override
+        {
+            if (ui == nullptr)
+                ThrowUserError("Cannot save.");
+            return false;
+        }
+    } target;
+    CReportRecorder reports;
+    CCommandRouter router([&] { return std::vector<CCmdTarget*>{&target}; });
+    EXPECT_TRUE(router.RouteCommand(1));
+    EXPECT_EQ(reports.texts, (std::vector<std::string>{"Cannot save."}));
+}
+
+TEST(MenuTable, MenuRunsTheRoutedCommandAfterItsUpdate)
+{
+    CTestFrame frame;
+    const int kFileMenu = 128;
+    RegisterMenuResource(kFileMenu, {
+        {0, "&File", {{kCloseAll, "Close &All\tCtrl+W", {}}, {0, "", {}}, {kSaveAsFormat, "Save &As", {}},
+                      {0, "&Recent", {{40002, "One", {}}}}}},
+    });
+    ASSERT_TRUE(LoadMenuBar(frame.menuBar(), kFileMenu, frame.Router()));
+    EXPECT_FALSE(LoadMenuBar(frame.menuBar(), 99999, frame.Router()));
+
+    QMenu* file = frame.menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title(), QStringLiteral("&File"));
+    const QList<QAction*> items = file->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[3]->menu()->actions().at(0)->text(), QStringLiteral("One"));
+
+    // The update pass runs as the menu opens.
+    emit file->aboutToShow();
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_FALSE(items[2]->isEnabled());
+
+    items[0]->trigger();
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
+    // Enabled on screen but disabled by the time it runs: not run.
+    items[2]->setEnabled(true);
+    items[2]->trigger();
+    EXPECT_EQ(frame.log.size(), 1u);
+}
+
+TEST(Accelerators, RunThroughTheRouterAndADisabledOneDoesNotRun)
+{
+    CTestFrame frame;
+    const int kKeys = 129;
+    RegisterAcceleratorResource(kKeys, {{QKeySequence(QStringLiteral("Ctrl+W")), kCloseAll},
+                                        {QKeySequence(QStringLiteral("Ctrl+S")), kSaveAsFormat}});
+    std::vector<QShortcut*> shortcuts = InstallAccelerators(&frame, kKeys, frame.Router());
+    ASSERT_EQ(shortcuts.size(), 2u);
+    EXPECT_TRUE(InstallAccelerators(&frame, 99999, frame.Router()).empty());
+
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.activateWindow();
+    QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier);
+    emit shortcuts[1]->activated();
+    EXPECT_TRUE(frame.log.empty());
+
+    QTest::keyClick(&frame, Qt::Key_W, Qt::ControlModifier);
+    if (frame.log.empty())  // the platform did not deliver the key to the window
+        emit shortcuts[0]->activated();
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
+}
+
+namespace {
+
+class CContentToolBar : public CToolBar {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    using CToolBar::CToolBar;
+    std::vector<std::string>* log = nullptr;
+    void OnZoom() { log->push_back("toolbar"); }
+};
+
+QV_BEGIN_MESSAGE_MAP(CContentToolBar, CToolBar)
+    QV_ON_COMMAND(kZoomIn, OnZoom)
+QV_END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(ToolBar, OffersToItselfThenItsWindowAndUpdatesVisibleButtonsWhenIdle)
+{
+    std::vector<std::string> log;
+    CScriptedTarget window("window", &log);
+    window.commands = {kZoomIn, 40010};
+    CContentToolBar bar(&window);
+    bar.log = &log;
+    QAction* zoom = bar.AddCommand(kZoomIn, QStringLiteral("Zoom"));
+    QAction* other = bar.AddCommand(40010, QStringLiteral("Other"));
+    QAction* orphan = bar.AddCommand(40011, QStringLiteral("Nobody"));
+
+    zoom->trigger();
+    other->trigger();
+    EXPECT_EQ(log, (std::vector<std::string>{"toolbar", "window"}));
+
+    // Hidden: the idle pass leaves the buttons alone.
+    QTest::qWait(3 * CToolBar::kIdleUpdateMs);
+    EXPECT_TRUE(orphan->isEnabled());
+
+    bar.show();
+    window.updates[40010] = false;
+    QTest::qWait(3 * CToolBar::kIdleUpdateMs);
+    EXPECT_TRUE(zoom->isEnabled());
+    EXPECT_FALSE(other->isEnabled());
+    EXPECT_FALSE(orphan->isEnabled());
+}
+
+TEST(ToolBar, FrameCommandBarRunsThroughTheFrameRoute)
+{
+    CTestFrame frame;
+    auto* bar = new CToolBar(nullptr, &frame);
+    frame.AddCommandBar(bar);
+    QAction* closeAll = bar->AddCommand(kCloseAll, QStringLiteral("Close All"));
+    closeAll->trigger();
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
+    EXPECT_EQ(frame.GetCommandRoute().front(), bar);
+}
