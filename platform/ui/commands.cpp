@@ -135,16 +135,6 @@ QAction* CToolBar::AddCommand(int id, const QString& text)
     return action;
 }
 
-bool CToolBar::OnCmdMsg(int id, CCmdUI* ui)
-{
-    return CCmdTarget::OnCmdMsg(id, ui) || (m_owner != nullptr && m_owner->OnCmdMsg(id, ui));
-}
-
-bool CToolBar::HasCommandHandler(int id) const
-{
-    return CCmdTarget::HasCommandHandler(id) || (m_owner != nullptr && m_owner->HasCommandHandler(id));
-}
-
 void CToolBar::UpdateButtons()
 {
     if (!isVisible())

@@ -79,8 +79,7 @@ public:
     void SetRouter(CCommandRouter* router) { m_router = router; }
     CCommandRouter& Router() { return *m_router; }
 
-    bool OnCmdMsg(int id, CCmdUI* ui) override;
-    bool HasCommandHandler(int id) const override;
+    std::vector<CCmdTarget*> RouteAfter() const override { return {m_owner}; }
 
     // The idle step: the update pass for every button, when visible.
     void UpdateButtons();

@@ -19,24 +19,34 @@ const CMessageMap& CCmdTarget::StaticMessageMap()
 
 bool CCmdTarget::OnCmdMsg(int id, CCmdUI* ui)
 {
+    for (CCmdTarget* target : RouteBefore())
+        if (target != nullptr && target->OnCmdMsg(id, ui))
+            return true;
     const CMessageMap& map = GetMessageMap();
-    if (ui != nullptr) {
-        const CMessageMapEntry* entry = map.Find(CMessageMapEntry::Kind::Update, id);
-        if (entry == nullptr)
-            return false;
-        entry->update(*this, *ui);
+    if (const CMessageMapEntry* entry =
+            map.Find(ui != nullptr ? CMessageMapEntry::Kind::Update : CMessageMapEntry::Kind::Command, id)) {
+        if (ui != nullptr)
+            entry->update(*this, *ui);
+        else
+            entry->command(*this, id);
         return true;
     }
-    const CMessageMapEntry* entry = map.Find(CMessageMapEntry::Kind::Command, id);
-    if (entry == nullptr)
-        return false;
-    entry->command(*this, id);
-    return true;
+    for (CCmdTarget* target : RouteAfter())
+        if (target != nullptr && target->OnCmdMsg(id, ui))
+            return true;
+    return false;
 }
 
 bool CCmdTarget::HasCommandHandler(int id) const
 {
-    return GetMessageMap().Find(CMessageMapEntry::Kind::Command, id) != nullptr;
+    auto anyOf = [id](const std::vector<CCmdTarget*>& targets) {
+        for (const CCmdTarget* target : targets)
+            if (target != nullptr && target->HasCommandHandler(id))
+                return true;
+        return false;
+    };
+    return GetMessageMap().Find(CMessageMapEntry::Kind::Command, id) != nullptr || anyOf(RouteBefore()) ||
+           anyOf(RouteAfter());
 }
 
 std::optional<intptr_t> CCmdTarget::OnWndMsg(int message, intptr_t wParam, intptr_t lParam)

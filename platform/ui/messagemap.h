@@ -97,14 +97,18 @@ public:
     static const CMessageMap& StaticMessageMap();
     virtual const CMessageMap& GetMessageMap() const { return StaticMessageMap(); }
 
-    // Runs the command's handler from this target's map (ui null), or its
-    // update handler (ui given). True when a handler was found. A target
-    // that passes commands on (a page to its panes, a toolbar to its
-    // window) overrides this and calls the next targets itself.
+    // Runs the command's handler (ui null) or its update handler (ui
+    // given), offering it to RouteBefore's targets, then this target's map,
+    // then RouteAfter's; true when a handler was found.
     virtual bool OnCmdMsg(int id, CCmdUI* ui);
-    // True when this target, or one it passes commands on to, has a
-    // command handler for id; nothing runs.
+    // True when this target, or one on its own route, has a command handler
+    // for id; nothing runs.
     virtual bool HasCommandHandler(int id) const;
+
+    // Targets this one passes commands on to: a page's panes before its own
+    // map, a toolbar's window after its own.
+    virtual std::vector<CCmdTarget*> RouteBefore() const { return {}; }
+    virtual std::vector<CCmdTarget*> RouteAfter() const { return {}; }
 
     // Window messages: the handler's answer, or nullopt when the map has none.
     std::optional<intptr_t> OnWndMsg(int message, intptr_t wParam, intptr_t lParam);

@@ -84,3 +84,72 @@ TEST(MessageMap, ExceptionLeavingAHandlerIsShownOnceAndFreed)
     EXPECT_FALSE(DispatchGuarded([&] { target.OnCmdMsg(400, nullptr); }));
     EXPECT_EQ(reports.texts, (std::vector<std::string>{"The message failed.", "The handler failed."}));
 }
+
+namespace {
+
+// A page that offers commands to its two panes before its own map.
+class CPane : public CCmdTarget {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    void OnCopy() { log->push_back(name); }
+    void OnUpdateFind(CCmdUI& ui) { ui.Enable(false); }
+};
+
+QV_BEGIN_MESSAGE_MAP(CPane, CCmdTarget)
+    QV_ON_COMMAND(57634, OnCopy)
+QV_END_MESSAGE_MAP()
+
+class CIndexPane : public CPane {
+    QV_DECLARE_MESSAGE_MAP()
+};
+
+QV_BEGIN_MESSAGE_MAP(CIndexPane, CPane)
+    QV_ON_UPDATE_COMMAND(57636, OnUpdateFind)
+QV_END_MESSAGE_MAP()
+
+class CPage : public CCmdTarget {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    CPane* transcript = nullptr;
+    CPane* index = nullptr;
+    std::vector<std::string>* log = nullptr;
+    std::vector<CCmdTarget*> RouteBefore() const override { return {transcript, index}; }
+    void OnCopy() { log->push_back("page"); }
+    void OnFind() { log->push_back("page"); }
+};
+
+QV_BEGIN_MESSAGE_MAP(CPage, CCmdTarget)
+    QV_ON_COMMAND(57634, OnCopy)
+    QV_ON_COMMAND(57636, OnFind)
+QV_END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(MessageMap, APagesPanesComeBeforeItsOwnMap)
+{
+    std::vector<std::string> log;
+    CPane transcript;
+    transcript.log = &log;
+    transcript.name = "transcript";
+    CIndexPane index;
+    index.log = &log;
+    index.name = "index";
+    CPage page;
+    page.log = &log;
+    page.index = &index;
+
+    page.OnCmdMsg(57634, nullptr);  // no transcript pane yet: the index pane
+    page.transcript = &transcript;
+    page.OnCmdMsg(57634, nullptr);
+    page.OnCmdMsg(57636, nullptr);  // only the page handles Find
+    EXPECT_EQ(log, (std::vector<std::string>{"index", "transcript", "page"}));
+
+    // The index pane's update answer is reached before the page's handler.
+    CCmdUI ui(57636);
+    EXPECT_TRUE(page.OnCmdMsg(57636, &ui));
+    EXPECT_EQ(ui.Enabled(), false);
+    EXPECT_TRUE(page.HasCommandHandler(57634));
+    EXPECT_FALSE(page.HasCommandHandler(1));
+}
