@@ -9,13 +9,22 @@ CFrameWnd::CFrameWnd(QWidget* parent)
 void CFrameWnd::AddCommandBar(CToolBar* bar)
 {
     bar->SetRouter(&m_router);
-    m_commandBars.push_back(bar);
-    QObject::connect(bar, &QObject::destroyed, this, [this, bar] { std::erase(m_commandBars, bar); });
+    m_commandBars.emplace_back(bar);
+}
+
+std::vector<CToolBar*> CFrameWnd::CommandBars() const
+{
+    std::vector<CToolBar*> bars;
+    for (const QPointer<CToolBar>& bar : m_commandBars)
+        if (bar)
+            bars.push_back(bar.data());
+    return bars;
 }
 
 std::vector<CCmdTarget*> CFrameWnd::GetCommandRoute()
 {
-    std::vector<CCmdTarget*> route(m_commandBars.begin(), m_commandBars.end());
+    const std::vector<CToolBar*> bars = CommandBars();
+    std::vector<CCmdTarget*> route(bars.begin(), bars.end());
     route.push_back(this);
     return route;
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     // The bar runs its buttons through the frame's router; it joins the
     // front of the default route.
     void AddCommandBar(CToolBar* bar);
-    const std::vector<CToolBar*>& CommandBars() const { return m_commandBars; }
+    // The bars still alive, in the order added.
+    std::vector<CToolBar*> CommandBars() const;
 
     virtual std::vector<CCmdTarget*> GetCommandRoute();
 
@@ -36,5 +38,7 @@ protected:
 
 private:
     CCommandRouter m_router;
-    std::vector<CToolBar*> m_commandBars;
+    // Guarded: a bar that is a child of the frame goes in QWidget's
+    // destructor, after this member.
+    std::vector<QPointer<CToolBar>> m_commandBars;
 };

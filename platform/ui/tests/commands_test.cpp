@@ -277,4 +277,12 @@ TEST(ToolBar, FrameCommandBarRunsThroughTheFrameRoute)
     closeAll->trigger();
     EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
     EXPECT_EQ(frame.GetCommandRoute().front(), bar);
+
+    // A bar closed before the frame leaves the route; the frame's own
+    // children go after its members without a dangling bar.
+    auto* gone = new CToolBar(nullptr, &frame);
+    frame.AddCommandBar(gone);
+    EXPECT_EQ(frame.CommandBars().size(), 2u);
+    delete gone;
+    EXPECT_EQ(frame.CommandBars(), (std::vector<CToolBar*>{bar}));
 }
