@@ -68,5 +68,8 @@ bool DispatchGuarded(const std::function<void()>& fn)
     } catch (CSDException* e) {
         ReportSDException(e, nullptr, true);
         return false;
+    } catch (CException* e) {
+        ReportMFCException(e, nullptr);
+        return false;
     }
 }

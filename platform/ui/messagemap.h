@@ -114,8 +114,8 @@ public:
     std::optional<intptr_t> OnWndMsg(int message, intptr_t wParam, intptr_t lParam);
 };
 
-// Runs fn; a CSDException* leaving it is shown through the report hook and
-// freed. Answers false when one was caught.
+// Runs fn; a CSDException* (or another CException*) leaving it is shown
+// through the report hook and freed. Answers false when one was caught.
 bool DispatchGuarded(const std::function<void()>& fn);
 
 #define QV_DECLARE_MESSAGE_MAP()                                 \

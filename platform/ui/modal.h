@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/sdexception.h"
+#include "platform/ui/window.h"
 
 #include <QDialog>
 
@@ -19,6 +20,13 @@
 using ModalHook = std::function<int(QDialog& dialog)>;
 ModalHook SetModalHook(ModalHook hook);
 int RunModal(QDialog& dialog);
+
+// A dialog window with a message map; DoModal runs it through the hook.
+class CDialog : public TWnd<QDialog> {
+public:
+    using TWnd<QDialog>::TWnd;
+    int DoModal() { return RunModal(*this); }
+};
 
 // The report hook installed before is answered.
 SDReportHook InstallModalReportHook();

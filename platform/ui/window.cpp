@@ -28,6 +28,10 @@ bool CWindow::CreateWnd()
         SDLogPPDebug("Window creation failed: " + e->GetError());
         e->Delete();
         return false;
+    } catch (CException* e) {
+        SDLogPPDebug("Window creation failed.");
+        e->Delete();
+        return false;
     }
 }
 

@@ -11,7 +11,7 @@
 // Painting: OnPaint draws; a CSDException* leaving it is reported once,
 // after the paint has finished, and not again until a paint succeeds.
 //
-// Threads: the user-interface thread; PostMessage from any thread.
+// Threads: the user-interface thread.
 #pragma once
 
 #include "platform/ui/messagemap.h"

@@ -83,6 +83,11 @@ TEST(MessageMap, ExceptionLeavingAHandlerIsShownOnceAndFreed)
     EXPECT_TRUE(target.OnWndMsg(2124, 0, 0).has_value());
     EXPECT_FALSE(DispatchGuarded([&] { target.OnCmdMsg(400, nullptr); }));
     EXPECT_EQ(reports.texts, (std::vector<std::string>{"The message failed.", "The handler failed."}));
+
+    // The framework's own exception family is shown (and freed) too.
+    EXPECT_FALSE(DispatchGuarded([] { throw new CException; }));
+    ASSERT_EQ(reports.texts.size(), 3u);
+    EXPECT_EQ(reports.texts[2], "An unspecified error occurred.");
 }
 
 namespace {

@@ -151,9 +151,9 @@ TEST(ModalHook, RunsEveryDialogAndReportBox)
         });
         EXPECT_EQ(SDShowReport("Replace the file?", kMbYesNo), kIdNo);
 
-        QDialog dialog;
+        CDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Options"));
-        EXPECT_EQ(RunModal(dialog), QDialog::Accepted);
+        EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     }
     SetSDReportHook(oldReport);
     EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("Replace the file?"), QStringLiteral("Options")}));
