@@ -154,6 +154,33 @@ TEST(CommandRoute, UpdateStates)
     EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
 }
 
+TEST(CommandRoute, UpdateSetsCheckAndTextOfTheAction)
+{
+    struct CWordIndexToggle : CCmdTarget {
+        bool shown = true;
+        bool OnCmdMsg(int, CCmdUI* ui) override
+        {
+            if (ui != nullptr) {
+                ui->SetCheck(shown);
+                ui->SetText(shown ? "Hide &Word Index" : "Show &Word Index");
+            }
+            return ui != nullptr;
+        }
+    } target;
+    CCommandRouter router([&] { return std::vector<CCmdTarget*>{&target}; });
+    QObject owner;
+    QAction* action = router.MakeAction(32901, QStringLiteral("Word Index"), &owner);
+    router.UpdateAction(action);
+    EXPECT_TRUE(action->isEnabled());  // the handler left Enable alone
+    EXPECT_TRUE(action->isCheckable());
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_EQ(action->text(), QStringLiteral("Hide &Word Index"));
+    target.shown = false;
+    router.UpdateAction(action);
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(action->text(), QStringLiteral("Show &Word Index"));
+}
+
 TEST(CommandRoute, ExceptionInACommandIsShownAndCountsAsHandled)
 {
     struct CThrowing : CCmdTarget {
