@@ -66,8 +66,10 @@ bool CopyMember(ZlibEngineEx& engine, ZipArchive* archive, XFile& file, Ripemd16
 bool ExtractTo(ZlibEngineEx* engine, ZipArchive* archive, int32_t index, const std::string& path,
                Ripemd160State* state, uint8_t* block)
 {
+    // The folder is a private working copy: no member needs to reach the
+    // disk before the next is written.
     XFile file;
-    if (!file.Open(path, kXFileModeWrite)) {
+    if (!file.Open(path, kXFileModeWrite | kXFileScratch)) {
         return false;
     }
     bool ok = engine->OpenEntry(archive, index) != nullptr;

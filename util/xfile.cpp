@@ -71,11 +71,13 @@ int64_t XFile::GetPosition() const {
     return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
 
-int XFile::CreateHandle(const std::string& nativePath, uint32_t /*mode*/) {
+int XFile::CreateHandle(const std::string& nativePath, uint32_t mode) {
     // The content goes to a temporary beside the file first; the file, old
     // or new, is replaced only when the new one is complete. A file we may
     // not write is not replaced behind its owner's back through the folder.
-    if (int e = m_replacement.Begin(nativePath); e != 0) {
+    fs::FileReplacement::Options options;
+    options.scratch = (mode & kXFileScratch) != 0;
+    if (int e = m_replacement.Begin(nativePath, options); e != 0) {
         return Mapped(e);
     }
     m_fd = m_replacement.Descriptor();

@@ -38,6 +38,9 @@ inline constexpr uint32_t kXFileShareExclusive = 0x0010;
 inline constexpr uint32_t kXFileCreate = 0x1000;
 inline constexpr uint32_t kXFileModeRead = 0x0020;      // what the library reads with
 inline constexpr uint32_t kXFileModeWrite = 0x1012;     // what the library writes with
+// With kXFileModeWrite: a file in a private working folder, not flushed to
+// the disk when it is closed (see FileReplacement::Options::scratch).
+inline constexpr uint32_t kXFileScratch = 0x01000000;
 
 // Attribute bits of the status record.
 inline constexpr uint8_t kXAttrReadOnly = 0x01;

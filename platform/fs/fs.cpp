@@ -217,6 +217,7 @@ int FileReplacement::Begin(const std::string& target, const Options& options)
         return ENOENT;
     FileSystem& fs = Current();
     m_exclusive = options.exclusive;
+    m_scratch = options.scratch;
     m_target = options.replaceLink || options.exclusive ? target : ResolveLinks(target);
 
     mode_t mode = options.haveMode ? options.mode : NewFileMode();
@@ -270,7 +271,7 @@ int FileReplacement::Commit()
         return EBADF;
     FileSystem& fs = Current();
     int e = 0;
-    if (fs.Flush(m_fd) != 0)
+    if (!m_scratch && fs.Flush(m_fd) != 0)
         e = errno;
     const int fd = m_fd;
     m_fd = -1;
@@ -284,7 +285,8 @@ int FileReplacement::Commit()
         return e;
     }
     m_temp.clear();
-    FlushFolderOf(m_target);
+    if (!m_scratch)
+        FlushFolderOf(m_target);
     return 0;
 }
 

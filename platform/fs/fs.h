@@ -133,6 +133,10 @@ public:
         // Make a new file only: EEXIST when the target exists, at Begin or
         // (made meanwhile by another) at Commit.
         bool exclusive = false;
+        // A file in a private working folder that only this run reads back
+        // (an archive extracted to work on): neither it nor its folder is
+        // flushed to the disk, since a crash loses the folder anyway.
+        bool scratch = false;
     };
 
     FileReplacement() = default;
@@ -164,6 +168,7 @@ private:
     std::string m_temp;
     std::string m_target;
     bool m_exclusive = false;
+    bool m_scratch = false;
     bool m_haveOwner = false;
     uid_t m_owner = 0;
     gid_t m_group = 0;

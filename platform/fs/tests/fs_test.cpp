@@ -161,6 +161,22 @@ TEST_F(FsTest, ShortWritesAreResumedAndTheFolderIsFlushed)
     EXPECT_TRUE(flushed);
 }
 
+// A scratch file in a working folder is put in place whole but flushed
+// nowhere: neither the file nor its folder.
+TEST_F(FsTest, ScratchFilesAreNotFlushed)
+{
+    FaultyFileSystem fs([](const Call&) { return Fault::None(); });
+    FileReplacement r;
+    FileReplacement::Options options;
+    options.scratch = true;
+    ASSERT_EQ(r.Begin(Path("member"), options), 0);
+    ASSERT_EQ(platform::fs::WriteAll(r.Descriptor(), "data", 4), 0);
+    ASSERT_EQ(r.Commit(), 0);
+    EXPECT_EQ(qvtest::ReadText(Path("member")), "data");
+    for (const Call& c : fs.Calls())
+        EXPECT_NE(c.op, Op::Flush) << c.path;
+}
+
 TEST_F(FsTest, ACommitNeverMadeLeavesNothing)
 {
     qvtest::WriteText(Path("keep"), "kept");
