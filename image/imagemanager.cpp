@@ -1,6 +1,7 @@
 #include "image/imagemanager.h"
 
 #include "base/sdlogger.h"
+#include "image/bitmapio.h"
 #include "image/pdfexportoptions.h"
 #include "image/qvimagefi.h"
 #include "platform/fs/fs.h"
@@ -190,18 +191,6 @@ void CImageManager::SetOriginalRes(FIBITMAP* bitmap, double resolution)
     FreeImage_DeleteTag(tag);
 }
 
-bool SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags)
-{
-    XFile out;
-    if (!out.Open(path, kXFileModeWrite))
-        return false;
-    if (!FreeImage_SaveToHandle(format, bitmap, XFileIO(), &out, flags)) {
-        out.Abandon();
-        return false;
-    }
-    return out.Close();
-}
-
 int CImageManager::SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
                              const std::string& extension, PageSavedCallback callback, void* context)
 {
@@ -362,7 +351,7 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
     if (o.empty() || (o.back() != '\\' && o.back() != '/'))
         o += d.find('\\') != std::string::npos ? '\\' : '/';
     o += "p" + std::to_string(k) + ext;
-    const int result = SaveBitmapToFile(outFormat, b, o, flags) ? 1 : 0;
+    const int result = SaveBitmapToFile(outFormat, b, o, flags) == 0 ? 1 : 0;
     SDLogPPDebugF("Image save return = %d", result);
     FreeImage_Unload(b);
     return result;

@@ -61,8 +61,4 @@ public:
     static int TiffPageNeedsInvert(const std::string& path, int index);
 };
 
-// Saves a FreeImage bitmap to path through XFile's replacement; FALSE when
-// FreeImage or the write failed (the old file is then intact).
-bool SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags);
-
 }  // namespace QvImage

@@ -388,22 +388,11 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
             CImageManager::SetOriginalRes(result, nativeDpi);
     } else {
         const auto f = FREE_IMAGE_FORMAT(m.format);
-        if (FreeImage_FIFSupportsNoPixels(f)) {
-            m.file->Seek(0, 0);
-            FIBITMAP* header = FreeImage_LoadFromHandle(f, XFileIO(), m.file.get(), FIF_LOAD_NOPIXELS);
-            const bool allowed = header && PagePixelsAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-            if (header)
-                FreeImage_Unload(header);
-            if (!allowed) {
-                Report(std::string(kResource) + "FreeImage Load() PEX plugin unable to load bitmap.");
-                return nullptr;
-            }
-        }
-        m.file->Seek(0, 0);
-        result = FreeImage_LoadFromHandle(f, XFileIO(), m.file.get(), 0);
-        if (result && !PagePixelsAllowed(FreeImage_GetWidth(result), FreeImage_GetHeight(result))) {
-            FreeImage_Unload(result);
-            result = nullptr;
+        PageSize refused;
+        result = LoadWithinCeiling(f, XFileIO(), m.file.get(), 0, &refused);
+        if (refused.width) {
+            Report(std::string(kResource) + "FreeImage Load() PEX plugin unable to load bitmap.");
+            return nullptr;
         }
         if (!result) {
             SDLogPPErrorF("FreeImage_Load(%d, member) failed. The file may be too large to load.", int(f));

@@ -41,57 +41,12 @@ bool EndsWithNoCase(const std::string& text, const char* tail)
     return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    if (size == 0 || count == 0)
-        return 0;
-    auto* file = static_cast<XFile*>(handle);
-    const uint64_t total = uint64_t(size) * count;
-    uint64_t done = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (done < total) {
-        const uint32_t step = uint32_t(std::min<uint64_t>(total - done, 1u << 30));
-        const int32_t got = file->Read(out + done, step);
-        if (got <= 0)
-            break;
-        done += uint64_t(got);
-    }
-    return unsigned(done / size);
-}
-
-unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    auto* file = static_cast<XFile*>(handle);
-    const uint64_t total = uint64_t(size) * count;
-    if (total == 0 || total > 0xFFFFFFFFu)
-        return 0;
-    return file->Write(buffer, uint32_t(total)) ? count : 0;
-}
-
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin)
-{
-    auto* file = static_cast<XFile*>(handle);
-    const int o = origin == SEEK_SET ? 0 : origin == SEEK_END ? 2 : 1;
-    return file->Seek(offset, o) < 0 ? -1 : 0;
-}
-
-long DLL_CALLCONV TellProc(fi_handle handle)
-{
-    return long(static_cast<XFile*>(handle)->GetPosition());
-}
-
 }  // namespace
 
 namespace QvImage {
 
 const std::string& LastImageMessage() { return MessageStore(); }
 void SetLastImageMessage(std::string text) { MessageStore() = std::move(text); }
-
-FreeImageIO* XFileIO()
-{
-    static FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-    return &io;
-}
 
 }  // namespace QvImage
 
@@ -233,24 +188,10 @@ FIBITMAP* CQvImageFIImpl::LoadSinglePage(int flags)
             return nullptr;
         }
     }
-    const auto format = FREE_IMAGE_FORMAT(m_format);
-    // Sizes first where the reader can give them without the pixels.
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-        m_file->Seek(0, 0);
-        FIBITMAP* header = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags | FIF_LOAD_NOPIXELS);
-        if (!header)
-            return nullptr;
-        const bool tooLarge = PageTooLarge(FreeImage_GetWidth(header), FreeImage_GetHeight(header), m_page);
-        FreeImage_Unload(header);
-        if (tooLarge)
-            return nullptr;
-    }
-    m_file->Seek(0, 0);
-    FIBITMAP* b = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags);
-    if (b && PageTooLarge(FreeImage_GetWidth(b), FreeImage_GetHeight(b), m_page)) {
-        FreeImage_Unload(b);
-        return nullptr;
-    }
+    PageSize refused;
+    FIBITMAP* b = LoadWithinCeiling(FREE_IMAGE_FORMAT(m_format), XFileIO(), m_file.get(), flags, &refused);
+    if (refused.width)
+        PageTooLarge(refused.width, refused.height, m_page);
     return b;
 }
 
@@ -579,7 +520,7 @@ int CQvImageFIImpl::Save(std::string p, bool prepareForJpeg)
     }
     SDLogPPDebugF("Save format = %d", int(f));
     if (f != FIF_UNKNOWN && FreeImage_FIFSupportsWriting(f)) {
-        result = SaveBitmapToFile(f, c, p, 0) ? 1 : 0;
+        result = SaveBitmapToFile(f, c, p, 0) == 0 ? 1 : 0;
         SDLogPPDebugF("Save status = %d", result);
         if (!result && LastImageMessage().empty())
             SetLastImageMessage(Format("File \"%s\" cannot be saved. It cannot be written.", p));

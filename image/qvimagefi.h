@@ -15,6 +15,7 @@
 // why (LastImageMessage). Threads: the user-interface thread.
 #pragma once
 
+#include "image/bitmapio.h"
 #include "image/imagemanager.h"
 #include "image/qvimage.h"
 #include "util/xfile.h"
@@ -31,9 +32,6 @@ namespace QvImage {
 // replace it.
 const std::string& LastImageMessage();
 void SetLastImageMessage(std::string text);
-
-// FreeImage I/O functions whose handle is an open XFile*.
-FreeImageIO* XFileIO();
 
 }  // namespace QvImage
 
