@@ -84,7 +84,7 @@ void CQvImageFIImpl::Init(int close)
     m_multi = nullptr;
     m_bitmap = nullptr;
     m_file.reset();
-    m_tiffPages.Clear();
+    m_pages.Clear();
 }
 
 int CQvImageFIImpl::IsMultiPage(int format)
@@ -137,7 +137,7 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     m_file->Seek(0, 0);
     SDLogPPDebugF("Loading file %s and page %d and format %d", path.c_str(), page, f);
     m_format = f;
-    if (f == FIF_UNKNOWN) {
+    if (!IsImageTableFormat(f)) {
         m_file.reset();
         SetLastImageMessage(Format("Unable to load file \"%s\". It is not in the required format.", path));
         QV_IMAGE_TRACE(LastImageMessage(), kSource);
@@ -148,10 +148,10 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
         return 0;
 
     if (m_multiPage) {
-        if (f == FIF_TIFF) {
+        if (PageTable::Checks(f)) {
             XFile scan;
             if (scan.Open(m_fileName, kXFileModeRead))
-                m_tiffPages.Read(scan);
+                m_pages.Read(scan, f);
         }
         m_multi = FreeImage_OpenMultiBitmapFromHandle(FREE_IMAGE_FORMAT(f), XFileIO(), m_file.get(),
                                                       IsDisplay() ? 1 : 0);
@@ -209,13 +209,13 @@ int CQvImageFIImpl::SetNewPage(int n)
             }
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount) {
-                // A TIFF page whose directory libtiff could not read has no
+                // A TIFF or GIF page whose header could not be read has no
                 // size to check: it is not handed to FreeImage either.
-                const TiffPageInfo* info = m_tiffPages.Page(n);
-                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : m_format != FIF_TIFF;
-                if (!info && m_format == FIF_TIFF)
+                const PageInfo* info = m_pages.Page(n);
+                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : !PageTable::Checks(m_format);
+                if (!info && PageTable::Checks(m_format))
                     SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName +
-                                        "\". Its directory cannot be read.");
+                                        "\". Its header cannot be read.");
                 if (checked) {
                     QV_IMAGE_TRACE("Locking multipage", kSource);
                     SetBitmap(FreeImage_LockPage(m_multi, n));
@@ -230,7 +230,7 @@ int CQvImageFIImpl::SetNewPage(int n)
             SetBitmap(LoadSinglePage(flags));
         }
         if (m_bitmap) {
-            if (m_format == FIF_TIFF && m_tiffPages.NeedsInvert(m_multi ? n : 0))
+            if (m_format == FIF_TIFF && m_pages.NeedsInvert(m_multi ? n : 0))
                 FreeImage_Invert(m_bitmap);
             m_imageType = FreeImage_GetImageType(m_bitmap);
             m_pageChanged(m_page);

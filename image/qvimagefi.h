@@ -85,5 +85,5 @@ private:
     bool m_pdfAnswer = false;
     // The open file FreeImage reads through, and a TIFF's page directory.
     std::unique_ptr<XFile> m_file;
-    QvImage::TiffPageTable m_tiffPages;
+    QvImage::PageTable m_pages;
 };

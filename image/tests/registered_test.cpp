@@ -197,6 +197,75 @@ TEST_F(RegisteredPlugins, SavePdfPageWritesTheOptionsFormat)
     EXPECT_EQ(Read(Path("out/p0.jpg")), before);
 }
 
+// A GIF of 4 x 4 frames of colour 0, each frame's descriptor giving the
+// size asked: the pixels are coded as clear code and index, so the code
+// width stays 3 bits.
+std::string Gif(const std::vector<std::pair<uint16_t, uint16_t>>& frames)
+{
+    std::string g = "GIF89a";
+    auto u16 = [&g](uint16_t v) { g += char(v & 0xFF), g += char(v >> 8); };
+    u16(4), u16(4);
+    g += {char(0x80), 0, 0};            // a global table of two colours
+    g += std::string("\0\0\0\xff\xff\xff", 6);
+    for (auto [w, h] : frames) {
+        g += char(0x2C);
+        u16(0), u16(0), u16(w), u16(h);
+        g += char(0);
+        g += char(2);                   // LZW minimum code size
+        std::string data;
+        uint32_t bits = 0, count = 0;
+        auto code = [&](uint32_t c) {
+            bits |= c << count;
+            for (count += 3; count >= 8; count -= 8, bits >>= 8)
+                data += char(bits & 0xFF);
+        };
+        for (int i = 0; i < 16; ++i)
+            code(4), code(0);
+        code(5);
+        if (count)
+            data += char(bits & 0xFF);
+        g += char(data.size());
+        g += data;
+        g += char(0);
+    }
+    g += char(0x3B);
+    return g;
+}
+
+TEST_F(RegisteredPlugins, GifFramesAreSizeCheckedAndIconsRefused)
+{
+    // 12,000 x 12,000 is just above the page ceiling.
+    qvtest::WriteText(Path("frames.gif"), Gif({{4, 4}, {12000, 12000}, {4, 4}}));
+    ASSERT_TRUE(imagetest::BuildPex(Path("frames.pex"), {{Path("frames.gif"), 3}}));
+    for (const char* name : {"frames.gif", "frames.pex"}) {
+        SCOPED_TRACE(name);
+        CQvImageFIImpl image(false);
+        ASSERT_EQ(image.Load(Path(name), 0), 1) << LastImageMessage();
+        EXPECT_EQ(image.GetPageCount(), 3);
+        EXPECT_EQ(FreeImage_GetWidth(image.GetFIBITMAP()), 4u);
+        image.SetPage(1);
+        EXPECT_FALSE(image.IsLoaded());
+        image.SetPage(2);
+        EXPECT_TRUE(image.IsLoaded());
+    }
+    CQvImageFIImpl image(false);
+    ASSERT_EQ(image.Load(Path("frames.gif"), 1), 0);
+    EXPECT_NE(LastImageMessage().find("too large"), std::string::npos) << LastImageMessage();
+
+    // FreeImage reads icons, but they are no kind of the image-file table.
+    FIBITMAP* icon = FreeImage_Allocate(16, 16, 24);
+    const std::vector<uint8_t> ico = EncodeBitmap(FIF_ICO, icon, 0);
+    FreeImage_Unload(icon);
+    ASSERT_FALSE(ico.empty());
+    qvtest::WriteText(Path("a.ico"), std::string(ico.begin(), ico.end()));
+    ASSERT_TRUE(imagetest::BuildPex(Path("icon.pex"), {{Path("a.ico"), 1}}));
+    for (const char* name : {"a.ico", "icon.pex"}) {
+        CQvImageFIImpl refused(false);
+        EXPECT_EQ(refused.Load(Path(name), 0), 0) << name;
+        EXPECT_FALSE(LastImageMessage().empty()) << name;
+    }
+}
+
 // The exhibit plug-in reads its display limits at registration: set them,
 // register again, and put them back after.
 class ExhibitLimits : public RegisteredPlugins {
