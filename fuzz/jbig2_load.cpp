@@ -1,6 +1,7 @@
 // Arbitrary bytes as a JBIG2 file: the segment index over them, then the
 // plug-in's page count and the first pages through FreeImage's multi-page
 // functions, under a small decoding memory cap.
+#include "image/bitmapio.h"
 #include "image/jbig2file.h"
 #include "image/plugins.h"
 #include "platform/jbig2/jb2index.h"
@@ -40,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const FREE_IMAGE_FORMAT fif = Format();
-    JBIG2::MemoryStream memory;
+    QvImage::MemoryStream memory;
     memory.bytes.assign(data, data + size);
-    FreeImageIO io = JBIG2::MemoryStream::IO();
+    FreeImageIO io = QvImage::MemoryStream::IO();
     if (!FreeImage_ValidateFromHandle(fif, &io, memory.Handle()))
         return 0;
     memory.position = 0;

@@ -1,6 +1,7 @@
 #include "image/cropping.h"
 
 #include "base/sdlogger.h"
+#include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "util/xfile.h"
 
@@ -26,23 +27,6 @@ SharedFIBitmap Allocate32(int width, int height)
         return {};
     return ShareFIBitmap(FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                             FI_RGBA_BLUE_MASK));
-}
-
-// The encoded bytes of a bitmap in a format, or nothing.
-std::vector<uint8_t> Encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags)
-{
-    std::vector<uint8_t> bytes;
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    if (!memory)
-        return bytes;
-    if (FreeImage_SaveToMemory(format, bitmap, memory, flags)) {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        if (FreeImage_AcquireMemory(memory, &data, &size) && data)
-            bytes.assign(data, data + size);
-    }
-    FreeImage_CloseMemory(memory);
-    return bytes;
 }
 
 // The writer format of a path's extension; FreeImage sees only a short
@@ -99,8 +83,8 @@ SharedFIBitmap FromPackedDib(const CGlobalBlock& dib)
 SharedFIBitmap CImageManagerGdiPlusBase::CropGdipBitmap(const SharedFIBitmap& source, SizeF scaled, PointF origin,
                                                         SizeF crop)
 {
-    const int scaledWidth = int(scaled.width), scaledHeight = int(scaled.height);
-    const int cropWidth = int(crop.width), cropHeight = int(crop.height);
+    const int scaledWidth = int(scaled.Width), scaledHeight = int(scaled.Height);
+    const int cropWidth = int(crop.Width), cropHeight = int(crop.Height);
     SharedFIBitmap result = Allocate32(cropWidth, cropHeight);
     SDLogPPDebugF("Crop bitmap of width %d and height %d allocated with status = %d", cropWidth, cropHeight,
                   result ? 0 : 3);
@@ -125,7 +109,7 @@ SharedFIBitmap CImageManagerGdiPlusBase::CropGdipBitmap(const SharedFIBitmap& so
         return result;
 
     // Rows from the top: FreeImage's scan line 0 is the bottom one.
-    const int ox = int(origin.x), oy = int(origin.y);
+    const int ox = int(origin.X), oy = int(origin.Y);
     for (int y = 0; y < cropHeight; ++y) {
         const int sy = oy + y;
         if (sy < 0 || sy >= scaledHeight)
@@ -146,7 +130,7 @@ std::string BitmapToRtfPicture(FIBITMAP* bitmap)
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text = "{\\pict\\pngblip ";
     if (bitmap) {
-        const std::vector<uint8_t> png = Encode(bitmap, FIF_PNG, PNG_DEFAULT);
+        const std::vector<uint8_t> png = EncodeBitmap(FIF_PNG, bitmap, PNG_DEFAULT);
         text.reserve(text.size() + png.size() * 2 + 1);
         for (uint8_t b : png) {
             text += kDigits[b >> 4];
@@ -184,8 +168,8 @@ int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rec
         given != FIF_UNKNOWN && FreeImage_FIFSupportsWriting(given) ? given : FormatOfPath(path);
     if (format == FIF_UNKNOWN)
         return 0;
-    const int left = int(rect.x), top = int(rect.y);
-    const int right = int(rect.x + rect.width), bottom = int(rect.y + rect.height);
+    const int left = int(rect.X), top = int(rect.Y);
+    const int right = int(rect.X + rect.Width), bottom = int(rect.Y + rect.Height);
     SharedFIBitmap piece;
     if (right > left && bottom > top)
         piece = ShareFIBitmap(FreeImage_Copy(image.get(), left, top, right, bottom));
@@ -201,21 +185,7 @@ int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rec
         if (!piece)
             return 0;
     }
-    const std::vector<uint8_t> bytes = Encode(piece.get(), format, 0);
-    if (bytes.empty())
-        return 0;
-    XFile file;
-    if (!file.Open(path, kXFileModeWrite))
-        return 0;
-    for (size_t done = 0; done < bytes.size();) {
-        const uint32_t n = uint32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
-        if (!file.Write(bytes.data() + done, n)) {
-            file.Abandon();
-            return 0;
-        }
-        done += n;
-    }
-    return file.Close() ? 1 : 0;
+    return SaveBitmapToFile(format, piece.get(), path, 0) == 0 ? 1 : 0;
 }
 
 }  // namespace QvImage

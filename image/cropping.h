@@ -2,13 +2,14 @@
 // a 32-bit bitmap, an RTF picture group of PNG data, and a crop of a
 // device bitmap (a packed DIB) saved as an image file.
 //
-// Files are written through the file layer's replacement (XFile): the
-// picture is encoded in memory, then put in place whole; a failed write
-// leaves an old file as it was. FreeImage is never given a file name.
+// Files are written by SaveBitmapToFile (image/bitmapio.h) through XFile's
+// replacement: a failed write leaves an old file as it was. FreeImage is
+// never given a file name.
 //
 // Threads: any, one bitmap per thread.
 #pragma once
 
+#include "image/geometry.h"
 #include "print/sigbmp.h"
 #include "transcript/imagelib.h"
 
@@ -16,20 +17,6 @@
 
 namespace QvImage {
 
-struct SizeF {
-    float width = 0;
-    float height = 0;
-};
-struct PointF {
-    float x = 0;
-    float y = 0;
-};
-struct RectF {
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-};
 
 class CImageManagerGdiPlusBase {
 public:

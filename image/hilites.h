@@ -13,6 +13,8 @@
 // connection order.
 #pragma once
 
+#include "image/geometry.h"
+
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
@@ -26,18 +28,6 @@ namespace QvImage {
 
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
-struct PointF {
-    float X = 0;
-    float Y = 0;
-};
-
-struct RectF {
-    float X = 0;
-    float Y = 0;
-    float Width = 0;
-    float Height = 0;
-    bool operator==(const RectF&) const = default;
-};
 
 struct IntRect {  // left, top, right, bottom
     int32_t left = 0;

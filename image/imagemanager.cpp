@@ -1,7 +1,9 @@
 #include "image/imagemanager.h"
 
 #include "base/sdlogger.h"
+#include "image/bitmapio.h"
 #include "image/pdfexportoptions.h"
+#include "image/plugins.h"
 #include "image/qvimagefi.h"
 #include "platform/fs/fs.h"
 #include "util/xfile.h"
@@ -94,6 +96,51 @@ int FileTypeOf(const std::string& path)
     return FreeImage_GetFileTypeFromHandle(XFileIO(), &file, 0);
 }
 
+// Bytes of an open file through a buffer of its own.
+class GifReader {
+public:
+    explicit GifReader(XFile& file) : m_file(file) { m_file.Seek(0, 0); }
+    int Byte()
+    {
+        if (m_at == m_end && !Fill())
+            return -1;
+        return m_buffer[m_at++];
+    }
+    bool Bytes(uint8_t* out, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const int b = Byte();
+            if (b < 0)
+                return false;
+            out[i] = uint8_t(b);
+        }
+        return true;
+    }
+    bool Skip(uint32_t count)
+    {
+        while (count) {
+            if (m_at == m_end && !Fill())
+                return false;
+            const size_t n = std::min<size_t>(count, m_end - m_at);
+            m_at += n;
+            count -= uint32_t(n);
+        }
+        return true;
+    }
+
+private:
+    bool Fill()
+    {
+        const int32_t got = m_file.Read(m_buffer, sizeof m_buffer);
+        m_at = 0;
+        m_end = got > 0 ? size_t(got) : 0;
+        return m_end > 0;
+    }
+    XFile& m_file;
+    uint8_t m_buffer[65536];
+    size_t m_at = 0, m_end = 0;
+};
+
 // A private folder for a file FreeImage makes only by name: a short name
 // of ours, never the user's.
 class ScratchFolder {
@@ -125,14 +172,22 @@ private:
 
 namespace QvImage {
 
-bool TiffPageTable::Read(XFile& file)
+bool PageTable::Read(XFile& file, int format)
 {
     m_pages.clear();
+    const bool ok = format == FIF_TIFF ? ReadTiff(file) : format == FIF_GIF ? ReadGif(file) : false;
+    if (!ok)
+        m_pages.clear();
+    return ok;
+}
+
+bool PageTable::ReadTiff(XFile& file)
+{
     TIFF* tif = OpenTiff(file);
     if (!tif)
         return false;
     do {
-        TiffPageInfo info;
+        PageInfo info;
         uint32_t w = 0, h = 0;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
@@ -145,16 +200,54 @@ bool TiffPageTable::Read(XFile& file)
     return true;
 }
 
-const TiffPageInfo* TiffPageTable::Page(int index) const
+// The frames of a GIF as FreeImage counts them: one per image descriptor,
+// extensions and their sub-blocks skipped, until the trailer, an unknown
+// block or the end of the data. A frame cut short still counts, with the
+// size its descriptor gives.
+bool PageTable::ReadGif(XFile& file)
+{
+    GifReader in(file);
+    uint8_t header[13];
+    if (!in.Bytes(header, sizeof header) || std::memcmp(header, "GIF", 3) != 0)
+        return false;
+    auto skipColourTable = [&in](uint8_t flags) { return !(flags & 0x80) || in.Skip(3u << ((flags & 7) + 1)); };
+    auto skipSubBlocks = [&in] {
+        for (int length; (length = in.Byte()) > 0;)
+            if (!in.Skip(uint32_t(length)))
+                return false;
+        return true;
+    };
+    if (!skipColourTable(header[10]))
+        return true;
+    for (;;) {
+        const int block = in.Byte();
+        if (block == 0x21) {
+            if (in.Byte() < 0 || !skipSubBlocks())
+                break;
+        } else if (block == 0x2C) {
+            uint8_t d[9];
+            if (!in.Bytes(d, sizeof d))
+                break;
+            m_pages.push_back({uint32_t(d[4] | d[5] << 8), uint32_t(d[6] | d[7] << 8), false});
+            if (!skipColourTable(d[8]) || in.Byte() < 0 || !skipSubBlocks())
+                break;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+const PageInfo* PageTable::Page(int index) const
 {
     if (index < 0 || size_t(index) >= m_pages.size())
         return nullptr;
     return &m_pages[size_t(index)];
 }
 
-int TiffPageTable::NeedsInvert(int index) const
+int PageTable::NeedsInvert(int index) const
 {
-    const TiffPageInfo* p = Page(index);
+    const PageInfo* p = Page(index);
     return p && p->needsInvert ? 1 : 0;
 }
 
@@ -188,18 +281,6 @@ void CImageManager::SetOriginalRes(FIBITMAP* bitmap, double resolution)
     FreeImage_SetTagValue(tag, &resolution);
     FreeImage_SetMetadata(FIMD_CUSTOM, bitmap, FreeImage_GetTagKey(tag), tag);
     FreeImage_DeleteTag(tag);
-}
-
-bool SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags)
-{
-    XFile out;
-    if (!out.Open(path, kXFileModeWrite))
-        return false;
-    if (!FreeImage_SaveToHandle(format, bitmap, XFileIO(), &out, flags)) {
-        out.Abandon();
-        return false;
-    }
-    return out.Close();
 }
 
 int CImageManager::SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
@@ -295,10 +376,17 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
     const FREE_IMAGE_FORMAT outFormat = tiff ? FIF_TIFF : FIF_JPEG;
     const char* ext = tiff ? ".tif" : ".jpg";
     SDLogPPDebugF("Image In File %s, in page %d, In format %d, out format %d", f.c_str(), k, int(in), int(outFormat));
-    if (in == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(in) || !FreeImage_FIFSupportsWriting(outFormat))
+    if (!IsImageTableFormat(in) || !FreeImage_FIFSupportsReading(in) || !FreeImage_FIFSupportsWriting(outFormat))
         return 0;
     FIBITMAP* b = nullptr;
     if (CQvImageFIImpl::IsMultiPage(in)) {
+        PageTable pages;
+        if (PageTable::Checks(in)) {
+            const PageInfo* page = pages.Read(file, in) ? pages.Page(k) : nullptr;
+            if (!page || !PagePixelsAllowed(page->width, page->height))
+                return 0;
+            file.Seek(0, 0);
+        }
         if (FIMULTIBITMAP* m = FreeImage_OpenMultiBitmapFromHandle(in, XFileIO(), &file, 0)) {
             if (k >= 0 && k < FreeImage_GetPageCount(m)) {
                 if (FIBITMAP* page = FreeImage_LockPage(m, k)) {
@@ -309,7 +397,7 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
             FreeImage_CloseMultiBitmap(m, 0);
         }
     } else {
-        b = FreeImage_LoadFromHandle(in, XFileIO(), &file, 0);
+        b = LoadWithinCeiling(in, XFileIO(), &file, 0);
     }
     if (!b)
         return 0;
@@ -362,7 +450,7 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
     if (o.empty() || (o.back() != '\\' && o.back() != '/'))
         o += d.find('\\') != std::string::npos ? '\\' : '/';
     o += "p" + std::to_string(k) + ext;
-    const int result = SaveBitmapToFile(outFormat, b, o, flags) ? 1 : 0;
+    const int result = SaveBitmapToFile(outFormat, b, o, flags) == 0 ? 1 : 0;
     SDLogPPDebugF("Image save return = %d", result);
     FreeImage_Unload(b);
     return result;

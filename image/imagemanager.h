@@ -23,26 +23,34 @@ class CPdfExportOptions;
 
 namespace QvImage {
 
-// What a TIFF's directories say of each page, read once per open file.
-struct TiffPageInfo {
+// What a multi-page file's headers say of each page, read once per open
+// file: TIFF directories (with the inversion rule) and GIF image
+// descriptors. FreeImage is handed a page of these formats only when the
+// table holds its size and the size is within the page ceiling.
+struct PageInfo {
     uint32_t width = 0;
     uint32_t height = 0;
     bool needsInvert = false;
 };
 
-class TiffPageTable {
+class PageTable {
 public:
-    // Reads every directory of the file open in `file` (its position is
-    // left anywhere). False, and an empty table, when it is not a TIFF.
-    bool Read(XFile& file);
+    // Reads every page header of the file open in `file` (its position is
+    // left anywhere). False, and an empty table, when the file is not of
+    // the format or the format has no table.
+    bool Read(XFile& file, int format);
+    // Whether pages of the format are checked through a table.
+    static bool Checks(int format) { return format == FIF_TIFF || format == FIF_GIF; }
     void Clear() { m_pages.clear(); }
     size_t Count() const { return m_pages.size(); }
     // None for an index outside the table.
-    const TiffPageInfo* Page(int index) const;
+    const PageInfo* Page(int index) const;
     int NeedsInvert(int index) const;
 
 private:
-    std::vector<TiffPageInfo> m_pages;
+    bool ReadTiff(XFile& file);
+    bool ReadGif(XFile& file);
+    std::vector<PageInfo> m_pages;
 };
 
 using PageSavedCallback = void (*)(short page, void* context);
@@ -60,9 +68,5 @@ public:
     // min-is-white. 0 for anything it cannot open or read.
     static int TiffPageNeedsInvert(const std::string& path, int index);
 };
-
-// Saves a FreeImage bitmap to path through XFile's replacement; FALSE when
-// FreeImage or the write failed (the old file is then intact).
-bool SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags);
 
 }  // namespace QvImage

@@ -1,14 +1,15 @@
 #include "image/pdfextract.h"
 
 #include "base/sdlogger.h"
+#include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
 #include "platform/pdf/pdfkit.h"
-#include "util/bindata.h"
 #include "util/cmdline.h"
 #include "util/messagebox.h"
 #include "util/process.h"
 #include "util/xerr.h"
+#include "util/xfile.h"
 #include "util/xtemp.h"
 
 
@@ -80,42 +81,21 @@ struct Bitmap {
     }
 };
 
-// The file read into memory and decoded there: FreeImage never sees the
-// name. Pages above the pixel ceiling are refused before they are decoded.
+// Read through XFile, so FreeImage never sees the name. Pages above the
+// pixel ceiling are refused before they are decoded.
 FIBITMAP* LoadPicture(const std::string& path, FREE_IMAGE_FORMAT format)
 {
-    CBinData bytes;
-    if (!bytes.LoadFile(path, false) || bytes.GetLength() <= 0) return nullptr;
-    FIMEMORY* memory = FreeImage_OpenMemory(bytes.GetData(), static_cast<DWORD>(bytes.GetLength()));
-    if (!memory) return nullptr;
-    FIBITMAP* dib = nullptr;
-    if (FIBITMAP* header = FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS)) {
-        bool allowed = QvImage::PagePixelsAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-        FreeImage_Unload(header);
-        if (allowed) {
-            FreeImage_SeekMemory(memory, 0, SEEK_SET);
-            dib = FreeImage_LoadFromMemory(format, memory, 0);
-        }
-    }
-    FreeImage_CloseMemory(memory);
-    return dib;
+    XFile file;
+    if (!file.Open(path, kXFileModeRead)) return nullptr;
+    return QvImage::LoadWithinCeiling(format, QvImage::XFileIO(), &file, 0);
 }
 
-// Encoded in memory, then put in place by the file layer's replacement.
+// Written through the file layer's replacement; a failure is logged with its cause.
 bool SavePicture(FIBITMAP* dib, FREE_IMAGE_FORMAT format, const std::string& target)
 {
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    if (!memory) return false;
-    bool ok = false;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(format, dib, memory, 0) && FreeImage_AcquireMemory(memory, &data, &size)) {
-        int error = platform::fs::ReplaceFileContents(target, data, size);
-        if (error) SDLogPPErrorF("Failed to write %s: %s", target.c_str(), std::strerror(error));
-        ok = error == 0;
-    }
-    FreeImage_CloseMemory(memory);
-    return ok;
+    const int error = QvImage::SaveBitmapToFile(format, dib, target, 0);
+    if (error) SDLogPPErrorF("Failed to write %s: %s", target.c_str(), std::strerror(error));
+    return error == 0;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ private:
 
     std::vector<std::string> m_files;
     int m_resolution = 0;
-    [[maybe_unused]] bool m_flag;  // kept for the caller; the extraction does not read it
+    [[maybe_unused]] bool m_flag;  // kept as given; nothing reads it yet
     IPdfExtractorProgress* m_progress;
     int m_imageCount = 0;
     int m_progressIndex = 0;

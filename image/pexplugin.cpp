@@ -80,7 +80,7 @@ struct OpenMember {
     int format = FIF_UNKNOWN;
     std::unique_ptr<XFile> file;
     FIMULTIBITMAP* multi = nullptr;
-    TiffPageTable tiff;
+    PageTable pages;
 
     void Close()
     {
@@ -88,7 +88,7 @@ struct OpenMember {
             FreeImage_CloseMultiBitmap(multi, 0);
         multi = nullptr;
         file.reset();
-        tiff.Clear();
+        pages.Clear();
         entry = -1;
         format = FIF_UNKNOWN;
     }
@@ -338,8 +338,8 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
             return nullptr;
         }
         const FREE_IMAGE_FORMAT f = FreeImage_GetFIFFromFilename(path.c_str());
-        if (f == FIF_UNKNOWN || f == g_pexFormat)
-            return nullptr;  // no known kind (a package inside a package is refused too)
+        if (!IsImageTableFormat(f) || f == g_pexFormat)
+            return nullptr;  // not a kind of the table (a package inside a package is refused too)
         m.file = std::make_unique<XFile>();
         if (!m.file->Open(path, kXFileModeRead)) {
             m.Close();
@@ -349,10 +349,10 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
         m.entry = entry;
         m.format = f;
         if (CQvImageFIImpl::IsMultiPage(f)) {
-            if (f == FIF_TIFF) {
+            if (PageTable::Checks(f)) {
                 XFile scan;
                 if (scan.Open(path, kXFileModeRead))
-                    m.tiff.Read(scan);
+                    m.pages.Read(scan, f);
             }
             m.file->Seek(0, 0);
             m.multi = FreeImage_OpenMultiBitmapFromHandle(f, XFileIO(), m.file.get(), f == g_pdfFormat ? flags : 0);
@@ -366,8 +366,8 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
     }
     FIBITMAP* result = nullptr;
     if (m.multi) {
-        const TiffPageInfo* t = m.tiff.Page(inner);
-        if (m.format == FIF_TIFF && (!t || !PagePixelsAllowed(t->width, t->height))) {
+        const PageInfo* t = m.pages.Page(inner);
+        if (PageTable::Checks(m.format) && (!t || !PagePixelsAllowed(t->width, t->height))) {
             Report(std::string(kResource) + "FreeImage Load() PEX plugin page too large.");
             return nullptr;
         }
@@ -388,22 +388,11 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
             CImageManager::SetOriginalRes(result, nativeDpi);
     } else {
         const auto f = FREE_IMAGE_FORMAT(m.format);
-        if (FreeImage_FIFSupportsNoPixels(f)) {
-            m.file->Seek(0, 0);
-            FIBITMAP* header = FreeImage_LoadFromHandle(f, XFileIO(), m.file.get(), FIF_LOAD_NOPIXELS);
-            const bool allowed = header && PagePixelsAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
-            if (header)
-                FreeImage_Unload(header);
-            if (!allowed) {
-                Report(std::string(kResource) + "FreeImage Load() PEX plugin unable to load bitmap.");
-                return nullptr;
-            }
-        }
-        m.file->Seek(0, 0);
-        result = FreeImage_LoadFromHandle(f, XFileIO(), m.file.get(), 0);
-        if (result && !PagePixelsAllowed(FreeImage_GetWidth(result), FreeImage_GetHeight(result))) {
-            FreeImage_Unload(result);
-            result = nullptr;
+        PageSize refused;
+        result = LoadWithinCeiling(f, XFileIO(), m.file.get(), 0, &refused);
+        if (refused.width) {
+            Report(std::string(kResource) + "FreeImage Load() PEX plugin unable to load bitmap.");
+            return nullptr;
         }
         if (!result) {
             SDLogPPErrorF("FreeImage_Load(%d, member) failed. The file may be too large to load.", int(f));
@@ -416,7 +405,7 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
             CImageManager::SetOriginalRes(result, nativeDpi);
         }
     }
-    if (m.format == FIF_TIFF && m.tiff.NeedsInvert(m.multi ? inner : 0)) {
+    if (m.format == FIF_TIFF && m.pages.NeedsInvert(m.multi ? inner : 0)) {
         SDLogPPDebug("Inverting TIFF file.");
         FreeImage_Invert(result);
     }

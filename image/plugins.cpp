@@ -16,6 +16,16 @@ void ReportPluginMessage(int format, const std::string& text) {
   FreeImage_OutputMessageProc(format, "%s", cut.c_str());
 }
 
+bool IsImageTableFormat(int format) {
+  if (format == FIF_UNKNOWN)
+    return false;
+  for (int f : {int(FIF_JPEG), int(FIF_TIFF), int(FIF_BMP), int(FIF_GIF), int(FIF_PNG), g_jbig2Format, g_pdfFormat,
+                g_pexFormat})
+    if (format == f)
+      return true;
+  return false;
+}
+
 std::string PluginExtensionList(int imageKind) {
   std::string list = GetImageKindExtensions(imageKind);
   std::replace(list.begin(), list.end(), '|', ',');

@@ -22,6 +22,11 @@ inline bool PagePixelsAllowed(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxPagePixels / height;
 }
 
+// Whether a FreeImage format is one of the image-file table's kinds (JPEG,
+// TIFF, PDF, BMP, GIF, JBIG2, PNG) or the portable exhibit. FreeImage's
+// other readers (icons, Photoshop, camera raw ...) are never handed a file.
+bool IsImageTableFormat(int format);
+
 // FreeImage formats its messages into a fixed 512-byte buffer and aborts on
 // longer ones: every text a plug-in reports goes through here, cut to 511
 // bytes and passed as data, never as a format.

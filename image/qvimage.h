@@ -20,14 +20,6 @@
 #include <memory>
 #include <string>
 
-namespace QvImage {
-
-struct SizeF {
-    float Width = 0;
-    float Height = 0;
-};
-
-}  // namespace QvImage
 
 class CQvImage : public CDrxSettings {
 public:

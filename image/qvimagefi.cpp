@@ -41,57 +41,12 @@ bool EndsWithNoCase(const std::string& text, const char* tail)
     return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    if (size == 0 || count == 0)
-        return 0;
-    auto* file = static_cast<XFile*>(handle);
-    const uint64_t total = uint64_t(size) * count;
-    uint64_t done = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (done < total) {
-        const uint32_t step = uint32_t(std::min<uint64_t>(total - done, 1u << 30));
-        const int32_t got = file->Read(out + done, step);
-        if (got <= 0)
-            break;
-        done += uint64_t(got);
-    }
-    return unsigned(done / size);
-}
-
-unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
-{
-    auto* file = static_cast<XFile*>(handle);
-    const uint64_t total = uint64_t(size) * count;
-    if (total == 0 || total > 0xFFFFFFFFu)
-        return 0;
-    return file->Write(buffer, uint32_t(total)) ? count : 0;
-}
-
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin)
-{
-    auto* file = static_cast<XFile*>(handle);
-    const int o = origin == SEEK_SET ? 0 : origin == SEEK_END ? 2 : 1;
-    return file->Seek(offset, o) < 0 ? -1 : 0;
-}
-
-long DLL_CALLCONV TellProc(fi_handle handle)
-{
-    return long(static_cast<XFile*>(handle)->GetPosition());
-}
-
 }  // namespace
 
 namespace QvImage {
 
 const std::string& LastImageMessage() { return MessageStore(); }
 void SetLastImageMessage(std::string text) { MessageStore() = std::move(text); }
-
-FreeImageIO* XFileIO()
-{
-    static FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-    return &io;
-}
 
 }  // namespace QvImage
 
@@ -129,7 +84,7 @@ void CQvImageFIImpl::Init(int close)
     m_multi = nullptr;
     m_bitmap = nullptr;
     m_file.reset();
-    m_tiffPages.Clear();
+    m_pages.Clear();
 }
 
 int CQvImageFIImpl::IsMultiPage(int format)
@@ -182,7 +137,7 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     m_file->Seek(0, 0);
     SDLogPPDebugF("Loading file %s and page %d and format %d", path.c_str(), page, f);
     m_format = f;
-    if (f == FIF_UNKNOWN) {
+    if (!IsImageTableFormat(f)) {
         m_file.reset();
         SetLastImageMessage(Format("Unable to load file \"%s\". It is not in the required format.", path));
         QV_IMAGE_TRACE(LastImageMessage(), kSource);
@@ -193,10 +148,10 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
         return 0;
 
     if (m_multiPage) {
-        if (f == FIF_TIFF) {
+        if (PageTable::Checks(f)) {
             XFile scan;
             if (scan.Open(m_fileName, kXFileModeRead))
-                m_tiffPages.Read(scan);
+                m_pages.Read(scan, f);
         }
         m_multi = FreeImage_OpenMultiBitmapFromHandle(FREE_IMAGE_FORMAT(f), XFileIO(), m_file.get(),
                                                       IsDisplay() ? 1 : 0);
@@ -233,24 +188,10 @@ FIBITMAP* CQvImageFIImpl::LoadSinglePage(int flags)
             return nullptr;
         }
     }
-    const auto format = FREE_IMAGE_FORMAT(m_format);
-    // Sizes first where the reader can give them without the pixels.
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-        m_file->Seek(0, 0);
-        FIBITMAP* header = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags | FIF_LOAD_NOPIXELS);
-        if (!header)
-            return nullptr;
-        const bool tooLarge = PageTooLarge(FreeImage_GetWidth(header), FreeImage_GetHeight(header), m_page);
-        FreeImage_Unload(header);
-        if (tooLarge)
-            return nullptr;
-    }
-    m_file->Seek(0, 0);
-    FIBITMAP* b = FreeImage_LoadFromHandle(format, XFileIO(), m_file.get(), flags);
-    if (b && PageTooLarge(FreeImage_GetWidth(b), FreeImage_GetHeight(b), m_page)) {
-        FreeImage_Unload(b);
-        return nullptr;
-    }
+    PageSize refused;
+    FIBITMAP* b = LoadWithinCeiling(FREE_IMAGE_FORMAT(m_format), XFileIO(), m_file.get(), flags, &refused);
+    if (refused.width)
+        PageTooLarge(refused.width, refused.height, m_page);
     return b;
 }
 
@@ -268,13 +209,13 @@ int CQvImageFIImpl::SetNewPage(int n)
             }
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount) {
-                // A TIFF page whose directory libtiff could not read has no
+                // A TIFF or GIF page whose header could not be read has no
                 // size to check: it is not handed to FreeImage either.
-                const TiffPageInfo* info = m_tiffPages.Page(n);
-                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : m_format != FIF_TIFF;
-                if (!info && m_format == FIF_TIFF)
+                const PageInfo* info = m_pages.Page(n);
+                const bool checked = info ? !PageTooLarge(info->width, info->height, n) : !PageTable::Checks(m_format);
+                if (!info && PageTable::Checks(m_format))
                     SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName +
-                                        "\". Its directory cannot be read.");
+                                        "\". Its header cannot be read.");
                 if (checked) {
                     QV_IMAGE_TRACE("Locking multipage", kSource);
                     SetBitmap(FreeImage_LockPage(m_multi, n));
@@ -289,7 +230,7 @@ int CQvImageFIImpl::SetNewPage(int n)
             SetBitmap(LoadSinglePage(flags));
         }
         if (m_bitmap) {
-            if (m_format == FIF_TIFF && m_tiffPages.NeedsInvert(m_multi ? n : 0))
+            if (m_format == FIF_TIFF && m_pages.NeedsInvert(m_multi ? n : 0))
                 FreeImage_Invert(m_bitmap);
             m_imageType = FreeImage_GetImageType(m_bitmap);
             m_pageChanged(m_page);
@@ -579,7 +520,7 @@ int CQvImageFIImpl::Save(std::string p, bool prepareForJpeg)
     }
     SDLogPPDebugF("Save format = %d", int(f));
     if (f != FIF_UNKNOWN && FreeImage_FIFSupportsWriting(f)) {
-        result = SaveBitmapToFile(f, c, p, 0) ? 1 : 0;
+        result = SaveBitmapToFile(f, c, p, 0) == 0 ? 1 : 0;
         SDLogPPDebugF("Save status = %d", result);
         if (!result && LastImageMessage().empty())
             SetLastImageMessage(Format("File \"%s\" cannot be saved. It cannot be written.", p));

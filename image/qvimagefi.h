@@ -15,6 +15,7 @@
 // why (LastImageMessage). Threads: the user-interface thread.
 #pragma once
 
+#include "image/bitmapio.h"
 #include "image/imagemanager.h"
 #include "image/qvimage.h"
 #include "util/xfile.h"
@@ -31,9 +32,6 @@ namespace QvImage {
 // replace it.
 const std::string& LastImageMessage();
 void SetLastImageMessage(std::string text);
-
-// FreeImage I/O functions whose handle is an open XFile*.
-FreeImageIO* XFileIO();
 
 }  // namespace QvImage
 
@@ -87,5 +85,5 @@ private:
     bool m_pdfAnswer = false;
     // The open file FreeImage reads through, and a TIFF's page directory.
     std::unique_ptr<XFile> m_file;
-    QvImage::TiffPageTable m_tiffPages;
+    QvImage::PageTable m_pages;
 };

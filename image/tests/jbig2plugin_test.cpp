@@ -3,6 +3,7 @@
 // handles, saves checked against jbig2dec, and every failure reported as a
 // message with nothing raised into FreeImage.
 #include "base/sdlogger.h"
+#include "image/bitmapio.h"
 #include "image/jbig2file.h"
 #include "image/plugins.h"
 #include "platform/fs/faultfs.h"
@@ -45,8 +46,8 @@ Plugin Entries() {
 }
 
 // FreeImage reads and writes our files through this.
-struct Stream : JBIG2::MemoryStream {
-    FreeImageIO io = JBIG2::MemoryStream::IO();
+struct Stream : QvImage::MemoryStream {
+    FreeImageIO io = QvImage::MemoryStream::IO();
     explicit Stream(Bytes b = {}) { bytes = std::move(b); }
 };
 
