@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -33,6 +34,20 @@ public:
 };
 
 namespace {
+
+// Which process this is: it changes in a forked child, whose copy of the
+// parent's connection must never be used. Told by a fork handler rather
+// than a system call on every read.
+std::atomic<uint64_t> g_processGeneration{1};
+
+uint64_t ProcessGeneration()
+{
+    static const int installed =
+        pthread_atfork(nullptr, nullptr, [] { g_processGeneration.fetch_add(1, std::memory_order_relaxed); });
+    (void)installed;
+    return g_processGeneration.load(std::memory_order_relaxed);
+}
+
 
 constexpr int64_t kRootId = 1;
 constexpr int kSchemaVersion = 1;
@@ -80,7 +95,7 @@ struct Store {
     std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     std::string path;
-    pid_t pid = 0;
+    uint64_t generation = 0;  // ProcessGeneration() when opened
     std::chrono::steady_clock::time_point busySince;  // for OnBusy
     // Open Transaction objects (of the thread holding the mutex), and what
     // spoiled the transaction they share: its begin failed, or SQLite
@@ -111,7 +126,7 @@ struct Store {
     // of the parent's connection is only forgotten.
     void Drop()
     {
-        const bool ours = db != nullptr && pid == getpid();
+        const bool ours = db != nullptr && generation == ProcessGeneration();
         for (auto& entry : statements) {
             if (ours)
                 sqlite3_finalize(entry.second.stmt);
@@ -547,16 +562,16 @@ public:
             // Inside the caller's transaction: its connection or nothing.
             if (store_.batchError != ERROR_SUCCESS)
                 return store_.batchError;
-            return store_.db != nullptr && store_.path == path && store_.pid == getpid() ? ERROR_SUCCESS
-                                                                                          : ERROR_REGISTRY_IO_FAILED;
+            const bool same = store_.db != nullptr && store_.path == path && store_.generation == ProcessGeneration();
+            return same ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
         }
-        if (store_.db != nullptr && store_.pid != getpid())
+        if (store_.db != nullptr && store_.generation != ProcessGeneration())
             store_.Drop();  // the parent's connection: never touch it in a fork
         if (store_.db != nullptr && store_.path == path)
             return ERROR_SUCCESS;
         store_.Drop();
         store_.path = path;
-        store_.pid = getpid();
+        store_.generation = ProcessGeneration();
         if (path.empty())
             return ERROR_REGISTRY_IO_FAILED;  // neither HOME nor XDG_CONFIG_HOME
         const Status status = hive_ == Hive::CurrentUser ? OpenReadWrite(store_) : OpenReadOnly(store_);
