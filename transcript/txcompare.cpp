@@ -136,19 +136,31 @@ CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
             continue;
         }
         const size_t start = i;
+        // Over its first kWordKeyLength characters a word's terms in the
+        // line's hash are M^K0 (K0 S0 + S1), K0 the characters before it,
+        // S1 the word's own hash and S0 the same sum without the places:
+        // one power chain serves both keys.
+        const uint32_t base = linePower;
+        const uint32_t before = lineK;
+        uint32_t power = 1;
+        uint32_t plain = 0;
         uint32_t wordHash = 0;
-        uint32_t wordPower = 1;
         uint32_t wordK = 0;
+        for (; i < text.size() && !Separates(text[i]) && wordK < kWordKeyLength; ++i) {
+            ++wordK;
+            power *= kHashMultiplier;
+            const uint32_t term = Term(text[i], power, 1);
+            plain += term;
+            wordHash += term * wordK;
+        }
+        lineHash += base * (before * plain + wordHash);
+        lineK += wordK;
+        linePower = base * power;
+        // The rest of a longer word counts in the line's key only.
         for (; i < text.size() && !Separates(text[i]); ++i) {
-            const char ch = text[i];
             ++lineK;
             linePower *= kHashMultiplier;
-            lineHash += Term(ch, linePower, lineK);
-            if (wordK < kWordKeyLength) {
-                ++wordK;
-                wordPower *= kHashMultiplier;
-                wordHash += Term(ch, wordPower, wordK);
-            }
+            lineHash += Term(text[i], linePower, lineK);
         }
         new (m_words + m_wordCount) CSWord(wordHash, CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
                                            CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF));

@@ -54,6 +54,33 @@ TEST(TextHash, SeparatorsDoNotCount)
     EXPECT_NE(cu::TextHash("ab"), cu::TextHash("ba"));
 }
 
+// A line's key is the hash of its text and each word's the hash of its
+// first 128 characters, however the line splits.
+TEST(TextHash, LineAndWordKeys)
+{
+    const std::string longWord(300, 'w');
+    for (const std::string& text : {std::string("Q.  Where were you, sir?"), std::string(" lead and trail \t"),
+                                    "\xE9t\xE9 " + longWord + " end", longWord, std::string("a")}) {
+        SCOPED_TRACE(text);
+        cu::CSLine line(text, 1, 1);
+        EXPECT_EQ(line.GetKey(), cu::TextHash(text));
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : text + " ") {
+            if (cu::IsSeparator(c)) {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        ASSERT_EQ(line.GetWords().size(), words.size());
+        for (size_t i = 0; i < words.size(); ++i)
+            EXPECT_EQ(line.GetWords()[i].GetKey(), cu::TextHash(words[i].substr(0, 128))) << i;
+    }
+}
+
 // Identical transcripts pair everything in the first round and map ranges
 // onto themselves.
 TEST(TranscriptCompare, IdenticalTranscripts)
