@@ -137,13 +137,16 @@ int SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::stri
 {
     if (!bitmap || format == FIF_UNKNOWN)
         return EINVAL;
+    // Encoded in memory first: FreeImage's writers leak what they hold when
+    // a write fails under them, and a failed write is then ours alone.
+    const std::vector<uint8_t> bytes = EncodeBitmap(format, bitmap, flags);
+    if (bytes.empty() || bytes.size() > UINT32_MAX)
+        return EINVAL;
     XFile out;
     if (!out.Open(path, kXFileModeWrite))
         return out.GetLastSystemError() ? int(out.GetLastSystemError()) : EIO;
-    const bool encoded = FreeImage_SaveToHandle(format, bitmap, XFileIO(), &out, flags);
-    // A write that failed under FreeImage is the cause, whatever FreeImage made of it.
-    if (out.HasWriteFailed() || !encoded) {
-        const int error = out.HasWriteFailed() && out.GetLastSystemError() ? int(out.GetLastSystemError()) : EINVAL;
+    if (!out.Write(bytes.data(), uint32_t(bytes.size()))) {
+        const int error = out.GetLastSystemError() ? int(out.GetLastSystemError()) : EIO;
         out.Abandon();
         return error;
     }
