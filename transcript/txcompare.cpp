@@ -5,6 +5,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -794,8 +795,11 @@ bool CSyncTran::Load()
     m_dirtyLineIndex.reserve(m_dirtyLines->GetCount());
     for (size_t i = 0; i < m_dirtyLines->GetCount(); ++i) {
         const CSLine* line = static_cast<const CSLine*>(m_dirtyLines->At(i));
-        m_dirtyLineIndex.emplace(LineKey(line->GetPage(), line->GetLine()), line);
+        m_dirtyLineIndex.emplace_back(LineKey(line->GetPage(), line->GetLine()), line);
     }
+    // Read in page order already; sorted for the numbers that wrap.
+    std::stable_sort(m_dirtyLineIndex.begin(), m_dirtyLineIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }
 
@@ -819,8 +823,10 @@ int CSyncTran::GetMatchPercentage() const
 
 const CSLine* CSyncTran::FindDirtyLine(uint32_t page, uint32_t line) const
 {
-    const auto it = m_dirtyLineIndex.find(LineKey(page, line));
-    return it == m_dirtyLineIndex.end() ? nullptr : it->second;
+    const uint32_t key = LineKey(page, line);
+    const auto it = std::lower_bound(m_dirtyLineIndex.begin(), m_dirtyLineIndex.end(), key,
+                                     [](const auto& entry, uint32_t k) { return entry.first < k; });
+    return it == m_dirtyLineIndex.end() || it->first != key ? nullptr : it->second;
 }
 
 const CSWord* CSyncTran::NearestClean(const CSWord& dirty, bool forward) const

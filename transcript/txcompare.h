@@ -341,7 +341,8 @@ private:
     CTXFile* m_cleanFile = nullptr;
     bool m_filesFromSessions = false;
     CProgressMover m_progress;
-    std::unordered_map<uint32_t, const CSLine*> m_dirtyLineIndex;
+    // (page << 8 | line, line) sorted by key, the first read first among equals.
+    std::vector<std::pair<uint32_t, const CSLine*>> m_dirtyLineIndex;
 };
 
 }  // namespace cu
