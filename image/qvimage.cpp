@@ -153,36 +153,36 @@ void CQvImage::Rotate(double degrees)
     PerformRotation(r);
 }
 
+// A view property the image as a whole and its current page both keep:
+// both take the value and both tell their listeners.
+template <typename T>
+void CQvImage::SetOnImageAndPage(T CGlobalViewProperties::*global, T CPageViewProperties::*page, T value)
+{
+    m_global.*global = value;
+    m_global.NotifyChanged();
+    CPageViewProperties& p = CurrentPageProperties();
+    p.*page = value;
+    p.NotifyChanged();
+}
+
 int CQvImage::SetFit(int fit)
 {
     SDLogPPDebugF("CQvImage::SetFit(%d)", fit);
-    m_global.m_fit = fit;
-    m_global.NotifyChanged();
-    CPageViewProperties& p = CurrentPageProperties();
-    p.m_fit = fit;
-    p.NotifyChanged();
+    SetOnImageAndPage(&CGlobalViewProperties::m_fit, &CPageViewProperties::m_fit, fit);
     return fit;
 }
 
 int CQvImage::SetSelectMode(int mode)
 {
     SDLogPPDebugF("CQvImage::SetSelectMode(%d)", mode);
-    m_global.m_selectMode = mode;
-    m_global.NotifyChanged();
-    CPageViewProperties& p = CurrentPageProperties();
-    p.m_selectMode = mode;
-    p.NotifyChanged();
+    SetOnImageAndPage(&CGlobalViewProperties::m_selectMode, &CPageViewProperties::m_selectMode, mode);
     return mode;
 }
 
 float CQvImage::SetZoomFactor(float factor)
 {
     SDLogPPDebugF("CQvImage::SetZoomFactor(%f)", double(factor));
-    m_global.m_zoomFactor = factor;
-    m_global.NotifyChanged();
-    CPageViewProperties& p = CurrentPageProperties();
-    p.m_zoomFactor = factor;
-    p.NotifyChanged();
+    SetOnImageAndPage(&CGlobalViewProperties::m_zoomFactor, &CPageViewProperties::m_zoomFactor, factor);
     return factor;
 }
 

@@ -110,6 +110,9 @@ public:
 
 protected:
     QvImage::CPageViewProperties& CurrentPageProperties() const { return GetPageViewProperties(m_page); }
+    template <typename T>
+    void SetOnImageAndPage(T QvImage::CGlobalViewProperties::*global, T QvImage::CPageViewProperties::*page,
+                           T value);
 
     PageChangedSignal m_pageChanged;
     std::string m_fileName;
