@@ -2,7 +2,6 @@
 // plug-in's page count and the first pages through FreeImage's multi-page
 // functions, under a small decoding memory cap.
 #include "image/bitmapio.h"
-#include "image/jbig2file.h"
 #include "image/plugins.h"
 #include "platform/jbig2/jb2index.h"
 #include "platform/jbig2/jb2kit.h"

@@ -4,7 +4,6 @@
 // message with nothing raised into FreeImage.
 #include "base/sdlogger.h"
 #include "image/bitmapio.h"
-#include "image/jbig2file.h"
 #include "image/plugins.h"
 #include "platform/fs/faultfs.h"
 #include "platform/jbig2/jb2encoder.h"
@@ -297,6 +296,10 @@ TEST_F(Jbig2Plugin, FailuresAreReportedNotRaised) {
     FreeImage_CloseMultiBitmap(multi);
 }
 
+int SaveAsJbig2(FIBITMAP* b, const std::string& path) {
+    return QvImage::SaveBitmapToFile(FREE_IMAGE_FORMAT(QvImage::g_jbig2Format), b, path, 0);
+}
+
 TEST_F(Jbig2Plugin, AFailedFileWriteLeavesTheOldFile) {
     qvtest::TempDir dir("jb2save-");
     const std::string path = dir.Path() + "/page.jb2";
@@ -310,7 +313,7 @@ TEST_F(Jbig2Plugin, AFailedFileWriteLeavesTheOldFile) {
     {
         platform::fs::FaultyFileSystem fs;
         fs.FailNth(platform::fs::Op::Write, 1, ENOSPC);
-        EXPECT_EQ(JBIG2::SaveBitmapToFile(b, path), ENOSPC);
+        EXPECT_EQ(SaveAsJbig2(b, path), ENOSPC);
     }
     auto read = [&] {
         Bytes content;
@@ -324,7 +327,7 @@ TEST_F(Jbig2Plugin, AFailedFileWriteLeavesTheOldFile) {
     };
     EXPECT_EQ(read(), Bytes(old.begin(), old.end()));
 
-    EXPECT_EQ(JBIG2::SaveBitmapToFile(b, path), 0);
+    EXPECT_EQ(SaveAsJbig2(b, path), 0);
     FIBITMAP* loaded = Load(read());
     EXPECT_TRUE(ShowsPage(loaded, page));
     FreeImage_Unload(loaded);
