@@ -54,6 +54,12 @@ TEST_F(VideoLocations, EntriesRoundTripEscapedAndInOrder)
               "<VideoLocation GUID=\"{A-1}\">/media/caf&#xE9;</VideoLocation>\r\n"
               "<VideoLocation GUID=\"{B-2}\">/media/R&amp;D &lt;2024&gt;</VideoLocation>\r\n"
               "</VideoLocations>");
+    // Well-formed for an outside reader too, the accented folder as U+00E9.
+    if (qvtest::ToolOrSkip("xmllint")) {
+        const auto folder = qvtest::RunToolText({"xmllint", "--xpath", "string(//VideoLocation[@GUID='{A-1}'])", Path()});
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(*folder, "/media/caf\xC3\xA9\n");  // xmllint ends its output with a line break
+    }
     CVideoLocationDoc back(Path());
     EXPECT_EQ(back.GetLocation("{A-1}"), "/media/caf\xE9");
     EXPECT_EQ(back.GetLocation("{B-2}"), "/media/R&D <2024>");
