@@ -106,7 +106,7 @@ TEST_F(DocControllerTest, DocumentsOfTheOpenBundle)
     std::string folder;
     ASSERT_TRUE(manager->CreateWorkingFolder(folder));
     CPubBundleExhibit exhibit;
-    exhibit.strGuid = id.GetId();
+    exhibit.strGuid = id.GetIdText();
     CPubBundleLocator locator;
     locator.strPath = MakePackage("doc.pex", true);
     locator.strPathType = "FULL";
@@ -139,7 +139,7 @@ TEST_F(DocControllerTest, TranscriptSummariesOfTheOpenBundle)
     ASSERT_TRUE(manager->CreateWorkingFolder(folder));
     CPubBundleTranscript record;
     record.strName = "Trial day 1";
-    record.strGuid = id.GetId();
+    record.strGuid = id.GetIdText();
     record.bIsSigned = true;
     ASSERT_TRUE(manager->GetCurrentBundle()->AddTranscript(record));
 
