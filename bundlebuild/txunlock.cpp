@@ -124,3 +124,22 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     }
     return true;
 }
+
+CUnlockedTranscript::CUnlockedTranscript() = default;
+CUnlockedTranscript::~CUnlockedTranscript() = default;
+
+bool CUnlockedTranscript::Unlock(const std::string& transcriptPath, QWidget* parent)
+{
+    m_path.clear();
+    m_isCopy = false;
+    m_folder = std::make_unique<CTempFolder>();
+    if (m_folder->GetPath().empty())
+        THROW_SD_EXCEPTION(kSDErrorFile, FileNameOf(transcriptPath).c_str(), "Unable to create a temporary folder");
+    // A plain transcript's name: the copy never carries an envelope.
+    std::string target = m_folder->GetPath() + "/transcript.ptx";
+    if (!UnlockTranscript(transcriptPath, target, parent))
+        return false;
+    m_isCopy = target != transcriptPath;
+    m_path = target;
+    return true;
+}

@@ -14,8 +14,10 @@
 // Threads: the user-interface thread (the session manager and the dialogs).
 #pragma once
 
+#include <memory>
 #include <string>
 
+class CTempFolder;
 class QWidget;
 
 inline constexpr char kTranscriptPasswordsRemovedText[] =
@@ -37,3 +39,29 @@ inline constexpr char kTranscriptPasswordsRemovedText[] =
 // Error") or rewrite (the path, "Failed to rewrite unencrypted
 // transcript"); an existing target is left as it was.
 bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPath, QWidget* parent);
+
+// The readable form of a lone transcript that the viewer opens: Unlock runs
+// UnlockTranscript with a target in a private temporary folder (mkdtemp,
+// removed with the object). Path() is what to open: the transcript itself
+// when it has no password, else the unprotected copy.
+class CUnlockedTranscript {
+public:
+    CUnlockedTranscript();
+    ~CUnlockedTranscript();
+    CUnlockedTranscript(const CUnlockedTranscript&) = delete;
+    CUnlockedTranscript& operator=(const CUnlockedTranscript&) = delete;
+
+    // Raises as UnlockTranscript (and when no temporary folder can be
+    // made); false on Cancel. A copy made by an earlier call goes first.
+    bool Unlock(const std::string& transcriptPath, QWidget* parent);
+
+    // Empty until Unlock succeeded.
+    const std::string& Path() const { return m_path; }
+    // Path() is a copy of ours (the transcript was protected).
+    bool IsCopy() const { return m_isCopy; }
+
+private:
+    std::unique_ptr<CTempFolder> m_folder;
+    std::string m_path;
+    bool m_isCopy = false;
+};

@@ -282,3 +282,37 @@ TEST_F(UnlockTest, AFailedRewriteIsRaisedWithThePath)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnlockTest, TheViewerOpensTheTranscriptOrItsPrivateCopy)
+{
+    const std::string plain = Make("plain.exe", "", true);
+    const std::string locked = Make("locked.exe", "HUSH", true);
+    Script script;
+    CScopedModalHook hook(std::ref(script));
+
+    std::string copyPath;
+    {
+        CUnlockedTranscript lone;
+        ASSERT_TRUE(lone.Unlock(plain, nullptr));
+        EXPECT_EQ(lone.Path(), plain);
+        EXPECT_FALSE(lone.IsCopy());
+
+        script.passwords = {"hush"};
+        ASSERT_TRUE(lone.Unlock(locked, nullptr));
+        EXPECT_TRUE(lone.IsCopy());
+        copyPath = lone.Path();
+        EXPECT_NE(copyPath.find("/transcript.ptx"), std::string::npos);
+        EXPECT_EQ(PagesWithoutPassword(copyPath), 3);
+        m_manager.CloseAll();
+
+        // Cancel: nothing to open.
+        EXPECT_FALSE(lone.Unlock(locked, nullptr));
+        EXPECT_TRUE(lone.Path().empty());
+        EXPECT_FALSE(qvtest::Exists(copyPath)) << "the earlier copy went with its folder";
+    }
+    EXPECT_TRUE(qvtest::Exists(plain));
+}
+
+}  // namespace
