@@ -82,9 +82,13 @@ void CPersistentFrameWnd<Base>::LoadPlacement(const std::string& section)
 template <class Base>
 bool CPersistentFrameWnd<Base>::SavePlacement(const std::string& section)
 {
-    const bool maximized = WriteProfileInt(section, m_strMaximized, m_bMaximizedNow ? 1 : 0);
-    const bool rect = WriteProfileBinary(section, m_strRect, FrameRectBytes(m_rect));
-    return maximized && rect;
+    // A hidden window hears of no move or size: take its rectangle now.
+    StoreRect();
+    // Both or neither: a failed write leaves the earlier pair.
+    return WriteProfileValues([&] {
+        return WriteProfileInt(section, m_strMaximized, m_bMaximizedNow ? 1 : 0) &&
+               WriteProfileBinary(section, m_strRect, FrameRectBytes(m_rect));
+    });
 }
 
 template <class Base>
@@ -244,7 +248,7 @@ bool CBasePubMainFrm::OnCommand(int id)
 {
     if (m_pTabClient != nullptr)
         if (CWindow* active = m_pTabClient->GetActiveChild())
-            if (SendMessage(active, WM_COMMAND, id, 0))
+            if (SendMessage(active, WM_COMMAND, id, 0).value_or(0) != 0)
                 return true;
     if (id < SC_FIRST)
         return false;
