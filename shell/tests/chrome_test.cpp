@@ -4,6 +4,7 @@
 
 #include "platform/registry/registry_testing.h"
 #include "shell/chrome.h"
+#include "shell/tabwnd.h"
 
 #include <QMouseEvent>
 #include <QSplitterHandle>
@@ -43,6 +44,19 @@ TEST(PaintManagerTest, FrameBorderAndSplitGradient)
     EXPECT_LT(split.pixelColor(0, 5).red(), 10);
     EXPECT_LT(split.pixelColor(99, 5).red(), 10);
     EXPECT_GT(split.pixelColor(50, 5).red(), 245);
+}
+
+TEST(TabAreaTest, StripsFrameAndBand)
+{
+    CQvTabWnd client;
+    client.resize(300, 200);
+    QImage image(client.size(), QImage::Format_RGB32);
+    client.render(&image);
+    EXPECT_EQ(image.pixelColor(150, 0), FrameColour::kLightBlue);
+    EXPECT_EQ(image.pixelColor(150, 199), FrameColour::kDarkBlue);
+    EXPECT_EQ(image.pixelColor(0, 100), FrameColour::kTabFrame);  // the frame in the 1-pixel left margin
+    // The right band darkens downwards.
+    EXPECT_GT(image.pixelColor(298, 20).red(), image.pixelColor(298, 180).red());
 }
 
 class SplitterTest : public ::testing::Test {
