@@ -10,6 +10,10 @@
 #include "views/tabpage.h"
 
 #include <QDockWidget>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -176,6 +180,14 @@ CBasePubMainFrm::~CBasePubMainFrm()
     SaveOnDestroy();
     UnregisterAll();
     UnsubscribeAll();
+}
+
+std::string CBasePubMainFrm::ConsumerName() const
+{
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 bool CBasePubMainFrm::CreateFrame()

@@ -200,7 +200,7 @@ void CBundleItemListPanel::Refresh()
     } else {
         CPubBundleExhibitSet& set = bundle->GetPortableExhibits();
         for (CPubBundleExhibit e = set.First(); !set.IsEnd(); e = set.Next())
-            add(-1, e.strGuid, e.GetDisplayName());
+            add(0, e.strGuid, e.GetDisplayName());
     }
 }
 

@@ -90,6 +90,7 @@ protected:
         RegisterMenuResource(kMenuId, {{0, "File", {{40000, "Zero", {}}}}});
         ASSERT_TRUE(m_frame.CreateFrame());
     }
+    void TearDown() override { SetSDReportHook(m_oldReport); }
 
     std::vector<std::string> Ids() const
     {
@@ -117,6 +118,7 @@ protected:
 
 TEST_F(FrameTest, ZOrderIsActivationOrder)
 {
+    EXPECT_EQ(m_frame.ConsumerName(), "frametest::Frame");
     Page* a = m_frame.Open("A");
     m_frame.Open("B");
     m_frame.Open("C");
@@ -193,6 +195,17 @@ TEST_F(FrameTest, CloseAllButThisFromTheTabMenu)
     menu->close();
     EXPECT_EQ(Ids(), std::vector<std::string>{"A"});
     EXPECT_EQ(Active(), "A");
+
+    // From the active tab's menu, with a page that refuses among the others.
+    m_frame.Open("B")->canClose = false;
+    m_frame.Open("C");
+    RightPress(bar, bar->tabRect(bar->currentIndex()).center());
+    if (QMenu* again = OpenMenu())
+        again->close();
+    EXPECT_EQ(m_frame.GetTabClient()->GetWorkspace()->GetItemUnderMouse(), m_frame.GetTabClient()->GetActiveChild());
+    m_frame.RouteCommand(CQvTabWnd::kCloseAllButThisCommand);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(Active(), "C");
 }
 
 TEST_F(FrameTest, PagesAreFoundByKindAndExactIdText)
