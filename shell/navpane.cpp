@@ -151,8 +151,9 @@ void CNavigationPane::LayoutPanels()
     m_button->setToolTip(minimized ? QStringLiteral("Expand Navigation Pane")
                                    : QStringLiteral("Minimize Navigation Pane"));
     // Headers in array order, the active panel's window below its header.
+    // The items go, not their widgets.
     while (m_layout->count() > 1)
-        m_layout->takeAt(1);
+        delete m_layout->takeAt(1);
     for (const auto& p : m_panels) {
         p->pHeader->setVisible(p->bVisible && !minimized);
         if (p->bVisible)
