@@ -10,6 +10,10 @@
 #include "views/tabpage.h"
 
 #include <QDockWidget>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -82,9 +86,13 @@ void CPersistentFrameWnd<Base>::LoadPlacement(const std::string& section)
 template <class Base>
 bool CPersistentFrameWnd<Base>::SavePlacement(const std::string& section)
 {
-    const bool maximized = WriteProfileInt(section, m_strMaximized, m_bMaximizedNow ? 1 : 0);
-    const bool rect = WriteProfileBinary(section, m_strRect, FrameRectBytes(m_rect));
-    return maximized && rect;
+    // A hidden window hears of no move or size: take its rectangle now.
+    StoreRect();
+    // Both or neither: a failed write leaves the earlier pair.
+    return WriteProfileValues([&] {
+        return WriteProfileInt(section, m_strMaximized, m_bMaximizedNow ? 1 : 0) &&
+               WriteProfileBinary(section, m_strRect, FrameRectBytes(m_rect));
+    });
 }
 
 template <class Base>
@@ -174,6 +182,14 @@ CBasePubMainFrm::~CBasePubMainFrm()
     UnsubscribeAll();
 }
 
+std::string CBasePubMainFrm::ConsumerName() const
+{
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
 bool CBasePubMainFrm::CreateFrame()
 {
     PreCreateWindow();
@@ -244,7 +260,7 @@ bool CBasePubMainFrm::OnCommand(int id)
 {
     if (m_pTabClient != nullptr)
         if (CWindow* active = m_pTabClient->GetActiveChild())
-            if (SendMessage(active, WM_COMMAND, id, 0))
+            if (SendMessage(active, WM_COMMAND, id, 0).value_or(0) != 0)
                 return true;
     if (id < SC_FIRST)
         return false;

@@ -170,7 +170,8 @@ public:
     int GetFrameMenu() const { return m_nFrameMenu; }
     int GetSavedNavigationWidth() const { return m_nSavedNavigationWidth; }
 
-    std::string ConsumerName() const override { return typeid(*this).name(); }
+    // The name of the frame's run-time class.
+    std::string ConsumerName() const override;
     std::string ProducerName() const override { return "CBasePubMainFrm"; }
 
 protected:

@@ -151,8 +151,9 @@ void CNavigationPane::LayoutPanels()
     m_button->setToolTip(minimized ? QStringLiteral("Expand Navigation Pane")
                                    : QStringLiteral("Minimize Navigation Pane"));
     // Headers in array order, the active panel's window below its header.
+    // The items go, not their widgets.
     while (m_layout->count() > 1)
-        m_layout->takeAt(1);
+        delete m_layout->takeAt(1);
     for (const auto& p : m_panels) {
         p->pHeader->setVisible(p->bVisible && !minimized);
         if (p->bVisible)
@@ -200,7 +201,7 @@ void CBundleItemListPanel::Refresh()
     } else {
         CPubBundleExhibitSet& set = bundle->GetPortableExhibits();
         for (CPubBundleExhibit e = set.First(); !set.IsEnd(); e = set.Next())
-            add(-1, e.strGuid, e.GetDisplayName());
+            add(0, e.strGuid, e.GetDisplayName());
     }
 }
 

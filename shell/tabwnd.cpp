@@ -203,17 +203,21 @@ bool CQvTabWnd::eventFilter(QObject* watched, QEvent* event)
     return CWnd::eventFilter(watched, event);
 }
 
-void CQvTabWnd::OnPaint(QPainter& painter)
+void CQvTabWnd::CIE7TabPaintManager::DrawTabArea(QPainter& painter, int left, int top, int right, int bottom,
+                                                 int tabLineY) const
 {
-    // The tab area: light and dark strips, a gradient band on the right, a
-    // frame around the pages and a grey line under the tab row.
-    const CEdgeRect r{0, 0, width(), height()};
-    CQvPaintManager::Instance().DrawFrameBorder(r, 0, 4, painter);
+    CQvPaintManager::Instance().DrawFrameBorder({left, top, right, bottom}, 0, 4, painter);
+    // A one-pixel frame around (left, top + 4, right - 4, bottom - 4).
     painter.setPen(FrameColour::kTabFrame);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(r.left, r.top + 4, r.right - 4 - r.left - 1, r.bottom - 4 - (r.top + 4) - 1));
-    painter.fillRect(QRect(r.left + 1, r.top + 5, r.right - 5 - (r.left + 1), 30), FrameColour::kLightBlue);
+    painter.drawRect(QRect(left, top + 4, right - 4 - left - 1, bottom - 4 - (top + 4) - 1));
+    // The strip behind the tabs.
+    painter.fillRect(QRect(left + 1, top + 5, right - 5 - (left + 1), 30), FrameColour::kLightBlue);
     painter.setPen(FrameColour::kTabLine);
-    const int line = m_workspace->geometry().bottom();
-    painter.drawLine(r.left + 1, line, r.right - 5, line);
+    painter.drawLine(left + 1, tabLineY, right - 5, tabLineY);
+}
+
+void CQvTabWnd::OnPaint(QPainter& painter)
+{
+    m_paintManager.DrawTabArea(painter, 0, 0, width(), height(), m_workspace->geometry().bottom());
 }

@@ -48,6 +48,13 @@ public:
         QPointer<QWidget> m_itemUnderMouse;
     };
 
+    // The tab area's look: blue strips and a gradient band on the right, a
+    // frame around the pages, a grey line under the tab row.
+    class CIE7TabPaintManager {
+    public:
+        void DrawTabArea(QPainter& painter, int left, int top, int right, int bottom, int tabLineY) const;
+    };
+
     explicit CQvTabWnd(bool contextMenuOff = false, QWidget* parent = nullptr);
     ~CQvTabWnd() override;
 
@@ -82,6 +89,7 @@ private:
     int TabOf(const CWindow* child) const;
     void ShowActive();
 
+    CIE7TabPaintManager m_paintManager;
     CQvSingleWorkspace* m_workspace;
     QStackedWidget* m_stack;
     std::vector<CWindow*> m_children;

@@ -66,6 +66,11 @@ void CContentUI::Open(const std::string& path, const std::string& /*title*/)
                                        static_cast<int32_t>(ContentOpenReasonFromErrno(error)));
 }
 
+CContentUICXTPWnd::CContentUICXTPWnd(QWidget* parent) : CWnd(parent), m_pToolBar(new CToolBar(this, this))
+{
+    m_pToolBar->move(0, 0);
+}
+
 CDocumentContentCtrl::CDocumentContentCtrl(CContentUI* owner) : IContentCtrl(owner, CPubDataTypes::Document)
 {
     Subscribe(DrxEventType::kOptionsController, 37);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "platform/ui/commands.h"
 #include "platform/ui/window.h"
 #include "shell/contentid.h"
 #include "transcript/txpoint.h"
@@ -75,6 +76,17 @@ private:
 class CContentUICWnd : public CWnd, public CContentUI {
 public:
     using CWnd::CWnd;
+};
+
+// A content window with a toolbar of its own, at its top: the toolbar's
+// buttons are offered to the toolbar, then to this window.
+class CContentUICXTPWnd : public CWnd, public CContentUI {
+public:
+    explicit CContentUICXTPWnd(QWidget* parent = nullptr);
+    CToolBar* GetCommandBars() const { return m_pToolBar; }
+
+private:
+    CToolBar* m_pToolBar;
 };
 
 class IContentCtrl {

@@ -105,3 +105,14 @@ bool WriteProfileBinary(const std::string& section, const std::string& entry, co
 {
     return WriteValue(section, entry, reg::REG_BINARY, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
+
+bool WriteProfileValues(const std::function<bool()>& writes)
+{
+    reg::Transaction transaction(reg::HKEY_CURRENT_USER);
+    if (!writes())
+        return false;  // rolled back as the transaction ends
+    const reg::Status status = transaction.Commit();
+    if (status != reg::ERROR_SUCCESS && SDLoggingAtLevel(3))
+        SDLogPPError("Unable to store the profile values: " + std::string(reg::StatusName(status)));
+    return status == reg::ERROR_SUCCESS;
+}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,3 +28,7 @@ bool WriteProfileInt(const std::string& section, const std::string& entry, int32
 // None when the value is missing or not binary.
 std::optional<std::vector<uint8_t>> GetProfileBinary(const std::string& section, const std::string& entry);
 bool WriteProfileBinary(const std::string& section, const std::string& entry, const std::vector<uint8_t>& bytes);
+
+// Runs the writes as one: stored only when every one answered true (a
+// failed commit is logged); the answer is whether they were stored.
+bool WriteProfileValues(const std::function<bool()>& writes);

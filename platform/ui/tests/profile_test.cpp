@@ -62,6 +62,22 @@ TEST_F(ProfileTest, FailedWriteKeepsTheEarlierValue)
     EXPECT_EQ(GetProfileInt("S", "N", 0), 1);
 }
 
+TEST_F(ProfileTest, ValuesWrittenTogetherAreStoredWholeOrNotAtAll)
+{
+    ASSERT_TRUE(WriteProfileInt("S", "A", 1));
+    ASSERT_TRUE(WriteProfileInt("S", "B", 1));
+    for (int failAfter : {0, 1}) {  // the first write fails, or the second
+        reg::testing::FailWriteStatementAfter(failAfter);
+        EXPECT_FALSE(WriteProfileValues([] { return WriteProfileInt("S", "A", 2) && WriteProfileInt("S", "B", 2); }))
+            << failAfter;
+        reg::testing::FailWriteStatementAfter(-1);
+        EXPECT_EQ(GetProfileInt("S", "A", 0), 1) << failAfter;
+        EXPECT_EQ(GetProfileInt("S", "B", 0), 1) << failAfter;
+    }
+    EXPECT_TRUE(WriteProfileValues([] { return WriteProfileInt("S", "A", 3) && WriteProfileInt("S", "B", 3); }));
+    EXPECT_EQ(GetProfileInt("S", "B", 0), 3);
+}
+
 TEST_F(ProfileTest, NothingWithoutAKey)
 {
     SetApplicationProfile("", "");
