@@ -4,7 +4,10 @@
 // goes into a buffer that grows with it, so the time should grow with the
 // page count: the summary prints both times (the fastest of five
 // repetitions each) and their ratio (10 is linear; the target is at most 11).
-// The allocator runs with the settings the program has, its defaults.
+// The repetitions of all four cases run interleaved in random order, so
+// that a spell of load from elsewhere on the machine falls on both sides of
+// the ratio rather than on one. The allocator runs with the settings the
+// program has, its defaults.
 #include "transcript/txxml.h"
 
 #include "bench/bench_report.h"
@@ -19,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -93,7 +97,15 @@ std::optional<double> FastestRepetition(const qvbench::Run& run)
 
 int main(int argc, char** argv)
 {
-    return qvbench::RunWithSummary(argc, argv, FastestRepetition, [](const qvbench::SummaryReporter& r) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + std::min(argc, 1), interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    return qvbench::RunWithSummary(count, args.data(), FastestRepetition, [](const qvbench::SummaryReporter& r) {
         for (const auto& [fresh, label] : {std::pair{1, "new buffer per export"}, std::pair{0, "buffer kept"}}) {
             const auto small = r.Find("BM_ExportToMemory/500/" + std::to_string(fresh));
             const auto large = r.Find("BM_ExportToMemory/5000/" + std::to_string(fresh));
