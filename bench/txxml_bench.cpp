@@ -86,11 +86,28 @@ BENCHMARK(BM_ExportToMemory)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+// The fastest of the repetitions' CPU times, by the benchmark's name: on a
+// machine shared with other work, beside the wall-clock figure.
+std::map<std::string, double> g_fastestCpu;
+
 // The fastest of the repetitions: what the export costs when the machine
 // lets it run, so that load from elsewhere does not move the ratio.
 std::optional<double> FastestRepetition(const qvbench::Run& run)
 {
-    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+    if (run.aggregate_name != "min")
+        return std::nullopt;
+    if (!run.error_occurred && run.iterations > 0)
+        g_fastestCpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    return qvbench::RealTime(run);
+}
+
+std::optional<double> FastestCpu(const std::string& name)
+{
+    for (const auto& [runName, value] : g_fastestCpu) {
+        if (runName.starts_with(name + "/"))
+            return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -116,6 +133,11 @@ int main(int argc, char** argv)
             std::printf("XML export to memory, %s: 500 pages %.2f ms, 5,000 pages %.2f ms, ratio %.2f "
                         "(target <= 11)\n",
                         label, *small, *large, qvbench::Ratio(*large, *small));
+            const auto smallCpu = FastestCpu("BM_ExportToMemory/500/" + std::to_string(fresh));
+            const auto largeCpu = FastestCpu("BM_ExportToMemory/5000/" + std::to_string(fresh));
+            if (smallCpu && largeCpu)
+                std::printf("  the same in CPU time: 500 pages %.2f ms, 5,000 pages %.2f ms, ratio %.2f\n", *smallCpu,
+                            *largeCpu, qvbench::Ratio(*largeCpu, *smallCpu));
         }
     });
 }
