@@ -171,11 +171,13 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// A size for a large array such that the allocator's mapping (the array
-// and its 16-byte header, in whole pages) is a whole number of huge pages:
-// the system then places it on a huge-page boundary, so the hint below
-// covers all of it rather than all but a run of small pages at its head,
-// each of which faults on its own. Smaller arrays keep their size.
+// A size for a large array such that the allocator's own mapping of it
+// (the array and the allocator's few bytes of header, rounded up to whole
+// pages) is a whole number of huge pages: the system then places it on a
+// huge-page boundary, so the hint below covers all of it rather than all
+// but a run of small pages at its head, each of which faults on its own.
+// 32 bytes short of the boundary leaves room for the header. Smaller
+// arrays keep their size.
 size_t HugePageFriendlySize(size_t size)
 {
     constexpr size_t kHeader = 32;
