@@ -2,7 +2,7 @@
 // of 500 pages of the same kind (25 lines of deposition text a page, some
 // with two rows), timed in one run. The export writes each element as it
 // goes into a buffer that grows with it, so the time should grow with the
-// page count: the summary prints both times (the fastest of five
+// page count: the summary prints both times (the fastest of fifteen
 // repetitions each) and their ratio (10 is linear; the target is at most 11).
 // The repetitions of all four cases run interleaved in random order, so
 // that a spell of load from elsewhere on the machine falls on both sides of
@@ -80,8 +80,8 @@ BENCHMARK(BM_ExportToMemory)
     ->Args({5000, 1})
     ->Args({500, 0})
     ->Args({5000, 0})
-    ->MinTime(0.5)
-    ->Repetitions(5)
+    ->MinTime(0.2)
+    ->Repetitions(15)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
