@@ -3,10 +3,14 @@
 // and of 16,000 small members in one folder, made once by our own writer in
 // a temporary folder and removed at exit. Each new member name is matched
 // without case against the folder it lands in, so the time should grow
-// with the member count: the summary prints both times (one pass each)
-// and their ratio (8 is linear; the target is at
-// most 9). For reference, `unzip -qo` extracting the larger package into
-// an empty folder (no digest, no case matching), timed the same way.
+// with the member count: the summary prints both times and their ratio (8
+// is linear; the target is at most 9). Every repetition extracts the same
+// 16,000 members in all (eight opens of the small package, one of the
+// large), so that both sides see the machine for as long, and each time is
+// the median of five repetitions: a single open of the small package is
+// short enough for one stall elsewhere on the machine to move the ratio.
+// For reference, `unzip -qo` extracting the larger package into an empty
+// folder (no digest, no case matching), timed the same way.
 #include "bundle/bundlepackage.h"
 
 #include "bench/bench_report.h"
@@ -15,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -98,24 +103,53 @@ void BM_Unzip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_OpenPackage)
-    ->Arg(kSmall)
-    ->Arg(kLarge)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unzip)
-    ->Arg(kLarge)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 5;
 
-// One pass each: extracting 16,000 files (each flushed and renamed into
-// place, as every file the program writes) takes a minute or two on a busy
-// machine, so the program is run three times for the median and spread.
-std::optional<double> OnePass(const qvbench::Run& run)
+// The median, and the spread as the fastest and slowest repetition, are
+// printed with the summary.
+void Repeated(benchmark::internal::Benchmark* b)
 {
-    return qvbench::RealTime(run);
+    b->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_OpenPackage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(Repeated);
+BENCHMARK(BM_OpenPackage)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
+BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
+
+// The aggregates of the repetitions, kept under "<name>/<aggregate>".
+std::map<std::string, double> g_aggregates;
+
+std::optional<double> Median(const qvbench::Run& run)
+{
+    if (run.error_occurred || run.iterations <= 0 || run.aggregate_name.empty())
+        return std::nullopt;
+    g_aggregates[run.benchmark_name()] = run.GetAdjustedRealTime();
+    return run.aggregate_name == "median" ? std::optional(run.GetAdjustedRealTime()) : std::nullopt;
+}
+
+// "fastest-slowest" of the repetitions of the benchmark `name` ("name/..."),
+// or "?" when they are missing.
+std::string Spread(const std::string& name)
+{
+    const auto find = [&](const char* aggregate) -> std::optional<double> {
+        for (const auto& [runName, value] : g_aggregates) {
+            if (runName.starts_with(name + "/") && runName.ends_with(std::string("_") + aggregate))
+                return value;
+        }
+        return std::nullopt;
+    };
+    const auto lo = find("min");
+    const auto hi = find("max");
+    if (!lo || !hi)
+        return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *lo, *hi);
+    return text;
 }
 
 }  // namespace
@@ -131,16 +165,19 @@ int main(int argc, char** argv)
     ::mkdir(tmp.c_str(), 0700);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const int rc = qvbench::RunWithSummary(
-        argc, argv, OnePass,
+        argc, argv, Median,
         [](const qvbench::SummaryReporter& r) {
             const auto small = r.Find("BM_OpenPackage/" + std::to_string(kSmall));
             const auto large = r.Find("BM_OpenPackage/" + std::to_string(kLarge));
             if (!small || !large) {
                 std::printf("Package open, 16,000 members against 2,000: (not run)\n");
             } else {
-                std::printf("Package open: 2,000 members %.1f ms, 16,000 members %.1f ms, ratio %.2f "
-                            "(8 is linear; target <= 9)\n",
-                            *small, *large, qvbench::Ratio(*large, *small));
+                const std::string smallName = "BM_OpenPackage/" + std::to_string(kSmall);
+                const std::string largeName = "BM_OpenPackage/" + std::to_string(kLarge);
+                std::printf("Package open, median of %d: 2,000 members %.1f ms (%s), 16,000 members %.1f ms (%s), "
+                            "ratio %.2f (8 is linear; target <= 9)\n",
+                            kRepetitions, *small, Spread(smallName).c_str(), *large, Spread(largeName).c_str(),
+                            qvbench::Ratio(*large, *small));
             }
             r.PrintPair(40, "16,000 members, ms (ours: open + digest)", "unzip -qo",
                         "BM_OpenPackage/" + std::to_string(kLarge), "BM_Unzip/" + std::to_string(kLarge));

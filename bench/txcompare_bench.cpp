@@ -6,7 +6,11 @@
 // through the session manager, every page decoded). Theirs: `git diff
 // --no-index --patience` of the two transcripts' text exports (one line a
 // line), process start included. The summary prints both times and ours /
-// git's, and our time for twice the pages against it (2 is linear).
+// git's, and our time for twice the pages against it (2 is linear). Each
+// time is the fastest of five repetitions, and the repetitions of all the
+// cases run interleaved in random order, so that a spell of load from
+// elsewhere on the machine falls on both sides of a ratio rather than on
+// one.
 #include "transcript/txcompare.h"
 
 #include "bench/bench_report.h"
@@ -17,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,7 +29,9 @@
 #include <memory>
 #include <random>
 #include <spawn.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -153,7 +160,17 @@ void BM_CompareOurs(benchmark::State& state)
     }
     state.counters["match_pct"] = percentage;
 }
-BENCHMARK(BM_CompareOurs)->Arg(kPages)->Arg(2 * kPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Five repetitions of half a second; their fastest is kept.
+void Repeated(benchmark::internal::Benchmark* b)
+{
+    b->Repetitions(5)
+        ->MinTime(0.5)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CompareOurs)->Arg(kPages)->Arg(2 * kPages)->Apply(Repeated);
 
 // The user's path: the two transcript files, through the session manager.
 void BM_CompareFiles(benchmark::State& state)
@@ -173,7 +190,7 @@ void BM_CompareFiles(benchmark::State& state)
     SetSessionManager(before);
     state.counters["match_pct"] = percentage;
 }
-BENCHMARK(BM_CompareFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompareFiles)->Apply(Repeated);
 
 void BM_CompareGitPatience(benchmark::State& state)
 {
@@ -185,14 +202,27 @@ void BM_CompareGitPatience(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_CompareGitPatience)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompareGitPatience)->UseRealTime()->Apply(Repeated);
+
+std::optional<double> FastestRepetition(const qvbench::Run& run)
+{
+    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + std::min(argc, 1), interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
     return qvbench::RunWithSummary(
-        argc, argv, qvbench::RealTime,
+        count, args.data(), FastestRepetition,
         [](const qvbench::SummaryReporter& r) {
             r.PrintPair(48, "compare 2,500 pages, 1% edited (ms)", "git --patience", "BM_CompareOurs/2500",
                         "BM_CompareGitPatience");

@@ -2,9 +2,12 @@
 // of 500 pages of the same kind (25 lines of deposition text a page, some
 // with two rows), timed in one run. The export writes each element as it
 // goes into a buffer that grows with it, so the time should grow with the
-// page count: the summary prints both times (the fastest of five
+// page count: the summary prints both times (the fastest of fifteen
 // repetitions each) and their ratio (10 is linear; the target is at most 11).
-// The allocator runs with the settings the program has, its defaults.
+// The repetitions of all four cases run interleaved in random order, so
+// that a spell of load from elsewhere on the machine falls on both sides of
+// the ratio rather than on one. The allocator runs with the settings the
+// program has, its defaults.
 #include "transcript/txxml.h"
 
 #include "bench/bench_report.h"
@@ -19,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -76,24 +80,49 @@ BENCHMARK(BM_ExportToMemory)
     ->Args({5000, 1})
     ->Args({500, 0})
     ->Args({5000, 0})
-    ->MinTime(0.5)
-    ->Repetitions(5)
+    ->MinTime(0.2)
+    ->Repetitions(15)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// The fastest of the repetitions' CPU times, by the benchmark's name: on a
+// machine shared with other work, beside the wall-clock figure.
+std::map<std::string, double> g_fastestCpu;
 
 // The fastest of the repetitions: what the export costs when the machine
 // lets it run, so that load from elsewhere does not move the ratio.
 std::optional<double> FastestRepetition(const qvbench::Run& run)
 {
-    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+    if (run.aggregate_name != "min")
+        return std::nullopt;
+    if (!run.error_occurred && run.iterations > 0)
+        g_fastestCpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    return qvbench::RealTime(run);
+}
+
+std::optional<double> FastestCpu(const std::string& name)
+{
+    for (const auto& [runName, value] : g_fastestCpu) {
+        if (runName.starts_with(name + "/"))
+            return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qvbench::RunWithSummary(argc, argv, FastestRepetition, [](const qvbench::SummaryReporter& r) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + std::min(argc, 1), interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    return qvbench::RunWithSummary(count, args.data(), FastestRepetition, [](const qvbench::SummaryReporter& r) {
         for (const auto& [fresh, label] : {std::pair{1, "new buffer per export"}, std::pair{0, "buffer kept"}}) {
             const auto small = r.Find("BM_ExportToMemory/500/" + std::to_string(fresh));
             const auto large = r.Find("BM_ExportToMemory/5000/" + std::to_string(fresh));
@@ -104,6 +133,11 @@ int main(int argc, char** argv)
             std::printf("XML export to memory, %s: 500 pages %.2f ms, 5,000 pages %.2f ms, ratio %.2f "
                         "(target <= 11)\n",
                         label, *small, *large, qvbench::Ratio(*large, *small));
+            const auto smallCpu = FastestCpu("BM_ExportToMemory/500/" + std::to_string(fresh));
+            const auto largeCpu = FastestCpu("BM_ExportToMemory/5000/" + std::to_string(fresh));
+            if (smallCpu && largeCpu)
+                std::printf("  the same in CPU time: 500 pages %.2f ms, 5,000 pages %.2f ms, ratio %.2f\n", *smallCpu,
+                            *largeCpu, qvbench::Ratio(*largeCpu, *smallCpu));
         }
     });
 }

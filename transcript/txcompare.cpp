@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <ostream>
 #include <tuple>
+
+#include <sys/mman.h>
 
 namespace cu {
 
@@ -68,6 +71,71 @@ uint32_t TextHash(std::string_view text)
     return hash;
 }
 
+// ---- Arena
+
+namespace {
+
+constexpr size_t kArenaFirstBlock = 64 * 1024;
+constexpr size_t kArenaLastBlock = 4 * 1024 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kArenaAlign = alignof(std::max_align_t);
+
+}  // namespace
+
+void* CItemArena::Room(size_t bytes)
+{
+    bytes = (bytes + kArenaAlign - 1) & ~(kArenaAlign - 1);
+    if (bytes <= m_left)
+        return m_next;
+    const size_t grown = std::min(kArenaLastBlock, kArenaFirstBlock << std::min<size_t>(m_blocks.size(), 6));
+    size_t size = std::max(grown, bytes);
+    Block block{nullptr, size, false};
+    if (size >= kHugePage) {
+        // A whole number of huge pages, which the system places on a
+        // huge-page boundary.
+        size = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(mapped, size, MADV_HUGEPAGE);
+        block = Block{static_cast<std::byte*>(mapped), size, true};
+    } else {
+        block.data = static_cast<std::byte*>(::operator new(size));
+    }
+    try {
+        m_blocks.push_back(block);
+    } catch (...) {
+        if (block.mapped)
+            ::munmap(block.data, block.size);
+        else
+            ::operator delete(block.data);
+        throw;
+    }
+    m_next = block.data;
+    m_left = block.size;
+    return m_next;
+}
+
+void CItemArena::Commit(size_t bytes)
+{
+    bytes = std::min((bytes + kArenaAlign - 1) & ~(kArenaAlign - 1), m_left);
+    m_next += bytes;
+    m_left -= bytes;
+}
+
+void CItemArena::Release()
+{
+    for (const Block& block : m_blocks) {
+        if (block.mapped)
+            ::munmap(block.data, block.size);
+        else
+            ::operator delete(block.data);
+    }
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+}
+
 // ---- Items
 
 bool CDataItem::Match(CDataItem*)
@@ -88,14 +156,14 @@ CSWord::CSWord(std::string_view text, const CTranscriptPoint& start, const CTran
 }
 
 CSWord::CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end)
-    : CDataItem(kWord), m_key(key), m_start(start), m_end(end)
+    : CDataItem(kWord, key), m_start(start), m_end(end)
 {
 }
 
 CSWord::~CSWord()
 {
-    if (m_partner)
-        m_partner->m_partner = nullptr;
+    if (CSWord* partner = GetPartner())
+        partner->m_match = nullptr;
 }
 
 bool CSWord::Match(CDataItem* other)
@@ -103,10 +171,10 @@ bool CSWord::Match(CDataItem* other)
     if (!other || other->GetKind() != kWord)
         return false;
     CSWord* word = static_cast<CSWord*>(other);
-    if (m_partner || word->m_partner || m_key != word->m_key)
+    if (m_match || word->m_match || m_key != word->m_key)
         return false;
-    m_partner = word;
-    word->m_partner = this;
+    m_match = word;
+    word->m_match = this;
     return true;
 }
 
@@ -117,16 +185,41 @@ void CSWord::Dump(std::ostream& out) const
 }
 
 CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
-    : CDataItem(kLine), m_line(line), m_page(page), m_key(0)
+    : CDataItem(kLine, 0), m_page(page), m_line(line)
 {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); ++i)
         count += !Separates(text[i]) && (i == 0 || Separates(text[i - 1]));
     if (count == 0)
         return;
-    // The words share one block; the line's key and each word's key come
-    // from the same pass over the text.
     m_words = std::allocator<CSWord>().allocate(count);
+    m_ownsWords = true;
+    m_wordCount = static_cast<uint32_t>(Split(text, m_words));
+}
+
+CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& words)
+    : CDataItem(kLine, 0), m_page(page), m_line(line)
+{
+    // Words are separated, so a text has at most half its length, rounded
+    // up, of them: the words go straight into the arena in one pass.
+    const size_t most = (text.size() + 1) / 2;
+    if (most == 0)
+        return;
+    CSWord* room = static_cast<CSWord*>(words.Room(most * sizeof(CSWord)));
+    const size_t count = Split(text, room);
+    if (count == 0)
+        return;
+    words.Commit(count * sizeof(CSWord));
+    m_words = room;
+    m_wordCount = static_cast<uint32_t>(count);
+}
+
+size_t CSLine::Split(std::string_view text, CSWord* words)
+{
+    const uint16_t page = m_page;
+    const uint8_t line = m_line;
+    size_t count = 0;
+    // The line's key and each word's key come from the same pass.
     uint32_t lineHash = 0;
     uint32_t linePower = 1;
     uint32_t lineK = 0;
@@ -163,20 +256,21 @@ CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
             linePower *= kHashMultiplier;
             lineHash += Term(text[i], linePower, lineK);
         }
-        new (m_words + m_wordCount) CSWord(wordHash, CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
-                                           CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF));
-        ++m_wordCount;
+        new (words + count) CSWord(wordHash, CTranscriptPoint(page, line, uint32_t(start) & 0xFF),
+                                   CTranscriptPoint(page, line, uint32_t(i - 1) & 0xFF));
+        ++count;
     }
     m_key = lineHash;
+    return count;
 }
 
 CSLine::~CSLine()
 {
-    if (m_partner)
-        m_partner->m_partner = nullptr;
+    if (m_match)
+        static_cast<CSLine*>(m_match)->m_match = nullptr;
     for (size_t i = m_wordCount; i > 0; --i)
         m_words[i - 1].~CSWord();
-    if (m_words)
+    if (m_ownsWords)
         std::allocator<CSWord>().deallocate(m_words, m_wordCount);
 }
 
@@ -185,10 +279,10 @@ bool CSLine::Match(CDataItem* other)
     if (!other || other->GetKind() != kLine)
         return false;
     CSLine* line = static_cast<CSLine*>(other);
-    if (m_partner || line->m_partner || m_key != line->m_key)
+    if (m_match || line->m_match || m_key != line->m_key)
         return false;
-    m_partner = line;
-    line->m_partner = this;
+    m_match = line;
+    line->m_match = this;
     for (CSWord& word : GetWords()) {
         for (CSWord& theirs : line->GetWords()) {
             if (word.Match(&theirs))
@@ -216,14 +310,14 @@ CSWord* CSLine::FindWordAt(uint32_t column, bool preferNext) const
 }
 
 CSection::CSection(uint32_t number, int type, CSList* list, size_t first, size_t last)
-    : CDataItem(kSection), m_number(number), m_type(type), m_list(list), m_first(first), m_last(last)
+    : CDataItem(kSection, number), m_number(number), m_type(type), m_list(list), m_first(first), m_last(last)
 {
 }
 
 CSection::~CSection()
 {
-    if (m_partner)
-        m_partner->m_partner = nullptr;
+    if (CSection* partner = GetPartner())
+        partner->m_match = nullptr;
     if (m_counterpart)
         m_counterpart->m_counterpart = nullptr;
 }
@@ -233,14 +327,14 @@ bool CSection::Match(CDataItem* other)
     if (!other || other->GetKind() != kSection)
         return false;
     CSection* section = static_cast<CSection*>(other);
-    if (m_partner || section->m_partner)
+    if (m_match || section->m_match)
         return false;
     if (m_counterpart)
         m_counterpart->m_counterpart = nullptr;
     if (section->m_counterpart)
         section->m_counterpart->m_counterpart = nullptr;
-    m_partner = section;
-    section->m_partner = this;
+    m_match = section;
+    section->m_match = this;
     m_counterpart = nullptr;
     section->m_counterpart = nullptr;
     return true;
@@ -251,7 +345,7 @@ bool CSection::SetCounterpart(CDataItem* other)
     if (!other || other->GetKind() != kSection)
         return false;
     CSection* section = static_cast<CSection*>(other);
-    if (m_partner || section->m_partner)
+    if (m_match || section->m_match)
         return false;
     m_counterpart = section;
     section->m_counterpart = this;
@@ -261,8 +355,8 @@ bool CSection::SetCounterpart(CDataItem* other)
 void CSection::DumpSection(std::ostream& out, bool withMatches) const
 {
     out << "<SEC " << m_number;
-    if (m_type == kMatched && m_partner)
-        out << " - Matched " << m_partner->m_number;
+    if (m_type == kMatched && GetPartner())
+        out << " - Matched " << GetPartner()->m_number;
     out << ">\n";
     if (m_list && !m_list->Empty()) {
         for (size_t i = m_first; i <= m_last && i < m_list->GetCount(); ++i) {
@@ -284,8 +378,12 @@ void CSection::DumpSection(std::ostream& out, bool withMatches) const
 CSList::~CSList()
 {
     if (m_owning) {
-        for (CDataItem* item : m_items)
-            delete item;
+        for (CDataItem* item : m_items) {
+            if (item->m_inArena)
+                item->~CDataItem();
+            else
+                delete item;
+        }
     }
 }
 
@@ -487,9 +585,19 @@ bool CSync::Load()
     m_cleanSections.reset();
     m_dirtyWords.reset();
     m_cleanWords.reset();
+    m_dirtyLines.reset();
+    m_cleanLines.reset();
+    m_arena.Release();
     m_dirtyLines = std::make_unique<CSList>(true);
     m_cleanLines = std::make_unique<CSList>(true);
     return true;
+}
+
+CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line)
+{
+    CSLine* made = new (m_arena.Allocate(sizeof(CSLine))) CSLine(text, page, line, m_arena);
+    made->m_inArena = true;
+    return made;
 }
 
 bool CSync::MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* forwardEnd)
@@ -777,7 +885,7 @@ void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& 
             continue;
         uint8_t number = 1;
         for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
-            lines.Append(new CSLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
+            lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
         m_progress.SetPos(static_cast<int32_t>(p));
         file.ReleasePage(page);
     }

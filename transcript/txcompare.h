@@ -43,21 +43,58 @@ namespace cu {
 uint32_t TextHash(std::string_view text);
 bool IsSeparator(char c);
 
+// Storage for many small items that go together: blocks from which items
+// are carved in order and released all at once, so that a transcript's
+// lines and words cost no allocation apiece. Blocks grow from 64 KiB to
+// 4 MiB; the large ones are mapped on their own and backed by huge pages
+// where offered, as a fresh block of small pages costs a fault per page.
+// Throws std::bad_alloc.
+class CItemArena {
+public:
+    CItemArena() = default;
+    CItemArena(const CItemArena&) = delete;
+    CItemArena& operator=(const CItemArena&) = delete;
+    ~CItemArena() { Release(); }
+
+    // At least bytes of storage at the current place, aligned for any item,
+    // without taking it; Commit then takes what was used of it.
+    void* Room(size_t bytes);
+    void Commit(size_t bytes);
+    void* Allocate(size_t bytes)
+    {
+        void* at = Room(bytes);
+        Commit(bytes);
+        return at;
+    }
+    // Drops every block; what was carved from them must be gone.
+    void Release();
+
+private:
+    struct Block {
+        std::byte* data;
+        size_t size;
+        bool mapped;
+    };
+    std::vector<Block> m_blocks;
+    std::byte* m_next = nullptr;
+    size_t m_left = 0;
+};
+
 class CDataItem {
 public:
     enum Kind { kLine = 1, kWord = 2, kSection = 3 };
 
-    explicit CDataItem(int kind) : m_kind(kind) {}
+    CDataItem(int kind, uint32_t key) : m_key(key), m_kind(kind) {}
     CDataItem(const CDataItem&) = delete;
     CDataItem& operator=(const CDataItem&) = delete;
     virtual ~CDataItem() = default;
 
-    virtual uint32_t GetKey() const = 0;
+    uint32_t GetKey() const { return m_key; }
     // Pairs with another item; true when paired.
     virtual bool Match(CDataItem* other);
     // Records a weaker correspondence; true when recorded.
     virtual bool SetCounterpart(CDataItem* other);
-    virtual CDataItem* GetMatch() const { return nullptr; }
+    CDataItem* GetMatch() const { return m_match; }
     virtual CDataItem* GetCounterpart() const { return nullptr; }
     virtual bool IsEqual(const CDataItem& other) const { return GetKey() == other.GetKey(); }
     virtual bool IsGreater(const CDataItem& other) const { return GetKey() > other.GetKey(); }
@@ -65,27 +102,33 @@ public:
     virtual void Dump(std::ostream& out) const;
 
     int GetKind() const { return m_kind; }
-    bool HasMatch() const { return GetMatch() != nullptr; }
+    bool HasMatch() const { return m_match != nullptr; }
     // The item's place in the list it was appended to.
     size_t GetIndex() const { return m_index; }
 
+protected:
+    // The paired item, of the same kind.
+    CDataItem* m_match = nullptr;
+    uint32_t m_key;
+
 private:
     friend class CSList;
-    int m_kind;
+    friend class CSync;
     uint32_t m_index = 0;
+    int16_t m_kind;
+    // Carved from an arena: a list that owns it only destroys it.
+    bool m_inArena = false;
 };
 
-class CSWord : public CDataItem {
+class CSWord final : public CDataItem {
 public:
     CSWord(std::string_view text, const CTranscriptPoint& start, const CTranscriptPoint& end);
     ~CSWord() override;
 
-    uint32_t GetKey() const override { return m_key; }
     bool Match(CDataItem* other) override;
-    CDataItem* GetMatch() const override { return m_partner; }
     void Dump(std::ostream& out) const override;
 
-    CSWord* GetPartner() const { return m_partner; }
+    CSWord* GetPartner() const { return static_cast<CSWord*>(m_match); }
     const CTranscriptPoint& GetStart() const { return m_start; }
     const CTranscriptPoint& GetEnd() const { return m_end; }
 
@@ -93,27 +136,25 @@ private:
     friend class CSLine;
     CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end);
 
-    CSWord* m_partner = nullptr;
-    uint32_t m_key;
     CTranscriptPoint m_start;
     CTranscriptPoint m_end;
 };
 
-class CSLine : public CDataItem {
+class CSLine final : public CDataItem {
 public:
     // Splits the text into words (maximal runs of non-separators; a word's
     // key is taken over its first 128 characters; columns wrap at 256). The
-    // words live in one block of the line's, in order.
+    // words live in one block, in order: the line's own, or one carved
+    // from the arena (which must outlive the line).
     CSLine(std::string_view text, uint16_t page, uint8_t line);
+    CSLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& words);
     CSLine(const CSLine&) = delete;
     CSLine& operator=(const CSLine&) = delete;
     ~CSLine() override;
 
-    uint32_t GetKey() const override { return m_key; }
     // Pairs equal lines and then their words, each word of this line with
     // the first word of the other that takes it.
     bool Match(CDataItem* other) override;
-    CDataItem* GetMatch() const override { return m_partner; }
     void Dump(std::ostream& out) const override;
 
     uint16_t GetPage() const { return m_page; }
@@ -123,12 +164,15 @@ public:
     CSWord* FindWordAt(uint32_t column, bool preferNext) const;
 
 private:
-    uint8_t m_line;
-    uint16_t m_page;
-    uint32_t m_key;
-    CSLine* m_partner = nullptr;
+    // Builds the words into `words` (room for every word of the text) and
+    // takes the line's key; the number of words.
+    size_t Split(std::string_view text, CSWord* words);
+
     CSWord* m_words = nullptr;
-    size_t m_wordCount = 0;
+    uint32_t m_wordCount = 0;
+    uint16_t m_page;
+    uint8_t m_line;
+    bool m_ownsWords = false;
 };
 
 class CSList;
@@ -145,11 +189,10 @@ public:
     CSection(uint32_t number, int type, CSList* list, size_t first, size_t last);
     ~CSection() override;
 
-    uint32_t GetKey() const override { return m_number; }
+    // The key is the section's number.
     // Pairs the sections (keys are not compared) and clears counterparts.
     bool Match(CDataItem* other) override;
     bool SetCounterpart(CDataItem* other) override;
-    CDataItem* GetMatch() const override { return m_partner; }
     CDataItem* GetCounterpart() const override { return m_counterpart; }
     virtual void DumpSection(std::ostream& out, bool withMatches) const;
 
@@ -158,7 +201,7 @@ public:
     CSList* GetList() const { return m_list; }
     size_t GetFirst() const { return m_first; }
     size_t GetLast() const { return m_last; }
-    CSection* GetPartner() const { return m_partner; }
+    CSection* GetPartner() const { return static_cast<CSection*>(m_match); }
 
 private:
     uint32_t m_number;
@@ -166,7 +209,6 @@ private:
     CSList* m_list;
     size_t m_first;
     size_t m_last;
-    CSection* m_partner = nullptr;
     CSection* m_counterpart = nullptr;
 };
 
@@ -281,6 +323,12 @@ protected:
     bool Align(CSList* list1, CSList* list2);
     void BuildWordLists();
 
+    // A line of the transcript's whose words, like itself, are carved
+    // from the comparer's arena; for the line lists, which destroy it.
+    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line);
+
+    // Declared first, so that it goes after everything carved from it.
+    CItemArena m_arena;
     std::unique_ptr<CSList> m_dirtyWords;
     std::unique_ptr<CSList> m_cleanWords;
     std::unique_ptr<CSList> m_dirtyLines;

@@ -17,6 +17,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// Linux 6.1's synchronous collapse into huge pages; older C libraries do
+// not name it, older kernels refuse it (harmlessly).
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
@@ -163,18 +169,39 @@ bool CXmlMemoryStore::Write(const void* bytes, size_t n)
 
 namespace {
 
-// Asks for huge pages over the page-aligned part of a large array that is
-// about to be filled. Only a hint: where the system declines, small pages
-// serve as before.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A size for a large array such that the allocator's own mapping of it
+// (the array and the allocator's few bytes of header, rounded up to whole
+// pages) is a whole number of huge pages: the system then places it on a
+// huge-page boundary, so the hint below covers all of it rather than all
+// but a run of small pages at its head, each of which faults on its own.
+// 32 bytes short of the boundary leaves room for the header. Smaller
+// arrays keep their size.
+size_t HugePageFriendlySize(size_t size)
+{
+    constexpr size_t kHeader = 32;
+    if (size < CXmlBufferStore::kHugeFrom || size > size_t(INT32_MAX) - kHugePage)
+        return size;
+    return (size + kHeader + kHugePage - 1) / kHugePage * kHugePage - kHeader;
+}
+
+// Asks for huge pages over a large array that is about to be filled, from
+// the page it starts on. That page already holds the allocator's header,
+// so on a huge-page boundary the first huge page is collapsed at once:
+// otherwise the rest of it would fault in page by page. Only hints: where
+// the system declines, small pages serve as before, with the same bytes.
 void AdviseHugePages(uint8_t* data, size_t size)
 {
     if (size < CXmlBufferStore::kHugeFrom)
         return;
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end <= begin || ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0)
+        return;
+    if (begin % kHugePage == 0 && end - begin >= kHugePage)
+        ::madvise(reinterpret_cast<void*>(begin), kHugePage, MADV_COLLAPSE);
 }
 
 }  // namespace
@@ -192,7 +219,7 @@ bool CXmlBufferStore::Grow(size_t needed)
         return false;
     const size_t capacity = size_t(std::max<int32_t>(m_out->GetCapacity(), 0));
     const size_t wanted = std::max({needed, 2 * capacity, size_t(kMemoryStep)});
-    const size_t size = std::min(wanted, limit);
+    const size_t size = HugePageFriendlySize(std::min(wanted, limit));
     CBinData grown(m_out->GetGrowth());
     if (!grown.Reserve(static_cast<int32_t>(size)))
         return false;

@@ -86,8 +86,9 @@ private:
 // The buffer's own array is used while it is large enough (a caller that
 // keeps its buffer exports again without new memory); otherwise the array
 // is replaced by one at least twice as large, what was written copied
-// over. Large arrays ask the system for huge pages: faulting a fresh
-// document in page by page costs more than writing it.
+// over. Large arrays are sized to whole huge pages and ask the system for
+// them: faulting a fresh document in page by page costs more than writing
+// it.
 class CXmlBufferStore : public CXmlStore {
 public:
     // Arrays from this size on are backed by huge pages where offered.

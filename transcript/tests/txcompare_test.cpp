@@ -325,4 +325,42 @@ TEST(TranscriptCompare, PairingsOfEditCases)
     }
 }
 
+// The comparer keeps its lines and words in blocks of its own: lines read
+// across many blocks, and a line with more words than a block holds, carry
+// the same keys and words as lines built alone, and still pair.
+TEST(TranscriptCompare, LinesInTheComparersBlocks)
+{
+    std::string huge;
+    for (int w = 0; w < 16000; ++w)
+        huge += w % 2 ? "b " : "a ";
+    Pages pages(1);
+    for (const std::string& line : Generate(5, 3000)) {
+        if (pages.back().size() == 25)
+            pages.emplace_back();
+        pages.back().push_back(line);
+    }
+    pages[40] = {"", " ... ", huge, "x"};
+    Compared c(pages, pages);
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(100, c.sync.GetMatchPercentage());
+    const cu::CSList* lines = c.sync.GetDirtyLines();
+    size_t i = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (size_t l = 0; l < pages[p].size(); ++l, ++i) {
+            ASSERT_LT(i, lines->GetCount());
+            const auto* read = static_cast<const cu::CSLine*>(lines->At(i));
+            const cu::CSLine alone(pages[p][l], uint16_t(p), uint8_t(l + 1));
+            ASSERT_EQ(alone.GetKey(), read->GetKey()) << p << ':' << l;
+            ASSERT_EQ(alone.GetWords().size(), read->GetWords().size()) << p << ':' << l;
+            for (size_t w = 0; w < alone.GetWords().size(); ++w) {
+                ASSERT_EQ(alone.GetWords()[w].GetKey(), read->GetWords()[w].GetKey());
+                ASSERT_EQ(alone.GetWords()[w].GetStart(), read->GetWords()[w].GetStart());
+                ASSERT_EQ(alone.GetWords()[w].GetEnd(), read->GetWords()[w].GetEnd());
+                ASSERT_TRUE(read->GetWords()[w].GetPartner());
+            }
+        }
+    }
+    EXPECT_EQ(i, lines->GetCount());
+}
+
 }  // namespace

@@ -247,6 +247,26 @@ TEST(TranscriptXml, MemoryExportIntoCallersBuffer)
     EXPECT_TRUE(out.View() == expected.View());
 }
 
+// A document beyond the size from which arrays are laid out for huge pages,
+// larger than its sample promised: it grows into such an array on the way
+// and comes out byte for byte as the appending store writes it.
+TEST(TranscriptXml, LargeDocumentIntoCallersBuffer)
+{
+    CMemoryTXFile tx;
+    const std::string row(30000, 'x');
+    for (int p = 0; p < 640; ++p)
+        tx.AddPage(p + 1, p % 20 ? std::vector<std::string>{"Q.  " + row, "A.  " + row}
+                                 : std::vector<std::string>{"A.  Yes."});
+    CBinData appended;
+    CXmlMemoryStore store(appended);
+    CTXToXML writer;
+    ASSERT_TRUE(writer.Convert(store, 0, tx));
+    ASSERT_GT(size_t(appended.GetLength()), CXmlBufferStore::kHugeFrom);
+    CBinData out;
+    ASSERT_TRUE(writer.ConvertToMemory(out, 0, tx));
+    EXPECT_TRUE(out.View() == appended.View());
+}
+
 // A failed write is reported, not a finished export.
 TEST(TranscriptXml, WriteFailuresPropagate)
 {
