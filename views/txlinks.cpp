@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -313,6 +314,46 @@ const CExhibitLinkData* CTxLinkIndex::FindLinkAt(CTranscriptPoint point, bool ex
     return nullptr;
 }
 
+// ---------------------------------------------------------------- drawing
+
+void DrawLinkedRow(ITxLinkCanvas& canvas, int32_t x, int32_t y, std::string_view row, int32_t firstColumn,
+                   std::span<const CTxLinkSegment> segments, const CTxLinkTextMetrics& metrics, bool bold,
+                   uint32_t linkColour)
+{
+    if (row.empty())
+        return;
+    if (segments.empty()) {
+        canvas.DrawText(x, y, row);
+        return;
+    }
+    const auto length = static_cast<int32_t>(std::min<size_t>(row.size(), INT32_MAX));
+    const int32_t underline = y + metrics.nHeight - 1;
+    int32_t drawnTo = 0;  // the row's columns drawn so far
+    for (const CTxLinkSegment& segment : segments) {
+        const int32_t first = std::clamp(segment.nFirst - firstColumn, 0, length);
+        const int32_t end = std::clamp(segment.nEnd - firstColumn, 0, length);
+        if (first >= end)
+            continue;
+        const std::string_view piece = row.substr(static_cast<size_t>(first), static_cast<size_t>(end - first));
+        const int32_t width = (end - first) * metrics.nAveCharWidth;
+        if (segment.nLinked != 0) {
+            canvas.BeginLink(linkColour, bold);
+            canvas.DrawText(x, y, piece);
+            canvas.DrawStroke(x - 2, x, underline, ITxLinkCanvas::Stroke::Clear);
+            canvas.DrawStroke(x, x + width, underline, ITxLinkCanvas::Stroke::Link);
+            canvas.DrawStroke(x + width, x + width + 2, underline, ITxLinkCanvas::Stroke::Clear);
+            canvas.EndLink();
+        } else {
+            canvas.DrawText(x, y, piece);
+        }
+        x += width;
+        drawnTo = end;
+    }
+    // Segments end at column 255; a row reaching past it keeps its tail.
+    if (drawnTo < length)
+        canvas.DrawText(x, y, row.substr(static_cast<size_t>(drawnTo)));
+}
+
 // ---------------------------------------------------------------- CTxExhibitLinkRenderer
 
 std::shared_ptr<CTranscriptLinks> BundleManagerLinkSource(const CContentId& contentId)
@@ -369,36 +410,8 @@ void CTxExhibitLinkRenderer::DrawLineWithLinks(ITxLinkCanvas& canvas, int32_t x,
 {
     if (text == nullptr || length <= 0)
         return;
-    const std::span<const CTxLinkSegment> segments = m_index.GetSegments(pageIndex, line);
-    if (segments.empty()) {
-        canvas.DrawText(x, y, std::string_view(text, static_cast<size_t>(length)));
-        return;
-    }
-    const int32_t underline = y + metrics.nHeight - 1;
-    int32_t drawnTo = 0;  // relative column up to which the text is drawn
-    for (const CTxLinkSegment& segment : segments) {
-        const int32_t first = std::clamp(segment.nFirst - firstColumn, 0, length);
-        const int32_t end = std::clamp(segment.nEnd - firstColumn, 0, length);
-        if (first >= end)
-            continue;
-        const std::string_view piece(text + first, static_cast<size_t>(end - first));
-        const int32_t width = (end - first) * metrics.nAveCharWidth;
-        if (segment.nLinked != 0) {
-            canvas.BeginLink(m_linkColour, bold);
-            canvas.DrawText(x, y, piece);
-            canvas.DrawStroke(x - 2, x, underline, ITxLinkCanvas::Stroke::Clear);
-            canvas.DrawStroke(x, x + width, underline, ITxLinkCanvas::Stroke::Link);
-            canvas.DrawStroke(x + width, x + width + 2, underline, ITxLinkCanvas::Stroke::Clear);
-            canvas.EndLink();
-        } else {
-            canvas.DrawText(x, y, piece);
-        }
-        x += width;
-        drawnTo = end;
-    }
-    // Segments end at column 255; a longer row keeps its tail.
-    if (drawnTo < length)
-        canvas.DrawText(x, y, std::string_view(text + drawnTo, static_cast<size_t>(length - drawnTo)));
+    DrawLinkedRow(canvas, x, y, std::string_view(text, static_cast<size_t>(length)), firstColumn,
+                  m_index.GetSegments(pageIndex, line), metrics, bold, m_linkColour);
 }
 
 bool CTxExhibitLinkRenderer::FindLinkAt(CTranscriptPoint point, std::string& exhibitId, int32_t& kind,

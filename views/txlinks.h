@@ -179,6 +179,12 @@ struct CTxLinkTextMetrics {
     int32_t nAveCharWidth = 0;  // the fixed font's cell width
 };
 
+// Draws one row of a line cut by the line's segments (see
+// CTxExhibitLinkRenderer::DrawLineWithLinks); no segments: one text output.
+void DrawLinkedRow(ITxLinkCanvas& canvas, int32_t x, int32_t y, std::string_view row, int32_t firstColumn,
+                   std::span<const CTxLinkSegment> segments, const CTxLinkTextMetrics& metrics, bool bold,
+                   uint32_t linkColour);
+
 // The transcript control's link renderer.
 class CTxExhibitLinkRenderer : public CEventProducer {
 public:
