@@ -1,0 +1,4 @@
+#include "views/txentrydata.h"
+
+// Out of line, so that the records' type information has one home.
+CEntryTypes::~CEntryTypes() = default;
