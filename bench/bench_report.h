@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +137,23 @@ inline int RunWithSummary(int argc, char** argv, Pick pick,
     summary(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// Arguments with Google Benchmark's random interleaving of repetitions turned
+// on unless the command line says otherwise: on a shared machine, load from
+// elsewhere then falls on every case alike. The pointers stay valid while
+// `argv` does; the vector ends with a null, not counted in the size given.
+inline std::vector<char*> WithInterleaving(int argc, char** argv, int& count) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+    });
+    if (!given)
+        args.insert(args.begin() + std::min(argc, 1), interleave);
+    count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    return args;
 }
 
 // Runs an outside tool from an argument vector with its output thrown away;

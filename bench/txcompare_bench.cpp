@@ -213,14 +213,8 @@ std::optional<double> FastestRepetition(const qvbench::Run& run)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
-        }))
-        args.insert(args.begin() + std::min(argc, 1), interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
+    int count = 0;
+    std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
     return qvbench::RunWithSummary(
         count, args.data(), FastestRepetition,
         [](const qvbench::SummaryReporter& r) {

@@ -114,14 +114,8 @@ std::optional<double> FastestCpu(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
-        }))
-        args.insert(args.begin() + std::min(argc, 1), interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
+    int count = 0;
+    std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
     return qvbench::RunWithSummary(count, args.data(), FastestRepetition, [](const qvbench::SummaryReporter& r) {
         for (const auto& [fresh, label] : {std::pair{1, "new buffer per export"}, std::pair{0, "buffer kept"}}) {
             const auto small = r.Find("BM_ExportToMemory/500/" + std::to_string(fresh));
