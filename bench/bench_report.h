@@ -54,6 +54,13 @@ inline std::optional<double> RealTime(const Run& run) {
     return run.GetAdjustedRealTime();
 }
 
+// CPU time, for benchmarks on a machine shared with other work.
+inline std::optional<double> CpuTime(const Run& run) {
+    if (run.error_occurred || run.iterations <= 0)
+        return std::nullopt;
+    return run.GetAdjustedCPUTime();
+}
+
 // A buffer of `bytes` pseudo-random bytes, the same in every run (seeded by
 // its size; a tail short of eight bytes stays zero). Made once a size and
 // kept to the end; the caller may change it.

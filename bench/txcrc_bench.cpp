@@ -78,11 +78,7 @@ int main(int argc, char** argv)
     const int rc = qvbench::RunWithSummary(
         argc, argv,
         // CPU time: the machine is shared (see txrandom_bench.cpp).
-        [](const qvbench::Run& run) -> std::optional<double> {
-            if (run.error_occurred || run.iterations <= 0)
-                return std::nullopt;
-            return run.GetAdjustedCPUTime();
-        },
+        qvbench::CpuTime,
         [](const qvbench::SummaryReporter& r) {
             std::printf("\nA 5,000-page transcript: the open with its checksum check against reading every page\n");
             r.PrintPair(28, "open vs every page (CPU ms)", "every page", "BM_OpenWithChecksum", "BM_ReadEveryPage");

@@ -198,11 +198,7 @@ int main(int argc, char** argv)
     const int rc = qvbench::RunWithSummary(
         argc, argv,
         // CPU time: the machine is shared.
-        [](const qvbench::Run& run) -> std::optional<double> {
-            if (run.error_occurred || run.iterations <= 0)
-                return std::nullopt;
-            return run.GetAdjustedCPUTime();
-        },
+        qvbench::CpuTime,
         [](const qvbench::SummaryReporter& r) {
             std::printf("\n5,000 pages, the open's pass over every page (CPU ms); target at most 2\n");
             r.PrintPair(36, "10,000 links (1-3 lines) vs none", "none", "BM_OpenPassSpreadLinks",

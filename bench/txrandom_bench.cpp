@@ -167,9 +167,7 @@ int main(int argc, char** argv)
         // shared, and wall-clock time or a single pass there measures the
         // neighbours more than the reader.
         [](const qvbench::Run& run) -> std::optional<double> {
-            if (run.aggregate_name != "min" || run.error_occurred || run.iterations <= 0)
-                return std::nullopt;
-            return run.GetAdjustedCPUTime();
+            return run.aggregate_name == "min" ? qvbench::CpuTime(run) : std::nullopt;
         },
         [](const qvbench::SummaryReporter& r) {
             std::printf("\nOpen a 5,000-page transcript without stored line classes and read (CPU us)\n");
