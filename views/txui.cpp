@@ -192,7 +192,7 @@ bool CTranscriptUI::Create(QWidget* parent, CTXFile* transcript, const std::stri
         place = parent->rect();
         place.setTop(20);
     }
-    Destroy();
+    DestroyWindow();
     m_window = new CTranscriptWnd(this, parent);
     m_window->setGeometry(place);
 
@@ -219,7 +219,7 @@ bool CTranscriptUI::Create(QWidget* parent, CTXFile* transcript, const std::stri
     return true;
 }
 
-void CTranscriptUI::Destroy()
+void CTranscriptUI::DestroyWindow()
 {
     if (m_window != nullptr) {
         CTranscriptWnd* window = m_window;
@@ -229,6 +229,11 @@ void CTranscriptUI::Destroy()
     }
     m_frame = QImage();
     m_frameValid = false;
+}
+
+void CTranscriptUI::Destroy()
+{
+    DestroyWindow();
     m_pAuxData.reset();
     ReleaseTranscript();
 }

@@ -369,6 +369,8 @@ protected:
     static bool LineIsBold(const CNumberedLine& line, int bolding, bool colloquyBold);
     // Reads the auxiliary data and page numbers of the transcript held.
     void ReadTranscriptState();
+    // Deletes the window only.
+    void DestroyWindow();
     void FillSignatureCache();
 
     // Members, in the control's order.
