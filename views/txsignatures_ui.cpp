@@ -9,7 +9,7 @@
 #include "print/sigbmp.h"
 #include "transcript/auxdata.h"
 #include "transcript/txpage.h"
-#include "views/txshellstandin.h"
+#include "shell/txoptions.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -8,7 +8,8 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "views/txshellstandin.h"
+#include "shell/placement.h"
+#include "shell/txoptions.h"
 #include "views/txwindow.h"
 
 #include <QAbstractScrollArea>
@@ -791,7 +792,7 @@ void CTranscriptUI::HandleLButtonDown(int x, int y, int keys)
 
 void CTranscriptUI::HandleWheel(int delta)
 {
-    OnMouseWheel(m_window, delta);
+    OnWheelDelta(m_window, delta);
 }
 
 void CTranscriptUI::HandleScrollAction(bool vertical, int code)

@@ -24,7 +24,7 @@
 
 #include "docviewer/tnwax.h"
 #include "transcript/txpoint.h"
-#include "views/txmousewheel.h"
+#include "shell/mousewheel.h"
 #include "views/txsignatures.h"
 
 #include <QColor>
@@ -103,8 +103,8 @@ public:
 
     // --- virtual operations, in slot order ---
 
-    // The wheel's step operation too: code SB_LINEUP or SB_LINEDOWN.
-    void OnVScroll(QWidget* window, int ignored, int code, int position) override;
+    // The wheel's steps come here as SB_LINEUP and SB_LINEDOWN.
+    virtual void OnVScroll(QWidget* window, int ignored, int code, int position);
     // Holds the transcript (a transcript held before is given back first),
     // reads its auxiliary data and creates the window in parent. An empty
     // rectangle means the parent's client area below y = 20. Always true.
@@ -209,6 +209,12 @@ public:
     virtual bool AreSignaturesShown() { return true; }
     virtual bool IsSignatureShown(int /*index*/) { return true; }
     virtual void OnPageChanged(uint32_t /*page*/) {}
+
+    // --- CDrxMouseWheel ---
+    void OnWheelStep(QWidget* window, int, bool down, int) override
+    {
+        OnVScroll(window, 0, down ? SB_LINEDOWN : SB_LINEUP, 0);
+    }
 
     // --- TnwAx::ITnwAxWindowBase ---
     QWidget* GetWindowHandle() override;

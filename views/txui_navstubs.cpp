@@ -5,7 +5,7 @@
 
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "views/txshellstandin.h"
+#include "shell/txoptions.h"
 
 #include <QPainter>
 

@@ -8,7 +8,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 #include "transcript/txpage.h"
-#include "views/txshellstandin.h"
+#include "shell/txoptions.h"
 
 #include <QWidget>
 

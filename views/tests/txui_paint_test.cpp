@@ -7,7 +7,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 #include "transcript/txpage.h"
-#include "views/txshellstandin.h"
+#include "shell/txoptions.h"
 
 #include <QFontInfo>
 #include <QPainter>
@@ -59,6 +59,7 @@ public:
         return true;
     }
     void OnVisiblePagesChanged() override { ++visibleChanges; }
+    void OnVScroll(QWidget*, int, int code, int) override { scrollCodes.push_back(code); }
     QImage LoadBitmapResource(int id) override
     {
         if (id != 744 || !withSeal)
@@ -74,6 +75,7 @@ public:
     int storedRecords = 100;
     int visibleChanges = 0;
     std::vector<int> clicked;
+    std::vector<int> scrollCodes;
 };
 
 // Dark pixels (grey below 128) in a rectangle of the frame.
@@ -509,6 +511,16 @@ TEST_F(TXPaintTest, SelectedCellsAreInverted)
     const QRgb was = before.pixel(x, y);
     EXPECT_EQ(after.pixel(x, y), qRgb(255 - qRed(was), 255 - qGreen(was), 255 - qBlue(was)));
     EXPECT_EQ(after.pixel(TextX() + 4 * W(), y), before.pixel(TextX() + 4 * W(), y));
+}
+
+TEST_F(TXPaintTest, WheelNotchesBecomeLineSteps)
+{
+    AddTextPage(1, 3);
+    TestUI& control = Open();
+    control.HandleWheel(120);   // one notch forward: two rows up
+    control.HandleWheel(-60);   // half a notch back (a fine wheel): one row down
+    control.HandleWheel(-30);
+    EXPECT_EQ(control.scrollCodes, (std::vector<int>{SB_LINEUP, SB_LINEUP, SB_LINEDOWN}));
 }
 
 }  // namespace
