@@ -51,10 +51,11 @@ const std::vector<CTranscriptUI::NavPageRows>& CTranscriptUI::GetPageRowCounts()
     // One pass over the pages per transcript; a transcript that grows (a
     // realtime feed) is counted again.
     const uint32_t count = m_pTranscript ? m_pTranscript->GetPageCount() : 0;
-    if (m_navRowsOf == m_pTranscript && m_navPageRows.size() == count)
+    if (m_navRowsOf == m_pTranscript && m_navRowsAux == m_pAuxData.get() && m_navPageRows.size() == count)
         return m_navPageRows;
     m_navPageRows.assign(count, NavPageRows{});
     m_navRowsOf = m_pTranscript;
+    m_navRowsAux = m_pAuxData.get();
     for (uint32_t i = 0; i < count; ++i) {
         if (CTranscriptPage* page = m_pTranscript->GetPage(i)) {
             m_navPageRows[i].rows = page->wRowCount;
