@@ -1,6 +1,7 @@
 // The transcript display control's movement, selection, find and copy, on
 // Qt's offscreen platform with transcripts built in memory.
 #include "views/txui.h"
+#include "views/txwindow.h"
 #include "views/txzoombox.h"
 
 #include "base/sdexception.h"
@@ -288,6 +289,38 @@ TEST_F(NavTest, LocationShowsItsLineAThirdDown)
     EXPECT_EQ(TopPage(), 3u);
 }
 
+// The control's parent hears of the Tab key, the one message it is sent.
+class CTabParent : public CWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    intptr_t OnKeyDownMessage(intptr_t wParam, intptr_t lParam)
+    {
+        keys.push_back(wParam);
+        lastLParam = lParam;
+        return 0;
+    }
+    std::vector<intptr_t> keys;
+    intptr_t lastLParam = 0;
+};
+
+QV_BEGIN_MESSAGE_MAP(CTabParent, CWnd)
+    QV_ON_MESSAGE(kWmKeyDown, OnKeyDownMessage)
+QV_END_MESSAGE_MAP()
+
+TEST_F(NavTest, TabGoesToTheParentAndMovesNothing)
+{
+    tx.AddPage(1, Lines(40, "t"));
+    CTabParent tabParent;
+    tabParent.resize(400, 300);
+    ui->Create(&tabParent, &tx, "", QRect(0, 0, 400, 300), 0, 0, 0);
+    ui->SetTranscript(&tx, nullptr);
+    ui->OnKeyDown(Qt::Key_Tab, 3, 0x0F);
+    EXPECT_EQ(tabParent.keys, (std::vector<intptr_t>{kVkTab}));
+    EXPECT_EQ(tabParent.lastLParam, intptr_t(3 | 0x0F << 16));
+    EXPECT_EQ(TopOffset(), 0);
+    ui->Destroy();
+}
+
 // ---- hit testing and the selection ----
 
 class SelectTest : public NavTest {
@@ -355,6 +388,23 @@ TEST_F(SelectTest, MarginSelectsWholeLinesAndShiftClickExtends)
     ui->OnLButtonUp();
     ui->GetSelection(range);
     EXPECT_EQ(range, CTranscriptRange(P(0, 1, 2), P(0, 3, 255)));
+}
+
+TEST_F(SelectTest, DragHoldsTheTimerUntilTheButtonIsUp)
+{
+    auto* window = dynamic_cast<CTranscriptWnd*>(ui->GetWindowHandle());
+    ASSERT_NE(window, nullptr);
+    ui->OnLButtonDown(X(1), Y(0), 0);
+    EXPECT_TRUE(window->DragTimerActive());
+    // A tick while the mouse stands still keeps the drag going.
+    ui->OnTimer(1);
+    EXPECT_TRUE(window->DragTimerActive());
+    ui->OnLButtonUp();
+    EXPECT_FALSE(window->DragTimerActive());
+    EXPECT_EQ(ui->selections, (std::vector<bool>{true}));
+    // Without the capture a stray tick stops the timer.
+    ui->OnTimer(1);
+    EXPECT_FALSE(window->DragTimerActive());
 }
 
 TEST_F(SelectTest, SelectionEndingAtALineStartEndsOnTheLineAbove)
