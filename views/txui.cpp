@@ -231,6 +231,14 @@ void CTranscriptUI::DestroyWindow()
     m_frameValid = false;
 }
 
+void CTranscriptUI::OnWindowGone()
+{
+    m_window = nullptr;
+    m_frame = QImage();
+    m_frameValid = false;
+    m_captured = false;
+}
+
 void CTranscriptUI::Destroy()
 {
     DestroyWindow();

@@ -402,6 +402,8 @@ protected:
     void ReadTranscriptState();
     // Deletes the window only.
     void DestroyWindow();
+    // The window was deleted by someone else (its parent went first).
+    void OnWindowGone();
     void FillSignatureCache();
 
     // Members, in the control's order.

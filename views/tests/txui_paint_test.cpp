@@ -556,4 +556,20 @@ TEST_F(TXPaintTest, AFailingPaintIsReportedOnce)
     EXPECT_EQ(reports.texts.size(), 1u);
 }
 
+TEST_F(TXPaintTest, TheWindowMayGoWithItsParentFirst)
+{
+    AddTextPage(1, 3);
+    auto owner = std::make_unique<QWidget>();
+    ui = std::make_unique<TestUI>(options);
+    ui->Create(owner.get(), &file, "", QRect(0, 0, 300, 200), 0, 0, 0);
+    ASSERT_NE(ui->GetWindowHandle(), nullptr);
+    owner.reset();
+    EXPECT_EQ(ui->GetWindowHandle(), nullptr);
+    EXPECT_TRUE(ui->GetClientSize().isEmpty());
+    ui->Invalidate(true);
+    ui->SetZoom(150);
+    ui.reset();  // gives the transcript back, deletes no window twice
+    EXPECT_EQ(manager.closed.size(), 1u);
+}
+
 }  // namespace
