@@ -297,7 +297,18 @@ TEST_F(TXPaintTest, RowsOfALineWithLineFeeds)
     EXPECT_EQ(Ink(frame, numbers.translated(0, H())), 0);
     EXPECT_EQ(Ink(frame, numbers.translated(0, 2 * H())), 0);
     EXPECT_GT(Ink(frame, numbers.translated(0, 3 * H())), 0);
-    (void)control;
+
+    // A bold label applies to the line's first row only.
+    qvtest::CMemoryTXFile labelled;
+    labelled.AddPage(1).AddLine(1, "Q. one\nQ. two")->SetFlags(SPEECH_QUESTION | SPEECH_QA_START);
+    control.SetTranscript(&labelled, nullptr);
+    options->Bolding = 3;
+    const QImage plain = Paint();
+    options->Bolding = 5;
+    const QImage bold = Paint();
+    const QRect label(TextX(), 0, 2 * W(), H());
+    EXPECT_GT(Ink(bold, label), Ink(plain, label));
+    EXPECT_EQ(Ink(bold, label.translated(0, H())), Ink(plain, label.translated(0, H())));
 }
 
 TEST_F(TXPaintTest, BoldingCodesTable)
