@@ -198,7 +198,8 @@ public:
     }
     virtual void OnDraw(QPainter& dc);
     virtual void OnBeginRender() {}
-    // A picture of the program's resources by id; null image when missing.
+    // A picture of the program's resources by id (":/quorant/bitmaps/<id>.png");
+    // a null image when missing. The cursors are ":/quorant/cursors/<id>.png".
     virtual QImage LoadBitmapResource(int id);
     virtual bool OnClickSignature(int x, int y);
     virtual void OnLButtonDown(int x, int y, int keys);
@@ -401,6 +402,8 @@ protected:
     void ReadTranscriptState();
     // Deletes the window only.
     void DestroyWindow();
+    // The window was deleted by someone else (its parent went first).
+    void OnWindowGone();
     void FillSignatureCache();
 
     // Members, in the control's order.
