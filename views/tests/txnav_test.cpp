@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -526,6 +527,81 @@ TEST_F(FindViewTest, CopyWithNumbersAndCitation)
     EXPECT_EQ(ui->GetSelectionText(false, false), plain);
 
     SetTXClipboard(before);
+}
+
+// ---- odd transcripts ----
+
+// Every movement, selection, find and copy on transcripts of unusual shape
+// ends, and leaves the view on a page that exists.
+TEST(NavOddTranscripts, EveryOperationEndsOnAPageThatExists)
+{
+    ASSERT_TRUE(g_fontDpi);
+    CTXSessionMgr* oldSessions = SetSessionManager(nullptr);
+    CaptureClipboard clipboard;
+    ITXClipboard* oldClipboard = SetTXClipboard(&clipboard);
+    BoxCounter boxes;
+    CScopedModalHook hook(boxes.Hook());
+
+    struct Case {
+        const char* what;
+        std::function<void(CMemoryTXFile&)> build;
+        bool separator;
+    } cases[] = {
+        {"no pages", [](CMemoryTXFile&) {}, true},
+        {"pages without lines, no separator",
+         [](CMemoryTXFile& tx) {
+             tx.AddPage(1);
+             tx.AddPage(2);
+         },
+         false},
+        {"a line longer than 255 columns and one of line feeds only",
+         [](CMemoryTXFile& tx) { tx.AddPage(1, {std::string(400, 'x'), "\n\n\n\n", ""}); }, true},
+        {"repeated and zero line numbers",
+         [](CMemoryTXFile& tx) {
+             CTranscriptPage& page = tx.AddPage(7);
+             page.AddLine(0, "zero");
+             page.AddLine(3, "three");
+             page.AddLine(3, "three again");
+             tx.AddPage(0, {"printed number 0"});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMemoryTXFile tx;
+        c.build(tx);
+        QWidget parent;
+        parent.resize(300, 120);
+        auto ui = std::make_unique<CTranscriptUI>(std::make_shared<CTXOptions>());
+        ui->SetPageSeparator(c.separator);
+        ui->Create(&parent, &tx, "", QRect(0, 0, 300, 120), 0, 0, 0);
+        ui->SetTranscript(&tx, nullptr);
+        parent.show();
+        for (int key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right, Qt::Key_Home, Qt::Key_PageUp,
+                        Qt::Key_Up, Qt::Key_Left})
+            ui->OnKeyDown(key, 1, 0);
+        for (int zoom : {10, 1000, 0, 100})
+            ui->SetZoom(zoom);
+        ui->OnVScroll(nullptr, 0, SB_THUMBTRACK, 1 << 30);
+        ui->OnVScroll(nullptr, 0, SB_LINEDOWN, 0);
+        ui->GoToPageLine(500, 200, true, false);
+        ui->OnLButtonDown(1, 1, 0);
+        ui->OnMouseMove(250, 119, 0);
+        ui->OnLButtonUp();
+        ui->Find("x", true, false, false, false);
+        ui->Find("x", false, true, false, true);
+        ui->CopySelection(true, 0);
+        ui->GetClientWidget()->grab();
+        uint16_t page = 0;
+        int offset = 0;
+        ui->GetTopPosition(page, offset);
+        EXPECT_TRUE(tx.GetPageCount() == 0 || page < tx.GetPageCount());
+        EXPECT_GE(offset, 0);
+        ui.reset();
+        EXPECT_EQ(tx.held, 0);  // every page given back
+    }
+    SetTXClipboard(oldClipboard);
+    SetSessionManager(oldSessions);
 }
 
 // ---- the zoom box ----
