@@ -258,6 +258,28 @@ TEST_F(NavTest, PagingRequestsAndUnsupportedOperationsRaise)
         EXPECT_NE(message(call).find("This method is not implemented for this content type."), std::string::npos);
 }
 
+TEST_F(NavTest, NextAndPrevPagePutThePageTopAtTheWindowTop)
+{
+    // Pages taller than the window.
+    for (uint32_t n = 1; n <= 6; ++n)
+        tx.AddPage(n, Lines(40, "n"));
+    Open(600, 300);
+    ui->NextPage();
+    EXPECT_EQ(TopPage(), 1u);
+    EXPECT_EQ(TopOffset(), 0);
+    ui->NextPage();
+    ui->PrevPage();
+    EXPECT_EQ(TopPage(), 1u);
+    EXPECT_EQ(TopOffset(), 0);
+    // What a page number request does (the in-memory transcript does not
+    // look printed numbers up).
+    ui->GoToPageLine(4, 0, true, false);
+    EXPECT_EQ(TopPage(), 3u);
+    // Not at the top: a third of the window is left above the page's top,
+    // taken from the page before.
+    EXPECT_EQ(TopOffset(), ui->GetPageHeight(3u) - ClientHeight() / 3);
+}
+
 TEST_F(NavTest, ZoomIsKeptWithinItsBounds)
 {
     tx.AddPage(1, Lines(10, "z"));
