@@ -211,6 +211,15 @@ TEST_F(NavTest, LineStepsKeepTheirPixelsInLongTranscripts)
     EXPECT_EQ(TopOffset(), 3 * Rows());
     ui->OnKeyDown(Qt::Key_Up, 1, 0);
     EXPECT_EQ(TopOffset(), 2 * Rows());
+    // Near the top the bar's position is a few units: a line step up (the
+    // wheel's) is refused only at the very top, not by comparing units with
+    // pixels.
+    ui->SetTopPosition(0, 5 * Rows());
+    ui->OnVScroll(nullptr, 0, SB_LINEUP, 0);
+    EXPECT_EQ(TopOffset(), 4 * Rows());
+    ui->SetTopPosition(0, 0);
+    ui->OnVScroll(nullptr, 0, SB_LINEUP, 0);
+    EXPECT_EQ(TopOffset(), 0);
 }
 
 TEST_F(NavTest, WheelNotchesScrollTwoRows)
