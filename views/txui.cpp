@@ -461,6 +461,7 @@ void CTranscriptUI::OnDraw(QPainter& dc)
 void CTranscriptUI::RenderPages(QPainter& dc, int right, int bottom, int& first, int& last, const TXTextMetrics& tm)
 {
     const CTranscriptRange selection(m_anchor, m_active);
+    m_rulePage = -1;
     OnBeginRender();
     dc.setBackgroundMode(Qt::TransparentMode);
     int y = -m_nTopOffset;
@@ -648,7 +649,14 @@ void CTranscriptUI::DrawLine(QPainter& dc, int right, int bottom, const TXTextMe
 void CTranscriptUI::DrawRule(QPainter& dc, uint32_t page, int, int, int y, const TXTextMetrics& tm, int right,
                              const CNumberedLine&, int, int, bool)
 {
-    if (m_options->DrawRules == 0 || PageHasSignature(page))
+    if (m_options->DrawRules == 0)
+        return;
+    // Asked once per page and frame: a transcript may claim many signatures.
+    if (m_rulePage != int64_t(page)) {
+        m_rulePage = int64_t(page);
+        m_rulePageSigned = PageHasSignature(page);
+    }
+    if (m_rulePageSigned)
         return;
     dc.save();
     dc.setPen(QPen(GetRuleColor(0), 1));

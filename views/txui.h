@@ -443,6 +443,10 @@ protected:
     QCursor m_marginCursor;
     QCursor m_signatureCursor;
 
+    // DrawRule's answer of PageHasSignature for one page of the frame.
+    int64_t m_rulePage = -1;
+    bool m_rulePageSigned = false;
+
     // The frame and whether it shows the current state.
     QImage m_frame;
     bool m_frameValid = false;
