@@ -2,6 +2,7 @@
 // registry in a temporary folder, and the log lines written meanwhile.
 #pragma once
 
+#include "testsupport/logwatch.h"
 #include "base/sdlogger.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/profile.h"
@@ -107,12 +108,6 @@ public:
     qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", dir.Path().c_str()};
 };
 
-inline std::string LogFile()
-{
-    const std::string configured = CSDLogger::GetLogger() ? CSDLogger::GetLogger()->GetLogFileName() : "";
-    return configured.empty() ? CSDLogger::DefaultLogFileName() : configured;
-}
-
 inline std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -122,22 +117,9 @@ inline std::string ReadAll(const std::string& path)
 }
 
 // What was logged while it lived, at debug level.
-class LogWatch {
+class LogWatch : public qvtest::LogWatch {
 public:
-    LogWatch()
-    {
-        CSDLogger::GetLogger()->SetLogLevel(0);
-        m_start = ReadAll(LogFile()).size();
-    }
-    ~LogWatch() { CSDLogger::GetLogger()->SetLogLevel(3); }
-    std::string Text() const
-    {
-        const std::string all = ReadAll(LogFile());
-        return all.size() > m_start ? all.substr(m_start) : std::string();
-    }
-
-private:
-    size_t m_start = 0;
+    LogWatch() : qvtest::LogWatch(0) {}
 };
 
 inline void FlushDeletes()

@@ -4,6 +4,7 @@
 #include "platform/fs/faultfs.h"
 
 #include "base/sdlogger.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/bytes.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -68,25 +69,7 @@ std::vector<std::string> FolderNames(const std::string& folder)
     return names;
 }
 
-std::string LogFile()
-{
-    const std::string configured = CSDLogger::GetLogger() ? CSDLogger::GetLogger()->GetLogFileName() : "";
-    return configured.empty() ? CSDLogger::DefaultLogFileName() : configured;
-}
-
-// What was logged while the object lived.
-class LogWatch {
-public:
-    LogWatch() : m_start(ReadAll(LogFile()).size()) {}
-    std::string Text() const
-    {
-        const std::string all = ReadAll(LogFile());
-        return all.size() > m_start ? all.substr(m_start) : std::string();
-    }
-
-private:
-    size_t m_start;
-};
+using qvtest::LogWatch;
 
 // Records the reports and the document type it is told about.
 class RecordingDoc : public XMLDoc {
@@ -197,7 +180,8 @@ TEST_F(XMLDocTest, MissingFileKeepsTheReasonAndLogsNothing)
     ASSERT_EQ(doc.reports.size(), 1u);
     EXPECT_EQ(doc.reports[0].line, 0);
     EXPECT_NE(doc.GetLastParseReason().find("absent.xml"), std::string::npos);
-    EXPECT_EQ(log.Text().find("Error on line"), std::string::npos);
+    // Other test processes share the log: only a line about this file counts.
+    EXPECT_EQ(log.Text().find("in \"" + path + "\""), std::string::npos);
 }
 
 TEST_F(XMLDocTest, UnknownKindCreatesNothing)
