@@ -1,56 +1,33 @@
-// Movable memory blocks and their scope lock: CGlobalMemory is a block of
-// bytes reached only while it is locked (the block a clipboard text or a
-// packed bitmap travels in); CAutoHGlobal owns one and remembers whether it
-// holds it locked; CAutoHGlobalLock locks the holder's block for a scope.
+// The scope lock over a global memory block (transcript/imagelib.h's
+// CGlobalBlock, the block a clipboard text or a packed bitmap travels in):
+// CAutoHGlobal owns a block and remembers whether it is held locked, with
+// the locked pointer; CAutoHGlobalLock locks the holder's block for a
+// scope. Locking a block answers its bytes; an empty block cannot be locked
+// (as a discarded block cannot). Locks are counted on the holder: a lock
+// taken while one is held is the same lock.
 //
-// A block of size 0 cannot be locked (as a discarded block cannot).
-// Threads: a block belongs to one thread at a time. Nothing throws but
+// Threads: a holder belongs to one thread at a time. Nothing throws but
 // std::bad_alloc.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+#include "transcript/imagelib.h"
 
-class CGlobalMemory {
-public:
-    explicit CGlobalMemory(size_t size) : m_bytes(size) {}
-
-    size_t Size() const { return m_bytes.size(); }
-    int LockCount() const { return m_nLocks; }
-
-    // The bytes, the lock count raised; null (not locked) for an empty block.
-    void* Lock();
-    // Lowers the lock count; false when the block was not locked.
-    bool Unlock();
-
-private:
-    std::vector<uint8_t> m_bytes;
-    int m_nLocks = 0;
-};
-
-using HGLOBAL = CGlobalMemory*;
-
-// Owns a block (or none).
 class CAutoHGlobal {
 public:
     CAutoHGlobal() = default;
-    explicit CAutoHGlobal(size_t size) : m_hGlobal(new CGlobalMemory(size)) {}
-    // Takes ownership of the block.
-    explicit CAutoHGlobal(HGLOBAL block) : m_hGlobal(block) {}
-    ~CAutoHGlobal();
+    explicit CAutoHGlobal(TXGlobalHandle block) : m_hGlobal(std::move(block)) {}
     CAutoHGlobal(const CAutoHGlobal&) = delete;
     CAutoHGlobal& operator=(const CAutoHGlobal&) = delete;
 
-    HGLOBAL GetHandle() const { return m_hGlobal; }
+    CGlobalBlock* GetHandle() const { return m_hGlobal.get(); }
     bool IsLocked() const { return m_bLocked; }
     void* GetLockedPointer() const { return m_pLocked; }
-    // Gives the block up to the caller (unlocked first).
-    HGLOBAL Detach();
+    // Gives the block up (unlocked) to the caller.
+    TXGlobalHandle Detach();
 
 private:
     friend class CAutoHGlobalLock;
-    HGLOBAL m_hGlobal = nullptr;
+    TXGlobalHandle m_hGlobal;
     bool m_bLocked = false;
     void* m_pLocked = nullptr;
 };

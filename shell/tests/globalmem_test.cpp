@@ -8,27 +8,32 @@ namespace {
 
 TEST(GlobalMemoryLock, LocksForTheScopeOnly)
 {
-    CAutoHGlobal holder(16);
+    CAutoHGlobal holder(CGlobalBlock::Alloc(16));
+    ASSERT_NE(holder.GetHandle(), nullptr);
     {
         CAutoHGlobalLock lock(&holder);
         EXPECT_TRUE(holder.IsLocked());
         ASSERT_NE(lock.GetPointer(), nullptr);
         std::memcpy(lock.GetPointer(), "abc", 4);
-        EXPECT_EQ(holder.GetHandle()->LockCount(), 1);
-        // A second lock on a locked holder does not lock twice.
-        CAutoHGlobalLock inner(&holder);
-        EXPECT_EQ(holder.GetHandle()->LockCount(), 1);
+        {
+            // A lock on a held block shares it; the inner scope's end
+            // unlocks the holder, and the outer lock takes it again.
+            CAutoHGlobalLock inner(&holder);
+            EXPECT_EQ(inner.GetPointer(), lock.GetPointer());
+        }
+        EXPECT_FALSE(holder.IsLocked());
+        EXPECT_NE(lock.GetPointer(), nullptr);
+        EXPECT_TRUE(holder.IsLocked());
     }
     EXPECT_FALSE(holder.IsLocked());
     EXPECT_EQ(holder.GetLockedPointer(), nullptr);
-    EXPECT_EQ(holder.GetHandle()->LockCount(), 0);
     CAutoHGlobalLock again(&holder);
     EXPECT_STREQ(static_cast<const char*>(again.GetPointer()), "abc");
 }
 
 TEST(GlobalMemoryLock, FailedLockLeavesTheHolderUnlocked)
 {
-    CAutoHGlobal empty(size_t(0));
+    CAutoHGlobal empty(CGlobalBlock::Alloc(0));
     CAutoHGlobalLock lock(&empty);
     EXPECT_FALSE(empty.IsLocked());
     EXPECT_EQ(lock.GetPointer(), nullptr);

@@ -1,6 +1,7 @@
 #include "shell/videolocations.h"
 
 #include "platform/fs/faultfs.h"
+#include "shell/tests/logwatch.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
@@ -54,6 +55,12 @@ TEST_F(VideoLocations, EntriesRoundTripEscapedAndInOrder)
               "<VideoLocation GUID=\"{A-1}\">/media/caf&#xE9;</VideoLocation>\r\n"
               "<VideoLocation GUID=\"{B-2}\">/media/R&amp;D &lt;2024&gt;</VideoLocation>\r\n"
               "</VideoLocations>");
+    // Well-formed for an outside reader too, the accented folder as U+00E9.
+    if (qvtest::ToolOrSkip("xmllint")) {
+        const auto folder = qvtest::RunToolText({"xmllint", "--xpath", "string(//VideoLocation[@GUID='{A-1}'])", Path()});
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(*folder, "/media/caf\xC3\xA9\n");  // xmllint ends its output with a line break
+    }
     CVideoLocationDoc back(Path());
     EXPECT_EQ(back.GetLocation("{A-1}"), "/media/caf\xE9");
     EXPECT_EQ(back.GetLocation("{B-2}"), "/media/R&D <2024>");
@@ -85,6 +92,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         doc.SetLocation("{A}", "/old");
     }
     const std::string before = ReadAll(Path());
+    shelltest::LogWatch log;
     {
         platform::fs::FaultyFileSystem fs([](const platform::fs::Call& call) {
             return call.op == platform::fs::Op::Write ? platform::fs::Fault::Error(ENOSPC)
@@ -97,6 +105,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         // ...and its destructor's second attempt fails quietly too.
     }
     EXPECT_EQ(ReadAll(Path()), before);
+    EXPECT_NE(log.Text().find("Error writing the video locations"), std::string::npos);
 }
 
 TEST(VideoLocationsWriter, Conformance)
