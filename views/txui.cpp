@@ -412,8 +412,15 @@ void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
         return;
     if (m_frame.size() != size) {
         m_frame = QImage(size, QImage::Format_RGB32);
-        m_frame.fill(Qt::white);
         m_frameValid = false;
+        if (m_frame.isNull()) {
+            SDLOG_ERROR("CTranscriptUI::OnDraw: Mem DC aquisition failed creating bitmap.");
+            // Painted straight onto the window, without a frame to invert in.
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+            OnDraw(painter);
+            return;
+        }
+        m_frame.fill(Qt::white);
     }
     if (!m_frameValid) {
         // A hook that throws leaves the frame invalid: the next expose
