@@ -1,0 +1,110 @@
+// Start-up's stand-ins for what other parts of the shell bring: until they
+// land, the application manager is the transcript session manager alone,
+// the display option is read from its registry value, the controllers have
+// nothing to end, and the frame is a plain frame that opens a bundle
+// package into a list of its transcripts.
+#include "shell/appservices.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "platform/ui/frame.h"
+#include "shell/quorantapp.h"
+#include "transcript/shellservices.h"
+#include "util/settings.h"
+#include "util/ui/qttext.h"
+
+#include <QListWidget>
+#include <QMenuBar>
+
+namespace {
+
+std::unique_ptr<CBndSessionMgr>& SessionManagerSlot()
+{
+    static std::unique_ptr<CBndSessionMgr> manager;
+    return manager;
+}
+
+class CTranscriptDisplayKey : public CDrxSettings {
+public:
+    std::string GetKeyName() const override { return "\\Settings\\TranscriptDisplay"; }
+};
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    size_t n = std::char_traits<char>::length(suffix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[text.size() - n + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void StartAppManager()
+{
+    auto& slot = SessionManagerSlot();
+    if (!slot) {
+        slot = std::make_unique<CBndSessionMgr>();
+        SetSessionManager(slot.get());
+    }
+    SetPublisherAppName(kViewerProductTitle);
+}
+
+void StopAppManager()
+{
+    auto& slot = SessionManagerSlot();
+    if (GetSessionManager() == slot.get())
+        SetSessionManager(nullptr);
+    slot.reset();
+}
+
+bool ReadUseReporterSettingsOption()
+{
+    CTranscriptDisplayKey key;
+    bool use = true;
+    key.GetBool("UseReporterSettings", use, true);
+    return use;
+}
+
+void StopOptionsController() {}
+void StopTxOpsController() {}
+void StopDocUIController() {}
+void StopDocController() {}
+
+std::unique_ptr<QWidget> CreateViewerMainFrame()
+{
+    auto frame = std::make_unique<CFrameWnd>();
+    frame->setWindowTitle(ToQString(kViewerProductTitle));
+    LoadMenuBar(frame->menuBar(), kIdrMainFrame, frame->Router());
+    frame->setCentralWidget(new QListWidget(frame.get()));
+    frame->resize(800, 600);
+    return frame;
+}
+
+void OpenViewerFileInFrame(QWidget& frame, const std::string& path)
+{
+    SDLogPPInfo("Opening " + path);
+    if (!EndsWithNoCase(path, ".ptz"))
+        return;
+    CBundleManager* manager = CBundleManager::GetInstance();
+    if (!manager || !manager->OpenBundle(path)) {
+        SDShowReport("Unable to open the bundle " + path + ".", 0x30);
+        return;
+    }
+    auto* main = dynamic_cast<CFrameWnd*>(&frame);
+    auto* list = main ? dynamic_cast<QListWidget*>(main->centralWidget()) : nullptr;
+    CPubBundle* bundle = manager->GetCurrentBundle();
+    if (!list || !bundle)
+        return;
+    list->clear();
+    CPubBundleTranscriptSet set = bundle->GetBundleSet();
+    for (CPubBundleTranscript record = set.First(); !set.IsEnd(); record = set.Next())
+        list->addItem(ToQString(record.strName));
+}
