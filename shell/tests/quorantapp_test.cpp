@@ -1,5 +1,7 @@
 #include "shell/quorantapp.h"
 
+#include "shell/appservices.h"
+
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "platform/ui/modal.h"
@@ -8,6 +10,8 @@
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
 
+#include <QListWidget>
+#include <QMainWindow>
 #include <QMessageBox>
 
 #include <gmock/gmock.h>
@@ -356,5 +360,40 @@ TEST(QuorantAppDeathTest, RealStepsStartAndStopCleanly)
     qvtest::TempDir home;
     EXPECT_EXIT(RealStartAndStop(home.Path()), ::testing::ExitedWithCode(0), "");
 }
+
+#ifdef QV_SAMPLES_DIR
+TEST(ViewerFrameStandIn, OpensTheSamplePackageIntoItsList)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    if (!std::ifstream(package))
+        GTEST_SKIP() << "no sample package (build qvsamples_run)";
+    qvtest::TempDir home;
+    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
+    qvtest::ScopedEnv xml("QUOVELLA_XML_DIR", QV_XML_DIR);
+    BoxRecorder boxes;
+    SDReportHook before = InstallModalReportHook();
+    CQuorantAppSteps steps;
+    steps.SetRegistryKey(kProfileRegistryKey);
+    steps.StartBundleManager();
+    {
+        std::unique_ptr<QWidget> frame = CreateViewerMainFrame();
+        ASSERT_NE(frame, nullptr);
+        OpenViewerFileInFrame(*frame, package);
+        auto* list = qobject_cast<QListWidget*>(static_cast<QMainWindow*>(frame.get())->centralWidget());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "Deposition of Harriet Vell");
+
+        // A package that is not there is reported, not opened.
+        OpenViewerFileInFrame(*frame, home.Path() + "/missing.ptz");
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    steps.DestroyThemeManager();
+    steps.DestroyBundleManager();
+    SetSDReportHook(before);
+}
+#endif
 
 }  // namespace
