@@ -1,14 +1,16 @@
-// Start-up's stand-ins for what other parts of the shell bring: until they
-// land, the application manager is the transcript session manager alone,
-// the display option is read from its registry value, the controllers have
-// nothing to end, and the frame is a plain frame that opens a bundle
-// package into a list of its transcripts.
+// Start-up's links to the other parts of the shell: the application manager
+// and the options controller are the shell's own; the transcript
+// operations and bundle-building controllers have nothing to end yet, and
+// the frame is a plain frame that opens a bundle package into a list of its
+// transcripts until the viewer's main frame comes.
 #include "shell/appservices.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "platform/ui/frame.h"
+#include "shell/appmanager.h"
+#include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
 #include "transcript/shellservices.h"
 #include "util/settings.h"
@@ -18,17 +20,6 @@
 #include <QMenuBar>
 
 namespace {
-
-std::unique_ptr<CBndSessionMgr>& SessionManagerSlot()
-{
-    static std::unique_ptr<CBndSessionMgr> manager;
-    return manager;
-}
-
-class CTranscriptDisplayKey : public CDrxSettings {
-public:
-    std::string GetKeyName() const override { return "\\Settings\\TranscriptDisplay"; }
-};
 
 bool EndsWithNoCase(const std::string& text, const char* suffix)
 {
@@ -49,31 +40,26 @@ bool EndsWithNoCase(const std::string& text, const char* suffix)
 
 void StartAppManager()
 {
-    auto& slot = SessionManagerSlot();
-    if (!slot) {
-        slot = std::make_unique<CBndSessionMgr>();
-        SetSessionManager(slot.get());
-    }
-    SetPublisherAppName(kViewerProductTitle);
+    if (CPublisherAppManager* manager = CPublisherAppManager::GetInstance())
+        manager->SetViewerEdition(true);
 }
 
 void StopAppManager()
 {
-    auto& slot = SessionManagerSlot();
-    if (GetSessionManager() == slot.get())
-        SetSessionManager(nullptr);
-    slot.reset();
+    CPublisherAppManager::DestroyInstance();
 }
 
 bool ReadUseReporterSettingsOption()
 {
-    CTranscriptDisplayKey key;
-    bool use = true;
-    key.GetBool("UseReporterSettings", use, true);
-    return use;
+    COptionsController* options = COptionsController::GetInstance();
+    CTranscriptDisplayOptions* display = options ? options->GetTranscriptDisplayOptions() : nullptr;
+    return display ? display->UseReporterSettings : true;
 }
 
-void StopOptionsController() {}
+void StopOptionsController()
+{
+    COptionsController::DestroyInstance();
+}
 void StopTxOpsController() {}
 void StopDocUIController() {}
 void StopDocController() {}

@@ -13,6 +13,8 @@
 // Threads: the user-interface thread, before and after the event loop.
 #pragma once
 
+#include "shell/appmanager.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -30,8 +32,6 @@ struct _xmlNode;
 extern bool g_bUseReporterSettings;
 void SetUseReporterSettings(bool use);
 
-// The viewer edition's product title: the application name.
-inline constexpr char kViewerProductTitle[] = "Quorant Viewer";
 // The framework's profile key: HKCU\Software\Quovella\<application name>.
 inline constexpr char kProfileRegistryKey[] = "Quovella";
 inline constexpr char kHelpFileName[] = "HELP_FOR_BUNDLES.CHM";

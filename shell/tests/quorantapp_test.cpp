@@ -336,6 +336,9 @@ void RealStartAndStop(const std::string& home)
         check(app.InitInstance(), "start-up");
         check(CSDLogger::GetState().nLogLevel == 2, "level from the file");
         check(GetSessionManager() != nullptr, "session manager");
+        check(CPublisherAppManager::ExistingInstance() && CPublisherAppManager::ExistingInstance()->IsViewerEdition(),
+              "viewer edition");
+        check(GetPublisherAppName() == kViewerProductTitle, "product title");
         check(CBundleManager::ExistingInstance() != nullptr, "bundle manager");
         // The noise words came from the program's resource.
         check(CSimpleWordIndexManager::GetInstance()->IsNoiseWord("THE"), "noise words");
@@ -344,6 +347,7 @@ void RealStartAndStop(const std::string& home)
         check(app.ExitInstance() == 0, "exit code");
     }
     check(GetSessionManager() == nullptr, "session manager gone");
+    check(CPublisherAppManager::ExistingInstance() == nullptr, "application manager gone");
     check(CBundleManager::ExistingInstance() == nullptr, "bundle manager gone");
     check(!CSimpleWordIndexManager::HasInstance(), "word index gone");
     check(CSDLogger::GetState().bShutDown, "log closed");

@@ -1,0 +1,86 @@
+#include "platform/help/help.h"
+
+#include "util/nativepath.h"
+#include "util/process.h"
+
+#include <mutex>
+#include <sys/stat.h>
+
+namespace platform::help {
+
+namespace {
+
+std::mutex g_mutex;
+Opener g_opener;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string ResolveHelpFolder(const std::string& helpFile)
+{
+    if (helpFile.empty())
+        return {};
+    std::string native = NativePath(helpFile);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (IsFolder(native))
+        return native;
+    const size_t slash = native.rfind('/');
+    const size_t dot = native.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return {};
+    // The title alone, matched without case as the whole path was.
+    const std::string titled = NativePath(native.substr(0, dot));
+    return IsFolder(titled) ? titled : std::string();
+}
+
+std::string TopicPage(const std::string& folder, uint32_t command, uintptr_t data)
+{
+    std::string name;
+    if (command == HH_DISPLAY_TOC || command == HH_DISPLAY_TOPIC)
+        name = "index.html";
+    else if (command == HH_HELP_CONTEXT)
+        name = std::to_string(data) + ".html";
+    else
+        return {};
+    const std::string page = NativePath(folder + "/" + name);
+    return IsFile(page) ? page : std::string();
+}
+
+intptr_t HtmlHelp(void*, const std::string& helpFile, uint32_t command, uintptr_t data)
+{
+    const std::string folder = ResolveHelpFolder(helpFile);
+    if (folder.empty())
+        return 0;
+    const std::string page = TopicPage(folder, command, data);
+    if (page.empty())
+        return 0;
+    Opener opener;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        opener = g_opener;
+    }
+    const bool shown = opener ? opener(page) : OpenWithDesktop(page);
+    return shown ? 1 : 0;
+}
+
+Opener SetOpener(Opener opener)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Opener old = std::move(g_opener);
+    g_opener = std::move(opener);
+    return old;
+}
+
+}  // namespace platform::help
