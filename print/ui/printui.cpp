@@ -1,13 +1,13 @@
 #include "print/ui/printui.h"
 
 #include "base/sdexception.h"
+#include "image/ui/imagedraw.h"
 #include "platform/ui/modal.h"
 #include "util/ui/qttext.h"
 
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 
-#include <cstring>
 
 namespace cui {
 
@@ -74,57 +74,6 @@ CBasePrintHandler::CBasePrintHandler()
 }
 
 CTXPrintHandler::CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int) : m_pFile(file), m_pAux(aux) {}
-
-QImage ImageFromDIB(const CGlobalBlock* dib)
-{
-    TXDibHeader header;
-    if (!GetDIBHeaderInfo(dib, header) || header.biCompression != 0)
-        return {};
-    const uint8_t* bits = DIBBitsAddress(*dib);
-    if (!bits || header.biWidth <= 0 || header.biHeight == 0)
-        return {};
-    const uint32_t bpp = header.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
-        return {};
-    const int width = header.biWidth;
-    const bool topDown = header.biHeight < 0;
-    const int64_t rows64 = topDown ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
-    if (rows64 > 65535 || width > 65535)
-        return {};
-    const int rows = static_cast<int>(rows64);
-    const uint64_t stride = DibRowStride(width, bpp);
-    const uint8_t* palette = dib->Data() + header.biSize;
-    const uint32_t colours = DIBColorCount(header);
-
-    QImage image(width, rows, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = bits + stride * static_cast<uint64_t>(topDown ? y : rows - 1 - y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (bpp >= 24) {
-                const uint8_t* p = row + static_cast<size_t>(x) * (bpp / 8);
-                out[x] = qRgb(p[2], p[1], p[0]);
-                continue;
-            }
-            uint32_t index;
-            if (bpp == 8)
-                index = row[x];
-            else if (bpp == 4)
-                index = (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0xF;
-            else
-                index = (row[x / 8] >> (7 - x % 8)) & 1;
-            if (index >= colours) {
-                out[x] = qRgb(0, 0, 0);
-                continue;
-            }
-            const uint8_t* c = palette + index * 4;
-            out[x] = qRgb(c[2], c[1], c[0]);
-        }
-    }
-    return image;
-}
 
 void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
                          float zoom, bool seal)

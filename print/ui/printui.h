@@ -67,10 +67,6 @@ private:
     CTXAuxData* m_pAux;
 };
 
-// The picture of a packed DIB (1, 4, 8, 24 or 32 bits, uncompressed); null
-// when the block is not one.
-QImage ImageFromDIB(const CGlobalBlock* dib);
-
 // Draws the picture at (x, y) scaled by zoom, clipped to clip. A seal is
 // drawn with its white left out, so the page shows through it. Nothing is
 // drawn for a picture without a readable DIB or a zoom of 0 or less.

@@ -166,21 +166,6 @@ TEST(PrintableBitmap, SealLeavesItsWhiteOut)
     EXPECT_EQ(At(page, 1, 0), 0x9E1B1Bu);
 }
 
-TEST(PrintableBitmap, DibsThatAreNotPicturesGiveNone)
-{
-    EXPECT_TRUE(ImageFromDIB(nullptr).isNull());
-    TXGlobalHandle dib = MakeDib(2, 2, {0, 0, 0, 0});
-    TXDibHeader header;
-    ASSERT_TRUE(GetDIBHeaderInfo(dib.get(), header));
-    header.biCompression = 1;  // run-length
-    WriteDibHeader(dib->Data(), header);
-    EXPECT_TRUE(ImageFromDIB(dib.get()).isNull());
-    header.biCompression = 0;
-    header.biHeight = 1000;  // more rows than the block holds
-    WriteDibHeader(dib->Data(), header);
-    EXPECT_TRUE(ImageFromDIB(dib.get()).isNull());
-}
-
 TEST(TranscriptPrintHandler, NoDefaultPrinterRaises)
 {
     CBasePrintHandler::SetPrinterProbeForTest([] { return false; });
