@@ -28,7 +28,7 @@ namespace {
 
 QString ResourcePath(const char* type, int id)
 {
-    return QStringLiteral(":/quorant/%1/%2").arg(QString::fromLatin1(type).toLower()).arg(id);
+    return QStringLiteral(":/%1/%2").arg(QString::fromLatin1(type).toLower()).arg(id);
 }
 
 }  // namespace
@@ -46,19 +46,19 @@ std::optional<std::string> LoadProgramResource(const char* type, int id)
 QPixmap LoadBitmapResource(int id)
 {
     InitProgramResources();
-    return QPixmap(QStringLiteral(":/quorant/bitmaps/%1.png").arg(id));
+    return QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(id));
 }
 
 QPixmap LoadBitmapResource(const char* name)
 {
     InitProgramResources();
-    return QPixmap(QStringLiteral(":/quorant/bitmaps/%1.png").arg(QString::fromLatin1(name)));
+    return QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(QString::fromLatin1(name)));
 }
 
 std::optional<QCursor> LoadCursorResource(int id)
 {
     InitProgramResources();
-    QPixmap picture(QStringLiteral(":/quorant/cursors/%1.png").arg(id));
+    QPixmap picture(QStringLiteral(":/cursors/%1.png").arg(id));
     if (picture.isNull())
         return std::nullopt;
     // The hot spot is the picture's top left corner, as the arrow's.

@@ -1,4 +1,4 @@
-// The program's own resources, kept as Qt resources under ":/quorant/":
+// The program's own resources, kept as Qt resources under ":/":
 // binary resources by type and id ("BINFILE", "BININC"), bitmaps and
 // cursors by id or name. CResFile writes a "BINFILE" resource to a file.
 //
@@ -22,8 +22,8 @@ inline constexpr int kIdcMargin = 680;
 inline constexpr int kIdbTabStrip = 8131;
 
 // Registers the program's resources (once; the loaders below call it too).
-// Windows outside the shell read them by path: ":/quorant/bitmaps/<id>.png",
-// ":/quorant/cursors/<id>.png", ":/quorant/bininc/<id>".
+// Windows outside the shell read them by path: ":/bitmaps/<id>.png",
+// ":/cursors/<id>.png", ":/bininc/<id>".
 void InitProgramResources();
 
 // The bytes of a binary resource; nothing when the program has none.
