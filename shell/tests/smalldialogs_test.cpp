@@ -167,3 +167,80 @@ TEST(FileDialog, ChosenPathOfAnyLength)
 }
 
 }  // namespace
+
+// ---- the list control's helpers ----------------------------------------------------
+
+#include "shell/listctrlex.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+
+namespace {
+
+class CFocusParent : public CWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    intptr_t OnSetFocus(intptr_t w, intptr_t) { return seen.push_back({kWmSetFocus, w}), 0; }
+    intptr_t OnKillFocus(intptr_t w, intptr_t) { return seen.push_back({kWmKillFocus, w}), 0; }
+    std::vector<std::pair<int, intptr_t>> seen;
+};
+
+QV_BEGIN_MESSAGE_MAP(CFocusParent, CWnd)
+    QV_ON_MESSAGE(kWmSetFocus, OnSetFocus)
+    QV_ON_MESSAGE(kWmKillFocus, OnKillFocus)
+QV_END_MESSAGE_MAP()
+
+class CCountingList : public CListCtrlEx {
+public:
+    using CListCtrlEx::CListCtrlEx;
+    int after = 0;
+
+protected:
+    void OnAfterSetFocus() override { ++after; }
+};
+
+TEST(ListCtrlEx, ColumnsAndItems)
+{
+    CListCtrlEx list;
+    EXPECT_EQ(list.InsertListColumn("Title", 0, 0, 120, kLvcfText | kLvcfWidth, kLvcfmtLeft), 0);
+    EXPECT_EQ(list.InsertListColumn("Pages", 5, -1, -1, kLvcfText | kLvcfSubItem, kLvcfmtRight), 1);
+    EXPECT_EQ(list.InsertListColumn("Date", 1, 7, 80, kLvcfText | kLvcfSubItem, kLvcfmtLeft), 1);
+    ASSERT_EQ(list.columnCount(), 3);
+    EXPECT_EQ(list.headerItem()->text(0), "Title");
+    EXPECT_EQ(list.headerItem()->text(1), "Date");
+    EXPECT_EQ(list.headerItem()->text(2), "Pages");
+    EXPECT_EQ(list.ColumnSubItem(1), 7);
+    EXPECT_EQ(list.ColumnSubItem(2), 1);  // -1: its own index when inserted
+    EXPECT_EQ(list.columnWidth(0), 120);
+    EXPECT_EQ(list.columnWidth(2), QFontMetrics(list.headerItem()->font(2)).horizontalAdvance("Pages") + 15);
+
+    EXPECT_TRUE(list.SetListItem(0, 0, "Deposition of Harriet Vell", 3));
+    EXPECT_TRUE(list.SetListItem(0, 0, "Hearing"));  // inserted before
+    EXPECT_TRUE(list.SetListItem(1, 2, "300"));
+    EXPECT_FALSE(list.SetListItem(5, 1, "x"));
+    EXPECT_FALSE(list.SetListItem(0, 3, "x"));
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), "Hearing");
+    EXPECT_EQ(list.topLevelItem(1)->text(2), "300");
+    EXPECT_EQ(list.ItemImage(1), 3);
+    EXPECT_EQ(list.ItemImage(0), -1);
+}
+
+TEST(ListCtrlEx, FocusChangesGoToTheParentWhileForwarding)
+{
+    CFocusParent parent;
+    auto* list = new CCountingList(&parent);
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QApplication::sendEvent(list, &in);
+    EXPECT_TRUE(parent.seen.empty());
+    EXPECT_EQ(list->after, 1);
+
+    list->SetForwardFocus(true);
+    QApplication::sendEvent(list, &in);
+    QApplication::sendEvent(list, &out);
+    const auto self = reinterpret_cast<intptr_t>(static_cast<QWidget*>(list));
+    EXPECT_THAT(parent.seen, ElementsAre(std::pair{kWmSetFocus, self}, std::pair{kWmKillFocus, self}));
+    EXPECT_EQ(list->after, 2);
+}
+
+}  // namespace
