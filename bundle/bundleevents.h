@@ -67,22 +67,33 @@ inline constexpr int32_t kDataTypeTranscript = 0;
 
 }  // namespace BundleEvent
 
-// Identity of a bundle item: a data type and an id text (for transcripts
-// and exhibits, the item's GUID text).
+// Identity of an item the program shows (a transcript or a document): a
+// number (-1 when the item has none) and an id text (for transcripts and
+// exhibits, the item's GUID text). The data type travels beside it, never
+// inside it. An empty holder has -1 and an empty text.
 class CContentId {
 public:
     CContentId() = default;
-    CContentId(int32_t dataType, std::string id) : m_nDataType(dataType), m_strId(std::move(id)) {}
+    CContentId(int32_t number, std::string id) : m_nNumber(number), m_strId(std::move(id)) {}
 
-    int32_t GetDataType() const { return m_nDataType; }
-    const std::string& GetId() const { return m_strId; }
-    void SetDataType(int32_t dataType) { m_nDataType = dataType; }
-    void SetId(std::string id) { m_strId = std::move(id); }
+    int32_t GetNumber() const { return m_nNumber; }
+    // A copy of the id text.
+    std::string GetGuid() const { return m_strId; }
+    // The id text itself, for look-ups that need no copy.
+    const std::string& GetIdText() const { return m_strId; }
 
-    bool operator==(const CContentId& other) const = default;
+    // Two ids name the same item when their texts are equal (exact,
+    // case-sensitive); the number takes no part.
+    bool operator==(const CContentId& other) const { return m_strId == other.m_strId; }
+    // The navigation trees' rule: when this id carries a number (not -1) the
+    // numbers must be equal, otherwise the texts.
+    bool SameTreeItem(const CContentId& other) const
+    {
+        return m_nNumber != -1 ? m_nNumber == other.m_nNumber : m_strId == other.m_strId;
+    }
 
 private:
-    int32_t m_nDataType = 0;
+    int32_t m_nNumber = -1;
     std::string m_strId;
 };
 

@@ -540,13 +540,13 @@ std::string CBundleManager::GetTranscriptFilePath(const CContentId& id) const
 std::string CBundleManager::GetTranscriptVideoPath(const CContentId& id) const
 {
     const std::string path = GetTranscriptFilePath(id);
-    return path.empty() ? path : TranscriptCompanionPath(path, id.GetId(), "Video");
+    return path.empty() ? path : TranscriptCompanionPath(path, id.GetIdText(), "Video");
 }
 
 std::string CBundleManager::GetTranscriptLinksPath(const CContentId& id) const
 {
     const std::string path = GetTranscriptFilePath(id);
-    return path.empty() ? path : TranscriptCompanionPath(path, id.GetId(), "Links");
+    return path.empty() ? path : TranscriptCompanionPath(path, id.GetIdText(), "Links");
 }
 
 std::string CBundleManager::GetExhibitFilePath(const CContentId& id) const
@@ -567,7 +567,7 @@ bool CBundleManager::GetTranscriptLinkList(const CContentId& id, std::unique_ptr
     if (!ReadTranscript(id, record))
         return false;
     const std::string path = GetBundlePath(*m_pBundle, record.strPath, record.strPathType);
-    const size_t step = FindTranscriptStep(path, id.GetId());
+    const size_t step = FindTranscriptStep(path, id.GetIdText());
     if (step == std::string::npos)
         return false;
     const char sep = path[step];
@@ -597,7 +597,7 @@ std::shared_ptr<CTranscriptLinks> CBundleManager::GetTranscriptLinks(const CCont
     std::unique_ptr<CTranscriptLinkList> list;
     if (!GetTranscriptLinkList(id, list, false))
         return {};
-    return std::shared_ptr<CTranscriptLinks>(list->GetTranscriptLinks(id.GetId()));
+    return std::shared_ptr<CTranscriptLinks>(list->GetTranscriptLinks(id.GetIdText()));
 }
 
 bool CBundleManager::GetLinkedExhibits(const CContentId& id, std::map<std::string, CPubBundleExhibit>& exhibits)
@@ -628,7 +628,7 @@ bool CBundleManager::GetLinkRanges(const CContentId& transcript, const CContentI
         return false;
     for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
         const auto link = links->GetLink(i);
-        if (!link || link->GetExhibitId() != exhibit.GetId())
+        if (!link || link->GetExhibitId() != exhibit.GetIdText())
             continue;
         int32_t page = 0, line = 0, pos = 0;
         link->GetStartValues(page, line, pos);

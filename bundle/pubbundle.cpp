@@ -298,7 +298,7 @@ bool CPubBundle::SetDocumentPath(const std::string& path)
 
 bool CPubBundle::GetTranscript(const CContentId& id, CPubBundleTranscript& record) const
 {
-    auto it = m_transcripts.find(id.GetId());
+    auto it = m_transcripts.find(id.GetIdText());
     if (it == m_transcripts.end())
         return false;
     record = it->second;
@@ -307,7 +307,7 @@ bool CPubBundle::GetTranscript(const CContentId& id, CPubBundleTranscript& recor
 
 bool CPubBundle::GetExhibit(const CContentId& id, CPubBundleExhibit& record) const
 {
-    auto it = m_exhibits.find(id.GetId());
+    auto it = m_exhibits.find(id.GetIdText());
     if (it == m_exhibits.end())
         return false;
     record = it->second;
@@ -381,7 +381,7 @@ bool CPubBundle::UpdateTranscript(const CPubBundleTranscript& record)
 
 bool CPubBundle::RemoveTranscript(const CContentId& id)
 {
-    auto it = m_transcripts.find(id.GetId());
+    auto it = m_transcripts.find(id.GetIdText());
     if (it == m_transcripts.end())
         return false;
     const CPubBundleTranscript record = it->second;
@@ -401,14 +401,14 @@ bool CPubBundle::RemoveTranscript(const CContentId& id)
     if (ptx.empty())
         return true;
     DeleteBundleFile(ptx);
-    DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetId(), "Links"));
-    DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetId(), "Video"));
+    DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetIdText(), "Links"));
+    DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetIdText(), "Video"));
     return true;
 }
 
 bool CPubBundle::SetTranscriptMediaPresent(const CContentId& id)
 {
-    auto it = m_transcripts.find(id.GetId());
+    auto it = m_transcripts.find(id.GetIdText());
     if (it == m_transcripts.end())
         return false;
     const bool before = it->second.bIsMediaPresent;
@@ -422,7 +422,7 @@ bool CPubBundle::SetTranscriptMediaPresent(const CContentId& id)
 
 bool CPubBundle::RemoveTranscriptVideo(const CContentId& id)
 {
-    auto it = m_transcripts.find(id.GetId());
+    auto it = m_transcripts.find(id.GetIdText());
     if (it == m_transcripts.end())
         return false;
     CPubBundleTranscript copy = it->second;
@@ -433,7 +433,7 @@ bool CPubBundle::RemoveTranscriptVideo(const CContentId& id)
         return false;
     const std::string ptx = TranscriptFileInside(copy);
     if (!ptx.empty())
-        DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetId(), "Video"));
+        DeleteBundleFile(TranscriptCompanionPath(ptx, id.GetIdText(), "Video"));
     return true;
 }
 
@@ -466,7 +466,7 @@ bool CPubBundle::UpdateExhibit(const CPubBundleExhibit& record)
 
 bool CPubBundle::RemoveExhibit(const CContentId& id)
 {
-    auto it = m_exhibits.find(id.GetId());
+    auto it = m_exhibits.find(id.GetIdText());
     if (it == m_exhibits.end())
         return false;
     const CPubBundleExhibit record = it->second;

@@ -446,10 +446,10 @@ int32_t CTranscriptLinkList::CountLinks(const CContentId& transcript, const CCon
     if (GetNodeName(root) != kRoot)
         return 0;
     for (XMLNodePtr element : ChildElements(*this, root, kTranscript)) {
-        if (GetAttributeValue(element, "GUID") != transcript.GetId())
+        if (GetAttributeValue(element, "GUID") != transcript.GetIdText())
             continue;
         for (XMLNodePtr link : ChildElements(*this, element, kLink))
-            if (GetAttributeValue(link, "ExhibitID") == exhibit.GetId())
+            if (GetAttributeValue(link, "ExhibitID") == exhibit.GetIdText())
                 ++count;
     }
     return count;
@@ -464,12 +464,12 @@ bool CTranscriptLinkList::RemoveLink(const CContentId& transcript, const CConten
     SDLOG_DEBUG("CTranscriptLinkList::RemoveLink");
     if (!m_bValid)
         return false;
-    XMLNodePtr element = FindTranscript(transcript.GetId());
+    XMLNodePtr element = FindTranscript(transcript.GetIdText());
     if (element == nullptr)
         return false;
     XMLNodePtr match = nullptr;
     for (XMLNodePtr link : ChildElements(*this, element, kLink)) {
-        if (GetAttributeValue(link, "ExhibitID") == exhibit.GetId() && PointIs(*this, link, kStart, range.GetStart()) &&
+        if (GetAttributeValue(link, "ExhibitID") == exhibit.GetIdText() && PointIs(*this, link, kStart, range.GetStart()) &&
             PointIs(*this, link, kEnd, range.GetEnd())) {
             match = link;
             break;
@@ -481,7 +481,7 @@ bool CTranscriptLinkList::RemoveLink(const CContentId& transcript, const CConten
     Save();
 
     CPubLinkEvent event(BundleEvent::kLinkRemoved, transcript, exhibit, range);
-    event.SetLastLink(!AnyLinkTo(exhibit.GetId()));
+    event.SetLastLink(!AnyLinkTo(exhibit.GetIdText()));
     Fire(&event);
     return true;
 }
@@ -491,12 +491,12 @@ int32_t CTranscriptLinkList::RemoveLinks(const CContentId& transcript, const CCo
     SDLOG_DEBUG("CTranscriptLinkList::RemoveLinks");
     if (!m_bValid)
         return 0;
-    XMLNodePtr element = FindTranscript(transcript.GetId());
+    XMLNodePtr element = FindTranscript(transcript.GetIdText());
     if (element == nullptr)
         return 0;
     int32_t count = 0;
     for (XMLNodePtr link : ChildElements(*this, element, kLink)) {
-        if (GetAttributeValue(link, "ExhibitID") != exhibit.GetId())
+        if (GetAttributeValue(link, "ExhibitID") != exhibit.GetIdText())
             continue;
         if (!RemoveNode(link))
             break;

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (t == 0 && count > 0) {
             const CContentId tx(0, guid);
-            const CContentId ex(1, exhibit);
+            const CContentId ex(0, exhibit);
             (void)list.RemoveLinks(tx, ex);
             // Only this transcript's element counts for the removal; another
             // element with the same GUID may keep links.

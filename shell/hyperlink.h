@@ -88,6 +88,5 @@ private:
     QFont m_underlineFont;
     QFont m_plainFont;
     QTimer* m_timer;
-    int m_nTimerId = 100;
     bool m_bAttached = false;
 };

@@ -32,8 +32,9 @@ bool CNotifyingOptionRecord::Save(bool notify)
 {
     Normalise();
     const bool stored = WriteFields(SavedFields());
-    if (notify && m_pController)
-        m_pController->FireOptionsChanged(Kind(), 0);
+    if (notify)
+        if (COptionsController* controller = COptionsController::ExistingInstance())
+            controller->FireOptionsChanged(Kind(), 0);
     return stored;
 }
 
@@ -153,11 +154,10 @@ void COptionsController::Consume(CDrxEvent*) {}
 
 namespace {
 template <class Record>
-Record* MakeRecord(std::unique_ptr<Record>& slot, COptionsController* controller)
+Record* MakeRecord(std::unique_ptr<Record>& slot)
 {
     if (!slot) {
         auto record = std::make_unique<Record>();
-        record->SetController(controller);
         record->Load();
         slot = std::move(record);
     }
@@ -167,17 +167,17 @@ Record* MakeRecord(std::unique_ptr<Record>& slot, COptionsController* controller
 
 CVideoDataOptions* COptionsController::GetVideoDataOptions()
 {
-    return MakeRecord(m_video, this);
+    return MakeRecord(m_video);
 }
 
 CWordIndexDisplayOptions* COptionsController::GetWordIndexDisplayOptions()
 {
-    return MakeRecord(m_wordIndex, this);
+    return MakeRecord(m_wordIndex);
 }
 
 CTranscriptDisplayOptions* COptionsController::GetTranscriptDisplayOptions()
 {
-    return MakeRecord(m_transcript, this);
+    return MakeRecord(m_transcript);
 }
 
 pub4compat::CPdfExportOptions* COptionsController::GetPdfExportOptions(bool viewerEdition)

@@ -50,9 +50,9 @@ private:
     int32_t m_nExtra;
 };
 
-// A record whose change the controller announces. The controller sets
-// itself on the records it makes; a copy keeps it (the option pages apply
-// their copies through the controller's records).
+// A record whose change the controller announces: a save with notification
+// fires through the controller when one exists (a record or a page's copy
+// alike; none without a controller).
 class CNotifyingOptionRecord : public COptionRecord {
 public:
     // Saves with notification.
@@ -61,8 +61,6 @@ public:
     // when the store failed: the record in memory changed).
     bool Save(bool notify);
     bool Load(const char* location = nullptr) override;
-
-    void SetController(COptionsController* controller) { m_pController = controller; }
 
 protected:
     virtual int32_t Kind() const = 0;
@@ -76,9 +74,6 @@ protected:
     // differs; nothing otherwise. True when nothing needed storing or the
     // store succeeded.
     bool SetIfChangedFrom(CNotifyingOptionRecord& other);
-
-private:
-    COptionsController* m_pController = nullptr;
 };
 
 // Key "\Settings\Video".

@@ -129,24 +129,50 @@ TEST_F(BundleEventsTest, IncomingEventsCarryTypeAndRecord)
     EXPECT_EQ(dynamic_cast<CPubBundleTxEvent*>(plainBase), nullptr);
 
     CPubBundleExhibit exhibit;
-    CPubBundleDocumentEvent added(BundleEvent::kDocExhibitAdded, &exhibit, CContentId(1, "ex"));
+    CPubBundleDocumentEvent added(BundleEvent::kDocExhibitAdded, &exhibit, CContentId(0, "ex"));
     EXPECT_EQ(added.GetType(), 25300);
     EXPECT_EQ(added.GetExhibit(), &exhibit);
     EXPECT_EQ(added.nFlag, 1);
-    CPubBundleDeleteDocEvent removed(CContentId(1, "ex"));
+    CPubBundleDeleteDocEvent removed(CContentId(0, "ex"));
     CDrxEvent* asBase = &removed;
     auto* asDocument = dynamic_cast<CPubBundleDocumentEvent*>(asBase);
     ASSERT_NE(asDocument, nullptr);
     EXPECT_EQ(asDocument->GetCode(), 9);
     EXPECT_EQ(asDocument->GetExhibit(), nullptr);
-    EXPECT_EQ(asDocument->GetContentId().GetId(), "ex");
+    EXPECT_EQ(asDocument->GetContentId().GetIdText(), "ex");
 
-    CPubLinkEvent link(BundleEvent::kLinkRemoved, txId, CContentId(1, "ex"),
+    CPubLinkEvent link(BundleEvent::kLinkRemoved, txId, CContentId(0, "ex"),
                        CTranscriptRange(CTranscriptPoint(1, 2, 3), CTranscriptPoint(1, 2, 0)));
     EXPECT_EQ(link.GetType(), 25200);
     EXPECT_TRUE(link.IsLastLink());
     EXPECT_FALSE(link.GetSecondFlag());
     EXPECT_EQ(link.GetRange().GetStart(), CTranscriptPoint(1, 2, 0));
+}
+
+// Look-ups compare the id text alone, exactly; the trees' rule compares the
+// numbers when the stored id carries one.
+TEST(ContentIdTest, EqualityIsTheTextAlone)
+{
+    const CContentId empty;
+    EXPECT_EQ(empty.GetNumber(), -1);
+    EXPECT_EQ(empty.GetGuid(), "");
+
+    struct Row {
+        CContentId a, b;
+        bool same;      // operator==
+        bool sameTree;  // a.SameTreeItem(b)
+    };
+    const Row rows[] = {
+        {{-1, "A-1"}, {7, "A-1"}, true, true},    // texts equal, numbers differ
+        {{3, "A-1"}, {7, "A-1"}, true, false},    // the stored number decides in a tree
+        {{3, "A-1"}, {3, "B-2"}, false, true},
+        {{0, "abc"}, {0, "ABC"}, false, true},    // case counts; a tree goes by the number
+        {{-1, "abc"}, {-1, "ABC"}, false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.a == row.b, row.same) << row.a.GetGuid() << " " << row.b.GetGuid();
+        EXPECT_EQ(row.a.SameTreeItem(row.b), row.sameTree) << row.a.GetNumber() << " " << row.b.GetNumber();
+    }
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ TEST_F(PubBundleTest, AddTranscriptNumbersSavesAndAnnounces)
     EXPECT_EQ(loaded.GetTranscriptCount(), 3);
     CPubBundleTranscript read;
     ASSERT_TRUE(loaded.GetTranscript(CContentId(0, kGuidB), read));
+    // The number takes no part in finding the record.
+    ASSERT_TRUE(loaded.GetTranscript(CContentId(-1, kGuidB), read));
     EXPECT_EQ(read.nPID, 1);
     EXPECT_EQ(read.strName, "Smith");
     EXPECT_EQ(read.strPath, first.strPath);
@@ -416,7 +418,7 @@ TEST_F(PubBundleTest, Exhibits)
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidA, {""})));
     EXPECT_FALSE(bundle->AddExhibit(Exhibit(kGuidA, {})));
     CPubBundleExhibit read;
-    ASSERT_TRUE(bundle->GetExhibit(CContentId(1, kGuidA), read));
+    ASSERT_TRUE(bundle->GetExhibit(CContentId(0, kGuidA), read));
     ASSERT_EQ(read.GetLocatorCount(), 1);
     EXPECT_EQ(read.locators.begin()->second.strId.rfind("L-", 0), 0u);
 
@@ -427,8 +429,8 @@ TEST_F(PubBundleTest, Exhibits)
 
     const std::string pex = Work() + "/Exhibits/0.pex";
     MakeFile(pex);
-    ASSERT_TRUE(bundle->RemoveExhibit(CContentId(1, kGuidA)));
-    EXPECT_FALSE(bundle->RemoveExhibit(CContentId(1, kGuidA)));
+    ASSERT_TRUE(bundle->RemoveExhibit(CContentId(0, kGuidA)));
+    EXPECT_FALSE(bundle->RemoveExhibit(CContentId(0, kGuidA)));
     EXPECT_EQ(CPubBundle(BundlePath()).GetPortableExhibitCount(), 0);
     EXPECT_TRUE(FileExists(pex));
     EXPECT_TRUE(recorder.seen.empty());

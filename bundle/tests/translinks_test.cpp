@@ -53,13 +53,13 @@ public:
         Seen s;
         s.code = event->GetCode();
         if (auto* one = dynamic_cast<CPubLinkEvent*>(event)) {
-            s.transcript = one->GetTranscriptId().GetId();
-            s.exhibit = one->GetExhibitId().GetId();
+            s.transcript = one->GetTranscriptId().GetIdText();
+            s.exhibit = one->GetExhibitId().GetIdText();
             s.lastLink = one->IsLastLink();
             s.range = one->GetRange();
         } else if (auto* many = dynamic_cast<CMultiPubLinkEvent*>(event)) {
-            s.transcript = many->GetTranscriptId().GetId();
-            s.exhibit = many->GetExhibitId().GetId();
+            s.transcript = many->GetTranscriptId().GetIdText();
+            s.exhibit = many->GetExhibitId().GetIdText();
             s.ranges = many->GetRanges().size();
             s.multi = true;
         }
@@ -161,8 +161,8 @@ TEST_F(TranscriptLinksTest, WrittenDocumentValidatesAndReadsBack)
     EXPECT_FALSE(set->GetLink(2));
     EXPECT_FALSE(set->GetLink(-1));
     EXPECT_FALSE(list.GetTranscriptLinks("no-such-transcript"));
-    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(1, kExA)), 1);
-    EXPECT_EQ(list.CountLinks(CContentId(0, "other"), CContentId(1, kExA)), 0);
+    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(0, kExA)), 1);
+    EXPECT_EQ(list.CountLinks(CContentId(0, "other"), CContentId(0, kExA)), 0);
 }
 
 // RawPoint is the packed value as a signed decimal: the largest point is -1.
@@ -247,10 +247,10 @@ TEST_F(TranscriptLinksTest, HandedOutSetsAndLinksAreDetached)
     extra.SetExhibitId(kExB);
     ASSERT_TRUE(set->AddLink(extra));
     EXPECT_TRUE(set->IsChanged());
-    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(1, kExB)), 0);
+    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(0, kExB)), 0);
 
     ASSERT_TRUE(list.AddLinks(*set));
-    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(1, kExB)), 1);
+    EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(0, kExB)), 1);
     EXPECT_FALSE(list.IsChanged());  // the caller saves
 }
 
@@ -283,7 +283,7 @@ TEST_F(TranscriptLinksTest, RemoveLinkMatchesExactlyAndReportsLastLink)
     ASSERT_TRUE(list.RemoveLink(tx, exA, Range(5, 1, 2, 8)));
     ASSERT_EQ(recorder.seen.size(), 2u);
     EXPECT_TRUE(recorder.seen[1].lastLink);
-    EXPECT_EQ(list.CountLinks(tx, CContentId(1, kExB)), 1);
+    EXPECT_EQ(list.CountLinks(tx, CContentId(0, kExB)), 1);
 }
 
 // Every link to one exhibit removed: the count, one code 39 with no ranges,
@@ -297,18 +297,18 @@ TEST_F(TranscriptLinksTest, RemoveLinksRemovesEveryLinkToTheExhibit)
     LinkRecorder recorder;
     CTranscriptLinkList list(path);
     const CContentId tx(0, kTx);
-    EXPECT_EQ(list.RemoveLinks(tx, CContentId(1, "none")), 0);
+    EXPECT_EQ(list.RemoveLinks(tx, CContentId(0, "none")), 0);
     EXPECT_TRUE(recorder.seen.empty());
 
-    EXPECT_EQ(list.RemoveLinks(tx, CContentId(1, kExA)), 3);
+    EXPECT_EQ(list.RemoveLinks(tx, CContentId(0, kExA)), 3);
     ASSERT_EQ(recorder.seen.size(), 1u);
     EXPECT_EQ(recorder.seen[0].code, 39);
     EXPECT_TRUE(recorder.seen[0].multi);
     EXPECT_EQ(recorder.seen[0].ranges, 0u);
     EXPECT_EQ(recorder.seen[0].exhibit, kExA);
     CTranscriptLinkList reread(path);
-    EXPECT_EQ(reread.CountLinks(tx, CContentId(1, kExA)), 0);
-    EXPECT_EQ(reread.CountLinks(tx, CContentId(1, kExB)), 1);
+    EXPECT_EQ(reread.CountLinks(tx, CContentId(0, kExA)), 0);
+    EXPECT_EQ(reread.CountLinks(tx, CContentId(0, kExB)), 1);
 }
 
 // Regression: with a second Transcript element holding the same link, the
@@ -403,7 +403,7 @@ TEST_F(TranscriptLinksTest, FailedSaveKeepsOldFile)
                 return 0;
             return ENOSPC;
         });
-        EXPECT_TRUE(list.RemoveLink(CContentId(0, kTx), CContentId(1, kExA), Range(1, 1, 0, 4)));
+        EXPECT_TRUE(list.RemoveLink(CContentId(0, kTx), CContentId(0, kExA), Range(1, 1, 0, 4)));
         EXPECT_EQ(ReadText(path), before);
         EXPECT_FALSE(XErrGetCode().empty());
         EXPECT_TRUE(list.IsChanged());
@@ -411,7 +411,7 @@ TEST_F(TranscriptLinksTest, FailedSaveKeepsOldFile)
         EXPECT_EQ(ReadText(path), before);
         failWrites.reset();
     }
-    EXPECT_EQ(CTranscriptLinkList(path).CountLinks(CContentId(0, kTx), CContentId(1, kExA)), 0);
+    EXPECT_EQ(CTranscriptLinkList(path).CountLinks(CContentId(0, kTx), CContentId(0, kExA)), 0);
 }
 
 // A loaded list registers as sender of 11, 41, 9 and 39 where nobody has;
@@ -450,9 +450,9 @@ TEST_F(TranscriptLinksTest, InvalidListDoesNothing)
             CTranscriptLinkList list(path);
             EXPECT_FALSE(list.IsValid());
             EXPECT_FALSE(list.GetTranscriptLinks(kTx));
-            EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(1, kExA)), 0);
-            EXPECT_FALSE(list.RemoveLink(CContentId(0, kTx), CContentId(1, kExA), Range(1, 1, 0, 4)));
-            EXPECT_EQ(list.RemoveLinks(CContentId(0, kTx), CContentId(1, kExA)), 0);
+            EXPECT_EQ(list.CountLinks(CContentId(0, kTx), CContentId(0, kExA)), 0);
+            EXPECT_FALSE(list.RemoveLink(CContentId(0, kTx), CContentId(0, kExA), Range(1, 1, 0, 4)));
+            EXPECT_EQ(list.RemoveLinks(CContentId(0, kTx), CContentId(0, kExA)), 0);
             CTranscriptLinks set;
             EXPECT_FALSE(list.AddLinks(set));
             EXPECT_FALSE(list.Save());

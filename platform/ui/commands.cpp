@@ -27,6 +27,12 @@ std::map<int, std::vector<Accelerator>>& AcceleratorTables()
     return tables;
 }
 
+std::map<int, std::string>& StringTable()
+{
+    static std::map<int, std::string> table;
+    return table;
+}
+
 }  // namespace
 
 int CommandIdOfAction(const QAction* action)
@@ -163,6 +169,17 @@ const std::vector<Accelerator>* FindAcceleratorResource(int resourceId)
 {
     auto it = AcceleratorTables().find(resourceId);
     return it == AcceleratorTables().end() ? nullptr : &it->second;
+}
+
+void RegisterStringResource(int resourceId, std::string text)
+{
+    StringTable()[resourceId] = std::move(text);
+}
+
+const std::string* FindStringResource(int resourceId)
+{
+    auto it = StringTable().find(resourceId);
+    return it == StringTable().end() ? nullptr : &it->second;
 }
 
 void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, CCommandRouter& router)

@@ -111,6 +111,10 @@ const std::vector<MenuItem>* FindMenuResource(int resourceId);
 void RegisterAcceleratorResource(int resourceId, std::vector<Accelerator> keys);
 const std::vector<Accelerator>* FindAcceleratorResource(int resourceId);
 
+// String table entries by resource id (Windows-1252 texts).
+void RegisterStringResource(int resourceId, std::string text);
+const std::string* FindStringResource(int resourceId);
+
 // Fills the menu from the items; each submenu runs the update pass for its
 // commands before it opens.
 void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, CCommandRouter& router);

@@ -1,6 +1,7 @@
 #include "shell/appmanager.h"
 
 #include "platform/registry/registry_testing.h"
+#include "shell/tests/logwatch.h"
 #include "transcript/shellservices.h"
 #include "util/tests/settings_fixture.h"
 
@@ -112,10 +113,12 @@ TEST_F(AppManager, FailedRecentFilesWriteKeepsTheEarlierList)
     recent.Load();
     recent.Entries[0] = "/b/changed.ptz";
     recent.Entries[1] = "/b/changed2.ptz";
+    shelltest::LogWatch log;
     reg::testing::FailWriteStatementAfter(1);
     const bool saved = recent.Save();
     reg::testing::FailWriteStatementAfter(-1);
     EXPECT_FALSE(saved);
+    EXPECT_NE(log.Text().find("Failed to store the recent files"), std::string::npos);
     EXPECT_EQ(StoredRecent(1), "/b/one.ptz");
     EXPECT_EQ(StoredRecent(2), "/b/two.ptz");
 }

@@ -116,6 +116,48 @@ TEST_F(HyperLink, OpenTargetRefusesWhatIsNotAnAddressOrDocument)
     EXPECT_EQ(m_opened, (std::vector<std::string>{"HTTPS://example.org/", document}));
 }
 
+// The label shrinks to its text and keeps the edge or centre its
+// alignment names.
+TEST_F(HyperLink, FitToTextKeepsTheAlignedEdge)
+{
+    struct Row {
+        const char* name;
+        Qt::Alignment align;
+        bool keepsLeft, keepsRight, keepsTop, keepsCentre;
+    } rows[] = {
+        {"left, top", Qt::AlignLeft | Qt::AlignTop, true, false, true, false},
+        {"right", Qt::AlignRight | Qt::AlignTop, false, true, true, false},
+        {"centred both ways", Qt::AlignHCenter | Qt::AlignVCenter, false, false, false, true},
+    };
+    const QRect start(10, 10, 300, 60);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget parent;
+        CHyperLink* link = new CHyperLink(&parent);
+        link->setText("short");
+        link->setAlignment(row.align);
+        link->setGeometry(start);
+        link->Attach();
+        const QRect fitted = link->geometry();
+        EXPECT_LT(fitted.width(), start.width());
+        EXPECT_LT(fitted.height(), start.height());
+        EXPECT_GT(fitted.width(), 0);
+        if (row.keepsLeft) {
+            EXPECT_EQ(fitted.left(), start.left());
+        }
+        if (row.keepsRight) {
+            EXPECT_EQ(fitted.right(), start.right());
+        }
+        if (row.keepsTop) {
+            EXPECT_EQ(fitted.top(), start.top());
+        }
+        if (row.keepsCentre) {
+            EXPECT_NEAR(fitted.center().x(), start.center().x(), 1);
+            EXPECT_NEAR(fitted.center().y(), start.center().y(), 1);
+        }
+    }
+}
+
 TEST(HyperLinkErrors, TextsByCode)
 {
     EXPECT_EQ(CHyperLink::OpenErrorText(26), "Unable to open hyperlink:\n\nA sharing violation occurred. ");

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
+
+// Font sizes as the program's tests measure them; set before the suite's
+// application is made.
+[[maybe_unused]] const int g_dpi = setenv("QT_FONT_DPI", "96", 1);
 
 TEST(Placement, CenteredPositionKeepsTheCornerOnTheScreen)
 {

@@ -1,6 +1,7 @@
 #include "shell/txoptions.h"
 
 #include "platform/registry/registry_testing.h"
+#include "shell/tests/logwatch.h"
 #include "util/tests/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -125,10 +126,12 @@ TEST_F(WindowOptions, FailedSaveKeepsTheEarlierValues)
     tx.CopyCite = 1;
     for (int failAfter : {0, 1, 3}) {
         SCOPED_TRACE(failAfter);
+        shelltest::LogWatch log;
         reg::testing::FailWriteStatementAfter(failAfter);
         const bool saved = tx.Save();
         reg::testing::FailWriteStatementAfter(-1);
         EXPECT_FALSE(saved);
+        EXPECT_NE(log.Text().find("Failed to store the settings \"TranscriptOpt\""), std::string::npos);
         CTXOptions back;
         back.Load();
         EXPECT_EQ(back.DrawRules, 1);

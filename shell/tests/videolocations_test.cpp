@@ -1,6 +1,7 @@
 #include "shell/videolocations.h"
 
 #include "platform/fs/faultfs.h"
+#include "shell/tests/logwatch.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
@@ -91,6 +92,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         doc.SetLocation("{A}", "/old");
     }
     const std::string before = ReadAll(Path());
+    shelltest::LogWatch log;
     {
         platform::fs::FaultyFileSystem fs([](const platform::fs::Call& call) {
             return call.op == platform::fs::Op::Write ? platform::fs::Fault::Error(ENOSPC)
@@ -103,6 +105,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         // ...and its destructor's second attempt fails quietly too.
     }
     EXPECT_EQ(ReadAll(Path()), before);
+    EXPECT_NE(log.Text().find("Error writing the video locations"), std::string::npos);
 }
 
 TEST(VideoLocationsWriter, Conformance)

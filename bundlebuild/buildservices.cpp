@@ -1,0 +1,193 @@
+#include "bundlebuild/buildservices.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+
+#include <string>
+
+void RaiseNotInThisBuild(const char* what, const char* operation)
+{
+    const std::string text = std::string(what) + " is not available in this version.";
+    THROW_SD_EXCEPTION(kSDErrorGeneral, text.c_str(), operation);
+}
+
+// ---------------------------------------------------------------- events
+
+CBndCtrlEvent::CBndCtrlEvent(int32_t code, const CContentId& id) : CDrxEvent(kType, code), m_contentId(id) {}
+CBndCtrlEvent::~CBndCtrlEvent() = default;
+
+COCRUIEvent::COCRUIEvent(int32_t code) : CDrxEvent(kType, code) {}
+COCRUIEvent::~COCRUIEvent() = default;
+
+namespace cui {
+
+namespace {
+
+template <class T>
+std::unique_ptr<T>& Instance()
+{
+    static std::unique_ptr<T> instance;
+    return instance;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controllers
+
+CTxCtlr::~CTxCtlr() = default;
+
+CTxCtlr* CTxCtlr::GetInstance()
+{
+    std::unique_ptr<CTxCtlr>& instance = Instance<CTxCtlr>();
+    if (!instance) {
+        instance.reset(new CTxCtlr());
+        SDLOG_DEBUG("CTxCtlr Initialized");
+    }
+    return instance.get();
+}
+
+void CTxCtlr::DestroyInstance()
+{
+    Instance<CTxCtlr>().reset();
+}
+
+bool CTxCtlr::RemoveTranscript(const CContentId&)
+{
+    RaiseNotInThisBuild("Removing a transcript from the bundle", "cui::CTxCtlr::RemoveTranscript");
+}
+
+bool CTxCtlr::NotifyTranscriptChanged(const CContentId&)
+{
+    RaiseNotInThisBuild("Changing a bundle transcript", "cui::CTxCtlr::NotifyTranscriptChanged");
+}
+
+CTxImportUI::~CTxImportUI() = default;
+
+CTxImportUI* CTxImportUI::GetInstance()
+{
+    std::unique_ptr<CTxImportUI>& instance = Instance<CTxImportUI>();
+    if (!instance)
+        instance.reset(new CTxImportUI());
+    return instance.get();
+}
+
+void CTxImportUI::DestroyInstance()
+{
+    Instance<CTxImportUI>().reset();
+}
+
+bool CTxImportUI::AddTranscriptsToItem(int32_t, const CContentId&)
+{
+    RaiseNotInThisBuild("Updating a transcript from the transcript manager", "cui::CTxImportUI::AddTranscriptsToItem");
+}
+
+bool CTxImportUI::UpdateTranscriptFromFile(int32_t, const CContentId&)
+{
+    RaiseNotInThisBuild("Updating a transcript from a file", "cui::CTxImportUI::UpdateTranscriptFromFile");
+}
+
+}  // namespace cui
+
+// ---------------------------------------------------------------- save as
+
+CBundleSaveAsDlgEx::CBundleSaveAsDlgEx(int32_t format, const std::string& defaultName, QWidget*, bool)
+    : m_format(format), m_title(defaultName)
+{
+}
+
+int CBundleSaveAsDlgEx::DoModal()
+{
+    RaiseNotInThisBuild("Saving the bundle in another form", "CBundleSaveAsDlgEx::DoModal");
+}
+
+CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget*)
+    : m_format(format), m_path(defaultName)
+{
+}
+
+int CTranscriptSaveAsDlg::DoModal()
+{
+    RaiseNotInThisBuild("Saving a transcript in another form", "CTranscriptSaveAsDlg::DoModal");
+}
+
+CPubSaveAs::~CPubSaveAs() = default;
+
+CPubDocSaveAs::CPubDocSaveAs(const CContentId& id, int32_t kind) : m_id(id), m_kind(kind) {}
+CPubDocSaveAs::~CPubDocSaveAs() = default;
+
+bool CPubDocSaveAs::Execute(int32_t)
+{
+    RaiseNotInThisBuild("Saving a copy of a bundle document", "CPubDocSaveAs::Execute");
+}
+
+// ---------------------------------------------------------------- exporters
+
+CPubCaseExportBase::~CPubCaseExportBase() = default;
+
+void CPubCaseExportBase::SetProgressCallback(ExportProgressCallback callback, void* context)
+{
+    m_callback = callback;
+    m_context = context;
+}
+
+bool CPubCaseExportBase::Export(const std::string&, CPubBundle&, const CContentId&)
+{
+    RaiseNotInThisBuild(m_format, "CPubCaseExportBase::Export");
+}
+
+CPub4BundleExporter::CPub4BundleExporter() = default;
+CPub4BundleExporter::~CPub4BundleExporter() = default;
+
+bool CPub4BundleExporter::Export(const std::string&)
+{
+    RaiseNotInThisBuild("Saving the bundle in the older layout", "CPub4BundleExporter::Export");
+}
+
+bool CTXXMLExporter::Export(const CContentId&, const std::string&)
+{
+    RaiseNotInThisBuild("Exporting a bundle transcript as XML", "CTXXMLExporter::Export");
+}
+
+bool CTxRtfWriter::Write(const std::string&, const std::string&, const std::string&)
+{
+    RaiseNotInThisBuild("Saving a transcript as rich text", "CTxRtfWriter::Write");
+}
+
+CExportProgressDlg::CExportProgressDlg(QWidget*) {}
+CExportProgressDlg::~CExportProgressDlg() = default;
+
+int CExportProgressDlg::Callback(const char*, const char*, int32_t, void*)
+{
+    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::Callback");
+}
+
+void CExportProgressDlg::SetProgress(const std::string&, const std::string&, int32_t)
+{
+    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::SetProgress");
+}
+
+void CExportProgressDlg::Destroy() {}
+
+// ---------------------------------------------------------------- signatures
+
+CPubSignatureDlg::CPubSignatureDlg(const CContentId& id, int32_t, int32_t position, QWidget*, int32_t, int32_t,
+                                   int32_t)
+    : m_id(id), m_position(position)
+{
+}
+
+int CPubSignatureDlg::DoModal()
+{
+    RaiseNotInThisBuild("The electronic signature dialog", "CPubSignatureDlg::DoModal");
+}
+
+CSignatureDlg::CSignatureDlg(const std::string& contentIdOrPath, int32_t, int32_t index, QWidget*, int32_t,
+                             int32_t, int32_t)
+    : m_source(contentIdOrPath), m_index(index)
+{
+}
+
+int CSignatureDlg::DoModal()
+{
+    RaiseNotInThisBuild("The electronic signature dialog", "CSignatureDlg::DoModal");
+}

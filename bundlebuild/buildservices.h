@@ -1,0 +1,230 @@
+// What the main program uses of bundle building, import and export beyond
+// the parts this build carries (the summary record, the document reads,
+// unlocking, the recipients dialog): the transcript controller, the import
+// front end, the save-as dialogs, the exporters, the export progress and
+// the signature dialogs, and the events these controllers send.
+//
+// Each operation that would do work raises the application exception
+// (CSDException*, kSDErrorGeneral) whose text says what is not available
+// and whose details name the operation, so that a caller's catch shows the
+// user why nothing happened. The accessors and DestroyInstance calls that
+// start-up and shut-down make do no more than make and delete the objects.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "bundle/bundleevents.h"
+#include "util/eventbus.h"
+#include "util/oledate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CPubBundle;
+class CTXAuxData;
+class QWidget;
+
+// Throws CSDException* (kSDErrorGeneral): "<what> is not available in this
+// version." with the operation as details.
+[[noreturn]] void RaiseNotInThisBuild(const char* what, const char* operation);
+
+// ---------------------------------------------------------------- events
+
+// Transcript import and update steps (type 8600): 11, 12 removed, 16
+// inserted, 21 select and open (number -1: the first transcript), 28.
+class CBndCtrlEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 8600;
+    enum : int32_t { kCode11 = 11, kRemoved = 12, kInserted = 16, kSelectAndOpen = 21, kCode28 = 28 };
+
+    CBndCtrlEvent(int32_t code, const CContentId& id);
+    ~CBndCtrlEvent() override;
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    std::string strDisplayText;
+    COleDateTime date;
+
+private:
+    CContentId m_contentId;
+};
+
+// The OCR front end's event (type 9600); code 16 when an OCR run ends.
+class COCRUIEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 9600;
+    static constexpr int32_t kRunEnded = 16;
+
+    explicit COCRUIEvent(int32_t code);
+    ~COCRUIEvent() override;
+};
+
+namespace cui {
+
+// ---------------------------------------------------------------- controllers
+
+class CTxCtlr {
+public:
+    static CTxCtlr* GetInstance();
+    static void DestroyInstance();
+    virtual ~CTxCtlr();
+
+    bool RemoveTranscript(const CContentId& id);
+    bool NotifyTranscriptChanged(const CContentId& id);
+
+protected:
+    CTxCtlr() = default;
+};
+
+class CTxImportUI {
+public:
+    static CTxImportUI* GetInstance();
+    static void DestroyInstance();
+    virtual ~CTxImportUI();
+
+    bool AddTranscriptsToItem(int32_t flags, const CContentId& id);
+    bool UpdateTranscriptFromFile(int32_t flags, const CContentId& id);
+
+protected:
+    CTxImportUI() = default;
+};
+
+}  // namespace cui
+
+// ---------------------------------------------------------------- save as
+
+class CBundleSaveAsDlgEx {
+public:
+    CBundleSaveAsDlgEx(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList);
+    // Raises; on a build with the dialog: 1 (OK) with GetFormat 1-7 and the
+    // path and title.
+    int DoModal();
+    int32_t GetFormat() const { return m_format; }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetTitle() const { return m_title; }
+
+private:
+    int32_t m_format;
+    std::string m_path;
+    std::string m_title;
+};
+
+class CTranscriptSaveAsDlg {
+public:
+    CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget* parent);
+    int DoModal();
+    int32_t GetFormat() const { return m_format; }
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    int32_t m_format;
+    std::string m_path;
+};
+
+class CPubSaveAs {
+public:
+    virtual ~CPubSaveAs();
+    virtual bool Execute(int32_t flags) = 0;
+};
+
+// Save kinds: 0 portable exhibit, 1 native file, 2 image file.
+class CPubDocSaveAs : public CPubSaveAs {
+public:
+    CPubDocSaveAs(const CContentId& id, int32_t kind);
+    ~CPubDocSaveAs() override;
+    bool Execute(int32_t flags) override;
+
+private:
+    CContentId m_id;
+    int32_t m_kind;
+};
+
+// ---------------------------------------------------------------- exporters
+
+// Progress: (title, text, percent); a non-zero answer cancels.
+using ExportProgressCallback = int (*)(const char* title, const char* text, int32_t percent, void* context);
+
+class CPubCaseExportBase {
+public:
+    virtual ~CPubCaseExportBase();
+    void SetProgressCallback(ExportProgressCallback callback, void* context);
+    // The transcript's content id, or number -1 with an empty text for the
+    // whole bundle.
+    virtual bool Export(const std::string& targetPath, CPubBundle& bundle, const CContentId& id);
+
+protected:
+    explicit CPubCaseExportBase(const char* format) : m_format(format) {}
+
+private:
+    const char* m_format;
+    ExportProgressCallback m_callback = nullptr;
+    void* m_context = nullptr;
+};
+
+class CPubCaseExportPTF : public CPubCaseExportBase {
+public:
+    CPubCaseExportPTF() : CPubCaseExportBase("Exporting a case as PTF") {}
+};
+class CPubCaseExportSBF : public CPubCaseExportBase {
+public:
+    CPubCaseExportSBF() : CPubCaseExportBase("Exporting a case as SBF") {}
+};
+class CPubCaseExportMDB : public CPubCaseExportBase {
+public:
+    CPubCaseExportMDB() : CPubCaseExportBase("Exporting a case as a Sanction database") {}
+};
+class CPubCaseExportQEF : public CPubCaseExportBase {
+public:
+    CPubCaseExportQEF() : CPubCaseExportBase("Exporting a case as QEF") {}
+};
+
+class CPub4BundleExporter {
+public:
+    CPub4BundleExporter();
+    ~CPub4BundleExporter();
+    bool Export(const std::string& targetPath);
+};
+
+class CTXXMLExporter {
+public:
+    bool Export(const CContentId& id, const std::string& path);
+};
+
+class CTxRtfWriter {
+public:
+    static bool Write(const std::string& transcriptPath, const std::string& path, const std::string& title);
+};
+
+class CExportProgressDlg {
+public:
+    explicit CExportProgressDlg(QWidget* parent);
+    ~CExportProgressDlg();
+    // The progress callback of the exporters; context is the dialog.
+    static int Callback(const char* title, const char* text, int32_t percent, void* context);
+    void SetProgress(const std::string& title, const std::string& text, int32_t percent);
+    void Destroy();
+};
+
+// ---------------------------------------------------------------- signatures
+
+class CPubSignatureDlg {
+public:
+    CPubSignatureDlg(const CContentId& id, int32_t reserved, int32_t position, QWidget* parent, int32_t r2,
+                     int32_t r3, int32_t flag);
+    int DoModal();
+
+private:
+    CContentId m_id;
+    int32_t m_position;
+};
+
+class CSignatureDlg {
+public:
+    CSignatureDlg(const std::string& contentIdOrPath, int32_t reserved, int32_t index, QWidget* parent,
+                  int32_t r2, int32_t r3, int32_t flag);
+    int DoModal();
+
+private:
+    std::string m_source;
+    int32_t m_index;
+};

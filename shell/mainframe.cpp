@@ -1,0 +1,415 @@
+#include "shell/mainframe.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/profile.h"
+#include "platform/ui/wndmsg.h"
+#include "shell/tabwnd.h"
+#include "util/ui/dialoghelpers.h"
+#include "views/tabpage.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int kCloseAllCommand = 32771;
+constexpr int kCloseAllButThisCommand = 32772;
+
+bool PointOnScreen(int32_t x, int32_t y, int width, int height)
+{
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+void PutLE32(std::vector<uint8_t>& out, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+int32_t GetLE32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+}  // namespace
+
+CDisplayIC::CDisplayIC()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_size = screen->size();
+}
+
+std::vector<uint8_t> FrameRectBytes(const CFrameRect& rect)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t edge : {rect.left, rect.top, rect.right, rect.bottom})
+        PutLE32(bytes, edge);
+    return bytes;
+}
+
+std::optional<CFrameRect> FrameRectFromBytes(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() != 16)
+        return std::nullopt;
+    return CFrameRect{GetLE32(&bytes[0]), GetLE32(&bytes[4]), GetLE32(&bytes[8]), GetLE32(&bytes[12])};
+}
+
+// ---- placement ---------------------------------------------------------------
+
+template <class Base>
+void CPersistentFrameWnd<Base>::LoadPlacement(const std::string& section)
+{
+    m_nMaximizedRead = GetProfileInt(section, m_strMaximized, 0);
+    const std::optional<std::vector<uint8_t>> bytes = GetProfileBinary(section, m_strRect);
+    const std::optional<CFrameRect> stored = bytes ? FrameRectFromBytes(*bytes) : std::nullopt;
+    m_rect = stored.value_or(CFrameRect{});
+    // Less than 10 x 10 on the screen counts as nothing.
+    const CDisplayIC display;
+    const int32_t left = std::max(m_rect.left, 0);
+    const int32_t top = std::max(m_rect.top, 0);
+    const int32_t right = std::min(m_rect.right, display.HorizontalResolution());
+    const int32_t bottom = std::min(m_rect.bottom, display.VerticalResolution());
+    if (right - left < 10 || bottom - top < 10)
+        m_rect = CFrameRect{};
+}
+
+template <class Base>
+bool CPersistentFrameWnd<Base>::SavePlacement(const std::string& section)
+{
+    const bool maximized = WriteProfileInt(section, m_strMaximized, m_bMaximizedNow ? 1 : 0);
+    const bool rect = WriteProfileBinary(section, m_strRect, FrameRectBytes(m_rect));
+    return maximized && rect;
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::PreCreateWindow()
+{
+    LoadPlacement(m_strSection);
+    if (m_rect.Width() < 1 || m_rect.Height() < 1)
+        return;
+    const CDisplayIC display;
+    const int w = display.HorizontalResolution();
+    const int h = display.VerticalResolution();
+    if (PointOnScreen(m_rect.left, m_rect.top, w, h) && PointOnScreen(m_rect.right, m_rect.bottom, w, h))
+        this->setGeometry(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height());
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::StoreRect()
+{
+    m_bMaximizedNow = this->isMaximized();
+    if (this->isMaximized() || this->isMinimized() || this->isFullScreen())
+        return;
+    const QRect g = this->geometry();
+    m_rect = CFrameRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::moveEvent(QMoveEvent* event)
+{
+    Base::moveEvent(event);
+    StoreRect();
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::resizeEvent(QResizeEvent* event)
+{
+    Base::resizeEvent(event);
+    StoreRect();
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::closeEvent(QCloseEvent* event)
+{
+    Base::closeEvent(event);
+    SaveOnDestroy();
+}
+
+template <class Base>
+void CPersistentFrameWnd<Base>::SaveOnDestroy()
+{
+    if (m_bSaved)
+        return;
+    m_bSaved = true;
+    SavePlacement(m_strSection);
+}
+
+template class CPersistentFrameWnd<CFrameWnd>;
+
+// ---- the frame base ----------------------------------------------------------
+
+QV_BEGIN_MESSAGE_MAP(CBasePubMainFrm, CFrameWnd)
+    QV_ON_COMMAND(kCloseAllCommand, CloseAllPages)
+    QV_ON_COMMAND(kCloseAllButThisCommand, CloseAllButThis)
+    QV_ON_UPDATE_COMMAND(33058, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33019, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33018, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33017, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33020, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33037, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33021, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33023, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33022, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33062, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33063, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(33068, 33071, OnUpdateCatchAll)
+QV_END_MESSAGE_MAP()
+
+CBasePubMainFrm::CBasePubMainFrm()
+{
+    RegisterTabMenuResource();
+    Subscribe(COpenPaneItemEvent::kType, COpenPaneItemEvent::kCode);
+}
+
+CBasePubMainFrm::~CBasePubMainFrm()
+{
+    SaveOnDestroy();
+    UnregisterAll();
+    UnsubscribeAll();
+}
+
+bool CBasePubMainFrm::CreateFrame()
+{
+    PreCreateWindow();
+    return CreateWnd();
+}
+
+int CBasePubMainFrm::OnCreateFrame()
+{
+    m_pStatusBar = new QStatusBar(this);
+    SetControlId(m_pStatusBar, kStatusBarId);
+    setStatusBar(m_pStatusBar);
+
+    // The navigation pane: docked left, no caption, never floating.
+    m_pNavigationDock = new QDockWidget(this);
+    m_pNavigationDock->setObjectName(QStringLiteral("DockingPane59648"));
+    SetControlId(m_pNavigationDock, kNavigationPaneId);
+    m_pNavigationDock->setTitleBarWidget(new QWidget(m_pNavigationDock));
+    m_pNavigationDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pNavigationDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_pNavigationDock->setMinimumWidth(CNavigationPane::kMinimizedWidth);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pNavigationDock);
+    resizeDocks({m_pNavigationDock}, {200}, Qt::Horizontal);
+    QObject::connect(m_pNavigationDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            OnDockingPaneNotify(1, m_pNavigationDock);
+    });
+
+    if (const std::optional<std::vector<uint8_t>> layout = GetProfileBinary("", "NormalLayout"))
+        restoreState(QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
+
+    CreateTabClient();
+
+    const int menu = GetMenuResourceId();
+    for (QShortcut* shortcut : InstallAccelerators(this, menu, Router()))
+        m_shortcuts.push_back(shortcut);
+    m_nFrameMenu = menu;
+    UpdateTitle();
+    return 0;
+}
+
+void CBasePubMainFrm::CreateTabClient()
+{
+    m_pTabClient = new CQvTabWnd(false, this);
+    setCentralWidget(m_pTabClient);
+    m_pTabClient->SetWorkspaceFlags(0x27);
+}
+
+CTabPageWnd* CBasePubMainFrm::GetActivePage() const
+{
+    return m_pTabClient != nullptr ? dynamic_cast<CTabPageWnd*>(m_pTabClient->GetActiveChild()) : nullptr;
+}
+
+std::vector<CCmdTarget*> CBasePubMainFrm::GetCommandRoute()
+{
+    std::vector<CCmdTarget*> route;
+    for (CToolBar* bar : CommandBars())
+        route.push_back(bar);
+    if (m_pNavigationPane)
+        route.push_back(m_pNavigationPane.data());
+    if (m_pTabClient != nullptr)
+        if (CWindow* active = m_pTabClient->GetActiveChild())
+            route.push_back(active);
+    route.push_back(this);
+    return route;
+}
+
+bool CBasePubMainFrm::OnCommand(int id)
+{
+    if (m_pTabClient != nullptr)
+        if (CWindow* active = m_pTabClient->GetActiveChild())
+            if (SendMessage(active, WM_COMMAND, id, 0))
+                return true;
+    if (id < SC_FIRST)
+        return false;
+    switch (id) {
+    case SC_CLOSE:
+        close();
+        break;
+    case SC_MINIMIZE:
+        showMinimized();
+        break;
+    case SC_MAXIMIZE:
+        showMaximized();
+        break;
+    case SC_RESTORE:
+        showNormal();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CBasePubMainFrm::OnUpdateCatchAll(CCmdUI& ui)
+{
+    SDLogPPDebugF("OnUpdateCatchAll - ID: %d\n", ui.Id());
+    ui.Enable(false);
+}
+
+CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId& id, int32_t dataType) const
+{
+    SDLogPPDebug("CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId&, CPubDataTypes::DataType)");
+    if (!CPubDataTypes::IsValid(dataType)) {
+        SDLogPPDebugF("Unable to process page of type %d", dataType);
+        return nullptr;
+    }
+    const bool document = dataType == CPubDataTypes::Document;
+    if (m_pTabClient != nullptr)
+        for (CWindow* child : m_pTabClient->Children()) {
+            auto* page = dynamic_cast<CTabPageWnd*>(child);
+            if (page != nullptr && page->IsDocumentPage() == document && page->GetContentIdText() == id.GetIdText()) {
+                SDLogPPDebugF("Found page of type %d, id %d", document ? 1 : 0, id.GetNumber());
+                return page;
+            }
+        }
+    SDLogPPDebugF("Unable to find page of type %d, id %d", document ? 1 : 0, id.GetNumber());
+    return nullptr;
+}
+
+CTabPageWnd* CBasePubMainFrm::FindExistingPage(const std::type_info& pageClass, const CContentId& id) const
+{
+    if (m_pTabClient == nullptr)
+        return nullptr;
+    for (CWindow* child : m_pTabClient->Children()) {
+        auto* page = dynamic_cast<CTabPageWnd*>(child);
+        if (page != nullptr && typeid(*page) == pageClass && page->GetContentIdText() == id.GetIdText())
+            return page;
+    }
+    return nullptr;
+}
+
+bool CBasePubMainFrm::CreateTabPage(CTabPageWnd* page, int resourceId, int menuId, int acceleratorId)
+{
+    page->SetSharedMenu(menuId, acceleratorId);
+    if (!page->LoadFrame(resourceId, m_pTabClient))
+        return false;
+    // The string resource's second field names the page until it says
+    // otherwise.
+    std::string title;
+    if (const std::string* text = FindStringResource(resourceId)) {
+        const size_t first = text->find('\n');
+        if (first != std::string::npos)
+            title = text->substr(first + 1, text->find('\n', first + 1) - first - 1);
+    }
+    page->SetFrameTitle(title);
+    page->InitialUpdateFrame();
+    return true;
+}
+
+bool CBasePubMainFrm::OpenContent(CTabPageWnd* page)
+{
+    if (page == nullptr)
+        return false;
+    try {
+        if (CreateTabPage(page, page->GetIconId(), m_nFrameMenu, 0)) {
+            page->SetFrameTitle(page->GetTitle());
+            page->InitialUpdateFrame();
+            return true;
+        }
+    } catch (CSDException* e) {
+        if (m_pTabClient != nullptr && m_pTabClient->HasChild(page))
+            page->DestroyWindow();
+        else
+            delete page;
+        SDShowReport(e->GetError(), kSDMessageBoxOK);
+        e->Delete();
+        return false;
+    }
+    delete page;
+    SDShowReport("Could not open content file.", kSDMessageBoxOK);
+    return false;
+}
+
+void CBasePubMainFrm::CloseAllPages()
+{
+    if (m_pTabClient == nullptr)
+        return;
+    CWindow* start = m_pTabClient->GetActiveChild();
+    m_pTabClient->MDINext();
+    // Each child is handled once; the bound holds should one close others.
+    for (size_t left = m_pTabClient->Children().size(); left > 0; --left) {
+        CWindow* active = m_pTabClient->GetActiveChild();
+        if (active == nullptr)
+            break;
+        auto* page = dynamic_cast<CTabPageWnd*>(active);
+        // A child that stays after its close request is passed over too.
+        if ((page != nullptr && !page->CanClose()) || !m_pTabClient->CloseChild(active))
+            m_pTabClient->MDINext();
+        if (active == start)
+            break;
+    }
+}
+
+void CBasePubMainFrm::CloseAllButThis()
+{
+    if (m_pTabClient == nullptr)
+        return;
+    CWindow* keep = m_pTabClient->GetWorkspace()->GetItemUnderMouse();
+    if (keep == nullptr || !m_pTabClient->HasChild(keep))
+        return;
+    m_pTabClient->ActivateChild(keep);
+    m_pTabClient->MDINext();
+    // Every other child is handled once: closed, or passed over.
+    size_t left = m_pTabClient->Children().size();
+    while (left-- > 0) {
+        CWindow* active = m_pTabClient->GetActiveChild();
+        if (active == nullptr || active == keep)
+            break;
+        auto* page = dynamic_cast<CTabPageWnd*>(active);
+        if ((page != nullptr && !page->CanClose()) || !m_pTabClient->CloseChild(active))
+            m_pTabClient->MDINext();
+    }
+}
+
+void CBasePubMainFrm::ResizeNavigationDock(int width)
+{
+    if (m_pNavigationDock != nullptr)
+        resizeDocks({m_pNavigationDock}, {width}, Qt::Horizontal);
+}
+
+void CBasePubMainFrm::OnNavPaneMinimize(int width)
+{
+    if (m_pNavigationDock == nullptr)
+        return;
+    m_nSavedNavigationWidth = m_pNavigationDock->width();
+    ResizeNavigationDock(width);
+}
+
+void CBasePubMainFrm::OnNavPaneRestore()
+{
+    ResizeNavigationDock(m_nSavedNavigationWidth != 0 ? m_nSavedNavigationWidth : kDefaultRestoreWidth);
+    m_nSavedNavigationWidth = 0;
+}
+
+void CBasePubMainFrm::OnNavPanelActivated(CNavigationPanePanel& panel)
+{
+    CNavPanelActivatedEvent event(panel);
+    Fire(&event);
+}

@@ -1,0 +1,93 @@
+// The tabbed client of the main frame: one tab per child window (the tab
+// pages), one child shown at a time.
+//
+// Z-order is activation order: the active child is first, the one active
+// before it second, and so on; a new child joins first and becomes active.
+// MDINext puts the active child last and activates the new first one. When
+// the active child goes, the first child left becomes active.
+//
+// Children hear of activation through WM_MDIACTIVATE (wParam 1 when this
+// child became active, 0 when it stopped being active) and of a close
+// request through WM_CLOSE; a child whose map has no WM_CLOSE handler is
+// closed at once. The tab text is the child's window title.
+//
+// A right-button press on the tab row remembers the tab under the mouse
+// (none outside every tab) and, over a tab, opens menu 131 ("Close All",
+// "Close All But This"), unless the client's context menu is off.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/window.h"
+
+#include <QPointer>
+#include <QTabBar>
+
+#include <vector>
+
+class QStackedWidget;
+
+class CQvTabWnd : public CWnd {
+public:
+    static constexpr int kTabMenuId = 131;
+    static constexpr int kCloseAllCommand = 32771;
+    static constexpr int kCloseAllButThisCommand = 32772;
+
+    // The tab row: remembers the tab under the last right-button press.
+    class CQvSingleWorkspace : public QTabBar {
+    public:
+        explicit CQvSingleWorkspace(CQvTabWnd* client);
+        CWindow* GetItemUnderMouse() const;
+        bool m_bContextMenuOff = false;
+
+    protected:
+        void mousePressEvent(QMouseEvent* event) override;
+
+    private:
+        CQvTabWnd* m_client;
+        QPointer<QWidget> m_itemUnderMouse;
+    };
+
+    explicit CQvTabWnd(bool contextMenuOff = false, QWidget* parent = nullptr);
+    ~CQvTabWnd() override;
+
+    // The child joins first in z-order, gets a tab and becomes active.
+    void AddChild(CWindow* child);
+    // Makes the child active and first in z-order (nothing when it is).
+    void ActivateChild(CWindow* child);
+    void MDINext();
+    // Asks the child to close (WM_CLOSE); true when it went.
+    bool CloseChild(CWindow* child);
+    // The child's window is going: takes it out; the first child left
+    // becomes active when it was the active one.
+    void RemoveChild(CWindow* child);
+
+    CWindow* GetActiveChild() const { return m_children.empty() ? nullptr : m_children.front(); }
+    // Top of the z-order first.
+    const std::vector<CWindow*>& Children() const { return m_children; }
+    bool HasChild(const CWindow* child) const;
+
+    CQvSingleWorkspace* GetWorkspace() const { return m_workspace; }
+    void SetWorkspaceFlags(int flags) { m_nWorkspaceFlags = flags; }
+    int GetWorkspaceFlags() const { return m_nWorkspaceFlags; }
+
+    // The tab's text follows the child's title.
+    void UpdateTabText(CWindow* child);
+
+protected:
+    void OnPaint(QPainter& painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int TabOf(const CWindow* child) const;
+    void ShowActive();
+
+    CQvSingleWorkspace* m_workspace;
+    QStackedWidget* m_stack;
+    std::vector<CWindow*> m_children;
+    int m_nWorkspaceFlags = 0;
+    bool m_bSyncing = false;
+};
+
+// Registers the tab row's context menu (resource 131).
+void RegisterTabMenuResource();

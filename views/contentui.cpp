@@ -1,0 +1,109 @@
+#include "views/contentui.h"
+
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string IBaseContentDisplayRequest::GetContentFilePath()
+{
+    return CBundleManager::GetInstance()->GetExhibitFilePath(GetContentId());
+}
+
+std::string IBaseContentDisplayRequest::GetSearchFilesFolder()
+{
+    return CBundleManager::GetInstance()->GetWorkingFolder() + "\\SearchFiles";
+}
+
+CContentUI::CContentUI() = default;
+
+CContentUI::~CContentUI() = default;
+
+const CContentId& CContentUI::GetContentId() const
+{
+    static const CContentId none;
+    return m_pContentCtrl ? m_pContentCtrl->GetContentId() : none;
+}
+
+void CContentUI::SetContentCtrl(std::unique_ptr<IContentCtrl> ctrl)
+{
+    m_pContentCtrl = std::move(ctrl);
+}
+
+int32_t CContentUI::GetControllerDataType() const
+{
+    return m_pContentCtrl ? m_pContentCtrl->GetDataType() : -1;
+}
+
+int32_t CContentUI::GetContentDataType() const
+{
+    // The id carries no type of its own: the content's type is its
+    // controller's.
+    return GetControllerDataType();
+}
+
+void CContentUI::Open(const std::string& path, const std::string& /*title*/)
+{
+    int error = ENOENT;
+    if (!path.empty()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            // A folder opens for reading too, but it is no content file.
+            struct stat st {};
+            const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+            ::close(fd);
+            if (regular)
+                return;
+            error = EISDIR;
+        } else {
+            error = errno;
+        }
+    }
+    throw new CPubContentOpenException(GetContentId().GetNumber(), GetContentDataType(),
+                                       static_cast<int32_t>(ContentOpenReasonFromErrno(error)));
+}
+
+CDocumentContentCtrl::CDocumentContentCtrl(CContentUI* owner) : IContentCtrl(owner, CPubDataTypes::Document)
+{
+    Subscribe(DrxEventType::kOptionsController, 37);
+}
+
+CDocumentContentCtrl::~CDocumentContentCtrl() = default;
+
+void CDocumentContentCtrl::Open(CContentId id, const std::string& title)
+{
+    SDLogPPDebug("CDocumentContentCtrl::Open(CContentId, const char*)");
+    m_contentId = std::move(id);
+    std::string path;
+    if (m_nDataType == CPubDataTypes::Document)
+        path = CBundleManager::GetInstance()->GetExhibitFilePath(m_contentId);
+    m_pOwner->Open(path, title);
+}
+
+void CDocumentContentCtrl::OnProperties()
+{
+    THROW_SD_EXCEPTION(kSDErrorGeneral, "The document properties are not available in this version.", nullptr);
+}
+
+bool CDocumentContentCtrl::OnSaveAsPex()
+{
+    THROW_SD_EXCEPTION(kSDErrorGeneral, "Saving a document is not available in this version.", nullptr);
+}
+
+bool CDocumentContentCtrl::OnSaveAsNative()
+{
+    return OnSaveAsPex();
+}
+
+bool CDocumentContentCtrl::OnSaveAsImage()
+{
+    return OnSaveAsPex();
+}
+
+void CDocumentContentCtrl::Consume(CDrxEvent*)
+{
+    SDLogPPDebug("CDocumentContentCtrl::Consume(CDrxEvent*)");
+}
