@@ -1,13 +1,15 @@
-// Start-up's links to the other parts of the shell: the application manager
-// and the options controller are the shell's own; the transcript
-// operations and bundle-building controllers have nothing to end yet, and
-// the frame is a plain frame that opens a bundle package into a list of its
-// transcripts until the viewer's main frame comes.
+// Start-up's links to the other parts of the program: the application
+// manager and the options controller are the shell's own, the document
+// controllers bundle building's; the transcript operations controller has
+// nothing to end yet, and the frame is a plain frame that opens a bundle
+// package into a list of its transcripts until the viewer's main frame
+// comes.
 #include "shell/appservices.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
+#include "bundlebuild/docctlr.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
@@ -60,9 +62,18 @@ void StopOptionsController()
 {
     COptionsController::DestroyInstance();
 }
+// The transcript operations controller comes with the transcript windows.
 void StopTxOpsController() {}
-void StopDocUIController() {}
-void StopDocController() {}
+
+void StopDocUIController()
+{
+    cui::CPubDocUIController::DestroyInstance();
+}
+
+void StopDocController()
+{
+    cui::CPubDocController::DestroyInstance();
+}
 
 std::unique_ptr<QWidget> CreateViewerMainFrame()
 {
