@@ -149,9 +149,12 @@ void CTranscriptUI::DrawPageSignatures(QPainter& dc, const CTranscriptPage& page
 
     std::unique_ptr<CSigBmp> seal;
     bool sealLoaded = false;
+    // Every unplaced signature goes to the same spot of this page.
+    const TXSignatureSpot unplaced = ResolveSignatureSpot(TXSignaturePlacement{}, defaultPage, page);
     for (int i = 0; i < int(m_pAuxData->SignatureCount); ++i) {
         const TXSignaturePlacement placement = ReadSignaturePlacement(*m_pAuxData, i);
-        const TXSignatureSpot spot = ResolveSignatureSpot(placement, defaultPage, page);
+        const TXSignatureSpot spot =
+            placement.placed ? ResolveSignatureSpot(placement, defaultPage, page) : unplaced;
         if (spot.placed)
             minLine = std::max(spot.line, kMinSealLine);
         if (spot.page != pageIndex || !SignatureShownSafely(i))

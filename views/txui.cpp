@@ -19,7 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -37,7 +37,7 @@ CTranscriptUI::PrintHandlerFactory& PrintFactory()
 
 QCursor LoadCursorResource(int id, Qt::CursorShape fallback)
 {
-    const QPixmap picture(QStringLiteral(":/cursors/%1.png").arg(id));
+    const QPixmap picture(QStringLiteral(":/quorant/cursors/%1.png").arg(id));
     if (picture.isNull())
         return QCursor(fallback);
     return QCursor(picture);
@@ -66,8 +66,7 @@ QString RowText(const char* text, int count)
 
 int DigitCount(int value)
 {
-    char buffer[16];
-    return std::snprintf(buffer, sizeof buffer, "%d", value);
+    return int(std::to_string(value).size());
 }
 
 }  // namespace
@@ -232,6 +231,14 @@ void CTranscriptUI::DestroyWindow()
     m_frameValid = false;
 }
 
+void CTranscriptUI::OnWindowGone()
+{
+    m_window = nullptr;
+    m_frame = QImage();
+    m_frameValid = false;
+    m_captured = false;
+}
+
 void CTranscriptUI::Destroy()
 {
     DestroyWindow();
@@ -372,7 +379,7 @@ QColor CTranscriptUI::GetRuleColor(int)
 
 QImage CTranscriptUI::LoadBitmapResource(int id)
 {
-    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(id));
+    return QImage(QStringLiteral(":/quorant/bitmaps/%1.png").arg(id));
 }
 
 void CTranscriptUI::GetVisiblePageNumbers(int& first, int& last) const
@@ -409,11 +416,11 @@ void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
         m_frameValid = false;
     }
     if (!m_frameValid) {
-        // Valid from here on even when a hook fails, so that a failing paint
-        // is not repeated on every expose.
-        m_frameValid = true;
+        // A hook that throws leaves the frame invalid: the next expose
+        // renders again, and the window reports the failure only once.
         QPainter frame(&m_frame);
         OnDraw(frame);
+        m_frameValid = true;
     }
     painter.drawImage(0, 0, m_frame);
 }
@@ -454,6 +461,7 @@ void CTranscriptUI::OnDraw(QPainter& dc)
 void CTranscriptUI::RenderPages(QPainter& dc, int right, int bottom, int& first, int& last, const TXTextMetrics& tm)
 {
     const CTranscriptRange selection(m_anchor, m_active);
+    m_rulePage = -1;
     OnBeginRender();
     dc.setBackgroundMode(Qt::TransparentMode);
     int y = -m_nTopOffset;
@@ -577,8 +585,7 @@ void CTranscriptUI::DrawLine(QPainter& dc, int right, int bottom, const TXTextMe
     }
 
     // Line number (and a timestamp in the margin).
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", int(line.bLineNumber));
+    const std::string number = std::to_string(int(line.bLineNumber));
     const QColor numberColour = (page.dwPageFlags & TXPAGE_NO_LINE_NUMBERS) ? kGreyNumberColour : textColour;
     dc.setFont(m_normalFont);
     bool numberDrawn = DrawLineNumber(dc, pageIndex, line.bLineNumber, number, stampText, y, tm);
@@ -586,8 +593,8 @@ void CTranscriptUI::DrawLine(QPainter& dc, int right, int bottom, const TXTextMe
         dc.setPen(numberColour);
         if (timestamps && !ownRow && !stamp.empty())
             dc.drawText(W / 2 - S, y + tm.tmAscent, RowText(stamp.data(), int(stamp.size())));
-        const int n = int(std::strlen(number));
-        dc.drawText(L - S - W * n - W / 2, y + tm.tmAscent, QString::fromLatin1(number));
+        const int n = int(number.size());
+        dc.drawText(L - S - W * n - W / 2, y + tm.tmAscent, QString::fromStdString(number));
     }
 
     // Font by the bolding code.
@@ -642,7 +649,14 @@ void CTranscriptUI::DrawLine(QPainter& dc, int right, int bottom, const TXTextMe
 void CTranscriptUI::DrawRule(QPainter& dc, uint32_t page, int, int, int y, const TXTextMetrics& tm, int right,
                              const CNumberedLine&, int, int, bool)
 {
-    if (m_options->DrawRules == 0 || PageHasSignature(page))
+    if (m_options->DrawRules == 0)
+        return;
+    // Asked once per page and frame: a transcript may claim many signatures.
+    if (m_rulePage != int64_t(page)) {
+        m_rulePage = int64_t(page);
+        m_rulePageSigned = PageHasSignature(page);
+    }
+    if (m_rulePageSigned)
         return;
     dc.save();
     dc.setPen(QPen(GetRuleColor(0), 1));

@@ -198,7 +198,8 @@ public:
     }
     virtual void OnDraw(QPainter& dc);
     virtual void OnBeginRender() {}
-    // A picture of the program's resources by id; null image when missing.
+    // A picture of the program's resources by id (":/quorant/bitmaps/<id>.png");
+    // a null image when missing. The cursors are ":/quorant/cursors/<id>.png".
     virtual QImage LoadBitmapResource(int id);
     virtual bool OnClickSignature(int x, int y);
     virtual void OnLButtonDown(int x, int y, int keys);
@@ -357,6 +358,30 @@ public:
     void InvertSelection(const CTranscriptRange& range);
     void OnTimer(int id);
 
+    // Rows and timestamp rows of every page, read in one pass per
+    // transcript (again when the transcript's state is read anew or its page
+    // count changes), so sizing and scrolling never decode pages again.
+    struct NavPageRows {
+        uint16_t rows = 0;
+        uint16_t timestampRows = 0;
+    };
+    const std::vector<NavPageRows>& GetPageRowCounts();
+    // A page's height from those counts; 0 past the last page.
+    int GetCachedPageHeight(uint32_t pageIndex);
+    // Sets the top page and offset; OnPageChanged hears of a new page (of
+    // any page when notify).
+    void SetTopPair(uint32_t page, int offset, bool notify);
+    // Sets the vertical bar and tells OnVScrollChanged.
+    void SetScrollPosition(int position, int flag);
+    // The page at the view's top, counting a top offset at the end of its
+    // page as the next page (pixel steps leave the top there at the start
+    // of the last page).
+    uint32_t GetVisibleTopPage();
+
+    std::vector<NavPageRows> m_navPageRows;
+    const CTXFile* m_navRowsOf = nullptr;
+    const CTXAuxData* m_navRowsAux = nullptr;
+
 protected:
     friend class CTranscriptWnd;
 
@@ -377,6 +402,8 @@ protected:
     void ReadTranscriptState();
     // Deletes the window only.
     void DestroyWindow();
+    // The window was deleted by someone else (its parent went first).
+    void OnWindowGone();
     void FillSignatureCache();
 
     // Members, in the control's order.
@@ -415,6 +442,10 @@ protected:
     QFont m_boldFont;
     QCursor m_marginCursor;
     QCursor m_signatureCursor;
+
+    // DrawRule's answer of PageHasSignature for one page of the frame.
+    int64_t m_rulePage = -1;
+    bool m_rulePageSigned = false;
 
     // The frame and whether it shows the current state.
     QImage m_frame;

@@ -72,7 +72,13 @@ CTranscriptWnd::CTranscriptWnd(CTranscriptUI* control, QWidget* parent) : TWnd(p
     }
 }
 
-CTranscriptWnd::~CTranscriptWnd() = default;
+CTranscriptWnd::~CTranscriptWnd()
+{
+    // Deleted with its parent while the control lives on: the control
+    // forgets it.
+    if (m_control)
+        m_control->OnWindowGone();
+}
 
 void CTranscriptWnd::Detach()
 {

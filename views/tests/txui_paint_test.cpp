@@ -2,13 +2,16 @@
 // metrics, page geometry, and pixels sampled from rendered frames.
 #include "views/txui.h"
 
+#include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
+#include "platform/ui/tests/reporthook.h"
 #include "transcript/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 #include "transcript/txpage.h"
 #include "shell/txoptions.h"
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QPainter>
 #include <QWidget>
@@ -60,6 +63,12 @@ public:
     }
     void OnVisiblePagesChanged() override { ++visibleChanges; }
     void OnVScroll(QWidget*, int, int code, int) override { scrollCodes.push_back(code); }
+    void OnAfterDraw(QPainter&, const TXTextMetrics&) override
+    {
+        ++draws;
+        if (drawFails)
+            throw new CSDException(kSDErrorGeneral, "The page cannot be drawn.", nullptr, __FILE__, __LINE__);
+    }
     QImage LoadBitmapResource(int id) override
     {
         if (id != 744 || !withSeal)
@@ -76,6 +85,8 @@ public:
     int visibleChanges = 0;
     std::vector<int> clicked;
     std::vector<int> scrollCodes;
+    bool drawFails = false;
+    int draws = 0;
 };
 
 // Dark pixels (grey below 128) in a rectangle of the frame.
@@ -286,7 +297,18 @@ TEST_F(TXPaintTest, RowsOfALineWithLineFeeds)
     EXPECT_EQ(Ink(frame, numbers.translated(0, H())), 0);
     EXPECT_EQ(Ink(frame, numbers.translated(0, 2 * H())), 0);
     EXPECT_GT(Ink(frame, numbers.translated(0, 3 * H())), 0);
-    (void)control;
+
+    // A bold label applies to the line's first row only.
+    qvtest::CMemoryTXFile labelled;
+    labelled.AddPage(1).AddLine(1, "Q. one\nQ. two")->SetFlags(SPEECH_QUESTION | SPEECH_QA_START);
+    control.SetTranscript(&labelled, nullptr);
+    options->Bolding = 3;
+    const QImage plain = Paint();
+    options->Bolding = 5;
+    const QImage bold = Paint();
+    const QRect label(TextX(), 0, 2 * W(), H());
+    EXPECT_GT(Ink(bold, label), Ink(plain, label));
+    EXPECT_EQ(Ink(bold, label.translated(0, H())), Ink(plain, label.translated(0, H())));
 }
 
 TEST_F(TXPaintTest, BoldingCodesTable)
@@ -521,6 +543,44 @@ TEST_F(TXPaintTest, WheelNotchesBecomeLineSteps)
     control.HandleWheel(-60);   // half a notch back (a fine wheel): one row down
     control.HandleWheel(-30);
     EXPECT_EQ(control.scrollCodes, (std::vector<int>{SB_LINEUP, SB_LINEUP, SB_LINEDOWN}));
+}
+
+TEST_F(TXPaintTest, AFailingPaintIsReportedOnce)
+{
+    AddTextPage(1, 3);
+    TestUI& control = Open();
+    CReportRecorder reports;
+    control.drawFails = true;
+    Paint();
+    Paint();
+    control.GetClientWidget()->grab();  // an expose renders again
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.draws, 3);
+    EXPECT_EQ(reports.texts, (std::vector<std::string>{"The page cannot be drawn."}));
+
+    // Once painting works the frame is shown without rendering again.
+    control.drawFails = false;
+    Paint();
+    control.GetClientWidget()->grab();
+    EXPECT_EQ(control.draws, 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.texts.size(), 1u);
+}
+
+TEST_F(TXPaintTest, TheWindowMayGoWithItsParentFirst)
+{
+    AddTextPage(1, 3);
+    auto owner = std::make_unique<QWidget>();
+    ui = std::make_unique<TestUI>(options);
+    ui->Create(owner.get(), &file, "", QRect(0, 0, 300, 200), 0, 0, 0);
+    ASSERT_NE(ui->GetWindowHandle(), nullptr);
+    owner.reset();
+    EXPECT_EQ(ui->GetWindowHandle(), nullptr);
+    EXPECT_TRUE(ui->GetClientSize().isEmpty());
+    ui->Invalidate(true);
+    ui->SetZoom(150);
+    ui.reset();  // gives the transcript back, deletes no window twice
+    EXPECT_EQ(manager.closed.size(), 1u);
 }
 
 }  // namespace
