@@ -37,7 +37,7 @@ CTranscriptUI::PrintHandlerFactory& PrintFactory()
 
 QCursor LoadCursorResource(int id, Qt::CursorShape fallback)
 {
-    const QPixmap picture(QStringLiteral(":/quorant/cursors/%1.png").arg(id));
+    const QPixmap picture(QStringLiteral(":/cursors/%1.png").arg(id));
     if (picture.isNull())
         return QCursor(fallback);
     return QCursor(picture);
@@ -379,7 +379,7 @@ QColor CTranscriptUI::GetRuleColor(int)
 
 QImage CTranscriptUI::LoadBitmapResource(int id)
 {
-    return QImage(QStringLiteral(":/quorant/bitmaps/%1.png").arg(id));
+    return QImage(QStringLiteral(":/bitmaps/%1.png").arg(id));
 }
 
 void CTranscriptUI::GetVisiblePageNumbers(int& first, int& last) const

@@ -198,8 +198,8 @@ public:
     }
     virtual void OnDraw(QPainter& dc);
     virtual void OnBeginRender() {}
-    // A picture of the program's resources by id (":/quorant/bitmaps/<id>.png");
-    // a null image when missing. The cursors are ":/quorant/cursors/<id>.png".
+    // A picture of the program's resources by id (":/bitmaps/<id>.png");
+    // a null image when missing. The cursors are ":/cursors/<id>.png".
     virtual QImage LoadBitmapResource(int id);
     virtual bool OnClickSignature(int x, int y);
     virtual void OnLButtonDown(int x, int y, int keys);
