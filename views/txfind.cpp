@@ -139,6 +139,18 @@ CTranscriptPoint EndPoint(const Joined& j, const std::deque<RowRec>& win, size_t
     return {};
 }
 
+// The match at `pos` of the joined rows, accepted on the current row.
+TxFindMatch MakeMatch(const Joined& j, const std::deque<RowRec>& win, size_t pos, size_t m,
+                      const std::vector<size_t>& lens, const RowRec& cur)
+{
+    TxFindMatch match;
+    match.range = CTranscriptRange(StartPoint(j, win, win.size(), pos, lens),
+                                   EndPoint(j, win, win.size(), pos + m, lens));
+    match.page = cur.page;
+    match.line = cur.line;
+    return match;
+}
+
 std::optional<TxFindMatch> FindForwards(RowWalker& walk, const std::string& pat, uint32_t startPage,
                                         uint32_t startRow, size_t k, bool wholeWord)
 {
@@ -171,12 +183,7 @@ std::optional<TxFindMatch> FindForwards(RowWalker& walk, const std::string& pat,
                  pos = j.text.find(pat, pos + 1)) {
                 if (wholeWord && !((pos == 0 || IsBoundary(j.text, pos - 1)) && IsBoundary(j.text, pos + m)))
                     continue;
-                TxFindMatch match;
-                match.range = CTranscriptRange(StartPoint(j, win, win.size(), pos, lens),
-                                               EndPoint(j, win, win.size(), pos + m, lens));
-                match.page = cur.page;
-                match.line = cur.line;
-                return match;
+                return MakeMatch(j, win, pos, m, lens, cur);
             }
         }
         if (win.size() == 1) {
@@ -233,12 +240,7 @@ std::optional<TxFindMatch> FindBackwards(RowWalker& walk, const std::string& pat
                  pos = pos == 0 ? std::string::npos : j.text.rfind(pat, pos - 1)) {
                 if (wholeWord && !((pos == 0 || IsBoundary(j.text, pos - 1)) && after(pos + m)))
                     continue;
-                TxFindMatch match;
-                match.range = CTranscriptRange(StartPoint(j, win, win.size(), pos, lens),
-                                               EndPoint(j, win, win.size(), pos + m, lens));
-                match.page = cur.page;
-                match.line = cur.line;
-                return match;
+                return MakeMatch(j, win, pos, m, lens, cur);
             }
         }
         if (win.size() == 1) {

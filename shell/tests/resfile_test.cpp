@@ -1,6 +1,7 @@
 #include "shell/resfile.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/files.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 
@@ -13,19 +14,8 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
+using qvtest::Exists;
+using qvtest::ReadText;
 
 size_t CountFiles(const std::string& folder)
 {
@@ -63,7 +53,7 @@ TEST(ResFile, ExtractWritesEveryByte)
     CResFile file(42);
     ASSERT_TRUE(file.Extract(path));
     std::string expected("QV\0\x01\xFF resource", 14);
-    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(ReadText(path), expected);
     EXPECT_FALSE(CResFile(43).Extract(dir.Path() + "/missing.bin"));
     EXPECT_FALSE(Exists(dir.Path() + "/missing.bin"));
 }
@@ -81,7 +71,7 @@ TEST(ResFile, FailedWriteKeepsTheOldFile)
             });
         EXPECT_FALSE(CResFile(42).Extract(path));
     }
-    EXPECT_EQ(ReadAll(path), "earlier");
+    EXPECT_EQ(ReadText(path), "earlier");
     EXPECT_EQ(CountFiles(dir.Path()), 1u);
 }
 
@@ -95,7 +85,7 @@ TEST(ResFile, TemporaryExtractIsRemovedWithTheObject)
         path = file.ExtractToTemp();
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.rfind(dir.Path() + "/ppt", 0), 0u) << path;
-        EXPECT_EQ(ReadAll(path).size(), 14u);
+        EXPECT_EQ(ReadText(path).size(), 14u);
         EXPECT_EQ(file.GetExtractedPath(), path);
     }
     EXPECT_FALSE(Exists(path));

@@ -13,13 +13,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using qvtest::ReadText;
 
 class VideoLocations : public ::testing::Test {
 protected:
@@ -50,7 +44,7 @@ TEST_F(VideoLocations, EntriesRoundTripEscapedAndInOrder)
         doc.SetLocation("{A-1}", "/media/caf\xE9");  // replaces
         EXPECT_TRUE(doc.IsDirty());
     }
-    EXPECT_EQ(ReadAll(Path()),
+    EXPECT_EQ(ReadText(Path()),
               "<?xml version=\"1.0\" standalone=\"no\" ?>\r\n<VideoLocations>\r\n"
               "<VideoLocation GUID=\"{A-1}\">/media/caf&#xE9;</VideoLocation>\r\n"
               "<VideoLocation GUID=\"{B-2}\">/media/R&amp;D &lt;2024&gt;</VideoLocation>\r\n"
@@ -91,7 +85,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         CVideoLocationDoc doc(Path());
         doc.SetLocation("{A}", "/old");
     }
-    const std::string before = ReadAll(Path());
+    const std::string before = ReadText(Path());
     shelltest::LogWatch log;
     {
         platform::fs::FaultyFileSystem fs([](const platform::fs::Call& call) {
@@ -104,7 +98,7 @@ TEST_F(VideoLocations, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(doc.IsDirty());
         // ...and its destructor's second attempt fails quietly too.
     }
-    EXPECT_EQ(ReadAll(Path()), before);
+    EXPECT_EQ(ReadText(Path()), before);
     EXPECT_NE(log.Text().find("Error writing the video locations"), std::string::npos);
 }
 
