@@ -8,7 +8,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/themes/printsetup.h"
-#include "transcript/themes/themesd.h"
+#include "fuzz/fuzzthemes.h"
 #include "util/xfile.h"
 
 #include "scratch_file.h"
@@ -20,35 +20,7 @@
 
 namespace {
 
-constexpr int kTypes[6] = {1, 2, 3, 5, 7, 6};
-
-// Print setups go to and come from one theme of the target's own.
-class FuzzThemes : public ITXThemeHook {
-public:
-    bool ReadTheme(CTXAuxReader& r, CTXAuxData&, bool, bool setupsFollow) override
-    {
-        if (!setupsFollow)
-            return true;
-        for (int type : kTypes)
-            if (!Theme().GetPrintSetup(type)->ReadFromTranscript(r))
-                return false;
-        return true;
-    }
-    bool GetThemeHdrFtr(const CTXAuxData&, CTXHdrFtrText&) override { return false; }
-    bool WritePrintSetups(CTXAuxWriter& w, const CTXAuxData&) override
-    {
-        for (int type : kTypes)
-            if (!Theme().GetPrintSetup(type)->WriteToTranscript(w))
-                return false;
-        return true;
-    }
-
-    static CThemeSD& Theme()
-    {
-        static CThemeSD theme;
-        return theme;
-    }
-};
+using qvfuzz::FuzzThemes;
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {

@@ -12,7 +12,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/themes/printsetup.h"
-#include "transcript/themes/themesd.h"
+#include "fuzz/fuzzthemes.h"
 #include "transcript/txpage.h"
 #include "views/txsignatures.h"
 
@@ -22,23 +22,7 @@
 
 namespace {
 
-constexpr int kTypes[6] = {1, 2, 3, 5, 7, 6};
-
-class FuzzThemes : public ITXThemeHook {
-public:
-    bool ReadTheme(CTXAuxReader& r, CTXAuxData&, bool, bool setupsFollow) override
-    {
-        if (!setupsFollow)
-            return true;
-        static CThemeSD theme;
-        for (int type : kTypes)
-            if (!theme.GetPrintSetup(type)->ReadFromTranscript(r))
-                return false;
-        return true;
-    }
-    bool GetThemeHdrFtr(const CTXAuxData&, CTXHdrFtrText&) override { return false; }
-    bool WritePrintSetups(CTXAuxWriter&, const CTXAuxData&) override { return false; }
-};
+using qvfuzz::FuzzThemes;
 
 uint32_t Le(const uint8_t* p, int bytes)
 {
