@@ -133,6 +133,7 @@ public:
     CPubDocSaveAs(const CContentId& id, int32_t kind);
     ~CPubDocSaveAs() override;
     bool Execute(int32_t flags) override;
+    int32_t GetKind() const { return m_kind; }
 
 private:
     CContentId m_id;
@@ -212,6 +213,7 @@ public:
     CPubSignatureDlg(const CContentId& id, int32_t reserved, int32_t position, QWidget* parent, int32_t r2,
                      int32_t r3, int32_t flag);
     int DoModal();
+    int32_t GetPosition() const { return m_position; }
 
 private:
     CContentId m_id;
@@ -223,6 +225,7 @@ public:
     CSignatureDlg(const std::string& contentIdOrPath, int32_t reserved, int32_t index, QWidget* parent,
                   int32_t r2, int32_t r3, int32_t flag);
     int DoModal();
+    int32_t GetIndex() const { return m_index; }
 
 private:
     std::string m_source;

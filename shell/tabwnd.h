@@ -38,6 +38,7 @@ public:
     public:
         explicit CQvSingleWorkspace(CQvTabWnd* client);
         CWindow* GetItemUnderMouse() const;
+        CQvTabWnd* GetClient() const { return m_client; }
         bool m_bContextMenuOff = false;
 
     protected:
