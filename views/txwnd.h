@@ -31,6 +31,7 @@
 class CBaseTxUI;
 class CCmdUI;
 class CTempFile;
+class CTXAuxData;
 class CTXOptions;
 
 // What the transcript toolbar calls back on its window.
@@ -59,11 +60,6 @@ public:
     virtual bool GetSearchHitsOnLine(int32_t contentNumber, std::vector<CTranscriptRange>& out, uint32_t page,
                                      uint32_t line) = 0;
 };
-
-// The process-wide transcript zoom (percent, 10 to 1000): every transcript
-// window shares it and a new control starts at it.
-int GetTranscriptZoom();
-void SetTranscriptZoom(int percent);
 
 class CBaseTranscriptUIWnd : public CWnd,
                              public ITxToolBarCmd,
@@ -179,9 +175,15 @@ public:
     // Disables the commands whose front end this build does not offer.
     void OnUpdateFrontEnd(CCmdUI& ui);
 
+    // Whether the print and transcript-operations front ends answer (the
+    // stand-ins of this build do not: their commands are disabled).
+    virtual bool HasFrontEnds() const { return false; }
+
 protected:
     int OnCreate() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The auxiliary data of the controller's transcript, or null.
+    CTXAuxData* AuxData() const;
 
     CContentId m_contentId;
     std::shared_ptr<CTXOptions> m_txOptions;
