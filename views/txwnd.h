@@ -61,6 +61,11 @@ public:
                                      uint32_t line) = 0;
 };
 
+// The process-wide transcript zoom (percent, 10 to 1000; 100 at start):
+// every transcript window shares it and a new control starts at it.
+int GetTranscriptZoom();
+void SetTranscriptZoom(int percent);
+
 class CBaseTranscriptUIWnd : public CWnd,
                              public ITxToolBarCmd,
                              public ITxUiCmd,
