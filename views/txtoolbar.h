@@ -4,9 +4,9 @@
 // window through ITxToolBarCmd and to every other transcript window through
 // the zoom events of the bus.
 //
-// The process-wide transcript zoom lives here: one zoom shared by every
-// transcript window, kept within 10-1000 however it is stepped or typed (a
-// zoom of 0 or less would give empty fonts and divisions by zero).
+// The zoom steps keep the process-wide transcript zoom (views/txwnd.h)
+// within 10-1000 however often they are taken: a zoom of 0 or less would
+// give empty fonts and divisions by zero.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -23,10 +23,6 @@
 class CXTPZoomComboBox;
 class ITxToolBarCmd;
 class QWidget;
-
-// The one transcript zoom of the process (100 at start), clamped on write.
-int GetTranscriptZoom();
-void SetTranscriptZoom(int percent);
 
 // 16400/16: the zoom was set; 16400/37: a zoom step (CTxZoomEvent).
 inline constexpr int32_t kTxZoomEventType = 16400;
