@@ -31,6 +31,7 @@
 class CBaseTxUI;
 class CCmdUI;
 class CTempFile;
+class CTXAuxData;
 class CTXOptions;
 
 // What the transcript toolbar calls back on its window.
@@ -60,8 +61,8 @@ public:
                                      uint32_t line) = 0;
 };
 
-// The process-wide transcript zoom (percent, 10 to 1000): every transcript
-// window shares it and a new control starts at it.
+// The process-wide transcript zoom (percent, 10 to 1000; 100 at start):
+// every transcript window shares it and a new control starts at it.
 int GetTranscriptZoom();
 void SetTranscriptZoom(int percent);
 
@@ -179,9 +180,15 @@ public:
     // Disables the commands whose front end this build does not offer.
     void OnUpdateFrontEnd(CCmdUI& ui);
 
+    // Whether the print and transcript-operations front ends answer (the
+    // stand-ins of this build do not: their commands are disabled).
+    virtual bool HasFrontEnds() const { return false; }
+
 protected:
     int OnCreate() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The auxiliary data of the controller's transcript, or null.
+    CTXAuxData* AuxData() const;
 
     CContentId m_contentId;
     std::shared_ptr<CTXOptions> m_txOptions;
