@@ -17,6 +17,7 @@
 #include "shell/appmanager.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
+#include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -472,6 +473,46 @@ TEST_F(TranscriptPageTest, ShowRangeSelectsTheRestOfTheLine)
     wnd->GetControl()->GetSelection(selected);
     EXPECT_EQ(selected.GetStart(), P(2, 12, 5));
     EXPECT_EQ(selected.GetEnd(), P(2, 12, 255));
+    page->DestroyWindow();
+}
+
+// A transcript-display options change reaches the window (the reporter's
+// settings flag follows); a word-index one does not.
+TEST_F(TranscriptPageTest, TranscriptDisplayOptionsReachTheWindow)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    CTranscriptDisplayOptions* display = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    display->UseReporterSettings = false;
+    SetUseReporterSettings(true);
+    COptionsController::GetInstance()->FireOptionsChanged(kOptionsKindWordIndexDisplay, 0);
+    EXPECT_TRUE(g_bUseReporterSettings);
+    display->Save(true);
+    EXPECT_FALSE(g_bUseReporterSettings);
+    display->UseReporterSettings = true;
+    display->Save(true);
+    EXPECT_TRUE(g_bUseReporterSettings);
+    page->DestroyWindow();
+}
+
+// A transcript location moves the view there; another kind is refused.
+TEST_F(TranscriptPageTest, DisplayLocationMovesTheView)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    m_client.show();
+    QCoreApplication::processEvents();
+    CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
+    uint16_t top = 0;
+    int offset = 0;
+    EXPECT_FALSE(wnd->DisplayLocation(3, static_cast<int32_t>(P(2, 20, 0).GetPacked()), 0, 0, 0, 0));
+    wnd->GetControl()->GetTopPosition(top, offset);
+    EXPECT_EQ(top, 0);
+    EXPECT_TRUE(wnd->DisplayLocation(1, static_cast<int32_t>(P(2, 20, 0).GetPacked()), 0, 0, 0, 0));
+    wnd->GetControl()->GetTopPosition(top, offset);
+    EXPECT_GE(top, 1);
     page->DestroyWindow();
 }
 
