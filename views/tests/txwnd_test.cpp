@@ -26,6 +26,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "util/nativepath.h"
+#include "video/historicalvideoevents.h"
 #include "util/settings.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"
@@ -513,6 +514,33 @@ TEST_F(TranscriptPageTest, DisplayLocationMovesTheView)
     EXPECT_TRUE(wnd->DisplayLocation(1, static_cast<int32_t>(P(2, 20, 0).GetPacked()), 0, 0, 0, 0));
     wnd->GetControl()->GetTopPosition(top, offset);
     EXPECT_GE(top, 1);
+    page->DestroyWindow();
+}
+
+// A playing video marks its lines in its own transcript only; a chosen
+// clip selects its range.
+TEST_F(TranscriptPageTest, VideoEventsReachTheControl)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    CBaseTxUI* control = page->GetTranscriptWnd()->GetControl();
+    struct Sender : CEventProducer {
+        std::string ProducerName() const override { return "Video"; }
+    } sender;
+
+    CQvHistoricalVideoLocationChangeEvent elsewhere(kGuidB, 1, 10, 1);
+    sender.Fire(&elsewhere);
+    EXPECT_FALSE(control->IsVideoHighlightOn());
+    CQvHistoricalVideoLocationChangeEvent here(kGuidA, 1, 10, 1);
+    sender.Fire(&here);
+    EXPECT_TRUE(control->IsVideoHighlightOn());
+
+    CQvHistoricalVideoClipSelectionEvent clip(CTranscriptRange(P(1, 4, 0), P(1, 6, 20)), kGuidA);
+    sender.Fire(&clip);
+    CTranscriptRange selected;
+    control->GetSelection(selected);
+    EXPECT_EQ(selected, CTranscriptRange(P(1, 4, 0), P(1, 6, 20)));
     page->DestroyWindow();
 }
 
