@@ -17,6 +17,7 @@
 #include "shell/appmanager.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
+#include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -25,6 +26,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "util/nativepath.h"
+#include "video/historicalvideoevents.h"
 #include "util/settings.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"
@@ -472,6 +474,73 @@ TEST_F(TranscriptPageTest, ShowRangeSelectsTheRestOfTheLine)
     wnd->GetControl()->GetSelection(selected);
     EXPECT_EQ(selected.GetStart(), P(2, 12, 5));
     EXPECT_EQ(selected.GetEnd(), P(2, 12, 255));
+    page->DestroyWindow();
+}
+
+// A transcript-display options change reaches the window (the reporter's
+// settings flag follows); a word-index one does not.
+TEST_F(TranscriptPageTest, TranscriptDisplayOptionsReachTheWindow)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    CTranscriptDisplayOptions* display = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    display->UseReporterSettings = false;
+    SetUseReporterSettings(true);
+    COptionsController::GetInstance()->FireOptionsChanged(kOptionsKindWordIndexDisplay, 0);
+    EXPECT_TRUE(g_bUseReporterSettings);
+    display->Save(true);
+    EXPECT_FALSE(g_bUseReporterSettings);
+    display->UseReporterSettings = true;
+    display->Save(true);
+    EXPECT_TRUE(g_bUseReporterSettings);
+    page->DestroyWindow();
+}
+
+// A transcript location moves the view there; another kind is refused.
+TEST_F(TranscriptPageTest, DisplayLocationMovesTheView)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    m_client.show();
+    QCoreApplication::processEvents();
+    CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
+    uint16_t top = 0;
+    int offset = 0;
+    EXPECT_FALSE(wnd->DisplayLocation(3, static_cast<int32_t>(P(2, 20, 0).GetPacked()), 0, 0, 0, 0));
+    wnd->GetControl()->GetTopPosition(top, offset);
+    EXPECT_EQ(top, 0);
+    EXPECT_TRUE(wnd->DisplayLocation(1, static_cast<int32_t>(P(2, 20, 0).GetPacked()), 0, 0, 0, 0));
+    wnd->GetControl()->GetTopPosition(top, offset);
+    EXPECT_GE(top, 1);
+    page->DestroyWindow();
+}
+
+// A playing video marks its lines in its own transcript only; a chosen
+// clip selects its range.
+TEST_F(TranscriptPageTest, VideoEventsReachTheControl)
+{
+    AddTranscript(kGuidA, "Smith");
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    CBaseTxUI* control = page->GetTranscriptWnd()->GetControl();
+    struct Sender : CEventProducer {
+        std::string ProducerName() const override { return "Video"; }
+    } sender;
+
+    CQvHistoricalVideoLocationChangeEvent elsewhere(kGuidB, 1, 10, 1);
+    sender.Fire(&elsewhere);
+    EXPECT_FALSE(control->IsVideoHighlightOn());
+    CQvHistoricalVideoLocationChangeEvent here(kGuidA, 1, 10, 1);
+    sender.Fire(&here);
+    EXPECT_TRUE(control->IsVideoHighlightOn());
+
+    CQvHistoricalVideoClipSelectionEvent clip(CTranscriptRange(P(1, 4, 0), P(1, 6, 20)), kGuidA);
+    sender.Fire(&clip);
+    CTranscriptRange selected;
+    control->GetSelection(selected);
+    EXPECT_EQ(selected, CTranscriptRange(P(1, 4, 0), P(1, 6, 20)));
     page->DestroyWindow();
 }
 
