@@ -1,0 +1,141 @@
+// The transcript tab page: one page of the main frame's tabbed client per
+// open transcript. A 27-pixel header strip with the transcript's name sits
+// above the splitter "TranscriptSplitter": the transcript window on the
+// left, the transcript's word index on the right. The page follows renames
+// of its transcript in the bundle, shows or hides the word-index column as
+// the word-index display options say, and offers commands to its two panes
+// before its own map.
+//
+// CViewerTranscriptPageWnd is the page the program makes: its panes are the
+// viewer's, it confirms the opening of a transcript whose signatures are
+// addressed to recipients, and it carries View > Word Index.
+//
+// Creation fails (the frame then has no page) when the open is not
+// confirmed, or when the bundle holds the transcript but its window makes no
+// controller. A transcript the bundle no longer holds gives a page without
+// header and with an empty transcript pane.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "shell/contentid.h"
+#include "util/eventbus.h"
+#include "views/contentui.h"
+#include "views/tabpage.h"
+
+#include <string>
+
+class CBaseTranscriptUIWnd;
+class CCmdUI;
+class CQvSplitterWnd;
+
+// The word index of one transcript, the right pane of a transcript page.
+// This build's word index is a bare window that remembers what it was
+// given.
+class CPubWordIndexWnd : public CWnd {
+public:
+    explicit CPubWordIndexWnd(QWidget* parent = nullptr) : CWnd(parent) {}
+    // The transcript, its item kind (1), its name, and the window that
+    // shows its locations and hits (not owned).
+    virtual void InitWordIndex(const CContentId& id, int kind, const std::string& name, bool flag,
+                               IBaseContentDisplayRequest* display, const CContentId* further);
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    IBaseContentDisplayRequest* GetDisplayRequest() const { return m_display; }
+    const std::string& GetName() const { return m_name; }
+
+private:
+    CContentId m_contentId;
+    std::string m_name;
+    IBaseContentDisplayRequest* m_display = nullptr;
+};
+
+class CViewerWordIndexWnd : public CPubWordIndexWnd {
+public:
+    using CPubWordIndexWnd::CPubWordIndexWnd;
+};
+
+class CBaseTranscriptPageWnd : public CTabPageWnd, public CEventConsumer {
+public:
+    static constexpr int kHeaderHeight = 27;
+    static constexpr int kFirstPaneId = 59648;
+    static constexpr char kSplitterName[] = "TranscriptSplitter";
+
+    // Dynamic creation: number -1 and empty id text.
+    CBaseTranscriptPageWnd();
+    explicit CBaseTranscriptPageWnd(const CContentId& id);
+    ~CBaseTranscriptPageWnd() override;
+
+    // CTabPageWnd
+    std::string GetTitle() const override { return m_title; }
+    std::string GetContentIdText() const override { return m_contentId.GetIdText(); }
+    void OnActivatePage() override;
+    bool IsDocumentPage() const override { return false; }
+
+    // --- virtual operations, in slot order ---
+    // Whether the transcript may be opened; false fails the page.
+    virtual bool ConfirmOpen(const std::string& idText);
+    // The splitter's left pane, created 600 by 200; the base makes a plain
+    // transcript window (which makes no controller).
+    virtual CBaseTranscriptUIWnd* CreateTranscriptPane();
+    // The right pane, 200 by 200.
+    virtual CPubWordIndexWnd* CreateWordIndexPane();
+    // Shows the word-index column when both "GeneralWIDisplay" and
+    // "TranscriptWIDisplay" are on, hides it otherwise.
+    virtual void UpdateWordIndexPane();
+
+    // CEventConsumer: renames (25000/16) and word-index options (9400/37).
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "CBaseTranscriptPageWnd"; }
+
+    // Panes before the page's own map.
+    std::vector<CCmdTarget*> RouteBefore() const override;
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    CTabHeaderWnd* GetHeader() const { return m_header; }
+    CQvSplitterWnd* GetSplitter() const { return m_splitter; }
+    CBaseTranscriptUIWnd* GetTranscriptWnd() const { return m_transcriptWnd; }
+    CPubWordIndexWnd* GetWordIndexWnd() const { return m_wordIndexWnd; }
+    // Whether the word-index column shows.
+    bool IsWordIndexShown() const;
+    // The header's text for a transcript's name: the name, and a warning
+    // when the file's checksums say its text may be damaged.
+    static std::string HeaderText(const std::string& name, bool damaged);
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Lays out header and splitter for the page's size.
+    void LayoutChildren(int cx, int cy);
+
+    CContentId m_contentId;
+    CTabHeaderWnd* m_header = nullptr;
+    std::string m_title;
+    CBaseTranscriptUIWnd* m_transcriptWnd = nullptr;
+    CPubWordIndexWnd* m_wordIndexWnd = nullptr;
+    CQvSplitterWnd* m_splitter = nullptr;
+
+private:
+    void DestroyChildren();
+};
+
+class CViewerTranscriptPageWnd : public CBaseTranscriptPageWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    static constexpr int kCmdWordIndex = 33024;
+
+    using CBaseTranscriptPageWnd::CBaseTranscriptPageWnd;
+
+    // The signature-recipients check: asked once per transcript while the
+    // program runs; a file that cannot be read or a cancelled dialog
+    // refuses the open.
+    bool ConfirmOpen(const std::string& idText) override;
+    CBaseTranscriptUIWnd* CreateTranscriptPane() override;
+    CPubWordIndexWnd* CreateWordIndexPane() override;
+    std::string ConsumerName() const override { return "CViewerTranscriptPageWnd"; }
+
+    // View > Word Index: flips "TranscriptWIDisplay" and announces it.
+    void OnWordIndex();
+    void OnUpdateWordIndex(CCmdUI& ui);
+};

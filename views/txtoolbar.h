@@ -1,0 +1,114 @@
+// The transcript toolbars: CMainTranscriptToolBar (page indicator with the
+// go-to-page dialog, the zoom box and zoom steps) and the viewer's
+// CViewerTranscriptToolbar (its own set of buttons). A toolbar talks to its
+// window through ITxToolBarCmd and to every other transcript window through
+// the zoom events of the bus.
+//
+// The zoom steps keep the process-wide transcript zoom (views/txwnd.h)
+// within 10-1000 however often they are taken: a zoom of 0 or less would
+// give empty fonts and divisions by zero.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/commands.h"
+#include "util/eventbus.h"
+
+#include <QAction>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class CXTPZoomComboBox;
+class ITxToolBarCmd;
+class QWidget;
+
+// 16400/16: the zoom was set; 16400/37: a zoom step (CTxZoomEvent).
+inline constexpr int32_t kTxZoomEventType = 16400;
+inline constexpr int32_t kTxZoomSetCode = 16;
+inline constexpr int32_t kTxZoomStepCode = 37;
+// 16300/13: refresh the page caption (nothing sends it).
+inline constexpr int32_t kTxPageCaptionType = 16300;
+inline constexpr int32_t kTxPageCaptionCode = 13;
+
+class CTxZoomEvent : public CDrxEvent {
+public:
+    enum Kind : int32_t { kZoomIn = 1, kZoomOut = 2 };
+    explicit CTxZoomEvent(int32_t kind);
+    int32_t m_kind;
+};
+
+// Toolbar command ids.
+inline constexpr int kIdTxToolBar = 59392;
+inline constexpr int kIdGoToPage = 32844;
+inline constexpr int kIdZoomCombo = 32956;
+inline constexpr int kIdZoomStepIn = 32852;
+inline constexpr int kIdZoomStepOut = 32853;
+inline constexpr int kIdTxPropertiesMenu = 33047;
+inline constexpr int kIdTxProperties = 32845;
+inline constexpr int kIdLinkCommand = 32958;
+inline constexpr int kIdMediaSync = 32957;
+inline constexpr int kIdSaveAs = 32929;
+inline constexpr int kIdPrintPreview = 32938;
+inline constexpr int kIdPrint = 32927;
+inline constexpr int kIdPlayVideo = 32921;
+
+class CMainTranscriptToolBar : public CToolBar, public CEventProducer, public CEventConsumer {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    // owner: the window the toolbar hands unhandled commands to (the
+    // transcript window); cmd: its ITxToolBarCmd. Subscribes to 16400/16.
+    CMainTranscriptToolBar(ITxToolBarCmd* cmd, CCmdTarget* owner = nullptr);
+    ~CMainTranscriptToolBar() override;
+
+    std::string ProducerName() const override { return "CMainTranscriptToolBar"; }
+    std::string ConsumerName() const override { return "CMainTranscriptToolBar"; }
+    void Consume(CDrxEvent* event) override;
+
+    // Builds the controls in parent; false when there is no parent.
+    virtual bool CreateTranscriptToolBar(QWidget* parent);
+
+    // "Page %d of %d" with the first visible and the last page, tooltip
+    // "Go to Specific Page"; nothing before the controls exist.
+    void SetPageCaption();
+    // The four printed numbers the window reports (PageInfoChanged).
+    void SetPageInfo(int currentPage, int currentPos, int firstPage, int lastPage);
+
+    // Command handlers.
+    void OnGoToPage();
+    void OnZoomCombo();
+    void OnZoomIn();
+    void OnZoomOut();
+
+    CXTPZoomComboBox* GetZoomCombo() const { return m_zoomCombo; }
+    QAction* GetPageButton() const { return m_pageButton; }
+    int GetCurrentPage() const { return m_currentPage; }
+    int GetCurrentPos() const { return m_currentPos; }
+    int GetFirstPage() const { return m_firstPage; }
+    int GetLastPage() const { return m_lastPage; }
+
+protected:
+    // Adds the zoom box (mode 1) set to the process-wide zoom.
+    void AddZoomCombo();
+    // Adds the page indicator, right-aligned, caption only.
+    void AddPageButton();
+    // A button of id showing the icon of iconId; begins a group when asked.
+    QAction* AddButton(int id, int iconId, const QString& text, bool beginGroup, bool withCaption = false);
+    void ZoomStep(int delta, int32_t kind);
+
+    ITxToolBarCmd* m_toolBarCmd;
+    CXTPZoomComboBox* m_zoomCombo = nullptr;
+    QAction* m_pageButton = nullptr;
+    int m_currentPage = 0;
+    int m_currentPos = 0;
+    int m_firstPage = 0;
+    int m_lastPage = 0;
+};
+
+class CViewerTranscriptToolbar : public CMainTranscriptToolBar {
+public:
+    using CMainTranscriptToolBar::CMainTranscriptToolBar;
+    std::string ProducerName() const override { return "CViewerTranscriptToolBar"; }
+    bool CreateTranscriptToolBar(QWidget* parent) override;
+};

@@ -1,0 +1,108 @@
+// CViewerTxUI: the viewer's transcript controller. Adds Find, Find Next and
+// Find Previous over the word index's search client, announces text
+// selections on the bus (CViewerSelectionEvent, for the video clip pane),
+// opens the bundle's signature dialog when a signature is clicked, draws
+// only the signatures chosen when the transcript was opened, and shows no
+// context menu.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "search/wordindexmanager.h"
+#include "util/eventbus.h"
+#include "views/txcontroller.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CTXFile;
+class IBaseContentDisplayRequest;
+
+// 25800/2: text was selected; 25800/3: the selection was cleared.
+inline constexpr int32_t kViewerSelectionEvent = 25800;
+inline constexpr int32_t kViewerTextSelected = 2;
+inline constexpr int32_t kViewerSelectionCleared = 3;
+
+class CViewerSelectionEvent : public CDrxEvent {
+public:
+    explicit CViewerSelectionEvent(int32_t code);
+
+    // Start and end as page indices, then with the page part turned into
+    // the printed page number.
+    CTranscriptPoint m_start;
+    CTranscriptPoint m_end;
+    CTranscriptPoint m_startNumbered;
+    CTranscriptPoint m_endNumbered;
+    CTXFile* m_transcript = nullptr;
+};
+
+// Command ids of the viewer's find.
+inline constexpr int kIdFind = 32946;
+inline constexpr int kIdFindNext = 32931;
+inline constexpr int kIdFindPrevious = 32930;
+
+class CViewerTxUI : public CBaseTxUI, public CEventProducer {
+public:
+    // Obtains a search client for (search-files folder, id text, kind,
+    // transcript path); the word index's by default.
+    using SearchClientSource = std::function<std::shared_ptr<CSearchSD>(
+        const std::string& folder, const std::string& id, int kind, const std::string& path)>;
+
+    CViewerTxUI(std::shared_ptr<CTXOptions> options, const CContentId& contentId,
+                ITranscriptSearchHitProvider* hitProvider, CTXFile* transcript,
+                IBaseContentDisplayRequest* displayRequest, ITxUiCmd* uiCmd, const std::string& searchFilesFolder,
+                LinkSource links = {});
+    ~CViewerTxUI() override;
+
+    std::string ProducerName() const override { return "CViewerTxUI"; }
+
+    // The reserved texts: the search-files folder and the path of the
+    // transcript copy the controller reads (the search client opens it).
+    void SetSearchFilesFolder(const std::string& folder) { m_searchFilesFolder = folder; }
+    void SetTranscriptPath(const std::string& path) { m_transcriptPath = path; }
+    const std::string& GetSearchFilesFolder() const { return m_searchFilesFolder; }
+    const std::string& GetTranscriptPath() const { return m_transcriptPath; }
+
+    // --- overrides ---
+    void OnSelectionChanged(bool byMouse) override;
+    void OnSignatureClicked(int index) override;
+    void OnRButtonDown(int x, int y) override;
+    bool IsSignatureShown(int index) override;
+
+    // --- find ---
+    // Find...: the find dialog, then the search; hits shown, the first gone
+    // to. Failures are told in message boxes.
+    void OnSearch();
+    // Runs the search for a term, without the dialog (what OnSearch does
+    // after its Find answer).
+    void SearchFor(const std::string& term);
+    // The next (previous) hit outside the fully visible lines, gone to;
+    // nothing when there is none.
+    void FindNext();
+    void FindPrevious();
+    bool CanFindNext();
+    bool CanFindPrevious();
+
+    const std::string& GetSearchTerm() const { return m_searchTerm; }
+    const TLookupTable<SResultSetRow>* GetSearchResults() const { return m_searchResults.get(); }
+    uint32_t GetCurrentHit() const { return m_currentHit; }
+
+    void SetSearchClientSource(SearchClientSource source) { m_searchSource = std::move(source); }
+
+private:
+    // The hit row's point (field 0).
+    static CTranscriptPoint RowPoint(const SResultSetRow& row);
+    // Index of the next (forward) or previous hit outside the visible span;
+    // -1 without one.
+    int64_t PickHit(bool forward);
+    void ShowHits();
+    void GoToHit(uint32_t index);
+
+    std::string m_searchTerm;
+    std::unique_ptr<TLookupTable<SResultSetRow>> m_searchResults;
+    uint32_t m_currentHit = 0;
+    IBaseContentDisplayRequest* m_displayRequest;
+    SearchClientSource m_searchSource;
+};

@@ -1,0 +1,94 @@
+// The viewer's transcript window, the one the program makes: the transcript
+// toolbar across the top and the viewer's controller below it, over a
+// private temporary copy of the transcript file that is deleted when the
+// window goes. The copy is made through the file layer's one seam, so a
+// copy that cannot be written whole is never opened.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "views/txwnd.h"
+
+#include <memory>
+#include <string>
+
+class CViewerTranscriptToolbar;
+class CViewerTxUI;
+
+class CViewerTranscriptUIWnd : public CBaseTranscriptUIWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    enum : int {
+        kCmdPrintPreview = 32938,
+        kCmdPrint = 32927,
+        kCmdPlayVideo = 32921,
+        kCmdVideoPlayer = 33025,
+        kCmdSignature = 32848,
+        kCmdZoomIn = 33026,
+        kCmdZoomOut = 33027,
+        kCmdZoomCustom = 33028,
+        kCmdCopy = 57634,
+        kCmdGoTo = 32844,
+        kCmdCoverPage = 33055,
+        kCmdErrataSheet = 32847,
+        kCmdFind = 32946,
+        kCmdFindNext = 32931,
+        kCmdFindPrevious = 32930,
+    };
+
+    // Makes the window's options record; subscribes to the video events.
+    explicit CViewerTranscriptUIWnd(QWidget* parent = nullptr);
+    ~CViewerTranscriptUIWnd() override;
+
+    // --- CBaseTranscriptUIWnd ---
+    void SetZoom(int percent) override;
+    int GetZoom() override;
+    // Copies the bundle's transcript, opens the copy and makes the
+    // controller over it. True also when no controller could be made (the
+    // tab page then finds none).
+    bool CreateTranscriptControl() override;
+    void OnSizeImpl(int type, int cx, int cy) override;
+    void OnDestroyImpl() override;
+    int OnCreateImpl() override;
+
+    void GoToPage(uint32_t pageIndex) override;
+    void PageInfoChanged(int firstVisible, int lastVisible, int first, int last) override;
+    void Consume(CDrxEvent* event) override;
+
+    CViewerTranscriptToolbar* GetToolBar() const { return m_toolBar.get(); }
+    CViewerTxUI* GetViewerControl() const;
+
+    // Commands.
+    void OnPrintPreviewCmd();
+    void OnPrintCmd();
+    void OnPlayVideo();
+    void OnVideoPlayer();
+    void OnSignature();
+    void OnCmdZoomIn();
+    void OnCmdZoomOut();
+    void OnCmdZoomCustom();
+    void OnCopy();
+    void OnGoTo();
+    void OnCoverPageView();
+    void OnErrataSheetView();
+    void OnFind();
+    void OnFindNext();
+    void OnFindPrevious();
+
+    void OnUpdateMedia(CCmdUI& ui);
+    void OnUpdateVideoPlayer(CCmdUI& ui);
+    void OnUpdateSignature(CCmdUI& ui);
+    void OnUpdateCopy(CCmdUI& ui);
+    void OnUpdateCoverPageView(CCmdUI& ui);
+    void OnUpdateErrataSheetView(CCmdUI& ui);
+    void OnUpdateFindNext(CCmdUI& ui);
+    void OnUpdateFindPrevious(CCmdUI& ui);
+
+private:
+    // Whether the bundle's record of the transcript says media is present.
+    bool HasMedia() const;
+    // The zoom z everywhere: the controller, the process, the toolbar.
+    void ApplyZoom(int z);
+
+    std::unique_ptr<CViewerTranscriptToolbar> m_toolBar;
+};
