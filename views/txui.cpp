@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 namespace {
@@ -227,15 +228,13 @@ void CTranscriptUI::DestroyWindow()
         window->Detach();
         delete window;
     }
-    m_frame = QImage();
-    m_frameValid = false;
+    ReleaseFrame();
 }
 
 void CTranscriptUI::OnWindowGone()
 {
     m_window = nullptr;
-    m_frame = QImage();
-    m_frameValid = false;
+    ReleaseFrame();
     m_captured = false;
 }
 
@@ -405,13 +404,36 @@ QWidget* CTranscriptUI::GetParentWidget() const
 
 // --- painting ---
 
+void CTranscriptUI::ResizeFrame(const QSize& size)
+{
+    m_frame = QImage();
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    if (bytes > m_frameStoreBytes) {
+        m_frameStore.reset();
+        m_frameStore.reset(new (std::nothrow) uchar[bytes]);
+        m_frameStoreBytes = m_frameStore ? bytes : 0;
+        if (!m_frameStore)
+            return;
+    }
+    m_frame = QImage(m_frameStore.get(), size.width(), size.height(), stride, QImage::Format_RGB32);
+}
+
+void CTranscriptUI::ReleaseFrame()
+{
+    m_frame = QImage();
+    m_frameStore.reset();
+    m_frameStoreBytes = 0;
+    m_frameValid = false;
+}
+
 void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
 {
     const QSize size = GetClientSize();
     if (size.isEmpty())
         return;
     if (m_frame.size() != size) {
-        m_frame = QImage(size, QImage::Format_RGB32);
+        ResizeFrame(size);
         m_frameValid = false;
         if (m_frame.isNull()) {
             SDLOG_ERROR("CTranscriptUI::OnDraw: Mem DC aquisition failed creating bitmap.");

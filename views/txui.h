@@ -268,7 +268,9 @@ public:
     const QFont& GetNormalFont() const { return m_normalFont; }
     const QFont& GetBoldFont() const { return m_boldFont; }
     // The rendered frame: the last paint, with the selection's cells inverted.
-    const QImage& GetFrame() const { return m_frame; }
+    // A copy of the frame: the frame itself lives in a store that later
+    // sizes reuse.
+    QImage GetFrame() const { return m_frame.copy(); }
     // The client area (the viewport), null before Create.
     QWidget* GetClientWidget() const;
 
@@ -333,6 +335,10 @@ public:
 
     // Event entry points of the window.
     void HandlePaint(QPainter& painter, const QRect& exposed);
+    // The frame at a new size over the store (grown when too small); a null
+    // frame when the memory is not there.
+    void ResizeFrame(const QSize& size);
+    void ReleaseFrame();
     void HandleLButtonDown(int x, int y, int keys);
     void HandleWheel(int delta);
     void HandleScrollAction(bool vertical, int code);
@@ -448,7 +454,11 @@ protected:
     bool m_rulePageSigned = false;
 
     // The frame and whether it shows the current state.
+    // The frame's pixels live in a store that only grows while the window
+    // lives: a resize does not map and fault in a fresh buffer each time.
     QImage m_frame;
+    std::unique_ptr<uchar[]> m_frameStore;
+    size_t m_frameStoreBytes = 0;
     bool m_frameValid = false;
     bool m_captured = false;
 };
