@@ -90,17 +90,19 @@ CTranscriptPoint P(uint32_t page, uint32_t line, uint32_t column)
 TEST(TranscriptWindowTest, HitsOfALine)
 {
     CBaseTranscriptUIWnd wnd;
-    // A range over lines 5 to 7 of page 2, and a point hit at 12:3:0.
+    // A range over lines 5 to 7 of page 2, a point hit at 12:3:0 and one on
+    // the last line number a point can carry.
     const CTranscriptRange span(P(2, 5, 4), P(2, 7, 2));
     ASSERT_TRUE(wnd.SetSearchHits({span}));
-    ASSERT_TRUE(wnd.AddSearchHitPoints({P(12, 3, 0)}, 0));
+    ASSERT_TRUE(wnd.AddSearchHitPoints({P(12, 3, 0), P(4, 255, 3)}, 0));
 
     struct Case {
         uint32_t page, line;
         size_t hits;
     };
     for (const Case& c : {Case{2, 5, 1}, Case{2, 6, 0}, Case{2, 7, 1}, Case{2, 4, 0}, Case{12, 3, 1},
-                          Case{12, 4, 0}, Case{0, 0, 0}, Case{3, 5, 0}}) {
+                          Case{12, 4, 0}, Case{0, 0, 0}, Case{3, 5, 0}, Case{4, 255, 1},
+                          Case{5, 0, 0}}) {
         SCOPED_TRACE(std::to_string(c.page) + ":" + std::to_string(c.line));
         std::vector<CTranscriptRange> out;
         EXPECT_TRUE(wnd.GetSearchHitsOnLine(0, out, c.page, c.line));
@@ -110,8 +112,8 @@ TEST(TranscriptWindowTest, HitsOfALine)
     // Point hits answer the null start; both kinds are kept in order.
     std::vector<CTranscriptPoint> starts;
     ASSERT_TRUE(wnd.GetSearchHitStarts(starts));
-    EXPECT_EQ(starts, (std::vector<CTranscriptPoint>{P(2, 5, 4), CTranscriptPoint()}));
-    ASSERT_EQ(wnd.GetSearchHits().size(), 2u);
+    EXPECT_EQ(starts, (std::vector<CTranscriptPoint>{P(2, 5, 4), CTranscriptPoint(), CTranscriptPoint()}));
+    ASSERT_EQ(wnd.GetSearchHits().size(), 3u);
     EXPECT_EQ(wnd.GetSearchHits()[1].GetEnd(), P(12, 3, 0));
 
     wnd.ClearSearchHits();
