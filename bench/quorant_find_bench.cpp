@@ -1,11 +1,14 @@
-// The viewer's Find of a word that stands only on the last of 5,000 pages,
-// from the top: the word index's search client over the transcript, the
-// hits handed to the window and the view moved to the first. Against
-// CTXFile::WriteText of every page to a file, then `LC_ALL=C grep -c -i -F`
-// on it (process start included). Target: at most 1.5. Beside it: grep
-// alone on the export, and the word on page 1.
+// Find of a word that stands only on the last of 5,000 pages, from the top,
+// with every page decoded again first: the display control's Find (the
+// selection moved to the match) and the viewer's Find (the word index's
+// search client over the transcript, the hits handed to the window and the
+// view moved to the first). Against CTXFile::WriteText of every page to a
+// file, then `LC_ALL=C grep -c -i -F` on it (process start included).
+// Target: the control's Find at most 1.5 times that. Beside it: grep alone
+// on the export, and the word on page 1. Real time: grep runs in a child.
 #include "quorant_bench_fixture.h"
 
+#include "views/txui.h"
 
 namespace {
 
@@ -49,6 +52,34 @@ void Find(benchmark::State& state, bool onFirst)
 
 void BM_FindOnLastPage(benchmark::State& state) { Find(state, false); }
 void BM_FindOnFirstPage(benchmark::State& state) { Find(state, true); }
+
+// The display control alone, as its Find command runs.
+void ControlFind(benchmark::State& state, bool onFirst)
+{
+    // Through the session manager: the control gives its transcript back there.
+    CTXFile* file = GetSessionManager()->OpenSession(qvbench::Transcript(5000, "zebracorn", onFirst));
+    if (file == nullptr) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QWidget parent;
+    parent.resize(800, 600);
+    CTranscriptUI ui(std::make_shared<CTXOptions>());
+    ui.Create(&parent, file, "", QRect(0, 0, 800, 600), 0, 0, 0);
+    for (auto _ : state) {
+        file->FreePageCache();
+        ui.ClearSelection();
+        ui.Find("ZEBRACORN", true, false, false, false);
+        if (!ui.HasSelection()) {
+            state.SkipWithError("not found");
+            break;
+        }
+    }
+    ui.Destroy();
+}
+
+void BM_ControlFindOnLastPage(benchmark::State& state) { ControlFind(state, false); }
+void BM_ControlFindOnFirstPage(benchmark::State& state) { ControlFind(state, true); }
 
 bool Export(CTXFile& file)
 {
@@ -96,6 +127,8 @@ void BM_GrepAlone(benchmark::State& state)
         }
 }
 
+BENCHMARK(BM_ControlFindOnLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControlFindOnFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindOnLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindOnFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportAndGrep)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -108,10 +141,16 @@ int main(int argc, char** argv)
     const int rc = qvbench::RunWithSummary(
         argc, argv, qvbench::RealTime,
         [](const qvbench::SummaryReporter& r) {
-            std::printf("\nViewer Find of a word on the last of 5,000 pages (real ms)\n");
-            r.PrintPair(36, "find vs export + grep (<= 1.5)", "export+grep", "BM_FindOnLastPage", "BM_ExportAndGrep");
-            r.PrintPair(36, "find vs grep alone", "grep", "BM_FindOnLastPage", "BM_GrepAlone");
-            r.PrintPair(36, "word on page 1 vs last page", "last page", "BM_FindOnFirstPage", "BM_FindOnLastPage");
+            std::printf("\nFind of a word on the last of 5,000 pages, from the top (real ms)\n");
+            r.PrintPair(40, "control: find vs export + grep (<= 1.5)", "export+grep", "BM_ControlFindOnLastPage",
+                        "BM_ExportAndGrep");
+            r.PrintPair(40, "control: find vs grep alone", "grep", "BM_ControlFindOnLastPage", "BM_GrepAlone");
+            r.PrintPair(40, "control: word on page 1 vs last (us)", "last page", "BM_ControlFindOnFirstPage",
+                        "BM_ControlFindOnLastPage", 0.001);
+            r.PrintPair(40, "viewer: find vs export + grep", "export+grep", "BM_FindOnLastPage", "BM_ExportAndGrep");
+            r.PrintPair(40, "viewer: find vs grep alone", "grep", "BM_FindOnLastPage", "BM_GrepAlone");
+            r.PrintPair(40, "viewer: word on page 1 vs last page", "last page", "BM_FindOnFirstPage",
+                        "BM_FindOnLastPage");
         },
         [] {
             qvbench::PrepareApplication("bench_quorant_find");
