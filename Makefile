@@ -55,8 +55,19 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do echo "== $${b##*/}"; $$b; done
 
-run:
-	@echo "make run arrives with the main program; nothing to start yet."
+# The main program on the sample bundle package, named by its absolute path
+# (a relative name would be taken from the program's own folder). Without a
+# display it runs inside a virtual one (xvfb-run), where it can be closed
+# with Ctrl+C.
+SAMPLE_BUNDLE = $(abspath $(BUILD)/samples/sample-bundle.ptz)
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quorant qvsamples_run
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		$(BUILD)/publisher/quorant "$(SAMPLE_BUNDLE)"; \
+	else \
+		echo "no display: running quorant under xvfb-run"; \
+		xvfb-run -a $(BUILD)/publisher/quorant "$(SAMPLE_BUNDLE)"; \
+	fi
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

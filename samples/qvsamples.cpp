@@ -4,6 +4,11 @@
 //
 // sample-deposition.ptx            a plain transcript
 // sample-deposition-protected.ptx  the same, protected with kSamplePassword
+// sample-bundle.ptz                a bundle package holding the transcript
+//                                  (its first signature addressed to a
+//                                  recipient), an exhibit, links from the
+//                                  transcript to it and a cover page shown
+//                                  on opening
 //
 // The testimony is made up here from a small fixed vocabulary with a fixed
 // seed, and every identity, date and signature is fixed, so the files come
@@ -14,6 +19,7 @@
 //
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 
+#include "samples/samplebundle.h"
 #include "transcript/auxdata.h"
 #include "transcript/txdefaults.h"
 #include "transcript/txpage.h"
@@ -122,7 +128,7 @@ std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw)
     return page;
 }
 
-void FillAuxData(CTXAuxData& aux)
+void FillAuxData(CTXAuxData& aux, bool withRecipient)
 {
     aux.szTitle.Set("Deposition of Harriet Vell");
     aux.szVolume.Set("I");
@@ -167,13 +173,16 @@ void FillAuxData(CTXAuxData& aux)
         s.Page = static_cast<int16_t>(kPages - 1);
         s.Line = static_cast<int16_t>(10 + i);
     }
+    if (withRecipient)
+        aux.Signatures[0].szText4.Set(kSampleRecipient);
 
     aux.AppliedTheme.Name = "Sample Theme";
     aux.AppliedTheme.Guid = "7D2B9E40-13AF-4C55-8E21-0B5A6D3C9F18";
     aux.AppliedTheme.Version = "0C4F8A12-6E3B-47D9-A1B2-93E5F0C7D864";
 }
 
-bool WriteSample(const std::string& folder, const std::string& name, const std::string& password)
+bool WriteSample(const std::string& folder, const std::string& name, const std::string& password,
+                 bool withRecipient = false)
 {
     const std::string lumps = folder + "/" + name + ".lumps";
     {
@@ -190,7 +199,7 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
             return false;
     }
     CTXAuxData aux;
-    FillAuxData(aux);
+    FillAuxData(aux, withRecipient);
     aux.szPassword.Set(password);
     aux.bHasPassword = password.empty() ? 0 : 1;
     const bool ok = WriteFinalFile(lumps, folder + "/" + name, false, 1, aux, 0, std::string(), false);
@@ -221,7 +230,10 @@ int main(int argc, char** argv)
     InstallTranscriptLibraryDefaults();
     const std::string folder = argv[arg];
     if (!WriteSample(folder, "sample-deposition.ptx", std::string()) ||
-        !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword)) {
+        !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword) ||
+        !WriteSampleBundle(folder, [](const std::string& transcriptFolder, const std::string& name) {
+            return WriteSample(transcriptFolder, name, std::string(), true);
+        })) {
         std::fprintf(stderr, "qvsamples: %s %s\n", XErrGetCode().c_str(), XErrGetHandler()->GetMessage().c_str());
         return 1;
     }

@@ -147,6 +147,19 @@ uint32_t CNumberedLine::CountRows() const
     return 1 + static_cast<uint32_t>(std::count(szText, szText + nTextLength, '\n'));
 }
 
+void CNumberedLine::GetRowEnd(uint32_t first, uint32_t& end, bool& more) const
+{
+    constexpr uint32_t kLastColumn = 255;
+    end = first;
+    if (first >= kLastColumn) {
+        more = false;
+        return;
+    }
+    while (end < nTextLength && end != kLastColumn && szText[end] != '\n')
+        ++end;
+    more = end < nTextLength && end < kLastColumn;
+}
+
 uint32_t CNumberedLine::ClassifySpeech(uint32_t previousFlags) const
 {
     return ClassifySpeech(GetTextView(), previousFlags);

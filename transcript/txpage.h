@@ -135,6 +135,12 @@ public:
     std::string_view GetText2View() const { return szText2 ? std::string_view(szText2, nText2Length) : std::string_view(); }
     // 1 + the number of line feeds in the text.
     uint32_t CountRows() const;
+    // The printed row that starts at column first: end is the column after
+    // its last character (a line feed, the end of the text, or column 255);
+    // more is set when another row follows, starting at end + 1. A row that
+    // starts on a line feed is empty; text from column 255 on is never in a
+    // row. Columns are byte positions.
+    void GetRowEnd(uint32_t first, uint32_t& end, bool& more) const;
 
     uint8_t bLineNumber = 0;
     uint32_t dwSpeechFlags = 0;

@@ -584,3 +584,35 @@ TEST(TranscriptPage, WriteTextThroughAFile)
 }
 
 }  // namespace
+
+TEST(NumberedLine, RowEndTable)
+{
+    const std::string wide(300, 'x');
+    const std::string feedAt254 = std::string(254, 'y') + "\nz";
+    struct Case {
+        std::string text;
+        uint32_t first;
+        uint32_t end;
+        bool more;
+    } cases[] = {
+        {"abc", 0, 3, false},
+        {"ab\ncd", 0, 2, true},
+        {"ab\ncd", 3, 5, false},
+        {"ab\n\ncd", 3, 3, true},  // a row that starts on a line feed is empty
+        {"ab\n", 3, 3, false},     // nothing after the last line feed
+        {"", 0, 0, false},
+        {"abc", 7, 7, false},      // past the text
+        {wide, 0, 255, false},     // cut at column 255, no further row
+        {feedAt254, 0, 254, true},
+        {feedAt254, 255, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12) + " from " + std::to_string(c.first));
+        CNumberedLine line(1, c.text);
+        uint32_t end = 99;
+        bool more = true;
+        line.GetRowEnd(c.first, end, more);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(more, c.more);
+    }
+}

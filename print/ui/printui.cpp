@@ -1,0 +1,140 @@
+#include "print/ui/printui.h"
+
+#include "base/sdexception.h"
+#include "image/ui/imagedraw.h"
+#include "platform/ui/modal.h"
+#include "util/ui/qttext.h"
+
+#include <QPrinterInfo>
+#include <QVBoxLayout>
+
+
+namespace cui {
+
+namespace {
+std::unique_ptr<CPrintUI>& Slot()
+{
+    static std::unique_ptr<CPrintUI> ui;
+    return ui;
+}
+}  // namespace
+
+CPrintUI* CPrintUI::GetInstance()
+{
+    if (!Slot())
+        Slot() = std::make_unique<CPrintUI>();
+    return Slot().get();
+}
+
+void CPrintUI::DestroyInstance()
+{
+    Slot().reset();
+}
+
+bool CPrintUI::HasInstance()
+{
+    return Slot() != nullptr;
+}
+
+bool CPrintUI::PageSetup(const std::string&, int, int, QWidget*)
+{
+    return false;
+}
+
+bool CPrintUI::PrintPreview(const std::string&, int, int, bool, QWidget*)
+{
+    return false;
+}
+
+bool CPrintUI::Print(const std::string&, int, int, bool, QWidget*)
+{
+    return false;
+}
+
+}  // namespace cui
+
+namespace {
+CBasePrintHandler::PrinterProbe& Probe()
+{
+    static CBasePrintHandler::PrinterProbe probe;
+    return probe;
+}
+}  // namespace
+
+void CBasePrintHandler::SetPrinterProbeForTest(PrinterProbe probe)
+{
+    Probe() = std::move(probe);
+}
+
+CBasePrintHandler::CBasePrintHandler()
+{
+    bool hasPrinter = Probe() ? Probe()() : !QPrinterInfo::defaultPrinter().isNull();
+    if (!hasPrinter)
+        ThrowSDExceptionFn(kSDErrorGeneral, kNoDefaultPrinterMessage, nullptr, __FILE__, __LINE__, true);
+}
+
+CTXPrintHandler::CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int) : m_pFile(file), m_pAux(aux) {}
+
+void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
+                         float zoom, bool seal)
+{
+    if (!picture || !(zoom > 0.0f))
+        return;
+    QImage image = ImageFromDIB(picture->GetDIB());
+    if (image.isNull())
+        return;
+    if (seal) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int row = 0; row < image.height(); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+            for (int col = 0; col < image.width(); ++col) {
+                if ((line[col] & 0xFFFFFF) == 0xFFFFFF)
+                    line[col] = 0;
+            }
+        }
+    }
+    const QRect target(x, y, static_cast<int>(image.width() * zoom), static_cast<int>(image.height() * zoom));
+    if (target.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+CCoverPagePreviewDlg::CCoverPagePreviewDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Cover Page"));
+    m_pBrowser = new QTextBrowser(this);
+    // Never reach out for what a page names.
+    m_pBrowser->setOpenLinks(false);
+    m_pBrowser->setOpenExternalLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pBrowser);
+    resize(640, 800);
+}
+
+void CCoverPagePreviewDlg::SetCaseTitle(const std::string& title)
+{
+    m_strCaseTitle = title;
+    setWindowTitle(ToQString(title.empty() ? std::string("Cover Page") : "Cover Page - " + title));
+}
+
+void CCoverPagePreviewDlg::SetContent(const QString& html)
+{
+    m_pBrowser->setHtml(html);
+}
+
+int CCoverPagePreviewDlg::DoModal()
+{
+    return RunModal(*this);
+}
+
+QPoint CQvXTPPopupBar::PopupPosition(const QRect& button) const
+{
+    // 2: below the button, its left edges aligned; otherwise to the right.
+    if (m_nPlacement == 2)
+        return button.bottomLeft() + QPoint(0, 1);
+    return button.topRight() + QPoint(1, 0);
+}

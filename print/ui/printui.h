@@ -1,0 +1,102 @@
+// Printing's stand-ins for the shell and the views: the print front end
+// (which answers false to everything until printing's windows come), the
+// transcript print handler, the drawing of signature and seal pictures,
+// the cover-page preview and the toolkit popup bar.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "print/sigbmp.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QRect>
+#include <QTextBrowser>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CTXFile;
+class CTXAuxData;
+
+namespace cui {
+
+// The print front end. Nothing is printed yet: every request answers false
+// (the update pass disables the commands that only reach it).
+class CPrintUI {
+public:
+    static CPrintUI* GetInstance();
+    static void DestroyInstance();
+    static bool HasInstance();
+
+    bool PageSetup(const std::string& contentId, int dataType, int layout, QWidget* parent);
+    bool PrintPreview(const std::string& contentId, int dataType, int layout, bool fromPrint, QWidget* parent);
+    bool Print(const std::string& contentId, int dataType, int layout, bool flag, QWidget* parent);
+};
+
+}  // namespace cui
+
+inline constexpr char kNoDefaultPrinterMessage[] =
+    "There is no default printer.\r\nPlease select a default printer and try again.";
+
+// Raises the application exception kNoDefaultPrinterMessage when the
+// system has no default printer.
+class CBasePrintHandler {
+public:
+    CBasePrintHandler();
+    virtual ~CBasePrintHandler() = default;
+
+    // Test seam: whether a default printer exists (none: ask Qt).
+    using PrinterProbe = std::function<bool()>;
+    static void SetPrinterProbeForTest(PrinterProbe probe);
+};
+
+// The transcript print handler over a transcript and its auxiliary data,
+// neither owned.
+class CTXPrintHandler : public CBasePrintHandler {
+public:
+    CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int);
+    CTXFile* GetFile() const { return m_pFile; }
+    CTXAuxData* GetAuxData() const { return m_pAux; }
+
+private:
+    CTXFile* m_pFile;
+    CTXAuxData* m_pAux;
+};
+
+// Draws the picture at (x, y) scaled by zoom, clipped to clip. A seal is
+// drawn with its white left out, so the page shows through it. Nothing is
+// drawn for a picture without a readable DIB or a zoom of 0 or less.
+void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
+                         float zoom, bool seal);
+
+// The bundle cover-page preview: the cover page as rich text, read only.
+class CCoverPagePreviewDlg : public QDialog {
+public:
+    explicit CCoverPagePreviewDlg(QWidget* parent = nullptr);
+    void SetCaseTitle(const std::string& title);
+    // The page's text, HTML.
+    void SetContent(const QString& html);
+    int DoModal();
+    QTextBrowser* Browser() const { return m_pBrowser; }
+
+private:
+    QTextBrowser* m_pBrowser;
+    std::string m_strCaseTitle;
+};
+
+// The program's popup bar: a menu placed by its mode (2: below the button,
+// left-aligned).
+class CQvXTPPopupBar : public QMenu {
+public:
+    explicit CQvXTPPopupBar(int placement, QWidget* parent = nullptr) : QMenu(parent), m_nPlacement(placement) {}
+    int Placement() const { return m_nPlacement; }
+    // Where the bar opens for a button's rectangle (global coordinates).
+    QPoint PopupPosition(const QRect& button) const;
+
+private:
+    int m_nPlacement;
+};

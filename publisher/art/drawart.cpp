@@ -1,0 +1,174 @@
+// Draws the program's pictures (our own art) into a folder:
+//   drawart <folder>
+// The PNGs it writes are kept in publisher/resources; run it again after
+// changing a picture here.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool Save(const QImage& image, const QString& path)
+{
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+// The signature consent picture: a parchment panel with a quill line.
+QImage Consent()
+{
+    QImage image(400, 299, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 299);
+    g.setColorAt(0, QColor(0xF4, 0xEE, 0xDC));
+    g.setColorAt(1, QColor(0xE2, 0xD6, 0xB4));
+    p.fillRect(image.rect(), g);
+    p.setPen(QPen(QColor(0x8A, 0x6D, 0x3B), 3));
+    p.drawRect(6, 6, 387, 286);
+    p.setPen(QPen(QColor(0x3A, 0x2E, 0x1C), 2));
+    for (int i = 0; i < 6; ++i)
+        p.drawLine(30, 60 + i * 22, 270, 60 + i * 22);
+    QPainterPath stroke;
+    stroke.moveTo(40, 240);
+    stroke.cubicTo(90, 200, 120, 270, 170, 230);
+    stroke.cubicTo(200, 210, 230, 250, 260, 225);
+    p.setPen(QPen(QColor(0x1C, 0x2A, 0x6E), 3));
+    p.drawPath(stroke);
+    return image;
+}
+
+// The seal: a round stamp with a star, on white.
+QImage Seal()
+{
+    QImage image(125, 125, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x9E, 0x1B, 0x1B), 5));
+    p.drawEllipse(QRectF(6, 6, 113, 113));
+    p.setPen(QPen(QColor(0x9E, 0x1B, 0x1B), 2));
+    p.drawEllipse(QRectF(18, 18, 89, 89));
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        double r = i % 2 ? 16 : 36;
+        double a = -M_PI / 2 + i * M_PI / 5;
+        QPointF pt(62.5 + r * std::cos(a), 62.5 + r * std::sin(a));
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.fillPath(star, QColor(0x9E, 0x1B, 0x1B));
+    return image;
+}
+
+// A pointer with a small mark beside it: pen (679) or margin bar (680).
+QImage Cursor(bool pen)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(0, 0);
+    arrow.lineTo(0, 17);
+    arrow.lineTo(4, 13);
+    arrow.lineTo(7, 20);
+    arrow.lineTo(9, 19);
+    arrow.lineTo(6, 12);
+    arrow.lineTo(11, 12);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::black);
+    p.drawPath(arrow);
+    if (pen) {
+        p.setPen(QPen(QColor(0x1C, 0x2A, 0x6E), 2));
+        p.drawLine(14, 28, 28, 14);
+        p.drawLine(12, 30, 14, 28);
+    } else {
+        p.fillRect(QRect(16, 8, 4, 20), Qt::black);
+        p.fillRect(QRect(22, 8, 2, 20), Qt::black);
+    }
+    return image;
+}
+
+QImage TabFace(QColor top, QColor bottom)
+{
+    QImage image(24, 22, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 22);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(QColor(0x7A, 0x8A, 0x99));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 3, 3);
+    return image;
+}
+
+QImage CloseFace(QColor back)
+{
+    QImage image(14, 14, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (back.alpha()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(back);
+        p.drawRoundedRect(QRectF(0, 0, 14, 14), 2, 2);
+    }
+    p.setPen(QPen(QColor(0x33, 0x33, 0x33), 2));
+    p.drawLine(4, 4, 10, 10);
+    p.drawLine(10, 4, 4, 10);
+    return image;
+}
+
+QImage StripPattern()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(0xDC, 0xE6, 0xF0));
+    QPainter p(&image);
+    p.setPen(QColor(0xC8, 0xD4, 0xE0));
+    p.drawLine(0, 7, 7, 0);
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: drawart <folder>\n");
+        return 2;
+    }
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath("bitmaps");
+    out.mkpath("cursors");
+    bool ok = Save(Consent(), out.filePath("bitmaps/8177.png")) && Save(Seal(), out.filePath("bitmaps/744.png")) &&
+              Save(Cursor(true), out.filePath("cursors/679.png")) &&
+              Save(Cursor(false), out.filePath("cursors/680.png")) &&
+              Save(TabFace(QColor(0xFF, 0xFF, 0xFF), QColor(0xE4, 0xEC, 0xF4)),
+                   out.filePath("bitmaps/IDB_EXPLORERTABSELECTED.png")) &&
+              Save(TabFace(QColor(0xEA, 0xF4, 0xFF), QColor(0xC8, 0xE0, 0xF8)),
+                   out.filePath("bitmaps/IDB_EXPLORERTABHOT.png")) &&
+              Save(TabFace(QColor(0xE8, 0xEC, 0xF0), QColor(0xD0, 0xD8, 0xE0)),
+                   out.filePath("bitmaps/IDB_EXPLORERTABNORMAL.png")) &&
+              Save(CloseFace(Qt::transparent), out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTON.png")) &&
+              Save(CloseFace(QColor(0xF0, 0xB0, 0xB0)), out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONHOT.png")) &&
+              Save(CloseFace(QColor(0xD0, 0x70, 0x70)),
+                   out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONPUSHED.png")) &&
+              Save(StripPattern(), out.filePath("bitmaps/8131.png"));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+// quorant, the viewer edition: the application object brings the program
+// up, the event loop runs until the main frame closes (or the program is
+// asked to stop by SIGINT or SIGTERM), and the application object takes it
+// down again.
+#include "shell/quorantapp.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the event loop does the rest.
+extern "C" void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(g_stopPipe[1], &byte, 1);
+}
+
+// A stop signal quits the event loop, so shut-down runs as after a close.
+void QuitOnStopSignals(QApplication& application)
+{
+    if (pipe(g_stopPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+        char byte;
+        [[maybe_unused]] ssize_t n = read(g_stopPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QuitOnStopSignals(application);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+
+    CQuorantApp app;
+    app.SetCommandLine(std::move(arguments));
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
+    }
+    int code = QApplication::exec();
+    // The frame goes first: windows save their placement as they close.
+    app.DestroyMainWnd();
+    int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
+}

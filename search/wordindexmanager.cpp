@@ -1,0 +1,152 @@
+#include "search/wordindexmanager.h"
+
+#include "platform/codepage/codepage.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+#include "transcript/txpoint.h"
+
+#include <map>
+
+namespace {
+
+std::unique_ptr<CSimpleWordIndexManager>& Slot()
+{
+    static std::unique_ptr<CSimpleWordIndexManager> manager;
+    return manager;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool AllNoiseWords(const std::string& term)
+{
+    CSimpleWordIndexManager* manager =
+        CSimpleWordIndexManager::HasInstance() ? CSimpleWordIndexManager::GetInstance() : nullptr;
+    if (!manager)
+        return false;
+    size_t pos = 0;
+    bool any = false;
+    while (pos < term.size()) {
+        size_t end = term.find(' ', pos);
+        if (end == std::string::npos)
+            end = term.size();
+        if (end > pos) {
+            any = true;
+            if (!manager->IsNoiseWord(term.substr(pos, end - pos)))
+                return false;
+        }
+        pos = end + 1;
+    }
+    return any;
+}
+
+class CTranscriptSearch : public CSearchSD {
+public:
+    explicit CTranscriptSearch(std::string path) : m_strPath(std::move(path)) {}
+
+    int32_t Search(const std::string& term, TLookupTable<SResultSetRow>& results, int32_t, int32_t) override
+    {
+        results.Clear();
+        if (term.empty())
+            return kSCNoTerm;
+        if (AllNoiseWords(term))
+            return kSCAllNoiseWords;
+        CTXSessionMgr* sessions = GetSessionManager();
+        CTXFile* file = sessions ? sessions->OpenSession(m_strPath) : nullptr;
+        if (!file)
+            return kSCCannotOpen;
+        int32_t result = SearchTranscript(*file, term, results);
+        sessions->CloseSession(file);
+        return result;
+    }
+
+private:
+    std::string m_strPath;
+};
+
+}  // namespace
+
+CSimpleWordIndexManager* CSimpleWordIndexManager::GetInstance()
+{
+    auto& slot = Slot();
+    if (!slot)
+        slot = std::make_unique<CSimpleWordIndexManager>();
+    return slot.get();
+}
+
+void CSimpleWordIndexManager::DestroyInstance()
+{
+    Slot().reset();
+}
+
+bool CSimpleWordIndexManager::HasInstance()
+{
+    return Slot() != nullptr;
+}
+
+size_t CSimpleWordIndexManager::LoadNoiseWords(const std::string& text)
+{
+    m_noise.clear();
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = Trim(text.substr(pos, end - pos));
+        if (!word.empty())
+            m_noise.insert(codepage::AnsiUpper(word));
+        pos = end + 1;
+    }
+    return m_noise.size();
+}
+
+bool CSimpleWordIndexManager::IsNoiseWord(const std::string& word) const
+{
+    return m_noise.count(codepage::AnsiUpper(word)) != 0;
+}
+
+int32_t SearchTranscript(CTXFile& file, const std::string& term, TLookupTable<SResultSetRow>& results)
+{
+    results.Clear();
+    if (term.empty())
+        return kSCNoTerm;
+    const std::string needle = codepage::AnsiUpper(term);
+    const uint32_t pages = file.GetPageCount();
+    for (uint32_t index = 0; index < pages; ++index) {
+        CTranscriptPage* page = file.GetPage(index);
+        if (!page)
+            continue;
+        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext()) {
+            std::string text = codepage::AnsiUpper(line->GetTextView());
+            // A point holds 8 bits of column: hits further along are not
+            // addressable.
+            for (size_t at = text.find(needle); at != std::string::npos && at <= 255; at = text.find(needle, at + 1)) {
+                SResultSetRow row;
+                row.nField[0] = static_cast<int32_t>(
+                    CTranscriptPoint(static_cast<uint16_t>(index), line->bLineNumber, static_cast<uint8_t>(at))
+                        .GetPacked());
+                results.Append(row);
+            }
+        }
+        file.ReleasePage(page);
+    }
+    return kSCSuccess;
+}
+
+std::shared_ptr<CSearchSD> CSimpleSearchClientUser::GetSearchClientForItem(const std::string& item, int kind)
+{
+    if (kind != 1 || item.empty())
+        return nullptr;
+    static std::map<std::string, std::shared_ptr<CSearchSD>> clients;
+    auto& client = clients[item];
+    if (!client)
+        client = std::make_shared<CTranscriptSearch>(item);
+    return client;
+}

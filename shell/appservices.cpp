@@ -1,0 +1,107 @@
+// Start-up's links to the other parts of the program: the application
+// manager and the options controller are the shell's own, the document
+// controllers bundle building's; the transcript operations controller has
+// nothing to end yet, and the frame is a plain frame that opens a bundle
+// package into a list of its transcripts until the viewer's main frame
+// comes.
+#include "shell/appservices.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundlebuild/docctlr.h"
+#include "platform/ui/frame.h"
+#include "shell/appmanager.h"
+#include "shell/optionscontroller.h"
+#include "shell/quorantapp.h"
+#include "transcript/shellservices.h"
+#include "util/settings.h"
+#include "util/ui/qttext.h"
+
+#include <QListWidget>
+#include <QMenuBar>
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    size_t n = std::char_traits<char>::length(suffix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[text.size() - n + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void StartAppManager()
+{
+    if (CPublisherAppManager* manager = CPublisherAppManager::GetInstance())
+        manager->SetViewerEdition(true);
+}
+
+void StopAppManager()
+{
+    CPublisherAppManager::DestroyInstance();
+}
+
+bool ReadUseReporterSettingsOption()
+{
+    COptionsController* options = COptionsController::GetInstance();
+    CTranscriptDisplayOptions* display = options ? options->GetTranscriptDisplayOptions() : nullptr;
+    return display ? display->UseReporterSettings : true;
+}
+
+void StopOptionsController()
+{
+    COptionsController::DestroyInstance();
+}
+// The transcript operations controller comes with the transcript windows.
+void StopTxOpsController() {}
+
+void StopDocUIController()
+{
+    cui::CPubDocUIController::DestroyInstance();
+}
+
+void StopDocController()
+{
+    cui::CPubDocController::DestroyInstance();
+}
+
+std::unique_ptr<QWidget> CreateViewerMainFrame()
+{
+    auto frame = std::make_unique<CFrameWnd>();
+    frame->setWindowTitle(ToQString(kViewerProductTitle));
+    LoadMenuBar(frame->menuBar(), kIdrMainFrame, frame->Router());
+    frame->setCentralWidget(new QListWidget(frame.get()));
+    frame->resize(800, 600);
+    return frame;
+}
+
+void OpenViewerFileInFrame(QWidget& frame, const std::string& path)
+{
+    SDLogPPInfo("Opening " + path);
+    if (!EndsWithNoCase(path, ".ptz"))
+        return;
+    CBundleManager* manager = CBundleManager::GetInstance();
+    if (!manager || !manager->OpenBundle(path)) {
+        SDShowReport("Unable to open the bundle " + path + ".", 0x30);
+        return;
+    }
+    auto* main = dynamic_cast<CFrameWnd*>(&frame);
+    auto* list = main ? dynamic_cast<QListWidget*>(main->centralWidget()) : nullptr;
+    CPubBundle* bundle = manager->GetCurrentBundle();
+    if (!list || !bundle)
+        return;
+    list->clear();
+    CPubBundleTranscriptSet set = bundle->GetBundleSet();
+    for (CPubBundleTranscript record = set.First(); !set.IsEnd(); record = set.Next())
+        list->addItem(ToQString(record.strName));
+}

@@ -1,0 +1,32 @@
+// The steps of start-up and shut-down that reach other parts of the shell:
+// the application manager, the options controller, the bundle-building
+// controllers and the viewer main frame. Each is one function here, so the
+// part that provides the real object replaces one body.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+// The application manager (with the transcript session manager it owns),
+// set to the viewer edition; and its end.
+void StartAppManager();
+void StopAppManager();
+
+// The transcript display option "UseReporterSettings" (default yes).
+bool ReadUseReporterSettingsOption();
+void StopOptionsController();
+
+// The bundle-building and transcript-operations controllers' ends.
+void StopTxOpsController();
+void StopDocUIController();
+void StopDocController();
+
+// The viewer main frame, loaded from resource 129; null when it cannot be
+// made.
+std::unique_ptr<QWidget> CreateViewerMainFrame();
+// Opens a file named on the command line in the frame.
+void OpenViewerFileInFrame(QWidget& frame, const std::string& path);

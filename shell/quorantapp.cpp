@@ -1,0 +1,428 @@
+#include "shell/quorantapp.h"
+
+#include "base/sdlogger.h"
+#include "bundle/bundledefaults.h"
+#include "bundle/bundlemanager.h"
+#include "docviewer/viewertechkit.h"
+#include "image/imagedefaults.h"
+#include "platform/ui/modal.h"
+#include "print/ui/printui.h"
+#include "search/wordindexmanager.h"
+#include "shell/appservices.h"
+#include "shell/resfile.h"
+#include "transcript/shellservices.h"
+#include "transcript/themes/thememanager.h"
+#include "transcript/txdefaults.h"
+#include "util/eventbus.h"
+#include "util/settings.h"
+#include "util/ui/messagebox.h"
+#include "util/process.h"
+#include "util/xfilesys.h"
+#include "util/xmldoc.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+bool g_bUseReporterSettings = false;
+
+void SetUseReporterSettings(bool use)
+{
+    g_bUseReporterSettings = use;
+    SetUseTranscriptPrintSetups(use);
+}
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The extension of the name's last component, with its dot; empty without.
+std::string_view ExtensionOf(std::string_view name)
+{
+    size_t slash = name.find_last_of("/\\");
+    std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : file.substr(dot);
+}
+
+// Reports the manager's failures to the user through the report hook.
+class CBundleMessages : public IBundleManagerMessages {
+public:
+    void ShowError(const std::string& text) override { SDShowReport(text, kMbOk | kMbIconExclamation); }
+};
+
+CBundleMessages& BundleMessages()
+{
+    static CBundleMessages messages;
+    return messages;
+}
+
+}  // namespace
+
+int LogLevelFromText(std::string_view level)
+{
+    static constexpr std::string_view kNames[] = {"debug", "info", "warn", "error", "fatal"};
+    for (int i = 0; i < 5; ++i) {
+        if (EqualsNoCase(level, kNames[i]))
+            return i;
+    }
+    return 3;
+}
+
+bool XFindChildElement(const XMLDoc& doc, _xmlNode* node, const std::string& name, _xmlNode*& out)
+{
+    out = node ? doc.FindChildElement(node, name) : nullptr;
+    return out != nullptr;
+}
+
+int LogLevelFromXml(const std::string& text)
+{
+    XMLDoc doc;
+    if (!doc.LoadXML(text))
+        return 3;
+    XMLNodePtr element = nullptr;
+    if (!XFindChildElement(doc, doc.GetRootElement(), "LogLevel", element))
+        return 3;
+    return LogLevelFromText(doc.GetAttributeValue(element, "Level"));
+}
+
+int LogLevelFromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 3;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return 3;
+    return LogLevelFromXml(text.str());
+}
+
+std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& programFolder)
+{
+    if (name.empty())
+        return std::nullopt;
+    std::string_view ext = ExtensionOf(name);
+    if (!EqualsNoCase(ext, ".ptz") && !EqualsNoCase(ext, ".ptx") && !EqualsNoCase(ext, ".pex") &&
+        !EqualsNoCase(ext, ".exe"))
+        return std::nullopt;
+    if (name.front() == '/')
+        return name;
+    std::string path = programFolder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+std::string LogFolderPath()
+{
+    std::string state = XdgUserFolder("XDG_STATE_HOME", ".local/state");
+    if (state.empty())
+        return {};
+    if (state.back() != '/')
+        state += '/';
+    return state + "quovella/quorant/Log";
+}
+
+// ---- the real steps -----------------------------------------------------------
+
+void CQuorantAppSteps::InitFramework()
+{
+    InitProgramResources();
+    InstallModalReportHook();
+}
+
+bool CQuorantAppSteps::MakeLogFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    // Level by level; a level that exists already is fine (the log folder
+    // holds paths and case names: the levels made here are the user's own).
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/')
+            continue;
+        std::string level = folder.substr(0, pos);
+        if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CQuorantAppSteps::StartLog(const std::string& file)
+{
+    CSDLogger::InitLoggerWithLogFileName(file, CSDLogger::k_nMaxFileSize, CSDLogger::k_nMaxBackupIndex, false);
+}
+
+void CQuorantAppSteps::SetLogLevel(int level)
+{
+    if (CSDLogger* logger = CSDLogger::GetLogger())
+        logger->SetLogLevel(level);
+}
+
+void CQuorantAppSteps::SetApplicationName(const std::string& name)
+{
+    QCoreApplication::setApplicationName(QString::fromUtf8(name.c_str()));
+}
+
+void CQuorantAppSteps::StartApplicationManager()
+{
+    StartAppManager();
+}
+
+void CQuorantAppSteps::StartBundleManager()
+{
+    InstallTranscriptLibraryDefaults();
+    static const CXdgBundleShellFolders folders;
+    if (InstallBundleLibraryDefaults(folders)) {
+        if (CBundleManager* manager = CBundleManager::ExistingInstance())
+            manager->SetMessages(&BundleMessages());
+    }
+}
+
+bool CQuorantAppSteps::InitOle()
+{
+    return true;  // no component runtime to start here
+}
+
+void CQuorantAppSteps::SetRegistryKey(const std::string& /*key*/)
+{
+    if (!SettingsRootKeyPath())
+        SetSettingsRootKeyPath(std::string(kMainProgramSettingsRoot));
+}
+
+std::unique_ptr<QWidget> CQuorantAppSteps::CreateMainFrame()
+{
+    return CreateViewerMainFrame();
+}
+
+int CQuorantAppSteps::ReadLogLevel(const std::string& path)
+{
+    return LogLevelFromFile(path);
+}
+
+void CQuorantAppSteps::InstallImageLibrary()
+{
+    QvImage::InstallImageLibrary();
+}
+
+void CQuorantAppSteps::InitPdfKit()
+{
+    // The PDF kit keeps no process-wide state: each document opens its own
+    // context, so there is nothing to start.
+}
+
+void CQuorantAppSteps::LoadNoiseWords()
+{
+    std::optional<std::string> words = LoadProgramResource(kResTypeBinInc, kIdrNoiseWords);
+    if (!words)
+        return;
+    if (CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance())
+        manager->LoadNoiseWords(*words);
+}
+
+void CQuorantAppSteps::ShowMainFrame(QWidget& frame)
+{
+    frame.show();
+}
+
+bool CQuorantAppSteps::ReadUseReporterSettings()
+{
+    return ReadUseReporterSettingsOption();
+}
+
+void CQuorantAppSteps::OpenViewerFile(QWidget& frame, const std::string& path)
+{
+    OpenViewerFileInFrame(frame, path);
+}
+
+void CQuorantAppSteps::PaintMainFrame(QWidget& frame)
+{
+    frame.repaint();
+}
+
+void CQuorantAppSteps::LoadViewerTechKit()
+{
+    ::LoadViewerTechKit();
+}
+
+void CQuorantAppSteps::ShowMessage(const std::string& text)
+{
+    std::unique_ptr<QMessageBox> box = CreateReportBox(text, kMbOk | kMbIconExclamation);
+    RunModal(*box);
+}
+
+void CQuorantAppSteps::DestroyThemeManager()
+{
+    // The reader's hook would make a new manager on its next use.
+    RemoveTranscriptLibraryDefaults();
+    CThemeManager::DestroyInstance(true);
+}
+
+void CQuorantAppSteps::DestroyWordIndexManager()
+{
+    CSimpleWordIndexManager::DestroyInstance();
+}
+
+void CQuorantAppSteps::DestroyBundleManager()
+{
+    RemoveBundleLibraryDefaults();
+}
+
+void CQuorantAppSteps::DestroyTxOpsController()
+{
+    StopTxOpsController();
+}
+
+void CQuorantAppSteps::DestroyPrintUI()
+{
+    cui::CPrintUI::DestroyInstance();
+}
+
+void CQuorantAppSteps::DestroyDocUIController()
+{
+    StopDocUIController();
+}
+
+void CQuorantAppSteps::DestroyDocController()
+{
+    StopDocController();
+}
+
+void CQuorantAppSteps::DestroyOptionsController()
+{
+    StopOptionsController();
+}
+
+void CQuorantAppSteps::DestroyApplicationManager()
+{
+    StopAppManager();
+}
+
+void CQuorantAppSteps::ShutdownImageLibrary()
+{
+    // FreeImage is a shared library here: it needs no unloading of ours.
+    QvImage::ShutdownImageLibrary();
+}
+
+void CQuorantAppSteps::ReleaseViewerTechKit()
+{
+    ::ReleaseViewerTechKit();
+}
+
+void CQuorantAppSteps::DestroyEventBus()
+{
+    CEventBus::DestroyInstance();
+}
+
+void CQuorantAppSteps::CloseLog()
+{
+    CSDLogger::Destroy();
+}
+
+// ---- the application ------------------------------------------------------------
+
+CQuorantApp::CQuorantApp(CQuorantAppSteps* steps) : m_pSteps(steps ? steps : &m_defaultSteps)
+{
+    m_strProgramFolder = ::GetProgramFolder();
+}
+
+CQuorantApp::~CQuorantApp() = default;
+
+void CQuorantApp::InitLogging()
+{
+    std::string folder = LogFolderPath();
+    if (m_pSteps->MakeLogFolder(folder))
+        m_pSteps->StartLog(folder + "/" + kLogFileName);
+    m_pSteps->SetLogLevel(1);
+}
+
+void CQuorantApp::SetLogLevel()
+{
+    std::string path = m_strProgramFolder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    m_pSteps->SetLogLevel(m_pSteps->ReadLogLevel(path + kLogLevelFileName));
+}
+
+bool CQuorantApp::InitInstance()
+{
+    m_pSteps->InitFramework();
+    InitLogging();
+
+    std::string folder = m_strProgramFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    m_strHelpPath = folder + kHelpFileName;
+
+    m_strAppName = kViewerProductTitle;
+    m_pSteps->SetApplicationName(m_strAppName);
+    m_pSteps->StartApplicationManager();
+    m_pSteps->StartBundleManager();
+
+    if (!m_pSteps->InitOle()) {
+        m_pSteps->ShowMessage(kOleFailedMessage);
+        return false;
+    }
+
+    m_strRegistryKey = kProfileRegistryKey;
+    m_pSteps->SetRegistryKey(m_strRegistryKey);
+
+    m_pMainWnd = m_pSteps->CreateMainFrame();
+    if (!m_pMainWnd)
+        return false;
+
+    SetLogLevel();
+    m_pSteps->InstallImageLibrary();
+    m_pSteps->InitPdfKit();
+    m_pSteps->LoadNoiseWords();
+
+    m_pSteps->ShowMainFrame(*m_pMainWnd);
+    SetUseReporterSettings(m_pSteps->ReadUseReporterSettings());
+
+    if (!m_arguments.empty()) {
+        if (std::optional<std::string> path = CommandLineFileToOpen(m_arguments.front(), m_strProgramFolder))
+            m_pSteps->OpenViewerFile(*m_pMainWnd, *path);
+    }
+    m_pSteps->PaintMainFrame(*m_pMainWnd);
+    m_pSteps->LoadViewerTechKit();
+    return true;
+}
+
+int CQuorantApp::ExitInstance()
+{
+    m_pMainWnd.reset();
+
+    m_pSteps->DestroyThemeManager();
+    m_pSteps->DestroyWordIndexManager();
+    m_pSteps->DestroyBundleManager();
+    m_pSteps->DestroyTxOpsController();
+    m_pSteps->DestroyPrintUI();
+    m_pSteps->DestroyDocUIController();
+    m_pSteps->DestroyDocController();
+    m_pSteps->DestroyOptionsController();
+    m_pSteps->DestroyApplicationManager();
+    m_pSteps->ShutdownImageLibrary();
+    m_pSteps->ReleaseViewerTechKit();
+    m_pSteps->DestroyEventBus();
+    m_pSteps->CloseLog();
+    return 0;
+}

@@ -1,0 +1,163 @@
+// CQuorantApp: the main program's application object. InitInstance brings
+// the program up in a fixed order (log, application manager and session
+// manager, the bundle data folder, the registry root, the main frame, the
+// log level from "QVLogLevel.xml", the image library, the noise words, the
+// command line, the document viewer kit); ExitInstance tears the
+// process-wide managers down in a fixed order and closes the log last.
+//
+// Every step the application takes goes through CQuorantAppSteps, one
+// virtual operation per step, so a test can watch the order and make a
+// step fail without touching the process-wide log or managers. The real
+// steps are the defaults.
+//
+// Threads: the user-interface thread, before and after the event loop.
+#pragma once
+
+#include "shell/appmanager.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class XMLDoc;
+struct _xmlNode;
+
+// Copy of the transcript display option "UseReporterSettings"; false until
+// start-up reads it. Set it through SetUseReporterSettings, which hands it
+// to the transcript reader as well.
+extern bool g_bUseReporterSettings;
+void SetUseReporterSettings(bool use);
+
+// The framework's profile key: HKCU\Software\Quovella\<application name>.
+inline constexpr char kProfileRegistryKey[] = "Quovella";
+inline constexpr char kHelpFileName[] = "HELP_FOR_BUNDLES.CHM";
+inline constexpr char kLogLevelFileName[] = "QVLogLevel.xml";
+inline constexpr char kLogFileName[] = "quorant.log";
+inline constexpr char kOleFailedMessage[] =
+    "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
+// Resource ids.
+inline constexpr int kIdrMainFrame = 129;
+inline constexpr int kIdrNoiseWords = 8155;
+
+// The log level of a "Level" text, compared without regard to case: debug
+// 0, info 1, warn 2, error 3, fatal 4; anything else 3.
+int LogLevelFromText(std::string_view level);
+// The level a log-level document gives: the "Level" attribute of the
+// document element's child "LogLevel"; 3 when the text is not XML or lacks
+// either.
+int LogLevelFromXml(const std::string& text);
+// The same for a file; 3 when it is missing or unreadable.
+int LogLevelFromFile(const std::string& path);
+
+// The first child element of node named name, into out; whether one was
+// found.
+bool XFindChildElement(const XMLDoc& doc, _xmlNode* node, const std::string& name, _xmlNode*& out);
+
+// The path a command-line name opens: for the extensions ".ptz", ".ptx",
+// ".pex" and ".exe" (any case) the name itself when it begins with "/",
+// else the program's folder, "/" and the name unchanged; nothing for any
+// other extension or an empty name. Whether the file exists is not asked.
+std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& programFolder);
+
+// $XDG_STATE_HOME (or ~/.local/state) followed by "/quovella/quorant/Log".
+std::string LogFolderPath();
+
+// The steps of start-up and shut-down, in the order CQuorantApp takes them.
+class CQuorantAppSteps {
+public:
+    virtual ~CQuorantAppSteps() = default;
+
+    // --- start-up ---
+    // Common controls, rich edit, the framework: the report hook here.
+    virtual void InitFramework();
+    // Makes the folder with every missing level; false on failure.
+    virtual bool MakeLogFolder(const std::string& folder);
+    virtual void StartLog(const std::string& file);
+    virtual void SetLogLevel(int level);
+    virtual void SetApplicationName(const std::string& name);
+    // The application manager with its session manager, set to the viewer
+    // edition.
+    virtual void StartApplicationManager();
+    // The common application-data folder handed to the bundle manager.
+    virtual void StartBundleManager();
+    // Nothing to start on this platform; false shows kOleFailedMessage.
+    virtual bool InitOle();
+    virtual void SetRegistryKey(const std::string& key);
+    // The main frame, loaded from resource 129; null when it cannot be made.
+    virtual std::unique_ptr<QWidget> CreateMainFrame();
+    // The level of the log-level file.
+    virtual int ReadLogLevel(const std::string& path);
+    // FreeImage's callback and the three plug-ins with their format ids.
+    virtual void InstallImageLibrary();
+    virtual void InitPdfKit();
+    // The noise-word list of resource 8155 to the word-index manager; a
+    // missing resource is skipped.
+    virtual void LoadNoiseWords();
+    virtual void ShowMainFrame(QWidget& frame);
+    // The transcript display option "UseReporterSettings".
+    virtual bool ReadUseReporterSettings();
+    virtual void OpenViewerFile(QWidget& frame, const std::string& path);
+    virtual void PaintMainFrame(QWidget& frame);
+    virtual void LoadViewerTechKit();
+    // Shows a message box (OK) through the modal hook.
+    virtual void ShowMessage(const std::string& text);
+
+    // --- shut-down ---
+    virtual void DestroyThemeManager();
+    virtual void DestroyWordIndexManager();
+    virtual void DestroyBundleManager();
+    virtual void DestroyTxOpsController();
+    virtual void DestroyPrintUI();
+    virtual void DestroyDocUIController();
+    virtual void DestroyDocController();
+    virtual void DestroyOptionsController();
+    virtual void DestroyApplicationManager();
+    virtual void ShutdownImageLibrary();
+    virtual void ReleaseViewerTechKit();
+    virtual void DestroyEventBus();
+    virtual void CloseLog();
+};
+
+class CQuorantApp {
+public:
+    // steps: not owned; null uses the real steps.
+    explicit CQuorantApp(CQuorantAppSteps* steps = nullptr);
+    ~CQuorantApp();
+    CQuorantApp(const CQuorantApp&) = delete;
+    CQuorantApp& operator=(const CQuorantApp&) = delete;
+
+    // arguments: the command line without the program (the first is the
+    // file to open). programFolder: the running program's folder.
+    void SetCommandLine(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
+    void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
+
+    // True when the event loop may run.
+    bool InitInstance();
+    // The exit code (0). Deletes the main frame first when it is left.
+    int ExitInstance();
+
+    void InitLogging();
+    void SetLogLevel();
+
+    QWidget* GetMainWnd() const { return m_pMainWnd.get(); }
+    // Deletes the main frame (it saves its own placement when destroyed).
+    void DestroyMainWnd() { m_pMainWnd.reset(); }
+    const std::string& GetHelpPath() const { return m_strHelpPath; }
+    const std::string& GetAppName() const { return m_strAppName; }
+    const std::string& GetRegistryKey() const { return m_strRegistryKey; }
+    const std::string& GetProgramFolder() const { return m_strProgramFolder; }
+
+private:
+    CQuorantAppSteps m_defaultSteps;
+    CQuorantAppSteps* m_pSteps;
+    std::vector<std::string> m_arguments;
+    std::string m_strProgramFolder;
+    std::string m_strHelpPath;
+    std::string m_strAppName;
+    std::string m_strRegistryKey;
+    std::unique_ptr<QWidget> m_pMainWnd;
+};

@@ -1,0 +1,403 @@
+#include "shell/quorantapp.h"
+
+#include "shell/appservices.h"
+
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "platform/ui/modal.h"
+#include "search/wordindexmanager.h"
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
+#include "transcript/shellservices.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+#include <sys/stat.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+TEST(QuorantCommandLine, NamesResolveAgainstTheProgramFolder)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"bundle.ptz", "/opt/quorant", "/opt/quorant/bundle.ptz"},
+        {"bundle.ptz", "/opt/quorant/", "/opt/quorant/bundle.ptz"},
+        {"cases/one.pex", "/opt/quorant", "/opt/quorant/cases/one.pex"},
+        {"/data/Depo.PTX", "/opt/quorant", "/data/Depo.PTX"},
+        {"/data/viewer.Exe", "/opt/quorant", "/data/viewer.Exe"},
+        {"notes.txt", "/opt/quorant", std::nullopt},
+        {"/data/notes.txt", "/opt/quorant", std::nullopt},
+        {"noextension", "/opt/quorant", std::nullopt},
+        {"folder.ptz/inside", "/opt/quorant", std::nullopt},
+        {".ptz", "/opt/quorant", "/opt/quorant/.ptz"},
+        {"", "/opt/quorant", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandLineFileToOpen(c.name, c.folder), c.expected) << c.name << " in " << c.folder;
+}
+
+TEST(QuorantLogLevel, LevelsFromTheDocument)
+{
+    struct Case {
+        const char* xml;
+        int level;
+    } cases[] = {
+        {"<Config><LogLevel Level=\"debug\"/></Config>", 0},
+        {"<Config><LogLevel Level=\"INFO\"/></Config>", 1},
+        {"<Config><LogLevel Level=\"Warn\"/></Config>", 2},
+        {"<Config><LogLevel Level=\"error\"/></Config>", 3},
+        {"<Config><LogLevel Level=\"fAtAl\"/></Config>", 4},
+        {"<Config><LogLevel Level=\"verbose\"/></Config>", 3},
+        {"<Config><LogLevel Level=\" warn\"/></Config>", 3},
+        {"<Config><LogLevel Level=\"\"/></Config>", 3},
+        {"<Config><LogLevel/></Config>", 3},
+        {"<Config><Other Level=\"debug\"/></Config>", 3},
+        // Only a child of the document element counts.
+        {"<Config><Inner><LogLevel Level=\"debug\"/></Inner></Config>", 3},
+        {"<Config><LogLevel Level=\"info\"/><LogLevel Level=\"debug\"/></Config>", 1},
+        {"<LogLevel Level=\"debug\"/>", 3},
+        {"<Config><LogLevel Level=\"debug\">", 3},
+        {"", 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogLevelFromXml(c.xml), c.level) << c.xml;
+}
+
+TEST(QuorantLogLevel, MissingFileGivesError)
+{
+    qvtest::TempDir dir;
+    EXPECT_EQ(LogLevelFromFile(dir.Path() + "/QVLogLevel.xml"), 3);
+    std::ofstream(dir.Path() + "/QVLogLevel.xml") << "<Q><LogLevel Level=\"Debug\"/></Q>";
+    EXPECT_EQ(LogLevelFromFile(dir.Path() + "/QVLogLevel.xml"), 0);
+}
+
+TEST(QuorantLogFolder, FollowsTheStateHome)
+{
+    qvtest::ScopedEnv state("XDG_STATE_HOME", "/var/tmp/state");
+    EXPECT_EQ(LogFolderPath(), "/var/tmp/state/quovella/quorant/Log");
+}
+
+// Records every step instead of taking it; a few answers are settable.
+class CRecordingSteps : public CQuorantAppSteps {
+public:
+    std::vector<std::string> calls;
+    std::vector<int> levels;
+    std::vector<std::string> opened;
+    bool oleWorks = true;
+    bool frameWorks = true;
+    bool logFolderWorks = true;
+    bool useReporter = true;
+    int fileLevel = 3;
+    std::string readLevelPath;
+
+    void Note(const char* step) { calls.emplace_back(step); }
+
+    void InitFramework() override { Note("InitFramework"); }
+    bool MakeLogFolder(const std::string&) override { return Note("MakeLogFolder"), logFolderWorks; }
+    void StartLog(const std::string& file) override
+    {
+        Note("StartLog");
+        logFile = file;
+    }
+    void SetLogLevel(int level) override
+    {
+        Note("SetLogLevel");
+        levels.push_back(level);
+    }
+    void SetApplicationName(const std::string&) override { Note("SetApplicationName"); }
+    void StartApplicationManager() override { Note("StartApplicationManager"); }
+    void StartBundleManager() override { Note("StartBundleManager"); }
+    bool InitOle() override { return Note("InitOle"), oleWorks; }
+    void SetRegistryKey(const std::string&) override { Note("SetRegistryKey"); }
+    std::unique_ptr<QWidget> CreateMainFrame() override
+    {
+        Note("CreateMainFrame");
+        levelWhileFrameMade = levels.empty() ? -1 : levels.back();
+        return frameWorks ? std::make_unique<QWidget>() : nullptr;
+    }
+    int ReadLogLevel(const std::string& path) override
+    {
+        Note("ReadLogLevel");
+        readLevelPath = path;
+        return fileLevel;
+    }
+    void InstallImageLibrary() override { Note("InstallImageLibrary"); }
+    void InitPdfKit() override { Note("InitPdfKit"); }
+    void LoadNoiseWords() override { Note("LoadNoiseWords"); }
+    void ShowMainFrame(QWidget&) override { Note("ShowMainFrame"); }
+    bool ReadUseReporterSettings() override { return Note("ReadUseReporterSettings"), useReporter; }
+    void OpenViewerFile(QWidget&, const std::string& path) override
+    {
+        Note("OpenViewerFile");
+        opened.push_back(path);
+    }
+    void PaintMainFrame(QWidget&) override { Note("PaintMainFrame"); }
+    void LoadViewerTechKit() override { Note("LoadViewerTechKit"); }
+    // ShowMessage stays the real one: it runs through the modal hook.
+
+    void DestroyThemeManager() override { Note("DestroyThemeManager"); }
+    void DestroyWordIndexManager() override { Note("DestroyWordIndexManager"); }
+    void DestroyBundleManager() override { Note("DestroyBundleManager"); }
+    void DestroyTxOpsController() override { Note("DestroyTxOpsController"); }
+    void DestroyPrintUI() override { Note("DestroyPrintUI"); }
+    void DestroyDocUIController() override { Note("DestroyDocUIController"); }
+    void DestroyDocController() override { Note("DestroyDocController"); }
+    void DestroyOptionsController() override { Note("DestroyOptionsController"); }
+    void DestroyApplicationManager() override { Note("DestroyApplicationManager"); }
+    void ShutdownImageLibrary() override { Note("ShutdownImageLibrary"); }
+    void ReleaseViewerTechKit() override { Note("ReleaseViewerTechKit"); }
+    void DestroyEventBus() override { Note("DestroyEventBus"); }
+    void CloseLog() override { Note("CloseLog"); }
+
+    std::string logFile;
+    int levelWhileFrameMade = -2;
+};
+
+// Counts the message boxes shown and keeps their texts.
+struct BoxRecorder {
+    std::vector<std::string> texts;
+    CScopedModalHook hook{[this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            texts.push_back(box->text().toStdString());
+        return static_cast<int>(QMessageBox::Ok);
+    }};
+};
+
+TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
+{
+    qvtest::ScopedEnv state("XDG_STATE_HOME", "/var/tmp/qvstate");
+    CRecordingSteps steps;
+    CQuorantApp app(&steps);
+    app.SetProgramFolder("/opt/quorant");
+    app.SetCommandLine({"bundle.ptz"});
+    ASSERT_TRUE(app.InitInstance());
+
+    EXPECT_THAT(steps.calls,
+                ElementsAreArray<std::string>({"InitFramework", "MakeLogFolder", "StartLog", "SetLogLevel",
+                                               "SetApplicationName", "StartApplicationManager",
+                                               "StartBundleManager", "InitOle", "SetRegistryKey",
+                                               "CreateMainFrame", "ReadLogLevel", "SetLogLevel",
+                                               "InstallImageLibrary", "InitPdfKit", "LoadNoiseWords",
+                                               "ShowMainFrame", "ReadUseReporterSettings", "OpenViewerFile",
+                                               "PaintMainFrame", "LoadViewerTechKit"}));
+    EXPECT_EQ(steps.logFile, "/var/tmp/qvstate/quovella/quorant/Log/quorant.log");
+    // Info while the frame is made, then the file's level (error without one).
+    EXPECT_EQ(steps.levelWhileFrameMade, 1);
+    EXPECT_THAT(steps.levels, ElementsAre(1, 3));
+    EXPECT_EQ(steps.readLevelPath, "/opt/quorant/QVLogLevel.xml");
+    EXPECT_THAT(steps.opened, ElementsAre("/opt/quorant/bundle.ptz"));
+    EXPECT_EQ(app.GetHelpPath(), "/opt/quorant/HELP_FOR_BUNDLES.CHM");
+    EXPECT_EQ(app.GetAppName(), kViewerProductTitle);
+    EXPECT_EQ(app.GetRegistryKey(), "Quovella");
+    EXPECT_TRUE(g_bUseReporterSettings);
+    EXPECT_TRUE(UseTranscriptPrintSetups());
+    ASSERT_NE(app.GetMainWnd(), nullptr);
+
+    steps.calls.clear();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_THAT(steps.calls,
+                ElementsAreArray<std::string>({"DestroyThemeManager", "DestroyWordIndexManager",
+                                               "DestroyBundleManager", "DestroyTxOpsController", "DestroyPrintUI",
+                                               "DestroyDocUIController", "DestroyDocController",
+                                               "DestroyOptionsController", "DestroyApplicationManager",
+                                               "ShutdownImageLibrary", "ReleaseViewerTechKit", "DestroyEventBus",
+                                               "CloseLog"}));
+    SetUseReporterSettings(false);
+}
+
+TEST(QuorantApp, CommandLineEdges)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {{}, {}},
+        {{"notes.txt"}, {}},
+        {{"/cases/DEPO.PTX"}, {"/cases/DEPO.PTX"}},
+        // Only the first argument names a file.
+        {{"a.txt", "b.ptz"}, {}},
+    };
+    for (const Case& c : cases) {
+        CRecordingSteps steps;
+        BoxRecorder boxes;
+        CQuorantApp app(&steps);
+        app.SetProgramFolder("/opt/quorant");
+        app.SetCommandLine(c.args);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(steps.opened, c.opened);
+        EXPECT_TRUE(boxes.texts.empty());
+        app.ExitInstance();
+    }
+}
+
+TEST(QuorantApp, LevelFileAndOptionReachTheLog)
+{
+    CRecordingSteps steps;
+    steps.fileLevel = 2;
+    steps.useReporter = false;
+    CQuorantApp app(&steps);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_THAT(steps.levels, ElementsAre(1, 2));
+    EXPECT_FALSE(g_bUseReporterSettings);
+    EXPECT_FALSE(UseTranscriptPrintSetups());
+    app.ExitInstance();
+}
+
+TEST(QuorantApp, OleFailureShowsItsMessageOnceAndEnds)
+{
+    CRecordingSteps steps;
+    steps.oleWorks = false;
+    BoxRecorder boxes;
+    CQuorantApp app(&steps);
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_THAT(boxes.texts, ElementsAre("OLE initialization failed.  Make sure that the OLE libraries are the "
+                                         "correct version."));
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "CreateMainFrame"), 0);
+    app.ExitInstance();
+}
+
+TEST(QuorantApp, FrameFailureEndsWithoutAMessage)
+{
+    CRecordingSteps steps;
+    steps.frameWorks = false;
+    BoxRecorder boxes;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({"/x/bundle.ptz"});
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(steps.opened.empty());
+    EXPECT_EQ(steps.calls.back(), "CreateMainFrame");
+    app.ExitInstance();
+}
+
+TEST(QuorantApp, WithoutALogFolderTheLogIsNotStarted)
+{
+    CRecordingSteps steps;
+    steps.logFolderWorks = false;
+    CQuorantApp app(&steps);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "StartLog"), 0);
+    EXPECT_THAT(steps.levels, ElementsAre(1, 3));
+    app.ExitInstance();
+}
+
+TEST(QuorantApp, LogFolderIsMadeLevelByLevel)
+{
+    qvtest::TempDir dir;
+    CQuorantAppSteps steps;
+    std::string folder = dir.Path() + "/a/b/Log";
+    EXPECT_TRUE(steps.MakeLogFolder(folder));
+    EXPECT_TRUE(steps.MakeLogFolder(folder));  // already there
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::ofstream(dir.Path() + "/file") << "x";
+    EXPECT_FALSE(steps.MakeLogFolder(dir.Path() + "/file/Log"));
+    EXPECT_FALSE(steps.MakeLogFolder(""));
+}
+
+// The real steps, start to end. The log's shut-down is final for the
+// process, so this runs in a child of its own.
+void RealStartAndStop(const std::string& home)
+{
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("QUOVELLA_REGISTRY_DIR", (home + "/registry").c_str(), 1);
+    mkdir((home + "/program").c_str(), 0700);
+    std::ofstream(home + "/program/QVLogLevel.xml") << "<Q><LogLevel Level=\"Warn\"/></Q>";
+
+    bool ok = true;
+    auto check = [&ok](bool passed, const char* what) {
+        if (!passed) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ok = false;
+        }
+    };
+    {
+        CQuorantApp app;
+        app.SetProgramFolder(home + "/program");
+        app.SetCommandLine({"notes.txt"});
+        check(app.InitInstance(), "start-up");
+        check(CSDLogger::GetState().nLogLevel == 2, "level from the file");
+        check(GetSessionManager() != nullptr, "session manager");
+        check(CPublisherAppManager::ExistingInstance() && CPublisherAppManager::ExistingInstance()->IsViewerEdition(),
+              "viewer edition");
+        check(GetPublisherAppName() == kViewerProductTitle, "product title");
+        check(CBundleManager::ExistingInstance() != nullptr, "bundle manager");
+        // The noise words came from the program's resource.
+        check(CSimpleWordIndexManager::GetInstance()->IsNoiseWord("THE"), "noise words");
+        check(app.GetMainWnd() && app.GetMainWnd()->isVisible(), "frame shown");
+        app.DestroyMainWnd();
+        check(app.ExitInstance() == 0, "exit code");
+    }
+    check(GetSessionManager() == nullptr, "session manager gone");
+    check(CPublisherAppManager::ExistingInstance() == nullptr, "application manager gone");
+    check(CBundleManager::ExistingInstance() == nullptr, "bundle manager gone");
+    check(!CSimpleWordIndexManager::HasInstance(), "word index gone");
+    check(CSDLogger::GetState().bShutDown, "log closed");
+    struct stat st {};
+    check(stat((home + "/state/quovella/quorant/Log/quorant.log").c_str(), &st) == 0, "log file");
+    // Straight out: the test environment's QApplication is not ours to end.
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+TEST(QuorantAppDeathTest, RealStepsStartAndStopCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qvtest::TempDir home;
+    EXPECT_EXIT(RealStartAndStop(home.Path()), ::testing::ExitedWithCode(0), "");
+}
+
+#ifdef QV_SAMPLES_DIR
+TEST(ViewerFrameStandIn, OpensTheSamplePackageIntoItsList)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    if (!std::ifstream(package))
+        GTEST_SKIP() << "no sample package (build qvsamples_run)";
+    qvtest::TempDir home;
+    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
+    qvtest::ScopedEnv xml("QUOVELLA_XML_DIR", QV_XML_DIR);
+    BoxRecorder boxes;
+    SDReportHook before = InstallModalReportHook();
+    CQuorantAppSteps steps;
+    steps.SetRegistryKey(kProfileRegistryKey);
+    steps.StartBundleManager();
+    {
+        std::unique_ptr<QWidget> frame = CreateViewerMainFrame();
+        ASSERT_NE(frame, nullptr);
+        OpenViewerFileInFrame(*frame, package);
+        auto* list = qobject_cast<QListWidget*>(static_cast<QMainWindow*>(frame.get())->centralWidget());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "Deposition of Harriet Vell");
+
+        // A package that is not there is reported, not opened.
+        OpenViewerFileInFrame(*frame, home.Path() + "/missing.ptz");
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    steps.DestroyThemeManager();
+    steps.DestroyBundleManager();
+    SetSDReportHook(before);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The stand-ins the program starts with: the viewer kit's hold, the word
+// index with its noise words and transcript search, printing's pictures and
+// handler, the video events.
+#include "docviewer/viewertechkit.h"
+#include "print/ui/printui.h"
+#include "search/wordindexmanager.h"
+#include "transcript/tests/memtxfile.h"
+#include "video/historicalvideoevents.h"
+
+#include "base/sdexception.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+TEST(ViewerTechKit, UsesAreCountedAndNeverGoBelowZero)
+{
+    EXPECT_FALSE(LoadViewerTechKit());
+    LoadViewerTechKit();
+    EXPECT_EQ(ViewerTechKitUseCount(), 2);
+    ReleaseViewerTechKit();
+    EXPECT_EQ(ViewerTechKitUseCount(), 1);
+    ReleaseViewerTechKit();
+    ReleaseViewerTechKit();  // one release too many
+    EXPECT_EQ(ViewerTechKitUseCount(), 0);
+    EXPECT_FALSE(IsViewerTechKitLoaded());
+}
+
+TEST(WordIndexManager, NoiseWordsOneALine)
+{
+    CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
+    EXPECT_EQ(manager->LoadNoiseWords("the\r\n  And \n\n\r\nof\nCaf\xE9"), 4u);
+    EXPECT_TRUE(manager->IsNoiseWord("THE"));
+    EXPECT_TRUE(manager->IsNoiseWord("and"));
+    EXPECT_TRUE(manager->IsNoiseWord("CAF\xC9"));  // upper case of the code page
+    EXPECT_FALSE(manager->IsNoiseWord(""));
+    EXPECT_FALSE(manager->IsNoiseWord("witness"));
+    EXPECT_EQ(manager->LoadNoiseWords(""), 0u);
+    CSimpleWordIndexManager::DestroyInstance();
+    EXPECT_FALSE(CSimpleWordIndexManager::HasInstance());
+}
+
+std::vector<uint32_t> Points(const TLookupTable<SResultSetRow>& table)
+{
+    std::vector<uint32_t> points;
+    TLookupTable<SResultSetRow> copy = table;
+    for (size_t i = 0; copy.Seek(i); ++i)
+        points.push_back(static_cast<uint32_t>(copy.Current().nField[0]));
+    return points;
+}
+
+TEST(TranscriptSearch, FindsEveryPlaceWithoutRegardToCase)
+{
+    qvtest::CMemoryTXFile file;
+    file.AddPage(1, {"Q. Where were you?", "A. At the office, the main office."});
+    file.AddPage(2, {"Q. Which OFFICE?"});
+    std::string longLine(300, 'x');
+    longLine.replace(10, 6, "office");
+    longLine.replace(280, 6, "office");  // past the columns a point can hold
+    file.AddPage(3, {longLine});
+
+    TLookupTable<SResultSetRow> results;
+    ASSERT_EQ(SearchTranscript(file, "Office", results), kSCSuccess);
+    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 10).GetPacked(),
+                                             CTranscriptPoint(0, 2, 27).GetPacked(),
+                                             CTranscriptPoint(1, 1, 9).GetPacked(),
+                                             CTranscriptPoint(2, 1, 10).GetPacked()));
+
+    // A long text is searched whole.
+    std::string phrase = "at the office, the main office.";
+    ASSERT_EQ(SearchTranscript(file, phrase, results), kSCSuccess);
+    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 3).GetPacked()));
+    EXPECT_EQ(SearchTranscript(file, phrase + " and more", results), kSCSuccess);
+    EXPECT_EQ(results.GetRowCount(), 0u);
+}
+
+TEST(TranscriptSearch, ClientAnswersNoiseAndMissingFiles)
+{
+    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("/x/a.ptx", 2), nullptr);
+    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("", 1), nullptr);
+    std::shared_ptr<CSearchSD> client = CSimpleSearchClientUser::GetSearchClientForItem("/nowhere/a.ptx", 1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("/nowhere/a.ptx", 1), client);
+
+    CSimpleWordIndexManager::GetInstance()->LoadNoiseWords("the\nof\n");
+    TLookupTable<SResultSetRow> results;
+    EXPECT_EQ(client->Search("The  OF", results, 0, 0), kSCAllNoiseWords);
+    EXPECT_EQ(client->Search("", results, 0, 0), kSCNoTerm);
+    EXPECT_EQ(client->Search("office", results, 0, 0), kSCCannotOpen);
+    CSimpleWordIndexManager::DestroyInstance();
+}
+
+// A packed 24-bit DIB, bottom-up, of the given pixels (rows top first).
+TXGlobalHandle MakeDib(int width, int height, const std::vector<uint32_t>& rgbTopFirst)
+{
+    TXDibHeader header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = 24;
+    uint64_t stride = DibRowStride(width, 24);
+    TXGlobalHandle dib = CGlobalBlock::Alloc(kDibInfoHeaderSize + stride * height);
+    WriteDibHeader(dib->Data(), header);
+    uint8_t* bits = dib->Data() + kDibInfoHeaderSize;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bits + stride * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            uint32_t rgb = rgbTopFirst[y * width + x];
+            row[x * 3] = rgb & 0xFF;
+            row[x * 3 + 1] = (rgb >> 8) & 0xFF;
+            row[x * 3 + 2] = (rgb >> 16) & 0xFF;
+        }
+    }
+    return dib;
+}
+
+QRgb At(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+TEST(PrintableBitmap, DrawnScaledAndClipped)
+{
+    TXGlobalHandle dib = MakeDib(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    CSigBmp picture(dib.get(), EBitmapContent::kSignature);
+
+    QImage page(20, 20, QImage::Format_RGB32);
+    page.fill(0x808080);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        DrawPrintableBitmap(painter, 4, 4, &picture, QRect(0, 0, 7, 20), 0, 2.0f, false);
+    }
+    EXPECT_EQ(At(page, 4, 4), 0xFF0000u);
+    EXPECT_EQ(At(page, 4, 7), 0x0000FFu);  // bottom-left, scaled by two
+    EXPECT_EQ(At(page, 7, 4), 0x808080u);  // clipped away
+    EXPECT_EQ(At(page, 3, 3), 0x808080u);
+
+    // A zoom of 0 or less, or no picture, draws nothing.
+    QImage untouched(20, 20, QImage::Format_RGB32);
+    untouched.fill(0x808080);
+    {
+        QPainter painter(&untouched);
+        DrawPrintableBitmap(painter, 0, 0, &picture, untouched.rect(), 0, 0.0f, false);
+        DrawPrintableBitmap(painter, 0, 0, &picture, untouched.rect(), 0, -1.5f, false);
+        DrawPrintableBitmap(painter, 0, 0, nullptr, untouched.rect(), 0, 1.0f, false);
+    }
+    EXPECT_EQ(untouched.pixel(0, 0) & 0xFFFFFF, 0x808080u);
+}
+
+TEST(PrintableBitmap, SealLeavesItsWhiteOut)
+{
+    TXGlobalHandle dib = MakeDib(2, 1, {0xFFFFFF, 0x9E1B1B});
+    CSigBmp seal(dib.get(), EBitmapContent::kSeal);
+    QImage page(2, 1, QImage::Format_RGB32);
+    page.fill(0x00FFFF);
+    {
+        QPainter painter(&page);
+        DrawPrintableBitmap(painter, 0, 0, &seal, page.rect(), 0, 1.0f, true);
+    }
+    EXPECT_EQ(At(page, 0, 0), 0x00FFFFu);
+    EXPECT_EQ(At(page, 1, 0), 0x9E1B1Bu);
+}
+
+TEST(TranscriptPrintHandler, NoDefaultPrinterRaises)
+{
+    CBasePrintHandler::SetPrinterProbeForTest([] { return false; });
+    try {
+        CTXPrintHandler handler(nullptr, nullptr, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetError(), kNoDefaultPrinterMessage);
+        delete e;
+    }
+    CBasePrintHandler::SetPrinterProbeForTest([] { return true; });
+    CTXPrintHandler handler(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(handler.GetFile(), nullptr);
+    CBasePrintHandler::SetPrinterProbeForTest({});
+}
+
+TEST(PrintStandIns, FrontEndAnswersFalseAndPreviewShowsNoRemoteContent)
+{
+    cui::CPrintUI* ui = cui::CPrintUI::GetInstance();
+    EXPECT_FALSE(ui->Print("id", 0, 0, false, nullptr));
+    EXPECT_FALSE(ui->PrintPreview("id", 0, 0, false, nullptr));
+    EXPECT_FALSE(ui->PageSetup("id", 1, 1, nullptr));
+    cui::CPrintUI::DestroyInstance();
+    EXPECT_FALSE(cui::CPrintUI::HasInstance());
+
+    CCoverPagePreviewDlg preview;
+    preview.SetCaseTitle("Doe v. Roe");
+    preview.SetContent("<p>Cover <a href=\"http://example.invalid/\">link</a></p>");
+    EXPECT_EQ(preview.windowTitle(), "Cover Page - Doe v. Roe");
+    EXPECT_FALSE(preview.Browser()->openExternalLinks());
+    EXPECT_FALSE(preview.Browser()->openLinks());
+    EXPECT_EQ(preview.Browser()->toPlainText(), "Cover link");
+
+    CQvXTPPopupBar bar(2);
+    EXPECT_EQ(bar.PopupPosition(QRect(10, 20, 30, 15)), QPoint(10, 35));
+}
+
+TEST(HistoricalVideoEvents, KindsAndFields)
+{
+    CQvHistoricalVideoPlayEvent play(-1, -1, -1, -1, -1, -1, "tx-1");
+    EXPECT_EQ(play.GetType(), 17100);
+    EXPECT_EQ(play.GetCode(), 37);
+    EXPECT_TRUE(play.PlaysFromStart());
+    const CQvHistoricalVideoMessageEvent* seen = CQvHistoricalVideoMessageEvent::From(&play);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->GetKind(), EHistoricalVideoKind::kPlay);
+    EXPECT_EQ(seen->GetContentId(), "tx-1");
+
+    CQvHistoricalVideoLocationChangeEvent moved("tx-1", 4, 12, 3);
+    EXPECT_EQ(CQvHistoricalVideoMessageEvent::From(&moved)->GetKind(), EHistoricalVideoKind::kLocationChange);
+    EXPECT_EQ(CQvHistoricalVideoCloseEvent("tx-1").GetKind(), EHistoricalVideoKind::kClose);
+    CDrxEvent other(17100, 36);
+    EXPECT_EQ(CQvHistoricalVideoMessageEvent::From(&other), nullptr);
+    CDrxEvent plain(17100, 37);
+    EXPECT_EQ(CQvHistoricalVideoMessageEvent::From(&plain), nullptr);
+}
+
+}  // namespace

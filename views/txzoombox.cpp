@@ -1,0 +1,62 @@
+#include "views/txzoombox.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kWideEntries[] = {"50%", "75%", "87%", "100%", "125%", "150%", "200%"};
+const char* const kNarrowEntries[] = {"87%", "100%", "125%", "150%", "200%"};
+
+// The entry's leading digits, as atol reads them.
+long EntryValue(const QString& text)
+{
+    return std::atol(text.toLatin1().constData());
+}
+
+}  // namespace
+
+CXTPZoomComboBox::CXTPZoomComboBox(int mode, QWidget* parent) : QComboBox(parent), m_mode(mode)
+{
+    setFixedWidth(50);
+    FillList();
+    setCurrentIndex(findText(QStringLiteral("100%")));
+}
+
+void CXTPZoomComboBox::FillList()
+{
+    if (m_mode == 1) {
+        for (const char* entry : kWideEntries)
+            addItem(QString::fromLatin1(entry));
+    } else {
+        for (const char* entry : kNarrowEntries)
+            addItem(QString::fromLatin1(entry));
+    }
+}
+
+void CXTPZoomComboBox::SetZoom(int percentage, bool refill)
+{
+    if (refill) {
+        clear();
+        FillList();
+    }
+    const QString text = QStringLiteral("%1%").arg(percentage);
+    int index = findText(text, Qt::MatchExactly);
+    if (index < 0) {
+        index = count();
+        for (int i = 0; i < count(); ++i) {
+            if (EntryValue(itemText(i)) >= percentage) {
+                index = i;
+                break;
+            }
+        }
+        insertItem(index, text);
+    }
+    setCurrentIndex(index);
+}
+
+int CXTPZoomComboBox::GetZoom() const
+{
+    if (currentIndex() < 0)
+        return 100;
+    return static_cast<int>(EntryValue(itemText(currentIndex())));
+}
