@@ -3,8 +3,8 @@
 #include "platform/codepage/codepage.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
-#include "transcript/txpage.h"
 #include "transcript/txpoint.h"
+#include "views/txfind.h"
 
 #include <map>
 
@@ -117,25 +117,12 @@ int32_t SearchTranscript(CTXFile& file, const std::string& term, TLookupTable<SR
     results.Clear();
     if (term.empty())
         return kSCNoTerm;
-    const std::string needle = codepage::AnsiUpper(term);
-    const uint32_t pages = file.GetPageCount();
-    for (uint32_t index = 0; index < pages; ++index) {
-        CTranscriptPage* page = file.GetPage(index);
-        if (!page)
-            continue;
-        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext()) {
-            std::string text = codepage::AnsiUpper(line->GetTextView());
-            // A point holds 8 bits of column: hits further along are not
-            // addressable.
-            for (size_t at = text.find(needle); at != std::string::npos && at <= 255; at = text.find(needle, at + 1)) {
-                SResultSetRow row;
-                row.nField[0] = static_cast<int32_t>(
-                    CTranscriptPoint(static_cast<uint16_t>(index), line->bLineNumber, static_cast<uint8_t>(at))
-                        .GetPacked());
-                results.Append(row);
-            }
-        }
-        file.ReleasePage(page);
+    // The transcript view's own matcher, so the word search and Find agree.
+    CTXFileFindRows rows(file);
+    for (const TxFindMatch& match : FindAllInRows(rows, term, false, false)) {
+        SResultSetRow row;
+        row.nField[0] = static_cast<int32_t>(match.range.GetStart().GetPacked());
+        results.Append(row);
     }
     return kSCSuccess;
 }

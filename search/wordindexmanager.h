@@ -78,10 +78,11 @@ public:
     virtual int32_t Search(const std::string& term, TLookupTable<SResultSetRow>& results, int32_t, int32_t) = 0;
 };
 
-// Finds every place where the term's text stands in a line of the
-// transcript, without regard to case (Windows-1252); the term is searched
-// whole, however long. Rows carry CTranscriptPoint(page index, line,
-// column) in field 0, in reading order.
+// Finds every place where the term's text stands in the transcript, with
+// the transcript view's matcher (views/txfind.h): without regard to case
+// (Windows-1252), across row ends, the term searched whole however long.
+// Rows carry the match's start, CTranscriptPoint(page index, line,
+// column), in field 0, in reading order.
 int32_t SearchTranscript(CTXFile& file, const std::string& term, TLookupTable<SResultSetRow>& results);
 
 class CSimpleSearchClientUser {

@@ -77,6 +77,9 @@ TEST(TranscriptSearch, FindsEveryPlaceWithoutRegardToCase)
     EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 3).GetPacked()));
     EXPECT_EQ(SearchTranscript(file, phrase + " and more", results), kSCSuccess);
     EXPECT_EQ(results.GetRowCount(), 0u);
+    // Across a row end, as the view's Find reads rows.
+    ASSERT_EQ(SearchTranscript(file, "main office. q. which", results), kSCSuccess);
+    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 22).GetPacked()));
 }
 
 TEST(TranscriptSearch, ClientAnswersNoiseAndMissingFiles)
