@@ -747,8 +747,10 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     if (!damaged)
         return;
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
+    // A page that notes the damage in its header itself keeps its own text.
     if (auto* header = page.findChild<CTabHeaderWnd*>())
-        header->SetTitle(page.GetTitle() + kDamagedHeaderNote);
+        if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
+            header->SetTitle(page.GetTitle() + kDamagedHeaderNote);
     if (m_warnedDamaged.insert(path).second)
         SDShowReport(WithName(kDamagedWarning, page.GetTitle()), kSDMessageBoxOK);
 }
