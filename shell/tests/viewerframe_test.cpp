@@ -220,6 +220,34 @@ TEST_F(ViewerFrameTest, BundleToolbarAndMenuBarShowTheirCommands)
         }
 }
 
+TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
+{
+    // Cancelled: nothing opens.
+    EXPECT_TRUE(m_frame->Router().RunCommand(32869));
+    const std::string offered = m_env.script.fileFilters.join("|").toStdString();
+    for (const char* pattern : {"Parvex Bundle (*.ptz)", "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"})
+        EXPECT_NE(offered.find(pattern), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("exe"), std::string::npos) << offered;
+    EXPECT_EQ(CBundleManager::GetInstance()->FindCurrentBundle() != nullptr &&
+                  !CBundleManager::GetInstance()->FindCurrentBundle()->GetTranscripts().empty(),
+              false);
+
+    m_env.script.fileToChoose = SamplePath("sample-bundle.ptz");
+    EXPECT_TRUE(m_frame->Router().RunCommand(32869));
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+
+    // With no page open, 3030 is the navigation pane's answer.
+    CContentId selected;
+    const intptr_t wanted = reinterpret_cast<intptr_t>(&selected);
+    pane->GetTranscriptsPanel()->List()->setCurrentRow(-1);
+    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 0);
+    pane->GetTranscriptsPanel()->List()->setCurrentRow(0);
+    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 1);
+    EXPECT_EQ(selected.GetIdText(), FirstTranscriptId().GetIdText());
+}
+
 class RefusingPage : public CViewerDocPageWnd {
 public:
     using CViewerDocPageWnd::CViewerDocPageWnd;

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -45,6 +46,8 @@ struct ModalScript {
     int prompts = 0;
     int consents = 0;
     int coverPages = 0;
+    std::string fileToChoose;  // the file dialog's answer; empty: cancel
+    QStringList fileFilters;   // what the last file dialog offered
 
     int operator()(QDialog& dialog)
     {
@@ -63,6 +66,13 @@ struct ModalScript {
         if (dynamic_cast<CSignatureConsentDlg*>(&dialog) != nullptr) {
             ++consents;
             return acceptConsent ? CSignatureConsentDlg::kAccept : CSignatureConsentDlg::kCancel;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            fileFilters = files->nameFilters();
+            if (fileToChoose.empty())
+                return QDialog::Rejected;
+            files->selectFile(QString::fromStdString(fileToChoose));
+            return QDialog::Accepted;
         }
         if (dynamic_cast<CCoverPagePreviewDlg*>(&dialog) != nullptr) {
             ++coverPages;
