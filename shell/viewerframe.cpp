@@ -61,8 +61,6 @@ enum : int {
     kCmdHelpAbout = 33031,
 };
 
-constexpr uint32_t kHelpFinder = 0x000B;
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -136,6 +134,30 @@ CPubBundle* OpenBundle()
 {
     CBundleManager* manager = CBundleManager::ExistingInstance();
     return manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+}
+
+// The preview's page: the case and the publisher of the bundle.
+void ShowCoverPreview(CPubBundle& bundle, QWidget* parent)
+{
+    auto line = [](const std::string& text) { return ToQString(text).toHtmlEscaped() + "<br>"; };
+    const CCaseDescriptor& which = bundle.GetCaseDescriptor();
+    const CPubBundlePublisher& publisher = bundle.GetPublisher();
+    QString html = "<h2>" + ToQString(which.strCaseName).toHtmlEscaped() + "</h2><p>";
+    if (!which.strPlaintiff.empty() || !which.strDefendant.empty())
+        html += line(which.strPlaintiff + " v. " + which.strDefendant);
+    if (!which.strNumber.empty())
+        html += line("Case number " + which.strNumber);
+    html += "</p><p>";
+    for (const std::string* text : {&publisher.strCompanyName, &publisher.strAddress, &publisher.strCity,
+                                    &publisher.strState, &publisher.strZipCode, &publisher.strPhone,
+                                    &publisher.strEmail})
+        if (!text->empty())
+            html += line(*text);
+    html += "</p>";
+    CCoverPagePreviewDlg dialog(parent);
+    dialog.SetCaseTitle(which.strCaseName);
+    dialog.SetContent(html);
+    dialog.DoModal();
 }
 
 }  // namespace
@@ -767,9 +789,7 @@ void CViewerMainFrame::ShowCoverPage()
     CPubBundle* bundle = OpenBundle();
     if (bundle == nullptr || !info.Write(bundle))
         return;
-    CCoverPagePreviewDlg dialog(this);
-    dialog.SetCaseTitle(bundle->GetCaseDescriptor().strCaseName);
-    dialog.DoModal();
+    ShowCoverPreview(*bundle, this);
     info.Restore();
 }
 
@@ -780,9 +800,7 @@ void CViewerMainFrame::OnViewBundleCoverPage()
     if (bundle == nullptr)
         return;
     info.Write(bundle);
-    CCoverPagePreviewDlg dialog(this);
-    dialog.SetCaseTitle(bundle->GetCaseDescriptor().strCaseName);
-    dialog.DoModal();
+    ShowCoverPreview(*bundle, this);
     info.Restore();
 }
 
@@ -911,7 +929,7 @@ void CViewerMainFrame::OnHelpAbout()
 
 void CViewerMainFrame::OnHelpContents()
 {
-    ShowHelpFile(GetHelpFilePath(), kHelpFinder, 0);
+    ShowHelpTopic(1);
 }
 
 void CViewerMainFrame::OnFileExit()

@@ -194,6 +194,8 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
 
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
     EXPECT_EQ(m_env.script.coverPages, 1);  // the package asks for its cover page
+    EXPECT_NE(m_env.script.coverText.find("Vell v. Marrow Freight Limited"), std::string::npos)
+        << m_env.script.coverText;
     EXPECT_TRUE(Enabled(32846));
     for (int id : {32987, 32877, 32880, 32870})
         EXPECT_FALSE(Enabled(id)) << id;

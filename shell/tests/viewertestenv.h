@@ -46,6 +46,7 @@ struct ModalScript {
     int prompts = 0;
     int consents = 0;
     int coverPages = 0;
+    std::string coverText;  // the last cover page shown
     std::string fileToChoose;  // the file dialog's answer; empty: cancel
     QStringList fileFilters;   // what the last file dialog offered
 
@@ -74,8 +75,9 @@ struct ModalScript {
             files->selectFile(QString::fromStdString(fileToChoose));
             return QDialog::Accepted;
         }
-        if (dynamic_cast<CCoverPagePreviewDlg*>(&dialog) != nullptr) {
+        if (auto* cover = dynamic_cast<CCoverPagePreviewDlg*>(&dialog)) {
             ++coverPages;
+            coverText = cover->Browser()->toPlainText().toStdString();
             return QDialog::Accepted;
         }
         return QDialog::Rejected;
