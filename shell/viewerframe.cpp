@@ -709,7 +709,8 @@ void CViewerMainFrame::LoadDocumentFile()
         return;
     }
     CPubBundleExhibit exhibit;
-    exhibit.strExhibitName = data.strTitle;
+    // A package without a title is named by its file, so its tab has a name.
+    exhibit.strExhibitName = data.strTitle.empty() ? FileNamePart(m_strFileName) : data.strTitle;
     exhibit.strExhibitTitle = data.strTitle;
     exhibit.date = data.date;
     exhibit.SetImage(data.bIsImage);

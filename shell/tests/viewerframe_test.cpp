@@ -18,6 +18,7 @@
 #include "shell/viewerpages.h"
 #include "shell/viewerstart.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
 #include "util/nativepath.h"
 #include "transcript/txpoint.h"
 #include "views/txui.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 using namespace viewertest;
@@ -127,6 +129,33 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
             EXPECT_NE(m_frame->windowTitle().toStdString().find("Vell"), std::string::npos);
         }
     }
+}
+
+// The package unpacked (by unzip, as a user would): its bundle.xml, named in
+// capitals, opens as a bundle; its exhibit alone opens as a document tab.
+TEST_F(ViewerFrameTest, LooseBundleDocumentAndLoneExhibit)
+{
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const std::string folder = m_env.home.Path() + "/unpacked";
+    ASSERT_TRUE(qvtest::RunTool({"unzip", "-q", SamplePath("sample-bundle.ptz"), "-d", folder}).has_value());
+    ASSERT_EQ(std::rename((folder + "/bundle.xml").c_str(), (folder + "/BUNDLE.XML").c_str()), 0);
+    m_frame->OpenViewerFile(folder + "/BUNDLE.XML");
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+    EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
+
+    std::string exhibit;
+    for (const std::string& name : qvtest::FolderNames(folder + "/Exhibits"))
+        exhibit = folder + "/Exhibits/" + name;
+    ASSERT_FALSE(exhibit.empty());
+    m_env.script.boxes.clear();
+    m_frame->OpenViewerFile(exhibit);
+    EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
+    ASSERT_EQ(m_frame->GetTabClient()->Children().size(), 1u);
+    EXPECT_TRUE(m_frame->GetActivePage()->IsDocumentPage());
+    EXPECT_FALSE(m_frame->GetActivePage()->GetTitle().empty());
 }
 
 TEST_F(ViewerFrameTest, ProtectedTranscriptOpensAPrivateCopyAndThePlainOneItself)
