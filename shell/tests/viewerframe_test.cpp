@@ -131,6 +131,40 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
     }
 }
 
+class ActionRecorder : public CEventConsumer {
+public:
+    ActionRecorder() { Subscribe(CNavPaneActionEvent::kType, CNavPaneActionEvent::kCode); }
+    ~ActionRecorder() override { UnsubscribeAll(); }
+    std::string ConsumerName() const override { return "ActionRecorder"; }
+    void Consume(CDrxEvent* event) override
+    {
+        if (auto* action = dynamic_cast<CNavPaneActionEvent*>(event))
+            actions.emplace_back(action->nPanel, action->nAction);
+    }
+    std::vector<std::pair<int, int>> actions;
+};
+
+// Panel 0 transcripts, 1 documents; action 0 show and activate, 1 hide, 3
+// show.
+TEST_F(ViewerFrameTest, NavigationPanelsFollowWhatTheBundleHolds)
+{
+    using Actions = std::vector<std::pair<int, int>>;
+    struct Row {
+        const char* name;
+        std::string path;
+        Actions actions;
+    } rows[] = {
+        {"transcripts and exhibits", SamplePath("sample-bundle.ptz"), {{1, 3}, {0, 3}}},
+        {"a package that does not open: nothing", m_env.home.Path() + "/missing.ptz", {{1, 1}, {0, 0}, {0, 1}, {1, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActionRecorder recorder;
+        m_frame->OpenViewerFile(row.path);
+        EXPECT_EQ(recorder.actions, row.actions);
+    }
+}
+
 // The package unpacked (by unzip, as a user would): its bundle.xml, named in
 // capitals, opens as a bundle; its exhibit alone opens as a document tab.
 TEST_F(ViewerFrameTest, LooseBundleDocumentAndLoneExhibit)
