@@ -5,7 +5,7 @@ GENERATOR = -G Ninja
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test asan fuzz bench run clean
+.PHONY: all deps configure build test asan fuzz bench run screenshots clean
 
 all: build
 
@@ -68,6 +68,20 @@ run: configure
 		echo "no display: running quorant under xvfb-run"; \
 		xvfb-run -a $(BUILD)/publisher/quorant "$(SAMPLE_BUNDLE)"; \
 	fi
+
+# PNGs of the main window on the sample package (the bundle, a transcript
+# tab, a selection, zoom 150, the consent screen, a find) in
+# $(BUILD)/screenshots, drawn in a virtual display on the xcb platform. The
+# walk keeps its settings and log below that folder.
+SHOTS = $(abspath $(BUILD))/screenshots
+screenshots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quorant_screenshots qvsamples_run
+	rm -rf $(SHOTS) && mkdir -p $(SHOTS)/home
+	cd $(BUILD)/publisher && env QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 \
+		XDG_CONFIG_HOME=$(SHOTS)/home/config XDG_DATA_HOME=$(SHOTS)/home/data \
+		XDG_STATE_HOME=$(SHOTS)/home/state QUOVELLA_REGISTRY_DIR=$(SHOTS)/home/registry \
+		xvfb-run -a -s "-screen 0 1280x1024x24" ./quorant_screenshots "$(SAMPLE_BUNDLE)" $(SHOTS)
+	@ls $(SHOTS)/*.png
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

@@ -2,9 +2,12 @@
 // up, the event loop runs until the main frame closes (or the program is
 // asked to stop by SIGINT or SIGTERM), and the application object takes it
 // down again.
-#include "shell/quorantapp.h"
+#include "shell/viewerstart.h"
+
+#include "platform/ui/modal.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -15,6 +18,10 @@
 namespace {
 
 int g_stopPipe[2] = {-1, -1};
+// Set once a stop signal was handled: a signal that arrives while a dialog
+// of the start-up runs ends that dialog's loop, and the main loop must
+// then not start at all.
+bool g_stopRequested = false;
 
 // Only async-signal-safe work here: the event loop does the rest.
 extern "C" void OnStopSignal(int)
@@ -33,6 +40,10 @@ void QuitOnStopSignals(QApplication& application)
         char byte;
         [[maybe_unused]] ssize_t n = read(g_stopPipe[0], &byte, 1);
         notifier->setEnabled(false);
+        g_stopRequested = true;
+        // A dialog of the start-up may be running its own loop: end it.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
         QApplication::quit();
     });
     struct sigaction action {};
@@ -49,17 +60,20 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QuitOnStopSignals(application);
+    // After a stop signal no further dialog runs.
+    SetModalHook([](QDialog& dialog) { return g_stopRequested ? int(QDialog::Rejected) : dialog.exec(); });
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
 
-    CQuorantApp app;
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
     app.SetCommandLine(std::move(arguments));
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;
     }
-    int code = QApplication::exec();
+    int code = g_stopRequested ? 0 : QApplication::exec();
     // The frame goes first: windows save their placement as they close.
     app.DestroyMainWnd();
     int exitCode = app.ExitInstance();

@@ -1,0 +1,123 @@
+// quorant_screenshots <package> <folder>: starts the program as quorant does,
+// on the package, walks through a reader's first steps and writes a PNG of
+// the window after each: the bundle, a transcript tab, a selection, zoom
+// 150, the consent screen, a find. Dialogs on the way (the cover page, the
+// consent, the signature recipients) are answered OK.
+//
+// `make screenshots` runs it inside a virtual display (xvfb-run) on the xcb
+// platform, with settings and logs in folders of its own.
+#include "bundle/bundlemanager.h"
+#include "platform/ui/modal.h"
+#include "shell/navpane.h"
+#include "shell/viewerframe.h"
+#include "shell/viewerstart.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "transcript/txpoint.h"
+#include "util/nativepath.h"
+#include "views/tabpage.h"
+#include "views/txui.h"
+#include "views/txwindow.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QThread>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool Shot(QWidget& window, const std::string& folder, const char* name)
+{
+    Settle();
+    const std::string path = folder + "/" + name + ".png";
+    const bool saved = window.grab().save(QString::fromStdString(path), "PNG");
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.c_str());
+    return saved;
+}
+
+CTranscriptUI* ActiveControl(CViewerMainFrame& frame)
+{
+    CTabPageWnd* page = frame.GetActivePage();
+    auto* window = page != nullptr ? page->findChild<CTranscriptWnd*>() : nullptr;
+    return window != nullptr ? window->Control() : nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: quorant_screenshots <package> <folder>\n");
+        return 2;
+    }
+    const std::string package = argv[1];
+    const std::string folder = argv[2];
+    CScopedModalHook answers([](QDialog&) { return int(QDialog::Accepted); });
+
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
+    }
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    bool ok = frame != nullptr;
+    if (ok) {
+        frame->resize(1200, 800);
+        ok &= Shot(*frame, folder, "1-bundle");
+
+        // The first transcript, opened from the navigation pane's list.
+        auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+        if (pane != nullptr && pane->GetTranscriptsPanel()->List()->count() > 0)
+            pane->GetTranscriptsPanel()->OpenRow(0);
+        ok &= Shot(*frame, folder, "2-transcript");
+
+        CTranscriptUI* control = ActiveControl(*frame);
+        ok &= control != nullptr;
+        if (control != nullptr) {
+            control->SetSelection(CTranscriptRange(CTranscriptPoint(1, 3, 0), CTranscriptPoint(1, 6, 20)));
+            ok &= Shot(*frame, folder, "3-selection");
+            control->SetZoom(150);
+            ok &= Shot(*frame, folder, "4-zoom150");
+            control->SetZoom(100);
+            control->ClearSelection();
+        }
+
+        // The consent screen over the transcript's own data.
+        CTXSessionMgr* sessions = GetSessionManager();
+        CBundleManager* bundles = CBundleManager::ExistingInstance();
+        CContentId id;
+        if (frame->GetActiveTranscriptId(id) && sessions != nullptr && bundles != nullptr)
+            if (CTXFile* file = sessions->OpenSession(NativePath(bundles->GetTranscriptFilePath(id)))) {
+                CTXAuxData aux;
+                uint16_t hdrFtr = 0;
+                file->ReadHeader(aux, hdrFtr, false);
+                sessions->CloseSession(file);
+                CSignatureConsentDlg consent(aux, frame);
+                consent.show();
+                ok &= Shot(consent, folder, "5-consent");
+                consent.close();
+            }
+
+        if (control != nullptr) {
+            control->Find("witness", true, false, false, false);
+            ok &= Shot(*frame, folder, "6-find");
+        }
+    }
+    app.DestroyMainWnd();
+    app.ExitInstance();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,485 @@
+// The viewer main frame: opening files from the command line (a table of
+// names), the consent screen and the password prompt answered by script,
+// the command states of the menus, Close All with a page that refuses,
+// pages found again by content id, the damaged-transcript warning, the
+// scheduling page's address check and the requests other windows send.
+#include "viewertestenv.h"
+
+#include "bundle/bundlemanager.h"
+#include "bundle/coverpageinfo.h"
+#include "bundle/pubbundle.h"
+#include "platform/ui/wndmsg.h"
+#include "shell/bundletoolbar.h"
+#include "shell/navpane.h"
+#include "shell/optionscontroller.h"
+#include "shell/quorantapp.h"
+#include "shell/tabwnd.h"
+#include "shell/viewerframe.h"
+#include "shell/viewerpages.h"
+#include "shell/viewerstart.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+#include "util/nativepath.h"
+#include "transcript/txpoint.h"
+#include "views/txui.h"
+
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace viewertest;
+
+namespace {
+
+class ViewerFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qvtest::Exists(SamplePath("sample-bundle.ptz")))
+            GTEST_SKIP() << "no samples (build qvsamples_run)";
+        m_frame = std::make_unique<CViewerMainFrame>();
+        ASSERT_TRUE(m_frame->CreateFrame());
+        m_frame->show();  // the navigation pane is made when its dock shows
+    }
+    void TearDown() override { m_frame.reset(); }
+
+    std::vector<std::string> PageTitles() const
+    {
+        std::vector<std::string> titles;
+        for (CWindow* child : m_frame->GetTabClient()->Children())
+            titles.push_back(dynamic_cast<CTabPageWnd*>(child)->GetTitle());
+        return titles;
+    }
+    CContentId FirstTranscriptId() const
+    {
+        CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
+        if (bundle == nullptr || bundle->GetTranscripts().empty())
+            return {};
+        return CContentId(0, bundle->GetTranscripts().begin()->second.strGuid);
+    }
+    bool Enabled(int id) { return m_frame->Router().UpdateCommand(id).Enabled().value_or(true); }
+
+    ViewerEnv m_env;
+    std::unique_ptr<CViewerMainFrame> m_frame;
+};
+
+// Each row: the file the command line names, the script's answers, and
+// what must follow.
+struct OpenRow {
+    const char* name;
+    std::string path;
+    std::vector<std::string> passwords;
+    bool acceptConsent;
+    int tabs;           // pages open afterwards
+    bool bundleOpened;  // the bundle's transcripts are listed
+    const char* box;    // part of the one message shown, or null for none
+};
+
+TEST_F(ViewerFrameTest, CommandLineOpeningTable)
+{
+    const std::string junkExe = m_env.home.Path() + "/notes.exe";
+    qvtest::WriteText(junkExe, std::string(400, 'x'));
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(SamplePath("sample-deposition.ptx"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string flipped = m_env.home.Path() + "/flipped.ptx";
+    bytes[bytes.size() / 2] ^= 0x40;
+    std::ofstream(flipped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string upper = m_env.home.Path() + "/SAMPLE.PTZ";
+    qvtest::WriteText(upper, qvtest::ReadText(SamplePath("sample-bundle.ptz")));
+
+    const std::vector<OpenRow> rows = {
+        {"package", SamplePath("sample-bundle.ptz"), {}, true, 0, true, nullptr},
+        {"package in capitals", upper, {}, true, 0, true, nullptr},
+        {"lone transcript, consent given", SamplePath("sample-deposition.ptx"), {}, true, 1, false, nullptr},
+        {"lone transcript, consent refused", SamplePath("sample-deposition.ptx"), {}, false, 0, false, nullptr},
+        {"protected, right password", SamplePath("sample-deposition-protected.ptx"), {"sample"}, true, 1, false,
+         "Passwords will be removed"},
+        {"protected, prompt cancelled", SamplePath("sample-deposition-protected.ptx"), {}, true, 0, false,
+         "requires a valid password.  Unable to load transcript"},
+        {"self-viewing name, no transcript inside", junkExe, {}, true, 0, false, "is not a valid Parvex"},
+        {"transcript failing its checksum", flipped, {}, true, 0, false, "is not a valid Parvex"},
+        {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, nullptr},
+    };
+    for (const OpenRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_frame->CloseAllPages();
+        m_env.script.passwords.assign(row.passwords.begin(), row.passwords.end());
+        m_env.script.acceptConsent = row.acceptConsent;
+        m_env.script.boxes.clear();
+        CViewerAppSteps().OpenViewerFile(*m_frame, row.path);
+        FlushDeletes();
+        EXPECT_EQ(m_frame->GetTabClient()->Children().size(), size_t(row.tabs));
+        if (row.box == nullptr) {
+            EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
+        } else {
+            ASSERT_EQ(m_env.script.boxes.size(), 1u);
+            EXPECT_NE(m_env.script.boxes[0].find(row.box), std::string::npos) << m_env.script.boxes[0];
+        }
+        auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
+        ASSERT_NE(pane, nullptr);
+        if (row.bundleOpened) {
+            ASSERT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+            EXPECT_EQ(pane->GetTranscriptsPanel()->List()->item(0)->text(), "Deposition of Harriet Vell");
+            EXPECT_NE(m_frame->windowTitle().toStdString().find("Vell"), std::string::npos);
+        }
+    }
+}
+
+class ActionRecorder : public CEventConsumer {
+public:
+    ActionRecorder() { Subscribe(CNavPaneActionEvent::kType, CNavPaneActionEvent::kCode); }
+    ~ActionRecorder() override { UnsubscribeAll(); }
+    std::string ConsumerName() const override { return "ActionRecorder"; }
+    void Consume(CDrxEvent* event) override
+    {
+        if (auto* action = dynamic_cast<CNavPaneActionEvent*>(event))
+            actions.emplace_back(action->nPanel, action->nAction);
+    }
+    std::vector<std::pair<int, int>> actions;
+};
+
+// Panel 0 transcripts, 1 documents; action 0 show and activate, 1 hide, 3
+// show.
+TEST_F(ViewerFrameTest, NavigationPanelsFollowWhatTheBundleHolds)
+{
+    using Actions = std::vector<std::pair<int, int>>;
+    struct Row {
+        const char* name;
+        std::string path;
+        Actions actions;
+    } rows[] = {
+        {"transcripts and exhibits", SamplePath("sample-bundle.ptz"), {{1, 3}, {0, 3}}},
+        {"a package that does not open: nothing", m_env.home.Path() + "/missing.ptz", {{1, 1}, {0, 0}, {0, 1}, {1, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActionRecorder recorder;
+        m_frame->OpenViewerFile(row.path);
+        EXPECT_EQ(recorder.actions, row.actions);
+    }
+}
+
+// The package unpacked (by unzip, as a user would): its bundle.xml, named in
+// capitals, opens as a bundle; its exhibit alone opens as a document tab.
+TEST_F(ViewerFrameTest, LooseBundleDocumentAndLoneExhibit)
+{
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const std::string folder = m_env.home.Path() + "/unpacked";
+    ASSERT_TRUE(qvtest::RunTool({"unzip", "-q", SamplePath("sample-bundle.ptz"), "-d", folder}).has_value());
+    ASSERT_EQ(std::rename((folder + "/bundle.xml").c_str(), (folder + "/BUNDLE.XML").c_str()), 0);
+    m_frame->OpenViewerFile(folder + "/BUNDLE.XML");
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+    EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
+
+    std::string exhibit;
+    for (const std::string& name : qvtest::FolderNames(folder + "/Exhibits"))
+        exhibit = folder + "/Exhibits/" + name;
+    ASSERT_FALSE(exhibit.empty());
+    m_env.script.boxes.clear();
+    m_frame->OpenViewerFile(exhibit);
+    EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
+    ASSERT_EQ(m_frame->GetTabClient()->Children().size(), 1u);
+    EXPECT_TRUE(m_frame->GetActivePage()->IsDocumentPage());
+    EXPECT_FALSE(m_frame->GetActivePage()->GetTitle().empty());
+}
+
+TEST_F(ViewerFrameTest, ProtectedTranscriptOpensAPrivateCopyAndThePlainOneItself)
+{
+    m_env.script.passwords = {"SAMPLE"};
+    m_frame->OpenViewerFile(SamplePath("sample-deposition-protected.ptx"));
+    const std::string copy = m_frame->GetLoneTranscriptPath();
+    EXPECT_NE(copy, SamplePath("sample-deposition-protected.ptx"));
+    EXPECT_TRUE(qvtest::Exists(copy));
+    EXPECT_EQ(m_env.script.prompts, 1);
+
+    // The next lone transcript replaces the copy; a plain one is read
+    // where it is.
+    m_frame->OpenViewerFile(SamplePath("sample-deposition.ptx"));
+    EXPECT_FALSE(qvtest::Exists(copy));
+    EXPECT_EQ(m_frame->GetLoneTranscriptPath(), SamplePath("sample-deposition.ptx"));
+    EXPECT_EQ(PageTitles().size(), 1u);
+}
+
+TEST_F(ViewerFrameTest, ConsentScreenIsShownForASignedTranscriptAndRefusalClosesPages)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-deposition.ptx"));
+    ASSERT_EQ(m_env.script.consents, 1);
+    EXPECT_EQ(PageTitles().size(), 1u);
+    // Refused the second time: the page that was open closes too.
+    m_env.script.acceptConsent = false;
+    m_frame->OpenViewerFile(SamplePath("sample-deposition.ptx"));
+    FlushDeletes();
+    EXPECT_EQ(m_env.script.consents, 2);
+    EXPECT_TRUE(PageTitles().empty());
+}
+
+TEST(SignatureConsent, CutAndStatementPlace)
+{
+    ViewerEnv env;
+    struct Row {
+        const char* statement;
+        uint32_t flags;
+        int height;
+    } rows[] = {{"", kTXFlagSigned, 299 - 85}, {"Signed by the reporter.", 0, 248}, {"Signed.", kTXFlagSigned, 299}};
+    for (const Row& row : rows) {
+        CTXAuxData aux;
+        aux.SetSplashText(row.statement);
+        aux.dwSplashTextLen = static_cast<uint32_t>(std::strlen(row.statement));
+        aux.dwFlags = row.flags;
+        CSignatureConsentDlg dialog(aux, nullptr);
+        EXPECT_EQ(dialog.height(), row.height) << row.statement;
+        EXPECT_EQ(dialog.width(), 400);
+        if (row.flags == 0)
+            EXPECT_EQ(dialog.StatementTop(), 99);  // no consent text above it
+        else
+            EXPECT_GT(dialog.StatementTop(), 99);
+    }
+}
+
+TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
+{
+    // Always there: File > Open, the scheduling page, help and about.
+    for (int id : {32869, 33030, 33050, 33031, 57665})
+        EXPECT_TRUE(Enabled(id)) << id;
+    // The saves, properties and options reach parts that do nothing yet;
+    // page commands without a page are disabled.
+    for (int id : {32987, 32877, 32879, 32875, 32876, 32880, 32870, 32864, 33017, 32816, 57634, 33026, 32846})
+        EXPECT_FALSE(Enabled(id)) << id;
+
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    EXPECT_EQ(m_env.script.coverPages, 1);  // the package asks for its cover page
+    EXPECT_NE(m_env.script.coverText.find("Vell v. Marrow Freight Limited"), std::string::npos)
+        << m_env.script.coverText;
+    EXPECT_TRUE(Enabled(32846));
+    for (int id : {32987, 32877, 32880, 32870})
+        EXPECT_FALSE(Enabled(id)) << id;
+    // Disabled commands do not run.
+    EXPECT_FALSE(m_frame->Router().RunCommand(32877));
+    // The cover page again, from the View menu.
+    EXPECT_TRUE(m_frame->Router().RunCommand(32846));
+    EXPECT_EQ(m_env.script.coverPages, 2);
+}
+
+TEST_F(ViewerFrameTest, BundleToolbarAndMenuBarShowTheirCommands)
+{
+    ASSERT_NE(m_frame->GetMenuBar(), nullptr);
+    QStringList menus;
+    for (QAction* action : m_frame->GetMenuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Tools", "&Help"}));
+    ASSERT_NE(m_frame->GetBundleToolbar(), nullptr);
+    EXPECT_EQ(m_frame->GetBundleToolbar()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    m_frame->GetBundleToolbar()->UpdateButtons();
+    for (QAction* action : m_frame->GetBundleToolbar()->actions())
+        if (CommandIdOfAction(action) != 0) {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
+}
+
+TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
+{
+    // Cancelled: nothing opens.
+    EXPECT_TRUE(m_frame->Router().RunCommand(32869));
+    const std::string offered = m_env.script.fileFilters.join("|").toStdString();
+    for (const char* pattern : {"Parvex Bundle (*.ptz)", "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"})
+        EXPECT_NE(offered.find(pattern), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("exe"), std::string::npos) << offered;
+    EXPECT_EQ(CBundleManager::GetInstance()->FindCurrentBundle() != nullptr &&
+                  !CBundleManager::GetInstance()->FindCurrentBundle()->GetTranscripts().empty(),
+              false);
+
+    m_env.script.fileToChoose = SamplePath("sample-bundle.ptz");
+    EXPECT_TRUE(m_frame->Router().RunCommand(32869));
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+
+    // With no page open, 3030 is the navigation pane's answer.
+    CContentId selected;
+    const intptr_t wanted = reinterpret_cast<intptr_t>(&selected);
+    pane->GetTranscriptsPanel()->List()->setCurrentRow(-1);
+    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 0);
+    pane->GetTranscriptsPanel()->List()->setCurrentRow(0);
+    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 1);
+    EXPECT_EQ(selected.GetIdText(), FirstTranscriptId().GetIdText());
+}
+
+class RefusingPage : public CViewerDocPageWnd {
+public:
+    using CViewerDocPageWnd::CViewerDocPageWnd;
+    bool CanClose() override { return false; }
+};
+
+TEST_F(ViewerFrameTest, CloseAllAndALoadLeaveOnlyTheRefusingPage)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->GetExhibits().size(), 1u);
+    const CContentId exhibit(0, bundle->GetExhibits().begin()->second.strGuid);
+    CViewerPageKit before = SetViewerPageKit({[](int32_t type, const CContentId& id) -> CTabPageWnd* {
+                                                  if (type == CPubDataTypes::Document)
+                                                      return new RefusingPage(id);
+                                                  return new CViewerTxStandInPage(id);
+                                              },
+                                              {}});
+    EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, FirstTranscriptId(), false));
+    EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Document, exhibit, false));
+    ASSERT_EQ(PageTitles().size(), 2u);
+    EXPECT_TRUE(m_frame->RouteCommand(CQvTabWnd::kCloseAllCommand));
+    FlushDeletes();
+    ASSERT_EQ(PageTitles().size(), 1u);
+    EXPECT_TRUE(m_frame->GetActivePage()->IsDocumentPage());
+
+    // Loading a file closes what may close, and no more.
+    EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, FirstTranscriptId(), false));
+    m_env.script.coverPages = 0;
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    FlushDeletes();
+    EXPECT_EQ(PageTitles().size(), 1u);
+    SetViewerPageKit(std::move(before));
+}
+
+TEST_F(ViewerFrameTest, PagesAreFoundAgainByContentIdAndMissingFilesReported)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    const CContentId id = FirstTranscriptId();
+    ASSERT_FALSE(id.GetIdText().empty());
+    // Through the open-pane-item request, as the navigation pane sends it.
+    COpenPaneItemEvent open(CContentId(7, id.GetIdText()), CPubDataTypes::Transcript);
+    m_frame->CEventProducer::Fire(&open);
+    ASSERT_EQ(PageTitles(), std::vector<std::string>{"Deposition of Harriet Vell"});
+    CTabPageWnd* first = m_frame->GetActivePage();
+    m_frame->CEventProducer::Fire(&open);
+    EXPECT_EQ(PageTitles().size(), 1u);
+    EXPECT_EQ(m_frame->GetActivePage(), first);
+    // Forced: a second page.
+    EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, true));
+    EXPECT_EQ(PageTitles().size(), 2u);
+
+    // 3030 names the active transcript, number 0.
+    CContentId selected;
+    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0),
+              std::optional<intptr_t>(1));
+    EXPECT_EQ(selected.GetIdText(), id.GetIdText());
+    EXPECT_EQ(selected.GetNumber(), 0);
+
+    // Unknown ids and data types.
+    m_env.script.boxes.clear();
+    EXPECT_FALSE(m_frame->OpenTabPage(CPubDataTypes::Transcript, CContentId(0, "no-such-id"), false));
+    EXPECT_FALSE(m_frame->OpenTabPage(CPubDataTypes::Document, CContentId(0, "no-such-id"), false));
+    EXPECT_FALSE(m_frame->OpenTabPage(5, id, false));
+    EXPECT_EQ(m_env.script.boxes, (std::vector<std::string>{CViewerMainFrame::kTranscriptMissingMessage,
+                                                            CViewerMainFrame::kDocumentMissingMessage}));
+}
+
+TEST_F(ViewerFrameTest, OpenTranscriptRequestShowsTheRange)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    const CContentId id = FirstTranscriptId();
+    const CTranscriptRange range(CTranscriptPoint(4, 3, 0), CTranscriptPoint(4, 5, 10));
+    COpenTxEvent open(id, &range);
+    m_frame->CEventProducer::Fire(&open);
+    auto* page = dynamic_cast<CViewerTxStandInPage*>(m_frame->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CTranscriptRange shown;
+    page->GetControl()->GetSelection(shown);
+    EXPECT_EQ(shown.GetStart().GetPacked(), range.GetStart().GetPacked());
+    EXPECT_EQ(shown.GetEnd().GetPacked(), range.GetEnd().GetPacked());
+}
+
+TEST_F(ViewerFrameTest, OptionsChangeOfTheTranscriptDisplayIsCopied)
+{
+    CTranscriptDisplayOptions* display = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    ASSERT_NE(display, nullptr);
+    for (bool use : {false, true}) {
+        display->UseReporterSettings = use;
+        COptionsControllerEvent changed(8, 0);
+        m_frame->CEventProducer::Fire(&changed);
+        EXPECT_EQ(g_bUseReporterSettings, use);
+        // Other kinds leave it.
+        display->UseReporterSettings = !use;
+        COptionsControllerEvent other(7, 0);
+        m_frame->CEventProducer::Fire(&other);
+        EXPECT_EQ(g_bUseReporterSettings, use);
+    }
+}
+
+TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    const CContentId id = FirstTranscriptId();
+    const std::string path = NativePath(CBundleManager::GetInstance()->GetTranscriptFilePath(id));
+    ASSERT_TRUE(qvtest::Exists(path)) << path;
+    // A byte near the end (past the page data the first pages need).
+    std::string bytes = qvtest::ReadText(path);
+    bytes[bytes.size() - 40] ^= 0x01;
+    qvtest::WriteText(path, bytes);
+
+    m_env.script.boxes.clear();
+    ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
+    ASSERT_EQ(m_env.script.boxes.size(), 1u);
+    EXPECT_NE(m_env.script.boxes[0].find("damaged"), std::string::npos);
+    auto* header = m_frame->GetActivePage()->findChild<CTabHeaderWnd*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_NE(header->windowTitle().toStdString().find(CViewerMainFrame::kDamagedHeaderNote), std::string::npos);
+
+    // Opened again: the note, not the box.
+    m_frame->CloseAllPages();
+    FlushDeletes();
+    ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
+    EXPECT_EQ(m_env.script.boxes.size(), 1u);
+    header = m_frame->GetActivePage()->findChild<CTabHeaderWnd*>();
+    EXPECT_NE(header->windowTitle().toStdString().find(CViewerMainFrame::kDamagedHeaderNote), std::string::npos);
+}
+
+TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
+{
+    std::vector<std::string> opened;
+    CViewerMainFrame::DesktopOpener before = CViewerMainFrame::SetDesktopOpenerForTest([&](std::string_view target) {
+        opened.emplace_back(target);
+        return true;
+    });
+    struct Row {
+        const char* address;
+        bool opens;
+    } rows[] = {{"https://schedule.example.com/book", true},
+                {"HTTP://schedule.example.com", true},
+                {"file:///etc/passwd", false},
+                {"/usr/bin/xterm", false},
+                {"javascript:alert(1)", false},
+                {"xterm -e sh", false},
+                {"", false}};
+    CCoverPageInfoSettings settings;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.address);
+        opened.clear();
+        ASSERT_TRUE(settings.SetDefaultSchedulingPage(row.address));
+        EXPECT_TRUE(m_frame->Router().RunCommand(33030));
+        EXPECT_EQ(opened, row.opens ? std::vector<std::string>{row.address} : std::vector<std::string>{});
+    }
+    CViewerMainFrame::SetDesktopOpenerForTest(std::move(before));
+}
+
+TEST(ViewerStartUp, StepsMakeTheViewerFrameWithItsProfile)
+{
+    ViewerEnv env;
+    CViewerAppSteps steps;
+    std::unique_ptr<QWidget> frame = steps.CreateMainFrame();
+    ASSERT_NE(dynamic_cast<CViewerMainFrame*>(frame.get()), nullptr);
+    EXPECT_EQ(frame->windowTitle().toStdString(), kViewerProductTitle);
+    // The placement goes into the profile when the frame goes.
+    frame.reset();
+    EXPECT_TRUE(GetProfileBinary("PersistentFrameWnd", "FrameRect").has_value());
+}
+
+}  // namespace

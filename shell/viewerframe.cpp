@@ -1,0 +1,939 @@
+#include "shell/viewerframe.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/coverpageinfo.h"
+#include "bundle/pubbundle.h"
+#include "bundlebuild/docctlr.h"
+#include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/txunlock.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/wndmsg.h"
+#include "print/ui/printui.h"
+#include "shell/appmanager.h"
+#include "shell/appservices.h"
+#include "shell/bundletoolbar.h"
+#include "shell/filedialog.h"
+#include "shell/helpers.h"
+#include "shell/optionscontroller.h"
+#include "shell/placement.h"
+#include "shell/quorantapp.h"
+#include "shell/resfile.h"
+#include "shell/tabwnd.h"
+#include "shell/viewerpages.h"
+#include "shell/viewertxops.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "util/nativepath.h"
+#include "util/process.h"
+#include "util/ui/dialoghelpers.h"
+#include "util/ui/qttext.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Commands of the viewer's menus.
+enum : int {
+    kCmdFileOpen = 32869,
+    kCmdSaveParvex = 32877,
+    kCmdSaveRariduvuv = 32879,
+    kCmdSaveQef = 32880,
+    kCmdSaveSbf = 32875,
+    kCmdSaveMdb = 32876,
+    kCmdSaveToolbar = 32987,
+    kCmdBundleProperties = 32870,
+    kCmdFileExit = 57665,
+    kCmdBundleCoverPage = 32846,
+    kCmdToolsOptions = 32864,
+    kCmdScheduleReporter = 33030,
+    kCmdHelpContents = 33050,
+    kCmdHelpAbout = 33031,
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Lower-case, without the dot; empty when the name has none.
+std::string ExtensionOf(const std::string& path)
+{
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+std::string WithName(const char* format, const std::string& name)
+{
+    std::string text = format;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Only web addresses are handed on from data.
+bool IsWebAddress(const std::string& address)
+{
+    const std::string lower = Lower(address);
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+CViewerPageKit& PageKit()
+{
+    static CViewerPageKit kit;
+    return kit;
+}
+
+CViewerMainFrame::DesktopOpener& Opener()
+{
+    static CViewerMainFrame::DesktopOpener opener;
+    return opener;
+}
+
+CViewerMainFrame* MainViewerFrame(QWidget* from)
+{
+    for (QWidget* w = from; w != nullptr; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CViewerMainFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+CBundleManager* Bundles()
+{
+    return CBundleManager::GetInstance();
+}
+
+CPubBundle* OpenBundle()
+{
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    return manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+}
+
+// The preview's page: the case and the publisher of the bundle.
+void ShowCoverPreview(CPubBundle& bundle, QWidget* parent)
+{
+    auto line = [](const std::string& text) { return ToQString(text).toHtmlEscaped() + "<br>"; };
+    const CCaseDescriptor& which = bundle.GetCaseDescriptor();
+    const CPubBundlePublisher& publisher = bundle.GetPublisher();
+    QString html = "<h2>" + ToQString(which.strCaseName).toHtmlEscaped() + "</h2><p>";
+    if (!which.strPlaintiff.empty() || !which.strDefendant.empty())
+        html += line(which.strPlaintiff + " v. " + which.strDefendant);
+    if (!which.strNumber.empty())
+        html += line("Case number " + which.strNumber);
+    html += "</p><p>";
+    for (const std::string* text : {&publisher.strCompanyName, &publisher.strAddress, &publisher.strCity,
+                                    &publisher.strState, &publisher.strZipCode, &publisher.strPhone,
+                                    &publisher.strEmail})
+        if (!text->empty())
+            html += line(*text);
+    html += "</p>";
+    CCoverPagePreviewDlg dialog(parent);
+    dialog.SetCaseTitle(which.strCaseName);
+    dialog.SetContent(html);
+    dialog.DoModal();
+}
+
+}  // namespace
+
+// ---- resources ---------------------------------------------------------------
+
+void RegisterViewerMenuResources()
+{
+    const std::string about = std::string("About ") + kViewerProductTitle + "...";
+    const std::vector<MenuItem> fivePrint = {{0, "Full-sized...", {}},
+                                             {0, "Condensed...", {}},
+                                             {0, "Word Index...", {}},
+                                             {0, "Cover Page...", {}},
+                                             {0, "Errata Sheet...", {}}};
+    auto five = [&](std::initializer_list<int> ids) {
+        std::vector<MenuItem> items = fivePrint;
+        auto id = ids.begin();
+        for (MenuItem& item : items)
+            item.command = *id++;
+        return items;
+    };
+    auto two = [](int full, int condensed) {
+        return std::vector<MenuItem>{{full, "Full-sized...", {}}, {condensed, "Condensed...", {}}};
+    };
+    RegisterMenuResource(
+        kViewerMenuId,
+        {{0, "&File",
+          {{kCmdFileOpen, "&Open\tCtrl+O", {}},
+           {0, "Save &As",
+            {{0, "Bundle",
+              {{kCmdSaveParvex, "Parvex Bundle...", {}},
+               {kCmdSaveRariduvuv, "Rariduvuv 4 Bundle...", {}},
+               {kCmdSaveQef, "Quovella 10 QEF...", {}},
+               {kCmdSaveSbf, "Summation SBF...", {}},
+               {kCmdSaveMdb, "Sanction MDB...", {}}}},
+             {0, "Transcript",
+              {{33017, "Parvex...", {}},
+               {33018, "ASCII...", {}},
+               {33019, "RTF...", {}},
+               {33020, "XML...", {}},
+               {33037, "PTF...", {}},
+               {33058, "Summation SBF...", {}},
+               {33059, "Sanction MDB...", {}}}},
+             {0, "Document",
+              {{33021, "PEX Document...", {}}, {33022, "Native File...", {}}, {33023, "Image File...", {}}}}}},
+           {0, "Page Set&up",
+            {{0, "Transcript", five({32790, 32791, 32792, 33070, 33071})}, {0, "Document", two(32979, 32980)}}},
+           {0, "Print Pre&view",
+            {{0, "Transcript", five({32793, 32814, 32815, 33068, 33069})}, {0, "Document", two(32975, 32976)}}},
+           {0, "&Print",
+            {{0, "Transcript", five({32816, 32797, 32798, 33062, 33063})}, {0, "Document", two(32977, 32978)}}},
+           {0, "", {}},
+           {kCmdBundleProperties, "P&roperties...", {}},
+           {0, "", {}},
+           {kCmdFileExit, "E&xit", {}}}},
+         {0, "&Edit",
+          {{57634, "&Copy\tCtrl+C", {}},
+           {0, "", {}},
+           {32946, "&Find...\tCtrl+F", {}},
+           {32931, "Find &Next\tF3", {}},
+           {32930, "Find &Previous\tShift+F3", {}},
+           {32844, "&Go to...\tCtrl+G", {}},
+           {0, "", {}},
+           {32845, "P&roperties...\tAlt+Enter", {}}}},
+         {0, "&View",
+          {{33024, "&Word Index", {}},
+           {33025, "&Video Player", {}},
+           {0, "", {}},
+           {kCmdBundleCoverPage, "&Bundle Cover Page...", {}},
+           {33055, "&Transcript Cover Page...", {}},
+           {32847, "&Errata Sheet...", {}},
+           {32848, "&Signature...", {}},
+           {0, "", {}},
+           {0, "&Zoom", {{33026, "Zoom &In", {}}, {33027, "Zoom &Out", {}}, {33028, "Zoom &Custom", {}}}},
+           {0, "Zoom &Image",
+            {{1434, "&Best Fit", {}},
+             {1433, "Fit to &Width", {}},
+             {1443, "Zoom &In", {}},
+             {1431, "Zoom &Out", {}},
+             {32982, "Zoom &Custom...", {}},
+             {32860, "&Actual Size", {}}}},
+           {0, "&Rotate Image",
+            {{1444, "&Left (90 degrees)", {}}, {1445, "&Right (90 degrees)", {}}, {1446, "&Flip (180 degrees)", {}}}}}},
+         {0, "&Tools",
+          {{kCmdToolsOptions, "&Options...", {}}, {kCmdScheduleReporter, "&Schedule Court Reporter...", {}}}},
+         {0, "&Help", {{kCmdHelpContents, "&Contents...\tF1", {}}, {0, "", {}}, {kCmdHelpAbout, about, {}}}}});
+
+    RegisterAcceleratorResource(kViewerMenuId, {{QKeySequence(Qt::Key_Delete), 57632},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_C), 57634},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Insert), 57634},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_Delete), 57635},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_X), 57635},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_G), 32844},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_V), 57637},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_Insert), 57637},
+                                                {QKeySequence(Qt::ALT | Qt::Key_Backspace), 57643},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Z), 57643},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_N), 57600},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_O), kCmdFileOpen},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_P), 57607},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_S), 57603},
+                                                {QKeySequence(Qt::Key_F6), 57680},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_F6), 57681},
+                                                {QKeySequence(Qt::Key_F1), kCmdHelpContents},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_F), 32946},
+                                                {QKeySequence(Qt::Key_F3), 32931},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_F3), 32930},
+                                                {QKeySequence(Qt::ALT | Qt::Key_Return), 32845}});
+}
+
+// ---- the page kit --------------------------------------------------------------
+
+CViewerPageKit SetViewerPageKit(CViewerPageKit kit)
+{
+    CViewerPageKit before = std::move(PageKit());
+    PageKit() = std::move(kit);
+    return before;
+}
+
+const CViewerPageKit& GetViewerPageKit()
+{
+    if (!PageKit().create) {
+        PageKit().create = [](int32_t dataType, const CContentId& id) -> CTabPageWnd* {
+            if (dataType == CPubDataTypes::Transcript)
+                return new CViewerTxStandInPage(id);
+            if (dataType == CPubDataTypes::Document)
+                return new CViewerDocPageWnd(id);
+            return nullptr;
+        };
+        PageKit().showRange = [](CTabPageWnd& page, const CTranscriptRange& range) {
+            auto* standIn = dynamic_cast<CViewerTxStandInPage*>(&page);
+            return standIn != nullptr && standIn->ShowRange(range);
+        };
+    }
+    return PageKit();
+}
+
+// ---- the consent screen --------------------------------------------------------
+
+int CSignatureConsentDlg::CutHeight(bool hasStatement, bool isSigned)
+{
+    if (!hasStatement)
+        return 85;
+    return isSigned ? 0 : 51;
+}
+
+CSignatureConsentDlg::CSignatureConsentDlg(const CTXAuxData& aux, QWidget* parent)
+    : CDialog(parent),
+      m_bitmap(LoadBitmapResource(kIdbSignatureConsent)),
+      m_strStatement(aux.dwSplashTextLen != 0 ? std::string(aux.szSplashText.c_str()) : std::string()),
+      m_bSigned((aux.dwFlags & kTXFlagSigned) != 0),
+      m_nCut(CutHeight(aux.dwSplashTextLen != 0, (aux.dwFlags & kTXFlagSigned) != 0))
+{
+    SetDlgCtrlID(kResourceId);
+    setWindowTitle(QStringLiteral("Electronic Signature"));
+    const int width = m_bitmap.isNull() ? 400 : m_bitmap.width();
+    const int height = (m_bitmap.isNull() ? 299 : m_bitmap.height()) - m_nCut;
+    setFixedSize(width, height);
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    auto* accept = new QPushButton(QStringLiteral("I Accept"), this);
+    accept->setFont(font);
+    accept->setGeometry(298, 101, 75, 23);
+    SetControlId(accept, kAccept);
+    accept->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setFont(font);
+    cancel->setGeometry(298, 128, 75, 23);
+    SetControlId(cancel, kCancel);
+    connect(accept, &QPushButton::clicked, this, [this] { done(kAccept); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
+
+    // Where the statement starts: below the consent text when there is one.
+    if (m_bSigned) {
+        const QRect drawn =
+            QFontMetrics(font).boundingRect(QRect(35, 99, 280 - 35, 204 - 99), Qt::TextWordWrap, kConsentText);
+        m_nStatementTop = drawn.bottom() + 1 + 10;
+    } else {
+        m_nStatementTop = 89 + 10;
+    }
+    CenterWindowOnScreen(this, parent);
+}
+
+void CSignatureConsentDlg::paintEvent(QPaintEvent* event)
+{
+    CDialog::paintEvent(event);
+    QPainter painter(this);
+    if (!m_bitmap.isNull()) {
+        painter.drawPixmap(0, 0, m_bitmap);
+        // The picture's middle band of the cut's height goes.
+        if (m_nCut != 0)
+            painter.drawPixmap(QRect(0, height() - m_nCut, m_bitmap.width(), m_nCut), m_bitmap,
+                               QRect(0, m_bitmap.height() - m_nCut, m_bitmap.width(), m_nCut));
+    }
+    painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    painter.setPen(Qt::black);
+    if (m_bSigned)
+        painter.drawText(QRect(35, 99, 280 - 35, 204 - 99), Qt::TextWordWrap, kConsentText);
+    if (!m_strStatement.empty())
+        painter.drawText(QRect(35, m_nStatementTop, 260 - 35, 103), Qt::TextWordWrap, ToQString(m_strStatement));
+}
+
+// ---- the about box ------------------------------------------------------------
+
+CViewerAboutBoxDlg::CViewerAboutBoxDlg(QWidget* parent) : CDialog(parent)
+{
+    setWindowTitle(ToQString(std::string("About ") + kViewerProductTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(ToQString(kViewerProductTitle), this));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(ok, 1);
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    layout->addWidget(ok);
+}
+
+// ---- the menu bar ----------------------------------------------------------------
+
+QV_BEGIN_MESSAGE_MAP(CViewerMenuBar, CWindow)
+    QV_ON_UPDATE_COMMAND(kCmdFileOpen, OnUpdateFileOpen)
+    QV_ON_COMMAND(kCmdFileOpen, OnFileOpen)
+    QV_ON_COMMAND_RANGE(kCmdSaveToolbar, kCmdSaveToolbar, OnBundleSave)
+    QV_ON_COMMAND_RANGE(kCmdSaveParvex, kCmdSaveParvex, OnBundleSave)
+    QV_ON_COMMAND_RANGE(kCmdSaveRariduvuv, kCmdSaveRariduvuv, OnBundleSave)
+    QV_ON_COMMAND_RANGE(kCmdSaveSbf, kCmdSaveSbf, OnBundleSave)
+    QV_ON_COMMAND_RANGE(kCmdSaveMdb, kCmdSaveMdb, OnBundleSave)
+    QV_ON_UPDATE_COMMAND(kCmdSaveToolbar, OnUpdateBundleSave)
+    QV_ON_UPDATE_COMMAND(kCmdSaveParvex, OnUpdateBundleSave)
+    QV_ON_UPDATE_COMMAND(kCmdSaveRariduvuv, OnUpdateBundleSave)
+    QV_ON_UPDATE_COMMAND(kCmdSaveSbf, OnUpdateBundleSave)
+    QV_ON_UPDATE_COMMAND(kCmdSaveMdb, OnUpdateBundleSave)
+    QV_ON_COMMAND(kCmdScheduleReporter, OnScheduleReporter)
+    QV_ON_UPDATE_COMMAND(kCmdBundleProperties, OnUpdateBundleProperties)
+    QV_ON_COMMAND(kCmdBundleCoverPage, OnViewBundleCoverPage)
+    QV_ON_UPDATE_COMMAND(kCmdBundleCoverPage, OnUpdateViewBundleCoverPage)
+QV_END_MESSAGE_MAP()
+
+CViewerMenuBar::CViewerMenuBar(QWidget* parent) : TWnd<QMenuBar>(parent)
+{
+    // A fixed bar: never native, so it is part of the frame everywhere.
+    setNativeMenuBar(false);
+}
+
+void CViewerMenuBar::OnUpdateFileOpen(CCmdUI& ui)
+{
+    ui.Enable(true);
+}
+
+void CViewerMenuBar::OnFileOpen()
+{
+    if (CViewerMainFrame* frame = MainViewerFrame(this))
+        frame->OnFileOpen();
+}
+
+void CViewerMenuBar::OnBundleSave(int id)
+{
+    int format = 1;
+    switch (id) {
+    case kCmdSaveRariduvuv:
+        format = 3;
+        break;
+    case kCmdSaveSbf:
+        format = 5;
+        break;
+    case kCmdSaveMdb:
+        format = 6;
+        break;
+    default:
+        break;
+    }
+    cui::CTxOpsUI::GetInstance()->SaveBundleAs(format, CContentId(), 0, 1);
+}
+
+void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
+{
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    const bool fromPackage = manager != nullptr && manager->FindCurrentBundle() != nullptr &&
+                             !manager->FindCurrentBundle()->GetPTZFileName().empty();
+    // Disabled while the controller cannot save, so no button does nothing.
+    ui.Enable(fromPackage && cui::CTxOpsUI::GetInstance()->CanSaveBundleAs());
+}
+
+void CViewerMenuBar::OnScheduleReporter()
+{
+    if (CViewerMainFrame* frame = MainViewerFrame(this))
+        frame->OnScheduleReporter();
+}
+
+void CViewerMenuBar::OnViewBundleCoverPage()
+{
+    if (CViewerMainFrame* frame = MainViewerFrame(this))
+        frame->OnViewBundleCoverPage();
+}
+
+void CViewerMenuBar::OnUpdateViewBundleCoverPage(CCmdUI& ui)
+{
+    CPubBundle* bundle = OpenBundle();
+    ui.Enable(bundle != nullptr && bundle->GetShowCoverPage());
+}
+
+void CViewerMenuBar::OnUpdateBundleProperties(CCmdUI& ui)
+{
+    // The bundle properties dialog is not part of this build.
+    ui.Enable(false);
+}
+
+// ---- the frame -----------------------------------------------------------------
+
+QV_BEGIN_MESSAGE_MAP(CViewerMainFrame, CBasePubMainFrm)
+    QV_ON_UPDATE_COMMAND(kCmdSaveQef, OnUpdateSaveQef)
+    QV_ON_COMMAND(kCmdSaveQef, OnSaveQef)
+    QV_ON_UPDATE_COMMAND(33059, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(32790, 32793, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(32814, 32816, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(32797, 32798, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(32975, 32980, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(33026, 33028, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33038, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(32848, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(32845, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(57634, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(33055, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(32846, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(32847, OnUpdateCatchAll)
+    QV_ON_COMMAND(kCmdHelpAbout, OnHelpAbout)
+    QV_ON_COMMAND(kCmdHelpContents, OnHelpContents)
+    QV_ON_COMMAND(kCmdFileExit, OnFileExit)
+    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
+QV_END_MESSAGE_MAP()
+
+CViewerMainFrame::CViewerMainFrame() : m_pAuxData(std::make_unique<CTXAuxData>())
+{
+    RegisterViewerMenuResources();
+    Subscribe(COpenTxEvent::kType, COpenTxEvent::kCode);
+    Subscribe(DrxEventType::kOptionsController, kOptionsChangedCode);
+}
+
+CViewerMainFrame::~CViewerMainFrame()
+{
+    // The pages go before the unlocked transcript they may read.
+    if (GetTabClient() != nullptr)
+        for (CWindow* child : std::vector<CWindow*>(GetTabClient()->Children()))
+            if (auto* page = dynamic_cast<CTabPageWnd*>(child))
+                page->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UnsubscribeAll();
+}
+
+CViewerMainFrame::DesktopOpener CViewerMainFrame::SetDesktopOpenerForTest(DesktopOpener opener)
+{
+    DesktopOpener before = std::move(Opener());
+    Opener() = std::move(opener);
+    return before;
+}
+
+std::string CViewerMainFrame::GetLoneTranscriptPath() const
+{
+    return m_pUnlocked ? m_pUnlocked->Path() : std::string();
+}
+
+void CViewerMainFrame::UpdateTitle()
+{
+    CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+    setWindowTitle(ToQString(manager != nullptr ? manager->GetWindowTitle() : std::string(kViewerProductTitle)));
+}
+
+int CViewerMainFrame::OnCreateFrame()
+{
+    if (CBasePubMainFrm::OnCreateFrame() == -1)
+        return -1;
+    m_pMenuBar = new CViewerMenuBar(this);
+    if (!LoadMenuBar(m_pMenuBar, kViewerMenuId, Router())) {
+        delete m_pMenuBar;
+        m_pMenuBar = nullptr;
+        return -1;
+    }
+    setMenuBar(m_pMenuBar);
+
+    m_pBundleToolbar = new CViewerBundleToolbar(this);
+    if (!m_pBundleToolbar->Create())
+        return -1;
+    m_pBundleToolbar->setWindowTitle(QStringLiteral("Bundle"));
+    m_pBundleToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pBundleToolbar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, m_pBundleToolbar);
+    AddCommandBar(m_pBundleToolbar);
+    m_bWindowMade = true;
+    UpdateTitle();
+    return 0;
+}
+
+std::vector<CCmdTarget*> CViewerMainFrame::GetCommandRoute()
+{
+    std::vector<CCmdTarget*> route = CBasePubMainFrm::GetCommandRoute();
+    if (m_pMenuBar != nullptr)
+        route.insert(route.begin(), m_pMenuBar);
+    return route;
+}
+
+intptr_t CViewerMainFrame::OnDockingPaneNotify(intptr_t code, QDockWidget* pane)
+{
+    if (code != 1 || m_bLoadStarted || pane == nullptr || pane->widget() != nullptr ||
+        ControlId(pane) != kNavigationPaneId)
+        return 0;
+    CNavigationPane* navigation = GetNavigationPaneWnd();
+    if (navigation == nullptr) {
+        auto* viewerPane = new CViewerNavigationPane(pane);
+        if (!viewerPane->Create(pane, this)) {
+            delete viewerPane;
+            return 0;
+        }
+        navigation = viewerPane;
+        SetNavigationPaneWnd(navigation);
+    }
+    pane->setWidget(navigation);
+    return 1;
+}
+
+void CViewerMainFrame::OpenViewerFile(const std::string& path)
+{
+    m_strFileName = path;
+    if (!m_bWindowMade)
+        return;
+    LoadViewerFile();
+    CPubBundle* bundle = OpenBundle();
+    if (bundle != nullptr && bundle->GetShowCoverPage())
+        ShowCoverPage();
+}
+
+void CViewerMainFrame::FireNavPaneAction(int32_t panel, int32_t action)
+{
+    CNavPaneActionEvent event(panel, action);
+    event.SetFlag(true);
+    Fire(&event);
+}
+
+void CViewerMainFrame::LoadViewerFile()
+{
+    static const char kSignature[] = "void CViewerMainFrame::LoadViewerFile()";
+    SDLogPPDebug(kSignature);
+    m_bLoadStarted = true;
+    CloseAllPages();
+
+    const std::string extension = ExtensionOf(m_strFileName);
+    CBundleManager* manager = Bundles();
+    if (extension == "ptz" || Lower(FileNamePart(m_strFileName)) == "bundle.xml") {
+        if (GetNavigationPaneWnd() != nullptr && GetNavigationPaneWnd()->IsMinimized())
+            OnNavPaneRestore();
+        if (GetTabClient() != nullptr)
+            GetTabClient()->SetWorkspaceFlags(39);
+        if (manager == nullptr || !manager->OpenBundle(m_strFileName))
+            SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
+                          m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
+        CPubBundle* bundle = OpenBundle();
+        const bool noExhibits = bundle == nullptr || bundle->GetExhibits().empty();
+        const bool noTranscripts = bundle == nullptr || bundle->GetTranscripts().empty();
+        if (noExhibits) {
+            FireNavPaneAction(1, 1);
+            FireNavPaneAction(0, 0);
+        } else {
+            FireNavPaneAction(1, 3);
+        }
+        if (noTranscripts) {
+            FireNavPaneAction(0, 1);
+            FireNavPaneAction(1, 0);
+        } else {
+            FireNavPaneAction(0, 3);
+        }
+    } else if (extension == "ptx" || extension == "exe" || extension == "pex") {
+        std::string folder;
+        if (manager != nullptr)
+            manager->CloseBundle();
+        if (manager == nullptr || !manager->CreateWorkingFolder(folder))
+            SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
+                          m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
+        if (extension == "pex")
+            LoadDocumentFile();
+        else
+            LoadTranscriptFile();
+    }
+    UpdateTitle();
+}
+
+void CViewerMainFrame::LoadTranscriptFile()
+{
+    SetUseReporterSettings(ReadUseReporterSettingsOption());
+
+    // The readable form: the transcript itself, or an unprotected copy in
+    // a private folder when it has a password. An earlier one goes first.
+    m_pUnlocked.reset();
+    auto unlocked = std::make_unique<CUnlockedTranscript>();
+    bool opened = false;
+    try {
+        opened = unlocked->Unlock(m_strFileName, this);
+    } catch (CSDException* e) {
+        SDShowReport(e->GetUserString(), kSDMessageBoxOK);
+        e->Delete();
+        SetUseReporterSettings(false);
+        return;
+    }
+    if (!opened)
+        SDShowReport(WithName(kPasswordMessage, m_strFileName), kSDMessageBoxOK);
+    SetUseReporterSettings(false);
+    if (!opened)
+        return;
+    m_pUnlocked = std::move(unlocked);
+
+    CTXSessionMgr* sessions = GetSessionManager();
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(m_pUnlocked->Path()) : nullptr;
+    if (file == nullptr)
+        return;
+    m_pAuxData = std::make_unique<CTXAuxData>();
+    uint16_t hdrFtr = 0;
+    file->ReadHeader(*m_pAuxData, hdrFtr, false);
+
+    bool openTab = true;
+    if (m_pAuxData->dwSplashTextLen != 0 || (m_pAuxData->dwFlags & kTXFlagSigned) != 0) {
+        if (!ShowSignatureConsent(*m_pAuxData)) {
+            CloseAllPages();
+            openTab = false;
+        }
+    }
+
+    cui::CPubTranscriptInfo info;
+    info.SetFromAuxData(*m_pAuxData);
+    CPubBundleTranscript record;
+    info.CopyToBundleRecord(record, false, true);
+    sessions->CloseSession(file);
+    record.strPath = m_pUnlocked->Path();
+    record.strPathType = "FULL";
+
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    CPubBundle* bundle = manager != nullptr ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr || !openTab)
+        return;
+    if (GetNavigationPaneWnd() != nullptr && !GetNavigationPaneWnd()->IsMinimized())
+        OnNavPaneMinimize(CNavigationPane::kMinimizedWidth);
+    if (GetTabClient() != nullptr)
+        GetTabClient()->SetWorkspaceFlags(3);
+    bundle->AddTranscript(record);
+    OpenTabPage(CPubDataTypes::Transcript, CContentId(0, record.strGuid), false);
+    bundle->SetModified(false);
+}
+
+void CViewerMainFrame::LoadDocumentFile()
+{
+    cui::CDocumentData data;
+    cui::CPubDocController* documents = cui::CPubDocController::GetInstance();
+    if (documents == nullptr || !documents->GetDocumentData(data, m_strFileName)) {
+        SDShowReport(WithName("Unable to open the document %s.", m_strFileName), kSDMessageBoxOK);
+        return;
+    }
+    CPubBundleExhibit exhibit;
+    // A package without a title is named by its file, so its tab has a name.
+    exhibit.strExhibitName = data.strTitle.empty() ? FileNamePart(m_strFileName) : data.strTitle;
+    exhibit.strExhibitTitle = data.strTitle;
+    exhibit.date = data.date;
+    exhibit.SetImage(data.bIsImage);
+    CPubBundleLocator locator;
+    locator.strImageType = "PEX";
+    locator.strPath = m_strFileName;
+    locator.strPathType = "FULL";
+    exhibit.AddLocator(locator);
+
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    CPubBundle* bundle = manager != nullptr ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return;
+    bundle->AddExhibit(exhibit);
+    if (GetNavigationPaneWnd() != nullptr && !GetNavigationPaneWnd()->IsMinimized())
+        OnNavPaneMinimize(CNavigationPane::kMinimizedWidth);
+    if (GetTabClient() != nullptr)
+        GetTabClient()->SetWorkspaceFlags(3);
+    OpenTabPage(CPubDataTypes::Document, CContentId(0, exhibit.strGuid), false);
+    bundle->SetModified(false);
+}
+
+bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool forceNew)
+{
+    if (!CPubDataTypes::IsValid(dataType))
+        return false;
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    const bool transcript = dataType == CPubDataTypes::Transcript;
+    const std::string path = NativePath(manager == nullptr ? std::string()
+                                        : transcript       ? manager->GetTranscriptFilePath(id)
+                                                           : manager->GetExhibitFilePath(id));
+    if (!FileExists(path)) {
+        SDShowReport(transcript ? kTranscriptMissingMessage : kDocumentMissingMessage, kSDMessageBoxOK);
+        return false;
+    }
+    if (!forceNew)
+        if (CTabPageWnd* open = FindPage(id, dataType)) {
+            GetTabClient()->ActivateChild(open);
+            return true;
+        }
+    CTabPageWnd* page = GetViewerPageKit().create(dataType, id);
+    if (!OpenContent(page))
+        return false;
+    if (transcript)
+        CheckDamagedTranscript(path, *page);
+    return true;
+}
+
+void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageWnd& page)
+{
+    CTXSessionMgr* sessions = GetSessionManager();
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(path) : nullptr;
+    if (file == nullptr)
+        return;
+    const bool damaged = file->IsDamaged();
+    sessions->CloseSession(file);
+    if (!damaged)
+        return;
+    SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
+    // A page that notes the damage in its header itself keeps its own text.
+    if (auto* header = page.findChild<CTabHeaderWnd*>())
+        if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
+            header->SetTitle(page.GetTitle() + kDamagedHeaderNote);
+    if (m_warnedDamaged.insert(path).second)
+        SDShowReport(WithName(kDamagedWarning, page.GetTitle()), kSDMessageBoxOK);
+}
+
+bool CViewerMainFrame::ShowSignatureConsent(const CTXAuxData& aux)
+{
+    CSignatureConsentDlg dialog(aux, this);
+    return dialog.DoModal() == CSignatureConsentDlg::kAccept;
+}
+
+void CViewerMainFrame::ShowCoverPage()
+{
+    CCoverPageInfoFile info;
+    CPubBundle* bundle = OpenBundle();
+    if (bundle == nullptr || !info.Write(bundle))
+        return;
+    ShowCoverPreview(*bundle, this);
+    info.Restore();
+}
+
+void CViewerMainFrame::OnViewBundleCoverPage()
+{
+    CCoverPageInfoFile info;
+    CPubBundle* bundle = OpenBundle();
+    if (bundle == nullptr)
+        return;
+    info.Write(bundle);
+    ShowCoverPreview(*bundle, this);
+    info.Restore();
+}
+
+void CViewerMainFrame::Consume(CDrxEvent* event)
+{
+    if (auto* options = dynamic_cast<COptionsControllerEvent*>(event)) {
+        if (options->GetKind() == 8)
+            SetUseReporterSettings(ReadUseReporterSettingsOption());
+        return;
+    }
+    if (auto* openTx = dynamic_cast<COpenTxEvent*>(event)) {
+        OpenTranscriptAt(openTx->GetContentId(), openTx->GetRange(), openTx->bSelect);
+        return;
+    }
+    if (auto* openItem = dynamic_cast<COpenPaneItemEvent*>(event)) {
+        const CContentId id = openItem->GetContentId();
+        OpenTabPage(openItem->GetDataType(), id, false);
+    }
+}
+
+void CViewerMainFrame::OpenTranscriptAt(const CContentId& id, const CTranscriptRange* range, bool select)
+{
+    CTabPageWnd* page = FindPage(id, CPubDataTypes::Transcript);
+    if (page != nullptr) {
+        GetTabClient()->ActivateChild(page);
+    } else {
+        page = GetViewerPageKit().create(CPubDataTypes::Transcript, id);
+        if (!OpenContent(page))
+            return;
+    }
+    if (range != nullptr && GetViewerPageKit().showRange)
+        GetViewerPageKit().showRange(*page, *range);
+    if (select)
+        SDLogPPError("CViewerMainFrame::OpenTranscriptAt - selecting the text is not implemented in this frame.");
+}
+
+bool CViewerMainFrame::GetActiveTranscriptId(CContentId& id) const
+{
+    CTabPageWnd* page = GetActivePage();
+    if (page == nullptr || page->IsDocumentPage())
+        return false;
+    id = CContentId(0, page->GetContentIdText());
+    return true;
+}
+
+intptr_t CViewerMainFrame::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+{
+    auto* id = reinterpret_cast<CContentId*>(contentId);
+    CContentId active;
+    if (GetActiveTranscriptId(active)) {
+        if (id != nullptr)
+            *id = active;
+        return 1;
+    }
+    CNavigationPane* pane = GetNavigationPaneWnd();
+    return pane != nullptr ? SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0) : 0;
+}
+
+void CViewerMainFrame::OnFileOpen()
+{
+    CFileDialogNoMFC dialog(true, "", "", 0, kFileFilter, this);
+    if (dialog.DoModal() == 1 && !dialog.GetPathName().empty())
+        OpenViewerFile(dialog.GetPathName());
+}
+
+std::string CViewerMainFrame::GetSchedulingPage()
+{
+    CCoverPageInfoSettings settings;
+    std::string page = settings.GetDefaultSchedulingPage();
+    CPubBundle* bundle = OpenBundle();
+    if (bundle == nullptr)
+        return page;
+    if (bundle->GetPTZFileName().empty()) {
+        CPubBundleTranscriptSet& set = bundle->GetBundleSet();
+        CPubBundleTranscript first = set.First();
+        if (!set.IsEnd()) {
+            CBndSessionMgr local;
+            CBundleManager* manager = CBundleManager::ExistingInstance();
+            const std::string path = manager ? NativePath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid))) : "";
+            if (CTXFile* file = local.OpenSession(path)) {
+                CTXAuxData aux;
+                uint16_t hdrFtr = 0;
+                file->ReadHeader(aux, hdrFtr, false);
+                if (aux.szCompanySchedulePage.c_str()[0] != '\0')
+                    page = aux.szCompanySchedulePage.c_str();
+                local.CloseSession(file);
+            }
+        }
+    } else if (!bundle->GetPublisher().strSchedulingPage.empty()) {
+        page = bundle->GetPublisher().strSchedulingPage;
+    }
+    return page;
+}
+
+void CViewerMainFrame::OnScheduleReporter()
+{
+    const std::string page = GetSchedulingPage();
+    // The address comes from the data: only a web address is handed on.
+    if (!IsWebAddress(page)) {
+        SDLogPPWarn("Schedule Court Reporter: \"" + page + "\" is not an http or https address; not opened.");
+        return;
+    }
+    if (Opener())
+        Opener()(page);
+    else
+        OpenWithDesktop(page);
+}
+
+void CViewerMainFrame::OnUpdateSaveQef(CCmdUI& ui)
+{
+    CPubBundle* bundle = OpenBundle();
+    ui.Enable(bundle != nullptr && bundle->GetTranscripts().size() == 1 &&
+              cui::CTxOpsUI::GetInstance()->CanSaveBundleAs());
+}
+
+void CViewerMainFrame::OnSaveQef()
+{
+    cui::CTxOpsUI::GetInstance()->SaveBundleAs(4, CContentId(), 0, 0);
+}
+
+void CViewerMainFrame::OnHelpAbout()
+{
+    CViewerAboutBoxDlg dialog(this);
+    dialog.DoModal();
+}
+
+void CViewerMainFrame::OnHelpContents()
+{
+    ShowHelpTopic(1);
+}
+
+void CViewerMainFrame::OnFileExit()
+{
+    close();
+}

@@ -1,0 +1,63 @@
+#include "shell/viewerstart.h"
+
+#include "base/sdlogger.h"
+#include "platform/ui/profile.h"
+#include "shell/appmanager.h"
+#include "shell/viewerframe.h"
+#include "shell/viewerpages.h"
+
+#include <QCoreApplication>
+
+// The full transcript page, once the views carry it; until then the frame's
+// own stand-in pages show transcripts.
+#if __has_include("views/txpage.h")
+#include "views/txpage.h"
+#include "views/txwnd.h"
+#define QV_VIEWER_TRANSCRIPT_PAGE 1
+#endif
+
+namespace {
+
+void InstallViewerPages()
+{
+#ifdef QV_VIEWER_TRANSCRIPT_PAGE
+    SetViewerPageKit({[](int32_t dataType, const CContentId& id) -> CTabPageWnd* {
+                          if (dataType == CPubDataTypes::Transcript)
+                              return new CViewerTranscriptPageWnd(id);
+                          if (dataType == CPubDataTypes::Document)
+                              return new CViewerDocPageWnd(id);
+                          return nullptr;
+                      },
+                      [](CTabPageWnd& page, const CTranscriptRange& range) {
+                          auto* transcript = dynamic_cast<CBaseTranscriptPageWnd*>(&page);
+                          if (transcript == nullptr || transcript->GetTranscriptWnd() == nullptr)
+                              return false;
+                          transcript->GetTranscriptWnd()->ShowRange(range);
+                          return true;
+                      }});
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
+{
+    const std::string name = QCoreApplication::applicationName().isEmpty()
+                                 ? std::string(kViewerProductTitle)
+                                 : QCoreApplication::applicationName().toStdString();
+    SetApplicationProfile(kProfileRegistryKey, name);
+    InstallViewerPages();
+    auto frame = std::make_unique<CViewerMainFrame>();
+    frame->resize(1000, 720);
+    if (!frame->CreateFrame()) {
+        SDLogPPError("The main frame could not be created.");
+        return nullptr;
+    }
+    return frame;
+}
+
+void CViewerAppSteps::OpenViewerFile(QWidget& frame, const std::string& path)
+{
+    if (auto* viewer = dynamic_cast<CViewerMainFrame*>(&frame))
+        viewer->OpenViewerFile(path);
+}

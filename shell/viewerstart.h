@@ -1,0 +1,17 @@
+// The viewer's start-up steps: the application object's steps with the
+// viewer main frame in place of the plain one. The frame gets the
+// application profile (HKCU\Software\Quovella\<application name>) before it
+// is made, so that it keeps its placement.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "shell/quorantapp.h"
+
+class CViewerAppSteps : public CQuorantAppSteps {
+public:
+    // A CViewerMainFrame, created; null when it cannot be made.
+    std::unique_ptr<QWidget> CreateMainFrame() override;
+    // CViewerMainFrame::OpenViewerFile; nothing for another frame.
+    void OpenViewerFile(QWidget& frame, const std::string& path) override;
+};
