@@ -5,22 +5,15 @@
 #include "shell/appmanager.h"
 #include "shell/viewerframe.h"
 #include "shell/viewerpages.h"
-
-#include <QCoreApplication>
-
-// The full transcript page, once the views carry it; until then the frame's
-// own stand-in pages show transcripts.
-#if __has_include("views/txpage.h")
 #include "views/txpage.h"
 #include "views/txwnd.h"
-#define QV_VIEWER_TRANSCRIPT_PAGE 1
-#endif
+
+#include <QCoreApplication>
 
 namespace {
 
 void InstallViewerPages()
 {
-#ifdef QV_VIEWER_TRANSCRIPT_PAGE
     SetViewerPageKit({[](int32_t dataType, const CContentId& id) -> CTabPageWnd* {
                           if (dataType == CPubDataTypes::Transcript)
                               return new CViewerTranscriptPageWnd(id);
@@ -35,7 +28,6 @@ void InstallViewerPages()
                           transcript->GetTranscriptWnd()->ShowRange(range);
                           return true;
                       }});
-#endif
 }
 
 }  // namespace

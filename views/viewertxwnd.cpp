@@ -1,6 +1,7 @@
 #include "views/viewertxwnd.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
@@ -99,8 +100,12 @@ bool CViewerTranscriptUIWnd::CreateTranscriptControl()
     m_control.reset();
     m_tempCopy = std::make_unique<CTempFile>(path, true);
     // A copy that failed part-way may hold the front of the file, which
-    // would open as a shorter transcript: only a whole copy is read.
-    if (m_tempCopy->IsFailed() || m_tempCopy->GetFileName().empty()) {
+    // would open as a shorter transcript: only a whole copy is read. The
+    // reader takes an envelope by its ".exe" name, so the copy of a
+    // self-viewing transcript keeps it.
+    const bool envelope = QVFC::AsciiEndsWithNoCase(path, ".exe");
+    if (m_tempCopy->IsFailed() || m_tempCopy->GetFileName().empty() ||
+        (envelope && !m_tempCopy->Rename(m_tempCopy->GetFileName() + ".exe"))) {
         SDLogPPErrorF("The private copy of the transcript %s could not be made.", path.c_str());
         return true;
     }

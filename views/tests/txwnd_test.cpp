@@ -12,6 +12,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/sigrecipientsdlg.h"
 #include "platform/fs/faultfs.h"
+#include "ptxfixture.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
@@ -386,6 +387,37 @@ TEST_F(TranscriptPageTest, PrivateCopyIsReadAndDeleted)
     page->DestroyWindow();
     EXPECT_FALSE(Exists(copy));
     EXPECT_EQ(ReadAll(TranscriptPath(kGuidA)), original);
+}
+
+// A self-viewing transcript's private copy keeps its ".exe" name: the reader
+// takes an envelope only by that name, so a copy without it would not open.
+TEST_F(TranscriptPageTest, PrivateCopyOfASelfViewingTranscriptStaysAnEnvelope)
+{
+    ptxfixture::Spec spec;
+    for (uint32_t n = 1; n <= 3; ++n)
+        spec.pages.push_back(ptxfixture::QaPage(n, 6, true));
+    spec.envelope = ptxfixture::MinimalPeProgram();
+    const std::string path = m_folder + "/Transcripts/" + kGuidA + ".exe";
+    ASSERT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, Tmp())));
+    CPubBundleTranscript record;
+    record.strGuid = kGuidA;
+    record.strName = "Smith";
+    record.strType = "Deposition";
+    record.strPath = std::string(".\\Transcripts\\") + kGuidA + ".exe";
+    record.strPathType = "RELATIVE";
+    ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
+
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
+    ASSERT_NE(wnd->GetTempCopy(), nullptr);
+    const std::string copy = wnd->GetTempCopy()->GetFileName();
+    EXPECT_TRUE(copy.ends_with(".exe")) << copy;
+    ASSERT_NE(wnd->GetControl(), nullptr);
+    ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);
+    EXPECT_EQ(wnd->GetControl()->GetTranscript()->GetPageCount(), 3);
+    page->DestroyWindow();
+    EXPECT_FALSE(Exists(copy));
 }
 
 // A copy that cannot be written whole is never opened: the window has no
