@@ -18,6 +18,7 @@
 #include "transcript/txpage.h"
 #include "views/contentui.h"
 #include "views/txlinks.h"
+#include "views/tests/linkset.h"
 #include "views/viewertxui.h"
 
 #include <QApplication>
@@ -104,20 +105,6 @@ inline const std::string& Transcript(uint32_t pages, const std::string& word = {
     return path;
 }
 
-inline std::shared_ptr<CTranscriptLinks> LinkSet(const std::vector<CTxLinkPosition>& positions)
-{
-    auto set = std::make_shared<CTranscriptLinks>();
-    for (const CTxLinkPosition& p : positions) {
-        CTranscriptLink link;
-        link.SetExhibitId(p.strExhibitId);
-        link.SetStartValues(p.nStartPage, p.nStartLine, p.nStartPos, 0);
-        link.SetEndValues(p.nEndPage, p.nEndLine, p.nEndPos, 0);
-        if (!set->AddLink(link))
-            std::abort();
-    }
-    return set;
-}
-
 // count links spread evenly over the pages, each over 1 to 3 lines.
 inline std::shared_ptr<CTranscriptLinks> SpreadLinks(uint32_t pages, int count)
 {
@@ -128,7 +115,7 @@ inline std::shared_ptr<CTranscriptLinks> SpreadLinks(uint32_t pages, int count)
         const int32_t lines = 1 + i % 3;
         positions.push_back({page, line, 8, page, line + lines - 1, 24, "EX-" + std::to_string(i % 97)});
     }
-    return LinkSet(positions);
+    return qvtest::LinkSetOf(positions);
 }
 
 // A transcript tab's controller: the file copied to a private copy, the

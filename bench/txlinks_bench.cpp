@@ -17,6 +17,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "views/txlinks.h"
+#include "views/tests/linkset.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,20 +38,6 @@ std::string g_path;
 std::shared_ptr<CTranscriptLinks> g_spread;   // 1 to 3 lines each, evenly spread
 std::shared_ptr<CTranscriptLinks> g_overlap;  // every link over the whole transcript
 std::vector<std::unique_ptr<CTranscriptPage>> g_pages;
-
-std::shared_ptr<CTranscriptLinks> MakeSet(const std::vector<CTxLinkPosition>& positions)
-{
-    auto set = std::make_shared<CTranscriptLinks>();
-    for (const CTxLinkPosition& p : positions) {
-        CTranscriptLink link;
-        link.SetExhibitId(p.strExhibitId);
-        link.SetStartValues(p.nStartPage, p.nStartLine, p.nStartPos, 0);
-        link.SetEndValues(p.nEndPage, p.nEndLine, p.nEndPos, 0);
-        if (!set->AddLink(link))
-            std::abort();
-    }
-    return set;
-}
 
 void Prepare()
 {
@@ -77,8 +64,8 @@ void Prepare()
         spread.push_back({page, line, 4, page, line + lines - 1, 20, id});
         overlap.push_back({0, 1, i % 40, kPages - 1, kLinesPerPage, 10 + i % 40, id});
     }
-    g_spread = MakeSet(spread);
-    g_overlap = MakeSet(overlap);
+    g_spread = qvtest::LinkSetOf(spread);
+    g_overlap = qvtest::LinkSetOf(overlap);
 
     CTXFile file;
     if (!file.Open(g_path, ""))

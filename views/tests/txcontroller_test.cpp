@@ -4,6 +4,7 @@
 // viewer's find and selection announcements. Pixels are sampled from the
 // control's rendered frame.
 #include "views/txcontroller.h"
+#include "views/tests/linkset.h"
 #include "views/txlinks.h"
 #include "views/txtoolbar.h"
 #include "views/txwnd.h"
@@ -97,19 +98,6 @@ public:
     std::vector<CViewerSelectionEvent> selections;
 };
 
-std::shared_ptr<CTranscriptLinks> LinkSet(const std::vector<CTxLinkPosition>& positions)
-{
-    auto set = std::make_shared<CTranscriptLinks>();
-    for (const CTxLinkPosition& p : positions) {
-        CTranscriptLink link;
-        link.SetExhibitId(p.strExhibitId);
-        link.SetStartValues(p.nStartPage, p.nStartLine, p.nStartPos, 0);
-        link.SetEndValues(p.nEndPage, p.nEndLine, p.nEndPos, 0);
-        set->AddLink(link);
-    }
-    return set;
-}
-
 class TxControllerTest : public SettingsTest {
 protected:
     void SetUp() override
@@ -141,7 +129,7 @@ protected:
 
     CBaseTxUI& Open(std::vector<CTxLinkPosition> links = {})
     {
-        auto set = LinkSet(links);
+        auto set = qvtest::LinkSetOf(links);
         ui = std::make_unique<CBaseTxUI>(options, CContentId(4, "TX-GUID"), &hits, &file, &cmd,
                                          [set](const CContentId&) { return set; });
         ui->Create(&parent, &file, "", QRect(0, 0, 700, 500), 0, 0, 0);
