@@ -34,7 +34,8 @@ class CQvSplitterWnd;
 // given.
 class CPubWordIndexWnd : public CWnd {
 public:
-    explicit CPubWordIndexWnd(QWidget* parent = nullptr) : CWnd(parent) {}
+    // Paints its own background: an empty pane shows the window colour.
+    explicit CPubWordIndexWnd(QWidget* parent = nullptr) : CWnd(parent) { setAutoFillBackground(true); }
     // The transcript, its item kind (1), its name, and the window that
     // shows its locations and hits (not owned).
     virtual void InitWordIndex(const CContentId& id, int kind, const std::string& name, bool flag,

@@ -188,6 +188,8 @@ bool CViewerTranscriptToolbar::CreateTranscriptToolBar(QWidget* parent)
     if (parent == nullptr)
         return false;
     setParent(parent);
+    // Outside a main window a toolbar paints no background of its own.
+    setAutoFillBackground(true);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     AddButton(kIdSaveAs, kIdSaveAs, QStringLiteral("Save As"), true);
     AddButton(kIdTxProperties, kIdTxProperties, QStringLiteral("Properties"), true);

@@ -59,6 +59,9 @@ QV_END_MESSAGE_MAP()
 
 CViewerTranscriptUIWnd::CViewerTranscriptUIWnd(QWidget* parent) : CBaseTranscriptUIWnd(parent)
 {
+    // The toolbar and the control cover it; what they leave shows the
+    // window colour, not what was on the screen before.
+    setAutoFillBackground(true);
     m_txOptions = std::make_shared<CTXOptions>();
     Subscribe(DrxEventType::kHistoricalVideo, kHistoricalVideoEventCode);
     RegisterEvent(DrxEventType::kHistoricalVideo, kHistoricalVideoEventCode);
