@@ -108,14 +108,6 @@ public:
     qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", dir.Path().c_str()};
 };
 
-inline std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // What was logged while it lived, at debug level.
 class LogWatch : public qvtest::LogWatch {
 public:

@@ -21,6 +21,7 @@
 #include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"
 #include "transcript/txfile.h"
@@ -52,19 +53,8 @@ namespace {
 constexpr char kGuidA[] = "{A0000000-0000-0000-0000-00000000000A}";
 constexpr char kGuidB[] = "{B0000000-0000-0000-0000-00000000000B}";
 
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qvtest::Exists;
+using qvtest::ReadText;
 
 void FlushDeletes()
 {
@@ -372,21 +362,21 @@ TEST_F(TranscriptPageTest, BasePageFailsAndMissingTranscriptGivesABarePage)
 TEST_F(TranscriptPageTest, PrivateCopyIsReadAndDeleted)
 {
     AddTranscript(kGuidA, "Smith");
-    const std::string original = ReadAll(TranscriptPath(kGuidA));
+    const std::string original = ReadText(TranscriptPath(kGuidA));
     CViewerTranscriptPageWnd* page = Open(kGuidA);
     ASSERT_NE(page, nullptr);
     CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
     ASSERT_NE(wnd->GetTempCopy(), nullptr);
     const std::string copy = wnd->GetTempCopy()->GetFileName();
     EXPECT_NE(copy, TranscriptPath(kGuidA));
-    EXPECT_EQ(ReadAll(copy), original);
+    EXPECT_EQ(ReadText(copy), original);
     ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);
     EXPECT_EQ(wnd->GetControl()->GetTranscript()->GetPageCount(), 3);
     EXPECT_EQ(static_cast<CViewerTxUI*>(wnd->GetControl())->GetTranscriptPath(), copy);
 
     page->DestroyWindow();
     EXPECT_FALSE(Exists(copy));
-    EXPECT_EQ(ReadAll(TranscriptPath(kGuidA)), original);
+    EXPECT_EQ(ReadText(TranscriptPath(kGuidA)), original);
 }
 
 // A self-viewing transcript's private copy keeps its ".exe" name: the reader
@@ -425,7 +415,7 @@ TEST_F(TranscriptPageTest, PrivateCopyOfASelfViewingTranscriptStaysAnEnvelope)
 TEST_F(TranscriptPageTest, FailedCopyRefusesThePage)
 {
     AddTranscript(kGuidA, "Smith");
-    const std::string original = ReadAll(TranscriptPath(kGuidA));
+    const std::string original = ReadText(TranscriptPath(kGuidA));
     for (platform::fs::Op op : {platform::fs::Op::Write, platform::fs::Op::Flush, platform::fs::Op::Rename}) {
         SCOPED_TRACE(platform::fs::OpName(op));
         {
@@ -433,7 +423,7 @@ TEST_F(TranscriptPageTest, FailedCopyRefusesThePage)
             faults.FailNth(op, 1, ENOSPC, "~tt");
             EXPECT_EQ(Open(kGuidA), nullptr);
         }
-        EXPECT_EQ(ReadAll(TranscriptPath(kGuidA)), original);
+        EXPECT_EQ(ReadText(TranscriptPath(kGuidA)), original);
     }
     // Once the disk has room again the page opens.
     CViewerTranscriptPageWnd* page = Open(kGuidA);
@@ -665,7 +655,7 @@ TEST_F(TranscriptPageTest, DamagedTranscriptIsMarkedInItsHeader)
 {
     AddTranscript(kGuidA, "Smith");
     const std::string path = TranscriptPath(kGuidA);
-    std::string bytes = ReadAll(path);
+    std::string bytes = ReadText(path);
     ASSERT_GT(bytes.size(), 8u);
     bytes[bytes.size() - 8] = static_cast<char>(bytes[bytes.size() - 8] ^ 0x01);  // the stored checksum
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
