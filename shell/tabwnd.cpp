@@ -3,11 +3,16 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/chrome.h"
+#include "shell/resfile.h"
 #include "util/ui/qttext.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <qdrawutil.h>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,12 +26,142 @@ void RegisterTabMenuResource()
                                       {CQvTabWnd::kCloseAllButThisCommand, "Close All But This", {}}}}});
 }
 
-CQvTabWnd::CQvSingleWorkspace::CQvSingleWorkspace(CQvTabWnd* client) : QTabBar(client), m_client(client)
+namespace {
+
+// A tab's close button, drawn with the paint manager's three faces; a click
+// asks the tab row to close the tab it sits on.
+class CTabCloseButton : public QAbstractButton {
+public:
+    CTabCloseButton(QTabBar* bar, const CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance& look)
+        : QAbstractButton(bar), m_look(look)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setAttribute(Qt::WA_Hover);
+        resize(sizeHint());
+        QObject::connect(this, &QAbstractButton::clicked, bar, [this, bar]() {
+            for (int i = 0; i < bar->count(); ++i)
+                for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+                    if (bar->tabButton(i, side) == this) {
+                        emit bar->tabCloseRequested(i);
+                        return;
+                    }
+        });
+    }
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        using Button = CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance::Button;
+        QPainter painter(this);
+        m_look.DrawCloseButton(painter, rect(),
+                               isDown() ? Button::Pushed : underMouse() ? Button::Hot : Button::Normal);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    const CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance& m_look;
+};
+
+QPixmap ProgramBitmap(const char* name)
+{
+    InitProgramResources();
+    return QPixmap(QString(":/bitmaps/%1.png").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
+CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance::CIE7TabAppearance()
+    : m_faces{ProgramBitmap("IDB_EXPLORERTABNORMAL"), ProgramBitmap("IDB_EXPLORERTABHOT"),
+              ProgramBitmap("IDB_EXPLORERTABSELECTED")},
+      m_buttons{ProgramBitmap("IDB_EXPLORERTABCLOSEBUTTON"), ProgramBitmap("IDB_EXPLORERTABCLOSEBUTTONHOT"),
+                ProgramBitmap("IDB_EXPLORERTABCLOSEBUTTONPUSHED")}
+{
+}
+
+void CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance::DrawTabFace(QPainter& painter, const QRect& tab,
+                                                                    Face face) const
+{
+    const QRect target = face == Face::Selected ? tab.adjusted(-1, -2, 1, 1) : tab.adjusted(0, 0, 1, 0);
+    const QPixmap& image = m_faces[int(face)];
+    if (image.isNull()) {
+        painter.fillRect(target, face == Face::Selected ? QColor(Qt::white) : FrameColour::kLightBlue);
+        return;
+    }
+    qDrawBorderPixmap(&painter, target, QMargins(3, 3, 3, 3), image);
+}
+
+void CQvTabWnd::CIE7TabPaintManager::CIE7TabAppearance::DrawCloseButton(QPainter& painter, const QRect& button,
+                                                                        Button state) const
+{
+    const QPixmap& image = m_buttons[int(state)];
+    if (!image.isNull())
+        painter.drawPixmap(button, image);
+}
+
+CQvTabWnd::CIE7TabPaintManager::CIE7TabPaintManager() : m_strip(ProgramBitmap("8131")) {}
+
+CQvTabWnd::CQvSingleWorkspace::CQvSingleWorkspace(CQvTabWnd* client, const CIE7TabPaintManager& paint)
+    : QTabBar(client), m_client(client), m_paint(paint)
 {
     setDocumentMode(true);
-    setTabsClosable(true);
+    setDrawBase(false);
     setMovable(false);
     setExpanding(false);
+    setMouseTracking(true);
+}
+
+void CQvTabWnd::CQvSingleWorkspace::tabInserted(int index)
+{
+    setTabButton(index, QTabBar::RightSide, new CTabCloseButton(this, m_paint.Appearance()));
+    QTabBar::tabInserted(index);
+}
+
+void CQvTabWnd::CQvSingleWorkspace::mouseMoveEvent(QMouseEvent* event)
+{
+    const int hot = tabAt(event->position().toPoint());
+    if (hot != m_nHot) {
+        m_nHot = hot;
+        update();
+    }
+    QTabBar::mouseMoveEvent(event);
+}
+
+void CQvTabWnd::CQvSingleWorkspace::leaveEvent(QEvent* event)
+{
+    if (m_nHot != -1) {
+        m_nHot = -1;
+        update();
+    }
+    QTabBar::leaveEvent(event);
+}
+
+void CQvTabWnd::CQvSingleWorkspace::paintEvent(QPaintEvent*)
+{
+    using Face = CIE7TabPaintManager::CIE7TabAppearance::Face;
+    QStylePainter painter(this);
+    // The selected tab last, so its grown face lies over its neighbours.
+    const int selected = currentIndex();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count(); ++i) {
+            if ((i == selected) != (pass == 1))
+                continue;
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            m_paint.Appearance().DrawTabFace(painter, tabRect(i),
+                                             i == selected ? Face::Selected : i == m_nHot ? Face::Hot : Face::Normal);
+            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+        }
 }
 
 CWindow* CQvTabWnd::CQvSingleWorkspace::GetItemUnderMouse() const
@@ -52,7 +187,7 @@ void CQvTabWnd::CQvSingleWorkspace::mousePressEvent(QMouseEvent* event)
 }
 
 CQvTabWnd::CQvTabWnd(bool contextMenuOff, QWidget* parent)
-    : CWnd(parent), m_workspace(new CQvSingleWorkspace(this)), m_stack(new QStackedWidget(this))
+    : CWnd(parent), m_workspace(new CQvSingleWorkspace(this, m_paintManager)), m_stack(new QStackedWidget(this))
 {
     RegisterTabMenuResource();
     m_workspace->m_bContextMenuOff = contextMenuOff;
@@ -211,8 +346,15 @@ void CQvTabWnd::CIE7TabPaintManager::DrawTabArea(QPainter& painter, int left, in
     painter.setPen(FrameColour::kTabFrame);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(left, top + 4, right - 4 - left - 1, bottom - 4 - (top + 4) - 1));
-    // The strip behind the tabs.
-    painter.fillRect(QRect(left + 1, top + 5, right - 5 - (left + 1), 30), FrameColour::kLightBlue);
+    // The strip behind the tabs, patterned from five pixels down.
+    const QRect strip(left + 1, top + 5, right - 5 - (left + 1), 30);
+    if (m_strip.isNull()) {
+        painter.fillRect(strip, FrameColour::kLightBlue);
+    } else {
+        QBrush pattern(m_strip);
+        pattern.setTransform(QTransform::fromTranslate(0, 5));
+        painter.fillRect(strip, pattern);
+    }
     painter.setPen(FrameColour::kTabLine);
     painter.drawLine(left + 1, tabLineY, right - 5, tabLineY);
 }

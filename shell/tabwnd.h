@@ -20,6 +20,7 @@
 
 #include "platform/ui/window.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QTabBar>
 
@@ -33,27 +34,57 @@ public:
     static constexpr int kCloseAllCommand = 32771;
     static constexpr int kCloseAllButThisCommand = 32772;
 
-    // The tab row: remembers the tab under the last right-button press.
+    // The tab area's look: blue strips and a gradient band on the right, a
+    // frame around the pages, the patterned strip behind the tabs, a grey
+    // line under the tab row; the tabs' and close buttons' faces.
+    class CIE7TabPaintManager {
+    public:
+        class CIE7TabAppearance {
+        public:
+            enum class Face { Normal, Hot, Selected };
+            enum class Button { Normal, Hot, Pushed };
+            CIE7TabAppearance();
+            // The face stretched over the tab (grown as the face asks),
+            // its 3-pixel borders kept.
+            void DrawTabFace(QPainter& painter, const QRect& tab, Face face) const;
+            void DrawCloseButton(QPainter& painter, const QRect& button, Button state) const;
+
+        private:
+            QPixmap m_faces[3];
+            QPixmap m_buttons[3];
+        };
+
+        CIE7TabPaintManager();
+        void DrawTabArea(QPainter& painter, int left, int top, int right, int bottom, int tabLineY) const;
+        const CIE7TabAppearance& Appearance() const { return m_appearance; }
+
+    private:
+        CIE7TabAppearance m_appearance;
+        QPixmap m_strip;  // bitmap 8131
+    };
+
+    // The tab row: remembers the tab under the last right-button press and
+    // draws its tabs with the paint manager's faces.
     class CQvSingleWorkspace : public QTabBar {
     public:
-        explicit CQvSingleWorkspace(CQvTabWnd* client);
+        CQvSingleWorkspace(CQvTabWnd* client, const CIE7TabPaintManager& paint);
         CWindow* GetItemUnderMouse() const;
         CQvTabWnd* GetClient() const { return m_client; }
+        int HotTab() const { return m_nHot; }
         bool m_bContextMenuOff = false;
 
     protected:
         void mousePressEvent(QMouseEvent* event) override;
+        void mouseMoveEvent(QMouseEvent* event) override;
+        void leaveEvent(QEvent* event) override;
+        void paintEvent(QPaintEvent* event) override;
+        void tabInserted(int index) override;
 
     private:
         CQvTabWnd* m_client;
+        const CIE7TabPaintManager& m_paint;
         QPointer<QWidget> m_itemUnderMouse;
-    };
-
-    // The tab area's look: blue strips and a gradient band on the right, a
-    // frame around the pages, a grey line under the tab row.
-    class CIE7TabPaintManager {
-    public:
-        void DrawTabArea(QPainter& painter, int left, int top, int right, int bottom, int tabLineY) const;
+        int m_nHot = -1;
     };
 
     explicit CQvTabWnd(bool contextMenuOff = false, QWidget* parent = nullptr);
@@ -90,7 +121,7 @@ private:
     int TabOf(const CWindow* child) const;
     void ShowActive();
 
-    CIE7TabPaintManager m_paintManager;
+    CIE7TabPaintManager m_paintManager;  // before the workspace, which draws with it
     CQvSingleWorkspace* m_workspace;
     QStackedWidget* m_stack;
     std::vector<CWindow*> m_children;

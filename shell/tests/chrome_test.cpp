@@ -6,10 +6,13 @@
 #include "shell/chrome.h"
 #include "shell/tabwnd.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace frametest;
 namespace reg = platform::registry;
@@ -57,6 +60,53 @@ TEST(TabAreaTest, StripsFrameAndBand)
     EXPECT_EQ(image.pixelColor(0, 100), FrameColour::kTabFrame);  // the frame in the 1-pixel left margin
     // The right band darkens downwards.
     EXPECT_GT(image.pixelColor(298, 20).red(), image.pixelColor(298, 180).red());
+}
+
+TEST(TabAreaTest, PatternedStripFacesAndCloseButtons)
+{
+    CQvTabWnd client;
+    client.resize(400, 200);
+    // The client owns its children.
+    auto* first = new CWnd;
+    auto* second = new CWnd;
+    first->setWindowTitle("First");
+    second->setWindowTitle("Second");
+    client.AddChild(first);
+    client.AddChild(second);  // active
+    client.show();
+    QCoreApplication::processEvents();
+    QImage image(client.size(), QImage::Format_RGB32);
+    client.render(&image);
+
+    // Right of the tabs the strip shows the 8131 pattern, not a flat fill.
+    const QImage pattern(":/bitmaps/8131.png");
+    ASSERT_FALSE(pattern.isNull());
+    auto* bar = client.GetWorkspace();
+    const int x = bar->tabRect(bar->count() - 1).right() + bar->geometry().left() + 20;
+    std::set<QRgb> seen;
+    for (int dx = 0; dx < 8; ++dx)
+        for (int y = 8; y < 16; ++y)
+            seen.insert(image.pixel(x + dx, y) & 0xFFFFFF);
+    for (QRgb colour : seen)
+        EXPECT_TRUE(colour == (pattern.pixel(0, 0) & 0xFFFFFF) || colour == (pattern.pixel(7, 0) & 0xFFFFFF) ||
+                    colour == (pattern.pixel(0, 7) & 0xFFFFFF))
+            << std::hex << colour;
+    EXPECT_GT(seen.size(), 1u);
+
+    // The selected tab wears the selected face (white at its top), the other
+    // the normal face (grey).
+    const QRect selected = bar->tabRect(bar->currentIndex()).translated(bar->geometry().topLeft());
+    const QRect normal = bar->tabRect(1 - bar->currentIndex()).translated(bar->geometry().topLeft());
+    EXPECT_GT(image.pixelColor(selected.left() + 4, selected.top() + 2).lightness(),
+              image.pixelColor(normal.left() + 4, normal.top() + 3).lightness());
+
+    // Each tab has our close button; a click asks to close its own tab.
+    int asked = -1;
+    QObject::connect(bar, &QTabBar::tabCloseRequested, bar, [&asked](int index) { asked = index; });
+    auto* button = qobject_cast<QAbstractButton*>(bar->tabButton(0, QTabBar::RightSide));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(asked, 0);
 }
 
 class SplitterTest : public ::testing::Test {
