@@ -3,6 +3,10 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +73,24 @@ void CContentUI::Open(const std::string& path, const std::string& /*title*/)
 CContentUICXTPWnd::CContentUICXTPWnd(QWidget* parent) : CWnd(parent), m_pToolBar(new CToolBar(this, this))
 {
     m_pToolBar->move(0, 0);
+}
+
+bool CContentUICXTPWnd::event(QEvent* event)
+{
+    // A key that would become a shortcut comes here first when the focused
+    // widget did not claim it; an edit box of our toolbar claims it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QWidget* focus = focusWidget();
+        const bool edit = qobject_cast<QLineEdit*>(focus) != nullptr ||
+                          (qobject_cast<QComboBox*>(focus) != nullptr && static_cast<QComboBox*>(focus)->isEditable());
+        if (edit && m_pToolBar->isAncestorOf(focus) && key != Qt::Key_Return && key != Qt::Key_Enter &&
+            key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
+    return CWnd::event(event);
 }
 
 CDocumentContentCtrl::CDocumentContentCtrl(CContentUI* owner) : IContentCtrl(owner, CPubDataTypes::Document)

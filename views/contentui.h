@@ -79,11 +79,16 @@ public:
 };
 
 // A content window with a toolbar of its own, at its top: the toolbar's
-// buttons are offered to the toolbar, then to this window.
+// buttons are offered to the toolbar, then to this window. While an edit
+// box of the toolbar has the focus, it takes every key but Enter, Tab and
+// Escape before any accelerator of the frame does.
 class CContentUICXTPWnd : public CWnd, public CContentUI {
 public:
     explicit CContentUICXTPWnd(QWidget* parent = nullptr);
     CToolBar* GetCommandBars() const { return m_pToolBar; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     CToolBar* m_pToolBar;

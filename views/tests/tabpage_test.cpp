@@ -10,6 +10,9 @@
 #include "views/contentui.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -208,3 +211,33 @@ TEST(TabHeaderTest, TitleStartsTenInOrTwentyFiveWithAnIcon)
 }
 
 }  // namespace
+
+TEST(ContentUITest, AToolbarEditTakesKeysBeforeTheAccelerators)
+{
+    struct Window : CContentUICXTPWnd {
+        bool DisplayLocation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+        void ClearSearchHits() override {}
+    } window;
+    auto* edit = new QLineEdit;
+    window.GetCommandBars()->addWidget(edit);
+    auto* outside = new QLineEdit(&window);
+    window.show();
+
+    // Whether a key becomes a shortcut: the focused widget, then its
+    // parents, are asked first.
+    auto claimed = [](QWidget* focus, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::ShortcutOverride, key, modifiers);
+        event.ignore();
+        QApplication::sendEvent(focus, &event);
+        return event.isAccepted();
+    };
+    edit->setFocus();
+    for (int key : {Qt::Key_F3, Qt::Key_Delete, Qt::Key_A})
+        EXPECT_TRUE(claimed(edit, key)) << key;
+    EXPECT_TRUE(claimed(edit, Qt::Key_F, Qt::ControlModifier));
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Escape})
+        EXPECT_FALSE(claimed(edit, key)) << key;
+    // An edit outside the toolbar leaves the accelerators theirs.
+    outside->setFocus();
+    EXPECT_FALSE(claimed(outside, Qt::Key_F3));
+}
