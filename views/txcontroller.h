@@ -88,6 +88,9 @@ public:
     // text is swallowed: neither starts a selection.
     void OnLButtonDown(int x, int y, int keys) override;
     void OnRButtonDown(int x, int y) override;
+    // The release asks for the menu again: a menu shown on the press has
+    // taken the release itself.
+    void OnRButtonUp(int x, int y) override { OnRButtonDown(x, y); }
 
     // --- added operations ---
     virtual void ShowTranscriptProperties();

@@ -205,6 +205,7 @@ public:
     virtual void OnLButtonDown(int x, int y, int keys);
     virtual void OnLButtonUp();
     virtual void OnRButtonDown(int /*x*/, int /*y*/) {}
+    virtual void OnRButtonUp(int /*x*/, int /*y*/) {}
     virtual void OnMouseMove(int x, int y, int keys);
     virtual void OnVScrollChanged(int /*flag*/, int /*oldPosition*/, int /*newPosition*/) {}
     virtual bool AreSignaturesShown() { return true; }

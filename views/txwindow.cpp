@@ -132,8 +132,14 @@ void CTranscriptWnd::mousePressEvent(QMouseEvent* event)
 
 void CTranscriptWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_control && event->button() == Qt::LeftButton)
+    if (m_control == nullptr)
+        return;
+    if (event->button() == Qt::LeftButton) {
         m_control->OnLButtonUp();
+    } else if (event->button() == Qt::RightButton) {
+        const QPoint p = event->position().toPoint();
+        m_control->OnRButtonUp(p.x(), p.y());
+    }
 }
 
 void CTranscriptWnd::mouseMoveEvent(QMouseEvent* event)

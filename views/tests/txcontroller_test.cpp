@@ -26,8 +26,10 @@
 #include "transcript/txpage.h"
 #include "util/tests/settings_fixture.h"
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -305,6 +307,48 @@ TEST_F(TxControllerTest, LinksAreUnderlinedAndOpenTheirExhibit)
     EXPECT_TRUE(control.HasCapture());
     control.OnLButtonUp();
     EXPECT_EQ(opened.ids.size(), 1u);
+}
+
+TEST_F(TxControllerTest, RightButtonMenusFollowWhatLiesUnderThePoint)
+{
+    AddPages(1, 10);
+    // The menus the controller would track, in order.
+    class MenuUi : public CBaseTxUI {
+    public:
+        using CBaseTxUI::CBaseTxUI;
+        int TrackContextMenu(int menu, const QPoint&) override
+        {
+            menus.push_back(menu);
+            return 0;
+        }
+        std::vector<int> menus;
+    };
+    auto set = qvtest::LinkSetOf({{0, 3, 6, 0, 3, 11, "EX-7"}});
+    MenuUi control(options, CContentId(4, "TX-GUID"), &hits, &file, &cmd, [set](const CContentId&) { return set; });
+    control.Create(&parent, &file, "", QRect(0, 0, 700, 500), 0, 0, 0);
+    control.Show(true);
+    QWidget* client = control.GetClientWidget();
+    auto click = [client](QEvent::Type type, int x, int y) {
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, client->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &event);
+    };
+    const int w = control.GetCharWidth(), h = control.GetLineHeight(), textX = 8 * w + 10;
+    const int onLink = textX + 7 * w + 2;
+    // On a link: the link's menu, on the press and again on the release.
+    click(QEvent::MouseButtonPress, onLink, 2 * h + 2);
+    click(QEvent::MouseButtonRelease, onLink, 2 * h + 2);
+    EXPECT_EQ(control.menus, (std::vector<int>{8147, 8147}));
+    // Plain text with nothing selected: no menu.
+    control.menus.clear();
+    click(QEvent::MouseButtonPress, textX + 2, 5 * h + 2);
+    click(QEvent::MouseButtonRelease, textX + 2, 5 * h + 2);
+    EXPECT_TRUE(control.menus.empty());
+    // Inside the selection: the selected text's menu.
+    control.SetSelection(CTranscriptRange(CTranscriptPoint(0, 6, 0), CTranscriptPoint(0, 6, 10)));
+    click(QEvent::MouseButtonRelease, textX + 2 * w + 2, 5 * h + 2);
+    EXPECT_EQ(control.menus, (std::vector<int>{8149}));
 }
 
 TEST_F(TxControllerTest, MarginClicksSelectNothing)
