@@ -131,6 +131,10 @@ public:
     // selected.
     HTREEITEM GetCommandTarget() const;
 
+    // The tree's commands are its own only while it has the focus.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    bool HasCommandHandler(int id) const override;
+
 protected:
     bool CanExpand(HTREEITEM item, bool expandedOnce) override;
     void OnItemClicked(HTREEITEM item) override;
@@ -157,9 +161,6 @@ protected:
     void OnUpdateProperties(CCmdUI& ui);
     void OnOpen();
     void OnUpdateOpen(CCmdUI& ui);
-
-    bool OnCmdMsg(int id, CCmdUI* ui) override;
-    bool HasCommandHandler(int id) const override;
 
     // Leaving the window hides the tooltip at once.
     bool viewportEvent(QEvent* event) override;
