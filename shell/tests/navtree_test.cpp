@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 
@@ -92,8 +93,15 @@ protected:
     QMenu* PopupMenu(int32_t menuId, const QPoint&) override
     {
         menus.push_back(menuId);
-        return nullptr;
+        if (!openMenus)
+            return nullptr;
+        lastMenu = new QMenu(this);
+        return lastMenu;
     }
+
+public:
+    bool openMenus = false;
+    QMenu* lastMenu = nullptr;
     int32_t GetDefaultContextMenuId() override { return defaultMenu; }
     void OnBundleOpened() override { ++opened; }
     void OnBundleClosing() override { ++closing; }
@@ -333,6 +341,30 @@ TEST(NavTree, FindRootItemMatchesClassAndId)
     EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(-1, "GUID-B")), nullptr);
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-b"), other->GetTreeItem());
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-a"), nullptr);
+}
+
+// The context menu's command acts on the right-clicked entry, not on the
+// selection, although the menu outlives the click.
+TEST(NavTree, TheContextMenusCommandActsOnTheClickedEntry)
+{
+    NavFixture f;
+    f.tree->SelectItem(f.beta->GetTreeItem());
+    f.alpha->menuId = 8200;
+    f.tree->openMenus = true;
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, f.Centre(f.alpha));
+    ASSERT_NE(f.tree->lastMenu, nullptr);
+    EXPECT_EQ(f.tree->GetCommandTarget(), f.alpha->GetTreeItem());
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    // The menu closes, then its command runs.
+    f.tree->lastMenu->show();
+    f.tree->lastMenu->hide();
+    f.log.clear();
+    EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, nullptr));
+    EXPECT_EQ(f.log, std::vector<std::string>{"delete alpha"});
+    QApplication::processEvents();
+    EXPECT_EQ(f.tree->GetDropHilightItem(), nullptr);
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    EXPECT_EQ(f.tree->ConsumerName(), "(anonymous namespace)::CTestNavTree");
 }
 
 class CBundleNews : public CEventProducer {
