@@ -39,7 +39,10 @@ QvXTPCustomTheme_NG::QvXTPCustomTheme_NG(uint32_t barFillColor, uint32_t barBord
 
 void QvXTPCustomTheme_NG::ApplyTo(QToolBar* toolbar)
 {
-    setParent(toolbar);
+    // Owned by the toolbar, but deleted only once the toolbar and every
+    // button that took the style from it are gone: as a child object it
+    // would go before buttons added later, which still point to it.
+    connect(toolbar, &QObject::destroyed, this, &QObject::deleteLater);
     toolbar->setStyle(this);
     for (QToolButton* button : toolbar->findChildren<QToolButton*>())
         button->setStyle(this);

@@ -381,8 +381,7 @@ bool CTreeCtrlFacade::DeleteTreeItem(HTREEITEM item)
 {
     if (!item || item->treeWidget() != this)
         return false;
-    if (m_dropHilite && (m_dropHilite == item || item->indexOfChild(m_dropHilite) >= 0))
-        m_dropHilite = nullptr;
+    // The drop target goes when it is the entry or below it.
     for (HTREEITEM p = m_dropHilite; p; p = p->parent())
         if (p == item)
             m_dropHilite = nullptr;

@@ -431,6 +431,27 @@ TEST(XHtmlDraw, DrawsColoursBoldAndImagesAndReportsTheLink)
     EXPECT_TRUE(blueBehind);
 }
 
+// A title from a bundle, escaped, is drawn as the text it is: no link, no
+// picture, the same width as the plain characters.
+TEST(XHtmlDraw, EscapedTextAddsNoMarkup)
+{
+    const std::string title = "<a href=\"file:///etc\">Smith & \"Jones\"</a><IMG INDEX=0/>";
+    EXPECT_EQ(EscapeMarkupText("a<b>&\"c\""), "a&lt;b&gt;&amp;&quot;c&quot;");
+    XHTMLDRAWSTRUCT settings;
+    settings.rect = QRect(0, 0, 600, 20);
+    QPixmap picture(16, 16);
+    std::vector<QPixmap> images{picture};
+    settings.pImageList = &images;
+    QImage image(600, 20, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CXHtmlDraw draw;
+    const int width = draw.Draw(painter, "<b>" + EscapeMarkupText(title) + "</b>", settings);
+    EXPECT_FALSE(draw.GotAnchor());
+    QFont bold = painter.font();
+    bold.setBold(true);
+    EXPECT_EQ(width, QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(title.c_str())));
+}
+
 TEST(XHtmlDraw, OddMarkupIsDrawnNotTrusted)
 {
     XHTMLDRAWSTRUCT settings;
