@@ -228,6 +228,29 @@ TEST(TreeFacade, FocusGoesBackToTheWindowTheClickOpened)
     }
 }
 
+// The focus message names a window by address: only the one the tree
+// remembered, while it lives, is ever touched.
+TEST(TreeFacade, AFocusMessageForAGoneOrStrangeWindowDoesNothing)
+{
+    TreeFixture f;
+    auto* edit = new QLineEdit(&f.window);
+    edit->show();
+    f.tree->keepFocus = true;
+    f.tree->focusOnClick = edit;
+    QTest::mouseClick(f.Viewport(), Qt::LeftButton, {}, f.Centre(f.b));
+    const intptr_t address = reinterpret_cast<intptr_t>(edit);
+    delete edit;  // gone before the posted message runs
+    f.tree->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.tree);
+    QLineEdit stranger(&f.window);
+    stranger.show();
+    EXPECT_EQ(SendMessage(f.tree, WM_TREE_RESTORE_FOCUS, 0, reinterpret_cast<intptr_t>(&stranger)),
+              std::optional<intptr_t>(0));
+    EXPECT_EQ(SendMessage(f.tree, WM_TREE_RESTORE_FOCUS, 0, address), std::optional<intptr_t>(0));
+    EXPECT_EQ(QApplication::focusWidget(), f.tree);
+}
+
 // --- styled captions --------------------------------------------------------
 
 TEST(TextStyleTree, DisplayTextFollowsSelectionAndFocus)
