@@ -64,10 +64,11 @@ public:
         return copy;
     }
     void UpdateCommandUI(CCmdUI& ui) override { ui.Enable(true); }
-    std::string GetKindName() override { return ""; }
+    std::string GetKindName() override { return kindName; }
     const CContentId* GetContentId() override { return &id; }
     void UpdateText() override { Log("text " + m_name); }
 
+    std::string kindName;
     bool doubleClickAnswer = true;
     bool deletable = true;
     bool keepSign = false;
@@ -286,6 +287,31 @@ TEST(NavTree, CommandsNeedTheFocusAndATarget)
     EXPECT_FALSE(away.Enabled().has_value());
     EXPECT_FALSE(f.tree->HasCommandHandler(ID_EDIT_COPY));
     EXPECT_TRUE(f.log.empty());
+}
+
+// Delete asks first when the item's kind has a name; No leaves it alone.
+TEST(NavTree, DeleteAsksAndNoKeepsTheItem)
+{
+    NavFixture f;
+    f.alpha->kindName = "transcript";
+    f.tree->SelectItem(f.alpha->GetTreeItem());
+    const SDReportHook oldReport = InstallModalReportHook();
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<std::string> asked;
+        CScopedModalHook hook([&](QDialog& shown) {
+            auto* box = qobject_cast<QMessageBox*>(&shown);
+            if (!box)
+                return 0;
+            asked.push_back(box->text().toStdString());
+            box->button(answer)->click();
+            return static_cast<int>(answer);
+        });
+        f.log.clear();
+        EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, nullptr));
+        EXPECT_EQ(asked, std::vector<std::string>{"Permanently delete the selected transcript?"});
+        EXPECT_EQ(f.log.empty(), answer == QMessageBox::No);
+    }
+    SetSDReportHook(oldReport);
 }
 
 TEST(NavTree, SortingFollowsTheOrderAndForce)
