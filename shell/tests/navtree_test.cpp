@@ -163,6 +163,36 @@ TEST(NavTree, CreateCutsTheStateImagesAndTakesGreenAsTransparent)
     EXPECT_EQ(f.tree->GetSortOrder(), (TreeSortOrder{1, 1}));
 }
 
+// The state image stands before the entry's text; the styled caption moves
+// right of it.
+TEST(NavTree, StateImagesStandBeforeTheText)
+{
+    NavFixture f;
+    HTREEITEM entry = f.alpha->GetTreeItem();
+    QRect before;
+    ASSERT_TRUE(f.tree->GetItemRect(entry, &before, true));
+    f.tree->SetItemStateImage(entry, NavTreeImage::kFolder);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), NavTreeImage::kFolder);
+    EXPECT_EQ(f.tree->GetItemState(entry, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(NavTreeImage::kFolder));
+    QRect after;
+    ASSERT_TRUE(f.tree->GetItemRect(entry, &after, true));
+    EXPECT_GE(after.left(), before.left() + 16);
+    // The folder's yellow is painted in the row.
+    f.tree->viewport()->repaint();
+    const QImage image = f.tree->viewport()->grab().toImage();
+    bool yellow = false;
+    for (int x = 0; x < after.left(); ++x)
+        yellow |= image.pixelColor(x, after.center().y()) == QColor(0xF8, 0xD8, 0x68);
+    EXPECT_TRUE(yellow);
+
+    f.tree->SetItemState(entry, INDEXTOSTATEIMAGEMASK(0), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), -1);
+    f.tree->SetItemStateImage(entry, 99);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), -1);
+    f.tree->SetItemState(entry, INDEXTOSTATEIMAGEMASK(2), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), NavTreeImage::kPageWithTag);
+}
+
 // The first expansion removes the placeholder before the item fills its
 // children; later ones leave the children alone.
 TEST(NavTree, FirstExpansionRemovesThePlaceholderOnce)
