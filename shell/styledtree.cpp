@@ -508,8 +508,10 @@ void CTreeCtrlFacade::mouseReleaseEvent(QMouseEvent* event)
     if (HTREEITEM hit = HitTest(point)) {
         QWidget* focusBefore = QApplication::focusWidget();
         const bool hadFocus = hasFocus();
+        const QPersistentModelIndex alive = indexFromItem(hit);
         OnItemClicked(hit);
-        ApplyFocusRule(hit, false, focusBefore, hadFocus);
+        // The click may have removed the entry (a reload, a deletion).
+        ApplyFocusRule(alive.isValid() ? hit : nullptr, false, focusBefore, hadFocus);
     }
 }
 
@@ -528,8 +530,14 @@ void CTreeCtrlFacade::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget* focusBefore = QApplication::focusWidget();
     const bool hadFocus = hasFocus();
     bool handled = false;
+    const QPersistentModelIndex alive = indexFromItem(hit);
     OnItemActivated(hit, handled);
-    if (!handled && hit->treeWidget() == this)
+    if (!alive.isValid()) {
+        event->accept();
+        ApplyFocusRule(nullptr, true, focusBefore, hadFocus);
+        return;
+    }
+    if (!handled)
         TWnd<QTreeWidget>::mouseDoubleClickEvent(event);
     else
         event->accept();
@@ -570,7 +578,12 @@ void CTreeCtrlFacade::OnQtExpanded(QTreeWidgetItem* item)
     if (m_nQuiet)
         return;
     const bool once = item->data(0, kExpandedOnceRole).toBool();
-    if (!CanExpand(item, once)) {
+    // The operations may remove the entry itself.
+    const QPersistentModelIndex alive = indexFromItem(item);
+    const bool allowed = CanExpand(item, once);
+    if (!alive.isValid())
+        return;
+    if (!allowed) {
         SetExpandedQuietly(item, false);
         return;
     }
