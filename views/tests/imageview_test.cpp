@@ -258,6 +258,29 @@ TEST_F(ImageWindowTest, FilesThatDoNotOpenGiveTheirReason)
     }
 }
 
+// A page too large to picture at its zoom fails the paint with the memory
+// text, as the content-window exception, instead of asking for gigabytes.
+TEST_F(ImageWindowTest, APictureTooLargeFailsThePaintAsAContentWindowException)
+{
+    CScopedModalHook boxes([](QDialog&) { return int(QMessageBox::Ok); });  // should a paint report it
+    m_wnd->Open(Tiff(1), "Exhibit 1");
+    Image()->SetZoomLimits(10, 100000);
+    View()->SetZoomScale(400.0f);
+    QImage target(50, 50, QImage::Format_RGB32);
+    QPainter painter(&target);
+    try {
+        View()->OnDraw(painter);
+        ADD_FAILURE() << "drawn";
+    } catch (CPubContentWndException* e) {
+        EXPECT_EQ(e->GetError(), CQvImageView::DrawErrorText(3));
+        EXPECT_NE(e->GetError().find("memory is becoming full"), std::string::npos);
+        delete e;
+    }
+    // Back to a sane zoom, the page paints again.
+    View()->SetZoomScale(1.0f);
+    EXPECT_NO_THROW(View()->OnDraw(painter));
+}
+
 TEST(ImageOpenReasonTest, TaggedWordsOfTheImageLibrary)
 {
     const struct {
