@@ -169,6 +169,14 @@ void CImageContentUI::Open(const std::string& path, const std::string& title)
         m_pDoc->SetTitle(title);
         if (m_pView != nullptr)
             m_pView->OnInitialUpdate();
+        // The page number and zoom show at once, not at the next idle pass.
+        if (m_pView != nullptr) {
+            CCmdUI zoom(CQvImageView::kCmdZoomPercent), page(CQvImageView::kCmdPageNumber);
+            m_pView->OnUpdateZoomPercent(zoom);
+            m_pView->OnUpdatePageNumber(page);
+        }
+        if (m_pToolBar != nullptr)
+            m_pToolBar->UpdateButtons();
         return;
     }
     const int32_t reason = OpenContentReasonFromImageError(m_pDoc ? m_pDoc->GetLastErrorText() : std::string());

@@ -37,11 +37,14 @@ CImageDocumentToolBar::~CImageDocumentToolBar()
     UnsubscribeAll();
 }
 
-QAction* CImageDocumentToolBar::AddButton(int id, int iconId, const QString& tooltip, bool beginGroup)
+QAction* CImageDocumentToolBar::AddButton(int id, int iconId, const QString& tooltip, bool beginGroup,
+                                          const char* caption)
 {
     if (beginGroup && !actions().isEmpty())
         addSeparator();
-    QAction* action = AddCommand(id, tooltip);
+    // The program has no pictures for these buttons: a short caption
+    // stands in, the tooltip says it whole.
+    QAction* action = AddCommand(id, caption != nullptr ? QString::fromLatin1(caption) : tooltip);
     action->setProperty(kIconIdProperty, iconId);
     action->setToolTip(tooltip);
     return action;
@@ -55,12 +58,13 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     SetDlgCtrlID(kIdToolBar);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setMovable(false);
+    setAutoFillBackground(true);
 
-    AddButton(kCmdProperties, kCmdProperties, QString::fromStdString(m_strOwnerWord + " Properties"), true);
-    AddButton(CQvImageView::kCmdZoomIn, 32983, QStringLiteral("Zoom In"), true);
-    AddButton(CQvImageView::kCmdZoomOut, 32984, QStringLiteral("Zoom Out"), false);
-    AddButton(CQvImageView::kCmdFitHeight, 32932, QStringLiteral("Fit Height"), false)->setCheckable(true);
-    AddButton(CQvImageView::kCmdFitWidth, 32933, QStringLiteral("Fit Width"), false)->setCheckable(true);
+    AddButton(kCmdProperties, kCmdProperties, QString::fromStdString(m_strOwnerWord + " Properties"), true, "Properties");
+    AddButton(CQvImageView::kCmdZoomIn, 32983, QStringLiteral("Zoom In"), true, "Zoom +");
+    AddButton(CQvImageView::kCmdZoomOut, 32984, QStringLiteral("Zoom Out"), false, "Zoom -");
+    AddButton(CQvImageView::kCmdFitHeight, 32932, QStringLiteral("Fit Height"), false, "Height")->setCheckable(true);
+    AddButton(CQvImageView::kCmdFitWidth, 32933, QStringLiteral("Fit Width"), false, "Width")->setCheckable(true);
 
     addSeparator();
     m_zoomPercent = new QComboBox(this);
@@ -75,8 +79,8 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     QObject::connect(m_zoomPercent, &QComboBox::activated, this,
                      [this](int) { Router().RunCommand(CQvImageView::kCmdZoomPercent); });
 
-    AddButton(CQvImageView::kCmdRotateLeft, 32985, QStringLiteral("Rotate Left"), true);
-    AddButton(CQvImageView::kCmdRotateRight, 32986, QStringLiteral("Rotate Right"), false);
+    AddButton(CQvImageView::kCmdRotateLeft, 32985, QStringLiteral("Rotate Left"), true, "Turn L");
+    AddButton(CQvImageView::kCmdRotateRight, 32986, QStringLiteral("Rotate Right"), false, "Turn R");
 
     if (withFindButtons) {
         AddButton(kCmdSearch, kCmdSearch, StringOr(kCmdSearch, "Search"), true)->setToolTip(QString());
@@ -90,13 +94,13 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     stretch->setObjectName(QString::fromLatin1(kStretchName));
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(stretch);
-    AddButton(CQvImageView::kCmdPrevPage, 32935, QStringLiteral("Previous Page"), false);
+    AddButton(CQvImageView::kCmdPrevPage, 32935, QStringLiteral("Previous Page"), false, "<");
     m_pageNumber->setFixedWidth(kPageNumberWidth);
     QAction* page = addWidget(m_pageNumber);
     page->setProperty(kCommandIdProperty, CQvImageView::kCmdPageNumber);
     QObject::connect(m_pageNumber, &QLineEdit::returnPressed, this,
                      [this] { Router().RunCommand(CQvImageView::kCmdPageNumber); });
-    AddButton(CQvImageView::kCmdNextPage, 32936, QStringLiteral("Next Page"), false);
+    AddButton(CQvImageView::kCmdNextPage, 32936, QStringLiteral("Next Page"), false, ">");
     show();
     return true;
 }

@@ -50,7 +50,7 @@ public:
     void OnFitWidth();
 
 private:
-    QAction* AddButton(int id, int iconId, const QString& tooltip, bool beginGroup);
+    QAction* AddButton(int id, int iconId, const QString& tooltip, bool beginGroup, const char* caption = nullptr);
     void Forward(int id);
 
     std::string m_strOwnerWord;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace viewertest;
 
 namespace {
@@ -119,6 +121,11 @@ TEST_F(DocumentPageTest, TheExhibitShowsItsImageUnderA27PixelHeader)
         page->resize(size);
         EXPECT_EQ(page->GetHeader()->geometry(), QRect(0, 0, size.width(), 27));
         EXPECT_EQ(page->GetSplitter()->geometry(), QRect(0, 27, size.width(), size.height() - 27));
+    }
+    // QV_DOCPAGE_SHOT=<file.png> keeps a picture of the page to look at.
+    if (const char* shot = std::getenv("QV_DOCPAGE_SHOT")) {
+        page->resize(900, 600);
+        page->grab().save(QString::fromLatin1(shot));
     }
     // The sample carries no OCR text: no word index.
     EXPECT_FALSE(page->IsWordIndexShown());

@@ -16,6 +16,8 @@
 #include "views/imageview.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -94,6 +96,9 @@ TEST_F(ImageWindowTest, WithoutAPageEveryCommandIsDisabled)
     EXPECT_EQ(shot.pixel(10, 10), CQvImageView::kBackground);
 
     m_wnd->Open(Tiff(2), "Exhibit 1");
+    // The toolbar shows the page at once; unhandled find buttons are off.
+    EXPECT_EQ(m_wnd->GetImageToolBar()->PageNumberBox()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(m_wnd->GetImageToolBar()->ZoomPercentBox()->currentText().endsWith(QLatin1Char('%')));
     for (int id : {33048, 32845, 33021, 33022, 33023, 32844, 32982, 32860, 1439, 1443, 1433})
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(Enabled(32977), CPubImageView::kPrintingAvailable);
