@@ -212,7 +212,7 @@ int CDocumentPageWnd::OnCreate()
         CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
         CPubBundleExhibit record;
         if (bundle != nullptr && bundle->GetExhibit(m_contentId, record))
-            m_strTitle = record.GetDisplayName();
+            m_strTitle = record.strExhibitTitle.empty() ? record.strExhibitName : record.GetDisplayName();
     }
     SetFrameTitle(m_strTitle);
 

@@ -6,6 +6,8 @@
 
 #include "bundle/bundleevents.h"
 #include "bundle/bundlemanager.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
@@ -16,6 +18,8 @@
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
 #include "views/txpage.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,36 @@ TEST_F(DocumentPageTest, AnExhibitThatNoLongerLoadsLeavesNoTab)
     FlushDeletes();
     EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
     EXPECT_EQ(m_env.script.boxes, std::vector<std::string>{"Could not open content file."});
+}
+
+// A native document (not page images): the page shows the note, and the
+// word index as the options say (viewer) or always (publisher), for such a
+// document always counts as having text.
+TEST_F(DocumentPageTest, ANativeDocumentShowsTheNoteAndAlwaysHasText)
+{
+    const std::string text = m_env.home.Path() + "/letter.txt";
+    qvtest::WriteText(text, "Dear Sir");
+    const std::string pex = m_env.home.Path() + "/letter.pex";
+    CAddFilePEX member("", "letter.txt", text, 1);
+    CPexAuxData aux;
+    aux.IsImage = false;
+    CWriterPEX writer;
+    ASSERT_TRUE(writer.BuildPackage(pex, &aux, &member, nullptr, nullptr, nullptr));
+    m_frame->OpenViewerFile(pex);
+    auto* page = dynamic_cast<CDocumentPageWnd*>(m_frame->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetImageWnd(), nullptr);
+    EXPECT_EQ(page->GetTitle(), "letter.pex");
+    auto* note = page->findChild<QLabel*>(QStringLiteral("qv_native_note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), CDocumentPageWnd::kNativeNote);
+    EXPECT_TRUE(page->IsWordIndexShown());
+    SetDocumentOption(false);
+    EXPECT_FALSE(page->IsWordIndexShown());
+    CPublisherAppManager::GetInstance()->SetViewerEdition(false);
+    SetDocumentOption(false);
+    EXPECT_TRUE(page->IsWordIndexShown());
+    CPublisherAppManager::GetInstance()->SetViewerEdition(true);
 }
 
 }  // namespace
