@@ -20,6 +20,7 @@
 #include "views/txui.h"
 #include "views/txwindow.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QListWidget>
 #include <QThread>
@@ -49,8 +50,14 @@ bool Shot(QWidget& window, const std::string& folder, const char* name)
 CTranscriptUI* ActiveControl(CViewerMainFrame& frame)
 {
     CTabPageWnd* page = frame.GetActivePage();
-    auto* window = page != nullptr ? page->findChild<CTranscriptWnd*>() : nullptr;
-    return window != nullptr ? window->Control() : nullptr;
+    if (page == nullptr)
+        return nullptr;
+    // CTranscriptWnd has no meta-object of its own: findChild would take any
+    // scroll area (an exhibit's image view) for one.
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+        if (auto* window = dynamic_cast<CTranscriptWnd*>(area))
+            return window->Control();
+    return nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
+#include "shell/chrome.h"
+#include "shell/optionscontroller.h"
 #include "shell/txoptions.h"
+#include "views/txpage.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txpoint.h"
@@ -73,24 +76,40 @@ bool CViewerTxStandInPage::ShowRange(const CTranscriptRange& range)
     return true;
 }
 
-CViewerDocPageWnd::CViewerDocPageWnd(const CContentId& id) : m_contentId(id) {}
+QV_BEGIN_MESSAGE_MAP(CViewerDocPageWnd, CDocumentPageWnd)
+    QV_ON_COMMAND(kCmdWordIndex, OnWordIndex)
+    QV_ON_UPDATE_COMMAND(kCmdWordIndex, OnUpdateWordIndex)
+QV_END_MESSAGE_MAP()
 
-int CViewerDocPageWnd::OnCreate()
+bool CViewerDocPageWnd::CreateWordIndexWindow()
 {
-    CBundleManager* manager = CBundleManager::ExistingInstance();
-    CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
-    CPubBundleExhibit record;
-    if (bundle == nullptr || !bundle->GetExhibit(m_contentId, record))
-        return -1;
-    m_strTitle = record.GetDisplayName();
-    m_pHeader = new CTabHeaderWnd(this);
-    m_pHeader->SetTitle(m_strTitle);
-    return 0;
+    auto* pane = new CViewerWordIndexWnd(m_pSplitter);
+    pane->resize(200, 200);
+    m_pSplitter->addWidget(pane);
+    if (!pane->CreateWnd()) {
+        delete pane;
+        SDLogPPDebug("Failed CQvSplitterWnd::CreateView(CViewerWordIndexWnd)\tViewerDocPageWnd " +
+                     std::to_string(__LINE__) + " virtual BOOL CViewerDocPageWnd::CreateWordIndexWindow()");
+        return false;
+    }
+    m_pWordIndexWnd = pane;
+    return true;
 }
 
-void CViewerDocPageWnd::resizeEvent(QResizeEvent* event)
+void CViewerDocPageWnd::OnWordIndex()
 {
-    CTabPageWnd::resizeEvent(event);
-    if (m_pHeader != nullptr)
-        m_pHeader->setGeometry(0, 0, width(), kHeaderHeight);
+    COptionsController* controller = COptionsController::ExistingInstance();
+    CWordIndexDisplayOptions* options = controller != nullptr ? controller->GetWordIndexDisplayOptions() : nullptr;
+    if (options == nullptr)
+        return;
+    options->DocumentWIDisplay = !options->DocumentWIDisplay;
+    options->Save(true);
+}
+
+void CViewerDocPageWnd::OnUpdateWordIndex(CCmdUI& ui)
+{
+    COptionsController* controller = COptionsController::ExistingInstance();
+    CWordIndexDisplayOptions* options = controller != nullptr ? controller->GetWordIndexDisplayOptions() : nullptr;
+    ui.Enable(true);
+    ui.SetCheck(options != nullptr && options->DocumentWIDisplay);
 }

@@ -4,12 +4,13 @@
 // - CViewerTxStandInPage: a header with the transcript's name over the
 //   transcript display control, reading the bundle's transcript file through
 //   the session manager;
-// - CViewerDocPageWnd: a document page with its header only.
+// - CViewerDocPageWnd: the viewer's document page (views/docpage.h).
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include "shell/contentid.h"
+#include "views/docpage.h"
 #include "views/tabpage.h"
 
 #include <memory>
@@ -46,22 +47,20 @@ private:
     std::unique_ptr<CTranscriptUI> m_pControl;
 };
 
-class CViewerDocPageWnd : public CTabPageWnd {
+// The viewer's document page: the document page with the viewer's word
+// index, and View > Word Index (33024), which flips "DocumentWIDisplay" for
+// every document page.
+class CViewerDocPageWnd : public CDocumentPageWnd {
+    QV_DECLARE_MESSAGE_MAP()
 public:
-    explicit CViewerDocPageWnd(const CContentId& id);
+    static constexpr int kCmdWordIndex = 33024;
 
-    std::string GetTitle() const override { return m_strTitle; }
-    int GetIconId() const override { return kDocumentIconId; }
-    std::string GetContentIdText() const override { return m_contentId.GetIdText(); }
-    bool IsDocumentPage() const override { return true; }
-    CTabHeaderWnd* GetHeader() const { return m_pHeader; }
+    CViewerDocPageWnd() = default;
+    explicit CViewerDocPageWnd(const CContentId& id) : CDocumentPageWnd(id) {}
 
-protected:
-    int OnCreate() override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool CreateWordIndexWindow() override;
+    std::string ConsumerName() const override { return "CViewerDocPageWnd"; }
 
-private:
-    CContentId m_contentId;
-    std::string m_strTitle;
-    CTabHeaderWnd* m_pHeader = nullptr;
+    void OnWordIndex();
+    void OnUpdateWordIndex(CCmdUI& ui);
 };

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+
 #include <chrono>
 #include <random>
 
@@ -38,7 +40,12 @@ void Exercise(CViewerMainFrame& frame)
         frame.GetTabClient()->ActivateChild(child);
         QWidget* page = child->Widget();
         page->grab();  // a paint
-        auto* window = page->findChild<CTranscriptWnd*>();
+        // CTranscriptWnd has no meta-object of its own: findChild would take
+        // any scroll area (an exhibit's image view) for one.
+        CTranscriptWnd* window = nullptr;
+        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+            if ((window = dynamic_cast<CTranscriptWnd*>(area)) != nullptr)
+                break;
         CTranscriptUI* control = window != nullptr ? window->Control() : nullptr;
         if (control == nullptr)
             continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/sdexception.h"
+#include "image/imagedefaults.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/profile.h"
@@ -91,6 +92,8 @@ public:
         CQuorantAppSteps steps;
         steps.SetRegistryKey(kProfileRegistryKey);
         steps.StartBundleManager();
+        // Document pages show their exhibits' images.
+        QvImage::InstallImageLibrary();
         CPublisherAppManager::GetInstance()->SetViewerEdition(true);
         SetApplicationProfile(kProfileRegistryKey, "ViewerTest");
     }

@@ -1,0 +1,60 @@
+// The image toolbar of an exhibit window: properties, zoom in and out, fit
+// height and width, the zoom-percent list, rotate left and right, the find
+// buttons (viewer edition only) and, right-aligned, previous page, the
+// page-number box and next page. The commands are the image view's; the
+// toolbar only keeps one of the two fit buttons checked.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/commands.h"
+#include "util/eventbus.h"
+
+#include <QString>
+
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+
+class CImageDocumentToolBar : public CToolBar, public CEventProducer, public CEventConsumer {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    static constexpr int kIdToolBar = 59392;
+    static constexpr int kCmdProperties = 32845;
+    static constexpr int kCmdSearch = 32946;
+    static constexpr int kCmdFindPrevious = 32930;
+    static constexpr int kCmdFindNext = 32931;
+    static constexpr int kZoomPercentWidth = 61;
+    static constexpr int kPageNumberWidth = 32;
+
+    // owner: the window that receives what the toolbar does not handle.
+    CImageDocumentToolBar(const std::string& ownerWord, CCmdTarget* owner);
+    ~CImageDocumentToolBar() override;
+
+    std::string ProducerName() const override { return "CImageDocumentToolBar"; }
+    std::string ConsumerName() const override { return "CImageDocumentToolBar"; }
+
+    // Adds the controls into parent; false without a parent.
+    bool Create(QWidget* parent, bool withFindButtons);
+
+    QComboBox* ZoomPercentBox() const { return m_zoomPercent; }
+    QLineEdit* PageNumberBox() const { return m_pageNumber; }
+    // The action of a command (button or control); none when absent.
+    QAction* FindAction(int id) const;
+    // Command ids in toolbar order, 0 for a group separator and -1 for the
+    // stretch before the right-aligned controls.
+    std::vector<int> Layout() const;
+
+    void OnFitHeight();
+    void OnFitWidth();
+
+private:
+    QAction* AddButton(int id, int iconId, const QString& tooltip, bool beginGroup, const char* caption = nullptr);
+    void Forward(int id);
+
+    std::string m_strOwnerWord;
+    CCmdTarget* m_pOwner;
+    QComboBox* m_zoomPercent = nullptr;
+    QLineEdit* m_pageNumber;
+};
