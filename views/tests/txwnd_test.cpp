@@ -457,7 +457,7 @@ TEST_F(TranscriptPageTest, ViewerCommandStates)
                           Case{CViewerTranscriptUIWnd::kCmdCoverPage, false},
                           Case{CViewerTranscriptUIWnd::kCmdErrataSheet, false},
                           Case{CViewerTranscriptUIWnd::kCmdPrint, false},
-                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, false},
+                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, true},
                           Case{32845, false}, Case{32816, false}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Enabled(*a, c.id), c.enabled);
