@@ -226,6 +226,7 @@ void CTranPropertiesDlg::OnInitDialog()
     m_volume->setText(ToQString(record.GetVolume()));
     m_attorney->setText(ToQString(record.GetAttorney()));
     m_comment->setPlainText(CommentForBox(record.GetComment()));
+    m_initialComment = m_comment->toPlainText();
     m_bTitleGuard = true;
     m_title->setText(ToQString(record.GetTitle()));
     m_bTitleGuard = false;
@@ -435,11 +436,19 @@ void CTranPropertiesDlg::LimitComment()
     const QString text = m_comment->toPlainText();
     if (StoredLength(text) <= kCommentLimit)
         return;
-    QString cut = text;
-    while (!cut.isEmpty() && StoredLength(cut) > kCommentLimit)
-        cut.chop(1);
+    // One pass to the last character that still fits (a pasted text may be
+    // long).
+    qsizetype stored = 0;
+    qsizetype keep = 0;
+    while (keep < text.size()) {
+        const qsizetype next = stored + (text[keep] == QLatin1Char('\n') ? 2 : 1);
+        if (next > kCommentLimit)
+            break;
+        stored = next;
+        ++keep;
+    }
     m_bCommentGuard = true;
-    m_comment->setPlainText(cut);
+    m_comment->setPlainText(text.left(keep));
     m_comment->moveCursor(QTextCursor::End);
     m_bCommentGuard = false;
 }
@@ -459,7 +468,9 @@ void CTranPropertiesDlg::OnOK()
     cui::CPubTranscriptInfo& record = *m_pRecord;
     record.SetTitle(FromQString(m_title->text()));
     record.SetVolume(FromQString(m_volume->text()));
-    record.SetComment(CommentForRecord(m_comment->toPlainText()));
+    // An untouched comment keeps its stored line ends.
+    if (m_comment->toPlainText() != m_initialComment)
+        record.SetComment(CommentForRecord(m_comment->toPlainText()));
     record.SetWitness(JoinWitness(FromQString(m_last->text()), FromQString(m_first->text())));
     record.SetAttorney(FromQString(m_attorney->text()));
     switch (m_type->currentIndex()) {

@@ -20,6 +20,8 @@
 #include "shell/contentid.h"
 #include "util/eventbus.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -154,6 +156,7 @@ private:
     // the picker's starting value).
     bool m_bDateEdited = false;
     bool m_bCommentGuard = false;
+    QString m_initialComment;
 
     QComboBox* m_type = nullptr;
     QComboBox* m_status = nullptr;

@@ -246,6 +246,28 @@ TEST(TranPropertiesDlg, OkStoresTheBoxes)
     EXPECT_EQ(r.m_date.GetDate(), before.m_date.GetDate());
 }
 
+// OK without a change gives the record back as it was (the controller
+// rewrites the transcript file only when the record differs).
+TEST(TranPropertiesDlg, OkWithoutChangesKeepsTheRecordEqual)
+{
+    for (uint32_t packed : {0u, (2024u << 16) | (6u << 8) | 11u}) {
+        SCOPED_TRACE(packed);
+        CPubTranscriptInfo r = Record(kPubTxTypeExpertWitness, "Smith, John", "2", "Smith, John - Vol. 2");
+        r.SetParty("Defense");
+        r.SetAttorney("A. Counsel");
+        r.SetComment("lone\nfeed and\r\npair");
+        r.m_dwDate = packed;
+        r.m_bSigned = true;
+        const CPubTranscriptInfo before = r;
+        auto dlg = Open(r);
+        dlg->OnOK();
+        ASSERT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_TRUE(r == before);
+        EXPECT_EQ(r.GetComment(), before.GetComment());
+        EXPECT_EQ(r.m_dwDate, before.m_dwDate);
+    }
+}
+
 // "Court Transcript" disables the witness boxes and the party, but their
 // texts stay and are stored.
 TEST(TranPropertiesDlg, CourtTranscriptDisablesWitnessBoxesButKeepsThem)
