@@ -10,6 +10,8 @@
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
+#include "views/coverpagedlg.h"
+#include "views/txops.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -522,4 +524,17 @@ void CTranPropertiesDlg::OnSignature()
 void CTranPropertiesDlg::OnHelp()
 {
     ShowHelpTopic(kTranPropertiesHelpTopic);
+}
+
+void InstallTranscriptDialogs(cui::CTxOpsUI& ops)
+{
+    ops.SetPropertiesDialog([](cui::TxPropertiesRequest& request) {
+        CTranPropertiesDlg dialog(request.contentId, request.transcriptPath, request.info, request.aux,
+                                  request.readOnly, request.parent);
+        return dialog.DoModal();
+    });
+    ops.SetCoverPageDialog([](CTXAuxData& aux, int32_t kind, QWidget* parent) {
+        CTxCoverPageDlg dialog(&aux, kind, parent);
+        return dialog.DoModal();
+    });
 }

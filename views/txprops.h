@@ -26,6 +26,9 @@
 #include <string>
 
 class CTXAuxData;
+namespace cui {
+class CTxOpsUI;
+}
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -176,3 +179,8 @@ private:
     QPushButton* m_help = nullptr;
     QPushButton* m_close = nullptr;
 };
+
+// Makes this dialog and the cover-page preview (views/coverpagedlg.h) the
+// transcript operations controller's properties and cover-page dialogs.
+// The program calls it once the controller exists.
+void InstallTranscriptDialogs(cui::CTxOpsUI& ops);

@@ -3,6 +3,7 @@
 // dates) and the cover-page preview, on the offscreen platform with
 // scripted message boxes.
 #include "views/coverpagedlg.h"
+#include "views/txops.h"
 #include "views/txprops.h"
 
 #include "transcript/auxdata.h"
@@ -502,6 +503,30 @@ TEST(TxCoverPageDlg, OpensAtTheTop)
     EXPECT_EQ(dlg.TextControl()->textCursor().position(), 0);
     EXPECT_EQ(dlg.TextControl()->verticalScrollBar()->value(), 0);
     dlg.hide();
+}
+
+// The operations controller shows these dialogs once they are installed:
+// its cover-page and errata commands reach the preview of the right kind.
+TEST(TxCoverPageDlg, InstalledAsTheControllersPreview)
+{
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ASSERT_NE(ops, nullptr);
+    InstallTranscriptDialogs(*ops);
+    EXPECT_TRUE(ops->CanShowCoverPages());
+    CTXAuxData aux;
+    aux.szCaseNumber.Set("SC-9");
+    aux.ErrataSheetRtf.Assign(kErrata, sizeof kErrata - 1);
+    std::vector<std::string> shown;
+    CScopedModalHook hook([&shown](QDialog& dialog) {
+        if (auto* preview = dynamic_cast<CTxCoverPageDlg*>(&dialog))
+            shown.push_back(preview->windowTitle().toStdString() + ": " +
+                            preview->TextControl()->toPlainText().toStdString());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ops->ShowErrataSheet(aux));
+    EXPECT_FALSE(ops->ShowCoverPage(aux));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Transcript Errata Sheet: Errata for SC-9\n", "Transcript Cover Page: "}));
+    cui::CTxOpsUI::DestroyInstance();
 }
 
 }  // namespace
