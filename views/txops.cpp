@@ -1,5 +1,7 @@
 #include "views/txops.h"
 
+#include "views/txprops.h"
+
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -351,6 +353,9 @@ CTxOpsUI* CTxOpsUI::GetInstance()
         std::unique_ptr<CTxOpsUI> made(new CTxOpsUI());
         if (!made->Initialize())
             return nullptr;
+        // The program's properties and cover-page dialogs; tests replace
+        // them through the hooks.
+        InstallTranscriptDialogs(*made);
         instance = std::move(made);
     }
     return instance.get();

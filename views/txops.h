@@ -155,8 +155,9 @@ public:
 
     // --- hooks (the program's dialogs; tests script them) ---
 
-    // Runs the properties dialog; answers QDialog::Accepted for OK. None
-    // set: the properties dialog is not available (raises).
+    // Runs the properties dialog; answers QDialog::Accepted for OK.
+    // GetInstance installs the program's (CTranPropertiesDlg and
+    // CTxCoverPageDlg); none set: not available (raises).
     using PropertiesDialog = std::function<int(TxPropertiesRequest& request)>;
     // Runs the cover-page (kind 0) or errata (kind 1) preview over aux;
     // QDialog::Accepted for OK. None set: not available (raises).
