@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <fcntl.h>
@@ -230,18 +232,22 @@ int ExportProgressThunk(const char* title, const char* text, int32_t percent, vo
 class CTxOpsProgressWindow : public ITxOpsProgress {
 public:
     explicit CTxOpsProgressWindow(QWidget* parent);
+    // The window goes with the save (unless its owner took it already).
+    ~CTxOpsProgressWindow() override { delete m_dialog.data(); }
+    CTxOpsProgressWindow(const CTxOpsProgressWindow&) = delete;
+    CTxOpsProgressWindow& operator=(const CTxOpsProgressWindow&) = delete;
     void SetProgress(const std::string& title, const std::string& text, int32_t percent) override;
     bool IsCancelled() override;
 
 private:
-    std::unique_ptr<QProgressDialog> m_dialog;
+    QPointer<QProgressDialog> m_dialog;
 };
 
 CTxOpsProgressWindow::CTxOpsProgressWindow(QWidget* parent)
 {
     if (qApp == nullptr)
         return;
-    m_dialog = std::make_unique<QProgressDialog>(parent);
+    m_dialog = new QProgressDialog(parent);
     m_dialog->setWindowModality(Qt::NonModal);
     m_dialog->setRange(0, 100);
     m_dialog->setMinimumDuration(0);
@@ -441,7 +447,8 @@ QIcon CTxOpsUI::GetAppIcon() const
 {
     CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
     const bool viewer = app == nullptr || app->IsViewerEdition();
-    return QIcon(viewer ? QStringLiteral(":/icons/3577.png") : QStringLiteral(":/icons/3578.png"));
+    const QString path = viewer ? QStringLiteral(":/icons/3577.png") : QStringLiteral(":/icons/3578.png");
+    return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
 // ---------------------------------------------------------------- rewriting

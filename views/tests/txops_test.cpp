@@ -20,6 +20,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 #include "transcript/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
@@ -235,6 +236,7 @@ TEST_F(TxOpsTest, LifetimeAndName)
 {
     EXPECT_EQ(cui::CTxOpsUI::ExistingInstance(), m_ops);
     EXPECT_EQ(m_ops->ConsumerName(), "TxUIController");
+    EXPECT_TRUE(m_ops->GetAppIcon().isNull());  // the resources carry no program icon
     cui::CTxOpsUI::DestroyInstance();
     EXPECT_EQ(cui::CTxOpsUI::ExistingInstance(), nullptr);
     cui::CTxOpsUI::DestroyInstance();  // harmless twice
@@ -254,6 +256,26 @@ TEST_F(TxOpsTest, AccessCheckClearsReadOnly)
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_NE(status.st_mode & S_IWUSR, 0u);
     EXPECT_EQ(ReadText(path), "x");  // opened, not truncated
+}
+
+// Someone who may not write the transcript is told so, and the answer is
+// false (run as an unprivileged user: root passes every check).
+TEST_F(TxOpsTest, AccessCheckRefusesAFileWeMayNotWrite)
+{
+    if (!qvtest::IsRoot())
+        GTEST_SKIP() << "needs root to run the check as another user";
+    qvtest::SharedTempDir shared("txops-access-");
+    const std::string path = shared.Path() + "/theirs.ptx";
+    qvtest::WriteText(path, "x");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    auto hook = ScriptModals();
+    const int status = qvtest::RunAsNobody([&] {
+        const bool allowed = cui::CheckTranscriptAccess(path);
+        const bool told = m_script.messages.size() == 1 && m_script.messages[0] == cui::kTxAccessDeniedText;
+        return (allowed ? 1 : 0) + (told ? 2 : 0);
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(ReadText(path), "x");
 }
 
 // ---- links -------------------------------------------------------------------
