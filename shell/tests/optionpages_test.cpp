@@ -263,6 +263,9 @@ TEST_F(PdfPageTest, ValidationRefusesOrCorrects)
          150, 75},
         {"TIFF quality above 100", 1, 1, "300", "150", true, nullptr, 300, 75},
         {"edges", 1, 0, "36", "100", true, nullptr, 36, 100},
+        // Digits beyond 32 bits read as the largest value, never wrap round.
+        {"resolution beyond 32 bits", 1, 0, "4294967446", "75", false,
+         "Please enter an Image resolution value between 36 and 1500.", 150, 75},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
