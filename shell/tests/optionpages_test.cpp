@@ -91,6 +91,22 @@ TEST_F(TranscriptPageTest, ApplyStoresOnlyAChange)
     EXPECT_TRUE(stored.IncludePageLine);
 }
 
+// The pages are resizable: their group frames stretch with the width.
+TEST_F(TranscriptPageTest, FramesStretchWithThePage)
+{
+    CTranscriptDisplayOptsPage page;
+    page.EnsureInitialised();
+    page.show();
+    for (const int width : {420, 700}) {
+        page.resize(width, 400);
+        for (int id : {25198, 25199, 25200}) {
+            const QRect frame = FindChildById(&page, id)->geometry();
+            EXPECT_GT(frame.width(), width - 40) << id << " at " << width;
+            EXPECT_LE(frame.right(), width) << id;
+        }
+    }
+}
+
 // ---- word-index page ------------------------------------------------------------
 
 class WordIndexPageTest : public OptionsTest {};
