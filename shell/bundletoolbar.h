@@ -1,8 +1,18 @@
-// The viewer frame's "Bundle" toolbar: "Save As" (32987) and, after a
-// separator, "Bundle Properties" (32870). It runs through the frame's
-// router; neither command has a handler of its own here (the bundle save
-// and the bundle properties dialog are not part of this build), so the
-// update pass disables both.
+// The viewer frame's "Bundle" toolbar (resource 8158, 16 by 16 buttons):
+// "Save As" (32987) and, after a separator, "Bundle Properties" (32870).
+// Its map holds the bundle-properties command and its update, which the
+// viewer's menu bar runs too (ShowBundleProperties, CanShowBundleProperties).
+// "Save As" has no handler here: it reaches the menu bar's bundle save
+// through the frame's router.
+//
+// Bundle properties: a bundle read from a package shows its properties
+// dialog (read-only as the program opens it; an OK saves the bundle
+// document); any other bundle hands the command on as Properties (32845)
+// to the main window. Enabled unless no bundle is open or the open one
+// holds neither transcripts nor exhibits.
+//
+// Events: a producer and consumer named "CViewerBundleToolbar"; it sends
+// and takes none today.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -10,16 +20,31 @@
 #include "platform/ui/commands.h"
 #include "util/eventbus.h"
 
+class CCmdUI;
+class CFrameWnd;
+
 class CViewerBundleToolbar : public CToolBar, public CEventProducer, public CEventConsumer {
+    QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kResourceId = 8158;
     static constexpr int kSaveAsCommand = 32987;
     static constexpr int kPropertiesCommand = 32870;
+    static constexpr int kItemPropertiesCommand = 32845;
 
     explicit CViewerBundleToolbar(QWidget* parent = nullptr);
-    // Adds the buttons; false when the bar cannot be made.
+    // Adds the buttons with their pictures, captions and tooltips; false
+    // when the bar cannot be made. The bar docks at the top of its frame
+    // and cannot be customised.
     bool Create();
 
     std::string ProducerName() const override { return "CViewerBundleToolbar"; }
     std::string ConsumerName() const override { return "CViewerBundleToolbar"; }
+
+    void OnBundleProperties();
+    void OnUpdateBundleProperties(CCmdUI& ui);
+
+    // The command's work for any caller: mainWindow receives 32845 when
+    // the bundle has no package; dialogParent owns the dialog.
+    static void ShowBundleProperties(CFrameWnd* mainWindow, QWidget* dialogParent);
+    static bool CanShowBundleProperties();
 };

@@ -14,6 +14,7 @@
 #include "shell/appmanager.h"
 #include "shell/appservices.h"
 #include "shell/bundletoolbar.h"
+#include "shell/displayoptions.h"
 #include "shell/filedialog.h"
 #include "shell/helpers.h"
 #include "shell/optionscontroller.h"
@@ -359,19 +360,6 @@ void CSignatureConsentDlg::paintEvent(QPaintEvent* event)
         painter.drawText(QRect(35, m_nStatementTop, 260 - 35, 103), Qt::TextWordWrap, ToQString(m_strStatement));
 }
 
-// ---- the about box ------------------------------------------------------------
-
-CViewerAboutBoxDlg::CViewerAboutBoxDlg(QWidget* parent) : CDialog(parent)
-{
-    setWindowTitle(ToQString(std::string("About ") + kViewerProductTitle));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(ToQString(kViewerProductTitle), this));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlId(ok, 1);
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    layout->addWidget(ok);
-}
-
 // ---- the menu bar ----------------------------------------------------------------
 
 QV_BEGIN_MESSAGE_MAP(CViewerMenuBar, CWindow)
@@ -388,7 +376,9 @@ QV_BEGIN_MESSAGE_MAP(CViewerMenuBar, CWindow)
     QV_ON_UPDATE_COMMAND(kCmdSaveSbf, OnUpdateBundleSave)
     QV_ON_UPDATE_COMMAND(kCmdSaveMdb, OnUpdateBundleSave)
     QV_ON_COMMAND(kCmdScheduleReporter, OnScheduleReporter)
+    QV_ON_COMMAND(kCmdBundleProperties, OnBundleProperties)
     QV_ON_UPDATE_COMMAND(kCmdBundleProperties, OnUpdateBundleProperties)
+    QV_ON_COMMAND(kCmdToolsOptions, OnToolsOptions)
     QV_ON_COMMAND(kCmdBundleCoverPage, OnViewBundleCoverPage)
     QV_ON_UPDATE_COMMAND(kCmdBundleCoverPage, OnUpdateViewBundleCoverPage)
 QV_END_MESSAGE_MAP()
@@ -457,10 +447,21 @@ void CViewerMenuBar::OnUpdateViewBundleCoverPage(CCmdUI& ui)
     ui.Enable(bundle != nullptr && bundle->GetShowCoverPage());
 }
 
+void CViewerMenuBar::OnBundleProperties()
+{
+    CViewerMainFrame* frame = MainViewerFrame(this);
+    CViewerBundleToolbar::ShowBundleProperties(frame, frame);
+}
+
 void CViewerMenuBar::OnUpdateBundleProperties(CCmdUI& ui)
 {
-    // The bundle properties dialog is not part of this build.
-    ui.Enable(false);
+    ui.Enable(CViewerBundleToolbar::CanShowBundleProperties());
+}
+
+void CViewerMenuBar::OnToolsOptions()
+{
+    if (CViewerMainFrame* frame = MainViewerFrame(this))
+        frame->OnToolsOptions();
 }
 
 // ---- the frame -----------------------------------------------------------------
@@ -928,6 +929,14 @@ void CViewerMainFrame::OnHelpAbout()
 {
     CViewerAboutBoxDlg dialog(this);
     dialog.DoModal();
+}
+
+void CViewerMainFrame::OnToolsOptions()
+{
+    CDisplayOptionsWizard sheet;
+    const int answer = sheet.DoModal();
+    if (answer == CDisplayOptionsWizard::kIdOk || answer == CDisplayOptionsWizard::kIdFinish)
+        sheet.ApplyPages();
 }
 
 void CViewerMainFrame::OnHelpContents()

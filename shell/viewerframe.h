@@ -26,6 +26,7 @@
 #pragma once
 
 #include "platform/ui/modal.h"
+#include "shell/aboutbox.h"
 #include "shell/mainframe.h"
 #include "transcript/auxdata.h"
 
@@ -95,12 +96,6 @@ private:
     int m_nStatementTop = 89 + 10;
 };
 
-// The about box: the product title and OK.
-class CViewerAboutBoxDlg : public CDialog {
-public:
-    explicit CViewerAboutBoxDlg(QWidget* parent);
-};
-
 // The frame's menu bar; its map holds the bundle commands of File, View and
 // Tools.
 class CViewerMenuBar : public TWnd<QMenuBar>, public CEventProducer, public CEventConsumer {
@@ -119,7 +114,10 @@ public:
     void OnScheduleReporter();
     void OnViewBundleCoverPage();
     void OnUpdateViewBundleCoverPage(CCmdUI& ui);
+    // Bundle properties, as the "Bundle" toolbar runs them.
+    void OnBundleProperties();
     void OnUpdateBundleProperties(CCmdUI& ui);
+    void OnToolsOptions();
 };
 
 class CViewerMainFrame : public CBasePubMainFrm {
@@ -164,6 +162,9 @@ public:
     void OnScheduleReporter();
     void OnViewBundleCoverPage();
     void OnHelpAbout();
+    // The Options sheet; its pages are applied when it ends with OK or
+    // Finish.
+    void OnToolsOptions();
     void OnHelpContents();
     void OnFileExit();
     void OnUpdateSaveQef(CCmdUI& ui);

@@ -45,16 +45,6 @@ bool IsDamaged(CBaseTranscriptUIWnd* wnd)
 
 }  // namespace
 
-// ---- word index --------------------------------------------------------------
-
-void CPubWordIndexWnd::InitWordIndex(const CContentId& id, int, const std::string& name, bool,
-                                     IBaseContentDisplayRequest* display, const CContentId*)
-{
-    m_contentId = id;
-    m_name = name;
-    m_display = display;
-}
-
 // ---- page --------------------------------------------------------------------
 
 CBaseTranscriptPageWnd::CBaseTranscriptPageWnd() = default;
@@ -140,7 +130,8 @@ int CBaseTranscriptPageWnd::OnCreate()
             m_header->SetTitle(HeaderText(m_title, true));
         {
             CWaitCursor wait;
-            m_wordIndexWnd->InitWordIndex(m_contentId, 1, m_title, false, m_transcriptWnd, nullptr);
+            m_wordIndexWnd->SetContentInfo(m_contentId, CPubWordIndexWnd::kKindTranscript, m_title, false, m_transcriptWnd,
+                                           nullptr);
         }
     }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "shell/contentid.h"
+#include "shell/wordindexhost.h"
 #include "util/eventbus.h"
 #include "views/contentui.h"
 #include "views/tabpage.h"
@@ -28,33 +29,6 @@
 class CBaseTranscriptUIWnd;
 class CCmdUI;
 class CQvSplitterWnd;
-
-// The word index of one transcript, the right pane of a transcript page.
-// This build's word index is a bare window that remembers what it was
-// given.
-class CPubWordIndexWnd : public CWnd {
-public:
-    // Paints its own background: an empty pane shows the window colour.
-    explicit CPubWordIndexWnd(QWidget* parent = nullptr) : CWnd(parent) { setAutoFillBackground(true); }
-    // The transcript, its item kind (1), its name, and the window that
-    // shows its locations and hits (not owned).
-    virtual void InitWordIndex(const CContentId& id, int kind, const std::string& name, bool flag,
-                               IBaseContentDisplayRequest* display, const CContentId* further);
-
-    const CContentId& GetContentId() const { return m_contentId; }
-    IBaseContentDisplayRequest* GetDisplayRequest() const { return m_display; }
-    const std::string& GetName() const { return m_name; }
-
-private:
-    CContentId m_contentId;
-    std::string m_name;
-    IBaseContentDisplayRequest* m_display = nullptr;
-};
-
-class CViewerWordIndexWnd : public CPubWordIndexWnd {
-public:
-    using CPubWordIndexWnd::CPubWordIndexWnd;
-};
 
 class CBaseTranscriptPageWnd : public CTabPageWnd, public CEventConsumer {
 public:

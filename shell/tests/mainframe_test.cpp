@@ -291,7 +291,8 @@ TEST_F(FrameTest, UpdateStatesThroughTheFrame)
     // A disabled command does not run.
     EXPECT_FALSE(router.RunCommand(33018));
 
-    // The bundle toolbar's commands reach no handler in this build.
+    // Without a bundle (and without a saving controller) the bundle
+    // toolbar's commands are disabled.
     auto* toolbar = new CViewerBundleToolbar(&m_frame);
     ASSERT_TRUE(toolbar->Create());
     m_frame.AddCommandBar(toolbar);

@@ -9,7 +9,10 @@
 #include "bundle/coverpageinfo.h"
 #include "bundle/pubbundle.h"
 #include "platform/ui/wndmsg.h"
+#include "shell/bundleprops.h"
 #include "shell/bundletoolbar.h"
+#include "shell/displayoptions.h"
+#include "shell/optionpages.h"
 #include "shell/navpane.h"
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
@@ -23,6 +26,9 @@
 #include "transcript/txpoint.h"
 #include "views/txui.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -247,12 +253,13 @@ TEST(SignatureConsent, CutAndStatementPlace)
 
 TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
 {
-    // Always there: File > Open, the scheduling page, help and about.
-    for (int id : {32869, 33030, 33050, 33031, 57665})
+    // Always there: File > Open, the options, the scheduling page, help
+    // and about.
+    for (int id : {32869, 32864, 33030, 33050, 33031, 57665})
         EXPECT_TRUE(Enabled(id)) << id;
-    // The saves, properties and options reach parts that do nothing yet;
-    // page commands without a page are disabled.
-    for (int id : {32987, 32877, 32879, 32875, 32876, 32880, 32870, 32864, 33017, 32816, 57634, 33026, 32846})
+    // The saves reach parts that do nothing yet; bundle properties wait
+    // for a bundle; page commands without a page are disabled.
+    for (int id : {32987, 32877, 32879, 32875, 32876, 32880, 32870, 33017, 32816, 57634, 33026, 32846})
         EXPECT_FALSE(Enabled(id)) << id;
 
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
@@ -260,16 +267,17 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     EXPECT_NE(m_env.script.coverText.find("Vell v. Marrow Freight Limited"), std::string::npos)
         << m_env.script.coverText;
     EXPECT_TRUE(Enabled(32846));
+    EXPECT_TRUE(Enabled(32870)) << "a bundle with content has properties";
     // A bundle read from a package can be saved; the one-transcript bundle
-    // as QEF too. The bundle properties stay with their stand-in.
+    // as QEF too.
     for (int id : {32987, 32877, 32880})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(32870));
     // A save asks for its target with every bundle format (cancelled here).
     EXPECT_TRUE(m_frame->Router().RunCommand(32877));
     EXPECT_EQ(m_env.script.fileFilters.size(), 7);
-    // Disabled commands do not run.
-    EXPECT_FALSE(m_frame->Router().RunCommand(32870));
+    // Disabled commands do not run: nothing prints in this build.
+    EXPECT_FALSE(Enabled(57607));
+    EXPECT_FALSE(m_frame->Router().RunCommand(57607));
     // The cover page again, from the View menu.
     EXPECT_TRUE(m_frame->Router().RunCommand(32846));
     EXPECT_EQ(m_env.script.coverPages, 2);
@@ -289,6 +297,67 @@ TEST_F(ViewerFrameTest, BundleToolbarAndMenuBarShowTheirCommands)
         if (CommandIdOfAction(action) != 0) {
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
         }
+}
+
+// Tools > Options applies the sheet's pages after OK, and nothing after
+// Cancel.
+TEST_F(ViewerFrameTest, ToolsOptionsAppliesThePagesOnlyAfterOk)
+{
+    for (const int button : {CDisplayOptionsWizard::kIdCancel, CDisplayOptionsWizard::kIdOk}) {
+        int sheets = 0;
+        CScopedModalHook hook([&](QDialog& shown) {
+            auto* sheet = dynamic_cast<CDisplayOptionsWizard*>(&shown);
+            if (sheet == nullptr)
+                return m_env.script(shown);
+            ++sheets;
+            dynamic_cast<QAbstractButton*>(FindChildById(sheet->GetTranscriptPage(), 25256))->click();
+            dynamic_cast<QAbstractButton*>(FindChildById(sheet, button))->click();
+            return shown.result();
+        });
+        EXPECT_TRUE(m_frame->Router().RunCommand(32864));
+        EXPECT_EQ(sheets, 1);
+        EXPECT_EQ(COptionsController::GetInstance()->GetTranscriptDisplayOptions()->IncludeCitation,
+                  button == CDisplayOptionsWizard::kIdOk);
+    }
+}
+
+// Bundle Properties of a package shows its read-only dialog, from the menu
+// and the toolbar alike; a bundle without package shows none.
+TEST_F(ViewerFrameTest, BundlePropertiesShowThePackagesRecords)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    std::vector<std::string> titles;
+    CScopedModalHook hook([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CBundlePropertiesDlg*>(&shown);
+        if (dialog == nullptr)
+            return m_env.script(shown);
+        titles.push_back(dialog->CaseTitle()->text().toStdString());
+        EXPECT_TRUE(dialog->windowTitle().endsWith(" (Read-Only)"));
+        return int(CBundlePropertiesDlg::kIdCancel);
+    });
+    EXPECT_TRUE(m_frame->Router().RunCommand(32870));
+    m_frame->GetBundleToolbar()->OnBundleProperties();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], CBundleManager::GetInstance()->FindCurrentBundle()->GetCaseDescriptor().strCaseName);
+
+    CBundleManager::GetInstance()->FindCurrentBundle()->SetPTZFileName("");
+    m_frame->Router().RunCommand(32870);
+    EXPECT_EQ(titles.size(), 2u) << "no dialog without a package";
+}
+
+TEST_F(ViewerFrameTest, HelpAboutShowsTheAboutBox)
+{
+    int boxes = 0;
+    CScopedModalHook hook([&](QDialog& shown) {
+        if (auto* about = dynamic_cast<CViewerAboutBoxDlg*>(&shown)) {
+            ++boxes;
+            EXPECT_EQ(about->Version()->text(), "Version: 5.5.1.149");
+            return int(CViewerAboutBoxDlg::kIdOk);
+        }
+        return m_env.script(shown);
+    });
+    EXPECT_TRUE(m_frame->Router().RunCommand(33031));
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)

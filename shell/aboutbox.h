@@ -1,0 +1,46 @@
+// CViewerAboutBoxDlg: the about box of Help > About (dialog 8203): the
+// product's picture (8204, drawn by the program), its title as the caption,
+// the version, the rights notice, the maker's lines and the
+// acknowledgements of the libraries the product includes.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/modal.h"
+
+#include <QPixmap>
+
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+
+class CViewerAboutBoxDlg : public CDialog {
+public:
+    static constexpr int kTemplateId = 8203;
+    static constexpr int kIdPicture = 8204;
+    static constexpr int kIdVersion = 6706;
+    static constexpr int kIdRights = 6913;
+    static constexpr int kIdCredits = 7034;
+    static constexpr int kIdOk = 1;
+    static constexpr char kProgramVersion[] = "5.5.1.149";
+
+    // parent: none, or the window to centre on.
+    explicit CViewerAboutBoxDlg(QWidget* parent = nullptr);
+
+    // Fills the texts, then runs the box.
+    int DoModal();
+    void OnInitDialog();
+
+    QLabel* Version() const { return m_version; }
+    QLabel* Rights() const { return m_rights; }
+    QPlainTextEdit* Credits() const { return m_credits; }
+    // The product's picture, 96 by 96 pixels.
+    static QPixmap Picture();
+
+private:
+    QLabel* m_version = nullptr;
+    QLabel* m_rights = nullptr;
+    QPlainTextEdit* m_credits = nullptr;
+    bool m_bInitialised = false;
+};

@@ -1,0 +1,41 @@
+#include "shell/aboutbox.h"
+
+#include "transcript/shellservices.h"
+#include "util/ui/dialoghelpers.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AboutBox, ShowsTitleVersionAndAcknowledgements)
+{
+    SetPublisherAppName("Parvex Bundle Viewer");
+    CViewerAboutBoxDlg dialog;
+    int answer = 0;
+    {
+        CScopedModalHook hook([&](QDialog& shown) {
+            EXPECT_EQ(shown.windowTitle(), "Parvex Bundle Viewer");
+            EXPECT_EQ(dialog.Version()->text(), "Version: 5.5.1.149");
+            EXPECT_FALSE(dialog.Rights()->text().isEmpty());
+            const QStringList lines = dialog.Credits()->toPlainText().split('\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines.value(0).contains("FreeImage") && lines.value(0).contains("FIPL") &&
+                        lines.value(0).contains("1.0"));
+            EXPECT_TRUE(lines.value(1).contains("Independent JPEG Group"));
+            EXPECT_TRUE(dialog.Credits()->isReadOnly());
+            auto* picture = dynamic_cast<QLabel*>(FindChildById(&dialog, CViewerAboutBoxDlg::kIdPicture));
+            EXPECT_TRUE(picture != nullptr && !picture->pixmap().isNull());
+            dynamic_cast<QPushButton*>(FindChildById(&dialog, CViewerAboutBoxDlg::kIdOk))->click();
+            return shown.result();
+        });
+        answer = dialog.DoModal();
+    }
+    EXPECT_EQ(answer, CViewerAboutBoxDlg::kIdOk);
+    SetPublisherAppName("");
+}
+
+}  // namespace

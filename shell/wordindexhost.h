@@ -1,0 +1,87 @@
+// The word-index host: the right-hand pane of a document or transcript tab
+// page. It stacks the search box (20 pixels high), a 7-pixel split bar and
+// the word-index control in the rest, all at the full width, and connects
+// them to one content item. SetContentInfo runs once, after the page made
+// its content window; until then the host has no children.
+//
+// CViewerWordIndexWnd is the viewer's form: its control shows a word's
+// references in a tooltip.
+//
+// Ownership: the host owns the control and releases its window when it
+// goes; the search box and the split bar are its child windows.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/ui/window.h"
+#include "shell/contentid.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CSimpleWordIndexControl;
+class CWISearchComboBox;
+class CWISearchComboSplit;
+class IBaseContentDisplayRequest;
+class IWordIndexVTDocumentContentRequest;
+struct CSimpleWordList;
+
+class CPubWordIndexWnd : public CWnd {
+public:
+    static constexpr int kSearchBoxHeight = 20;
+    static constexpr int kSplitHeight = 7;
+    // Content kinds the pages hand on.
+    static constexpr int32_t kKindTranscript = 1;
+    static constexpr int32_t kKindImageDocument = 2;
+    static constexpr int32_t kKindNativeDocument = 5;
+
+    explicit CPubWordIndexWnd(QWidget* parent = nullptr);
+    ~CPubWordIndexWnd() override;
+
+    // The content item, its kind, its title, whether it is an image
+    // document, the content window that shows its locations and hits, and
+    // a native document's text requests (none allowed; never handed on
+    // for an image document). Neither interface is owned.
+    void SetContentInfo(const CContentId& id, int32_t kind, const std::string& title, bool isImage,
+                        IBaseContentDisplayRequest* display, IWordIndexVTDocumentContentRequest* documentRequest);
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    int32_t GetKind() const { return m_nKind; }
+    const std::string& GetName() const { return m_strTitle; }
+    IBaseContentDisplayRequest* GetDisplayRequest() const;
+    CSimpleWordIndexControl* GetControl() const { return m_pControl.get(); }
+    CWISearchComboBox* GetSearchBox() const;
+    CWISearchComboSplit* GetSplitBar() const;
+    // What the control's update answered (none until a word list exists).
+    CSimpleWordList* GetWordList() const { return m_pWordList; }
+    void SetWordList(CSimpleWordList* list) { m_pWordList = list; }
+
+    // Places the three children for a client size.
+    void LayoutChildren(int cx, int cy);
+
+protected:
+    // Deletes an earlier control and makes this class's own.
+    virtual void CreateWordIndexControl();
+    void resizeEvent(QResizeEvent* event) override;
+
+    std::unique_ptr<CSimpleWordIndexControl> m_pControl;
+
+private:
+    CContentId m_contentId;
+    int32_t m_nKind = 0;
+    std::string m_strTitle;
+    QPointer<CWISearchComboBox> m_pSearchBox;
+    QPointer<CWISearchComboSplit> m_pSplit;
+    CSimpleWordList* m_pWordList = nullptr;
+};
+
+class CViewerWordIndexWnd : public CPubWordIndexWnd {
+public:
+    using CPubWordIndexWnd::CPubWordIndexWnd;
+
+protected:
+    void CreateWordIndexControl() override;
+};
