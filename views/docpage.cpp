@@ -272,8 +272,10 @@ int CDocumentPageWnd::OnCreate()
         }
     }
 
-    m_pWordIndexWnd->InitWordIndex(m_contentId, data.bIsImage ? kKindImage : kKindNative, m_strTitle, data.bIsImage,
-                                   m_pContentWnd, nullptr);
+    m_pWordIndexWnd->SetContentInfo(m_contentId,
+                                    data.bIsImage ? CPubWordIndexWnd::kKindImageDocument
+                                                  : CPubWordIndexWnd::kKindNativeDocument,
+                                    m_strTitle, data.bIsImage, m_pContentWnd, nullptr);
     update();
     EvaluateWordIndexColumn();
     return 0;

@@ -56,8 +56,6 @@ public:
     static constexpr int kHeaderHeight = 27;
     static constexpr int kFirstPaneId = 59648;
     static constexpr char kSplitterName[] = "DocumentSplitter";
-    static constexpr int kKindImage = 2;
-    static constexpr int kKindNative = 5;
     static constexpr int kOcrFinishedCode = 16;
     static constexpr char kNativeNote[] = "This document's own format cannot be shown in this version.";
 
