@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // One counter for every bar of the process.
@@ -162,6 +164,7 @@ CNavigationPanePanel* CNavigationPane::AddPanel(const std::string& caption, CWin
     panel->bButtonVisible = false;
     panel->strCaption = caption;
     panel->pWindow = window;
+    panel->windowGuard = window != nullptr ? window->Widget() : nullptr;
     panel->nIndex = index;
     panel->pBar = this;
     panel->bVisible = true;
@@ -238,8 +241,8 @@ std::vector<CCmdTarget*> CNavigationPane::RouteBefore() const
 {
     std::vector<CCmdTarget*> route;
     for (const auto& p : m_panels)
-        if (p->bActive && p->pWindow != nullptr)
-            route.push_back(p->pWindow);
+        if (p->bActive && p->GetWindow() != nullptr)
+            route.push_back(p->GetWindow());
     return route;
 }
 
@@ -268,7 +271,9 @@ void CNavigationPane::Layout()
     for (const auto& p : m_panels)
         visible += p->bVisible ? 1 : 0;
     int y = inner.top + 26;
-    const int contentHeight = inner.bottom - kHeaderHeight * visible - y;
+    // A bar too short for every header gives the active panel no room; the
+    // headers below it must not climb back over the ones above.
+    const int contentHeight = std::max(0, inner.bottom - kHeaderHeight * visible - y);
     for (const auto& p : m_panels) {
         p->rcContent = CNavRect{};
         if (!p->bVisible) {
@@ -288,9 +293,9 @@ void CNavigationPane::Layout()
 void CNavigationPane::PlacePanelWindows()
 {
     for (const auto& p : m_panels) {
-        if (p->pWindow == nullptr)
+        if (p->GetWindow() == nullptr)
             continue;
-        QWidget* widget = p->pWindow->Widget();
+        QWidget* widget = p->GetWindow()->Widget();
         if (p->bVisible && !p->rcContent.IsEmpty()) {
             widget->setGeometry(p->rcContent.ToQRect());
             widget->show();
@@ -519,8 +524,8 @@ void CNavigationPane::mouseReleaseEvent(QMouseEvent* event)
         } else if (under->pOwner != nullptr) {
             CNavigationPanePanel* panel = under->pOwner;
             HidePanel(panel);
-            if (panel->pWindow != nullptr)
-                SendMessage(panel->pWindow, WM_NAV_PANEL_CLOSED);
+            if (panel->GetWindow() != nullptr)
+                SendMessage(panel->GetWindow(), WM_NAV_PANEL_CLOSED);
         }
         return;
     }
@@ -535,8 +540,8 @@ void CNavigationPane::mouseReleaseEvent(QMouseEvent* event)
         return;
     CNavigationPanePanel* panel = m_panels[size_t(header)].get();
     SetActivePanel(panel);
-    if (panel->pWindow != nullptr)
-        panel->pWindow->Widget()->setFocus(Qt::MouseFocusReason);
+    if (panel->GetWindow() != nullptr)
+        panel->GetWindow()->Widget()->setFocus(Qt::MouseFocusReason);
     RecalcLayout();
 }
 

@@ -24,6 +24,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
@@ -75,6 +76,11 @@ struct CNavigationPanePanel : CNavigationPaneButton {
     bool bActive = false;
     CNavigationPane* pBar = nullptr;
     QPoint ptArrow;  // header right - 14, header top + 8
+    // Watches the window, which the bar does not own.
+    QPointer<QWidget> windowGuard;
+
+    // The panel's window; none when there is none or it is gone.
+    CWindow* GetWindow() const { return windowGuard ? pWindow : nullptr; }
 };
 
 // A navigation-pane action (25100/37): panel 0 Transcripts, 1 Documents;

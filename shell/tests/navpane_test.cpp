@@ -114,6 +114,34 @@ TEST_F(NavPaneTest, LayoutStacksHeadersAroundTheActiveWindow)
     EXPECT_EQ(m_windows[0]->parentWidget(), &m_bar);
 }
 
+// Too short for both headers and the window: the headers stay in order
+// (clipped to the bar), the active window gets no room.
+TEST_F(NavPaneTest, ShortBarKeepsHeadersInOrder)
+{
+    CNavigationPanePanel* one = Add(0);
+    CNavigationPanePanel* two = Add(1);
+    Size(200, 60);  // inner bottom 55: room for one header and a bit
+    EXPECT_EQ(one->rcHeader, (CNavRect{5, 31, 199, 53}));
+    EXPECT_TRUE(one->rcContent.IsEmpty());
+    EXPECT_EQ(two->rcHeader, (CNavRect{5, 53, 199, 55}));
+    EXPECT_FALSE(m_windows[0]->isVisible());
+}
+
+// A panel window deleted by someone else is no longer placed, routed to or
+// focused.
+TEST_F(NavPaneTest, PanelWindowDeletedElsewhereIsLeftAlone)
+{
+    CNavigationPanePanel* one = Add(0);
+    Add(1);
+    Size(200, 400);
+    delete m_windows[0];
+    EXPECT_EQ(one->GetWindow(), nullptr);
+    EXPECT_FALSE(m_bar.OnCmdMsg(40000, nullptr));
+    Size(220, 400);
+    Click(Centre(one->rcHeader), Centre(one->rcHeader));
+    EXPECT_EQ(m_bar.GetActivePanel(), one);
+}
+
 // 30 pixels is minimised, 31 is not: the button, its tool and the windows
 // follow.
 TEST_F(NavPaneTest, MinimisedAtThirtyPixelsExpandedAtThirtyOne)
