@@ -515,9 +515,10 @@ void CSortableCheckboxSelectionListCtrl::SwapRows(int a, int b)
     const int count = GetItemCount();
     if (a < 0 || b < 0 || a >= count || b >= count)
         return;
-    // Both values are taken before either row changes.
-    const bool selectedA = IsItemSelected(a);
-    const bool selectedB = IsItemSelected(b);
+    // Both states are taken before either row changes; a partly selected
+    // row stays partly selected where it goes.
+    const int stateA = GetItemTriState(a);
+    const int stateB = GetItemTriState(b);
     if (a != b) {
         // The items move whole: texts, images and data of every column.
         const int first = std::min(a, b);
@@ -527,12 +528,20 @@ void CSortableCheckboxSelectionListCtrl::SwapRows(int a, int b)
         insertTopLevelItem(first, itemSecond);
         insertTopLevelItem(second, itemFirst);
     }
-    SelectItem(a, selectedB);
-    SelectItem(b, selectedA);
+    SetRowState(a, stateB);
+    SetRowState(b, stateA);
     if (m_nCurrentRow == a)
         m_nCurrentRow = b;
     else if (m_nCurrentRow == b)
         m_nCurrentRow = a;
+}
+
+void CSortableCheckboxSelectionListCtrl::SetRowState(int row, int state)
+{
+    if (state == kPartlySelected)
+        SetItemPartial(row);
+    else
+        SelectItem(row, state == kSelected);
 }
 
 void CSortableCheckboxSelectionListCtrl::OnColumnClick(int column)
@@ -716,13 +725,21 @@ QColor CCheckboxSelectionListCtrlEx::GetItemTextColor(int row, int)
 
 int CCheckboxSelectionListCtrlEx::GetHeaderCheckboxState()
 {
-    if (m_rowStates.empty())
+    // States left on indices past the last row (rows deleted since) say
+    // nothing about the rows there are.
+    const int count = GetItemCount();
+    int stored = 0;
+    bool partly = false;
+    for (const auto& [row, state] : m_rowStates) {
+        if (row < 0 || row >= count)
+            continue;
+        ++stored;
+        partly |= state == kPartlySelected;
+    }
+    if (stored == 0)
         return kHeaderNoneSelected;
-    if (static_cast<int>(m_rowStates.size()) != GetItemCount())
+    if (stored != count || partly)
         return kHeaderSomeSelected;
-    for (const auto& [row, state] : m_rowStates)
-        if (state == kPartlySelected)
-            return kHeaderSomeSelected;
     return kHeaderAllSelected;
 }
 

@@ -208,8 +208,8 @@ public:
     virtual bool SortTextItems(int column, bool ascending, int low, int high);
     // The check column sorts "a" for selected rows, "z" for the others.
     virtual std::string GetSortText(int column, int row);
-    // Exchanges two rows whole: texts, images, item data, selection; the
-    // current row goes with its row.
+    // Exchanges two rows whole: texts, images, item data, selection state
+    // (a partly selected row stays so); the current row goes with its row.
     virtual void SwapRows(int a, int b);
     // A left click on a column header while sorting is on.
     virtual void OnColumnClick(int column);
@@ -227,6 +227,8 @@ public:
 protected:
     void OnHeaderItemClick(int section) override { OnColumnClick(section); }
     void SetHeaderSortFlags(int column, int flags);
+    // Gives a row state 0, 1 or 2 through the overridable operations.
+    void SetRowState(int row, int state);
 
     int m_nSortColumn;
     bool m_bAscending = true;

@@ -145,6 +145,14 @@ TEST_F(ChecklistTest, StatesAndTheHeaderSummary)
     }
     // Only states 1 and 2 are stored.
     EXPECT_EQ(m_list->GetRowStates(), (std::map<int, uint8_t>{{0, 1}, {2, 1}}));
+
+    // States left past the last row by a deletion do not count: every row
+    // there is selected, and a stale state does not fill a gap.
+    m_list->SelectAll();
+    delete m_list->takeTopLevelItem(2);
+    EXPECT_EQ(m_list->GetHeaderCheckboxState(), kHeaderAllSelected);
+    m_list->SelectItem(1, false);
+    EXPECT_EQ(m_list->GetHeaderCheckboxState(), kHeaderSomeSelected) << "two states stored, one of them stale";
 }
 
 TEST_F(ChecklistTest, ClicksToggleAndNotify)
@@ -236,14 +244,16 @@ TEST_F(ChecklistTest, SortingCarriesSelectionAndCurrentRow)
     ClickHeader(1);  // title, ascending (case-insensitive)
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Apple", "banana", "fig", "pear"}));
     EXPECT_EQ(m_list->GetHeaderSortFlags(1), kHdfSortUp);
-    EXPECT_TRUE(m_list->IsItemSelected(3));  // pear
-    EXPECT_TRUE(m_list->IsItemSelected(2));  // fig, selected after moving
-    EXPECT_FALSE(m_list->IsItemSelected(0));
+    EXPECT_EQ(m_list->GetItemTriState(3), 1);  // pear
+    EXPECT_EQ(m_list->GetItemTriState(0), 0);  // Apple
+    EXPECT_EQ(m_list->GetItemTriState(2), 2) << "fig stays partly selected";
     EXPECT_EQ(m_list->GetCurrentRow(), 1);   // banana
     ClickHeader(1);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"pear", "fig", "banana", "Apple"}));
     EXPECT_EQ(m_list->GetHeaderSortFlags(1), kHdfSortDown);
     EXPECT_EQ(m_list->GetCurrentRow(), 2);
+    EXPECT_EQ(m_list->GetItemTriState(1), 2) << "moved, fig is still partly selected";
+    EXPECT_EQ(m_list->GetHeaderCheckboxState(), kHeaderSomeSelected);
 
     // By the check column (through the sortable layer: the header's item 0
     // is the check box): selected rows first, then last.
