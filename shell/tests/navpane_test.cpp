@@ -3,6 +3,15 @@
 // obeying the frame's actions.
 #include "shell/navpane.h"
 
+#include "platform/registry/registry.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/profile.h"
+#include "shell/mainframe.h"
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
+
+#include <QDockWidget>
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -333,6 +342,56 @@ TEST(NavPaneArrows, EachBitmapHasItsSizeAndInk)
     EXPECT_TRUE(CNavigationPane::ArrowBitmap(1).isNull());
     // Left and right are mirror images.
     EXPECT_EQ(CNavigationPane::ArrowBitmap(8136).mirrored(true, false), CNavigationPane::ArrowBitmap(8133));
+}
+
+class BarFrame : public CBasePubMainFrm {
+public:
+    static constexpr int kMenu = 9131;
+    int GetMenuResourceId() const override { return kMenu; }
+    using CBasePubMainFrm::SetNavigationPaneWnd;
+};
+
+// The bar's button in a real frame: the frame narrows the pane to 30
+// pixels, the bar becomes the thin strip, and the second click gives the
+// width back.
+TEST(NavPaneInFrame, ButtonMinimisesAndRestoresThroughTheFrame)
+{
+    qvtest::TempDir home{"qvnavbar-"};
+    qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", home.Path().c_str()};
+    SetApplicationProfile("Quovella", "NavBarTest");
+    RegisterMenuResource(BarFrame::kMenu, {{0, "File", {}}});
+    {
+        BarFrame frame;
+        ASSERT_TRUE(frame.CreateFrame());
+        auto* bar = new CNavigationPane;
+        ASSERT_TRUE(bar->Create(frame.GetNavigationDock(), &frame));
+        frame.GetNavigationDock()->setWidget(bar);
+        frame.SetNavigationPaneWnd(bar);
+        auto* window = new PanelWnd("One");
+        bar->AddPanel("One", window, 0);
+        frame.resize(800, 600);
+        frame.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(bar->IsMinimized());
+        const int width = bar->width();
+
+        auto clickButton = [bar] {
+            const CNavRect& b = bar->GetBarButton().rcButton;
+            const QPoint centre((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, centre);
+            QCoreApplication::processEvents();
+        };
+        clickButton();
+        EXPECT_TRUE(bar->IsMinimized()) << bar->width();
+        EXPECT_EQ(bar->GetBarButton().nKind, CNavigationPaneButton::kExpand);
+        EXPECT_FALSE(window->isVisible());
+        clickButton();
+        EXPECT_FALSE(bar->IsMinimized());
+        EXPECT_EQ(bar->width(), width);
+        EXPECT_TRUE(window->isVisible());
+    }
+    SetApplicationProfile("", "");
+    platform::registry::CloseStores();
 }
 
 class Actions : public CEventProducer {
