@@ -116,7 +116,7 @@ CCheckboxSelectionListCtrl::CCheckboxSelectionListCtrl(QWidget* parent) : TWnd<Q
     // Columns keep the widths they are given.
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(0);
-    QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { OnHeaderItemClick(section); });
+    QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { HeaderSectionClicked(section); });
     header()->setSectionsClickable(true);
 }
 
@@ -415,6 +415,19 @@ intptr_t CCheckboxSelectionListCtrl::GetItemData(int row) const
     return item != nullptr ? static_cast<intptr_t>(item->data(0, kItemDataRole).toLongLong()) : 0;
 }
 
+void CCheckboxSelectionListCtrl::HeaderSectionClicked(int section)
+{
+    // The header moves its arrow to any clicked section by itself; the arrow
+    // belongs to the list's sort column alone.
+    ApplySortArrow();
+    OnHeaderItemClick(section);
+}
+
+void CCheckboxSelectionListCtrl::ApplySortArrow()
+{
+    header()->setSortIndicator(m_nArrowColumn, m_arrowOrder);
+}
+
 CWindow* CCheckboxSelectionListCtrl::NotifyTarget() const
 {
     return WindowFromWidget(parentWidget());
@@ -585,13 +598,14 @@ int CSortableCheckboxSelectionListCtrl::GetHeaderSortFlags(int column) const
 
 void CSortableCheckboxSelectionListCtrl::SetHeaderSortFlags(int column, int flags)
 {
-    QHeaderView* head = header();
     if (flags == 0) {
-        if (head->sortIndicatorSection() == column)
-            head->setSortIndicator(-1, Qt::AscendingOrder);
-        return;
+        if (m_nArrowColumn == column)
+            m_nArrowColumn = -1;
+    } else {
+        m_nArrowColumn = column;
+        m_arrowOrder = flags == kHdfSortUp ? Qt::AscendingOrder : Qt::DescendingOrder;
     }
-    head->setSortIndicator(column, flags == kHdfSortUp ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ApplySortArrow();
 }
 
 bool CSortableCheckboxSelectionListCtrl::RedrawAllOnToggle()
@@ -666,7 +680,7 @@ CCheckboxSelectionListCtrlEx::CCheckboxSelectionListCtrlEx(bool sortable, const 
     m_pHeader->setSortIndicatorShown(true);
     m_pHeader->setSortIndicator(-1, Qt::AscendingOrder);
     QObject::connect(m_pHeader, &QHeaderView::sectionClicked, this,
-                     [this](int section) { OnHeaderItemClick(section); });
+                     [this](int section) { HeaderSectionClicked(section); });
     SetColumnCount(columnCount);
 }
 

@@ -181,6 +181,9 @@ protected:
     CWindow* NotifyTarget() const;
     // A left click on a header item.
     virtual void OnHeaderItemClick(int section) { (void)section; }
+    void HeaderSectionClicked(int section);
+    // Shows the header's sort arrow where the list keeps it.
+    void ApplySortArrow();
 
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -193,6 +196,9 @@ protected:
     bool m_bHighlightCurrentRow = true;
     int m_nCurrentRow = -1;
     bool m_bReadOnly = false;
+    // The header's sort arrow: its column (-1 none) and direction.
+    int m_nArrowColumn = -1;
+    Qt::SortOrder m_arrowOrder = Qt::AscendingOrder;
 
 private:
     friend class CChecklistDelegate;

@@ -104,7 +104,8 @@ QFont CaptionFont(int pixels)
 
 QImage CNavigationPane::ArrowBitmap(int id)
 {
-    // A double chevron: two strokes of the same shape, two pixels apart.
+    // A double chevron: two of the same shape, four pixels apart along the
+    // arrow.
     const bool horizontal = id == kIdbArrowLeft || id == kIdbArrowRight;
     if (!horizontal && id != kIdbArrowUp && id != kIdbArrowDown)
         return {};
@@ -113,11 +114,9 @@ QImage CNavigationPane::ArrowBitmap(int id)
     const QColor ink = Bgr(kArrowInk);
     for (int chevron = 0; chevron < 2; ++chevron) {
         for (int i = 0; i < 4; ++i) {
-            // Along the arrow's axis a goes 0..1 then back; across it i.
+            // Step i from the tip: i back along the arrow, i to either side.
             for (int row : {3 - i, 3 + i}) {
                 const int along = chevron * 4 + i;
-                if (row < 0 || row > 6)
-                    continue;
                 int x = 0;
                 int y = 0;
                 switch (id) {

@@ -232,6 +232,13 @@ TEST_F(ChecklistTest, HeaderCheckBoxSetsEveryRow)
     ClickHeader(0);
     EXPECT_TRUE(m_list->AreAllSelected());
     EXPECT_EQ(m_owner.notified.size(), 2u);
+
+    // The check box's item takes no sort arrow; the sort column keeps its.
+    ClickHeader(1);
+    ASSERT_EQ(m_list->GetHeaderSortFlags(1), kHdfSortUp);
+    ClickHeader(0);
+    EXPECT_EQ(m_list->GetHeaderSortFlags(1), kHdfSortUp);
+    EXPECT_EQ(m_list->GetHeaderSortFlags(0), 0);
 }
 
 TEST_F(ChecklistTest, SortingCarriesSelectionAndCurrentRow)
@@ -269,6 +276,23 @@ TEST_F(ChecklistTest, SortingCarriesSelectionAndCurrentRow)
 
     EXPECT_FALSE(m_list->SortTextItems(3, true, 0, -1)) << "no such column";
     EXPECT_FALSE(m_list->SortTextItems(1, true, 2, 2)) << "one row";
+}
+
+// Sorting off: a header click neither sorts nor shows an arrow.
+TEST(UnsortableChecklist, HeaderClicksDoNotSort)
+{
+    Owner owner;
+    auto* list = new CCheckboxSelectionListCtrlEx(false, 2, &owner);
+    list->setGeometry(0, 0, 300, 200);
+    owner.show();
+    for (const char* title : {"b", "a"})
+        list->InsertItemWithSubitem(list->GetItemCount(), title, false, 0, -1);
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    EXPECT_EQ(list->GetItemText(0, 1), "b");
+    EXPECT_EQ(list->GetSortColumn(), -1);
+    EXPECT_EQ(list->GetHeaderSortFlags(1), 0);
 }
 
 TEST_F(ChecklistTest, InsertedRowsLeaveStatesWhereTheyWere)

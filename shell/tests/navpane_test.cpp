@@ -13,7 +13,9 @@
 #include <QDockWidget>
 
 #include <QImage>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,12 +167,21 @@ TEST_F(NavPaneTest, MinimisedAtThirtyPixelsExpandedAtThirtyOne)
         {30, true, CNavigationPaneButton::kExpand, "Expand Navigation Pane"},
         {31, false, CNavigationPaneButton::kMinimize, "Minimize Navigation Pane"},
     };
+    Size(200, 400);
+    QHelpEvent elsewhere(QEvent::ToolTip, QPoint(100, 300), m_bar.mapToGlobal(QPoint(100, 300)));
+    QCoreApplication::sendEvent(&m_bar, &elsewhere);
+    EXPECT_TRUE(QToolTip::text().isEmpty()) << "no tip away from the button";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.width);
         Size(row.width, 400);
         EXPECT_EQ(m_bar.IsMinimized(), row.minimised);
         EXPECT_EQ(m_bar.GetBarButton().nKind, row.kind);
         EXPECT_EQ(m_bar.GetButtonToolText(), row.tool);
+        // The tool's tip over the button.
+        const QPoint button = Centre(m_bar.GetBarButton().rcButton);
+        QHelpEvent over(QEvent::ToolTip, button, m_bar.mapToGlobal(button));
+        QCoreApplication::sendEvent(&m_bar, &over);
+        EXPECT_EQ(QToolTip::text().toStdString(), row.tool);
         EXPECT_EQ(one->rcContent.IsEmpty(), row.minimised);
         EXPECT_EQ(m_windows[0]->isVisible(), !row.minimised);
     }
