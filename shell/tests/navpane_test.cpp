@@ -66,6 +66,13 @@ protected:
             m_windows.push_back(window);
         }
     }
+    void TearDown() override
+    {
+        // The bar deletes the windows it was given; the others go here.
+        for (const QPointer<PanelWnd>& window : m_windows)
+            if (window && window->parentWidget() != &m_bar)
+                delete window.data();
+    }
     // The bar at a size, laid out as a resize does.
     void Size(int width, int height)
     {
@@ -73,7 +80,7 @@ protected:
         m_bar.show();
         m_bar.RecalcLayout();
     }
-    CNavigationPanePanel* Add(int i) { return m_bar.AddPanel(m_windows[size_t(i)]->name, m_windows[size_t(i)], i); }
+    CNavigationPanePanel* Add(int i) { return m_bar.AddPanel(m_windows[size_t(i)]->name, m_windows[size_t(i)].data(), i); }
     QPoint Centre(const CNavRect& r) const { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     void Click(const QPoint& down, const QPoint& up)
     {
@@ -90,7 +97,7 @@ protected:
 
     Client m_client;
     CNavigationPane m_bar;
-    std::vector<PanelWnd*> m_windows;
+    std::vector<QPointer<PanelWnd>> m_windows;
     std::vector<std::string> m_log;
 };
 
@@ -145,7 +152,7 @@ TEST_F(NavPaneTest, PanelWindowDeletedElsewhereIsLeftAlone)
     CNavigationPanePanel* one = Add(0);
     Add(1);
     Size(200, 400);
-    delete m_windows[0];
+    delete m_windows[0].data();
     EXPECT_EQ(one->GetWindow(), nullptr);
     EXPECT_FALSE(m_bar.OnCmdMsg(40000, nullptr));
     Size(220, 400);
@@ -211,7 +218,7 @@ TEST_F(NavPaneTest, HidingTheActivePanelFallsBackToTheLatestVisibleOne)
     m_bar.HidePanel(three);
     EXPECT_EQ(m_bar.GetActivePanel(), nullptr);
     EXPECT_EQ(m_client.calls.back(), "minimize 30");
-    for (PanelWnd* window : m_windows)
+    for (const QPointer<PanelWnd>& window : m_windows)
         EXPECT_FALSE(window->isVisible());
 
     // Shown again it is visible but not active.
@@ -241,7 +248,7 @@ TEST_F(NavPaneTest, MouseActivatesOnlyTheHeaderPressedAndReleased)
     Click(Centre(two->rcHeader), Centre(two->rcHeader));
     EXPECT_EQ(m_bar.GetActivePanel(), two);
     EXPECT_EQ(m_client.calls, std::vector<std::string>{"activated Two"});
-    EXPECT_EQ(m_bar.focusWidget(), m_windows[1]);
+    EXPECT_EQ(m_bar.focusWidget(), m_windows[1].data());
     EXPECT_TRUE(m_windows[1]->isVisible());
 
     // Hovering marks the header; leaving clears it.
