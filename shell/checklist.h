@@ -273,7 +273,10 @@ public:
     // The uniform selection is all selected (an empty list: false).
     virtual bool AreAllSelected();
     virtual bool AreNoneSelected();
-    // Builds the configured columns (see the source for which survive).
+    // Builds the configured columns: surplus ones go and the last configured
+    // one is built again; those before it keep their settings. Column 0 is
+    // "Selected", 20 wide; column i its label, (client width - 20) times its
+    // ratio wide.
     virtual void SetupColumns();
     // Hook: the row's item data as a colour value (0x00BBGGRR).
     virtual QColor GetItemTextColor(int row, int column);
