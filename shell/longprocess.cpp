@@ -166,6 +166,8 @@ void CLongProcessDlg::showEvent(QShowEvent* event)
 
 void CLongProcessDlg::OnInitDialog()
 {
+    if (!m_pJob)
+        return;
     m_pollTimer.start();
     m_pText->setText(ToQString(m_pJob->GetDescription()));
     if (m_pAnimate->Open(kLongProcessAnimation))
@@ -190,7 +192,8 @@ void CLongProcessDlg::reject()
     if (m_bEnded)
         return;
     m_pollTimer.stop();
-    m_pJob->Cancel();
+    if (m_pJob)
+        m_pJob->Cancel();
     done(kCancelled);
 }
 

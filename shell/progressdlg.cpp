@@ -37,14 +37,21 @@ uint64_t Now()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// When a bar was last painted; the limit is shared by every bar.
-struct RedrawClock {
-    bool painted = false;
+// When something last happened (a bar painted: the limit is shared by every
+// bar; the pump dispatched).
+struct TickMark {
+    bool set = false;
     uint64_t last = 0;
 };
-RedrawClock& LastRedraw()
+TickMark& LastRedraw()
 {
-    static RedrawClock clock;
+    static TickMark clock;
+    return clock;
+}
+// When PumpProgressMessages last dispatched.
+TickMark& LastPump()
+{
+    static TickMark clock;
     return clock;
 }
 
@@ -152,7 +159,8 @@ ProgressTickSource SetProgressTickSource(ProgressTickSource source)
 {
     ProgressTickSource before = std::move(TickSource());
     TickSource() = std::move(source);
-    LastRedraw() = RedrawClock{};
+    LastRedraw() = TickMark{};
+    LastPump() = TickMark{};
     return before;
 }
 
@@ -189,11 +197,11 @@ void CProgressBarWnd::UpdateBar(int32_t position, int32_t total, bool forced)
 {
     m_position = position;
     m_total = total;
-    RedrawClock& clock = LastRedraw();
+    TickMark& clock = LastRedraw();
     const uint64_t now = Now();
-    if (!forced && clock.painted && now - clock.last < kRedrawMs)
+    if (!forced && clock.set && now - clock.last < kRedrawMs)
         return;
-    clock.painted = true;
+    clock.set = true;
     clock.last = now;
     ++m_paints;
     repaint();
@@ -264,13 +272,12 @@ void DestroyProgressWindow(QDialog* window, QWidget* owner)
 
 void PumpProgressMessages()
 {
-    static bool pumped = false;
-    static uint64_t last = 0;
+    TickMark& clock = LastPump();
     const uint64_t now = Now();
-    if (pumped && now - last < kPumpMs)
+    if (clock.set && now - clock.last < kPumpMs)
         return;
-    pumped = true;
-    last = now;
+    clock.set = true;
+    clock.last = now;
     QCoreApplication::processEvents();
 }
 

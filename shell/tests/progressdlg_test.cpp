@@ -131,6 +131,25 @@ TEST(ProgressWindow, CancelSetsTheFlagOnly)
     DestroyProgressWindow(window, nullptr);
 }
 
+// Pending events are dispatched at most every 100 ms.
+TEST(ProgressWindow, PumpsAtMostEvery100Ms)
+{
+    ManualClock clock;
+    QObject target;
+    int ran = 0;
+    auto post = [&] { QMetaObject::invokeMethod(&target, [&] { ++ran; }, Qt::QueuedConnection); };
+    post();
+    PumpProgressMessages();
+    EXPECT_EQ(ran, 1);
+    post();
+    clock.Advance(99);
+    PumpProgressMessages();
+    EXPECT_EQ(ran, 1);
+    clock.Advance(1);
+    PumpProgressMessages();
+    EXPECT_EQ(ran, 2);
+}
+
 // The transcript library's windows come from the installed factory.
 TEST(ProgressWindow, FactoryServesTheTranscriptLibrary)
 {

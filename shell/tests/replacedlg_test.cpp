@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -103,6 +104,13 @@ TEST(ConfirmReplace, MessagesPicturesAndFileTexts)
     CConfirmReplaceDlg document("Exhibit 12", "ex12.pdf", existing);
     EXPECT_EQ(document.Message(), "The document file 'Exhibit 12' already exists in the bundle.");
     EXPECT_EQ(document.Picture(CConfirmReplaceDlg::kIdcIncomingPicture)->ImageId(), 418);
+
+    // Sizes past 4 GB are shown whole (a sparse file: no room is used).
+    const std::string large = dir.Path() + "/video.wmv";
+    qvtest::WriteText(large, "");
+    ASSERT_EQ(::truncate(large.c_str(), 5000000000LL), 0);
+    ASSERT_EQ(utime(large.c_str(), &times), 0);
+    EXPECT_EQ(ReplaceFileInfoForPath(large), "4882812 KB\nmodifed: Friday, March 14, 2025, 09:26AM");
 
     // A name with a format sign is shown as it is.
     CConfirmReplaceDlg percent("100%s", "a.pdf", "", nullptr, 7);
