@@ -117,7 +117,14 @@ TEST(HtmlWnd, ReplacesItsPlaceholder)
 
     CHtmlWnd none;
     EXPECT_FALSE(none.CreateFromStatic(999, &dialog));
-    EXPECT_THROW(none.GetDocument(), CSDException*);
+    bool thrown = false;
+    try {
+        none.GetDocument();
+    } catch (CSDException* e) {
+        thrown = true;
+        delete e;
+    }
+    EXPECT_TRUE(thrown);
 }
 
 // A local page loads with its events in order; its folder's pictures load,
