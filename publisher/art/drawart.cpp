@@ -3,6 +3,7 @@
 // The PNGs it writes are kept in publisher/resources; run it again after
 // changing a picture here.
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -244,6 +245,146 @@ QImage SortIcon()
 
 }  // namespace
 
+// ---- masked pictures of the replace and warning dialogs ----------------------
+// Each picture is drawn once with transparency and saved as two bitmaps:
+// the image (black where transparent) and its mask (white where transparent,
+// black where the image shows), the pair a masked blit takes.
+
+QImage MaskedImage(const QImage& art)
+{
+    QImage image(art.size(), QImage::Format_RGB32);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const QRgb px = art.pixel(x, y);
+            image.setPixel(x, y, qAlpha(px) >= 128 ? (px | 0xFF000000u) : qRgb(0, 0, 0));
+        }
+    return image;
+}
+
+QImage MaskOf(const QImage& art)
+{
+    QImage mask(art.size(), QImage::Format_RGB32);
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x)
+            mask.setPixel(x, y, qAlpha(art.pixel(x, y)) >= 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return mask;
+}
+
+QImage Canvas()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A page with a folded corner; lines on it when ruled.
+void DrawPage(QPainter& p, QColor paper, bool ruled)
+{
+    QPainterPath page;
+    page.moveTo(6, 2);
+    page.lineTo(20, 2);
+    page.lineTo(26, 8);
+    page.lineTo(26, 30);
+    page.lineTo(6, 30);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    p.setBrush(paper);
+    p.drawPath(page);
+    p.setBrush(QColor(0xD0, 0xD0, 0xD0));
+    QPainterPath fold;
+    fold.moveTo(20, 2);
+    fold.lineTo(20, 8);
+    fold.lineTo(26, 8);
+    fold.closeSubpath();
+    p.drawPath(fold);
+    if (ruled) {
+        p.setPen(QPen(QColor(0x30, 0x50, 0x90), 1));
+        for (int y = 12; y <= 26; y += 3)
+            p.drawLine(9, y, 23, y);
+    }
+}
+
+// The replace question (417): a blue disc with a question mark.
+QImage ReplaceQuestionArt()
+{
+    QImage image = Canvas();
+    QPainter p(&image);
+    p.setPen(QPen(QColor(0x10, 0x30, 0x80), 1));
+    p.setBrush(QColor(0x30, 0x60, 0xC0));
+    p.drawEllipse(QRect(2, 2, 27, 27));
+    QFont font("Liberation Sans");
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(2, 2, 28, 28), Qt::AlignCenter, "?");
+    return image;
+}
+
+// A bundle (2009): three pages fanned and tied with a band.
+QImage BundleArt()
+{
+    QImage image = Canvas();
+    QPainter p(&image);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    p.setBrush(QColor(0xF0, 0xE6, 0xC8));
+    p.drawRect(2, 6, 22, 22);
+    p.setBrush(QColor(0xF8, 0xF0, 0xD8));
+    p.drawRect(5, 4, 22, 22);
+    p.setBrush(Qt::white);
+    p.drawRect(8, 2, 22, 22);
+    p.fillRect(QRect(2, 16, 29, 4), QColor(0xA0, 0x20, 0x20));
+    return image;
+}
+
+// A transcript (413): a ruled page with a margin line.
+QImage TranscriptArt()
+{
+    QImage image = Canvas();
+    QPainter p(&image);
+    DrawPage(p, Qt::white, true);
+    p.setPen(QPen(QColor(0xC0, 0x30, 0x30), 1));
+    p.drawLine(8, 10, 8, 28);
+    return image;
+}
+
+// A document (418): a plain page with a picture block.
+QImage DocumentArt()
+{
+    QImage image = Canvas();
+    QPainter p(&image);
+    DrawPage(p, Qt::white, false);
+    p.fillRect(QRect(9, 12, 14, 9), QColor(0x50, 0x90, 0x50));
+    p.fillRect(QRect(9, 23, 14, 2), QColor(0x60, 0x60, 0x60));
+    return image;
+}
+
+// The signature warning (3530): a yellow triangle with an exclamation mark.
+QImage WarningArt()
+{
+    QImage image = Canvas();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(16, 2);
+    triangle.lineTo(30, 29);
+    triangle.lineTo(2, 29);
+    triangle.closeSubpath();
+    p.setPen(QPen(QColor(0x60, 0x40, 0x00), 1.5));
+    p.setBrush(QColor(0xF8, 0xD0, 0x20));
+    p.drawPath(triangle);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(15, 10, 3, 11), Qt::black);
+    p.fillRect(QRect(15, 23, 3, 3), Qt::black);
+    return image;
+}
+
+bool SaveMasked(const QImage& art, const QDir& out, int imageId, int maskId)
+{
+    return Save(MaskedImage(art), out.filePath(QString("bitmaps/%1.png").arg(imageId))) &&
+           Save(MaskOf(art), out.filePath(QString("bitmaps/%1.png").arg(maskId)));
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -269,6 +410,9 @@ int main(int argc, char** argv)
               Save(CloseFace(QColor(0xD0, 0x70, 0x70)),
                    out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONPUSHED.png")) &&
               Save(StripPattern(), out.filePath("bitmaps/8131.png")) &&
-              Save(TreeImages(), out.filePath("bitmaps/8140.png")) && Save(SortIcon(), out.filePath("bitmaps/32939.png"));
+              Save(TreeImages(), out.filePath("bitmaps/8140.png")) && Save(SortIcon(), out.filePath("bitmaps/32939.png")) &&
+              SaveMasked(ReplaceQuestionArt(), out, 417, 2004) && SaveMasked(BundleArt(), out, 2009, 2010) &&
+              SaveMasked(TranscriptArt(), out, 413, 2006) && SaveMasked(DocumentArt(), out, 418, 2005) &&
+              SaveMasked(WarningArt(), out, 3530, 3531);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,275 @@
+#include "shell/replacedlg.h"
+
+#include "platform/fs/fs.h"
+#include "shell/errordlgs.h"
+#include "shell/hyperlink.h"
+#include "util/nativepath.h"
+#include "util/ui/dialoghelpers.h"
+#include "util/ui/qttext.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kQuestionImage = 417;
+constexpr int kQuestionMask = 2004;
+
+struct KindArt {
+    EReplaceFileKind kind;
+    const char* message;  // %s: the name; then the place suffix
+    bool placeSuffix;
+    int image;
+    int mask;
+};
+constexpr KindArt kKinds[] = {
+    {EReplaceFileKind::kBundle, "The bundle '%s' already exists.", false, 2009, 2010},
+    {EReplaceFileKind::kTranscript, "The transcript '%s' already exists", true, 413, 2006},
+    {EReplaceFileKind::kDocument, "The document file '%s' already exists", true, 418, 2005},
+};
+constexpr const char* kPlaceSuffixes[] = {" in the bundle.", " in the project."};
+
+const KindArt& ArtFor(EReplaceFileKind kind)
+{
+    for (const KindArt& art : kKinds)
+        if (art.kind == kind)
+            return art;
+    return kKinds[2];
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    const size_t n = std::char_traits<char>::length(suffix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
+std::string FormatName(const char* format, const std::string& name)
+{
+    std::string text = format;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+// "%A, %B %d, %Y, %I:%M%p" in English, whatever locale the program runs in.
+std::string FormatFileTime(time_t when)
+{
+    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    struct tm local {};
+    if (!localtime_r(&when, &local))
+        return std::string();
+    const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s, %s %02d, %d, %02d:%02d%s", kDays[local.tm_wday % 7],
+                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_year + 1900, hour12, local.tm_min,
+                  local.tm_hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+CBmpBox* MakePicture(QWidget* parent, int id, int image, int mask)
+{
+    auto* box = new CBmpBox(parent);
+    SetControlId(box, id);
+    box->SetBitmaps(image, mask);
+    return box;
+}
+
+}  // namespace
+
+EReplaceFileKind ReplaceFileKindOf(const std::string& path)
+{
+    if (EndsWithNoCase(path, ".xml"))
+        return EReplaceFileKind::kBundle;
+    if (EndsWithNoCase(path, ".ptx") || EndsWithNoCase(path, ".exe"))
+        return EReplaceFileKind::kTranscript;
+    return EReplaceFileKind::kDocument;
+}
+
+std::string ReplaceFileInfoText(uint64_t size, time_t modified)
+{
+    // "modifed" is how the dialog has always spelt it.
+    const std::string amount = size <= 1024 ? std::to_string(size) + " Bytes" : std::to_string(size / 1024) + " KB";
+    return amount + "\nmodifed: " + FormatFileTime(modified);
+}
+
+std::string ReplaceFileInfoForPath(const std::string& path)
+{
+    // The size in full: files above 4 GB are not cut to 32 bits here.
+    struct stat status {};
+    if (path.empty() || platform::fs::Current().Stat(NativePath(path).c_str(), &status) != 0)
+        return std::string();
+    return ReplaceFileInfoText(static_cast<uint64_t>(status.st_size), status.st_mtime);
+}
+
+// ---- confirm replace -----------------------------------------------------------------------
+
+CConfirmReplaceDlg::CConfirmReplaceDlg(const std::string& name, const std::string& existingPath,
+                                       const std::string& incomingPath, QWidget* parent, int placeIndex)
+    : CDialog(parent), m_kind(ReplaceFileKindOf(existingPath)), m_nPlace(placeIndex)
+{
+    SetDlgCtrlID(kIdd);
+    setWindowTitle(QStringLiteral("Confirm File Replace"));
+    m_strExisting = ReplaceFileInfoForPath(existingPath);
+    m_strIncoming = ReplaceFileInfoForPath(incomingPath);
+    const KindArt& art = ArtFor(m_kind);
+    m_strMessage = FormatName(art.message, name);
+    if (art.placeSuffix && placeIndex >= 0 && placeIndex < static_cast<int>(std::size(kPlaceSuffixes)))
+        m_strMessage += kPlaceSuffixes[placeIndex];
+
+    m_pQuestion = MakePicture(this, kIdcQuestionPicture, kQuestionImage, kQuestionMask);
+    m_pExisting = MakePicture(this, kIdcExistingPicture, art.image, art.mask);
+    m_pIncoming = MakePicture(this, kIdcIncomingPicture, art.image, art.mask);
+    auto label = [this](const std::string& text, int id) {
+        auto* l = new QLabel(ToQString(text), this);
+        if (id)
+            SetControlId(l, id);
+        return l;
+    };
+    auto* message = label(m_strMessage, kIdcMessage);
+    message->setWordWrap(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(m_pQuestion, 0, 0, Qt::AlignTop);
+    grid->addWidget(message, 0, 1);
+    grid->addWidget(label("Would you like to replace the existing file", 0), 1, 1);
+    grid->addWidget(m_pExisting, 2, 0, Qt::AlignTop);
+    grid->addWidget(label(m_strExisting, kIdcExistingInfo), 2, 1);
+    grid->addWidget(label("with this one?", 0), 3, 1);
+    grid->addWidget(m_pIncoming, 4, 0, Qt::AlignTop);
+    grid->addWidget(label(m_strIncoming, kIdcIncomingInfo), 4, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    const struct {
+        int id;
+        const char* text;
+    } buttons[] = {{kIdYes, "&Yes"}, {kIdYesToAll, "Yes to All"}, {kIdNo, "&No"}, {kIdCancel, "Cancel"}};
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+        SetControlId(button, b.id);
+        const int id = b.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
+        row->addWidget(button);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(row);
+}
+
+CBmpBox* CConfirmReplaceDlg::Picture(int id) const
+{
+    return dynamic_cast<CBmpBox*>(FindChildById(const_cast<CConfirmReplaceDlg*>(this), id));
+}
+
+QPushButton* CConfirmReplaceDlg::Button(int id) const
+{
+    return qobject_cast<QPushButton*>(FindChildById(const_cast<CConfirmReplaceDlg*>(this), id));
+}
+
+// ---- signature warning -----------------------------------------------------------------------
+
+std::string CSignatureInfoSettings::GetAddress()
+{
+    std::string address;
+    GetString("SignatureInfoURL", address, "");
+    return address;
+}
+
+bool CSignatureInfoSettings::SetAddress(const std::string& address)
+{
+    return WriteString("SignatureInfoURL", address);
+}
+
+CSignatureWarningDlg::CSignatureWarningDlg(QWidget* parent) : CDialog(parent)
+{
+    SetDlgCtrlID(kIdd);
+    setWindowTitle(QStringLiteral("Warning"));
+    m_pPicture = MakePicture(this, kIdcPicture, 0, 0);
+    static const char* const kTemplateLines[] = {
+        "This transcript has not been signed electronically, so its authenticity cannot be verified.",
+        "Court reporters can sign their transcripts with the electronic transcript signature service.",
+        "A signed transcript can be shown to be unaltered since it was signed.",
+        "To learn more about transcript signatures, visit:",
+    };
+    auto* lines = new QVBoxLayout;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        m_lines[i] = new QLabel(QString::fromLatin1(kTemplateLines[i]), this);
+        m_lines[i]->setWordWrap(true);
+        SetControlId(m_lines[i], kIdcFirstLine + static_cast<int>(i));
+        lines->addWidget(m_lines[i]);
+    }
+    m_pLink = new CHyperLink(this);
+    SetControlId(m_pLink, kIdcLink);
+    lines->addWidget(m_pLink);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pPicture, 0, Qt::AlignTop);
+    top->addLayout(lines, 1);
+    auto* proceed = new QPushButton(QStringLiteral("Continue"), this);
+    SetControlId(proceed, kIdContinue);
+    proceed->setDefault(true);
+    connect(proceed, &QPushButton::clicked, this, [this] { done(kIdContinue); });
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(proceed);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(row);
+}
+
+void CSignatureWarningDlg::SetLineText(int index, const std::string& text)
+{
+    if (index >= 0 && index < static_cast<int>(m_texts.size()))
+        m_texts[static_cast<size_t>(index)] = text;
+}
+
+int CSignatureWarningDlg::DoModal()
+{
+    OnInitDialog();
+    return RunModal(*this);
+}
+
+void CSignatureWarningDlg::showEvent(QShowEvent* event)
+{
+    OnInitDialog();
+    CDialog::showEvent(event);
+}
+
+void CSignatureWarningDlg::OnInitDialog()
+{
+    if (m_bInitDone)
+        return;
+    m_bInitDone = true;
+    m_pPicture->SetBitmaps(kImageId, kMaskId);
+    CSignatureInfoSettings settings;
+    const std::string address = settings.GetAddress();
+    if (address.empty()) {
+        // No page to point at: no link rather than one that goes nowhere.
+        m_pLink->hide();
+    } else {
+        m_pLink->setText(ToQString(address + "."));
+        m_pLink->SetTarget(address);
+        m_pLink->Attach();
+        m_pLink->SetUnderlineMode(1);
+    }
+    for (size_t i = 0; i < m_texts.size(); ++i)
+        if (!m_texts[i].empty())
+            m_lines[i]->setText(ToQString(m_texts[i]));
+}
