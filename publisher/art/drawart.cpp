@@ -143,6 +143,105 @@ QImage StripPattern()
     return image;
 }
 
+// The navigation trees' pictures: 13 of 16 x 16 side by side on green
+// (0, 255, 0), which the trees take as transparent. In order: red cross,
+// page, page with tag, page with magnifier, folder, tag, person, group,
+// video camera, text page, page with arrow, signature check mark,
+// clapperboard.
+QImage TreeImages()
+{
+    QImage image(16 * 13, 16, QImage::Format_RGB32);
+    image.fill(QColor(0, 255, 0));
+    QPainter p(&image);
+    const QColor ink(0x30, 0x30, 0x30);
+    auto page = [&](int x) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(x + 3, 1, 9, 13);
+    };
+    auto tag = [&](int x, int y) {
+        p.setPen(QColor(0x80, 0x50, 0x00));
+        p.setBrush(QColor(0xF0, 0xC0, 0x40));
+        const QPoint shape[] = {{x, y}, {x + 5, y}, {x + 7, y + 2}, {x + 5, y + 4}, {x, y + 4}};
+        p.drawPolygon(shape, 5);
+    };
+    auto person = [&](int x, int y, const QColor& coat) {
+        p.setPen(ink);
+        p.setBrush(QColor(0xF0, 0xC8, 0xA0));
+        p.drawEllipse(x + 2, y, 4, 4);
+        p.setBrush(coat);
+        p.drawRect(x, y + 5, 8, 6);
+    };
+    // 0 red cross
+    p.setPen(QPen(QColor(0xD0, 0x10, 0x10), 3));
+    p.drawLine(3, 3, 12, 12);
+    p.drawLine(12, 3, 3, 12);
+    // 1 page, 2 page with tag, 3 page with magnifier
+    page(16);
+    page(32);
+    tag(40, 9);
+    page(48);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(54, 6, 5, 5);
+    p.drawLine(59, 11, 62, 14);
+    // 4 folder
+    p.setPen(QColor(0x90, 0x70, 0x10));
+    p.setBrush(QColor(0xF8, 0xD8, 0x68));
+    p.drawRect(65, 4, 13, 9);
+    p.drawRect(65, 2, 5, 2);
+    // 5 tag
+    tag(84, 6);
+    // 6 person, 7 group
+    person(100, 3, QColor(0x40, 0x60, 0xC0));
+    person(112, 2, QColor(0x40, 0x90, 0x40));
+    person(118, 4, QColor(0x40, 0x60, 0xC0));
+    // 8 video camera
+    p.setPen(ink);
+    p.setBrush(QColor(0x50, 0x50, 0x60));
+    p.drawRect(129, 5, 9, 7);
+    const QPoint lens[] = {{138, 8}, {142, 5}, {142, 12}};
+    p.drawPolygon(lens, 3);
+    // 9 text page
+    page(144);
+    for (int y = 4; y <= 11; y += 2)
+        p.drawLine(149, y, 153, y);
+    // 10 page with arrow
+    page(160);
+    p.setPen(QPen(QColor(0x10, 0x70, 0x10), 2));
+    p.drawLine(163, 8, 172, 8);
+    p.drawLine(169, 5, 172, 8);
+    p.drawLine(169, 11, 172, 8);
+    // 11 signature check mark
+    p.setPen(QPen(QColor(0x10, 0x90, 0x10), 2));
+    p.drawLine(179, 8, 182, 12);
+    p.drawLine(182, 12, 189, 3);
+    // 12 clapperboard
+    p.setPen(ink);
+    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.drawRect(193, 6, 13, 8);
+    p.setBrush(Qt::white);
+    const QPoint clap[] = {{193, 2}, {206, 2}, {206, 5}, {193, 5}};
+    p.drawPolygon(clap, 4);
+    return image;
+}
+
+// The sort-by button's icon: three bars of falling length and an arrow.
+QImage SortIcon()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(2, 3, 8, 2, QColor(0x30, 0x50, 0x90));
+    p.fillRect(2, 7, 6, 2, QColor(0x30, 0x50, 0x90));
+    p.fillRect(2, 11, 4, 2, QColor(0x30, 0x50, 0x90));
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    p.drawLine(12, 2, 12, 13);
+    p.drawLine(10, 11, 12, 13);
+    p.drawLine(14, 11, 12, 13);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,6 +268,7 @@ int main(int argc, char** argv)
               Save(CloseFace(QColor(0xF0, 0xB0, 0xB0)), out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONHOT.png")) &&
               Save(CloseFace(QColor(0xD0, 0x70, 0x70)),
                    out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONPUSHED.png")) &&
-              Save(StripPattern(), out.filePath("bitmaps/8131.png"));
+              Save(StripPattern(), out.filePath("bitmaps/8131.png")) &&
+              Save(TreeImages(), out.filePath("bitmaps/8140.png")) && Save(SortIcon(), out.filePath("bitmaps/32939.png"));
     return ok ? 0 : 1;
 }

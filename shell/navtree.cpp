@@ -1,0 +1,367 @@
+#include "shell/navtree.h"
+
+#include "base/sdlogger.h"
+#include "shell/chrome.h"
+#include "shell/resfile.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kImageSize = 16;
+
+// Cuts the strip into 16 x 16 pictures; green (0, 255, 0) is transparent.
+std::vector<QPixmap> SplitImageStrip(const QPixmap& strip)
+{
+    std::vector<QPixmap> images;
+    if (strip.isNull())
+        return images;
+    QImage all = strip.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < all.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(all.scanLine(y));
+        for (int x = 0; x < all.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == 0x0000FF00)
+                line[x] = 0;
+    }
+    for (int x = 0; x + kImageSize <= all.width(); x += kImageSize)
+        images.push_back(QPixmap::fromImage(all.copy(x, 0, kImageSize, kImageSize)));
+    return images;
+}
+
+// The sort callback's rule: the item's answer, reversed for a descending
+// order unless the item asked to keep it.
+int CompareForOrder(NavTreeItems::CTreeItem* a, NavTreeItems::CTreeItem* b, const TreeSortOrder& order)
+{
+    if (!a || !b)
+        return 0;
+    bool absolute = false;
+    const int answer = a->Compare(*b, order.nSortKey, absolute);
+    if (absolute || order.bAscending || answer == 0)
+        return answer;
+    return -answer;
+}
+
+}  // namespace
+
+QV_BEGIN_MESSAGE_MAP(CNavTreeCtrl, CTreeCtrlFacade)
+    QV_ON_COMMAND(ID_EDIT_CLEAR, OnEditClear)
+    QV_ON_UPDATE_COMMAND(ID_EDIT_CLEAR, OnUpdateEditClear)
+    QV_ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+    QV_ON_UPDATE_COMMAND(ID_EDIT_COPY, OnUpdateEditCopy)
+    QV_ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+    QV_ON_UPDATE_COMMAND(ID_EDIT_CUT, OnUpdateEditCut)
+    QV_ON_COMMAND(ID_NAVTREE_PROPERTIES, OnProperties)
+    QV_ON_UPDATE_COMMAND(ID_NAVTREE_PROPERTIES, OnUpdateProperties)
+    QV_ON_COMMAND(ID_NAVTREE_OPEN, OnOpen)
+    QV_ON_UPDATE_COMMAND(ID_NAVTREE_OPEN, OnUpdateOpen)
+QV_END_MESSAGE_MAP()
+
+CNavTreeCtrl::CNavTreeCtrl(QWidget* parent) : CTextStyleTreeCtrl(parent) {}
+
+CNavTreeCtrl::~CNavTreeCtrl()
+{
+    // The window goes: every item object first.
+    DeleteItemObjects(nullptr);
+    CTextStyleTreeCtrl::DeleteAllItems();
+}
+
+bool CNavTreeCtrl::Create(QWidget* parent, int id, uint32_t style)
+{
+    std::vector<QPixmap> images = SplitImageStrip(LoadBitmapResource(kIdbNavTreeImages));
+    if (images.empty())
+        return false;
+    setParent(parent);
+    SetDlgCtrlID(id);
+    setRootIsDecorated((style & (TVS_LINESATROOT | TVS_HASBUTTONS)) != 0);
+    setItemsExpandable(true);
+    if (style & TVS_INFOTIP)
+        setMouseTracking(true);
+    if (!CreateWnd())
+        return false;
+    SetImageList(std::move(images), TVSIL_STATE);
+    Subscribe(DrxEventType::kBundle, BundleEvent::kBundleOpened);
+    Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
+    if (style & WS_VISIBLE)
+        show();
+    return true;
+}
+
+void CNavTreeCtrl::Consume(CDrxEvent* event)
+{
+    if (!event || event->GetType() != DrxEventType::kBundle)
+        return;
+    if (event->GetCode() == BundleEvent::kBundleOpened)
+        OnBundleOpened();
+    else if (event->GetCode() == BundleEvent::kBundleClosing)
+        OnBundleClosing();
+}
+
+void CNavTreeCtrl::OnBundleOpened() {}
+void CNavTreeCtrl::OnBundleClosing() {}
+
+int32_t CNavTreeCtrl::GetDefaultContextMenuId()
+{
+    return -1;
+}
+
+NavTreeItems::CTreeItem* CNavTreeCtrl::GetItemObject(HTREEITEM item) const
+{
+    return reinterpret_cast<NavTreeItems::CTreeItem*>(GetItemData(item));
+}
+
+void CNavTreeCtrl::SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object)
+{
+    SetItemData(item, reinterpret_cast<uintptr_t>(object));
+}
+
+void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
+{
+    SelectItem(nullptr);
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
+        stack.push_back(child);
+    // Depth first, in order; the data is cleared so no stale pointer stays
+    // behind an entry that lives on.
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        HTREEITEM node = stack.back();
+        stack.pop_back();
+        NavTreeItems::CTreeItem* object = GetItemObject(node);
+        SetItemData(node, 0);
+        delete object;
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = GetChildItem(node); child; child = GetNextSiblingItem(child))
+            children.push_back(child);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+}
+
+bool CNavTreeCtrl::DeleteAllItems()
+{
+    DeleteItemObjects(nullptr);
+    return CTextStyleTreeCtrl::DeleteAllItems();
+}
+
+HTREEITEM CNavTreeCtrl::FindRootItem(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
+                                     const CContentId& id)
+{
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        NavTreeItems::CTreeItem* object = GetItemObject(root);
+        if (!object || !ofClass(*object))
+            continue;
+        const CContentId* itemId = object->GetContentId();
+        if (itemId && itemId->SameTreeItem(id))
+            return root;
+    }
+    return nullptr;
+}
+
+HTREEITEM CNavTreeCtrl::FindRootItemByText(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
+                                           const std::string& idText)
+{
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        NavTreeItems::CTreeItem* object = GetItemObject(root);
+        if (!object || !ofClass(*object))
+            continue;
+        const CContentId* itemId = object->GetContentId();
+        if (itemId && itemId->GetIdText() == idText)
+            return root;
+    }
+    return nullptr;
+}
+
+void CNavTreeCtrl::RefreshItems()
+{
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root))
+        if (NavTreeItems::CTreeItem* object = GetItemObject(root))
+            object->UpdateText();
+    SortChildren(nullptr, m_sortOrder, true);
+}
+
+void CNavTreeCtrl::SortChildren(HTREEITEM parent, const TreeSortOrder& order, bool force)
+{
+    if (order == m_sortOrder && !force)
+        return;
+    m_sortOrder = order;
+    if (order.nSortKey == 0)
+        return;
+    SortChildrenCB(parent, [this](uintptr_t a, uintptr_t b) {
+        return CompareForOrder(reinterpret_cast<NavTreeItems::CTreeItem*>(a),
+                               reinterpret_cast<NavTreeItems::CTreeItem*>(b), m_sortOrder);
+    });
+}
+
+// --- gestures ---------------------------------------------------------------
+
+bool CNavTreeCtrl::CanExpand(HTREEITEM item, bool expandedOnce)
+{
+    NavTreeItems::CTreeItem* object = GetItemObject(item);
+    if (!object)
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!expandedOnce)
+        if (HTREEITEM placeholder = GetChildItem(item))
+            DeleteItem(placeholder);
+    object->OnExpanding(expandedOnce);
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void CNavTreeCtrl::OnItemClicked(HTREEITEM item)
+{
+    QToolTip::hideText();
+    if (NavTreeItems::CTreeItem* object = GetItemObject(item))
+        object->OnClick();
+}
+
+void CNavTreeCtrl::OnSelectionChanged(HTREEITEM item)
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(item))
+        object->OnSelect();
+}
+
+void CNavTreeCtrl::OnItemActivated(HTREEITEM item, bool& handled)
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(item))
+        if (!object->OnDoubleClick())
+            handled = true;
+}
+
+void CNavTreeCtrl::OnItemContextMenu(HTREEITEM item, const QPoint& screenPoint)
+{
+    NavTreeItems::CTreeItem* object = GetItemObject(item);
+    ShowContextMenu(object ? object->GetContextMenuId() : -1, item, screenPoint);
+}
+
+void CNavTreeCtrl::OnBackgroundContextMenu(const QPoint& screenPoint)
+{
+    ShowContextMenu(GetDefaultContextMenuId(), nullptr, screenPoint);
+}
+
+void CNavTreeCtrl::ShowContextMenu(int32_t menuId, HTREEITEM item, const QPoint& screenPoint)
+{
+    if (menuId == -1) {
+        if (item)
+            SelectItem(item);
+        return;
+    }
+    PopupMenu(menuId, screenPoint);
+}
+
+QMenu* CNavTreeCtrl::PopupMenu(int32_t menuId, const QPoint& screenPoint)
+{
+    // The menu's commands route through the main frame, which offers them
+    // to the navigation pane and so to this tree while it has the focus.
+    return ShowPopupMenu(menuId, this, mapFromGlobal(screenPoint));
+}
+
+bool CNavTreeCtrl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        QToolTip::hideText();
+    return CTextStyleTreeCtrl::viewportEvent(event);
+}
+
+// --- commands ---------------------------------------------------------------
+
+bool CNavTreeCtrl::HasCommandFocus() const
+{
+    return hasFocus();
+}
+
+HTREEITEM CNavTreeCtrl::GetCommandTarget() const
+{
+    if (!HasCommandFocus())
+        return nullptr;
+    if (HTREEITEM drop = GetDropHilightItem())
+        return drop;
+    return GetSelectedItem();
+}
+
+bool CNavTreeCtrl::IsTreeCommand(int id)
+{
+    return id == ID_EDIT_CLEAR || id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_NAVTREE_PROPERTIES ||
+           id == ID_NAVTREE_OPEN;
+}
+
+bool CNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
+{
+    // Without the focus the tree's commands go on along the route, and
+    // their update handlers decide nothing here.
+    if (IsTreeCommand(id) && !HasCommandFocus())
+        return false;
+    return CTextStyleTreeCtrl::OnCmdMsg(id, ui);
+}
+
+bool CNavTreeCtrl::HasCommandHandler(int id) const
+{
+    if (IsTreeCommand(id) && !HasCommandFocus())
+        return false;
+    return CTextStyleTreeCtrl::HasCommandHandler(id);
+}
+
+void CNavTreeCtrl::OnEditClear()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        if (object->ConfirmDelete())
+            object->Delete(false);
+}
+
+void CNavTreeCtrl::OnUpdateEditClear(CCmdUI& ui)
+{
+    NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget());
+    ui.Enable(object && object->Delete(true));
+}
+
+void CNavTreeCtrl::OnEditCopy()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->CopyToClipboard(true, false);
+}
+
+void CNavTreeCtrl::OnUpdateEditCopy(CCmdUI& ui)
+{
+    NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget());
+    ui.Enable(object && object->CopyToClipboard(true, true));
+}
+
+void CNavTreeCtrl::OnEditCut()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->CopyToClipboard(false, false);
+}
+
+void CNavTreeCtrl::OnUpdateEditCut(CCmdUI& ui)
+{
+    NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget());
+    ui.Enable(object && object->CopyToClipboard(false, true));
+}
+
+void CNavTreeCtrl::OnProperties()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->ShowProperties(false);
+}
+
+void CNavTreeCtrl::OnUpdateProperties(CCmdUI& ui)
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->UpdateCommandUI(ui);
+}
+
+void CNavTreeCtrl::OnOpen()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->OnDoubleClick();
+}
+
+void CNavTreeCtrl::OnUpdateOpen(CCmdUI& ui)
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->UpdateCommandUI(ui);
+}

@@ -1,0 +1,173 @@
+// CNavTreeCtrl: the tree window of the navigation pane's panels. One item
+// object (NavTreeItems::CTreeItem) stands behind every entry that has item
+// data, and every gesture and menu command on an entry becomes a call of
+// that object's operations. Entries without item data are placeholders
+// (CTreeItem::SetHasChildren). The transcript and document trees derive
+// from it and add the handling of their content's events.
+//
+// Ownership: the tree owns the item objects: it deletes them when it
+// deletes all entries and when the window is destroyed; code that removes
+// one entry deletes the objects of that entry and of everything below it
+// (DeleteItemObjects, then DeleteItem).
+// Commands (delete, copy, cut, properties, open) reach the tree only while
+// it has the keyboard focus; they act on the drop target, else the
+// selected entry.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "shell/styledtree.h"
+#include "shell/treeitem.h"
+#include "util/eventbus.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ITreeItemEventHandling;
+class QMenu;
+
+// How a tree's children are sorted: key 0 unsorted, 1 by title, 2 by date.
+struct TreeSortOrder {
+    int32_t nSortKey = 1;
+    uint8_t bAscending = 1;
+    bool operator==(const TreeSortOrder& other) const
+    {
+        return nSortKey == other.nSortKey && (bAscending != 0) == (other.bAscending != 0);
+    }
+};
+
+// Image indices of the state image list (bitmap 8140) that the items use.
+namespace NavTreeImage {
+inline constexpr int kRedCross = 0;
+inline constexpr int kPage = 1;
+inline constexpr int kPageWithTag = 2;
+inline constexpr int kPageWithMagnifier = 3;
+inline constexpr int kFolder = 4;
+inline constexpr int kTag = 5;
+inline constexpr int kPerson = 6;
+inline constexpr int kGroup = 7;
+inline constexpr int kVideoCamera = 8;
+inline constexpr int kTextPage = 9;
+inline constexpr int kPageWithArrow = 10;
+inline constexpr int kSignatureCheck = 11;
+inline constexpr int kClapperboard = 12;
+inline constexpr int kCount = 13;
+}  // namespace NavTreeImage
+
+inline constexpr int kIdbNavTreeImages = 8140;
+
+// Commands of the tree's map.
+inline constexpr int ID_EDIT_CLEAR = 57632;
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_NAVTREE_PROPERTIES = 32845;
+inline constexpr int ID_NAVTREE_OPEN = 32912;
+
+class CNavTreeCtrl : public CTextStyleTreeCtrl, public CEventConsumer {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    explicit CNavTreeCtrl(QWidget* parent = nullptr);
+    ~CNavTreeCtrl() override;
+
+    // Makes the state image list from bitmap 8140, places the window in
+    // parent with the id and style, and subscribes to the bundle's opened
+    // (25000/21) and closing (25000/22) events. False when the image list
+    // or the window cannot be made.
+    virtual bool Create(QWidget* parent, int id, uint32_t style);
+    // Sorts parent's direct children (null: the root entries) by the
+    // order's key through the items' Compare; nothing when the order is the
+    // current one and force is false. Key 0 stores the order and sorts
+    // nothing.
+    virtual void SortChildren(HTREEITEM parent, const TreeSortOrder& order, bool force);
+    virtual void OnBundleOpened();
+    virtual void OnBundleClosing();
+    // UpdateText on every root item, then a forced sort of the root entries.
+    virtual void RefreshItems();
+    // The menu of a right click on empty space; -1 for none.
+    virtual int32_t GetDefaultContextMenuId();
+
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "CNavTreeCtrl"; }
+
+    // Deleting all entries deletes every item object first.
+    bool DeleteAllItems() override;
+
+    // The item object of an entry; null for a placeholder or no entry.
+    NavTreeItems::CTreeItem* GetItemObject(HTREEITEM item) const;
+    void SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object);
+
+    // The first root entry whose item is of the class (ofClass answers) and
+    // whose content id names the same item: numbers when the item's number
+    // is not -1, else the id texts. Null when none does.
+    HTREEITEM FindRootItem(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass, const CContentId& id);
+    HTREEITEM FindRootItemByText(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
+                                 const std::string& idText);
+    template <class T>
+    HTREEITEM FindRootItem(const CContentId& id)
+    {
+        return FindRootItem([](NavTreeItems::CTreeItem& item) { return dynamic_cast<T*>(&item) != nullptr; }, id);
+    }
+    template <class T>
+    HTREEITEM FindRootItemByText(const std::string& idText)
+    {
+        return FindRootItemByText([](NavTreeItems::CTreeItem& item) { return dynamic_cast<T*>(&item) != nullptr; },
+                                  idText);
+    }
+
+    // Clears the selection and deletes the item objects of every entry below
+    // item (null: the root), depth first; the entries stay until deleted.
+    void DeleteItemObjects(HTREEITEM item);
+
+    const TreeSortOrder& GetSortOrder() const { return m_sortOrder; }
+
+    // The item-event listeners (transcript items join on insertion and
+    // leave when deleted); the tree only keeps the list.
+    std::vector<ITreeItemEventHandling*>& GetListeners() { return m_listeners; }
+
+    // The entry a command acts on: the drop target, else the selected
+    // entry; null when the tree does not have the focus or nothing is
+    // selected.
+    HTREEITEM GetCommandTarget() const;
+
+protected:
+    bool CanExpand(HTREEITEM item, bool expandedOnce) override;
+    void OnItemClicked(HTREEITEM item) override;
+    void OnSelectionChanged(HTREEITEM item) override;
+    void OnItemActivated(HTREEITEM item, bool& handled) override;
+    void OnItemContextMenu(HTREEITEM item, const QPoint& screenPoint) override;
+    void OnBackgroundContextMenu(const QPoint& screenPoint) override;
+
+    // Shows the menu (-1: none; the right-clicked entry is selected instead).
+    // The program's popup is the chrome's ShowPopupMenu; tests replace it.
+    virtual void ShowContextMenu(int32_t menuId, HTREEITEM item, const QPoint& screenPoint);
+    virtual QMenu* PopupMenu(int32_t menuId, const QPoint& screenPoint);
+
+    // Whether the tree has the keyboard focus for its commands.
+    virtual bool HasCommandFocus() const;
+
+    void OnEditClear();
+    void OnUpdateEditClear(CCmdUI& ui);
+    void OnEditCopy();
+    void OnUpdateEditCopy(CCmdUI& ui);
+    void OnEditCut();
+    void OnUpdateEditCut(CCmdUI& ui);
+    void OnProperties();
+    void OnUpdateProperties(CCmdUI& ui);
+    void OnOpen();
+    void OnUpdateOpen(CCmdUI& ui);
+
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    bool HasCommandHandler(int id) const override;
+
+    // Leaving the window hides the tooltip at once.
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    // The tree's own command ids.
+    static bool IsTreeCommand(int id);
+
+    std::vector<ITreeItemEventHandling*> m_listeners;
+    TreeSortOrder m_sortOrder;
+};

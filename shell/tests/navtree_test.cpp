@@ -1,0 +1,375 @@
+#include "shell/navtree.h"
+
+#include "platform/ui/modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>* g_log = nullptr;
+void Log(const std::string& line)
+{
+    if (g_log)
+        g_log->push_back(line);
+}
+
+// An item whose answers the test sets and whose calls it records.
+class CScriptItem : public NavTreeItems::CTreeItem {
+public:
+    CScriptItem(CNavTreeCtrl* tree, std::string name, int sortValue = 0)
+        : CTreeItem(tree), m_name(std::move(name)), m_nSort(sortValue)
+    {
+    }
+    ~CScriptItem() override { Log("~" + m_name); }
+
+    // Inserts itself the way the item classes do.
+    HTREEITEM Insert(HTREEITEM parent = TVI_ROOT)
+    {
+        m_hItem = m_pTree->InsertItem(m_name, parent);
+        m_pTree->SetItemObject(m_hItem, this);
+        return m_hItem;
+    }
+
+    bool OnClick() override { return Log("click " + m_name), true; }
+    bool OnSelect() override { return Log("select " + m_name), true; }
+    bool OnDoubleClick() override { return Log("open " + m_name), doubleClickAnswer; }
+    void OnExpanding(bool before) override
+    {
+        Log("expanding " + m_name + (before ? " again" : "") + " children " +
+            std::to_string(m_pTree->GetChildItem(m_hItem) ? 1 : 0));
+        if (!before)
+            (new CScriptItem(m_pTree, m_name + ".child"))->Insert(m_hItem);
+    }
+    int32_t GetContextMenuId() override { return menuId; }
+    int Compare(const CTreeItem& other, int32_t key, bool& absolute) override
+    {
+        absolute = keepSign;
+        const auto& o = static_cast<const CScriptItem&>(other);
+        return key == 1 ? m_name.compare(o.m_name) : m_nSort - o.m_nSort;
+    }
+    bool Delete(bool onlyAsk) override { return onlyAsk ? deletable : (Log("delete " + m_name), true); }
+    bool CopyToClipboard(bool copy, bool onlyAsk) override
+    {
+        if (!onlyAsk)
+            Log(std::string(copy ? "copy " : "cut ") + m_name);
+        return copy;
+    }
+    void UpdateCommandUI(CCmdUI& ui) override { ui.Enable(true); }
+    std::string GetKindName() override { return ""; }
+    const CContentId* GetContentId() override { return &id; }
+    void UpdateText() override { Log("text " + m_name); }
+
+    bool doubleClickAnswer = true;
+    bool deletable = true;
+    bool keepSign = false;
+    int32_t menuId = -1;
+    CContentId id;
+    std::string m_name;
+    int m_nSort;
+};
+
+class COtherItem : public CScriptItem {
+public:
+    using CScriptItem::CScriptItem;
+};
+
+class CTestNavTree : public CNavTreeCtrl {
+public:
+    std::vector<int32_t> menus;
+    int opened = 0;
+    int closing = 0;
+    int32_t defaultMenu = -1;
+    using CNavTreeCtrl::OnCmdMsg;
+
+protected:
+    QMenu* PopupMenu(int32_t menuId, const QPoint&) override
+    {
+        menus.push_back(menuId);
+        return nullptr;
+    }
+    int32_t GetDefaultContextMenuId() override { return defaultMenu; }
+    void OnBundleOpened() override { ++opened; }
+    void OnBundleClosing() override { ++closing; }
+};
+
+struct NavFixture {
+    std::vector<std::string> log;
+    QWidget window;
+    CTestNavTree* tree = new CTestNavTree;
+    CScriptItem* alpha;
+    CScriptItem* beta;
+    CScriptItem* gamma;
+
+    NavFixture()
+    {
+        g_log = &log;
+        window.resize(300, 240);
+        EXPECT_TRUE(tree->Create(&window, 1001, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT));
+        tree->setGeometry(0, 0, 300, 240);
+        gamma = new CScriptItem(tree, "gamma", 1);
+        alpha = new CScriptItem(tree, "alpha", 3);
+        beta = new CScriptItem(tree, "beta", 2);
+        gamma->Insert();
+        alpha->Insert();
+        beta->Insert();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        tree->setFocus();
+        QApplication::processEvents();
+    }
+    ~NavFixture() { g_log = nullptr; }
+    QPoint Centre(CScriptItem* item) const
+    {
+        QRect rect;
+        EXPECT_TRUE(tree->GetItemRect(item->GetTreeItem(), &rect, true));
+        return rect.center();
+    }
+    std::vector<std::string> RootNames() const
+    {
+        std::vector<std::string> names;
+        for (HTREEITEM h = tree->GetRootItem(); h; h = tree->GetNextSiblingItem(h))
+            names.push_back(tree->GetItemText(h));
+        return names;
+    }
+};
+
+TEST(NavTree, CreateCutsTheStateImagesAndTakesGreenAsTransparent)
+{
+    NavFixture f;
+    const std::vector<QPixmap>* images = f.tree->GetImageList(TVSIL_STATE);
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(images->size(), static_cast<size_t>(NavTreeImage::kCount));
+    EXPECT_EQ((*images)[0].size(), QSize(16, 16));
+    EXPECT_EQ(f.tree->GetImageList(TVSIL_NORMAL), nullptr);
+    // The folder's corner is background: transparent, not green.
+    EXPECT_EQ(qAlpha((*images)[NavTreeImage::kFolder].toImage().pixel(0, 15)), 0);
+    EXPECT_EQ(f.tree->GetSortOrder(), (TreeSortOrder{1, 1}));
+}
+
+// The first expansion removes the placeholder before the item fills its
+// children; later ones leave the children alone.
+TEST(NavTree, FirstExpansionRemovesThePlaceholderOnce)
+{
+    NavFixture f;
+    f.alpha->SetHasChildren(true);
+    HTREEITEM entry = f.alpha->GetTreeItem();
+    f.log.clear();
+    entry->setExpanded(true);
+    EXPECT_EQ(f.log, std::vector<std::string>{"expanding alpha children 0"});
+    ASSERT_NE(f.tree->GetChildItem(entry), nullptr);
+    EXPECT_EQ(f.tree->GetItemText(f.tree->GetChildItem(entry)), "alpha.child");
+
+    entry->setExpanded(false);
+    f.log.clear();
+    entry->setExpanded(true);
+    EXPECT_EQ(f.log, std::vector<std::string>{"expanding alpha again children 1"});
+    EXPECT_EQ(f.tree->GetItemText(f.tree->GetChildItem(entry)), "alpha.child");
+}
+
+TEST(NavTree, DoubleClickOpensAndExpandsUnlessTheItemHandledIt)
+{
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        NavFixture f;
+        f.alpha->SetHasChildren(true);
+        f.alpha->doubleClickAnswer = answer;
+        f.log.clear();
+        QTest::mouseDClick(f.tree->viewport(), Qt::LeftButton, {}, f.Centre(f.alpha));
+        EXPECT_NE(std::find(f.log.begin(), f.log.end(), "open alpha"), f.log.end());
+        EXPECT_EQ(f.alpha->GetTreeItem()->isExpanded(), answer);
+    }
+}
+
+TEST(NavTree, ClickAndKeyboardSelectionReachTheItem)
+{
+    NavFixture f;
+    f.log.clear();
+    QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.Centre(f.alpha));
+    EXPECT_EQ(f.log, std::vector<std::string>{"click alpha"});
+    f.log.clear();
+    QTest::keyClick(f.tree, Qt::Key_Down);
+    EXPECT_EQ(f.log, std::vector<std::string>{"select beta"});
+    f.log.clear();
+    QTest::keyClick(f.tree, Qt::Key_Return);
+    EXPECT_EQ(f.log, std::vector<std::string>{"open beta"});
+}
+
+TEST(NavTree, RightClickShowsTheItemsMenuOrOnlySelects)
+{
+    NavFixture f;
+    f.tree->SelectItem(f.gamma->GetTreeItem());
+    // Empty space without a default menu: nothing, the selection stays.
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, QPoint(150, 230));
+    EXPECT_TRUE(f.tree->menus.empty());
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.gamma->GetTreeItem());
+    // An item without a menu is only selected.
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, f.Centre(f.beta));
+    EXPECT_TRUE(f.tree->menus.empty());
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    // An item with a menu shows it and leaves the selection.
+    f.alpha->menuId = 8200;
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, f.Centre(f.alpha));
+    EXPECT_EQ(f.tree->menus, std::vector<int32_t>{8200});
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    f.tree->defaultMenu = 8300;
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, QPoint(150, 230));
+    EXPECT_EQ(f.tree->menus.back(), 8300);
+}
+
+// The tree's commands act on its target only while it has the focus;
+// without it they pass on along the route, undecided.
+TEST(NavTree, CommandsNeedTheFocusAndATarget)
+{
+    NavFixture f;
+    f.tree->SelectItem(f.alpha->GetTreeItem());
+    f.log.clear();
+
+    struct Row {
+        int id;
+        const char* logged;
+    } rows[] = {{ID_EDIT_CLEAR, "delete alpha"}, {ID_EDIT_COPY, "copy alpha"}, {ID_EDIT_CUT, "cut alpha"},
+                {ID_NAVTREE_OPEN, "open alpha"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        f.log.clear();
+        EXPECT_TRUE(f.tree->OnCmdMsg(row.id, nullptr));
+        EXPECT_EQ(f.log, std::vector<std::string>{row.logged});
+    }
+    CCmdUI cut(ID_EDIT_CUT);
+    EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CUT, &cut));
+    EXPECT_EQ(cut.Enabled(), std::optional<bool>(false));  // the item cannot cut
+    CCmdUI clear(ID_EDIT_CLEAR);
+    f.tree->OnCmdMsg(ID_EDIT_CLEAR, &clear);
+    EXPECT_EQ(clear.Enabled(), std::optional<bool>(true));
+
+    // No target: delete disabled, properties left as it was.
+    f.tree->SelectItem(nullptr);
+    CCmdUI none(ID_EDIT_CLEAR);
+    EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, &none));
+    EXPECT_EQ(none.Enabled(), std::optional<bool>(false));
+    CCmdUI props(ID_NAVTREE_PROPERTIES);
+    EXPECT_TRUE(f.tree->OnCmdMsg(ID_NAVTREE_PROPERTIES, &props));
+    EXPECT_FALSE(props.Enabled().has_value());
+
+    // Another window has the focus: nothing handled, nothing decided.
+    f.tree->SelectItem(f.alpha->GetTreeItem());
+    auto* other = new QWidget(&f.window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.tree->hasFocus());
+    f.log.clear();
+    EXPECT_FALSE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, nullptr));
+    CCmdUI away(ID_EDIT_CLEAR);
+    EXPECT_FALSE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, &away));
+    EXPECT_FALSE(away.Enabled().has_value());
+    EXPECT_FALSE(f.tree->HasCommandHandler(ID_EDIT_COPY));
+    EXPECT_TRUE(f.log.empty());
+}
+
+TEST(NavTree, SortingFollowsTheOrderAndForce)
+{
+    NavFixture f;
+    f.tree->SortChildren(nullptr, {1, 1}, true);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+
+    // Same order without force: a disturbed tree stays as it is.
+    HTREEITEM moved = f.tree->InsertItem("zeta", nullptr, TVI_FIRST);
+    f.tree->SortChildren(nullptr, {1, 1}, false);
+    EXPECT_EQ(f.RootNames().front(), "zeta");
+    f.tree->DeleteItem(moved);
+    // Reverse first, then force: re-sorted.
+    f.tree->SortChildren(nullptr, {1, 0}, false);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+    // An item that keeps its sign is not reversed.
+    for (CScriptItem* item : {f.alpha, f.beta, f.gamma})
+        item->keepSign = true;
+    f.tree->SortChildren(nullptr, {1, 0}, true);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    // Key 0: stored, nothing sorted.
+    f.tree->SortChildren(nullptr, {0, 1}, false);
+    EXPECT_EQ(f.tree->GetSortOrder().nSortKey, 0);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    // By date (the second key).
+    for (CScriptItem* item : {f.alpha, f.beta, f.gamma})
+        item->keepSign = false;
+    f.tree->SortChildren(nullptr, {2, 1}, false);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+
+    f.log.clear();
+    f.tree->SortChildren(nullptr, {1, 1}, false);
+    f.tree->InsertItem("aaa", nullptr, TVI_LAST);
+    f.tree->RefreshItems();
+    EXPECT_EQ(f.log, (std::vector<std::string>{"text alpha", "text beta", "text gamma"}));
+    EXPECT_EQ(f.RootNames().back(), "gamma") << "entries without items sort as equal";
+}
+
+TEST(NavTree, FindRootItemMatchesClassAndId)
+{
+    NavFixture f;
+    f.alpha->id = CContentId(7, "guid-a");
+    f.beta->id = CContentId(-1, "guid-b");
+    auto* other = new COtherItem(f.tree, "other");
+    other->id = CContentId(-1, "guid-b");
+    other->Insert();
+
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(7, "anything")), f.alpha->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(8, "guid-a")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(-1, "guid-b")), f.beta->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItem<COtherItem>(CContentId(-1, "guid-b")), other->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(-1, "GUID-B")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-b"), other->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-a"), nullptr);
+}
+
+class CBundleNews : public CEventProducer {
+public:
+    std::string ProducerName() const override { return "test"; }
+};
+
+TEST(NavTree, BundleEventsReachTheTree)
+{
+    NavFixture f;
+    CBundleNews news;
+    news.FireSimple(DrxEventType::kBundle, BundleEvent::kBundleOpened);
+    news.FireSimple(DrxEventType::kBundle, BundleEvent::kBundleClosing);
+    news.FireSimple(DrxEventType::kBundle, BundleEvent::kBundleSaved);
+    EXPECT_EQ(f.tree->opened, 1);
+    EXPECT_EQ(f.tree->closing, 1);
+}
+
+// The tree owns its items: deleting all entries and destroying the window
+// delete every item object, children included.
+TEST(NavTree, ItemObjectsGoWithTheEntries)
+{
+    {
+        NavFixture f;
+        f.alpha->SetHasChildren(true);
+        f.alpha->GetTreeItem()->setExpanded(true);
+        f.log.clear();
+        EXPECT_TRUE(f.tree->DeleteAllItems());
+        std::sort(f.log.begin(), f.log.end());
+        EXPECT_EQ(f.log, (std::vector<std::string>{"~alpha", "~alpha.child", "~beta", "~gamma"}));
+        EXPECT_EQ(f.tree->GetCount(), 0u);
+    }
+    std::vector<std::string> log;
+    {
+        NavFixture f;
+        f.log.clear();
+        delete f.tree;
+        log = f.log;
+    }
+    EXPECT_EQ(log.size(), 3u);
+}
+
+}  // namespace
