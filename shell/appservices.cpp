@@ -1,7 +1,7 @@
 // Start-up's links to the other parts of the program: the application
 // manager and the options controller are the shell's own, the document
-// controllers bundle building's; the transcript operations controller has
-// nothing to end yet, and the frame is a plain frame that opens a bundle
+// controllers bundle building's, the transcript operations controller the
+// views'; the frame is a plain frame that opens a bundle
 // package into a list of its transcripts until the viewer's main frame
 // comes.
 #include "shell/appservices.h"
@@ -17,6 +17,7 @@
 #include "transcript/shellservices.h"
 #include "util/settings.h"
 #include "util/ui/qttext.h"
+#include "views/txops.h"
 
 #include <QListWidget>
 #include <QMenuBar>
@@ -62,8 +63,10 @@ void StopOptionsController()
 {
     COptionsController::DestroyInstance();
 }
-// The transcript operations controller comes with the transcript windows.
-void StopTxOpsController() {}
+void StopTxOpsController()
+{
+    cui::CTxOpsUI::DestroyInstance();
+}
 
 void StopDocUIController()
 {

@@ -7,7 +7,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QToolTip>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 #include <algorithm>
 
@@ -99,6 +105,15 @@ void CNavTreeCtrl::Consume(CDrxEvent* event)
         OnBundleOpened();
     else if (event->GetCode() == BundleEvent::kBundleClosing)
         OnBundleClosing();
+}
+
+std::string CNavTreeCtrl::ConsumerName() const
+{
+    // The class name of the window object, a subclass's own.
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 void CNavTreeCtrl::OnBundleOpened() {}
@@ -250,7 +265,22 @@ void CNavTreeCtrl::ShowContextMenu(int32_t menuId, HTREEITEM item, const QPoint&
             SelectItem(item);
         return;
     }
-    PopupMenu(menuId, screenPoint);
+    // The menu stays open after the click is over, so its commands would
+    // find only the selection: the clicked entry is the drop target (drawn
+    // as selected, and the commands' target) until the menu has closed and
+    // its command has run.
+    SelectDropTarget(item);
+    QMenu* menu = PopupMenu(menuId, screenPoint);
+    if (!menu) {
+        SelectDropTarget(nullptr);
+        return;
+    }
+    connect(menu, &QMenu::aboutToHide, this, [this, item] {
+        QTimer::singleShot(0, this, [this, item] {
+            if (GetDropHilightItem() == item)
+                SelectDropTarget(nullptr);
+        });
+    });
 }
 
 QMenu* CNavTreeCtrl::PopupMenu(int32_t menuId, const QPoint& screenPoint)

@@ -89,7 +89,8 @@ public:
     virtual int32_t GetDefaultContextMenuId();
 
     void Consume(CDrxEvent* event) override;
-    std::string ConsumerName() const override { return "CNavTreeCtrl"; }
+    // The class name of the window object.
+    std::string ConsumerName() const override;
 
     // Deleting all entries deletes every item object first.
     bool DeleteAllItems() override;
@@ -131,6 +132,10 @@ public:
     // selected.
     HTREEITEM GetCommandTarget() const;
 
+    // The tree's commands are its own only while it has the focus.
+    bool OnCmdMsg(int id, CCmdUI* ui) override;
+    bool HasCommandHandler(int id) const override;
+
 protected:
     bool CanExpand(HTREEITEM item, bool expandedOnce) override;
     void OnItemClicked(HTREEITEM item) override;
@@ -139,7 +144,9 @@ protected:
     void OnItemContextMenu(HTREEITEM item, const QPoint& screenPoint) override;
     void OnBackgroundContextMenu(const QPoint& screenPoint) override;
 
-    // Shows the menu (-1: none; the right-clicked entry is selected instead).
+    // Shows the menu (-1: none; the right-clicked entry is selected
+    // instead). While the menu is open and until its command has run, the
+    // right-clicked entry is the drop target, so the command acts on it.
     // The program's popup is the chrome's ShowPopupMenu; tests replace it.
     virtual void ShowContextMenu(int32_t menuId, HTREEITEM item, const QPoint& screenPoint);
     virtual QMenu* PopupMenu(int32_t menuId, const QPoint& screenPoint);
@@ -157,9 +164,6 @@ protected:
     void OnUpdateProperties(CCmdUI& ui);
     void OnOpen();
     void OnUpdateOpen(CCmdUI& ui);
-
-    bool OnCmdMsg(int id, CCmdUI* ui) override;
-    bool HasCommandHandler(int id) const override;
 
     // Leaving the window hides the tooltip at once.
     bool viewportEvent(QEvent* event) override;

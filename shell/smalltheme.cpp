@@ -39,7 +39,10 @@ QvXTPCustomTheme_NG::QvXTPCustomTheme_NG(uint32_t barFillColor, uint32_t barBord
 
 void QvXTPCustomTheme_NG::ApplyTo(QToolBar* toolbar)
 {
-    setParent(toolbar);
+    // Owned by the toolbar, but deleted only once the toolbar and every
+    // button that took the style from it are gone: as a child object it
+    // would go before buttons added later, which still point to it.
+    connect(toolbar, &QObject::destroyed, this, &QObject::deleteLater);
     toolbar->setStyle(this);
     for (QToolButton* button : toolbar->findChildren<QToolButton*>())
         button->setStyle(this);
@@ -221,17 +224,20 @@ QSize QvXTPCustomTheme_NG::sizeFromContents(ContentsType type, const QStyleOptio
     if (type == CT_ToolButton) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
             // An empty caption is measured as one space, so the button keeps
-            // a caption's height.
-            if (button->text.isEmpty() && button->toolButtonStyle != Qt::ToolButtonIconOnly) {
+            // a caption's size (the button itself would measure its icon
+            // alone, or the bar's icon size when it has none).
+            const auto* tool = qobject_cast<const QToolButton*>(widget);
+            if (button->text.isEmpty() && tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly) {
                 const QFontMetrics& metrics = button->fontMetrics;
-                const int space = metrics.horizontalAdvance(QLatin1Char(' '));
-                if (button->toolButtonStyle == Qt::ToolButtonTextUnderIcon) {
-                    contents.setHeight(contents.height() + metrics.height());
-                    contents.setWidth(std::max(contents.width(), space));
-                } else {
-                    contents.setWidth(contents.width() + space);
-                    contents.setHeight(std::max(contents.height(), metrics.height()));
-                }
+                QSize text = metrics.size(Qt::TextShowMnemonic, QStringLiteral(" "));
+                text.setWidth(text.width() + metrics.horizontalAdvance(QLatin1Char(' ')) * 2);
+                const QSize icon = button->icon.isNull() ? QSize() : button->iconSize;
+                if (icon.isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonTextOnly)
+                    contents = text;
+                else if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                    contents = QSize(std::max(icon.width(), text.width()), icon.height() + 4 + text.height());
+                else
+                    contents = QSize(icon.width() + 4 + text.width(), std::max(icon.height(), text.height()));
             }
             if ((button->features & QStyleOptionToolButton::HasMenu) &&
                 !(button->features & QStyleOptionToolButton::MenuButtonPopup))

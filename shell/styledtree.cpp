@@ -327,9 +327,27 @@ bool CTreeCtrlFacade::SortChildrenCB(HTREEITEM parent, const std::function<int(u
     // Moving entries is no user's selection change and no expansion.
     QSignalBlocker block(this);
     QList<QTreeWidgetItem*> children = holder->takeChildren();
-    std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return compare(GetItemData(a), GetItemData(b)) < 0;
-    });
+    // The items' answers need not make a consistent order (an entry
+    // without an item equals every other); the merge below stays in bounds
+    // and stable whatever they answer, which std::stable_sort does not
+    // promise.
+    std::vector<QTreeWidgetItem*> order(children.begin(), children.end());
+    std::vector<QTreeWidgetItem*> scratch(order.size());
+    for (size_t width = 1; width < order.size(); width *= 2) {
+        for (size_t left = 0; left < order.size(); left += 2 * width) {
+            const size_t mid = std::min(left + width, order.size());
+            const size_t right = std::min(left + 2 * width, order.size());
+            size_t i = left, j = mid, k = left;
+            while (i < mid && j < right)
+                scratch[k++] = compare(GetItemData(order[j]), GetItemData(order[i])) < 0 ? order[j++] : order[i++];
+            while (i < mid)
+                scratch[k++] = order[i++];
+            while (j < right)
+                scratch[k++] = order[j++];
+        }
+        order.swap(scratch);
+    }
+    children = QList<QTreeWidgetItem*>(order.begin(), order.end());
     holder->addChildren(children);
     // Taking entries out forgets their expansion: put it back.
     std::vector<QTreeWidgetItem*> stack(children.begin(), children.end());
@@ -363,8 +381,7 @@ bool CTreeCtrlFacade::DeleteTreeItem(HTREEITEM item)
 {
     if (!item || item->treeWidget() != this)
         return false;
-    if (m_dropHilite && (m_dropHilite == item || item->indexOfChild(m_dropHilite) >= 0))
-        m_dropHilite = nullptr;
+    // The drop target goes when it is the entry or below it.
     for (HTREEITEM p = m_dropHilite; p; p = p->parent())
         if (p == item)
             m_dropHilite = nullptr;

@@ -22,7 +22,6 @@
 #include "shell/resfile.h"
 #include "shell/tabwnd.h"
 #include "shell/viewerpages.h"
-#include "shell/viewertxops.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
@@ -30,6 +29,7 @@
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
+#include "views/txops.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -426,7 +426,9 @@ void CViewerMenuBar::OnBundleSave(int id)
     default:
         break;
     }
-    cui::CTxOpsUI::GetInstance()->SaveBundleAs(format, CContentId(), 0, 1);
+    CContentId none;
+    if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
+        ops->SaveBundleAs(format, none, nullptr, true);
 }
 
 void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
@@ -434,8 +436,7 @@ void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
     CBundleManager* manager = CBundleManager::ExistingInstance();
     const bool fromPackage = manager != nullptr && manager->FindCurrentBundle() != nullptr &&
                              !manager->FindCurrentBundle()->GetPTZFileName().empty();
-    // Disabled while the controller cannot save, so no button does nothing.
-    ui.Enable(fromPackage && cui::CTxOpsUI::GetInstance()->CanSaveBundleAs());
+    ui.Enable(fromPackage && cui::CTxOpsUI::GetInstance() != nullptr);
 }
 
 void CViewerMenuBar::OnScheduleReporter()
@@ -913,13 +914,14 @@ void CViewerMainFrame::OnScheduleReporter()
 void CViewerMainFrame::OnUpdateSaveQef(CCmdUI& ui)
 {
     CPubBundle* bundle = OpenBundle();
-    ui.Enable(bundle != nullptr && bundle->GetTranscripts().size() == 1 &&
-              cui::CTxOpsUI::GetInstance()->CanSaveBundleAs());
+    ui.Enable(bundle != nullptr && bundle->GetTranscripts().size() == 1 && cui::CTxOpsUI::GetInstance() != nullptr);
 }
 
 void CViewerMainFrame::OnSaveQef()
 {
-    cui::CTxOpsUI::GetInstance()->SaveBundleAs(4, CContentId(), 0, 0);
+    CContentId none;
+    if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
+        ops->SaveBundleAs(4, none, nullptr, false);
 }
 
 void CViewerMainFrame::OnHelpAbout()

@@ -247,6 +247,22 @@ Style BaseStyle(const QFont& painterFont, const XHTMLDRAWSTRUCT& settings)
 
 }  // namespace
 
+std::string EscapeMarkupText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 int CXHtmlDraw::Measure(const std::string& markup, const XHTMLDRAWSTRUCT& settings) const
 {
     const Style base = BaseStyle(settings.lf, settings);

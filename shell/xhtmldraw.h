@@ -43,6 +43,10 @@ struct XHTMLDRAWSTRUCT {
     QRect rect;
 };
 
+// Text for a caption as it stands: '&', '<', '>' and '"' become entities, so
+// a title or name from a bundle cannot add mark-up (a link, a picture).
+std::string EscapeMarkupText(const std::string& text);
+
 class CXHtmlDraw {
 public:
     // maxText is kept for the callers' form; texts of any length are drawn.

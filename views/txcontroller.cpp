@@ -4,6 +4,7 @@
 #include "bundlebuild/buildservices.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/messagemap.h"
+#include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
@@ -13,6 +14,8 @@
 #include "util/xfilename.h"
 #include "views/txlinkpainter.h"
 #include "views/txlinks.h"
+#include "views/txops.h"
+#include "views/txprops.h"
 #include "views/txwnd.h"
 
 #include <QApplication>
@@ -521,9 +524,18 @@ int CBaseTxUI::TrackContextMenu(int menuResource, const QPoint& screen)
 
 void CBaseTxUI::ShowTranscriptProperties()
 {
-    // The transcript operations' properties dialog is not part of this
-    // build; the window's update pass keeps its commands disabled.
-    SDLogPPDebugF("CBaseTxUI::ShowTranscriptProperties() - no transcript operations in this build");
+    SDLogPPDebugF("CBaseTxUI::ShowTranscriptProperties()");
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (ops == nullptr)
+        return;
+    // The program installs the dialogs at start; a controller made without
+    // them (a window on its own) gets them here.
+    if (!ops->CanShowCoverPages())
+        InstallTranscriptDialogs(*ops);
+    // Shown read-only in the viewer edition, editable in the publisher's.
+    const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+    const bool readOnly = manager == nullptr || manager->IsViewerEdition();
+    ops->TranscriptProperties(m_contentId, GetParentWidget(), readOnly);
 }
 
 void CBaseTxUI::CopySelectionCommand()

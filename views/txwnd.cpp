@@ -9,6 +9,8 @@
 #include "util/xtemp.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"
+#include "views/txops.h"
+#include "shell/appmanager.h"
 
 #include <QResizeEvent>
 
@@ -66,11 +68,11 @@ QV_BEGIN_MESSAGE_MAP(CBaseTranscriptUIWnd, CWnd)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdPreviewCondensed, kCmdPreviewWordIndex, OnUpdateFrontEnd)
     QV_ON_UPDATE_COMMAND(kCmdPrintFull, OnUpdateFrontEnd)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdPrintCondensed, kCmdPrintWordIndex, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND(kCmdSaveAs, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND_RANGE(kCmdSaveAsParvex, kCmdSaveAsXml, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND(kCmdSaveAsPtf, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND_RANGE(kCmdSaveAsSbf, kCmdSaveAsMdb, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND(kCmdSaveBundleAs, OnUpdateFrontEnd)
+    QV_ON_UPDATE_COMMAND(kCmdSaveAs, OnUpdateSaveAs)
+    QV_ON_UPDATE_COMMAND_RANGE(kCmdSaveAsParvex, kCmdSaveAsXml, OnUpdateSaveAs)
+    QV_ON_UPDATE_COMMAND(kCmdSaveAsPtf, OnUpdateSaveAs)
+    QV_ON_UPDATE_COMMAND_RANGE(kCmdSaveAsSbf, kCmdSaveAsMdb, OnUpdateSaveAs)
+    QV_ON_UPDATE_COMMAND(kCmdSaveBundleAs, OnUpdateSaveAs)
 QV_END_MESSAGE_MAP()
 
 CBaseTranscriptUIWnd::CBaseTranscriptUIWnd(QWidget* parent) : CWnd(parent) {}
@@ -293,7 +295,7 @@ void CBaseTranscriptUIWnd::OnProperties()
 void CBaseTranscriptUIWnd::OnPageSetup(int id)
 {
     if (id == kCmdPageSetupWordIndex) {
-        SDLogPPInfo("The word index's page setup is not part of this build.");
+        cui::CPrintUI::GetInstance()->PageSetupWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
     cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), 0, id == kCmdPageSetupFull ? 0 : 1, this);
@@ -302,7 +304,7 @@ void CBaseTranscriptUIWnd::OnPageSetup(int id)
 void CBaseTranscriptUIWnd::OnPreview(int id)
 {
     if (id == kCmdPreviewWordIndex) {
-        SDLogPPInfo("The word index's print preview is not part of this build.");
+        cui::CPrintUI::GetInstance()->PreviewWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
     cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, id == kCmdPreviewFull ? 0 : 1, false,
@@ -312,7 +314,7 @@ void CBaseTranscriptUIWnd::OnPreview(int id)
 void CBaseTranscriptUIWnd::OnPrint(int id)
 {
     if (id == kCmdPrintWordIndex) {
-        SDLogPPInfo("The word index's printing is not part of this build.");
+        cui::CPrintUI::GetInstance()->PrintWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
     cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, id == kCmdPrintFull ? 0 : 1, false, this);
@@ -320,22 +322,73 @@ void CBaseTranscriptUIWnd::OnPrint(int id)
 
 void CBaseTranscriptUIWnd::OnCoverPage(int id)
 {
-    SDLogPPInfoF("The cover page's print front end (%d) is not part of this build.", id);
+    CTXAuxData* aux = AuxData();
+    if (aux == nullptr)
+        return;
+    cui::CPrintUI* print = cui::CPrintUI::GetInstance();
+    const std::string idText = m_contentId.GetIdText();
+    if (id == kCmdPageSetupCoverPage)
+        print->PageSetupCoverPage(*aux, idText);
+    else if (id == kCmdPreviewCoverPage)
+        print->PreviewCoverPage(*aux, idText);
+    else
+        print->PrintCoverPage(*aux, idText);
 }
 
 void CBaseTranscriptUIWnd::OnErrata(int id)
 {
-    SDLogPPInfoF("The errata sheet's print front end (%d) is not part of this build.", id);
+    CTXAuxData* aux = AuxData();
+    if (aux == nullptr)
+        return;
+    cui::CPrintUI* print = cui::CPrintUI::GetInstance();
+    const std::string idText = m_contentId.GetIdText();
+    if (id == kCmdPageSetupErrata)
+        print->PageSetupErrataSheet(*aux, idText);
+    else if (id == kCmdPreviewErrata)
+        print->PreviewErrataSheet(*aux, idText);
+    else
+        print->PrintErrataSheet(*aux, idText);
+}
+
+int32_t CBaseTranscriptUIWnd::SaveFormatOfCommand(int id)
+{
+    switch (id) {
+    case kCmdSaveAsAscii:
+        return 2;
+    case kCmdSaveAsRtf:
+        return 4;
+    case kCmdSaveAsXml:
+        return 5;
+    case kCmdSaveAsPtf:
+        return 6;
+    case kCmdSaveAsSbf:
+        return 7;
+    case kCmdSaveAsMdb:
+        return 8;
+    default:
+        return 1;  // "Save As" and "Parvex..."
+    }
 }
 
 void CBaseTranscriptUIWnd::OnSaveAs(int id)
 {
-    SDLogPPInfoF("Saving the transcript (%d) is not part of this build.", id);
+    if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
+        ops->SaveTranscriptAs(SaveFormatOfCommand(id), m_contentId, this);
 }
 
 void CBaseTranscriptUIWnd::OnSaveBundleAs()
 {
-    SDLogPPInfo("Saving the bundle is not part of this build.");
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (ops == nullptr)
+        return;
+    CContentId id = m_control ? m_control->GetContentId() : m_contentId;
+    CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
+    ops->SaveBundleAs(4, id, nullptr, app != nullptr && app->IsViewerEdition());
+}
+
+void CBaseTranscriptUIWnd::OnUpdateSaveAs(CCmdUI& ui)
+{
+    ui.Enable(m_control != nullptr && cui::CTxOpsUI::GetInstance() != nullptr);
 }
 
 void CBaseTranscriptUIWnd::OnUpdateCoverPage(CCmdUI& ui)

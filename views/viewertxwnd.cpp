@@ -1,5 +1,7 @@
 #include "views/viewertxwnd.h"
 
+#include "views/txops.h"
+
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "bundle/bundlemanager.h"
@@ -291,12 +293,16 @@ void CViewerTranscriptUIWnd::OnGoTo()
 
 void CViewerTranscriptUIWnd::OnCoverPageView()
 {
-    SDLogPPInfo("The cover page's viewer is not part of this build.");
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (CTXAuxData* aux = AuxData(); aux != nullptr && ops != nullptr)
+        ops->ShowCoverPage(*aux);
 }
 
 void CViewerTranscriptUIWnd::OnErrataSheetView()
 {
-    SDLogPPInfo("The errata sheet's viewer is not part of this build.");
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (CTXAuxData* aux = AuxData(); aux != nullptr && ops != nullptr)
+        ops->ShowErrataSheet(*aux);
 }
 
 void CViewerTranscriptUIWnd::OnFind()
@@ -338,18 +344,22 @@ void CViewerTranscriptUIWnd::OnUpdateCopy(CCmdUI& ui)
     ui.Enable(m_control && m_control->HasSelection());
 }
 
-// The cover page and errata viewers belong to the transcript operations,
-// whose stand-in answers nothing: enabled only where those answer.
+// The cover page and errata viewers are the transcript operations'
+// preview: enabled when the text is there and the preview is installed.
 void CViewerTranscriptUIWnd::OnUpdateCoverPageView(CCmdUI& ui)
 {
     CTXAuxData* aux = AuxData();
-    ui.Enable(HasFrontEnds() && aux != nullptr && aux->CoverPageRtf.Present() && aux->CoverPageRtf.Length > 0);
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ui.Enable(ops != nullptr && ops->CanShowCoverPages() && aux != nullptr && aux->CoverPageRtf.Present() &&
+              aux->CoverPageRtf.Length > 0);
 }
 
 void CViewerTranscriptUIWnd::OnUpdateErrataSheetView(CCmdUI& ui)
 {
     CTXAuxData* aux = AuxData();
-    ui.Enable(HasFrontEnds() && aux != nullptr && aux->ErrataSheetRtf.Present() && aux->ErrataSheetRtf.Length > 0);
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ui.Enable(ops != nullptr && ops->CanShowCoverPages() && aux != nullptr && aux->ErrataSheetRtf.Present() &&
+              aux->ErrataSheetRtf.Length > 0);
 }
 
 void CViewerTranscriptUIWnd::OnUpdateFindNext(CCmdUI& ui)

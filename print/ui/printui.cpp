@@ -51,6 +51,16 @@ bool CPrintUI::Print(const std::string&, int, int, bool, QWidget*)
     return false;
 }
 
+bool CPrintUI::PageSetupWordIndexForContent(const std::string&, int) { return false; }
+bool CPrintUI::PreviewWordIndexForContent(const std::string&, int) { return false; }
+bool CPrintUI::PrintWordIndexForContent(const std::string&, int) { return false; }
+bool CPrintUI::PageSetupCoverPage(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PreviewCoverPage(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PrintCoverPage(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PageSetupErrataSheet(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PreviewErrataSheet(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PrintErrataSheet(CTXAuxData&, const std::string&) { return false; }
+
 }  // namespace cui
 
 namespace {

@@ -38,6 +38,17 @@ public:
     bool PageSetup(const std::string& contentId, int dataType, int layout, QWidget* parent);
     bool PrintPreview(const std::string& contentId, int dataType, int layout, bool fromPrint, QWidget* parent);
     bool Print(const std::string& contentId, int dataType, int layout, bool flag, QWidget* parent);
+    // A transcript's word index; the second argument is 0.
+    bool PageSetupWordIndexForContent(const std::string& contentId, int reserved);
+    bool PreviewWordIndexForContent(const std::string& contentId, int reserved);
+    bool PrintWordIndexForContent(const std::string& contentId, int reserved);
+    // A transcript's cover page and errata sheet.
+    bool PageSetupCoverPage(CTXAuxData& aux, const std::string& contentId);
+    bool PreviewCoverPage(CTXAuxData& aux, const std::string& contentId);
+    bool PrintCoverPage(CTXAuxData& aux, const std::string& contentId);
+    bool PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentId);
+    bool PreviewErrataSheet(CTXAuxData& aux, const std::string& contentId);
+    bool PrintErrataSheet(CTXAuxData& aux, const std::string& contentId);
 };
 
 }  // namespace cui

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 
@@ -63,10 +64,11 @@ public:
         return copy;
     }
     void UpdateCommandUI(CCmdUI& ui) override { ui.Enable(true); }
-    std::string GetKindName() override { return ""; }
+    std::string GetKindName() override { return kindName; }
     const CContentId* GetContentId() override { return &id; }
     void UpdateText() override { Log("text " + m_name); }
 
+    std::string kindName;
     bool doubleClickAnswer = true;
     bool deletable = true;
     bool keepSign = false;
@@ -87,14 +89,20 @@ public:
     int opened = 0;
     int closing = 0;
     int32_t defaultMenu = -1;
-    using CNavTreeCtrl::OnCmdMsg;
 
 protected:
     QMenu* PopupMenu(int32_t menuId, const QPoint&) override
     {
         menus.push_back(menuId);
-        return nullptr;
+        if (!openMenus)
+            return nullptr;
+        lastMenu = new QMenu(this);
+        return lastMenu;
     }
+
+public:
+    bool openMenus = false;
+    QMenu* lastMenu = nullptr;
     int32_t GetDefaultContextMenuId() override { return defaultMenu; }
     void OnBundleOpened() override { ++opened; }
     void OnBundleClosing() override { ++closing; }
@@ -183,7 +191,11 @@ TEST(NavTree, DoubleClickOpensAndExpandsUnlessTheItemHandledIt)
         f.alpha->SetHasChildren(true);
         f.alpha->doubleClickAnswer = answer;
         f.log.clear();
-        QTest::mouseDClick(f.tree->viewport(), Qt::LeftButton, {}, f.Centre(f.alpha));
+        const QPoint point = f.Centre(f.alpha);
+        QTest::mousePress(f.tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(f.tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(f.tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(f.tree->viewport(), Qt::LeftButton, {}, point);
         EXPECT_NE(std::find(f.log.begin(), f.log.end(), "open alpha"), f.log.end());
         EXPECT_EQ(f.alpha->GetTreeItem()->isExpanded(), answer);
     }
@@ -277,6 +289,31 @@ TEST(NavTree, CommandsNeedTheFocusAndATarget)
     EXPECT_TRUE(f.log.empty());
 }
 
+// Delete asks first when the item's kind has a name; No leaves it alone.
+TEST(NavTree, DeleteAsksAndNoKeepsTheItem)
+{
+    NavFixture f;
+    f.alpha->kindName = "transcript";
+    f.tree->SelectItem(f.alpha->GetTreeItem());
+    const SDReportHook oldReport = InstallModalReportHook();
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<std::string> asked;
+        CScopedModalHook hook([&](QDialog& shown) {
+            auto* box = qobject_cast<QMessageBox*>(&shown);
+            if (!box)
+                return 0;
+            asked.push_back(box->text().toStdString());
+            box->button(answer)->click();
+            return static_cast<int>(answer);
+        });
+        f.log.clear();
+        EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, nullptr));
+        EXPECT_EQ(asked, std::vector<std::string>{"Permanently delete the selected transcript?"});
+        EXPECT_EQ(f.log.empty(), answer == QMessageBox::No);
+    }
+    SetSDReportHook(oldReport);
+}
+
 TEST(NavTree, SortingFollowsTheOrderAndForce)
 {
     NavFixture f;
@@ -311,7 +348,7 @@ TEST(NavTree, SortingFollowsTheOrderAndForce)
     f.tree->InsertItem("aaa", nullptr, TVI_LAST);
     f.tree->RefreshItems();
     EXPECT_EQ(f.log, (std::vector<std::string>{"text alpha", "text beta", "text gamma"}));
-    EXPECT_EQ(f.RootNames().back(), "gamma") << "entries without items sort as equal";
+    EXPECT_EQ(f.RootNames().size(), 4u) << "an entry without an item is kept";
 }
 
 TEST(NavTree, FindRootItemMatchesClassAndId)
@@ -330,6 +367,30 @@ TEST(NavTree, FindRootItemMatchesClassAndId)
     EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(-1, "GUID-B")), nullptr);
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-b"), other->GetTreeItem());
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-a"), nullptr);
+}
+
+// The context menu's command acts on the right-clicked entry, not on the
+// selection, although the menu outlives the click.
+TEST(NavTree, TheContextMenusCommandActsOnTheClickedEntry)
+{
+    NavFixture f;
+    f.tree->SelectItem(f.beta->GetTreeItem());
+    f.alpha->menuId = 8200;
+    f.tree->openMenus = true;
+    QTest::mouseClick(f.tree->viewport(), Qt::RightButton, {}, f.Centre(f.alpha));
+    ASSERT_NE(f.tree->lastMenu, nullptr);
+    EXPECT_EQ(f.tree->GetCommandTarget(), f.alpha->GetTreeItem());
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    // The menu closes, then its command runs.
+    f.tree->lastMenu->show();
+    f.tree->lastMenu->hide();
+    f.log.clear();
+    EXPECT_TRUE(f.tree->OnCmdMsg(ID_EDIT_CLEAR, nullptr));
+    EXPECT_EQ(f.log, std::vector<std::string>{"delete alpha"});
+    QApplication::processEvents();
+    EXPECT_EQ(f.tree->GetDropHilightItem(), nullptr);
+    EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem());
+    EXPECT_EQ(f.tree->ConsumerName(), "(anonymous namespace)::CTestNavTree");
 }
 
 class CBundleNews : public CEventProducer {

@@ -1,3 +1,4 @@
+#include "shell/popupbutton.h"
 #include "shell/smalltheme.h"
 #include "shell/sortbar.h"
 #include "shell/styledtree.h"
@@ -110,15 +111,18 @@ TEST(SmallTheme, SortByButtonShowsItsTriangle)
     window.resize(300, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QToolButton* button = reinterpret_cast<QToolButton*>(bar->GetPopupButton());
+    QToolButton* button = bar->GetPopupButton();
     const QImage image = Grab(button);
     const QColor text = button->palette().color(QPalette::Active, QPalette::ButtonText);
-    const int x = image.width() - 2 - 7 - 1;  // inside the caption rectangle's margin
-    bool found = false;
-    for (int dx = -3; dx <= 3; ++dx)
-        for (int y = image.height() / 2 - 2; y <= image.height() / 2 + 2; ++y)
-            found |= image.pixelColor(x + dx, y) == text;
-    EXPECT_TRUE(found);
+    QPoint corners[3];
+    const QRect caption = button->rect().adjusted(2, 0, -2, 0);
+    ASSERT_TRUE(QvXTPCustomTheme_NG::DropDownTriangle(caption, button->fontMetrics().horizontalAdvance(button->text()),
+                                                      corners));
+    const QPoint apex = corners[2];
+    EXPECT_EQ(image.pixelColor(apex.x(), apex.y() - 1), text);
+    EXPECT_EQ(image.pixelColor(apex.x(), apex.y() - 2), text);
+    EXPECT_NE(image.pixelColor(apex.x() + 4, apex.y()), text);
+    EXPECT_NE(image.pixelColor(apex.x(), apex.y() + 3), text);
 }
 
 }  // namespace

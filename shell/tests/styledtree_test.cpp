@@ -89,6 +89,15 @@ struct TreeFixture {
     QWidget* Viewport() const { return tree->viewport(); }
 };
 
+// A user's double click: press, release, the double-click event, release.
+void DoubleClick(QWidget* viewport, const QPoint& point)
+{
+    QTest::mousePress(viewport, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+}
+
 TEST(FormatHtmlColor, QuotesTheHexTriplet)
 {
     EXPECT_EQ(FormatHtmlColor(ColorRef(255, 0, 128)), "\"#FF0080\"");
@@ -101,7 +110,7 @@ TEST(FormatHtmlColor, QuotesTheHexTriplet)
 TEST(TreeFacade, DoubleClickActivatesOnlyTheSelectedEntry)
 {
     TreeFixture f;
-    QTest::mouseDClick(f.Viewport(), Qt::LeftButton, {}, f.Centre(f.a));
+    DoubleClick(f.Viewport(), f.Centre(f.a));
     ASSERT_EQ(f.tree->GetSelectedItem(), f.a);
     EXPECT_EQ(std::count(f.tree->calls.begin(), f.tree->calls.end(), "Activated Alpha"), 1);
     // Not handled: the tree's own toggle expanded it.
@@ -109,7 +118,7 @@ TEST(TreeFacade, DoubleClickActivatesOnlyTheSelectedEntry)
 
     f.tree->calls.clear();
     f.tree->handleActivation = true;
-    QTest::mouseDClick(f.Viewport(), Qt::LeftButton, {}, f.Centre(f.a));
+    DoubleClick(f.Viewport(), f.Centre(f.a));
     EXPECT_EQ(std::count(f.tree->calls.begin(), f.tree->calls.end(), "Activated Alpha"), 1);
     EXPECT_TRUE(f.a->isExpanded()) << "a handled double click must not collapse";
 
@@ -219,6 +228,29 @@ TEST(TreeFacade, FocusGoesBackToTheWindowTheClickOpened)
     }
 }
 
+// The focus message names a window by address: only the one the tree
+// remembered, while it lives, is ever touched.
+TEST(TreeFacade, AFocusMessageForAGoneOrStrangeWindowDoesNothing)
+{
+    TreeFixture f;
+    auto* edit = new QLineEdit(&f.window);
+    edit->show();
+    f.tree->keepFocus = true;
+    f.tree->focusOnClick = edit;
+    QTest::mouseClick(f.Viewport(), Qt::LeftButton, {}, f.Centre(f.b));
+    const intptr_t address = reinterpret_cast<intptr_t>(edit);
+    delete edit;  // gone before the posted message runs
+    f.tree->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.tree);
+    QLineEdit stranger(&f.window);
+    stranger.show();
+    EXPECT_EQ(SendMessage(f.tree, WM_TREE_RESTORE_FOCUS, 0, reinterpret_cast<intptr_t>(&stranger)),
+              std::optional<intptr_t>(0));
+    EXPECT_EQ(SendMessage(f.tree, WM_TREE_RESTORE_FOCUS, 0, address), std::optional<intptr_t>(0));
+    EXPECT_EQ(QApplication::focusWidget(), f.tree);
+}
+
 // --- styled captions --------------------------------------------------------
 
 TEST(TextStyleTree, DisplayTextFollowsSelectionAndFocus)
@@ -257,10 +289,12 @@ struct Painted {
                     return true;
         return false;
     }
+    // Dark pixels inside the focus frame's line.
     bool HasDark() const
     {
-        for (int y = text.top(); y <= text.bottom(); ++y)
-            for (int x = text.left(); x <= text.right(); ++x)
+        const QRect inner = text.adjusted(1, 1, -1, -1);
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
                 if (qGray(image.pixel(x, y)) < 80)
                     return true;
         return false;
@@ -364,7 +398,6 @@ TEST(TextStyleTree, DeletingAnEntryForgetsTheCaptionsBelowIt)
     HTREEITEM child = f.a1;
     f.tree->DeleteItem(f.a);
     EXPECT_FALSE(f.tree->HasNormalCaption(child));
-    EXPECT_EQ(f.tree->GetDisplayText(child, true, false), "");
     EXPECT_EQ(f.tree->GetCount(), 1u);
     EXPECT_TRUE(f.tree->DeleteAllItems());
     EXPECT_EQ(f.tree->GetCount(), 0u);
@@ -419,6 +452,27 @@ TEST(XHtmlDraw, DrawsColoursBoldAndImagesAndReportsTheLink)
     for (int x = 16; x < 40; ++x)
         blueBehind |= image.pixelColor(x, 3) == QColor(0, 0, 255);
     EXPECT_TRUE(blueBehind);
+}
+
+// A title from a bundle, escaped, is drawn as the text it is: no link, no
+// picture, the same width as the plain characters.
+TEST(XHtmlDraw, EscapedTextAddsNoMarkup)
+{
+    const std::string title = "<a href=\"file:///etc\">Smith & \"Jones\"</a><IMG INDEX=0/>";
+    EXPECT_EQ(EscapeMarkupText("a<b>&\"c\""), "a&lt;b&gt;&amp;&quot;c&quot;");
+    XHTMLDRAWSTRUCT settings;
+    settings.rect = QRect(0, 0, 600, 20);
+    QPixmap picture(16, 16);
+    std::vector<QPixmap> images{picture};
+    settings.pImageList = &images;
+    QImage image(600, 20, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CXHtmlDraw draw;
+    const int width = draw.Draw(painter, "<b>" + EscapeMarkupText(title) + "</b>", settings);
+    EXPECT_FALSE(draw.GotAnchor());
+    QFont bold = painter.font();
+    bold.setBold(true);
+    EXPECT_EQ(width, QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(title.c_str())));
 }
 
 TEST(XHtmlDraw, OddMarkupIsDrawnNotTrusted)

@@ -260,10 +260,16 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     EXPECT_NE(m_env.script.coverText.find("Vell v. Marrow Freight Limited"), std::string::npos)
         << m_env.script.coverText;
     EXPECT_TRUE(Enabled(32846));
-    for (int id : {32987, 32877, 32880, 32870})
-        EXPECT_FALSE(Enabled(id)) << id;
+    // A bundle read from a package can be saved; the one-transcript bundle
+    // as QEF too. The bundle properties stay with their stand-in.
+    for (int id : {32987, 32877, 32880})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(32870));
+    // A save asks for its target with every bundle format (cancelled here).
+    EXPECT_TRUE(m_frame->Router().RunCommand(32877));
+    EXPECT_EQ(m_env.script.fileFilters.size(), 7);
     // Disabled commands do not run.
-    EXPECT_FALSE(m_frame->Router().RunCommand(32877));
+    EXPECT_FALSE(m_frame->Router().RunCommand(32870));
     // The cover page again, from the View menu.
     EXPECT_TRUE(m_frame->Router().RunCommand(32846));
     EXPECT_EQ(m_env.script.coverPages, 2);

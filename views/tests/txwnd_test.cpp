@@ -31,6 +31,7 @@
 #include "video/historicalvideoevents.h"
 #include "util/settings.h"
 #include "views/txcontroller.h"
+#include "views/txops.h"
 #include "views/txtoolbar.h"
 #include "views/viewertxui.h"
 
@@ -457,7 +458,7 @@ TEST_F(TranscriptPageTest, ViewerCommandStates)
                           Case{CViewerTranscriptUIWnd::kCmdCoverPage, false},
                           Case{CViewerTranscriptUIWnd::kCmdErrataSheet, false},
                           Case{CViewerTranscriptUIWnd::kCmdPrint, false},
-                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, false},
+                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, true},
                           Case{32845, false}, Case{32816, false}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Enabled(*a, c.id), c.enabled);
@@ -467,6 +468,51 @@ TEST_F(TranscriptPageTest, ViewerCommandStates)
     EXPECT_TRUE(Enabled(*b, CViewerTranscriptUIWnd::kCmdPlayVideo));
     a->DestroyWindow();
     b->DestroyWindow();
+}
+
+// The window's Save As commands start the transcript save at their format
+// with the page's transcript; the View menu's cover page and errata sheet
+// show the transcript's own texts through the operations controller.
+TEST_F(TranscriptPageTest, SaveAsAndCoverPagesReachTheOperations)
+{
+    CTXAuxData aux;
+    aux.CoverPageRtf.Assign("{\\rtf1 cover}", 13);
+    aux.ErrataSheetRtf.Assign("{\\rtf1 errata}", 14);
+    AddTranscript(kGuidA, "Smith: Day 1", &aux);
+    CViewerTranscriptPageWnd* page = Open(kGuidA);
+    ASSERT_NE(page, nullptr);
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ASSERT_NE(ops, nullptr);
+
+    std::vector<std::pair<int32_t, std::string>> saves;
+    ops->SetTranscriptSaveDialog([&saves](int32_t format, const std::string& name, QWidget*, cui::TxSaveChoice&) {
+        saves.emplace_back(format, name);
+        return false;  // cancelled
+    });
+    std::vector<std::pair<int32_t, std::string>> shown;
+    ops->SetCoverPageDialog([&shown](CTXAuxData& text, int32_t kind, QWidget*) {
+        shown.emplace_back(kind, kind == 0 ? text.CoverPageRtf.c_str() : text.ErrataSheetRtf.c_str());
+        return int(QDialog::Accepted);
+    });
+    const int commands[] = {32929, 33017, 33018, 33019, 33020, 33037, 33058, 33059};
+    for (int id : commands) {
+        ASSERT_TRUE(Enabled(*page, id)) << id;
+        ASSERT_TRUE(page->OnCmdMsg(id, nullptr)) << id;
+    }
+    const std::vector<int32_t> formats{1, 1, 2, 4, 5, 6, 7, 8};
+    ASSERT_EQ(saves.size(), formats.size());
+    for (size_t i = 0; i < formats.size(); ++i) {
+        EXPECT_EQ(saves[i].first, formats[i]) << commands[i];
+        EXPECT_EQ(saves[i].second, "Smith_ Day 1");
+    }
+
+    for (int id : {CViewerTranscriptUIWnd::kCmdCoverPage, CViewerTranscriptUIWnd::kCmdErrataSheet}) {
+        ASSERT_TRUE(Enabled(*page, id)) << id;
+        ASSERT_TRUE(page->OnCmdMsg(id, nullptr)) << id;
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<int32_t, std::string>>{{0, "{\\rtf1 cover}"}, {1, "{\\rtf1 errata}"}}));
+    page->DestroyWindow();
+    cui::CTxOpsUI::DestroyInstance();
 }
 
 // Zoom In changes the process-wide zoom: a tab opened later starts there.

@@ -1,0 +1,102 @@
+// The rich-text (RTF) reader: the subset that cover pages and errata sheets
+// use, read from bytes into runs of styled text and paragraph ends handed to
+// a sink. No Qt here; rtfdocument.h puts the result into a QTextDocument.
+//
+// What is read: groups; \par, \line, \tab, \page, \sect, \cell and \row
+// (cells as tabs, rows as paragraph ends); \b \i \ul (and its variants)
+// \strike, each with an optional 0 to turn it off; \plain and \pard; the font
+// table (\fonttbl, \f, \deff) and the colour table (\colortbl, \cf,
+// \highlight, \cb); \fs in half-points; \qc \ql \qr \qj; \li \ri \fi \sb \sa
+// in twips; \uN with \ucN (the fallback characters after \u are skipped);
+// \'hh as a Windows-1252 byte; the symbol words (\emdash, \lquote, ...);
+// \bin data stepped over. Destinations marked \* and the known destinations
+// that carry no text (stylesheet, info, pictures, objects, headers,
+// footers, field instructions, ...) are skipped whole.
+//
+// Input is never trusted: group depth, text length, the two tables, control
+// words, numbers and \bin lengths are bounded. What is cut is reported in
+// ReadReport::issues; what was read up to then stays. A zero byte ends the
+// input. Input that does not start with "{\rtf" is taken as plain
+// Windows-1252 text (line ends as paragraph ends), as a rich-edit control
+// takes it.
+//
+// Threads: a call uses only its arguments. Nothing throws except
+// std::bad_alloc (and what the sink throws).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rtf {
+
+enum class Align { Left, Centre, Right, Justify };
+
+// The look of a run of text, resolved against the tables.
+struct TextStyle {
+    std::string fontName;            // UTF-8; empty: the document's font
+    int32_t halfPoints = 24;         // font size in half-points (12 pt)
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    std::optional<uint32_t> colour;      // 0xRRGGBB; none: automatic
+    std::optional<uint32_t> background;  // 0xRRGGBB; none
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// The properties of a paragraph, in effect where it ends.
+struct ParagraphStyle {
+    Align align = Align::Left;
+    int32_t leftTwips = 0;
+    int32_t rightTwips = 0;
+    int32_t firstLineTwips = 0;
+    int32_t beforeTwips = 0;
+    int32_t afterTwips = 0;
+
+    bool operator==(const ParagraphStyle&) const = default;
+};
+
+// Where the reader puts what it reads, in document order.
+class ISink {
+public:
+    virtual ~ISink() = default;
+    // A run of text in one style; U+2028 is a line break within the
+    // paragraph, U+0009 a tab.
+    virtual void Text(std::u32string_view text, const TextStyle& style) = 0;
+    // The current paragraph ends; a new one begins.
+    virtual void ParagraphEnd(const ParagraphStyle& style) = 0;
+    // The input ends: the style of the last paragraph (which has no end).
+    virtual void Finish(const ParagraphStyle& style) = 0;
+};
+
+struct Limits {
+    size_t maxDepth = 100;          // groups open at once
+    size_t maxText = 4u << 20;      // code points of text handed to the sink
+    size_t maxFonts = 1000;         // entries of the font table
+    size_t maxColours = 1000;       // entries of the colour table
+};
+
+// What was cut or out of order in the input.
+enum Issue : uint32_t {
+    kIssueTooDeep = 0x01,         // groups beyond maxDepth were skipped
+    kIssueTextCut = 0x02,         // reading stopped at maxText
+    kIssueFontsCut = 0x04,        // font entries beyond maxFonts were dropped
+    kIssueColoursCut = 0x08,      // colour entries beyond maxColours were dropped
+    kIssueUnclosedGroups = 0x10,  // the input ended inside a group
+    kIssueStrayClose = 0x20,      // a "}" with no group open (ignored)
+    kIssueBinaryCut = 0x40,       // \bin said more bytes than were left
+    kIssueAfterEnd = 0x80,        // text after the outermost group (ignored)
+};
+
+struct ReadReport {
+    bool isRtf = false;  // false: read as plain text
+    uint32_t issues = 0;
+};
+
+ReadReport Parse(std::string_view bytes, ISink& sink, const Limits& limits = {});
+
+}  // namespace rtf

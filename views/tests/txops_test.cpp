@@ -1,0 +1,666 @@
+// The transcript operations controller: Save As of a transcript in the
+// formats this build writes (and the report of those it does not), the
+// bundle package and the disk folder, the rewriting of transcript files,
+// the properties round trip and the removal of a deleted document's links.
+// Every write that fails through the file seam leaves the old file and says
+// so. Dialogs and message boxes are scripted through the controller's hooks
+// and the one modal hook.
+#include "views/txops.h"
+
+#include "bundle/bundlemanager.h"
+#include "bundle/bundlerecords.h"
+#include "bundle/pubbundle.h"
+#include "bundle/translinks.h"
+#include "bundlebuild/pubtxinfo.h"
+#include "linkset.h"
+#include "platform/fs/faultfs.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
+#include "shell/appmanager.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+#include "transcript/auxdata.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+#include "transcript/txwriter.h"
+#include "util/nativepath.h"
+#include "util/settings.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char kGuidA[] = "{A0000000-0000-0000-0000-00000000000A}";
+constexpr char kGuidB[] = "{B0000000-0000-0000-0000-00000000000B}";
+constexpr char kDocX[] = "{D0000000-0000-0000-0000-0000000000D1}";
+constexpr char kDocY[] = "{D0000000-0000-0000-0000-0000000000D2}";
+
+using platform::fs::FaultyFileSystem;
+using platform::fs::Op;
+using qvtest::Exists;
+using qvtest::ReadText;
+
+std::vector<std::unique_ptr<CTranscriptPage>> Pages(uint32_t count)
+{
+    std::vector<std::unique_ptr<CTranscriptPage>> pages;
+    for (uint32_t p = 0; p < count; ++p) {
+        auto page = std::make_unique<CTranscriptPage>(0, 1 + p);
+        for (uint8_t n = 1; n <= 25; ++n)
+            page->AddLine(n, n % 2 ? "Q.  Where were you on page " + std::to_string(p + 1) + "?" : "A.  At home.",
+                          "");
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// The texts of the message boxes and the accepted answer of every other
+// dialog.
+struct ModalScript {
+    std::vector<std::string> messages;
+    std::function<int(QDialog&)> otherDialog;
+};
+
+class TxOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_dir.Path().empty());
+        ASSERT_EQ(::mkdir(Tmp().c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(Data().c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(Out().c_str(), 0700), 0);
+        SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\TxOpsTest"));
+        std::ofstream(Data() + "/BlankLogo.gif") << "GIF89a";
+        m_manager = CBundleManager::GetInstance();
+        ASSERT_NE(m_manager, nullptr);
+        m_manager->SetWorkingFolderPath(Data());
+        m_folder = m_manager->GetWorkingFolder();
+        ASSERT_FALSE(m_folder.empty());
+        m_ops = cui::CTxOpsUI::GetInstance();
+        ASSERT_NE(m_ops, nullptr);
+        m_ops->SetSelectedTranscript([this](QWidget*, CContentId& out) {
+            if (m_selected.empty())
+                return false;
+            out = CContentId(0, m_selected);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        cui::CTxOpsUI::DestroyInstance();
+        CBundleManager::DeleteInstance();
+        SetSettingsRootKeyPath(std::nullopt);
+        platform::registry::CloseStores();
+    }
+
+    std::string Tmp() const { return m_dir.Path() + "/tmp"; }
+    std::string Data() const { return m_dir.Path() + "/data"; }
+    std::string Out() const { return m_dir.Path() + "/out"; }
+    std::string TranscriptPath(const std::string& guid) const { return m_folder + "/Transcripts/" + guid + ".ptx"; }
+
+    void AddTranscript(const std::string& guid, const std::string& name, CTXAuxData* aux = nullptr)
+    {
+        CTXAuxData plain;
+        CTXAuxData& a = aux != nullptr ? *aux : plain;
+        const std::string lumps = Tmp() + "/lumps.tmp";
+        {
+            CTXWriteFile writer;
+            ASSERT_TRUE(writer.Create(lumps));
+            for (auto& page : Pages(3))
+                ASSERT_TRUE(writer.WritePage(*page));
+        }
+        ASSERT_TRUE(WriteFinalFile(lumps, TranscriptPath(guid), false, 1, a, 0, "", false));
+        std::remove(lumps.c_str());
+
+        CPubBundleTranscript record;
+        record.strGuid = guid;
+        record.nPID = 0;
+        record.strName = name;
+        record.strType = "Deposition";
+        record.strPath = ".\\Transcripts\\" + guid + ".ptx";
+        record.strPathType = "RELATIVE";
+        ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
+    }
+
+    // The auxiliary data stored in a transcript file.
+    static void ReadAux(const std::string& path, CTXAuxData& aux)
+    {
+        CTXSessionMgr sessions;
+        CTXFile* file = sessions.OpenSession(path);
+        ASSERT_NE(file, nullptr) << path;
+        uint16_t option = 0;
+        EXPECT_TRUE(file->ReadHeader(aux, option, false));
+        sessions.CloseSession(file);
+    }
+    static uint32_t FlagsOf(const std::string& path)
+    {
+        CTXAuxData aux;
+        ReadAux(path, aux);
+        return aux.dwFlags;
+    }
+    static std::string TitleOf(const std::string& path)
+    {
+        CTXAuxData aux;
+        ReadAux(path, aux);
+        return aux.szTitle.c_str();
+    }
+
+    // Answers the transcript save dialog with this choice.
+    void ChooseTranscriptTarget(int32_t format, const std::string& path)
+    {
+        m_ops->SetTranscriptSaveDialog(
+            [this, format, path](int32_t initial, const std::string& name, QWidget*, cui::TxSaveChoice& out) {
+                m_dialogFormat = initial;
+                m_dialogName = name;
+                out.format = format;
+                out.path = path;
+                return true;
+            });
+    }
+    void ChooseBundleTarget(int32_t format, const std::string& path)
+    {
+        m_ops->SetBundleSaveDialog([this, format, path](int32_t initial, const std::string& name, QWidget*, bool,
+                                                        cui::BundleSaveChoice& out) {
+            m_dialogFormat = initial;
+            m_dialogName = name;
+            out.format = format;
+            out.path = path;
+            const size_t slash = path.rfind('/');
+            const size_t dot = path.rfind('.');
+            out.title = path.substr(slash + 1, dot - slash - 1);
+            return true;
+        });
+    }
+
+    // Records every message box; other dialogs answer as the script says.
+    CScopedModalHook ScriptModals()
+    {
+        return CScopedModalHook([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                m_script.messages.push_back(box->text().toStdString());
+                return int(QMessageBox::Ok);
+            }
+            return m_script.otherDialog ? m_script.otherDialog(dialog) : int(QDialog::Rejected);
+        });
+    }
+
+    qvtest::TempDir m_dir{"txops-"};
+    qvtest::ScopedEnv m_xmlDir{"QUOVELLA_XML_DIR", QV_XML_DIR};
+    qvtest::ScopedEnv m_dataHome{"XDG_DATA_HOME", (m_dir.Path() + "/data-home").c_str()};
+    qvtest::ScopedEnv m_tmpEnv{"TMPDIR", (m_dir.Path() + "/tmp").c_str()};
+    qvtest::ScopedEnv m_registryEnv{"QUOVELLA_REGISTRY_DIR", (m_dir.Path() + "/registry").c_str()};
+    CBundleManager* m_manager = nullptr;
+    cui::CTxOpsUI* m_ops = nullptr;
+    std::string m_folder;
+    std::string m_selected;
+    ModalScript m_script;
+    int32_t m_dialogFormat = 0;
+    std::string m_dialogName;
+};
+
+// ---- small rules -------------------------------------------------------------
+
+TEST(TxOpsRulesTest, DefaultFileNameReplacesTheNineCharacters)
+{
+    struct Row {
+        const char* name;
+        const char* expected;
+    };
+    for (const Row& r : {Row{"Smith 1/2: day one", "Smith 1_2_ day one"}, Row{"<a>\"b\"|c*d?e\\f", "_a__b__c_d_e_f"},
+                         Row{"plain", "plain"}, Row{"", ""}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(cui::SafeDefaultFileName(r.name), r.expected);
+    }
+}
+
+// Three lines; the last has no line break.
+TEST(TxOpsRulesTest, AutorunText)
+{
+    EXPECT_EQ(cui::CTxOpsUI::AutorunText("Smith Case"),
+              "[autorun]\r\nopen=.\\Viewer.exe \"..\\Smith Case.ptz\"\r\nicon=.\\Bin\\quorant.exe,0");
+}
+
+TEST_F(TxOpsTest, LifetimeAndName)
+{
+    EXPECT_EQ(cui::CTxOpsUI::ExistingInstance(), m_ops);
+    EXPECT_EQ(m_ops->ConsumerName(), "TxUIController");
+    cui::CTxOpsUI::DestroyInstance();
+    EXPECT_EQ(cui::CTxOpsUI::ExistingInstance(), nullptr);
+    cui::CTxOpsUI::DestroyInstance();  // harmless twice
+    m_ops = cui::CTxOpsUI::GetInstance();
+    EXPECT_NE(m_ops, nullptr);
+}
+
+// A missing file may be written; a read-only one is made writable first.
+TEST_F(TxOpsTest, AccessCheckClearsReadOnly)
+{
+    EXPECT_TRUE(cui::CheckTranscriptAccess(Out() + "/none.ptx"));
+    const std::string path = Out() + "/ro.ptx";
+    qvtest::WriteText(path, "x");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(cui::CheckTranscriptAccess(path));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_NE(status.st_mode & S_IWUSR, 0u);
+    EXPECT_EQ(ReadText(path), "x");  // opened, not truncated
+}
+
+// ---- links -------------------------------------------------------------------
+
+// Deleting a document removes its links from every transcript, and only
+// its links.
+TEST_F(TxOpsTest, DeletedDocumentLosesItsLinksEverywhere)
+{
+    AddTranscript(kGuidA, "Smith");
+    AddTranscript(kGuidB, "Jones");
+    for (const char* guid : {kGuidA, kGuidB}) {
+        CTranscriptLinkList list;
+        auto set = qvtest::LinkSetOf({{1, 2, 0, 1, 3, 5, kDocX}, {2, 4, 0, 2, 4, 9, kDocY}, {2, 7, 0, 2, 9, 1, kDocX}});
+        set->SetGuid(guid);
+        ASSERT_TRUE(list.AddLinks(*set));
+        ASSERT_TRUE(list.SaveAs(m_manager->GetTranscriptLinksPath(CContentId(0, guid))));
+    }
+
+    struct Sender : CEventProducer {
+        std::string ProducerName() const override { return "test"; }
+    } sender;
+    CPubBundleDocumentEvent removed(BundleEvent::kDocRemoved, nullptr, CContentId(-1, kDocX));
+    sender.RegisterEvent(BundleEvent::kSourceDocuments, BundleEvent::kDocRemoved);
+    sender.Fire(&removed);
+
+    for (const char* guid : {kGuidA, kGuidB}) {
+        SCOPED_TRACE(guid);
+        std::unique_ptr<CTranscriptLinkList> list;
+        ASSERT_TRUE(m_manager->GetTranscriptLinkList(CContentId(0, guid), list, false));
+        EXPECT_EQ(list->CountLinks(CContentId(0, guid), CContentId(-1, kDocX)), 0);
+        EXPECT_EQ(list->CountLinks(CContentId(0, guid), CContentId(-1, kDocY)), 1);
+    }
+}
+
+// ---- rewriting -----------------------------------------------------------------
+
+TEST_F(TxOpsTest, RewriteStoresTheAuxiliaryDataAndClearsDraft)
+{
+    CTXAuxData aux;
+    aux.dwFlags = 0x1;
+    aux.szTitle.Set("Before");
+    AddTranscript(kGuidA, "Smith", &aux);
+    const std::string path = TranscriptPath(kGuidA);
+    ASSERT_NE(FlagsOf(path) & 0x1, 0u);
+
+    EXPECT_TRUE(m_ops->RewriteTranscript(path, true));
+    EXPECT_EQ(FlagsOf(path) & 0x1, 0u);
+
+    CTXAuxData changed;
+    ReadAux(path, changed);
+    changed.szTitle.Set("After");
+    EXPECT_TRUE(m_ops->WriteAuxData(changed, path, ""));
+    EXPECT_EQ(TitleOf(path), "After");
+    EXPECT_FALSE(m_ops->RewriteTranscript(Out() + "/missing.ptx", false));
+}
+
+// The rewrite never deletes the transcript first: when putting the new file
+// in place fails, the old one is there, byte for byte, and the answer is
+// false.
+TEST_F(TxOpsTest, FailedRewriteLeavesTheTranscript)
+{
+    AddTranscript(kGuidA, "Smith");
+    const std::string path = TranscriptPath(kGuidA);
+    const std::string before = ReadText(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CTXAuxData aux;
+    ReadAux(path, aux);
+    aux.szTitle.Set("Lost?");
+    for (Op op : {Op::Write, Op::Flush, Op::Rename}) {
+        SCOPED_TRACE(platform::fs::OpName(op));
+        FaultyFileSystem fs;
+        fs.FailNth(op, 1, ENOSPC, "Transcripts");
+        EXPECT_FALSE(m_ops->WriteAuxData(aux, path, ""));
+        EXPECT_EQ(ReadText(path), before);
+    }
+    // The read-only mode is as it was.
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+}
+
+// ---- transcript save as ----------------------------------------------------------
+
+// The default name is the record's name made safe; the dialog starts at the
+// format asked for.
+TEST_F(TxOpsTest, SaveAsParvexCopiesOverAReadOnlyFile)
+{
+    AddTranscript(kGuidA, "Smith: 1/2");
+    const std::string target = Out() + "/copy.ptx";
+    qvtest::WriteText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    ChooseTranscriptTarget(1, target);
+    auto hook = ScriptModals();
+
+    EXPECT_TRUE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_EQ(m_dialogFormat, 1);
+    EXPECT_EQ(m_dialogName, "Smith_ 1_2");
+    EXPECT_EQ(ReadText(target), ReadText(TranscriptPath(kGuidA)));
+    EXPECT_TRUE(m_script.messages.empty());
+}
+
+// A copy, text or XML save that fails midway leaves the file the user
+// chose to replace and says so.
+TEST_F(TxOpsTest, FailedSaveLeavesTheOldFile)
+{
+    AddTranscript(kGuidA, "Smith");
+    for (int32_t format : {1, 2, 3}) {
+        SCOPED_TRACE(format);
+        const std::string target = Out() + "/keep" + std::to_string(format);
+        qvtest::WriteText(target, "keep me");
+        ChooseTranscriptTarget(format, target);
+        m_script.messages.clear();
+        auto hook = ScriptModals();
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Write, 1, ENOSPC, "/out/");
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        EXPECT_EQ(ReadText(target), "keep me");
+        EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxSaveFailedText});
+    }
+}
+
+TEST_F(TxOpsTest, SaveAsTextAndXml)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+
+    ChooseTranscriptTarget(2, Out() + "/smith.txt");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(2, CContentId(0, kGuidA), nullptr));
+    const std::string text = ReadText(Out() + "/smith.txt");
+    EXPECT_NE(text.find("Where were you on page 3?"), std::string::npos);
+    EXPECT_NE(text.find("At home."), std::string::npos);
+
+    ChooseTranscriptTarget(3, Out() + "/smith.xml");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(3, CContentId(0, kGuidA), nullptr));
+    EXPECT_NE(ReadText(Out() + "/smith.xml").find("Where were you on page 2?"), std::string::npos);
+    if (qvtest::ToolOrSkip("xmllint")) {
+        const std::string command = "xmllint --noout --nonet '" + Out() + "/smith.xml' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    EXPECT_TRUE(m_script.messages.empty());
+}
+
+// What bundle building does not carry yet is said, never answered as done:
+// the writers raise to the caller; an export run shows the reason and
+// answers false.
+TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    for (int32_t format : {4, 5}) {
+        SCOPED_TRACE(format);
+        ChooseTranscriptTarget(format, Out() + "/x");
+        std::string error;
+        try {
+            m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr);
+        } catch (CSDException* e) {
+            error = e->GetError();
+            e->Delete();
+        }
+        EXPECT_NE(error.find("is not available in this version."), std::string::npos) << error;
+    }
+    for (int32_t format : {6, 7, 8}) {
+        SCOPED_TRACE(format);
+        m_script.messages.clear();
+        ChooseTranscriptTarget(format, Out() + "/x");
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        ASSERT_EQ(m_script.messages.size(), 1u);
+        EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
+    }
+    EXPECT_FALSE(Exists(Out() + "/x"));
+}
+
+TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidB), nullptr));
+    EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxNotFoundText});
+
+    m_script.messages.clear();
+    m_ops->SetTranscriptSaveDialog([](int32_t, const std::string&, QWidget*, cui::TxSaveChoice&) { return false; });
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_TRUE(m_script.messages.empty());
+}
+
+// The controller's own save dialog: it starts at the asked format, and the
+// type the user picks is the format saved.
+TEST_F(TxOpsTest, SaveDialogOffersTheFormats)
+{
+    QStringList filters;
+    QString initial;
+    m_script.otherDialog = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (files == nullptr)
+            return int(QDialog::Rejected);
+        filters = files->nameFilters();
+        initial = files->selectedNameFilter();
+        files->selectNameFilter(filters.value(1));
+        files->selectFile(QString::fromStdString(Out() + "/chosen.txt"));
+        return int(QDialog::Accepted);
+    };
+    auto hook = ScriptModals();
+    cui::TxSaveChoice choice;
+    ASSERT_TRUE(cui::CTxOpsUI::ChooseTranscriptTarget(4, "Smith", nullptr, choice));
+    EXPECT_EQ(filters.size(), 8);
+    EXPECT_TRUE(initial.startsWith("Rich Text Format")) << initial.toStdString();
+    EXPECT_EQ(choice.format, 2);
+    EXPECT_EQ(choice.path, Out() + "/chosen.txt");
+
+    // Without the list, the bundle dialog offers the asked format alone.
+    cui::BundleSaveChoice bundle;
+    ASSERT_TRUE(cui::CTxOpsUI::ChooseBundleTarget(4, "Smith", nullptr, false, bundle));
+    EXPECT_EQ(filters.size(), 1);
+    EXPECT_EQ(bundle.format, 4);
+    EXPECT_EQ(bundle.title, "chosen");
+}
+
+// ---- bundle save as ------------------------------------------------------------------
+
+// With one transcript the QEF save needs no selection (it reaches the
+// exporter, which this build does not carry); with two and none selected it
+// asks for one.
+TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    ChooseBundleTarget(4, Out() + "/smith.qef");
+    CContentId none;
+    EXPECT_FALSE(m_ops->SaveBundleAs(4, none, nullptr, false));
+    EXPECT_EQ(none.GetIdText(), kGuidA);
+    EXPECT_EQ(m_dialogName, "Smith");
+    ASSERT_EQ(m_script.messages.size(), 1u);
+    EXPECT_NE(m_script.messages[0].find("QEF is not available in this version."), std::string::npos);
+
+    AddTranscript(kGuidB, "Jones");
+    m_script.messages.clear();
+    CContentId unselected;
+    EXPECT_FALSE(m_ops->SaveBundleAs(4, unselected, nullptr, false));
+    EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxQefSelectText});
+
+    // A selected transcript goes on to the exporter.
+    m_selected = kGuidB;
+    m_script.messages.clear();
+    CContentId selected;
+    EXPECT_FALSE(m_ops->SaveBundleAs(4, selected, nullptr, false));
+    EXPECT_EQ(selected.GetIdText(), kGuidB);
+    ASSERT_EQ(m_script.messages.size(), 1u);
+    EXPECT_NE(m_script.messages[0].find("QEF"), std::string::npos);
+}
+
+// The transcript MDB save without any transcript to take raises to the
+// caller.
+TEST_F(TxOpsTest, SanctionSaveWithoutTranscriptRaises)
+{
+    AddTranscript(kGuidA, "Smith");
+    AddTranscript(kGuidB, "Jones");
+    CContentId none;
+    std::string error, details;
+    try {
+        m_ops->SaveAsSanctionMDB(none, Out() + "/x.mdb", nullptr, false);
+    } catch (CSDException* e) {
+        error = e->GetError();
+        details = e->GetDetails();
+        e->Delete();
+    }
+    EXPECT_EQ(error, "Cannot save as Sanction MDB.");
+    EXPECT_EQ(details, "No transcript is selected.");
+}
+
+TEST_F(TxOpsTest, BundlePackageIsWrittenAndAFailureKeepsTheOld)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    const std::string package = Out() + "/smith.ptz";
+    ChooseBundleTarget(1, package);
+    CContentId none;
+    ASSERT_TRUE(m_ops->SaveBundleAs(1, none, nullptr, true));
+    ASSERT_TRUE(Exists(package));
+    EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);
+    if (qvtest::ToolOrSkip("unzip")) {
+        const std::string command = "unzip -tqq '" + package + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // A second package fails while it is written: the first stays the
+    // bundle's, whole, and the answer is false.
+    const std::string before = ReadText(package);
+    const std::string other = Out() + "/other.ptz";
+    ChooseBundleTarget(1, other);
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Rename, 1, EIO, "/out/");
+        EXPECT_FALSE(m_ops->SaveBundleAs(1, none, nullptr, true));
+    }
+    EXPECT_FALSE(Exists(other));
+    EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);
+    EXPECT_EQ(ReadText(package), before);
+}
+
+// The program folder a disk bundle is made from.
+class TxOpsDiskTest : public TxOpsTest {
+protected:
+    void SetUp() override
+    {
+        TxOpsTest::SetUp();
+        const std::string program = m_dir.Path() + "/program";
+        for (const char* folder : {"", "/Redist", "/Redist/sub", "/XPDF"})
+            ASSERT_EQ(::mkdir((program + folder).c_str(), 0700), 0);
+        for (const char* file : {"quorant", "Viewer.exe", "libqv.so.1", "Redist/a.txt", "Redist/sub/b.txt",
+                                 "XPDF/pdftotext"})
+            qvtest::WriteText(program + "/" + file, std::string("bytes of ") + file);
+        qvtest::WriteText(program + "/Redist/empty", "");
+        m_ops->SetProgramFolder(program);
+    }
+};
+
+TEST_F(TxOpsDiskTest, DiskFolderHoldsThePackageAndTheViewer)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    ASSERT_TRUE(m_ops->SaveBundlePackage(Out() + "/ignored.ptz", "Smith Case", true, nullptr));
+    const std::string disk = Out() + "/Smith Case/";
+    EXPECT_TRUE(Exists(disk + "Smith Case.ptz"));
+    EXPECT_EQ(ReadText(disk + "autorun.inf"), cui::CTxOpsUI::AutorunText("Smith Case"));
+    EXPECT_EQ(ReadText(disk + "Viewer.exe"), "bytes of Viewer.exe");
+    for (const char* file : {"Bin/quorant", "Bin/libqv.so.1", "Bin/a.txt", "Bin/b.txt", "Bin/XPDF/pdftotext"})
+        EXPECT_TRUE(Exists(disk + file)) << file;
+    EXPECT_EQ(ReadText(disk + "Bin/b.txt"), "bytes of Redist/sub/b.txt");
+    EXPECT_FALSE(Exists(disk + "Bin/empty"));  // empty files are left out
+}
+
+// Cancelling while the program files are copied stops there: the package
+// and the files copied so far remain, nothing after them is written.
+TEST_F(TxOpsDiskTest, CancelStopsTheCopy)
+{
+    struct Progress : cui::ITxOpsProgress {
+        int* calls;
+        explicit Progress(int* c) : calls(c) {}
+        void SetProgress(const std::string&, const std::string& text, int32_t) override
+        {
+            if (text == "Copying viewer files...")
+                ++*calls;
+        }
+        bool IsCancelled() override { return *calls >= 2; }
+    };
+    int calls = 0;
+    m_ops->SetProgressFactory([&calls](QWidget*) { return std::make_unique<Progress>(&calls); });
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    EXPECT_FALSE(m_ops->SaveBundlePackage(Out() + "/x.ptz", "Smith", true, nullptr));
+    EXPECT_EQ(calls, 2);
+    const std::string disk = Out() + "/Smith/";
+    EXPECT_TRUE(Exists(disk + "Smith.ptz"));
+    EXPECT_TRUE(Exists(disk + "Bin/quorant"));
+    EXPECT_FALSE(Exists(disk + "autorun.inf"));
+    EXPECT_FALSE(Exists(disk + "Bin/XPDF/pdftotext"));
+    EXPECT_TRUE(m_script.messages.empty());
+}
+
+// ---- properties -----------------------------------------------------------------------
+
+TEST_F(TxOpsTest, PropertiesStoreTheEditedRecord)
+{
+    AddTranscript(kGuidA, "Smith");
+    const std::string path = TranscriptPath(kGuidA);
+    m_ops->SetPropertiesDialog([](cui::TxPropertiesRequest& request) {
+        request.info->SetWitness("Smith, Anna");
+        request.info->SetTitle("Smith Vol. 2");
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(m_ops->TranscriptProperties(CContentId(0, kGuidA), nullptr, false));
+    CTXAuxData stored;
+    ReadAux(path, stored);
+    EXPECT_EQ(std::string(stored.szWitness.c_str()), "Smith, Anna");
+    CPubBundleTranscript record;
+    ASSERT_TRUE(m_manager->GetCurrentBundle()->GetTranscript(CContentId(0, kGuidA), record));
+    EXPECT_EQ(record.strName, "Smith Vol. 2");
+}
+
+// Read only, the file is never written, whatever the dialog did; a failed
+// rewrite leaves file and record and answers false.
+TEST_F(TxOpsTest, PropertiesReadOnlyOrFailedWriteChangeNothing)
+{
+    AddTranscript(kGuidA, "Smith");
+    const std::string path = TranscriptPath(kGuidA);
+    const std::string before = ReadText(path);
+    m_ops->SetPropertiesDialog([](cui::TxPropertiesRequest& request) {
+        request.info->SetTitle("Changed");
+        return int(QDialog::Accepted);
+    });
+    {
+        FaultyFileSystem watch;
+        EXPECT_TRUE(m_ops->TranscriptProperties(CContentId(0, kGuidA), nullptr, true));
+        for (const platform::fs::Call& call : watch.Calls())
+            EXPECT_FALSE(call.op == Op::Rename || call.op == Op::Create) << call.path;
+    }
+    EXPECT_EQ(ReadText(path), before);
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Rename, 1, EIO, "Transcripts");
+        EXPECT_FALSE(m_ops->TranscriptProperties(CContentId(0, kGuidA), nullptr, false));
+    }
+    EXPECT_EQ(ReadText(path), before);
+    CPubBundleTranscript record;
+    ASSERT_TRUE(m_manager->GetCurrentBundle()->GetTranscript(CContentId(0, kGuidA), record));
+    EXPECT_EQ(record.strName, "Smith");
+    EXPECT_FALSE(m_ops->TranscriptProperties(CContentId(0, kGuidB), nullptr, false));
+}
+
+}  // namespace

@@ -1,0 +1,1149 @@
+#include "views/txops.h"
+
+#include "views/txprops.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/bundlerecords.h"
+#include "bundle/pubbundle.h"
+#include "bundle/translinks.h"
+#include "bundlebuild/buildservices.h"
+#include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/txunlock.h"
+#include "platform/fs/fs.h"
+#include "platform/ui/modal.h"
+#include "shell/appmanager.h"
+#include "shell/contentid.h"
+#include "shell/filedialog.h"
+#include "transcript/auxdata.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/themes/thememanager.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+#include "transcript/txwriter.h"
+#include "transcript/txxml.h"
+#include "util/bindata.h"
+#include "util/ui/messagebox.h"
+#include "util/nativepath.h"
+#include "util/process.h"
+#include "util/xdirectory.h"
+#include "util/xerr.h"
+#include "util/xfile.h"
+#include "util/xfilesys.h"
+#include "util/xtemp.h"
+#include "util/ui/qttext.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QProgressDialog>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace cui {
+
+namespace {
+
+constexpr char kSource[] = "TxOpsUI";
+constexpr char kProgressTitle[] = "Exporting Bundle";
+
+std::unique_ptr<CTxOpsUI>& Instance()
+{
+    static std::unique_ptr<CTxOpsUI> instance;
+    return instance;
+}
+
+void LogFailure(const char* signature, const std::string& text, int line)
+{
+    if (SDLoggingAtLevel(3))
+        SDLogPPErrorF("%s (%s, %d) %s", text.c_str(), kSource, line, signature);
+}
+
+void LogEntry(const char* signature)
+{
+    if (SDLoggingAtLevel(0))
+        SDLogPPDebug(signature);
+}
+
+bool FileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat status {};
+    return platform::fs::Current().Stat(NativePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A folder text with one trailing "/".
+std::string WithSlash(std::string folder)
+{
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder + "/";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TitleOf(const std::string& path)
+{
+    std::string name = FileNameOf(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// A wait cursor for a scope (when there is an application to show it).
+class CWaitCursor {
+public:
+    CWaitCursor()
+    {
+        if (qApp != nullptr) {
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            m_on = true;
+        }
+    }
+    ~CWaitCursor()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_on = false;
+};
+
+// The session manager of the program, or one of our own for a caller
+// without an application manager (tests, tools).
+class CSessionScope {
+public:
+    CSessionScope() : m_manager(GetSessionManager() ? GetSessionManager() : &m_own) {}
+    ~CSessionScope()
+    {
+        if (m_file != nullptr)
+            m_manager->CloseSession(m_file);
+    }
+    CSessionScope(const CSessionScope&) = delete;
+    CSessionScope& operator=(const CSessionScope&) = delete;
+
+    CTXFile* Open(const std::string& path, const std::string& password = std::string())
+    {
+        Close();
+        m_file = m_manager->OpenSession(path, password);
+        return m_file;
+    }
+    void Close()
+    {
+        if (m_file != nullptr)
+            m_manager->CloseSession(m_file);
+    }
+
+private:
+    CTXSessionMgr m_own;
+    CTXSessionMgr* m_manager;
+    CTXFile* m_file = nullptr;
+};
+
+// The auxiliary data and the header option of a transcript; false when it
+// cannot be opened or read.
+bool ReadTranscriptHeader(const std::string& path, const std::string& password, CTXAuxData& aux,
+                          uint16_t& hdrFtrOption)
+{
+    CSessionScope session;
+    CTXFile* file = session.Open(path, password);
+    return file != nullptr && file->ReadHeader(aux, hdrFtrOption, false);
+}
+
+// Writes to an open descriptor; the first failure sticks.
+class CFdTextSink : public ITXTextSink {
+public:
+    explicit CFdTextSink(int fd) : m_fd(fd) {}
+    bool Write(const void* data, size_t count) override
+    {
+        if (m_error == 0)
+            m_error = platform::fs::WriteAll(m_fd, data, count);
+        return m_error == 0;
+    }
+    int Error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error = 0;
+};
+
+// A file the user chose to write: an existing one (read only too, as the
+// save dialog confirmed its replacement) is replaced only by the complete
+// new file.
+platform::fs::FileReplacement::Options UserTargetOptions()
+{
+    platform::fs::FileReplacement::Options options;
+    options.overwriteReadOnly = true;
+    return options;
+}
+
+// A protected bundle transcript gets its password removed in place: the
+// unprotected copy replaces the working folder's file once it is whole.
+// True for an unprotected or missing file; false on Cancel; raises as
+// UnlockTranscript.
+bool UnlockBundleTranscript(const std::string& path, QWidget* parent)
+{
+    if (!FileExists(path) || !IsTranscriptPasswordProtected(path))
+        return true;
+    CUnlockedTranscript unlocked;
+    if (!unlocked.Unlock(path, parent))
+        return false;
+    if (!unlocked.IsCopy())
+        return true;
+    if (const int e = platform::fs::ReplaceContentsWithFile(NativePath(unlocked.Path()), NativePath(path), {});
+        e != 0) {
+        XFileErrObj::ReportSystemError(e, path.c_str());
+        THROW_SD_EXCEPTION(kSDErrorFile, path.c_str(), "Failed to replace the transcript with its unprotected copy");
+    }
+    return true;
+}
+
+int ExportProgressThunk(const char* title, const char* text, int32_t percent, void* context)
+{
+    auto* progress = static_cast<ITxOpsProgress*>(context);
+    if (progress == nullptr)
+        return 0;
+    progress->SetProgress(title ? title : "", text ? text : "", percent);
+    return progress->IsCancelled() ? 1 : 0;
+}
+
+// The modeless progress window of long saves.
+class CTxOpsProgressWindow : public ITxOpsProgress {
+public:
+    explicit CTxOpsProgressWindow(QWidget* parent);
+    void SetProgress(const std::string& title, const std::string& text, int32_t percent) override;
+    bool IsCancelled() override;
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+CTxOpsProgressWindow::CTxOpsProgressWindow(QWidget* parent)
+{
+    if (qApp == nullptr)
+        return;
+    m_dialog = std::make_unique<QProgressDialog>(parent);
+    m_dialog->setWindowModality(Qt::NonModal);
+    m_dialog->setRange(0, 100);
+    m_dialog->setMinimumDuration(0);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+}
+
+void CTxOpsProgressWindow::SetProgress(const std::string& title, const std::string& text, int32_t percent)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->setWindowTitle(ToQString(title));
+    m_dialog->setLabelText(ToQString(text));
+    m_dialog->setValue(std::clamp(percent, 0, 100));
+    QCoreApplication::processEvents();
+}
+
+bool CTxOpsProgressWindow::IsCancelled()
+{
+    return m_dialog && m_dialog->wasCanceled();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::string SafeDefaultFileName(std::string name)
+{
+    for (char& c : name) {
+        switch (c) {
+        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '*': case '?':
+            c = '_';
+            break;
+        default:
+            break;
+        }
+    }
+    return name;
+}
+
+bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
+{
+    platform::fs::FileSystem& fs = platform::fs::Current();
+    const std::string native = NativePath(path);
+    struct stat status {};
+    if (fs.Stat(native.c_str(), &status) != 0)
+        return true;
+    // As clearing a read-only attribute: the owner may write again.
+    if ((status.st_mode & S_IWUSR) == 0)
+        fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR);
+    const int fd = fs.Open(native.c_str(), O_WRONLY, 0);
+    if (fd < 0) {
+        std::unique_ptr<QMessageBox> box = CreateReportBox(kTxAccessDeniedText, kMbOk | kMbIconExclamation, parent);
+        RunModal(*box);
+        return false;
+    }
+    fs.Close(fd);
+    return true;
+}
+
+bool CTxSaveAsTextSettings::Load(const char* location)
+{
+    CDrxSettings::Load(location);
+    GetBool("ZeroPad", bZeroPad, bZeroPad);
+    GetInt("ZeroPadSize", nZeroPadSize, nZeroPadSize);
+    GetInt("PageLocation", nPageLocation, nPageLocation);
+    GetBool("Timestamps", bTimestamps, bTimestamps);
+    GetBool("TimestampLeft", bTimestampLeft, bTimestampLeft);
+    GetBool("DoubleSpace", bDoubleSpace, bDoubleSpace);
+    GetBool("PageBreak", bPageBreak, bPageBreak);
+    GetInt("LeftMargin", nLeftMargin, nLeftMargin);
+    GetInt("TextLeader", nTextLeader, nTextLeader);
+    GetBool("ForceNums", bForceNums, bForceNums);
+    GetBool("HdrFtr", bHdrFtr, bHdrFtr);
+    return true;
+}
+
+bool CTxSaveAsTextSettings::Save(const char* location)
+{
+    CDrxSettings::Save(location);
+    WriteInt("ZeroPad", bZeroPad ? 1 : 0);
+    WriteInt("ZeroPadSize", nZeroPadSize);
+    WriteInt("PageLocation", nPageLocation);
+    WriteInt("Timestamps", bTimestamps ? 1 : 0);
+    WriteInt("TimestampLeft", bTimestampLeft ? 1 : 0);
+    WriteInt("DoubleSpace", bDoubleSpace ? 1 : 0);
+    WriteInt("PageBreak", bPageBreak ? 1 : 0);
+    WriteInt("LeftMargin", nLeftMargin);
+    WriteInt("TextLeader", nTextLeader);
+    WriteInt("ForceNums", bForceNums ? 1 : 0);
+    WriteInt("HdrFtr", bHdrFtr ? 1 : 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- lifetime
+
+CTxOpsUI::CTxOpsUI() = default;
+
+CTxOpsUI::~CTxOpsUI()
+{
+    UnsubscribeAll();
+    UnregisterAll();
+}
+
+CTxOpsUI* CTxOpsUI::GetInstance()
+{
+    std::unique_ptr<CTxOpsUI>& instance = Instance();
+    if (!instance) {
+        std::unique_ptr<CTxOpsUI> made(new CTxOpsUI());
+        if (!made->Initialize())
+            return nullptr;
+        // The program's properties and cover-page dialogs; tests replace
+        // them through the hooks.
+        InstallTranscriptDialogs(*made);
+        instance = std::move(made);
+    }
+    return instance.get();
+}
+
+CTxOpsUI* CTxOpsUI::ExistingInstance()
+{
+    return Instance().get();
+}
+
+void CTxOpsUI::DestroyInstance()
+{
+    std::unique_ptr<CTxOpsUI>& instance = Instance();
+    if (instance) {
+        instance->DeInitialize();
+        instance.reset();
+    }
+}
+
+bool CTxOpsUI::Initialize()
+{
+    if (SDLoggingAtLevel(0))
+        SDLogPPDebugF("CTxOpsUI Initialized (%s, %d) cui::CTxOpsUI::Initialize", kSource, __LINE__);
+    Subscribe(BundleEvent::kSourceDocuments, BundleEvent::kDocRemoved);
+    return true;
+}
+
+bool CTxOpsUI::DeInitialize()
+{
+    if (SDLoggingAtLevel(0))
+        SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kSource, __LINE__);
+    UnsubscribeAll();
+    return true;
+}
+
+void CTxOpsUI::Consume(CDrxEvent* event)
+{
+    if (event == nullptr || event->GetType() != BundleEvent::kSourceDocuments ||
+        event->GetCode() != BundleEvent::kDocRemoved)
+        return;
+    if (auto* document = dynamic_cast<CPubBundleDocumentEvent*>(event))
+        RemoveAllLinksForDoc(document->GetContentId());
+}
+
+std::string CTxOpsUI::GetProgramFolder() const
+{
+    return m_programFolder.empty() ? ::GetProgramFolder() : m_programFolder;
+}
+
+int CTxOpsUI::ShowMessage(const std::string& text, unsigned style, QWidget* parent)
+{
+    std::unique_ptr<QMessageBox> box = CreateReportBox(text, style, parent);
+    RunModal(*box);
+    return ReportBoxAnswer(*box, style);
+}
+
+std::unique_ptr<ITxOpsProgress> CTxOpsUI::MakeProgress(QWidget* parent)
+{
+    if (m_progressFactory)
+        if (std::unique_ptr<ITxOpsProgress> progress = m_progressFactory(parent))
+            return progress;
+    return std::make_unique<CTxOpsProgressWindow>(parent);
+}
+
+bool CTxOpsUI::FindSelectedTranscript(QWidget* parent, CContentId& out)
+{
+    if (m_selectedTranscript)
+        return m_selectedTranscript(parent, out);
+    QWidget* frame = parent != nullptr ? parent->window() : QApplication::activeWindow();
+    CWindow* window = frame != nullptr ? WindowFromWidget(frame) : nullptr;
+    if (window == nullptr)
+        return false;
+    CContentId selected;
+    const intptr_t answer =
+        SendMessage(window, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0).value_or(0);
+    if (answer == 0 || selected.GetIdText().empty())
+        return false;
+    out = selected;
+    return true;
+}
+
+QIcon CTxOpsUI::GetAppIcon() const
+{
+    CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
+    const bool viewer = app == nullptr || app->IsViewerEdition();
+    return QIcon(viewer ? QStringLiteral(":/icons/3577.png") : QStringLiteral(":/icons/3578.png"));
+}
+
+// ---------------------------------------------------------------- rewriting
+
+bool CTxOpsUI::WriteAuxData(CTXAuxData& aux, const std::string& path, const std::string& password)
+{
+    LogEntry("bool cui::CTxOpsUI::WriteAuxData(CTXAuxData&, const std::string&, const std::string&)");
+    // The theme the record names is stored before the file that names it.
+    if (aux.AppliedTheme.Theme != nullptr)
+        if (CThemeManager* themes = CThemeManager::ExistingInstance();
+            themes != nullptr && themes->IsRegistered(aux.AppliedTheme.Theme))
+            themes->SaveAll();
+
+    CTXAuxData stored;
+    uint16_t hdrFtrOption = 0;
+    if (!ReadTranscriptHeader(path, password, stored, hdrFtrOption)) {
+        LogFailure("cui::CTxOpsUI::WriteAuxData", "Unable to read the transcript " + path, __LINE__);
+        return false;
+    }
+
+    // As clearing a read-only attribute before the replacement; put back
+    // when the rewrite fails, so that a failure changes nothing.
+    platform::fs::FileSystem& fs = platform::fs::Current();
+    const std::string native = NativePath(path);
+    struct stat status {};
+    const bool madeWritable = fs.Stat(native.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0 &&
+                              fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
+
+    // The writer assembles the whole new file beside the transcript and
+    // renames it over it only when complete; sessions open on it move to
+    // the new file.
+    if (!RewriteTranscriptFile(path, password, path, std::string(), false, false, hdrFtrOption, aux, 0,
+                               std::string())) {
+        if (madeWritable)
+            fs.SetPathMode(native.c_str(), status.st_mode & 07777);
+        LogFailure("cui::CTxOpsUI::WriteAuxData", "Rewrite of " + path + " failed: " + XErrGetCode(), __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool CTxOpsUI::RewriteTranscript(const std::string& path, bool clearDraft)
+{
+    LogEntry("bool cui::CTxOpsUI::RewriteTranscript(const std::string&, bool)");
+    CTXAuxData aux;
+    uint16_t hdrFtrOption = 0;
+    if (!ReadTranscriptHeader(path, std::string(), aux, hdrFtrOption))
+        return false;
+    if (clearDraft)
+        aux.dwFlags &= ~uint32_t(0x1);
+    return WriteAuxData(aux, path, std::string());
+}
+
+// ---------------------------------------------------------------- properties
+
+bool CTxOpsUI::TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly)
+{
+    LogEntry("bool cui::CTxOpsUI::TranscriptProperties(const CContentId&, QWidget*, bool)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    CPubBundleTranscript record;
+    if (bundle == nullptr || !bundle->GetTranscript(id, record))
+        return false;
+    const std::string path = manager->GetTranscriptFilePath(id);
+    if (!CheckTranscriptAccess(path, parent))
+        return false;
+
+    CTXAuxData aux;
+    {
+        CSessionScope session;
+        m_pTranscript = session.Open(path);
+        uint16_t hdrFtrOption = 0;
+        const bool read = m_pTranscript != nullptr && m_pTranscript->ReadHeader(aux, hdrFtrOption, false);
+        m_pTranscript = nullptr;
+        if (!read)
+            return false;
+    }
+
+    CPubTranscriptInfo info;
+    info.SetFromAuxData(aux);
+    info.SetFromBundleRecord(record);
+    const CPubTranscriptInfo before = info;
+
+    if (!m_propertiesDialog)
+        RaiseNotInThisBuild("The transcript properties dialog", "cui::CTxOpsUI::TranscriptProperties");
+    TxPropertiesRequest request{id, path, &info, &aux, readOnly, parent};
+    if (m_propertiesDialog(request) != QDialog::Accepted)
+        return false;
+    if (readOnly || info == before)
+        return true;
+
+    info.CopyToBundleRecord(record, false);
+    info.CopyToAuxData(aux);
+    if (!WriteAuxData(aux, path, std::string()))
+        return false;
+    if (!bundle->UpdateTranscript(record)) {
+        LogFailure("cui::CTxOpsUI::TranscriptProperties", "The bundle record could not be stored", __LINE__);
+        return false;
+    }
+    // The record is stored (the bundle announced it); the transcript
+    // controller's own announcement may not be in this build.
+    try {
+        CTxCtlr::GetInstance()->NotifyTranscriptChanged(id);
+    } catch (CSDException* e) {
+        LogFailure("cui::CTxOpsUI::TranscriptProperties", e->GetUserString(), __LINE__);
+        e->Delete();
+    }
+    return true;
+}
+
+bool CTxOpsUI::ShowCoverPage(CTXAuxData& aux)
+{
+    if (!m_coverPageDialog)
+        RaiseNotInThisBuild("The cover-page preview", "cui::CTxOpsUI::ShowCoverPage");
+    return m_coverPageDialog(aux, 0, QApplication::activeWindow()) == QDialog::Accepted;
+}
+
+bool CTxOpsUI::ShowErrataSheet(CTXAuxData& aux)
+{
+    if (!m_coverPageDialog)
+        RaiseNotInThisBuild("The errata-sheet preview", "cui::CTxOpsUI::ShowErrataSheet");
+    return m_coverPageDialog(aux, 1, QApplication::activeWindow()) == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------- links
+
+bool CTxOpsUI::RemoveAllLinksForDoc(const CContentId& documentId)
+{
+    LogEntry("bool cui::CTxOpsUI::RemoveAllLinksForDoc(const CContentId&)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->FindCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return true;
+    // A copy: the removals' events may touch the bundle's records.
+    const CPubBundleTranscriptMap transcripts = bundle->GetTranscripts();
+    for (const auto& [key, record] : transcripts) {
+        const CContentId transcript(record.nPID, record.strGuid);
+        std::unique_ptr<CTranscriptLinkList> list;
+        if (!manager->GetTranscriptLinkList(transcript, list, false) || !list)
+            continue;
+        if (list->RemoveLinks(transcript, documentId) > 0)
+            SDLogPPDebug("Successfully removed links.");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- transcript save as
+
+namespace {
+
+struct FormatEntry {
+    const char* description;
+    const char* pattern;
+    const char* extension;
+};
+
+// The type lists of the save dialogs, by format from 1.
+constexpr FormatEntry kTranscriptFormats[] = {
+    {"Parvex Transcript", "*.ptx", "ptx"},
+    {"Text File", "*.txt", "txt"},
+    {"Parvex XML", "*.xml", "xml"},
+    {"Rich Text Format", "*.rtf", "rtf"},
+    {"Binder XML", "*.xml", "xml"},
+    {"Portable Transcript Format", "*.ptf", "ptf"},
+    {"Summation SBF", "*.sbf", "sbf"},
+    {"Sanction MDB", "*.mdb", "mdb"},
+};
+
+constexpr FormatEntry kBundleFormats[] = {
+    {"Parvex Bundle", "*.ptz", "ptz"},
+    {"Parvex Bundle on Disk", "*.ptz", "ptz"},
+    {"Rariduvuv 4 Bundle", "*.xml", "xml"},
+    {"Quovella 10 QEF", "*.qef", "qef"},
+    {"Summation SBF", "*.sbf", "sbf"},
+    {"Sanction Case MDB", "*.mdb", "mdb"},
+    {"Sanction MDB (whole bundle)", "*.mdb", "mdb"},
+};
+
+// A save dialog over a list of formats (the first listed is firstFormat);
+// remembers the type chosen when the name is accepted.
+class CFormatSaveDialog : public CFileDialogNoMFC {
+public:
+    CFormatSaveDialog(const std::string& defaultName, const std::string& filter, const std::string& extension,
+                      int32_t firstFormat, int32_t initialFormat, QWidget* parent)
+        : CFileDialogNoMFC(false, extension, defaultName, kOverwritePrompt, filter, parent),
+          m_first(firstFormat), m_initial(initialFormat), m_chosen(initialFormat)
+    {
+    }
+    int32_t Chosen() const { return m_chosen; }
+
+protected:
+    bool OnInitDialog() override
+    {
+        const QStringList filters = Dialog()->nameFilters();
+        const int index = m_initial - m_first;
+        if (index >= 0 && index < filters.size())
+            Dialog()->selectNameFilter(filters[index]);
+        return true;
+    }
+    int OnFileNameOK() override
+    {
+        const int index = Dialog()->nameFilters().indexOf(Dialog()->selectedNameFilter());
+        if (index >= 0)
+            m_chosen = m_first + index;
+        return 0;
+    }
+
+private:
+    static constexpr unsigned kOverwritePrompt = 0x2;
+    int32_t m_first;
+    int32_t m_initial;
+    int32_t m_chosen;
+};
+
+template <size_t N>
+std::string FilterOf(const FormatEntry (&formats)[N], size_t first, size_t count)
+{
+    std::string filter;
+    for (size_t i = first; i < first + count && i < N; ++i)
+        filter += std::string(formats[i].description) + "|" + formats[i].pattern + "|";
+    return filter;
+}
+
+}  // namespace
+
+bool CTxOpsUI::ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
+                                      TxSaveChoice& out)
+{
+    const int32_t count = int32_t(std::size(kTranscriptFormats));
+    if (format < 1 || format > count)
+        format = 1;
+    CFormatSaveDialog dialog(defaultName, FilterOf(kTranscriptFormats, 0, size_t(count)),
+                             kTranscriptFormats[format - 1].extension, 1, format, parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    out.format = dialog.Chosen();
+    out.path = dialog.GetPathName();
+    return !out.path.empty();
+}
+
+bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList,
+                                  BundleSaveChoice& out)
+{
+    const int32_t count = int32_t(std::size(kBundleFormats));
+    if (format < 1 || format > count)
+        format = 1;
+    // Without the list only the asked format is offered.
+    const int32_t first = offerList ? 1 : format;
+    const size_t listed = offerList ? size_t(count) : 1;
+    CFormatSaveDialog dialog(defaultName, FilterOf(kBundleFormats, size_t(first - 1), listed),
+                             kBundleFormats[format - 1].extension, first, format, parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    out.format = dialog.Chosen();
+    out.path = dialog.GetPathName();
+    out.title = TitleOf(out.path);
+    return !out.path.empty();
+}
+
+bool CTxOpsUI::SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent)
+{
+    LogEntry("bool cui::CTxOpsUI::SaveTranscriptAs(int32_t, const CContentId&, QWidget*)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    CPubBundleTranscript record;
+    const std::string path = manager ? manager->GetTranscriptFilePath(id) : std::string();
+    if (bundle == nullptr || !bundle->GetTranscript(id, record) || !FileExists(path)) {
+        ShowMessage(kTxNotFoundText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    // A protected transcript is read through an unprotected copy of ours;
+    // the bundle's file is left alone.
+    CUnlockedTranscript unlocked;
+    if (!unlocked.Unlock(path, parent))
+        return false;
+
+    TxSaveChoice choice;
+    const std::string defaultName = SafeDefaultFileName(record.strName);
+    const bool chosen = m_txSaveDialog ? m_txSaveDialog(format, defaultName, parent, choice)
+                                       : ChooseTranscriptTarget(format, defaultName, parent, choice);
+    if (!chosen)
+        return false;
+
+    switch (static_cast<TxSaveFormat>(choice.format)) {
+    case TxSaveFormat::Parvex:
+        return SaveTranscriptCopy(unlocked.Path(), choice.path, parent);
+    case TxSaveFormat::Text:
+        return SaveTranscriptText(unlocked.Path(), choice.path, parent);
+    case TxSaveFormat::ParvexXml:
+        return SaveTranscriptXml(unlocked.Path(), choice.path, parent);
+    case TxSaveFormat::Rtf: {
+        CWaitCursor wait;
+        CSessionScope session;
+        if (session.Open(unlocked.Path()) == nullptr)
+            return false;
+        return CTxRtfWriter::Write(unlocked.Path(), choice.path, record.strName);
+    }
+    case TxSaveFormat::BinderXml: {
+        CWaitCursor wait;
+        return CTXXMLExporter().Export(id, choice.path);
+    }
+    case TxSaveFormat::Ptf:
+        return RunExport(Exporter::Ptf, choice.path, id, parent);
+    case TxSaveFormat::Sbf:
+        return RunExport(Exporter::Sbf, choice.path, id, parent);
+    case TxSaveFormat::SanctionMdb: {
+        CContentId target = id;
+        return SaveAsSanctionMDB(target, choice.path, parent, false);
+    }
+    }
+    LogFailure("cui::CTxOpsUI::SaveTranscriptAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    return false;
+}
+
+bool CTxOpsUI::SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent)
+{
+    CWaitCursor wait;
+    if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), UserTargetOptions());
+        e != 0) {
+        XFileErrObj::ReportSystemError(e, target.c_str());
+        LogFailure("cui::CTxOpsUI::SaveTranscriptCopy", "Copy to " + target + " failed: " + XErrGetCode(), __LINE__);
+        ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    return true;
+}
+
+bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent)
+{
+    CWaitCursor wait;
+    platform::fs::FileReplacement file;
+    if (file.Begin(NativePath(target), UserTargetOptions()) != 0) {
+        ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    CSessionScope session;
+    CTXFile* transcript = session.Open(source);
+    if (transcript == nullptr) {
+        file.Abandon();
+        ShowMessage(kTxOpenFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    CTxSaveAsTextSettings settings;
+    settings.Load();
+    CFdTextSink sink(file.Descriptor());
+    transcript->WriteText(sink, settings.bZeroPad, settings.nZeroPadSize, settings.nPageLocation,
+                          settings.bTimestamps, settings.bTimestampLeft, settings.bDoubleSpace, settings.bPageBreak,
+                          settings.nLeftMargin, settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
+    session.Close();
+    if (sink.Error() != 0 || file.Commit() != 0) {
+        file.Abandon();
+        LogFailure("cui::CTxOpsUI::SaveTranscriptText", "Writing " + target + " failed", __LINE__);
+        ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    return true;
+}
+
+bool CTxOpsUI::SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent)
+{
+    CWaitCursor wait;
+    platform::fs::FileReplacement file;
+    if (file.Begin(NativePath(target), UserTargetOptions()) != 0) {
+        ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    CSessionScope session;
+    CTXFile* transcript = session.Open(source);
+    if (transcript == nullptr) {
+        file.Abandon();
+        ShowMessage(kTxOpenFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    constexpr int32_t kInitialBuffer = 16384;
+    CBinData buffer(kInitialBuffer);
+    const bool converted = CTXToXML().ConvertToMemory(buffer, 0, *transcript);
+    session.Close();
+    if (!converted || platform::fs::WriteAll(file.Descriptor(), buffer.GetData(), size_t(buffer.GetLength())) != 0 ||
+        file.Commit() != 0) {
+        file.Abandon();
+        LogFailure("cui::CTxOpsUI::SaveTranscriptXml", "Writing " + target + " failed", __LINE__);
+        ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- exports
+
+bool CTxOpsUI::RunExport(Exporter kind, const std::string& targetPath, const CContentId& id, QWidget* parent)
+{
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+    std::unique_ptr<ITxOpsProgress> progress = MakeProgress(parent);
+    bool ok = false;
+    std::string failure;
+    try {
+        std::unique_ptr<CPubCaseExportBase> exporter;
+        switch (kind) {
+        case Exporter::Ptf: exporter = std::make_unique<CPubCaseExportPTF>(); break;
+        case Exporter::Sbf: exporter = std::make_unique<CPubCaseExportSBF>(); break;
+        case Exporter::Mdb: exporter = std::make_unique<CPubCaseExportMDB>(); break;
+        case Exporter::Qef: exporter = std::make_unique<CPubCaseExportQEF>(); break;
+        }
+        exporter->SetProgressCallback(&ExportProgressThunk, progress.get());
+        CWaitCursor wait;
+        ok = exporter->Export(targetPath, *bundle, id);
+    } catch (CSDException* e) {
+        failure = e->GetUserString();
+        e->Delete();
+    } catch (CException* e) {
+        char text[1024] = {};
+        if (e->GetErrorMessage(text, sizeof text))
+            failure = text;
+        e->Delete();
+        if (failure.empty())
+            failure = "An unspecified error occurred.";
+    } catch (...) {
+        // Reported here: the user learns that nothing was written.
+        char text[2048];
+        std::snprintf(text, sizeof text, kTxExportFailedFormat, targetPath.c_str());
+        failure = text;
+    }
+    progress.reset();
+    if (!failure.empty()) {
+        LogFailure("cui::CTxOpsUI::RunExport", failure, __LINE__);
+        ShowMessage(failure, kMbOk | kMbIconAsterisk, parent);
+        return false;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- bundle save as
+
+bool CTxOpsUI::SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, bool offerList)
+{
+    LogEntry("bool cui::CTxOpsUI::SaveBundleAs(int32_t, CContentId&, QWidget*, bool)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+
+    std::string defaultName;
+    if (format != int32_t(BundleSaveFormat::Qef)) {
+        const CPubBundleTranscriptMap transcripts = bundle->GetTranscripts();
+        for (const auto& [key, record] : transcripts)
+            if (!UnlockBundleTranscript(manager->GetTranscriptFilePath(CContentId(record.nPID, record.strGuid)),
+                                        parent))
+                return false;
+        defaultName = bundle->GetPTZFileName().empty() ? bundle->GetCaseDescriptor().strCaseName
+                                                        : TitleOf(bundle->GetPTZFileName());
+    } else {
+        if (!FileExists(manager->GetTranscriptFilePath(id)) && bundle->GetTranscripts().size() == 1) {
+            const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
+            id = CContentId(only.nPID, only.strGuid);
+        }
+        CPubBundleTranscript record;
+        if (bundle->GetTranscript(id, record))
+            defaultName = record.strName;
+        if (!UnlockBundleTranscript(manager->GetTranscriptFilePath(id), parent))
+            return false;
+    }
+    defaultName = SafeDefaultFileName(defaultName);
+
+    BundleSaveChoice choice;
+    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(format, defaultName, parent, offerList, choice)
+                                           : ChooseBundleTarget(format, defaultName, parent, offerList, choice);
+    if (!chosen)
+        return false;
+
+    switch (static_cast<BundleSaveFormat>(choice.format)) {
+    case BundleSaveFormat::Package:
+        return SaveBundlePackage(choice.path, choice.title, false, parent);
+    case BundleSaveFormat::DiskFolder:
+        return SaveBundlePackage(choice.path, choice.title, true, parent);
+    case BundleSaveFormat::Older: {
+        CPub4BundleExporter exporter;
+        return exporter.Export(choice.path);
+    }
+    case BundleSaveFormat::Qef:
+        return SaveAsQEF(id, choice.path, choice.title, parent);
+    case BundleSaveFormat::Sbf:
+        return RunExport(Exporter::Sbf, choice.path, CContentId(), parent);
+    case BundleSaveFormat::TranscriptMdb:
+        return SaveAsSanctionMDB(id, choice.path, parent, true);
+    case BundleSaveFormat::BundleMdb:
+        return RunExport(Exporter::Mdb, choice.path, CContentId(), parent);
+    }
+    LogFailure("cui::CTxOpsUI::SaveBundleAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    return false;
+}
+
+bool CTxOpsUI::SaveAsQEF(CContentId& id, const std::string& targetPath, const std::string&, QWidget* parent)
+{
+    LogEntry("bool cui::CTxOpsUI::SaveAsQEF(CContentId&, const std::string&, const std::string&, QWidget*)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+    const size_t count = bundle->GetTranscripts().size();
+    if (!FileExists(manager->GetTranscriptFilePath(id))) {
+        if (count == 1) {
+            const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
+            id = CContentId(only.nPID, only.strGuid);
+            if (!FileExists(manager->GetTranscriptFilePath(id)))
+                THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Quovella 10 QEF.", "No transcript is selected.");
+        } else if (!FindSelectedTranscript(parent, id)) {
+            ShowMessage(kTxQefSelectText, kMbOk | kMbIconExclamation, parent);
+            return false;
+        }
+    }
+    if (!UnlockBundleTranscript(manager->GetTranscriptFilePath(id), parent))
+        return false;
+    CPubBundleTranscript record;
+    if (!bundle->GetTranscript(id, record) && count != 1) {
+        ShowMessage(kTxQefNeedsTranscriptText, kMbOk | kMbIconExclamation, parent);
+        return false;
+    }
+    return RunExport(Exporter::Qef, targetPath, id, parent);
+}
+
+bool CTxOpsUI::SaveAsSanctionMDB(CContentId& id, const std::string& targetPath, QWidget* parent, bool skipCheck)
+{
+    LogEntry("bool cui::CTxOpsUI::SaveAsSanctionMDB(CContentId&, const std::string&, QWidget*, bool)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+    if (!skipCheck && !FileExists(manager->GetTranscriptFilePath(id))) {
+        if (bundle->GetTranscripts().size() == 1) {
+            const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
+            id = CContentId(only.nPID, only.strGuid);
+            if (!FileExists(manager->GetTranscriptFilePath(id)))
+                THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Sanction MDB.", "No transcript is selected.");
+        } else if (!FindSelectedTranscript(parent, id)) {
+            THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Sanction MDB.", "No transcript is selected.");
+        }
+    }
+    return RunExport(Exporter::Mdb, targetPath, id, parent);
+}
+
+// ---------------------------------------------------------------- packages and disk bundles
+
+std::string CTxOpsUI::AutorunText(const std::string& name)
+{
+    return "[autorun]\r\nopen=.\\Viewer.exe \"..\\" + name + ".ptz\"\r\nicon=.\\Bin\\quorant.exe,0";
+}
+
+namespace {
+
+// Makes a folder whose parent exists; a failure is reported through the
+// file-error handler and the save goes on.
+void MakeFolder(const std::string& folder)
+{
+    XDirectory directory;
+    if (!directory.Open(folder, 1))
+        LogFailure("cui::CTxOpsUI::SaveBundlePackage", "Unable to create the folder " + folder, __LINE__);
+}
+
+bool CopyReplacing(const std::string& source, const std::string& target)
+{
+    platform::fs::FileReplacement::Options options;
+    options.overwriteReadOnly = true;
+    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options) == 0;
+}
+
+enum class CopyOutcome { Copied, Failed, Cancelled };
+
+}  // namespace
+
+bool CTxOpsUI::SaveBundlePackage(const std::string& targetPath, const std::string& name, bool asDisk,
+                                 QWidget* parent)
+{
+    LogEntry("bool cui::CTxOpsUI::SaveBundlePackage(const std::string&, const std::string&, bool, QWidget*)");
+    CBundleManager* manager = CBundleManager::GetInstance();
+    CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+
+    std::string packagePath = targetPath;
+    std::string diskFolder;
+    if (asDisk) {
+        diskFolder = WithSlash(FolderOf(targetPath)) + name + "/";
+        MakeFolder(diskFolder);
+        packagePath = diskFolder + name + ".ptz";
+    }
+
+    std::unique_ptr<ITxOpsProgress> progress = MakeProgress(parent);
+    progress->SetProgress(kProgressTitle, "Saving bundle...", 20);
+
+    // A failed save keeps the bundle on its old package, which the manager
+    // leaves as it was; the manager reports the failure.
+    const std::string previous = bundle->GetPTZFileName();
+    bundle->SetPTZFileName(packagePath);
+    if (!manager->SaveCurrentBundle(false)) {
+        bundle->SetPTZFileName(previous);
+        LogFailure("cui::CTxOpsUI::SaveBundlePackage", "The bundle package " + packagePath + " was not written",
+                   __LINE__);
+        return false;
+    }
+    if (!asDisk)
+        return true;
+
+    const std::string bin = diskFolder + "Bin/";
+    MakeFolder(bin);
+    MakeFolder(bin + "XPDF/");
+    m_bCopyCancelled = false;
+    const bool copied = CopyViewerFiles(bin, progress.get());
+    if (m_bCopyCancelled)
+        return false;
+
+    bool ok = copied;
+    const std::string autorun = AutorunText(name);
+    if (platform::fs::ReplaceFileContents(NativePath(diskFolder + "autorun.inf"), autorun.data(), autorun.size()) !=
+        0) {
+        LogFailure("cui::CTxOpsUI::SaveBundlePackage", "Unable to write autorun.inf", __LINE__);
+        ok = false;
+    }
+    if (!CopyReplacing(WithSlash(GetProgramFolder()) + "Viewer.exe", diskFolder + "Viewer.exe"))
+        LogFailure("cui::CTxOpsUI::SaveBundlePackage", "Failed to copy Viewer.exe", __LINE__);
+    progress.reset();
+    if (!ok)
+        ShowMessage("The bundle was saved, but the disk folder " + diskFolder + " is not complete.",
+                    kMbOk | kMbIconExclamation, parent);
+    return ok;
+}
+
+bool CTxOpsUI::CopyViewerFiles(const std::string& destination, ITxOpsProgress* progress)
+{
+    LogEntry("bool cui::CTxOpsUI::CopyViewerFiles(const std::string&, ITxOpsProgress*)");
+    m_bCopyCancelled = false;
+    const std::string program = WithSlash(GetProgramFolder());
+    const std::string target = WithSlash(destination);
+    CBundleManager* manager = CBundleManager::GetInstance();
+    const std::string working = manager ? WithSlash(manager->GetWorkingFolder()) : std::string();
+
+    struct Single {
+        std::string source;
+        const char* name;
+        const char* failure;
+    };
+    const Single singles[] = {
+        {program + "quorant", "quorant", "CTxOpsUI::CopyViewerFiles - Failed to copy quorant"},
+        {program + "Help_for_Bundles.chm", "Help_for_Bundles.chm", "CTxOpsUI::CopyViewerFiles - Failed to copy Help"},
+        {program + "mpgtx.exe", "mpgtx.exe", "CTxOpsUI::CopyViewerFiles - Failed to copy mpgtx.exe"},
+        {program + "cmmap000.bin", "cmmap000.bin", "CTxOpsUI::CopyViewerFiles - Failed to copy cmmap000.bin"},
+        {working + "bundle2003_07_25.dtd", "bundle2003_07_25.dtd", "CTxOpsUI::CopyViewerFiles - Failed to copy DTD"},
+        {working + "coverpage.htm", "coverpage.htm", "CTxOpsUI::CopyViewerFiles - Failed to copy coverpage.htm"},
+        {working + "coverpageinfo.xml", "coverpageinfo.xml",
+         "CTxOpsUI::CopyViewerFiles - Failed to copy coverpageinfo.xml"},
+    };
+    for (const Single& single : singles) {
+        if (!CopyReplacing(single.source, target + single.name))
+            LogFailure("cui::CTxOpsUI::CopyViewerFiles", single.failure, __LINE__);
+    }
+
+    // The program's libraries (shared objects in place of DLLs), its
+    // redistributables and the PDF program; each file lands directly in
+    // its target folder, whatever subfolder it came from.
+    CStdFolderFileList libraries;
+    libraries.Collect(program, "", "*.so*");
+    CStdFolderFileList redist;
+    redist.Collect(program, "Redist/", "*.*");
+    CStdFolderFileList xpdf;
+    xpdf.Collect(program, "XPDF/", "*.*");
+    struct List {
+        const std::vector<std::string>* files;
+        std::string folder;
+    };
+    const List lists[] = {{&libraries.GetFiles(), target}, {&redist.GetFiles(), target}, {&xpdf.GetFiles(), target + "XPDF/"}};
+    size_t total = 0;
+    for (const List& list : lists)
+        for (const std::string& file : *list.files)
+            total += GetFileSizeByName(file) > 0 ? 1 : 0;
+
+    bool ok = true;
+    double percent = 20.0;
+    const double step = total > 0 ? 80.0 / double(total) : 0.0;
+    for (const List& list : lists) {
+        for (const std::string& file : *list.files) {
+            if (GetFileSizeByName(file) == 0)
+                continue;
+            const std::string copy = list.folder + FileNameOf(file);
+            if (!CopyReplacing(file, copy)) {
+                ok = false;
+                LogFailure("cui::CTxOpsUI::CopyViewerFiles", "Failed to copy " + file, __LINE__);
+            }
+            percent += step;
+            if (progress != nullptr) {
+                progress->SetProgress(kProgressTitle, "Copying viewer files...", int32_t(percent + 0.5));
+                if (progress->IsCancelled()) {
+                    m_bCopyCancelled = true;
+                    return false;
+                }
+            }
+            if (SDLoggingAtLevel(0))
+                SDLogPPDebugF("Copy %s\nto %s", file.c_str(), copy.c_str());
+        }
+    }
+    return ok;
+}
+
+}  // namespace cui

@@ -1,0 +1,269 @@
+// cui::CTxOpsUI: the process-wide controller of the operations on whole
+// transcripts and on the bundle as a file: transcript properties, Save As of
+// a transcript (eight formats) and of the bundle (seven), the disk bundle
+// with the viewer's program files, the rewriting of a transcript file with
+// changed auxiliary data, and the removal of a deleted document's links.
+//
+// Writing: every file the controller writes (a saved copy, a text or XML
+// export, a rewritten transcript, the disk bundle's files) goes through the
+// one file-replacement primitive (platform/fs): an existing file the user
+// agreed to replace stays as it was until the new one is complete, so a
+// failed write leaves it intact and answers false with a message.
+//
+// What bundle building does not carry yet (the rich-text and binder-XML
+// writers, the case exporters, the older bundle layout) raises the
+// application exception "<what> is not available in this version."; the
+// export runs show it in a message box and answer false, the other paths
+// let it reach the caller, whose command dispatch shows it. Nothing that
+// failed answers true.
+//
+// Dialogs and message boxes run through platform/ui's modal hook. The
+// properties and cover-page dialogs, the export progress and the selected
+// transcript of the main frame come through the hooks below, so the program
+// installs its dialogs and tests script them.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "bundle/bundleevents.h"
+#include "util/eventbus.h"
+#include "util/settings.h"
+
+#include <QIcon>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CTXAuxData;
+class CTXFile;
+class QWidget;
+
+namespace cui {
+
+class CPubTranscriptInfo;
+
+// The messages the controller shows.
+inline constexpr char kTxAccessDeniedText[] =
+    "The transcript cannot be accessed;\n it is currently open by another user or\n you do not have the required "
+    "file permissions.";
+inline constexpr char kTxNotFoundText[] = "Unable to find specified transcript.";
+inline constexpr char kTxSaveFailedText[] = "Unable to save file.";
+inline constexpr char kTxCreateFailedText[] = "Unable to create save file.";
+inline constexpr char kTxOpenFailedText[] = "Unable to open transcript file.";
+inline constexpr char kTxQefSelectText[] = "To save a bundle in the QEF format, please select one transcript first.";
+inline constexpr char kTxQefNeedsTranscriptText[] = "A transcript must be selected for saving as Quovella QEF";
+inline constexpr char kTxExportFailedFormat[] = "An undetermined error occurred while exporting transcript to\n%s";
+inline constexpr char kTxBundleSaveFailedText[] = "Unable to save the bundle.";
+
+// Transcript save-as formats (the type list of the transcript save-as
+// dialog, from 1).
+enum class TxSaveFormat : int32_t {
+    Parvex = 1, Text = 2, ParvexXml = 3, Rtf = 4, BinderXml = 5, Ptf = 6, Sbf = 7, SanctionMdb = 8,
+};
+// Bundle save-as formats (from 1).
+enum class BundleSaveFormat : int32_t {
+    Package = 1, DiskFolder = 2, Older = 3, Qef = 4, Sbf = 5, TranscriptMdb = 6, BundleMdb = 7,
+};
+
+// The default file name of a record: each of < > : " / \ | * ? becomes "_".
+std::string SafeDefaultFileName(std::string name);
+
+// Whether a transcript file may be rewritten: true for a path that does not
+// exist; otherwise the file is made writable for its owner (as clearing a
+// read-only attribute) and opened for writing. When that fails the access
+// message is shown (owner parent) and the answer is false.
+bool CheckTranscriptAccess(const std::string& path, QWidget* parent = nullptr);
+
+// The text-export settings of the transcript save-as dialog, in the order
+// the transcript's text writer takes them. Key "TranscriptSaveAsText".
+class CTxSaveAsTextSettings : public CDrxSettings {
+public:
+    bool Load(const char* location = nullptr) override;
+    bool Save(const char* location = nullptr) override;
+    std::string GetKeyName() const override { return "TranscriptSaveAsText"; }
+
+    bool bZeroPad = false;
+    int32_t nZeroPadSize = 0;
+    int32_t nPageLocation = 0;
+    bool bTimestamps = false;
+    bool bTimestampLeft = false;
+    bool bDoubleSpace = false;
+    bool bPageBreak = true;
+    int32_t nLeftMargin = 0;
+    int32_t nTextLeader = 0;
+    bool bForceNums = false;
+    bool bHdrFtr = false;
+};
+
+// Progress of a long save (the export progress window). A cancel is asked
+// for with IsCancelled after each step.
+class ITxOpsProgress {
+public:
+    virtual ~ITxOpsProgress() = default;
+    virtual void SetProgress(const std::string& title, const std::string& text, int32_t percent) = 0;
+    virtual bool IsCancelled() = 0;
+};
+
+// A transcript save-as choice: the format chosen in the type list and the
+// path.
+struct TxSaveChoice {
+    int32_t format = 0;
+    std::string path;
+};
+// A bundle save-as choice: format, path and the file title (the name
+// without folder and extension).
+struct BundleSaveChoice {
+    int32_t format = 0;
+    std::string path;
+    std::string title;
+};
+
+// What the properties dialog edits: the transcript's summary (changed in
+// place on OK) over its auxiliary data.
+struct TxPropertiesRequest {
+    CContentId contentId;
+    std::string transcriptPath;
+    CPubTranscriptInfo* info = nullptr;
+    CTXAuxData* aux = nullptr;
+    bool readOnly = false;
+    QWidget* parent = nullptr;
+};
+
+class CTxOpsUI : public CEventProducer, public CEventConsumer {
+public:
+    // The instance, made and initialised on first use; null when the
+    // initialisation failed.
+    static CTxOpsUI* GetInstance();
+    static CTxOpsUI* ExistingInstance();
+    // De-initialises and deletes the instance (application exit).
+    static void DestroyInstance();
+
+    CTxOpsUI(const CTxOpsUI&) = delete;
+    CTxOpsUI& operator=(const CTxOpsUI&) = delete;
+    ~CTxOpsUI() override;
+
+    // Subscribes to the document-removed event (25300/9). True.
+    virtual bool Initialize();
+    virtual bool DeInitialize();
+
+    std::string ConsumerName() const override { return "TxUIController"; }
+    std::string ProducerName() const override { return "TxUIController"; }
+    // 25300/9 with a CPubBundleDocumentEvent: RemoveAllLinksForDoc.
+    void Consume(CDrxEvent* event) override;
+
+    // --- hooks (the program's dialogs; tests script them) ---
+
+    // Runs the properties dialog; answers QDialog::Accepted for OK.
+    // GetInstance installs the program's (CTranPropertiesDlg and
+    // CTxCoverPageDlg); none set: not available (raises).
+    using PropertiesDialog = std::function<int(TxPropertiesRequest& request)>;
+    // Runs the cover-page (kind 0) or errata (kind 1) preview over aux;
+    // QDialog::Accepted for OK. None set: not available (raises).
+    using CoverPageDialog = std::function<int(CTXAuxData& aux, int32_t kind, QWidget* parent)>;
+    // The transcript save-as dialog: true with a choice on OK. None set:
+    // the controller's file dialog (ChooseTranscriptTarget).
+    using TranscriptSaveDialog =
+        std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent, TxSaveChoice& out)>;
+    using BundleSaveDialog = std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent,
+                                                bool offerList, BundleSaveChoice& out)>;
+    // A progress window for a long save; none set: a modeless progress
+    // dialog.
+    using ProgressFactory = std::function<std::unique_ptr<ITxOpsProgress>(QWidget* parent)>;
+    // The transcript selected in the main frame (its answer to
+    // WM_NAV_GET_SELECTED_TRANSCRIPT); none set: asks the parent's window
+    // or the active window.
+    using SelectedTranscript = std::function<bool(QWidget* parent, CContentId& out)>;
+
+    void SetPropertiesDialog(PropertiesDialog dialog) { m_propertiesDialog = std::move(dialog); }
+    void SetCoverPageDialog(CoverPageDialog dialog) { m_coverPageDialog = std::move(dialog); }
+    bool CanShowCoverPages() const { return bool(m_coverPageDialog); }
+    void SetTranscriptSaveDialog(TranscriptSaveDialog dialog) { m_txSaveDialog = std::move(dialog); }
+    void SetBundleSaveDialog(BundleSaveDialog dialog) { m_bundleSaveDialog = std::move(dialog); }
+    void SetProgressFactory(ProgressFactory factory) { m_progressFactory = std::move(factory); }
+    void SetSelectedTranscript(SelectedTranscript source) { m_selectedTranscript = std::move(source); }
+    // The folder the viewer's program files are copied from (default: the
+    // running program's folder).
+    void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+    std::string GetProgramFolder() const;
+
+    // --- operations ---
+
+    // Shows the properties of a bundle transcript and, on OK when not read
+    // only and changed, stores them in the bundle record and the file.
+    // False when the transcript is missing, cannot be accessed or read, the
+    // dialog is cancelled or the rewrite fails.
+    bool TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly);
+
+    // Save As of one bundle transcript, starting at format 1-8.
+    bool SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent);
+    // Save As of the bundle, starting at format 1-7; id may be changed to
+    // the bundle's only transcript (QEF).
+    bool SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, bool offerList);
+    // Raises "Cannot save as Quovella 10 QEF." / "No transcript is
+    // selected." when the bundle's one transcript has no file.
+    bool SaveAsQEF(CContentId& id, const std::string& targetPath, const std::string& name, QWidget* parent);
+    // Raises "Cannot save as Sanction MDB." / "No transcript is selected."
+    // unless skipCheck, when no transcript can be found.
+    bool SaveAsSanctionMDB(CContentId& id, const std::string& targetPath, QWidget* parent, bool skipCheck);
+    // Writes the bundle package at targetPath, or as a disk folder beside
+    // it: <folder>/<name>/<name>.ptz with autorun.inf, Viewer.exe and the
+    // program files in Bin/. False (message shown) when the package could
+    // not be written; the old package is then as it was.
+    bool SaveBundlePackage(const std::string& targetPath, const std::string& name, bool asDisk, QWidget* parent);
+    // Copies the program files into destination (and its XPDF folder);
+    // false when cancelled or a file of the three lists was not copied.
+    bool CopyViewerFiles(const std::string& destination, ITxOpsProgress* progress);
+    // Removes every link of every bundle transcript to the document. True.
+    bool RemoveAllLinksForDoc(const CContentId& documentId);
+    // Rewrites the transcript at path with aux (old password password, no
+    // new one); the file is replaced only by the complete new one. False
+    // when the rewrite fails (the file unchanged).
+    bool WriteAuxData(CTXAuxData& aux, const std::string& path, const std::string& password);
+    // Rewrites the transcript with its own auxiliary data, the draft flag
+    // cleared when asked.
+    bool RewriteTranscript(const std::string& path, bool clearDraft);
+    bool ShowCoverPage(CTXAuxData& aux);
+    bool ShowErrataSheet(CTXAuxData& aux);
+    // The program's icon (3577 in the viewer edition, 3578 otherwise);
+    // empty when the resources carry none.
+    QIcon GetAppIcon() const;
+
+    // The controller's own file dialogs (the defaults of the hooks).
+    static bool ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
+                                       TxSaveChoice& out);
+    static bool ChooseBundleTarget(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList,
+                                   BundleSaveChoice& out);
+    // The autorun text of a disk bundle.
+    static std::string AutorunText(const std::string& name);
+
+protected:
+    CTxOpsUI();
+
+private:
+    bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
+    bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
+    bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
+    // The export run of a case exporter (format: TxSaveFormat or
+    // BundleSaveFormat meaning, see the .cpp).
+    enum class Exporter { Ptf, Sbf, Mdb, Qef };
+    bool RunExport(Exporter kind, const std::string& targetPath, const CContentId& id, QWidget* parent);
+    bool FindSelectedTranscript(QWidget* parent, CContentId& out);
+    std::unique_ptr<ITxOpsProgress> MakeProgress(QWidget* parent);
+    int ShowMessage(const std::string& text, unsigned style, QWidget* parent);
+
+    PropertiesDialog m_propertiesDialog;
+    CoverPageDialog m_coverPageDialog;
+    TranscriptSaveDialog m_txSaveDialog;
+    BundleSaveDialog m_bundleSaveDialog;
+    ProgressFactory m_progressFactory;
+    SelectedTranscript m_selectedTranscript;
+    std::string m_programFolder;
+    // Set when the user cancelled CopyViewerFiles' progress.
+    bool m_bCopyCancelled = false;
+    // Open only while TranscriptProperties reads the auxiliary data.
+    CTXFile* m_pTranscript = nullptr;
+};
+
+}  // namespace cui
