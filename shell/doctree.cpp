@@ -11,10 +11,10 @@
 #include "shell/mainframe.h"
 #include "shell/navpane.h"
 #include "shell/sortbar.h"
+#include "shell/txnavpane.h"
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QIcon>
 #include <QResizeEvent>
 
 #include <cstring>
@@ -86,9 +86,8 @@ CDocTreeItem::~CDocTreeItem() = default;
 
 void CDocTreeItem::SetPicture()
 {
-    const std::vector<QPixmap>* images = m_pTree->GetImageList(TVSIL_STATE);
-    if (m_hItem != nullptr && images != nullptr && images->size() > size_t(NavTreeImage::kPageWithTag))
-        m_hItem->setIcon(0, QIcon((*images)[NavTreeImage::kPageWithTag]));
+    if (m_hItem != nullptr)
+        m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kPageWithTag);
 }
 
 void CDocTreeItem::InsertIntoTree(HTREEITEM parent, const std::string& name, const std::string& second,
@@ -441,12 +440,7 @@ bool CPubDocNavPanel::Create(QWidget* parent)
         m_pTree = nullptr;
         return false;
     }
-    RegisterSortMenuResources();
-    m_pSortBar = new CSortByToolBar(ColorRef(255, 255, 255), ColorRef(180, 210, 248), kIdrSortMenu, this);
-    if (m_pSortBar->Create(this)) {
-        m_pSortBar->SetPopupIcon(kIdiSortPopup);
-        m_pSortBar->SetSortCaption(ID_SORT_BY_TITLE, false);
-    }
+    m_pSortBar = MakeSortBar(this, this);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleOpened);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
     Subscribe(CNavPanelActivatedEvent::kType, CNavPanelActivatedEvent::kCode);
@@ -464,15 +458,7 @@ std::vector<CCmdTarget*> CPubDocNavPanel::RouteBefore() const
 void CPubDocNavPanel::resizeEvent(QResizeEvent* event)
 {
     CWnd::resizeEvent(event);
-    const int width = event->size().width();
-    const int height = event->size().height();
-    int top = 0;
-    if (m_pSortBar != nullptr) {
-        top = m_pSortBar->sizeHint().height();
-        m_pSortBar->setGeometry(0, 0, width, top);
-    }
-    if (m_pTree != nullptr)
-        m_pTree->setGeometry(0, top, width, std::max(0, height - top));
+    LayOutSortBarAndTree(m_pSortBar, m_pTree, event->size());
 }
 
 void CPubDocNavPanel::focusInEvent(QFocusEvent* event)
@@ -506,47 +492,22 @@ void CPubDocNavPanel::LoadIfShown()
     if (pane == nullptr || pane->GetActivePanel() == nullptr || pane->GetActivePanel() != m_pTree->GetPanel())
         return;
     m_pTree->OpenProject();
-    SortAsChosen(false);
+    SortByCommand(m_pTree, nullptr, m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0, false, false);
     m_bLoaded = true;
     m_pTree->SetLoaded(true);
 }
 
-void CPubDocNavPanel::SortAsChosen(bool force)
-{
-    switch (m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0) {
-    case ID_SORT_BY_TITLE:
-        m_pTree->SortChildren(nullptr, {1, 1}, force);
-        break;
-    case ID_SORT_BY_DATE:
-        m_pTree->SortChildren(nullptr, {2, 1}, force);
-        break;
-    case ID_SORT_BY_REVERSE_DATE:
-        m_pTree->SortChildren(nullptr, {2, 0}, force);
-        break;
-    default:
-        break;
-    }
-}
-
-void CPubDocNavPanel::Sort(const TreeSortOrder& order, int command, bool force)
-{
-    if (m_pTree != nullptr)
-        m_pTree->SortChildren(nullptr, order, force);
-    if (m_pSortBar != nullptr)
-        m_pSortBar->SetSortCaption(command, false);
-}
-
 void CPubDocNavPanel::OnSortByTitle()
 {
-    Sort({1, 1}, ID_SORT_BY_TITLE, false);
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_TITLE, false, true);
 }
 
 void CPubDocNavPanel::OnSortByDate()
 {
-    Sort({2, 1}, ID_SORT_BY_DATE, false);
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_DATE, false, true);
 }
 
 void CPubDocNavPanel::OnSortByReverseDate()
 {
-    Sort({2, 0}, ID_SORT_BY_REVERSE_DATE, false);
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_REVERSE_DATE, false, true);
 }

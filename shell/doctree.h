@@ -186,8 +186,6 @@ private:
     void OnSortByTitle();
     void OnSortByDate();
     void OnSortByReverseDate();
-    void Sort(const TreeSortOrder& order, int command, bool force);
-    void SortAsChosen(bool force);
 
     CSortByToolBar* m_pSortBar = nullptr;
     CDocNavTreeCtrl* m_pTree = nullptr;
