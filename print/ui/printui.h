@@ -31,6 +31,9 @@ public:
     static CPrintUI* GetInstance();
     static void DestroyInstance();
     static bool HasInstance();
+    // Whether requests can print at all; the commands that only reach the
+    // front end are disabled while it cannot.
+    static bool IsAvailable() { return false; }
 
     bool PageSetup(const std::string& contentId, int dataType, int layout, QWidget* parent);
     bool PrintPreview(const std::string& contentId, int dataType, int layout, bool fromPrint, QWidget* parent);

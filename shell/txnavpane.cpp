@@ -1,0 +1,534 @@
+#include "shell/txnavpane.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/wndmsg.h"
+#include "shell/contentid.h"
+#include "shell/mainframe.h"
+#include "shell/navpane.h"
+#include "shell/optionscontroller.h"
+#include "shell/sortbar.h"
+#include "util/messagebox.h"
+#include "video/historicalvideoevents.h"
+#include "video/videopanes.h"
+#include "views/tabpage.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- shared
+
+std::optional<TreeSortOrder> SortOrderOfCommand(int command)
+{
+    switch (command) {
+    case ID_SORT_BY_TITLE:
+        return TreeSortOrder{1, 1};
+    case ID_SORT_BY_DATE:
+        return TreeSortOrder{2, 1};
+    case ID_SORT_BY_REVERSE_DATE:
+        return TreeSortOrder{2, 0};
+    default:
+        return std::nullopt;
+    }
+}
+
+void SortByCommand(CNavTreeCtrl* tree, CSortByToolBar* bar, int command, bool force, bool showOnBar)
+{
+    const std::optional<TreeSortOrder> order = SortOrderOfCommand(command);
+    if (order && tree != nullptr)
+        tree->SortChildren(nullptr, *order, force);
+    if (showOnBar && bar != nullptr)
+        bar->SetSortCaption(command, false);
+}
+
+void LayOutSortBarAndTree(CSortByToolBar* bar, QWidget* tree, const QSize& size)
+{
+    int top = 0;
+    if (bar != nullptr) {
+        top = bar->sizeHint().height();
+        bar->setGeometry(0, 0, size.width(), top);
+        bar->repaint();
+    }
+    if (tree != nullptr)
+        tree->setGeometry(0, top, size.width(), std::max(0, size.height() - top));
+}
+
+CSortByToolBar* MakeSortBar(CCmdTarget* owner, QWidget* parent)
+{
+    RegisterSortMenuResources();
+    auto* bar = new CSortByToolBar(ColorRef(255, 255, 255), ColorRef(180, 210, 248), kIdrSortMenu, owner);
+    if (!bar->Create(parent)) {
+        delete bar;
+        return nullptr;
+    }
+    bar->SetPopupIcon(kIdiSortPopup);
+    bar->SetSortCaption(ID_SORT_BY_TITLE, false);
+    return bar;
+}
+
+namespace {
+
+const char* VideoSyncInvalidText()
+{
+    if (FindStringResource(kIdsVideoSyncInvalid) == nullptr)
+        RegisterStringResource(kIdsVideoSyncInvalid,
+                               "Unable to play video, video synchronization information for this transcript is invalid");
+    return FindStringResource(kIdsVideoSyncInvalid)->c_str();
+}
+
+CBasePubMainFrm* MainFrameOf(QWidget* widget)
+{
+    return widget != nullptr ? dynamic_cast<CBasePubMainFrm*>(widget->window()) : nullptr;
+}
+
+// The viewer's Transcripts panel of the frame a widget lives in.
+CViewerTxNavigationPanel* TranscriptsPanelOf(QWidget* widget)
+{
+    CBasePubMainFrm* frame = MainFrameOf(widget);
+    CNavigationPane* pane = frame != nullptr ? frame->GetNavigationPaneWnd() : nullptr;
+    CNavigationPanePanel* panel = pane != nullptr ? pane->GetPanel(0) : nullptr;
+    return panel != nullptr ? dynamic_cast<CViewerTxNavigationPanel*>(panel->pWindow) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pane
+
+QV_BEGIN_MESSAGE_MAP(CPubTxNavigationPane, CWnd)
+    QV_ON_COMMAND(ID_SORT_BY_TITLE, OnSortByTitle)
+    QV_ON_COMMAND(ID_SORT_BY_DATE, OnSortByDate)
+    QV_ON_COMMAND(ID_SORT_BY_REVERSE_DATE, OnSortByReverseDate)
+    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
+QV_END_MESSAGE_MAP()
+
+CPubTxNavigationPane::CPubTxNavigationPane(QWidget* parent) : CWnd(parent) {}
+
+CPubTxNavigationPane::~CPubTxNavigationPane()
+{
+    delete m_pTree;
+    m_pTree = nullptr;
+    delete m_pSortBar;
+    m_pSortBar = nullptr;
+}
+
+bool CPubTxNavigationPane::Create(QWidget* parent)
+{
+    setObjectName("CPubTxNavigationPane");
+    setParent(parent);
+    SetDlgCtrlID(59648);
+    if (!CreateWnd())
+        return false;
+    m_pTree = CreateTreeCtrl();
+    if (m_pTree == nullptr ||
+        !m_pTree->Create(this, 59648, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
+                                          TVS_INFOTIP)) {
+        delete m_pTree;
+        m_pTree = nullptr;
+        return false;
+    }
+    m_pSortBar = MakeSortBar(this, this);
+    Subscribe(DrxEventType::kBundle, BundleEvent::kBundleOpened);
+    Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
+    show();
+    return true;
+}
+
+CTxNavTreeCtrl* CPubTxNavigationPane::CreateTreeCtrl()
+{
+    return new CTxNavTreeCtrl;
+}
+
+std::vector<CCmdTarget*> CPubTxNavigationPane::RouteBefore() const
+{
+    // The tree first; the toolbar's own commands come back to this pane.
+    if (m_pTree == nullptr)
+        return {};
+    return {m_pTree};
+}
+
+void CPubTxNavigationPane::resizeEvent(QResizeEvent* event)
+{
+    CWnd::resizeEvent(event);
+    LayOutSortBarAndTree(m_pSortBar, m_pTree, event->size());
+}
+
+void CPubTxNavigationPane::focusInEvent(QFocusEvent* event)
+{
+    CWnd::focusInEvent(event);
+    if (m_pTree != nullptr)
+        m_pTree->setFocus(event->reason());
+}
+
+void CPubTxNavigationPane::Consume(CDrxEvent* event)
+{
+    if (event->GetType() == DrxEventType::kBundle && event->GetCode() == BundleEvent::kBundleOpened)
+        OnBundleOpened();
+}
+
+void CPubTxNavigationPane::OnBundleOpened()
+{
+    if (m_pTree == nullptr)
+        return;
+    m_pTree->LoadTranscripts();
+    SortByCommand(m_pTree, nullptr, m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0, true, false);
+}
+
+intptr_t CPubTxNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intptr_t)
+{
+    if (m_pTree == nullptr || contentId == 0)
+        return 0;
+    HTREEITEM item = m_pTree->GetDropHilightItem();
+    if (item == nullptr)
+        item = m_pTree->GetSelectedItem();
+    auto* transcript = dynamic_cast<NavTreeItems::CTxTreeItem*>(m_pTree->GetItemObject(item));
+    if (transcript == nullptr)
+        return 0;
+    *reinterpret_cast<CContentId*>(contentId) = *transcript->GetContentId();
+    return 1;
+}
+
+void CPubTxNavigationPane::OnSortByTitle()
+{
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_TITLE, false, true);
+}
+
+void CPubTxNavigationPane::OnSortByDate()
+{
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_DATE, false, true);
+}
+
+void CPubTxNavigationPane::OnSortByReverseDate()
+{
+    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_REVERSE_DATE, false, true);
+}
+
+// ---------------------------------------------------------------- the viewer's items
+
+namespace NavTreeItems {
+
+bool CViewerTxTreeItem::OnDoubleClick()
+{
+    CRootTxTreeItem::OnDoubleClick();
+    QRect link;
+    auto* tree = dynamic_cast<CTextStyleTreeCtrl*>(m_pTree);
+    if (tree != nullptr && tree->GetItemLinkRect(m_hItem, link) && link.contains(m_clickPoint))
+        PlayFromStart();
+    m_clickPoint = QPoint(-1, -1);
+    return true;
+}
+
+void CViewerTxTreeItem::PlayFromStart()
+{
+    CVideoDataOptions* options = COptionsController::GetInstance()->GetVideoDataOptions();
+    options->ShowVideoPane = true;
+    options->Save(false);
+    CQvHistoricalVideoPlayEvent event(-1, -1, -1, -1, -1, -1, GetContentId()->GetIdText());
+    Fire(&event);
+}
+
+bool CViewerTxTreeItem::VideoShowing() const
+{
+    CViewerTxNavigationPanel* panel = TranscriptsPanelOf(m_pTree);
+    return panel != nullptr && panel->GetVideoPane() != nullptr && panel->GetVideoPane()->isVisible();
+}
+
+int32_t CViewerTxTreeItem::OnContextCmd(uint32_t command)
+{
+    if (command != ID_VIDEO_PLAYER)
+        return CRootTxTreeItem::OnContextCmd(command);
+    if (VideoShowing()) {
+        CVideoDataOptions* options = COptionsController::GetInstance()->GetVideoDataOptions();
+        options->ShowVideoPane = false;
+        options->Save(true);
+        CQvHistoricalVideoCloseEvent event{std::string()};
+        Fire(&event);
+    } else {
+        CTxTreeItem::OnDoubleClick();
+        PlayFromStart();
+    }
+    return 1;
+}
+
+void CViewerTxTreeItem::UpdateCommandUI(CCmdUI& ui)
+{
+    if (ui.Id() != ID_VIDEO_PLAYER) {
+        CRootTxTreeItem::UpdateCommandUI(ui);
+        return;
+    }
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+    CPubBundleTranscript record;
+    if (bundle != nullptr && bundle->GetTranscript(*GetContentId(), record) && record.bIsMediaPresent) {
+        ui.Enable(true);
+        ui.SetCheck(VideoShowing());
+    } else {
+        ui.Enable(false);
+    }
+}
+
+}  // namespace NavTreeItems
+
+// ---------------------------------------------------------------- the viewer's tree
+
+QV_BEGIN_MESSAGE_MAP(CViewerTxNavTreeCtrl, CTxNavTreeCtrl)
+    QV_ON_COMMAND(ID_VIDEO_PLAYER, OnVideoPlayer)
+    QV_ON_UPDATE_COMMAND(ID_VIDEO_PLAYER, OnUpdateVideoPlayer)
+QV_END_MESSAGE_MAP()
+
+NavTreeItems::CTxTreeItem* CViewerTxNavTreeCtrl::CreateTranscriptItem(const CContentId& id)
+{
+    return new NavTreeItems::CViewerTxTreeItem(this, id);
+}
+
+bool CViewerTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
+{
+    // "Video Player" outside the tree: the active transcript page decides;
+    // with a document page or none it is off.
+    if (id == ID_VIDEO_PLAYER && !HasCommandFocus()) {
+        if (ui == nullptr)
+            return false;
+        CBasePubMainFrm* frame = MainFrameOf(this);
+        CTabPageWnd* page = frame != nullptr ? frame->GetActivePage() : nullptr;
+        if (page != nullptr && !page->IsDocumentPage())
+            return false;
+        ui->Enable(false);
+        return true;
+    }
+    return CTxNavTreeCtrl::OnCmdMsg(id, ui);
+}
+
+bool CViewerTxNavTreeCtrl::HasCommandHandler(int id) const
+{
+    if (id == ID_VIDEO_PLAYER && !HasCommandFocus())
+        return false;
+    return CTxNavTreeCtrl::HasCommandHandler(id);
+}
+
+void CViewerTxNavTreeCtrl::OnUpdateVideoPlayer(CCmdUI& ui)
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->UpdateCommandUI(ui);
+    else
+        ui.Enable(false);
+}
+
+void CViewerTxNavTreeCtrl::OnVideoPlayer()
+{
+    if (NavTreeItems::CTreeItem* object = GetItemObject(GetCommandTarget()))
+        object->OnContextCmd(ID_VIDEO_PLAYER);
+}
+
+void CViewerTxNavTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (auto* item = dynamic_cast<NavTreeItems::CViewerTxTreeItem*>(GetItemObject(HitTest(at))))
+        item->SetClickPoint(at);
+    CTxNavTreeCtrl::mouseDoubleClickEvent(event);
+}
+
+// ---------------------------------------------------------------- the viewer's panel
+
+QV_BEGIN_MESSAGE_MAP(CViewerTxNavigationPanel, CWnd)
+    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
+QV_END_MESSAGE_MAP()
+
+CViewerTxNavigationPanel::CViewerTxNavigationPanel(QWidget* parent) : CWnd(parent) {}
+
+CViewerTxNavigationPanel::~CViewerTxNavigationPanel()
+{
+    DeletePanes();
+}
+
+bool CViewerTxNavigationPanel::Create(QWidget* parent)
+{
+    setObjectName("CViewerTxNavigationPanel");
+    setParent(parent);
+    SetDlgCtrlID(59648);
+    if (!CreateWnd())
+        return false;
+    m_pTxPane = new CViewerTxNavigationPane;
+    if (!m_pTxPane->Create(this)) {
+        delete m_pTxPane;
+        m_pTxPane = nullptr;
+        return false;
+    }
+    Subscribe(DrxEventType::kHistoricalVideo, kHistoricalVideoEventCode);
+    Subscribe(CTabPageEvent::kType, CTabPageEvent::kDestroyed);
+    Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
+    Subscribe(DrxEventType::kOptionsController, kOptionsChangedCode);
+    show();
+    return true;
+}
+
+void CViewerTxNavigationPanel::DeletePanes()
+{
+    delete m_pVideoPane;
+    m_pVideoPane = nullptr;
+    delete m_pClipPane;
+    m_pClipPane = nullptr;
+}
+
+bool CViewerTxNavigationPanel::OpenHistoricalVideoPane(const CContentId& id)
+{
+    // A pane that cannot be prepared leaves nothing behind; the reason is
+    // shown to the user.
+    try {
+        if (m_pVideoPane == nullptr && m_pClipPane == nullptr) {
+            m_pVideoPane = new CHistoricalVideoPane;
+            if (!m_pVideoPane->Init(id)) {
+                SDLogPPDebug("CViewerTxNavigationPanel::OpenHistoricalVideoPane - HistoricalVideoPane init failed");
+                MessageBoxF("%s", VideoSyncInvalidText());
+                DeletePanes();
+                return false;
+            }
+            m_pVideoPane->onLayoutChanged = [this] { Relayout(); };
+            m_pClipPane = new CMediaClipPane;
+            if (!m_pClipPane->Init(id)) {
+                SDLogPPDebug("CViewerTxNavigationPanel::OpenHistoricalVideoPane - HistoricalVideoPane init failed");
+                MessageBoxF("%s", VideoSyncInvalidText());
+                DeletePanes();
+                return false;
+            }
+            m_pClipPane->onLayoutChanged = [this] { Relayout(); };
+            if (!m_pVideoPane->Create(this) || !m_pClipPane->Create(this)) {
+                SDLogPPDebug("CHistoricalVideoPane::Create failed");
+                DeletePanes();
+                return false;
+            }
+            Relayout();
+        }
+        if (m_pVideoPane->Init(id) && m_pClipPane->Init(id))
+            return true;
+        SDLogPPDebug("CHistoricalVideoPane::Init failed");
+        return false;
+    } catch (CSDException* exception) {
+        DeletePanes();
+        ReportSDException(exception, nullptr, true);
+        return false;
+    }
+}
+
+void CViewerTxNavigationPanel::ArrangePanes(int width, int height)
+{
+    int top = 0;
+    if (m_pVideoPane != nullptr && m_pVideoPane->isVisible()) {
+        const int h = std::min(m_pVideoPane->GetDesiredHeight(width, height), height);
+        m_pVideoPane->setGeometry(0, 0, width, h);
+        top += h;
+    }
+    if (m_pClipPane != nullptr && m_pClipPane->isVisible()) {
+        const int h = std::min(m_pClipPane->GetDesiredHeight(width, height), height);
+        m_pClipPane->setGeometry(0, top, width, h);
+        top += h;
+    }
+    if (m_pTxPane != nullptr)
+        m_pTxPane->setGeometry(0, top, width, std::max(0, height - top));
+}
+
+void CViewerTxNavigationPanel::UpdateVideoPaneVisibility()
+{
+    if (m_pVideoPane == nullptr)
+        return;
+    const bool show = COptionsController::GetInstance()->GetVideoDataOptions()->ShowVideoPane;
+    if (!show && m_pVideoPane->isVisible()) {
+        if (CBasePubMainFrm* frame = MainFrameOf(this))
+            frame->RouteCommand(ID_VIDEO_STOP);
+        if (m_pClipPane != nullptr)
+            m_pClipPane->hide();
+        m_pVideoPane->hide();
+    } else if (show && !m_pVideoPane->isVisible()) {
+        if (m_pClipPane != nullptr)
+            m_pClipPane->show();
+        m_pVideoPane->show();
+    }
+    Relayout();
+}
+
+void CViewerTxNavigationPanel::ClosePanes()
+{
+    if (m_pVideoPane == nullptr)
+        return;
+    DeletePanes();
+    Relayout();
+}
+
+void CViewerTxNavigationPanel::Consume(CDrxEvent* event)
+{
+    if (const auto* video = CQvHistoricalVideoMessageEvent::From(event)) {
+        switch (video->GetKind()) {
+        case EHistoricalVideoKind::kPlay: {
+            const auto* play = static_cast<const CQvHistoricalVideoPlayEvent*>(video);
+            if (OpenHistoricalVideoPane(CContentId(0, play->GetContentId()))) {
+                UpdateVideoPaneVisibility();
+                m_pVideoPane->PlayVideo(play->nStartPage, play->nStartLine, play->nEndPage, play->nEndLine);
+            }
+            break;
+        }
+        case EHistoricalVideoKind::kClose:
+            ClosePanes();
+            break;
+        case EHistoricalVideoKind::kNeedVideoPath:
+            if (m_pVideoPane != nullptr)
+                if (auto* path = dynamic_cast<CQvHistoricalVideoPathEvent*>(event))
+                    path->strVideoPath = m_pVideoPane->GetCurrentVideoPath();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (auto* page = dynamic_cast<CTabPageEvent*>(event)) {
+        if (m_pVideoPane != nullptr && m_pClipPane != nullptr && page->nPageKind == 0 &&
+            m_pVideoPane->IsPlaying(page->strContentId))
+            ClosePanes();
+        return;
+    }
+    if (event->GetType() == DrxEventType::kBundle && event->GetCode() == BundleEvent::kBundleClosing) {
+        ClosePanes();
+        return;
+    }
+    if (auto* options = dynamic_cast<COptionsControllerEvent*>(event))
+        if (options->GetKind() == 2)
+            UpdateVideoPaneVisibility();
+}
+
+bool CViewerTxNavigationPanel::OnCmdMsg(int id, CCmdUI* ui)
+{
+    SDLogPPDebugF("OnCmdMsg(%d)", id);
+    for (CCmdTarget* target : std::initializer_list<CCmdTarget*>{m_pVideoPane, m_pClipPane, m_pTxPane})
+        if (target != nullptr && target->OnCmdMsg(id, ui))
+            return true;
+    return CWnd::OnCmdMsg(id, ui);
+}
+
+bool CViewerTxNavigationPanel::HasCommandHandler(int id) const
+{
+    for (const CCmdTarget* target : std::initializer_list<const CCmdTarget*>{m_pVideoPane, m_pClipPane, m_pTxPane})
+        if (target != nullptr && target->HasCommandHandler(id))
+            return true;
+    return CWnd::HasCommandHandler(id);
+}
+
+void CViewerTxNavigationPanel::resizeEvent(QResizeEvent* event)
+{
+    CWnd::resizeEvent(event);
+    ArrangePanes(event->size().width(), event->size().height());
+}
+
+void CViewerTxNavigationPanel::focusInEvent(QFocusEvent* event)
+{
+    CWnd::focusInEvent(event);
+    if (m_pTxPane != nullptr)
+        m_pTxPane->setFocus(event->reason());
+}
+
+intptr_t CViewerTxNavigationPanel::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+{
+    return SendMessage(m_pTxPane, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0);
+}
