@@ -106,16 +106,16 @@ TLookupTable<SLookSortWordIndexRow>* SetThreadSortPositions(TLookupTable<SLookSo
 
 int CompareOccurrencesBySortPosition(const SWordIndexRow& a, const SWordIndexRow& b)
 {
-    // Counted from the data, not through Seek: the comparison must not move
-    // the table's cursor under its owner.
-    TLookupTable<SLookSortWordIndexRow>* table = t_sortPositions;
-    if (table == nullptr)
-        return 0;
-    const uint32_t count = table->Count();
-    if (a.docNumber >= count || b.docNumber >= count)
-        return 0;
-    const auto* rows = reinterpret_cast<const SLookSortWordIndexRow*>(table->GetData());
-    if (int c = Order<uint32_t>(rows[a.docNumber].sortPosition, rows[b.docNumber].sortPosition))
+    // Read from the data, not through Seek: the comparison must not move
+    // the table's cursor under its owner. A document without a sort row
+    // goes after every sorted one: were it equal to any other, the order
+    // would not be transitive, and a sort given such an order may run past
+    // its range.
+    const TLookupTable<SLookSortWordIndexRow>* table = t_sortPositions;
+    const uint32_t count = table ? table->Count() : 0;
+    const auto* rows = count ? reinterpret_cast<const SLookSortWordIndexRow*>(table->GetData()) : nullptr;
+    auto position = [&](uint32_t doc) -> uint64_t { return doc < count ? rows[doc].sortPosition : UINT64_MAX; };
+    if (int c = Order(position(a.docNumber), position(b.docNumber)))
         return c;
     if (int c = Order<uint16_t>(a.page, b.page))
         return c;

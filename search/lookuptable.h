@@ -300,8 +300,9 @@ int ComparePageLine(uint32_t pageLine, const SVTPageIndexRow& row);
 // Raw occurrences: wordId, docNumber, page, position.
 int CompareRawOccurrences(const SWordIndexRawRow& a, const SWordIndexRawRow& b);
 // Occurrences of one word: the sortPosition of each row's document in the
-// thread's sort-position table, then page, then position. A document
-// without a sort-position row is equal to any other.
+// thread's sort-position table, then page, then position. Documents without
+// a sort-position row (all of them when the thread has no table) come after
+// the others, by page and position: a strict order, safe for any sort.
 int CompareOccurrencesBySortPosition(const SWordIndexRow& a, const SWordIndexRow& b);
 // The sort-position table the comparison above reads on this thread (null:
 // none); answers the one before.

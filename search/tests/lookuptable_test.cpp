@@ -290,7 +290,9 @@ TEST(RowOrder, SortsOfBuildAndResults)
 }
 
 // Occurrences of one word by the documents' sort positions (this thread's
-// table); a document without a sort row is equal to any other.
+// table). Documents without a sort row come last: taken as equal to any
+// other they made the order intransitive, which std::sort may answer by
+// running past its range.
 TEST_F(LookupTableTest, OccurrencesFollowTheThreadsSortPositions)
 {
     WriteRows<SLookSortWordIndexRow>("sort", {{30}, {10}, {20}});
@@ -298,17 +300,27 @@ TEST_F(LookupTableTest, OccurrencesFollowTheThreadsSortPositions)
     ASSERT_TRUE(positions.OpenReadOnly(Path("sort")));
     positions.Seek(2);
     EXPECT_EQ(SetThreadSortPositions(&positions), nullptr);
-    std::vector<SWordIndexRow> rows = {{0, 1, 0, 0}, {2, 7, 0, 0}, {1, 3, 0, 1}, {1, 2, 0, 1}};
+    std::vector<SWordIndexRow> rows = {{0, 1, 0, 0}, {7, 1, 0, 0}, {2, 7, 0, 0}, {1, 3, 0, 1}, {1, 2, 0, 1}, {9, 0, 0, 0}};
     SortRows(rows, CompareOccurrencesBySortPosition);
     std::vector<uint32_t> docs;
     for (const auto& r : rows)
         docs.push_back(r.docNumber);
-    EXPECT_THAT(docs, ElementsAre(1u, 1u, 2u, 0u));
+    EXPECT_THAT(docs, ElementsAre(1u, 1u, 2u, 0u, 9u, 7u));
     EXPECT_EQ(rows[0].position, 2u);
     EXPECT_EQ(positions.CursorIndex(), 2u);  // the sort does not move the table
-    EXPECT_EQ(CompareOccurrencesBySortPosition({0, 1, 0, 0}, {7, 9, 0, 0}), 0);  // no sort row for 7
+
+    // Many unsorted documents among sorted ones: a strict order, so
+    // std::sort stays in its range and agrees with a stable sort.
+    std::vector<SWordIndexRow> many;
+    for (uint32_t i = 0; i < 2000; ++i)
+        many.push_back({(i * 7919u) % 6, (i * 104729u) % 97, 0, uint16_t(i % 3)});
+    std::vector<SWordIndexRow> stable = many;
+    std::sort(many.begin(), many.end(),
+              [](const SWordIndexRow& a, const SWordIndexRow& b) { return CompareOccurrencesBySortPosition(a, b) < 0; });
+    SortRows(stable, CompareOccurrencesBySortPosition);
+    for (size_t i = 0; i < many.size(); ++i)
+        ASSERT_EQ(CompareOccurrencesBySortPosition(many[i], stable[i]), 0) << i;
     EXPECT_EQ(SetThreadSortPositions(nullptr), &positions);
-    EXPECT_EQ(CompareOccurrencesBySortPosition({0, 1, 0, 0}, {2, 9, 0, 0}), 0);
 }
 
 // The transcript search's result table: rows read at once, a copy of its
