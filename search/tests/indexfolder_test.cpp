@@ -1,7 +1,10 @@
 #include "search/indexfolder.h"
 
+#include "util/xerr.h"
+
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>
@@ -68,10 +71,16 @@ TEST_F(IndexFolderTest, CreationFailuresStopWhereTheyHappen)
     EXPECT_FALSE(CCreateSearchFiles::CreateIndexFiles(Stored("no\\such\\")));
     EXPECT_FALSE(qvtest::Exists(Native("no")));
 
+    qvtest::LogWatch log;
     FaultyFileSystem fs;
     fs.FailNth(Op::Create, 1, ENOSPC, "text.idx");
     EXPECT_FALSE(CCreateSearchFiles::CreateIndexFiles(Stored("1\\")));
     EXPECT_THAT(qvtest::FolderNames(Native("1")), ElementsAre("build.mtx", "login.mtx"));
+    // The failing file's path and the system's text for its error.
+    if (SDLoggingAtLevel(3)) {
+        EXPECT_THAT(log.Text(), testing::HasSubstr("failed to create " + Stored("1\\text.idx") + ", because " +
+                                                  GetSystemErrorText(ENOSPC)));
+    }
 }
 
 // A fresh index replaces an old one whole, with or without the trailing

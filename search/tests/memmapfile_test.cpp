@@ -55,6 +55,11 @@ TEST_F(MemoryMapFileTest, CreatedViewIsTheFile)
     EXPECT_EQ(sparse.GetSize(), 4096u * 3 + 1);
     EXPECT_EQ(sparse.GetData()[4096 * 3], 0);
     EXPECT_EQ(sparse.GetStatus(), kMapStatusOk);
+
+    // Create replaces what a file held.
+    ASSERT_TRUE(file.Create(Path("a.idx"), 4, true, false));
+    file.Close();
+    EXPECT_EQ(qvtest::ReadText(Path("a.idx")), std::string(4, '\0'));
 }
 
 // Zero fill: 8-byte blocks, then single bytes, one write each.
