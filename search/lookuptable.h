@@ -246,6 +246,60 @@ private:
     mutable bool m_bPending = false;
 };
 
+// --- the rows of one document ---
+
+// The run of a document's rows in a per-document table, as its look-up row
+// ("lookpara.idx", "lookpage.idx", "vtlkpage.idx") gives it: firstRow and
+// the number of rows. A document without rows (lastRow = firstRow - 1), a
+// document number past the look-up table, or a run that does not lie inside
+// the rows table gives no rows: a damaged look-up row never reaches past
+// the mapping.
+struct SRowRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+template <class Look>
+SRowRun DocumentRows(TRowTable<Look>& look, uint32_t docNumber, uint32_t rowCount)
+{
+    const Look* entry = look.Seek(docNumber);
+    if (entry == nullptr)
+        return {};
+    const uint32_t first = entry->firstRow;
+    const uint32_t last = entry->lastRow;
+    if (uint64_t(last) + 1 <= first || last >= rowCount)
+        return {};
+    return {first, last - first + 1};
+}
+
+// The index of a row of the document that the key matches (compare: key
+// against row, negative when the key comes first), by binary search over
+// the document's run; none when no row matches.
+template <class Row, class Look, class Key>
+bool FindDocumentRow(TRowTable<Row>& rows, TRowTable<Look>& look, uint32_t docNumber, const Key& key,
+                     int (*compare)(Key, const Row&), uint32_t& index)
+{
+    const SRowRun run = DocumentRows(look, docNumber, rows.Count());
+    if (run.count == 0)
+        return false;
+    const Row* base = rows.Seek(run.first);
+    uint32_t low = 0;
+    uint32_t high = run.count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = compare(key, base[mid]);
+        if (c == 0) {
+            index = rows.IndexOf(base + mid);
+            return true;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
 // --- word index blocks ---
 
 // The block file ("%lu.wix") that holds the occurrences of a word id: 256

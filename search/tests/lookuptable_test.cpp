@@ -179,6 +179,41 @@ TEST_F(LookupTableTest, WordBlocksHold256IdsAndOpenOnce)
     EXPECT_EQ(block.Table().Count(), 0u);
 }
 
+// Searches within one document take its run from the look-up table; a
+// document without passages, and a damaged run, find nothing.
+TEST_F(LookupTableTest, DocumentSearchesStayInTheDocumentsRun)
+{
+    WriteRows<SSpeechIndexRow>("para.idx", {{0x10100, 0x102FF, 2}, {0x10300, 0x105FF, 4},  // document 0
+                                            {0x10100, 0x101FF, 8}, {0x20100, 0x203FF, 2}}); // document 2
+    WriteRows<SLookSpeechRow>("lookpara.idx", {{0, 1}, {2, 1}, {2, 3}, {2, 99}, {0xFFFFFFFF, 0xFFFFFFFE}});
+    TLookupTable<SSpeechIndexRow> passages;
+    TLookupTable<SLookSpeechRow> look;
+    ASSERT_TRUE(passages.OpenReadOnly(Path("para.idx")));
+    ASSERT_TRUE(look.OpenReadOnly(Path("lookpara.idx")));
+
+    struct Row {
+        uint32_t doc;
+        uint32_t position;
+        int found;  // the row index, -1 for none
+    };
+    const Row rows[] = {
+        {0, 0x10200, 0}, {0, 0x10400, 1}, {0, 0x10600, -1}, {0, 0x10000, -1},
+        {1, 0x10200, -1},  // no passages
+        {2, 0x10150, 2},  {2, 0x20200, 3}, {2, 0x10300, -1},
+        {3, 0x20200, -1},  // a run past the table
+        {4, 0x10200, -1},  // an empty run at the top of the numbers
+        {5, 0x10200, -1},  // no look-up row
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.doc) + " " + std::to_string(row.position));
+        uint32_t index = 77;
+        const bool found = FindDocumentRow(passages, look, row.doc, row.position, ComparePositionToPassage, index);
+        EXPECT_EQ(found ? int(index) : -1, row.found);
+    }
+    EXPECT_EQ(DocumentRows(look, 1, passages.Count()).count, 0u);
+    EXPECT_EQ(DocumentRows(look, 2, passages.Count()).first, 2u);
+}
+
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
