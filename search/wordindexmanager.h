@@ -1,9 +1,11 @@
 // The word index's stand-in: the process-wide manager with its noise
 // words, and the search client of a transcript (kind 1), which finds a
-// term in the transcript's lines into an in-memory result table.
+// term in the transcript's lines into a result table (a temporary file).
 //
 // Threads: the user-interface thread. Failures are results.
 #pragma once
+
+#include "search/lookuptable.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,40 +31,6 @@ public:
 
 private:
     std::set<std::string> m_noise;  // upper case
-};
-
-// A row of a result table: seven 32-bit fields. For a transcript the first
-// field carries the hit's packed transcript point.
-struct SResultSetRow {
-    int32_t nField[7] = {};
-};
-static_assert(sizeof(SResultSetRow) == 28);
-
-// The result table: rows kept in memory (the index's mapped file is not
-// needed for a search made here).
-template <class Row>
-class TLookupTable {
-public:
-    size_t GetRowCount() const { return m_rows.size(); }
-    // False past the last row.
-    bool Seek(size_t row)
-    {
-        if (row >= m_rows.size())
-            return false;
-        m_nCurrent = row;
-        return true;
-    }
-    const Row& Current() const { return m_rows.at(m_nCurrent); }
-    void Append(const Row& row) { m_rows.push_back(row); }
-    void Clear()
-    {
-        m_rows.clear();
-        m_nCurrent = 0;
-    }
-
-private:
-    std::vector<Row> m_rows;
-    size_t m_nCurrent = 0;
 };
 
 enum ESCResult : int32_t {

@@ -1,0 +1,276 @@
+#include "search/lookuptable.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
+#include "util/nativepath.h"
+
+#include <algorithm>
+
+namespace {
+
+// A Windows-1252 byte as its one UTF-16 unit (every byte of the page maps
+// into the basic plane).
+char16_t Unit(char c)
+{
+    return char16_t(codepage::ToUnicode(codepage::CodePage::Ansi1252, uint8_t(c)));
+}
+
+int CompareUnits(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = Unit(a[i]);
+        const char16_t y = Unit(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+template <class T>
+int Order(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+thread_local TLookupTable<SLookSortWordIndexRow>* t_sortPositions = nullptr;
+
+}  // namespace
+
+int CompareWordText(std::string_view a, std::string_view b)
+{
+    return CompareUnits(a, b);
+}
+
+int CompareWordPrefix(std::string_view sought, std::string_view word, size_t n, bool wildcard)
+{
+    const size_t blank = sought.find('_');
+    if (wildcard && blank != std::string_view::npos && n == sought.size()) {
+        if (word.size() == sought.size()) {
+            std::string filled(sought);
+            filled[blank] = word[blank];
+            return CompareUnits(filled, word);
+        }
+        return CompareUnits(sought, word);
+    }
+    return CompareUnits(sought.substr(0, std::min(n, sought.size())), word.substr(0, std::min(n, word.size())));
+}
+
+std::string_view WordTextAt(const char* text, uint32_t textSize, uint32_t offset)
+{
+    if (text == nullptr || offset >= textSize)
+        return {};
+    const char* start = text + offset;
+    const void* end = std::memchr(start, 0, textSize - offset);
+    return std::string_view(start, end ? size_t(static_cast<const char*>(end) - start) : textSize - offset);
+}
+
+int ComparePositionToPassage(uint32_t position, const SSpeechIndexRow& row)
+{
+    if (position < row.start)
+        return -1;
+    if (position > row.end)
+        return 1;
+    return 0;
+}
+
+int ComparePointToLine(uint32_t point, const SPageIndexRow& row)
+{
+    return Order(point & ~0xFFu, uint32_t(row.lineStart));
+}
+
+int ComparePageLine(uint32_t pageLine, const SVTPageIndexRow& row)
+{
+    return Order(pageLine, uint32_t(row.pageLine));
+}
+
+int CompareRawOccurrences(const SWordIndexRawRow& a, const SWordIndexRawRow& b)
+{
+    if (int c = Order<uint32_t>(a.wordId, b.wordId))
+        return c;
+    if (int c = Order<uint32_t>(a.docNumber, b.docNumber))
+        return c;
+    if (int c = Order<uint16_t>(a.page, b.page))
+        return c;
+    return Order<uint32_t>(a.position, b.position);
+}
+
+TLookupTable<SLookSortWordIndexRow>* SetThreadSortPositions(TLookupTable<SLookSortWordIndexRow>* table)
+{
+    TLookupTable<SLookSortWordIndexRow>* previous = t_sortPositions;
+    t_sortPositions = table;
+    return previous;
+}
+
+int CompareOccurrencesBySortPosition(const SWordIndexRow& a, const SWordIndexRow& b)
+{
+    // Read from the data, not through Seek: the comparison must not move
+    // the table's cursor under its owner. A document without a sort row
+    // goes after every sorted one: were it equal to any other, the order
+    // would not be transitive, and a sort given such an order may run past
+    // its range.
+    const TLookupTable<SLookSortWordIndexRow>* table = t_sortPositions;
+    const uint32_t count = table ? table->Count() : 0;
+    const auto* rows = count ? reinterpret_cast<const SLookSortWordIndexRow*>(table->GetData()) : nullptr;
+    auto position = [&](uint32_t doc) -> uint64_t { return doc < count ? rows[doc].sortPosition : UINT64_MAX; };
+    if (int c = Order(position(a.docNumber), position(b.docNumber)))
+        return c;
+    if (int c = Order<uint16_t>(a.page, b.page))
+        return c;
+    return Order<uint32_t>(a.position, b.position);
+}
+
+int CompareSortRows(const SSortWordIndexRow& a, const SSortWordIndexRow& b)
+{
+    if (int c = Order<uint16_t>(a.docType, b.docType))
+        return c;
+    return Order<uint32_t>(a.localId, b.localId);
+}
+
+int CompareHitRanges(const SHitRangeRow& a, const SHitRangeRow& b)
+{
+    if (int c = Order<uint32_t>(a.wordId, b.wordId))
+        return c;
+    return Order<uint32_t>(a.firstRow, b.firstRow);
+}
+
+int DocTypeRank(uint16_t docType)
+{
+    switch (docType) {
+    case 1:
+    case 11: return 0;
+    case 2:
+    case 5: return 5;
+    case 4:
+    case 6: return 10;
+    case 3:
+    case 7: return 15;
+    case 10: return 20;
+    case 8: return 25;
+    default: return 30;
+    }
+}
+
+int CompareScoredResults(const SResultSetRow& a, const SResultSetRow& b)
+{
+    if (int c = Order(DocTypeRank(a.docType), DocTypeRank(b.docType)))
+        return c;
+    if (int c = Order<uint32_t>(b.score, a.score))
+        return c;
+    if (int c = Order<uint32_t>(a.localId, b.localId))
+        return c;
+    if (int c = Order<uint16_t>(a.page, b.page))
+        return c;
+    return Order<uint32_t>(a.position, b.position);
+}
+
+// --- word index blocks ---
+
+bool CWordIndexBlock::OpenFor(uint32_t wordId, bool readWrite)
+{
+    const uint32_t block = WordIndexBlockOf(wordId);
+    if (block == m_nBlock)
+        return true;
+    m_table.Close();
+    m_nBlock = block;
+    ++m_nOpens;
+    const std::string name = m_strFolder + std::to_string(block) + ".wix";
+    const bool opened = readWrite ? m_table.OpenReadWrite(name) : m_table.OpenReadOnly(name);
+    return opened || m_table.GetStatus() == kMapStatusOk;
+}
+
+// --- the result table of the transcript word search ---
+
+TLookupTable<SResultSetRow>::TLookupTable(const TLookupTable& other)
+{
+    CopyFrom(other);
+}
+
+TLookupTable<SResultSetRow>& TLookupTable<SResultSetRow>::operator=(const TLookupTable& other)
+{
+    if (this != &other) {
+        Clear();
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+void TLookupTable<SResultSetRow>::CopyFrom(const TLookupTable& other)
+{
+    other.Sync();
+    const uint32_t bytes = other.m_rows.Count() * uint32_t(sizeof(SResultSetRow));
+    if (bytes != 0) {
+        const std::string name = m_rows.MakeTempFileName();
+        if (!name.empty() && m_rows.OpenAppend(name, true)) {
+            m_rows.CMemoryMapFile::Append(other.m_rows.GetData(), bytes);
+            m_bPending = true;
+        }
+    }
+    Sync();
+    m_rows.Seek(other.m_rows.CursorIndex());
+}
+
+void TLookupTable<SResultSetRow>::Sync() const
+{
+    if (!m_bPending)
+        return;
+    m_bPending = false;
+    m_rows.ReopenReadOnly();  // an empty file maps nothing: no rows
+}
+
+size_t TLookupTable<SResultSetRow>::GetRowCount() const
+{
+    Sync();
+    return m_rows.Count();
+}
+
+bool TLookupTable<SResultSetRow>::Seek(size_t row)
+{
+    Sync();
+    return row <= UINT32_MAX && m_rows.Seek(uint32_t(row)) != nullptr;
+}
+
+const SResultSetRow& TLookupTable<SResultSetRow>::Current() const
+{
+    static const SResultSetRow none{};
+    Sync();
+    const SResultSetRow* row = m_rows.Current();
+    return row ? *row : none;
+}
+
+bool TLookupTable<SResultSetRow>::Append(const SResultSetRow& row)
+{
+    if (!m_bPending) {
+        // The first row makes the temporary; later ones go on appending to it
+        // (the rows written stay, see OpenAppend).
+        std::string name = m_rows.GetFileNamePtr();
+        if (name.empty())
+            name = m_rows.MakeTempFileName();
+        if (name.empty() || !m_rows.OpenAppend(name, true))
+            return false;
+        m_bPending = true;
+    }
+    return m_rows.Append(row);
+}
+
+void TLookupTable<SResultSetRow>::Clear()
+{
+    const std::string name = m_rows.GetFileNamePtr();
+    m_rows.Close();
+    // The close deletes an open temporary; one left closed by a failed
+    // reopen is ours all the same.
+    if (!name.empty())
+        platform::fs::Current().Remove(NativePath(name).c_str());
+    m_rows.SetDeleteOnClose(false);
+    m_rows.SetFileName("");
+    m_rows.First();
+    m_bPending = false;
+}
+
+TRowTable<SResultSetRow>& TLookupTable<SResultSetRow>::Rows()
+{
+    Sync();
+    return m_rows;
+}

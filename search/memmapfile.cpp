@@ -1,0 +1,352 @@
+#include "search/memmapfile.h"
+
+#include "base/sdlogger.h"
+#include "platform/fs/fs.h"
+#include "platform/winerror/winerror.h"
+#include "util/nativepath.h"
+#include "util/xfilesys.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace platform::winerror;
+
+// Win32 codes the shared list does not carry.
+constexpr int32_t kErrorNotEnoughMemory = 8;
+constexpr int32_t kErrorGenFailure = 31;
+
+// Seconds waited before the second, third and fourth attempt at a locked file.
+constexpr unsigned kRetryWaits[] = {1, 5, 30};
+
+}  // namespace
+
+uint32_t MapFileErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0: return ERROR_SUCCESS;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
+    case EIO: return ERROR_WRITE_FAULT;
+    case ENAMETOOLONG: return ERROR_BAD_PATHNAME;
+    // Never the errno itself: its number could read as one of the memory
+    // codes (EFAULT is 14) and change what GetStatus answers.
+    default: return kErrorGenFailure;
+    }
+}
+
+CMemoryMapFile::RetryWait& CMemoryMapFile::Wait()
+{
+    static RetryWait wait = [](unsigned seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
+    return wait;
+}
+
+ScopedMapRetryWait::ScopedMapRetryWait(CMemoryMapFile::RetryWait wait) : m_previous(CMemoryMapFile::Wait())
+{
+    CMemoryMapFile::Wait() = std::move(wait);
+}
+
+ScopedMapRetryWait::~ScopedMapRetryWait()
+{
+    CMemoryMapFile::Wait() = std::move(m_previous);
+}
+
+CMemoryMapFile::CMemoryMapFile() = default;
+
+CMemoryMapFile::~CMemoryMapFile()
+{
+    Close();
+}
+
+void CMemoryMapFile::Record(int error)
+{
+    m_nLastError = MapFileErrorFromErrno(error);
+}
+
+int32_t CMemoryMapFile::GetStatus() const
+{
+    if (m_nLastError == 0)
+        return kMapStatusOk;
+    if (m_nLastError == uint32_t(kErrorNotEnoughMemory) || m_nLastError == uint32_t(ERROR_OUTOFMEMORY))
+        return kMapStatusOutOfMemory;
+    return kMapStatusFileError;
+}
+
+bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
+{
+    platform::fs::FileSystem& files = platform::fs::Current();
+    const std::string native = NativePath(name);
+    int flags = O_RDWR;
+    bool truncate = false;
+    switch (mode) {
+    case EMode::ReadOnly: flags = O_RDONLY; break;
+    case EMode::Create:
+    case EMode::AppendCreate:
+        // Truncated only once the lock is ours, so a file another holds is
+        // never cut under it.
+        flags = O_RDWR | O_CREAT;
+        truncate = true;
+        break;
+    default: break;
+    }
+    const int lock = (mode == EMode::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    for (size_t attempt = 0;; ++attempt) {
+        const int fd = files.Open(native.c_str(), flags, 0666);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, lock) != 0 && errno == EWOULDBLOCK) {
+            files.Close(fd);
+            if (attempt >= std::size(kRetryWaits))
+                return false;
+            Wait()(kRetryWaits[attempt]);
+            continue;
+        }
+        // Another failure of flock means the file system keeps no such
+        // locks; the file is used without one.
+        if (truncate && files.SetLength(fd, 0) != 0) {
+            files.Close(fd);
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
+}
+
+bool CMemoryMapFile::GetFileSize32(uint32_t& size)
+{
+    struct stat status {};
+    if (platform::fs::Current().FileStat(m_fd, &status) != 0)
+        return false;
+    if (uint64_t(status.st_size) > UINT32_MAX)
+        return false;
+    size = uint32_t(status.st_size);
+    return true;
+}
+
+bool CMemoryMapFile::Map(uint32_t length, bool writable)
+{
+    // An empty file has no view; nothing is recorded, so callers read it as
+    // an empty table.
+    if (length == 0)
+        return false;
+    void* view = ::mmap(nullptr, length, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, m_fd, 0);
+    if (view == MAP_FAILED) {
+        Record(errno);
+        return false;
+    }
+    m_pData = static_cast<uint8_t*>(view);
+    m_nSize = length;
+    m_bWritableView = writable;
+    return true;
+}
+
+bool CMemoryMapFile::Create(const std::string& name, uint32_t size, bool zeroFill, bool deleteOnClose)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::Create))
+        return false;
+    m_bDeleteOnClose = deleteOnClose;
+    m_strName = name;
+    platform::fs::FileSystem& files = platform::fs::Current();
+    if (zeroFill) {
+        static const uint8_t zeros[8] = {};
+        auto write = [&](size_t count) {
+            errno = 0;
+            const ssize_t written = files.Write(m_fd, zeros, count);
+            if (written == ssize_t(count))
+                return true;
+            // A short write without an error is a full disk.
+            Record(written < 0 && errno != 0 ? errno : ENOSPC);
+            return false;
+        };
+        for (uint32_t i = 0; i < size / 8; ++i)
+            if (!write(8))
+                return false;
+        for (uint32_t i = 0; i < size % 8; ++i)
+            if (!write(1))
+                return false;
+    } else {
+        if (files.Seek(m_fd, off_t(size), SEEK_SET) < 0) {
+            Record(errno);
+            return false;
+        }
+        if (files.SetLength(m_fd, off_t(size)) != 0) {
+            Record(errno);
+            return false;
+        }
+    }
+    return Map(size, true);
+}
+
+bool CMemoryMapFile::OpenReadOnly(const std::string& name)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::ReadOnly))
+        return false;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    if (!Map(length, false))
+        return false;
+    m_strName = name;
+    return true;
+}
+
+bool CMemoryMapFile::OpenReadWrite(const std::string& name)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::ReadWrite))
+        return false;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    if (!Map(length, true))
+        return false;
+    m_strName = name;
+    return true;
+}
+
+bool CMemoryMapFile::OpenResize(const std::string& name, uint32_t size)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::Resize))
+        return false;
+    platform::fs::FileSystem& files = platform::fs::Current();
+    if (files.Seek(m_fd, off_t(size), SEEK_SET) < 0 || files.SetLength(m_fd, off_t(size)) != 0)
+        return false;
+    if (!Map(size, true))
+        return false;
+    m_strName = name;
+    return true;
+}
+
+std::string CMemoryMapFile::GetFileName() const
+{
+    return m_strName.empty() ? MakeTempFileName() : m_strName;
+}
+
+std::string CMemoryMapFile::MakeTempFileName() const
+{
+    XFileSys system;
+    std::string name;
+    return system.MakeTempFileName("~MF", name) ? name : std::string();
+}
+
+void CMemoryMapFile::Attach(const CMemoryMapFile& other)
+{
+    Close();
+    m_nSize = other.m_nSize;
+    m_pData = other.m_pData;
+    m_bAttached = true;
+}
+
+bool CMemoryMapFile::OpenAppend(const std::string& name, bool deleteOnClose)
+{
+    // Going on appending to the temporary this object holds must not delete
+    // it on the way: the close below would, and the rows would be lost.
+    if (IsOpen() && name == m_strName)
+        m_bDeleteOnClose = false;
+    Close();
+    SDLogPPInfoF("CMemoryMapFile::OpenAppend - FileName = %s bDeleteOnClose = %d", name.c_str(), int(deleteOnClose));
+    if (!OpenFileWithRetry(name, EMode::AppendExisting)) {
+        SDLogPPInfo("CMemoryMapFile::OpenAppend - CreateFile call failed with OPEN_EXISTING");
+        if (!OpenFileWithRetry(name, EMode::AppendCreate)) {
+            SDLOG_ERROR("CMemoryMapFile::OpenAppend CreateFile call failed (CREATE_ALWAYS)");
+            return false;
+        }
+    }
+    if (platform::fs::Current().Seek(m_fd, 0, SEEK_END) < 0) {
+        const uint32_t code = MapFileErrorFromErrno(errno);
+        SDLOG_ERROR("CMemoryMapFile::OpenAppend SetFilePointer call failed - GetLastError returned " +
+                    std::to_string(code));
+        return false;
+    }
+    m_strName = name;
+    m_bDeleteOnClose = deleteOnClose;
+    return true;
+}
+
+uint32_t CMemoryMapFile::Append(const void* bytes, uint32_t count)
+{
+    if (!IsOpen())
+        return 0;
+    platform::fs::FileSystem& files = platform::fs::Current();
+    const uint8_t* next = static_cast<const uint8_t*>(bytes);
+    uint32_t written = 0;
+    while (written < count) {
+        const ssize_t n = files.Write(m_fd, next + written, count - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += uint32_t(n);
+    }
+    return written;
+}
+
+bool CMemoryMapFile::ReopenReadOnly()
+{
+    const bool deleteOnClose = m_bDeleteOnClose;
+    m_bDeleteOnClose = false;
+    const std::string name = m_strName;
+    const bool opened = OpenReadOnly(name);
+    m_bDeleteOnClose = deleteOnClose;
+    return opened;
+}
+
+bool CMemoryMapFile::ReopenReadWrite()
+{
+    const bool deleteOnClose = m_bDeleteOnClose;
+    m_bDeleteOnClose = false;
+    const std::string name = m_strName;
+    const bool opened = OpenReadWrite(name);
+    m_bDeleteOnClose = deleteOnClose;
+    return opened;
+}
+
+void CMemoryMapFile::Close()
+{
+    if (m_bAttached) {
+        m_bAttached = false;
+        m_nSize = 0;
+        m_pData = nullptr;
+        return;
+    }
+    if (m_pData) {
+        if (m_bWritableView && ::msync(m_pData, m_nSize, MS_ASYNC) != 0)
+            Record(errno);
+        if (::munmap(m_pData, m_nSize) != 0)
+            Record(errno);
+        m_pData = nullptr;
+        m_nSize = 0;
+        m_bWritableView = false;
+    }
+    if (IsOpen()) {
+        platform::fs::Current().Close(m_fd);
+        m_fd = -1;
+        if (m_bDeleteOnClose) {
+            platform::fs::Current().Remove(NativePath(m_strName).c_str());
+            m_bDeleteOnClose = false;
+        }
+    }
+}

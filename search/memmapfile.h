@@ -1,0 +1,140 @@
+// CMemoryMapFile: the one file class under the word index. The whole file is
+// mapped as a single view and read or written in place; rows are appended
+// with ordinary writes and become visible after the file is opened again.
+// It also makes temporary names, deletes temporary files when they close and
+// lets one object show the mapped bytes of another (Attach).
+//
+// Names are stored paths (backslashes allowed); they reach the file system
+// through NativePath. Files are opened through the file layer's seam
+// (platform::fs), so tests can fail a step.
+//
+// Between processes the files are guarded by advisory locks: read-only opens
+// take a shared lock, every other open an exclusive one. An open that finds
+// the lock held tries again after 1, 5 and 30 seconds (the wait is
+// replaceable for tests, ScopedMapRetryWait).
+//
+// Failures answer false (0 bytes for Append); nothing throws. The error of
+// a failed write of Create, length change of Create, mapping, flush or unmap
+// is recorded as a Windows-like
+// code (GetLastErrorCode) and never cleared; GetStatus turns it into the
+// engine's result code. A file of 4 GiB or more is never opened.
+//
+// Threads: no lock of its own; one thread uses an object at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What GetStatus answers (the engine's result codes of the same numbers).
+enum EMapFileStatus : int32_t {
+    kMapStatusOk = 0,
+    kMapStatusOutOfMemory = 2,
+    kMapStatusFileError = 3,
+};
+
+class CMemoryMapFile {
+public:
+    CMemoryMapFile();
+    virtual ~CMemoryMapFile();
+    CMemoryMapFile(const CMemoryMapFile&) = delete;
+    CMemoryMapFile& operator=(const CMemoryMapFile&) = delete;
+
+    // A file of exactly size bytes, mapped read/write. zeroFill writes the
+    // zeros (8-byte blocks, then single bytes); otherwise the length is set
+    // and the system supplies them. Size 0 answers false with nothing
+    // recorded (an empty file has no view).
+    virtual bool Create(const std::string& name, uint32_t size, bool zeroFill, bool deleteOnClose);
+    // An existing file mapped for reading. An empty file answers false with
+    // GetStatus 0: callers take that as an empty table.
+    virtual bool OpenReadOnly(const std::string& name);
+    // An existing file mapped for reading and writing; empty as above.
+    virtual bool OpenReadWrite(const std::string& name);
+    // An existing file set to size bytes (grown with zeros or cut) and
+    // mapped read/write.
+    virtual bool OpenResize(const std::string& name, uint32_t size);
+    // The first mapped byte; null when nothing is mapped.
+    virtual uint8_t* GetData() const { return m_pData; }
+    virtual uint32_t GetSize() const { return m_nSize; }
+    // kMapStatusOk when nothing was ever recorded; kMapStatusOutOfMemory
+    // after ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY; else
+    // kMapStatusFileError.
+    virtual int32_t GetStatus() const;
+    virtual const char* GetFileNamePtr() const { return m_strName.c_str(); }
+    // The recorded name, or (none recorded) a fresh temporary name, which is
+    // not recorded.
+    virtual std::string GetFileName() const;
+    // A new, empty, uniquely named file "~MF....tmp" in the temporary folder;
+    // empty text when none can be made. The caller owns the file.
+    virtual std::string MakeTempFileName() const;
+    virtual void SetDeleteOnClose(bool flag) { m_bDeleteOnClose = flag; }
+    // Records a name without opening anything.
+    virtual void SetFileName(const std::string& name) { m_strName = name; }
+    // Shows the other object's view (size and data) until Close; the other
+    // object must outlive the attachment. Opens nothing.
+    virtual void Attach(const CMemoryMapFile& other);
+    // Opens the file (made when missing) for appending at its end, without
+    // mapping it: size stays 0 and data null until a reopen.
+    virtual bool OpenAppend(const std::string& name, bool deleteOnClose);
+    // Writes count bytes at the file position; the number written (fewer or
+    // 0 when the write fails; an append records no error).
+    virtual uint32_t Append(const void* bytes, uint32_t count);
+    // OpenReadOnly / OpenReadWrite of the recorded name; a delete-on-close
+    // file survives the reopen and is still deleted at its final close.
+    virtual bool ReopenReadOnly();
+    virtual bool ReopenReadWrite();
+
+    // Unmaps (flushing a writable view), closes, and deletes a delete-on-close
+    // file. The name stays recorded. An attached object only lets go of the
+    // other's view.
+    void Close();
+
+    // The recorded Windows-like error code (0 when none).
+    uint32_t GetLastErrorCode() const { return m_nLastError; }
+    bool IsDeleteOnClose() const { return m_bDeleteOnClose; }
+
+    // The wait between attempts at a locked file, in seconds; the default
+    // sleeps. Replaced for tests by ScopedMapRetryWait.
+    using RetryWait = std::function<void(unsigned seconds)>;
+
+private:
+    enum class EMode { Create, ReadOnly, ReadWrite, Resize, AppendExisting, AppendCreate };
+    // Opens (and locks) the file for the mode, trying again while another
+    // holds the lock. The error of a failed open is not recorded.
+    bool OpenFileWithRetry(const std::string& name, EMode mode);
+    // The file's length; false when it cannot be read or is 4 GiB or more.
+    bool GetFileSize32(uint32_t& size);
+    bool Map(uint32_t length, bool writable);
+    void Record(int error);
+    bool IsOpen() const { return m_fd >= 0; }
+
+    uint32_t m_nSize = 0;
+    uint8_t* m_pData = nullptr;
+    int m_fd = -1;
+    bool m_bWritableView = false;
+    std::string m_strName;
+    bool m_bAttached = false;
+    bool m_bDeleteOnClose = false;
+    uint32_t m_nLastError = 0;
+
+    friend class ScopedMapRetryWait;
+    static RetryWait& Wait();
+};
+
+// Replaces the retry wait for its lifetime (tests record the waits instead
+// of sleeping). Install while no other thread opens map files.
+class ScopedMapRetryWait {
+public:
+    explicit ScopedMapRetryWait(CMemoryMapFile::RetryWait wait);
+    ~ScopedMapRetryWait();
+    ScopedMapRetryWait(const ScopedMapRetryWait&) = delete;
+    ScopedMapRetryWait& operator=(const ScopedMapRetryWait&) = delete;
+
+private:
+    CMemoryMapFile::RetryWait m_previous;
+};
+
+// The Windows-like code of an errno value as the map file records it:
+// ENOMEM 8, ENOSPC 112, otherwise the nearest Win32 code, or the errno
+// itself when there is none.
+uint32_t MapFileErrorFromErrno(int error);
