@@ -9,6 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "platform/ui/modal.h"
 #include "shell/navpane.h"
+#include "shell/txnavpane.h"
 #include "shell/viewerframe.h"
 #include "shell/viewerstart.h"
 #include "transcript/sessionmgr.h"
@@ -22,7 +23,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QListWidget>
 #include <QThread>
 
 #include <cstdio>
@@ -86,10 +86,12 @@ int main(int argc, char** argv)
         frame->resize(1200, 800);
         ok &= Shot(*frame, folder, "1-bundle");
 
-        // The first transcript, opened from the navigation pane's list.
+        // The first transcript, opened from the navigation pane's tree.
         auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
-        if (pane != nullptr && pane->GetTranscriptsPanel()->List()->count() > 0)
-            pane->GetTranscriptsPanel()->OpenRow(0);
+        CTxNavTreeCtrl* tree = pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
+        if (tree != nullptr && tree->GetRootItem() != nullptr)
+            if (NavTreeItems::CTreeItem* item = tree->GetItemObject(tree->GetRootItem()))
+                item->OnDoubleClick();
         ok &= Shot(*frame, folder, "2-transcript");
 
         CTranscriptUI* control = ActiveControl(*frame);

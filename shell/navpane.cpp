@@ -1,13 +1,12 @@
 #include "shell/navpane.h"
 
-#include "bundle/bundlemanager.h"
-#include "bundle/pubbundle.h"
+#include "shell/doctree.h"
+#include "shell/txnavpane.h"
 #include "util/ui/qttext.h"
 
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLinearGradient>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -562,63 +561,6 @@ void CNavigationPane::leaveEvent(QEvent* event)
 
 // ---- the viewer's stand-in panels and bar ---------------------------------------
 
-QV_BEGIN_MESSAGE_MAP(CBundleItemListPanel, CWnd)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
-QV_END_MESSAGE_MAP()
-
-CBundleItemListPanel::CBundleItemListPanel(int32_t dataType, QWidget* parent)
-    : CWnd(parent), m_nDataType(dataType), m_list(new QListWidget(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    QObject::connect(m_list, &QListWidget::itemActivated, this,
-                     [this](QListWidgetItem* item) { OpenRow(m_list->row(item)); });
-}
-
-void CBundleItemListPanel::Refresh()
-{
-    m_list->clear();
-    CBundleManager* manager = CBundleManager::ExistingInstance();
-    CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
-    if (bundle == nullptr)
-        return;
-    auto add = [this](int32_t number, const std::string& guid, const std::string& name) {
-        auto* item = new QListWidgetItem(ToQString(name), m_list);
-        item->setData(Qt::UserRole, number);
-        item->setData(Qt::UserRole + 1, ToQString(guid));
-    };
-    if (m_nDataType == CPubDataTypes::Transcript) {
-        CPubBundleTranscriptSet& set = bundle->GetBundleSet();
-        for (CPubBundleTranscript t = set.First(); !set.IsEnd(); t = set.Next())
-            add(t.nPID, t.strGuid, t.strName);
-    } else {
-        CPubBundleExhibitSet& set = bundle->GetPortableExhibits();
-        for (CPubBundleExhibit e = set.First(); !set.IsEnd(); e = set.Next())
-            add(0, e.strGuid, e.GetDisplayName());
-    }
-}
-
-void CBundleItemListPanel::OpenRow(int row)
-{
-    QListWidgetItem* item = m_list->item(row);
-    if (item == nullptr)
-        return;
-    COpenPaneItemEvent event(CContentId(item->data(Qt::UserRole).toInt(), FromQString(item->data(Qt::UserRole + 1).toString())),
-                             m_nDataType);
-    Fire(&event);
-}
-
-intptr_t CBundleItemListPanel::OnGetSelectedTranscript(intptr_t contentId, intptr_t)
-{
-    QListWidgetItem* item = m_list->currentItem();
-    if (m_nDataType != CPubDataTypes::Transcript || item == nullptr || contentId == 0)
-        return 0;
-    *reinterpret_cast<CContentId*>(contentId) =
-        CContentId(item->data(Qt::UserRole).toInt(), FromQString(item->data(Qt::UserRole + 1).toString()));
-    return 1;
-}
-
 QV_BEGIN_MESSAGE_MAP(CViewerNavigationPane, CNavigationPane)
     QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
 QV_END_MESSAGE_MAP()
@@ -630,22 +572,21 @@ CViewerNavigationPane::~CViewerNavigationPane() = default;
 int CViewerNavigationPane::OnCreate()
 {
     Subscribe(CNavPaneActionEvent::kType, CNavPaneActionEvent::kCode);
-    for (int32_t code : {BundleEvent::kBundleOpened, BundleEvent::kBundleClosing, BundleEvent::kTranscriptAdded,
-                         BundleEvent::kTranscriptRemoved, BundleEvent::kTranscriptChanged})
-        Subscribe(BundleEvent::kSourceBundle, code);
-    for (int32_t code : {BundleEvent::kDocAdded, BundleEvent::kDocRemoved, BundleEvent::kDocChanged,
-                         BundleEvent::kDocExhibitAdded})
-        Subscribe(BundleEvent::kSourceDocuments, code);
-    m_pTranscripts = new CBundleItemListPanel(CPubDataTypes::Transcript, this);
-    m_pDocuments = new CBundleItemListPanel(CPubDataTypes::Document, this);
+    m_pTranscripts = new CViewerTxNavigationPanel;
+    m_pDocuments = new CPubDocNavPanel;
+    if (!m_pTranscripts->Create(this) || !m_pDocuments->Create(this)) {
+        delete m_pTranscripts;
+        delete m_pDocuments;
+        m_pTranscripts = nullptr;
+        m_pDocuments = nullptr;
+        return -1;
+    }
     CNavigationPanePanel* transcripts = AddPanel("Transcripts", m_pTranscripts, 0);
-    m_pTranscripts->SetNavigationPanel(transcripts);
-    m_pDocuments->SetNavigationPanel(AddPanel("Documents", m_pDocuments, 1));
+    // The document tree keeps its panel's record to know when it is shown.
+    m_pDocuments->GetTree()->SetPanel(AddPanel("Documents", m_pDocuments, 1));
     // The first panel added is active already, without a word to the frame.
     if (GetActivePanel() != transcripts)
         SetActivePanel(transcripts);
-    m_pTranscripts->Refresh();
-    m_pDocuments->Refresh();
     return 0;
 }
 
@@ -679,21 +620,5 @@ void CViewerNavigationPane::Consume(CDrxEvent* event)
         default:
             break;
         }
-        return;
-    }
-    if (event->GetType() == BundleEvent::kSourceDocuments) {
-        if (m_pDocuments != nullptr)
-            m_pDocuments->Refresh();
-        return;
-    }
-    if (event->GetType() == BundleEvent::kSourceBundle) {
-        // Closing: the bundle is still there; list nothing.
-        if (event->GetCode() == BundleEvent::kBundleClosing) {
-            m_pTranscripts->List()->clear();
-            m_pDocuments->List()->clear();
-            return;
-        }
-        m_pTranscripts->Refresh();
-        m_pDocuments->Refresh();
     }
 }

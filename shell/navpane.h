@@ -10,9 +10,9 @@
 // Commands are offered to the window of each active panel, then to the
 // bar's own map.
 //
-// The viewer's bar holds two panels, "Transcripts" and "Documents". Until
-// the tree panels come they are flat lists of the open bundle's items
-// (CBundleItemListPanel).
+// The viewer's bar holds two panels: "Transcripts" (the transcript tree
+// under its sort bar, with the video panes above it once a video plays)
+// and "Documents" (the exhibits' tree).
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -34,8 +34,8 @@
 
 class CNavigationPane;
 struct CNavigationPanePanel;
-class QListWidget;
-class QListWidgetItem;
+class CPubDocNavPanel;
+class CViewerTxNavigationPanel;
 
 // A rectangle with the platform's edges: right and bottom are outside it.
 struct CNavRect {
@@ -211,34 +211,6 @@ private:
     INavigationPaneClient* m_pClient = nullptr;
 };
 
-// A panel window listing items of the open bundle; activating one asks the
-// frame to open it (COpenPaneItemEvent). Answers message 3030 with the
-// selected transcript. It stands in for the tree panels.
-class CBundleItemListPanel : public CWnd, public CEventProducer {
-    QV_DECLARE_MESSAGE_MAP()
-public:
-    CBundleItemListPanel(int32_t dataType, QWidget* parent = nullptr);
-    std::string ProducerName() const override { return "CBundleItemListPanel"; }
-
-    // Lists the open bundle's items of the panel's type.
-    void Refresh();
-    QListWidget* List() const { return m_list; }
-    // Fires the open request for the row.
-    void OpenRow(int row);
-
-    // The bar's record of this panel.
-    void SetNavigationPanel(CNavigationPanePanel* panel) { m_pPanel = panel; }
-    CNavigationPanePanel* GetNavigationPanel() const { return m_pPanel; }
-
-protected:
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t);
-
-private:
-    int32_t m_nDataType;
-    QListWidget* m_list;
-    CNavigationPanePanel* m_pPanel = nullptr;
-};
-
 // The viewer's bar: "Transcripts" (0) and "Documents" (1); obeys the
 // navigation-pane action event.
 class CViewerNavigationPane : public CNavigationPane, public CEventConsumer {
@@ -250,14 +222,14 @@ public:
     void Consume(CDrxEvent* event) override;
     std::string ConsumerName() const override { return "CViewerNavigationPane"; }
 
-    CBundleItemListPanel* GetTranscriptsPanel() const { return m_pTranscripts; }
-    CBundleItemListPanel* GetDocumentsPanel() const { return m_pDocuments; }
+    CViewerTxNavigationPanel* GetTranscriptsPanel() const { return m_pTranscripts; }
+    CPubDocNavPanel* GetDocumentsPanel() const { return m_pDocuments; }
 
 protected:
     int OnCreate() override;
     intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t second);
 
 private:
-    CBundleItemListPanel* m_pTranscripts = nullptr;
-    CBundleItemListPanel* m_pDocuments = nullptr;
+    CViewerTxNavigationPanel* m_pTranscripts = nullptr;
+    CPubDocNavPanel* m_pDocuments = nullptr;
 };

@@ -7,13 +7,14 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/bundletoolbar.h"
+#include "shell/doctree.h"
 #include "shell/navpane.h"
+#include "shell/txnavpane.h"
 
 #include "util/ui/dialoghelpers.h"
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -467,24 +468,20 @@ TEST_F(FrameTest, ViewerNavigationPaneObeysActions)
     EXPECT_FALSE(pane->IsMinimized());
 }
 
-// The stand-in's list opens an item by the open-pane-item request and names
-// the selected transcript for message 3030.
-TEST_F(FrameTest, ViewerNavigationPaneOpensAndNamesTranscripts)
+// The viewer's bar holds the tree panels; 3030 reaches the Transcripts
+// panel, which names nothing while nothing is selected.
+TEST_F(FrameTest, ViewerNavigationPaneHoldsTheTreePanels)
 {
     auto* pane = new CViewerNavigationPane;
     ASSERT_TRUE(pane->Create(m_frame.GetNavigationDock(), &m_frame));
-    QListWidget* list = pane->GetTranscriptsPanel()->List();
-    CContentId selected;
+    ASSERT_NE(pane->GetTranscriptsPanel(), nullptr);
+    ASSERT_NE(pane->GetDocumentsPanel(), nullptr);
+    EXPECT_EQ(pane->GetPanel(0)->GetWindow(), pane->GetTranscriptsPanel());
+    EXPECT_EQ(pane->GetPanel(1)->GetWindow(), pane->GetDocumentsPanel());
+    EXPECT_EQ(pane->GetDocumentsPanel()->GetTree()->GetPanel(), pane->GetPanel(1));
+    CContentId selected(3, "kept");
     EXPECT_EQ(SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected)), 0);
-    auto* item = new QListWidgetItem("Smith", list);
-    item->setData(Qt::UserRole, 4);
-    item->setData(Qt::UserRole + 1, QString("GUID-4"));
-    list->setCurrentItem(item);
-    EXPECT_EQ(SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected)), 1);
-    EXPECT_EQ(selected.GetNumber(), 4);
-    EXPECT_EQ(selected.GetGuid(), "GUID-4");
-    pane->GetTranscriptsPanel()->OpenRow(0);
-    EXPECT_EQ(m_frame.opened, std::vector<std::string>{"0:4:GUID-4"});
+    EXPECT_EQ(selected.GetIdText(), "kept");
 }
 
 }  // namespace

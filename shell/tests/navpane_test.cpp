@@ -3,6 +3,9 @@
 // obeying the frame's actions.
 #include "shell/navpane.h"
 
+#include "shell/doctree.h"
+#include "shell/txnavpane.h"
+
 #include "platform/registry/registry.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/profile.h"
@@ -436,8 +439,8 @@ TEST(ViewerNavigationPane, ObeysShowAndMinimiseActions)
     ASSERT_TRUE(transcripts && documents);
     EXPECT_EQ(transcripts->strCaption, "Transcripts");
     EXPECT_EQ(documents->strCaption, "Documents");
-    EXPECT_EQ(pane.GetTranscriptsPanel()->GetNavigationPanel(), transcripts);
-    EXPECT_EQ(pane.GetDocumentsPanel()->GetNavigationPanel(), documents);
+    EXPECT_EQ(transcripts->GetWindow(), pane.GetTranscriptsPanel());
+    EXPECT_EQ(pane.GetDocumentsPanel()->GetTree()->GetPanel(), documents);
     EXPECT_EQ(pane.windowTitle(), "CNavigationBar");
 
     Actions actions;

@@ -29,7 +29,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,11 +126,11 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
             ASSERT_EQ(m_env.script.boxes.size(), 1u);
             EXPECT_NE(m_env.script.boxes[0].find(row.box), std::string::npos) << m_env.script.boxes[0];
         }
-        auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
-        ASSERT_NE(pane, nullptr);
+        CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
+        ASSERT_NE(tree, nullptr);
         if (row.bundleOpened) {
-            ASSERT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
-            EXPECT_EQ(pane->GetTranscriptsPanel()->List()->item(0)->text(), "Deposition of Harriet Vell");
+            ASSERT_EQ(RootTexts(tree).size(), 1u);
+            EXPECT_NE(RootTexts(tree)[0].find("Deposition of Harriet Vell"), std::string::npos) << RootTexts(tree)[0];
             EXPECT_NE(m_frame->windowTitle().toStdString().find("Vell"), std::string::npos);
         }
     }
@@ -181,9 +180,7 @@ TEST_F(ViewerFrameTest, LooseBundleDocumentAndLoneExhibit)
     ASSERT_TRUE(qvtest::RunTool({"unzip", "-q", SamplePath("sample-bundle.ptz"), "-d", folder}).has_value());
     ASSERT_EQ(std::rename((folder + "/bundle.xml").c_str(), (folder + "/BUNDLE.XML").c_str()), 0);
     m_frame->OpenViewerFile(folder + "/BUNDLE.XML");
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+    EXPECT_EQ(RootTexts(TranscriptTree(*m_frame)).size(), 1u);
     EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
 
     std::string exhibit;
@@ -374,16 +371,15 @@ TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
 
     m_env.script.fileToChoose = SamplePath("sample-bundle.ptz");
     EXPECT_TRUE(m_frame->Router().RunCommand(32869));
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(m_frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->GetTranscriptsPanel()->List()->count(), 1);
+    CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
+    ASSERT_EQ(RootTexts(tree).size(), 1u);
 
     // With no page open, 3030 is the navigation pane's answer.
     CContentId selected;
     const intptr_t wanted = reinterpret_cast<intptr_t>(&selected);
-    pane->GetTranscriptsPanel()->List()->setCurrentRow(-1);
+    tree->SelectItem(nullptr);
     EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 0);
-    pane->GetTranscriptsPanel()->List()->setCurrentRow(0);
+    tree->SelectItem(tree->GetRootItem());
     EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 1);
     EXPECT_EQ(selected.GetIdText(), FirstTranscriptId().GetIdText());
 }

@@ -13,6 +13,8 @@
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
+#include "shell/navpane.h"
+#include "shell/txnavpane.h"
 #include "shell/viewerframe.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -33,6 +35,22 @@ namespace viewertest {
 inline std::string SamplePath(const std::string& name)
 {
     return std::string(QV_SAMPLES_DIR) + "/" + name;
+}
+
+// The transcript tree of the frame's Transcripts panel and its root
+// entries' texts.
+inline CTxNavTreeCtrl* TranscriptTree(CBasePubMainFrm& frame)
+{
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame.GetNavigationPaneWnd());
+    return pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
+}
+
+inline std::vector<std::string> RootTexts(CNavTreeCtrl* tree)
+{
+    std::vector<std::string> texts;
+    for (HTREEITEM item = tree ? tree->GetRootItem() : nullptr; item; item = tree->GetNextSiblingItem(item))
+        texts.push_back(tree->GetItemText(item));
+    return texts;
 }
 
 inline void FlushDeletes()
