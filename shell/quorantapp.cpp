@@ -1,5 +1,8 @@
 #include "shell/quorantapp.h"
 
+#include "shell/progressdlg.h"
+#include "transcript/bundleservices.h"
+
 #include "base/sdlogger.h"
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
@@ -191,6 +194,9 @@ void CQuorantAppSteps::StartApplicationManager()
 void CQuorantAppSteps::StartBundleManager()
 {
     InstallTranscriptLibraryDefaults();
+    // The transcript library's long jobs show the program's progress window.
+    static CProgressWindowFactory progress;
+    SetProgressWindowFactory(&progress);
     static const CXdgBundleShellFolders folders;
     if (InstallBundleLibraryDefaults(folders)) {
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
@@ -285,6 +291,7 @@ void CQuorantAppSteps::DestroyWordIndexManager()
 void CQuorantAppSteps::DestroyBundleManager()
 {
     RemoveBundleLibraryDefaults();
+    SetProgressWindowFactory(nullptr);
 }
 
 void CQuorantAppSteps::DestroyTxOpsController()

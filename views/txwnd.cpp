@@ -61,8 +61,8 @@ QV_BEGIN_MESSAGE_MAP(CBaseTranscriptUIWnd, CWnd)
     QV_ON_UPDATE_COMMAND(kCmdPageSetupErrata, OnUpdateErrata)
     QV_ON_UPDATE_COMMAND(kCmdPreviewErrata, OnUpdateErrata)
     QV_ON_UPDATE_COMMAND(kCmdPrintErrata, OnUpdateErrata)
-    QV_ON_UPDATE_COMMAND(kCmdProperties, OnUpdateFrontEnd)
-    QV_ON_UPDATE_COMMAND(kCmdTranscriptProperties, OnUpdateFrontEnd)
+    QV_ON_UPDATE_COMMAND(kCmdProperties, OnUpdateSaveAs)
+    QV_ON_UPDATE_COMMAND(kCmdTranscriptProperties, OnUpdateSaveAs)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdPageSetupFull, kCmdPageSetupWordIndex, OnUpdateFrontEnd)
     QV_ON_UPDATE_COMMAND(kCmdPreviewFull, OnUpdateFrontEnd)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdPreviewCondensed, kCmdPreviewWordIndex, OnUpdateFrontEnd)
@@ -386,6 +386,7 @@ void CBaseTranscriptUIWnd::OnSaveBundleAs()
     ops->SaveBundleAs(4, id, nullptr, app != nullptr && app->IsViewerEdition());
 }
 
+// Save As and Properties: both reach the transcript operations controller.
 void CBaseTranscriptUIWnd::OnUpdateSaveAs(CCmdUI& ui)
 {
     ui.Enable(m_control != nullptr && cui::CTxOpsUI::GetInstance() != nullptr);

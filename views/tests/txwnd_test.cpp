@@ -459,7 +459,7 @@ TEST_F(TranscriptPageTest, ViewerCommandStates)
                           Case{CViewerTranscriptUIWnd::kCmdErrataSheet, false},
                           Case{CViewerTranscriptUIWnd::kCmdPrint, false},
                           Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, true},
-                          Case{32845, false}, Case{32816, false}}) {
+                          Case{32845, true}, Case{32816, false}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Enabled(*a, c.id), c.enabled);
     }
