@@ -410,22 +410,9 @@ void CDocNavTreeCtrl::OnUpdateItemCommand(CCmdUI& ui)
 
 // ---------------------------------------------------------------- the panel
 
-QV_BEGIN_MESSAGE_MAP(CPubDocNavPanel, CWnd)
-    QV_ON_COMMAND(ID_SORT_BY_TITLE, OnSortByTitle)
-    QV_ON_COMMAND(ID_SORT_BY_DATE, OnSortByDate)
-    QV_ON_COMMAND(ID_SORT_BY_REVERSE_DATE, OnSortByReverseDate)
-QV_END_MESSAGE_MAP()
+CPubDocNavPanel::CPubDocNavPanel(QWidget* parent) : CSortedTreePane(parent) {}
 
-CPubDocNavPanel::CPubDocNavPanel(QWidget* parent) : CWnd(parent) {}
-
-CPubDocNavPanel::~CPubDocNavPanel()
-{
-    // The tree, then the toolbar, before the event parts let go.
-    delete m_pTree;
-    m_pTree = nullptr;
-    delete m_pSortBar;
-    m_pSortBar = nullptr;
-}
+CPubDocNavPanel::~CPubDocNavPanel() = default;
 
 bool CPubDocNavPanel::Create(QWidget* parent)
 {
@@ -440,32 +427,12 @@ bool CPubDocNavPanel::Create(QWidget* parent)
         m_pTree = nullptr;
         return false;
     }
-    m_pSortBar = MakeSortBar(this, this);
+    AttachTree(m_pTree);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleOpened);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
     Subscribe(CNavPanelActivatedEvent::kType, CNavPanelActivatedEvent::kCode);
     show();
     return true;
-}
-
-std::vector<CCmdTarget*> CPubDocNavPanel::RouteBefore() const
-{
-    if (m_pTree == nullptr)
-        return {};
-    return {m_pTree};
-}
-
-void CPubDocNavPanel::resizeEvent(QResizeEvent* event)
-{
-    CWnd::resizeEvent(event);
-    LayOutSortBarAndTree(m_pSortBar, m_pTree, event->size());
-}
-
-void CPubDocNavPanel::focusInEvent(QFocusEvent* event)
-{
-    CWnd::focusInEvent(event);
-    if (m_pTree != nullptr)
-        m_pTree->setFocus(event->reason());
 }
 
 void CPubDocNavPanel::Consume(CDrxEvent* event)
@@ -492,22 +459,7 @@ void CPubDocNavPanel::LoadIfShown()
     if (pane == nullptr || pane->GetActivePanel() == nullptr || pane->GetActivePanel() != m_pTree->GetPanel())
         return;
     m_pTree->OpenProject();
-    SortByCommand(m_pTree, nullptr, m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0, false, false);
+    SortAsShown(false);
     m_bLoaded = true;
     m_pTree->SetLoaded(true);
-}
-
-void CPubDocNavPanel::OnSortByTitle()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_TITLE, false, true);
-}
-
-void CPubDocNavPanel::OnSortByDate()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_DATE, false, true);
-}
-
-void CPubDocNavPanel::OnSortByReverseDate()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_REVERSE_DATE, false, true);
 }

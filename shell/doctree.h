@@ -14,6 +14,7 @@
 #pragma once
 
 #include "shell/navtree.h"
+#include "shell/txnavpane.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
 
@@ -157,8 +158,7 @@ private:
     bool m_bLoaded = false;
 };
 
-class CPubDocNavPanel : public CWnd, public CEventProducer, public CEventConsumer {
-    QV_DECLARE_MESSAGE_MAP()
+class CPubDocNavPanel : public CSortedTreePane, public CEventProducer, public CEventConsumer {
 public:
     explicit CPubDocNavPanel(QWidget* parent = nullptr);
     ~CPubDocNavPanel() override;
@@ -173,22 +173,10 @@ public:
     void Consume(CDrxEvent* event) override;
 
     CDocNavTreeCtrl* GetTree() const { return m_pTree; }
-    CSortByToolBar* GetSortBar() const { return m_pSortBar; }
     bool IsLoaded() const { return m_bLoaded; }
 
-    std::vector<CCmdTarget*> RouteBefore() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
 private:
-    void OnSortByTitle();
-    void OnSortByDate();
-    void OnSortByReverseDate();
-
-    CSortByToolBar* m_pSortBar = nullptr;
-    CDocNavTreeCtrl* m_pTree = nullptr;
+    CDocNavTreeCtrl* m_pTree = nullptr;  // the base owns it
     int32_t m_nTreeMode = 1;
     bool m_bLoaded = false;
 };

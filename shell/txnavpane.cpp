@@ -47,29 +47,68 @@ void SortByCommand(CNavTreeCtrl* tree, CSortByToolBar* bar, int command, bool fo
         bar->SetSortCaption(command, false);
 }
 
-void LayOutSortBarAndTree(CSortByToolBar* bar, QWidget* tree, const QSize& size)
+QV_BEGIN_MESSAGE_MAP(CSortedTreePane, CWnd)
+    QV_ON_COMMAND_RANGE(ID_SORT_BY_TITLE, ID_SORT_BY_REVERSE_DATE, OnSortCommand)
+QV_END_MESSAGE_MAP()
+
+CSortedTreePane::~CSortedTreePane()
 {
-    int top = 0;
-    if (bar != nullptr) {
-        top = bar->sizeHint().height();
-        bar->setGeometry(0, 0, size.width(), top);
-        bar->repaint();
-    }
-    if (tree != nullptr)
-        tree->setGeometry(0, top, size.width(), std::max(0, size.height() - top));
+    delete m_pTreeWnd;
+    m_pTreeWnd = nullptr;
+    delete m_pSortBar;
+    m_pSortBar = nullptr;
 }
 
-CSortByToolBar* MakeSortBar(CCmdTarget* owner, QWidget* parent)
+void CSortedTreePane::AttachTree(CNavTreeCtrl* tree)
 {
+    m_pTreeWnd = tree;
     RegisterSortMenuResources();
-    auto* bar = new CSortByToolBar(ColorRef(255, 255, 255), ColorRef(180, 210, 248), kIdrSortMenu, owner);
-    if (!bar->Create(parent)) {
-        delete bar;
-        return nullptr;
+    m_pSortBar = new CSortByToolBar(ColorRef(255, 255, 255), ColorRef(180, 210, 248), kIdrSortMenu, this);
+    if (!m_pSortBar->Create(this)) {
+        delete m_pSortBar;
+        m_pSortBar = nullptr;
+        return;
     }
-    bar->SetPopupIcon(kIdiSortPopup);
-    bar->SetSortCaption(ID_SORT_BY_TITLE, false);
-    return bar;
+    m_pSortBar->SetPopupIcon(kIdiSortPopup);
+    m_pSortBar->SetSortCaption(ID_SORT_BY_TITLE, false);
+}
+
+std::vector<CCmdTarget*> CSortedTreePane::RouteBefore() const
+{
+    // The tree first; the sort bar's own commands come back to this pane.
+    if (m_pTreeWnd == nullptr)
+        return {};
+    return {m_pTreeWnd};
+}
+
+void CSortedTreePane::SortAsShown(bool force)
+{
+    SortByCommand(m_pTreeWnd, nullptr, m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0, force, false);
+}
+
+void CSortedTreePane::OnSortCommand(int command)
+{
+    SortByCommand(m_pTreeWnd, m_pSortBar, command, false, true);
+}
+
+void CSortedTreePane::resizeEvent(QResizeEvent* event)
+{
+    CWnd::resizeEvent(event);
+    int top = 0;
+    if (m_pSortBar != nullptr) {
+        top = m_pSortBar->sizeHint().height();
+        m_pSortBar->setGeometry(0, 0, event->size().width(), top);
+        m_pSortBar->repaint();
+    }
+    if (m_pTreeWnd != nullptr)
+        m_pTreeWnd->setGeometry(0, top, event->size().width(), std::max(0, event->size().height() - top));
+}
+
+void CSortedTreePane::focusInEvent(QFocusEvent* event)
+{
+    CWnd::focusInEvent(event);
+    if (m_pTreeWnd != nullptr)
+        m_pTreeWnd->setFocus(event->reason());
 }
 
 namespace {
@@ -100,22 +139,13 @@ CViewerTxNavigationPanel* TranscriptsPanelOf(QWidget* widget)
 
 // ---------------------------------------------------------------- the pane
 
-QV_BEGIN_MESSAGE_MAP(CPubTxNavigationPane, CWnd)
-    QV_ON_COMMAND(ID_SORT_BY_TITLE, OnSortByTitle)
-    QV_ON_COMMAND(ID_SORT_BY_DATE, OnSortByDate)
-    QV_ON_COMMAND(ID_SORT_BY_REVERSE_DATE, OnSortByReverseDate)
+QV_BEGIN_MESSAGE_MAP(CPubTxNavigationPane, CSortedTreePane)
     QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
 QV_END_MESSAGE_MAP()
 
-CPubTxNavigationPane::CPubTxNavigationPane(QWidget* parent) : CWnd(parent) {}
+CPubTxNavigationPane::CPubTxNavigationPane(QWidget* parent) : CSortedTreePane(parent) {}
 
-CPubTxNavigationPane::~CPubTxNavigationPane()
-{
-    delete m_pTree;
-    m_pTree = nullptr;
-    delete m_pSortBar;
-    m_pSortBar = nullptr;
-}
+CPubTxNavigationPane::~CPubTxNavigationPane() = default;
 
 bool CPubTxNavigationPane::Create(QWidget* parent)
 {
@@ -132,7 +162,7 @@ bool CPubTxNavigationPane::Create(QWidget* parent)
         m_pTree = nullptr;
         return false;
     }
-    m_pSortBar = MakeSortBar(this, this);
+    AttachTree(m_pTree);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleOpened);
     Subscribe(DrxEventType::kBundle, BundleEvent::kBundleClosing);
     show();
@@ -142,27 +172,6 @@ bool CPubTxNavigationPane::Create(QWidget* parent)
 CTxNavTreeCtrl* CPubTxNavigationPane::CreateTreeCtrl()
 {
     return new CTxNavTreeCtrl;
-}
-
-std::vector<CCmdTarget*> CPubTxNavigationPane::RouteBefore() const
-{
-    // The tree first; the toolbar's own commands come back to this pane.
-    if (m_pTree == nullptr)
-        return {};
-    return {m_pTree};
-}
-
-void CPubTxNavigationPane::resizeEvent(QResizeEvent* event)
-{
-    CWnd::resizeEvent(event);
-    LayOutSortBarAndTree(m_pSortBar, m_pTree, event->size());
-}
-
-void CPubTxNavigationPane::focusInEvent(QFocusEvent* event)
-{
-    CWnd::focusInEvent(event);
-    if (m_pTree != nullptr)
-        m_pTree->setFocus(event->reason());
 }
 
 void CPubTxNavigationPane::Consume(CDrxEvent* event)
@@ -176,7 +185,7 @@ void CPubTxNavigationPane::OnBundleOpened()
     if (m_pTree == nullptr)
         return;
     m_pTree->LoadTranscripts();
-    SortByCommand(m_pTree, nullptr, m_pSortBar != nullptr ? m_pSortBar->GetSortCaptionId() : 0, true, false);
+    SortAsShown(true);
 }
 
 intptr_t CPubTxNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intptr_t)
@@ -191,21 +200,6 @@ intptr_t CPubTxNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intpt
         return 0;
     *reinterpret_cast<CContentId*>(contentId) = *transcript->GetContentId();
     return 1;
-}
-
-void CPubTxNavigationPane::OnSortByTitle()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_TITLE, false, true);
-}
-
-void CPubTxNavigationPane::OnSortByDate()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_DATE, false, true);
-}
-
-void CPubTxNavigationPane::OnSortByReverseDate()
-{
-    SortByCommand(m_pTree, m_pSortBar, ID_SORT_BY_REVERSE_DATE, false, true);
 }
 
 // ---------------------------------------------------------------- the viewer's items

@@ -36,10 +36,35 @@ inline constexpr int kIdsVideoSyncInvalid = 132;
 // it, and the bar itself with "Sort by Title" chosen.
 std::optional<TreeSortOrder> SortOrderOfCommand(int command);
 void SortByCommand(CNavTreeCtrl* tree, CSortByToolBar* bar, int command, bool force, bool showOnBar);
-void LayOutSortBarAndTree(CSortByToolBar* bar, QWidget* tree, const QSize& size);
-CSortByToolBar* MakeSortBar(CCmdTarget* owner, QWidget* parent);
 
-class CPubTxNavigationPane : public CWnd, public CEventProducer, public CEventConsumer {
+// A window with the sort bar across its top and a navigation tree below it,
+// as both panels of the navigation pane are: commands go to the tree
+// first, the sort commands sort the tree's roots (unforced) and show on the
+// bar, the focus goes to the tree. It deletes the tree, then the bar.
+class CSortedTreePane : public CWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    using CWnd::CWnd;
+    ~CSortedTreePane() override;
+    CSortByToolBar* GetSortBar() const { return m_pSortBar; }
+    std::vector<CCmdTarget*> RouteBefore() const override;
+
+protected:
+    // Takes the created tree and makes the sort bar, "Sort by Title" shown.
+    void AttachTree(CNavTreeCtrl* tree);
+    // Sorts the roots as the bar shows.
+    void SortAsShown(bool force);
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void OnSortCommand(int command);
+
+    CSortByToolBar* m_pSortBar = nullptr;
+    CNavTreeCtrl* m_pTreeWnd = nullptr;
+};
+
+class CPubTxNavigationPane : public CSortedTreePane, public CEventProducer, public CEventConsumer {
     QV_DECLARE_MESSAGE_MAP()
 public:
     explicit CPubTxNavigationPane(QWidget* parent = nullptr);
@@ -57,21 +82,12 @@ public:
     void Consume(CDrxEvent* event) override;
 
     CTxNavTreeCtrl* GetTree() const { return m_pTree; }
-    CSortByToolBar* GetSortBar() const { return m_pSortBar; }
-    std::vector<CCmdTarget*> RouteBefore() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t);
 
 private:
-    void OnSortByTitle();
-    void OnSortByDate();
-    void OnSortByReverseDate();
-
-    CSortByToolBar* m_pSortBar = nullptr;
-    CTxNavTreeCtrl* m_pTree = nullptr;
+    CTxNavTreeCtrl* m_pTree = nullptr;  // the base owns it
 };
 
 namespace NavTreeItems {
