@@ -1,5 +1,7 @@
 #include "shell/longprocess.h"
 
+#include "shell/smalldialogs.h"
+
 #include "base/sdlogger.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
@@ -295,22 +297,8 @@ CConfirmFileReplaceDialog::CConfirmFileReplaceDialog(const std::string& existing
     layout->addWidget(new QLabel(QStringLiteral("This folder already contains a file named"), this));
     layout->addWidget(m_pFileName);
     layout->addWidget(new QLabel(QStringLiteral("Would you like to replace the existing file?"), this));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    const struct {
-        int id;
-        const char* text;
-    } buttons[] = {{kIdYes, "&Yes"}, {kIdNo, "&No"}, {kIdYesToAll, "Yes to &All"}, {kIdCancel, "Cancel"}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-        SetControlId(button, b.id);
-        const int id = b.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
-        row->addWidget(button);
-        m_buttons.push_back(button);
-    }
-    m_buttons.front()->setDefault(true);
-    layout->addLayout(row);
+    m_buttons = AddDialogButtonRow(
+        this, layout, {{kIdYes, "&Yes"}, {kIdNo, "&No"}, {kIdYesToAll, "Yes to &All"}, {kIdCancel, "Cancel"}});
     // The last file of a batch: nothing is left for "Yes to All".
     Button(kIdYesToAll)->setEnabled(!lastFile);
 }

@@ -1,5 +1,7 @@
 #include "shell/replacedlg.h"
 
+#include "shell/smalldialogs.h"
+
 #include "platform/fs/fs.h"
 #include "shell/errordlgs.h"
 #include "shell/hyperlink.h"
@@ -155,22 +157,10 @@ CConfirmReplaceDlg::CConfirmReplaceDlg(const std::string& name, const std::strin
     grid->addWidget(label(m_strIncoming, kIdcIncomingInfo), 4, 1);
     grid->setColumnStretch(1, 1);
 
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    const struct {
-        int id;
-        const char* text;
-    } buttons[] = {{kIdYes, "&Yes"}, {kIdYesToAll, "Yes to All"}, {kIdNo, "&No"}, {kIdCancel, "Cancel"}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-        SetControlId(button, b.id);
-        const int id = b.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
-        row->addWidget(button);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(row);
+    AddDialogButtonRow(this, layout,
+                       {{kIdYes, "&Yes"}, {kIdYesToAll, "Yes to All"}, {kIdNo, "&No"}, {kIdCancel, "Cancel"}});
 }
 
 CBmpBox* CConfirmReplaceDlg::Picture(int id) const

@@ -38,6 +38,26 @@ int ClampZoomPercent(int percent)
     return std::clamp(percent, kMinZoomPercent, kMaxZoomPercent);
 }
 
+std::vector<QPushButton*> AddDialogButtonRow(QDialog* dialog, QBoxLayout* layout,
+                                             std::initializer_list<DialogButton> buttons)
+{
+    std::vector<QPushButton*> made;
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const DialogButton& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), dialog);
+        SetControlId(button, b.id);
+        const int id = b.id;
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id] { dialog->done(id); });
+        row->addWidget(button);
+        made.push_back(button);
+    }
+    if (!made.empty())
+        made.front()->setDefault(true);
+    layout->addLayout(row);
+    return made;
+}
+
 std::string IntegerRangeMessage(int minimum, int maximum)
 {
     return "Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".";

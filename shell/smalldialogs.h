@@ -15,7 +15,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+class QBoxLayout;
+class QPushButton;
 
 inline constexpr int kMinZoomPercent = 10;
 inline constexpr int kMaxZoomPercent = 1000;
@@ -23,6 +28,15 @@ int ClampZoomPercent(int percent);
 
 // The framework's range message of an integer field.
 std::string IntegerRangeMessage(int minimum, int maximum);
+
+// A right-aligned row of push buttons, each ending the dialog with its id
+// (the window id as well); the first is the default.
+struct DialogButton {
+    int id;
+    const char* text;
+};
+std::vector<QPushButton*> AddDialogButtonRow(QDialog* dialog, QBoxLayout* layout,
+                                             std::initializer_list<DialogButton> buttons);
 
 class CGoToPageDlg : public CDialog {
 public:
