@@ -5,6 +5,7 @@
 #include "bundle/translinks.h"
 #include "shell/appmanager.h"
 #include "shell/navtree.h"
+#include "shell/xhtmldraw.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "util/messagebox.h"
@@ -133,21 +134,6 @@ std::string FormatLinkedDocCaption(const std::string& name, int32_t count)
     return name + " (" + std::to_string(count) + (count == 1 ? " item)" : " items)");
 }
 
-std::string EscapeCaptionText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 CExcerptTexts ReadExcerptTexts(CTXFile* file, const CTranscriptRange& range)
 {
     CExcerptTexts texts;
@@ -174,10 +160,10 @@ CTreeCaptions BuildExcerptCaptions(const CExcerptTexts& texts, COLORREF textColo
 {
     const std::string c = FormatHtmlColor(textColour);
     const std::string silver = FormatHtmlColor(kSilver);
-    const std::string position = EscapeCaptionText(texts.position);
-    const std::string before = EscapeCaptionText(texts.before);
-    const std::string span = EscapeCaptionText(BlankControls(texts.span));
-    const std::string after = EscapeCaptionText(texts.after);
+    const std::string position = EscapeMarkupText(texts.position);
+    const std::string before = EscapeMarkupText(texts.before);
+    const std::string span = EscapeMarkupText(BlankControls(texts.span));
+    const std::string after = EscapeMarkupText(texts.after);
 
     CTreeCaptions captions;
     captions.plain = texts.position + "  " + texts.before + texts.span + texts.after;

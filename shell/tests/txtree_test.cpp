@@ -17,6 +17,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"
+#include "views/txops.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +136,7 @@ protected:
     {
         SetTxItemOperations(nullptr);
         delete tree;
+        cui::CTxOpsUI::DestroyInstance();
         CQuorantAppSteps steps;
         steps.DestroyThemeManager();
         steps.DestroyBundleManager();
@@ -223,6 +225,8 @@ protected:
     std::vector<std::string> boxes;
     std::vector<QMessageBox::StandardButton> defaults;
     std::deque<QMessageBox::StandardButton> answers;
+    // Other dialogs shown (cancelled), by class.
+    std::vector<std::string> dialogs;
 
     QWidget parent;
     CTestTxTree* tree = nullptr;
@@ -232,8 +236,10 @@ private:
     SDReportHook m_report = InstallModalReportHook();
     CScopedModalHook m_modal{[this](QDialog& dialog) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
-        if (!box)
+        if (!box) {
+            dialogs.push_back(dialog.metaObject()->className());
             return int(QDialog::Rejected);
+        }
         boxes.push_back(box->text().toStdString());
         QMessageBox::StandardButton def =
             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::Ok;
@@ -617,12 +623,14 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
         tree->OnCmdMsg(int(id), &ui);
         return ui.Enabled();
     };
-    // The program's own operations: printing, saving, updating, properties
-    // and signatures are not part of this build.
-    for (uint32_t id : {TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kSaveRtf, TxCmd::kSaveBundleQef,
-                        TxCmd::kUpdateFromFile, TxCmd::kProperties, TxCmd::kDelete, TxCmd::kSignature,
-                        TxCmd::kCoverPage, TxCmd::kPrintCoverPage})
+    // The program's own operations: saving and the properties reach the
+    // operations controller; printing, updating, signatures and removal
+    // are not part of this build.
+    for (uint32_t id : {TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kUpdateFromFile, TxCmd::kDelete,
+                        TxCmd::kSignature, TxCmd::kPrintCoverPage, TxCmd::kErrataSheet})
         EXPECT_EQ(state(id), std::optional<bool>(false)) << id;
+    for (uint32_t id : {TxCmd::kSaveRtf, TxCmd::kSaveBundleQef, TxCmd::kProperties, TxCmd::kCoverPage})
+        EXPECT_EQ(state(id), std::optional<bool>(true)) << id;
     // Without update handlers of their own: the command handler enables
     // them while the tree has the focus.
     for (uint32_t id : {TxCmd::kMediaSync, TxCmd::kLink, TxCmd::kOpen}) {
@@ -648,6 +656,20 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
     aux.SignatureCount = 1;
     CPublisherAppManager::GetInstance()->StoreSignatureSelection(kSampleTranscriptGuid, aux);
     EXPECT_EQ(state(TxCmd::kSignature), std::optional<bool>(true));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TxTreeTest, PropertiesAndCoverPageOpenTheirDialogs)
+{
+    OpenSample();
+    tree->SelectItem(tree->GetRootItem());
+    ASSERT_TRUE(tree->OnCmdMsg(int(TxCmd::kProperties), nullptr));
+    ASSERT_TRUE(tree->OnCmdMsg(int(TxCmd::kCoverPage), nullptr));
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
