@@ -673,3 +673,42 @@ TEST_F(TxTreeTest, PropertiesAndCoverPageOpenTheirDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+// Painted: the linked words of an excerpt on a silver row, the transcript's
+// page picture beside its entry.
+TEST_F(TxTreeTest, ExcerptsShowTheLinkedWordsOnSilver)
+{
+    OpenSample();
+    const Levels l = ExpandAll();
+    ASSERT_EQ(l.excerpts.size(), 4u);
+    parent.resize(700, 400);
+    tree->setGeometry(0, 0, 700, 400);
+    parent.show();
+    tree->SelectItem(l.root);  // no excerpt drawn selected
+    const QImage image = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto count = [&](const QRect& area, const QColor& colour) {
+        int n = 0;
+        const QRect r = area.intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    QRect excerpt;
+    ASSERT_TRUE(tree->GetItemRect(l.excerpts[0], &excerpt, true));
+    // A silver run behind the linked words; none behind a folder's caption
+    // (a few edge pixels of its letters may come out silver).
+    const int silver = count(excerpt, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_GT(silver, 10 * excerpt.height()) << silver;
+    QRect folder;
+    ASSERT_TRUE(tree->GetItemRect(l.document, &folder, true));
+    EXPECT_LT(count(folder, QColor(0xC0, 0xC0, 0xC0)), excerpt.height());
+    EXPECT_EQ(GetEntryStateImage(l.root), NavTreeImage::kPage);
+    EXPECT_EQ(GetEntryStateImage(l.exhibits), NavTreeImage::kFolder);
+    EXPECT_EQ(GetEntryStateImage(l.excerpts[0]), -1);
+    parent.hide();
+}
+
+}  // namespace
