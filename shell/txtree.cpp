@@ -245,8 +245,10 @@ void CTxNavTreeCtrl::HandleBundleMgrEvent(CDrxEvent* event)
 
 void CTxNavTreeCtrl::OpenItem(HTREEITEM entry)
 {
+    // The transcript's own open, not a subclass's double click (which may
+    // look at where the mouse is).
     if (auto* item = dynamic_cast<CTxTreeItem*>(GetItemObject(entry)))
-        item->OnDoubleClick();
+        item->CTxTreeItem::OnDoubleClick();
 }
 
 void CTxNavTreeCtrl::HandleTxUIEvent(CDrxEvent* event)

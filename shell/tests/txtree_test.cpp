@@ -490,9 +490,11 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     ASSERT_TRUE(Bundles().GetCurrentBundle()->RemoveTranscript(CContentId(0, a)));
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
 
-    // Closing the bundle empties the tree.
+    // Closing the bundle empties the tree; no item stays a listener.
+    EXPECT_EQ(tree->GetListeners().size(), 2u);
     Bundles().CloseBundle();
     EXPECT_EQ(tree->GetCount(), 0u);
+    EXPECT_TRUE(tree->GetListeners().empty());
 }
 
 TEST_F(TxTreeTest, ATranscriptWhoseFileIsMissingOrEmptyIsNotListed)
@@ -709,6 +711,46 @@ TEST_F(TxTreeTest, ExcerptsShowTheLinkedWordsOnSilver)
     EXPECT_EQ(GetEntryStateImage(l.exhibits), NavTreeImage::kFolder);
     EXPECT_EQ(GetEntryStateImage(l.excerpts[0]), -1);
     parent.hide();
+}
+
+}  // namespace
+
+namespace {
+
+// Two exhibits of the same name and title are two folders.
+TEST_F(TxTreeTest, LinkedExhibitsOfTheSameNameEachKeepTheirFolder)
+{
+    OpenSample();
+    const CContentId tx(0, kSampleTranscriptGuid);
+    CPubBundleExhibit twin;
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->GetExhibit(CContentId(0, kSampleExhibitGuid), twin));
+    twin.strGuid = "eeeeeeee-0000-4000-8000-00000000000e";
+    twin.locators.clear();
+    CPubBundleLocator locator;
+    locator.strPath = ".\\Exhibits\\twin.pex";
+    locator.strPathType = "RELATIVE";
+    twin.AddLocator(locator);
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->AddExhibit(twin));
+    {
+        CTranscriptLinkList links;
+        CTranscriptLinks set;
+        set.SetGuid(kSampleTranscriptGuid);
+        for (const char* exhibit : {kSampleExhibitGuid, "eeeeeeee-0000-4000-8000-00000000000e"}) {
+            CTranscriptLink link;
+            link.SetExhibitId(exhibit);
+            link.SetStartPoint(CTranscriptPoint(1, 2, 0));
+            link.SetEndPoint(CTranscriptPoint(1, 2, 5));
+            ASSERT_TRUE(set.AddLink(link));
+        }
+        ASSERT_TRUE(links.AddLinks(set));
+        ASSERT_TRUE(links.SaveAs(Bundles().GetTranscriptLinksPath(tx)));
+    }
+    HTREEITEM exhibits = Expand(tree->GetRootItem())[0];
+    EXPECT_EQ(tree->GetItemText(exhibits), "Exhibits (2 items)");
+    EXPECT_EQ(Texts(exhibits).size(), 0u + 1u);  // the placeholder
+    Expand(exhibits);
+    EXPECT_EQ(Texts(exhibits), (std::vector<std::string>{"Exhibit 4 Bill of Lading (1 item)",
+                                                         "Exhibit 4 Bill of Lading (1 item)"}));
 }
 
 }  // namespace
