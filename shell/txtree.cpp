@@ -121,7 +121,11 @@ bool CTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
 
 bool CTxNavTreeCtrl::HasCommandHandler(int id) const
 {
-    return (IsTranscriptCommand(id) && HasCommandFocus()) || CNavTreeCtrl::HasCommandHandler(id);
+    // A transcript command is carried out here only with the focus and an
+    // item to act on.
+    if (IsTranscriptCommand(id))
+        return GetItemObject(GetCommandTarget()) != nullptr || CNavTreeCtrl::HasCommandHandler(id);
+    return CNavTreeCtrl::HasCommandHandler(id);
 }
 
 void CTxNavTreeCtrl::LoadTranscripts()

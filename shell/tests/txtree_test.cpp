@@ -642,6 +642,9 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
     tree->focus = false;
     EXPECT_FALSE(tree->HasCommandHandler(int(TxCmd::kMediaSync)));
     tree->focus = true;
+    tree->SelectItem(nullptr);
+    EXPECT_FALSE(tree->HasCommandHandler(int(TxCmd::kMediaSync)));
+    tree->SelectItem(tree->GetRootItem());
 
     // With every group available, the transcript's own data decides: the
     // sample has a cover page and no errata sheet.
