@@ -19,6 +19,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kExpandedOnceRole = Qt::UserRole + 1;
 constexpr int kExpandedRole = Qt::UserRole + 2;  // as last shown, kept across sorting
+constexpr int kStateImageRole = Qt::UserRole + 3;
 
 // Paints every entry through the tree's pre-paint and post-paint steps.
 class CCustomDrawDelegate : public QStyledItemDelegate {
@@ -242,6 +243,9 @@ uint32_t CTreeCtrlFacade::GetItemState(HTREEITEM item, uint32_t mask) const
         state |= TVIS_EXPANDED;
     if (item->data(0, kExpandedOnceRole).toBool())
         state |= TVIS_EXPANDEDONCE;
+    const int image = GetItemStateImage(item);
+    if (image > 0 && image < 16)
+        state |= INDEXTOSTATEIMAGEMASK(static_cast<uint32_t>(image));
     return state & mask;
 }
 
@@ -255,9 +259,31 @@ bool CTreeCtrlFacade::SetItemState(HTREEITEM item, uint32_t state, uint32_t mask
         SetExpandedQuietly(item, (state & TVIS_EXPANDED) != 0);
     if (mask & TVIS_SELECTED)
         item->setSelected((state & TVIS_SELECTED) != 0);
+    if (mask & TVIS_STATEIMAGEMASK) {
+        const int image = static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
+        SetItemStateImage(item, image == 0 ? -1 : image);
+    }
     if (mask & TVIS_DROPHILITED)
         SelectDropTarget((state & TVIS_DROPHILITED) ? item : (m_dropHilite == item ? nullptr : m_dropHilite));
     return true;
+}
+
+void CTreeCtrlFacade::SetItemStateImage(HTREEITEM item, int index)
+{
+    if (!item)
+        return;
+    if (index < 0 || index >= static_cast<int>(m_stateImages.size()))
+        index = -1;
+    item->setIcon(0, index < 0 ? QIcon() : QIcon(m_stateImages[static_cast<size_t>(index)]));
+    item->setData(0, kStateImageRole, index);
+}
+
+int CTreeCtrlFacade::GetItemStateImage(HTREEITEM item) const
+{
+    if (!item)
+        return -1;
+    const QVariant index = item->data(0, kStateImageRole);
+    return index.isValid() ? index.toInt() : -1;
 }
 
 std::string CTreeCtrlFacade::GetItemText(HTREEITEM item) const
@@ -482,8 +508,10 @@ void CTreeCtrlFacade::mouseReleaseEvent(QMouseEvent* event)
     if (HTREEITEM hit = HitTest(point)) {
         QWidget* focusBefore = QApplication::focusWidget();
         const bool hadFocus = hasFocus();
+        const QPersistentModelIndex alive = indexFromItem(hit);
         OnItemClicked(hit);
-        ApplyFocusRule(hit, false, focusBefore, hadFocus);
+        // The click may have removed the entry (a reload, a deletion).
+        ApplyFocusRule(alive.isValid() ? hit : nullptr, false, focusBefore, hadFocus);
     }
 }
 
@@ -502,8 +530,14 @@ void CTreeCtrlFacade::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget* focusBefore = QApplication::focusWidget();
     const bool hadFocus = hasFocus();
     bool handled = false;
+    const QPersistentModelIndex alive = indexFromItem(hit);
     OnItemActivated(hit, handled);
-    if (!handled && hit->treeWidget() == this)
+    if (!alive.isValid()) {
+        event->accept();
+        ApplyFocusRule(nullptr, true, focusBefore, hadFocus);
+        return;
+    }
+    if (!handled)
         TWnd<QTreeWidget>::mouseDoubleClickEvent(event);
     else
         event->accept();
@@ -544,7 +578,12 @@ void CTreeCtrlFacade::OnQtExpanded(QTreeWidgetItem* item)
     if (m_nQuiet)
         return;
     const bool once = item->data(0, kExpandedOnceRole).toBool();
-    if (!CanExpand(item, once)) {
+    // The operations may remove the entry itself.
+    const QPersistentModelIndex alive = indexFromItem(item);
+    const bool allowed = CanExpand(item, once);
+    if (!alive.isValid())
+        return;
+    if (!allowed) {
         SetExpandedQuietly(item, false);
         return;
     }

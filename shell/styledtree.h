@@ -54,6 +54,9 @@ inline constexpr uint32_t TVIS_SELECTED = 0x0002;
 inline constexpr uint32_t TVIS_DROPHILITED = 0x0008;
 inline constexpr uint32_t TVIS_EXPANDED = 0x0020;
 inline constexpr uint32_t TVIS_EXPANDEDONCE = 0x0040;
+inline constexpr uint32_t TVIS_STATEIMAGEMASK = 0xF000;
+// State image n (1 to 15) of the state image list; 0 is none.
+inline constexpr uint32_t INDEXTOSTATEIMAGEMASK(uint32_t n) { return n << 12; }
 
 // Expand codes.
 inline constexpr int TVE_COLLAPSE = 1;
@@ -125,8 +128,15 @@ public:
     // an entry expanded once before, run quietly (no operation is called);
     // the first expansion runs as the user's would.
     bool Expand(HTREEITEM item, int code);
+    // TVIS_SELECTED, TVIS_DROPHILITED, TVIS_EXPANDED, TVIS_EXPANDEDONCE and
+    // the state image (TVIS_STATEIMAGEMASK).
     uint32_t GetItemState(HTREEITEM item, uint32_t mask) const;
     bool SetItemState(HTREEITEM item, uint32_t state, uint32_t mask);
+
+    // The picture shown before the entry's text: index into the state
+    // image list, -1 for none (also for an index the list lacks).
+    void SetItemStateImage(HTREEITEM item, int index);
+    int GetItemStateImage(HTREEITEM item) const;
 
     std::string GetItemText(HTREEITEM item) const;
     bool SetItemText(HTREEITEM item, const std::string& text);

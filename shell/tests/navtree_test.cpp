@@ -39,9 +39,32 @@ public:
         return m_hItem;
     }
 
-    bool OnClick() override { return Log("click " + m_name), true; }
+    bool OnClick() override
+    {
+        Log("click " + m_name);
+        if (removeOnGesture)
+            RemoveSelf();  // the object is gone after this
+        return true;
+    }
     bool OnSelect() override { return Log("select " + m_name), true; }
-    bool OnDoubleClick() override { return Log("open " + m_name), doubleClickAnswer; }
+    bool OnDoubleClick() override
+    {
+        Log("open " + m_name);
+        const bool answer = doubleClickAnswer;
+        if (removeOnGesture)
+            RemoveSelf();  // the object is gone after this
+        return answer;
+    }
+    // What an item removing its own entry does: its objects, then the entry.
+    void RemoveSelf()
+    {
+        CNavTreeCtrl* tree = m_pTree;
+        HTREEITEM entry = m_hItem;
+        tree->DeleteItemObjects(entry);
+        tree->SetItemObject(entry, nullptr);
+        delete this;
+        tree->DeleteItem(entry);
+    }
     void OnExpanding(bool before) override
     {
         Log("expanding " + m_name + (before ? " again" : "") + " children " +
@@ -70,6 +93,7 @@ public:
 
     std::string kindName;
     bool doubleClickAnswer = true;
+    bool removeOnGesture = false;
     bool deletable = true;
     bool keepSign = false;
     int32_t menuId = -1;
@@ -163,6 +187,36 @@ TEST(NavTree, CreateCutsTheStateImagesAndTakesGreenAsTransparent)
     EXPECT_EQ(f.tree->GetSortOrder(), (TreeSortOrder{1, 1}));
 }
 
+// The state image stands before the entry's text; the styled caption moves
+// right of it.
+TEST(NavTree, StateImagesStandBeforeTheText)
+{
+    NavFixture f;
+    HTREEITEM entry = f.alpha->GetTreeItem();
+    QRect before;
+    ASSERT_TRUE(f.tree->GetItemRect(entry, &before, true));
+    f.tree->SetItemStateImage(entry, NavTreeImage::kFolder);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), NavTreeImage::kFolder);
+    EXPECT_EQ(f.tree->GetItemState(entry, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(NavTreeImage::kFolder));
+    QRect after;
+    ASSERT_TRUE(f.tree->GetItemRect(entry, &after, true));
+    EXPECT_GE(after.left(), before.left() + 16);
+    // The folder's yellow is painted in the row.
+    f.tree->viewport()->repaint();
+    const QImage image = f.tree->viewport()->grab().toImage();
+    bool yellow = false;
+    for (int x = 0; x < after.left(); ++x)
+        yellow |= image.pixelColor(x, after.center().y()) == QColor(0xF8, 0xD8, 0x68);
+    EXPECT_TRUE(yellow);
+
+    f.tree->SetItemState(entry, INDEXTOSTATEIMAGEMASK(0), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), -1);
+    f.tree->SetItemStateImage(entry, 99);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), -1);
+    f.tree->SetItemState(entry, INDEXTOSTATEIMAGEMASK(2), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(f.tree->GetItemStateImage(entry), NavTreeImage::kPageWithTag);
+}
+
 // The first expansion removes the placeholder before the item fills its
 // children; later ones leave the children alone.
 TEST(NavTree, FirstExpansionRemovesThePlaceholderOnce)
@@ -199,6 +253,25 @@ TEST(NavTree, DoubleClickOpensAndExpandsUnlessTheItemHandledIt)
         EXPECT_NE(std::find(f.log.begin(), f.log.end(), "open alpha"), f.log.end());
         EXPECT_EQ(f.alpha->GetTreeItem()->isExpanded(), answer);
     }
+}
+
+// An item may remove its own entry in its gesture operation; the tree must
+// not touch the entry afterwards.
+TEST(NavTree, AnItemThatRemovesItsEntryOnAGestureLeavesTheTreeSound)
+{
+    NavFixture f;
+    f.alpha->removeOnGesture = true;
+    QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.Centre(f.alpha));
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma", "beta"}));
+
+    f.beta->removeOnGesture = true;
+    f.beta->doubleClickAnswer = true;  // would ask for the expand toggle
+    const QPoint point = f.Centre(f.beta);
+    f.tree->SelectItem(f.beta->GetTreeItem());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, point, f.tree->viewport()->mapToGlobal(point), Qt::LeftButton,
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(f.tree->viewport(), &dbl);
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma"}));
 }
 
 TEST(NavTree, ClickAndKeyboardSelectionReachTheItem)
