@@ -211,7 +211,7 @@ void CTxDocFolder::InsertUnder(HTREEITEM parent)
     const int32_t count = GetCaption(caption, unused);
     m_hItem = m_pTree->InsertItem(caption, parent, TVI_LAST);
     m_pTree->SetItemObject(m_hItem, this);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kFolder);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kFolder);
     // Without links the folder is filled as it stands: marked expanded
     // once, so that a first expansion after a link event has added a
     // document folder takes no real entry for the placeholder.
@@ -351,7 +351,7 @@ void CLinkedTxDocFolder::InsertUnder(HTREEITEM parent, const std::string& captio
     if (!m_pTree)
         return;
     m_hItem = m_pTree->InsertItem(caption, parent, TVI_LAST);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kFolder);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kFolder);
     m_pTree->SetItemObject(m_hItem, this);
     SetHasChildren(true);
 }
@@ -513,7 +513,7 @@ void CTxExcerptTreeItem::InsertUnder(HTREEITEM parent, CTXFile* file, COLORREF c
     m_bInserted = true;
     const CTreeCaptions captions = BuildExcerptCaptions(m_texts, colour, SystemCaptionColours());
     m_hItem = m_pTree->InsertItem(captions.plain, parent, TVI_LAST);
-    SetEntryStateImage(*m_pTree, m_hItem, -1);
+    m_pTree->SetItemStateImage(m_hItem, -1);
     m_pTree->SetItemStyledText(m_hItem, captions.normal, captions.selected, captions.unfocused);
     m_pTree->SetItemObject(m_hItem, this);
 }

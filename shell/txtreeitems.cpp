@@ -17,7 +17,6 @@
 #include "views/txops.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QPalette>
 
 #include <algorithm>
@@ -314,30 +313,6 @@ void RegisterTxTreeMenuResources()
                             {int(TxCmd::kUnlinkAll), "Unlink &All", {}}}}});
 }
 
-namespace {
-constexpr int kStateImageRole = Qt::UserRole + 71;
-}  // namespace
-
-void SetEntryStateImage(CNavTreeCtrl& tree, HTREEITEM item, int index)
-{
-    if (!item)
-        return;
-    const std::vector<QPixmap>* images = tree.GetImageList(TVSIL_STATE);
-    if (index >= 0 && images && size_t(index) < images->size())
-        item->setIcon(0, QIcon((*images)[size_t(index)]));
-    else
-        item->setIcon(0, QIcon());
-    item->setData(0, kStateImageRole, index);
-}
-
-int GetEntryStateImage(HTREEITEM item)
-{
-    if (!item)
-        return -1;
-    const QVariant v = item->data(0, kStateImageRole);
-    return v.isValid() ? v.toInt() : -1;
-}
-
 bool IsViewerEditionNow()
 {
     const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
@@ -413,7 +388,7 @@ void CTxTreeItem::ApplyCaptions(const CTreeCaptions& captions, bool insert)
         m_pTree->SetItemText(m_hItem, captions.plain);
     }
     m_pTree->SetItemObject(m_hItem, this);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kPage);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kPage);
 }
 
 bool CTxTreeItem::OnDoubleClick()

@@ -710,9 +710,9 @@ TEST_F(TxTreeTest, ExcerptsShowTheLinkedWordsOnSilver)
     QRect folder;
     ASSERT_TRUE(tree->GetItemRect(l.document, &folder, true));
     EXPECT_LT(count(folder, QColor(0xC0, 0xC0, 0xC0)), excerpt.height());
-    EXPECT_EQ(GetEntryStateImage(l.root), NavTreeImage::kPage);
-    EXPECT_EQ(GetEntryStateImage(l.exhibits), NavTreeImage::kFolder);
-    EXPECT_EQ(GetEntryStateImage(l.excerpts[0]), -1);
+    EXPECT_EQ(tree->GetItemStateImage(l.root), NavTreeImage::kPage);
+    EXPECT_EQ(tree->GetItemStateImage(l.exhibits), NavTreeImage::kFolder);
+    EXPECT_EQ(tree->GetItemStateImage(l.excerpts[0]), -1);
     parent.hide();
 }
 
