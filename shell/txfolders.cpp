@@ -5,6 +5,7 @@
 #include "bundle/translinks.h"
 #include "shell/appmanager.h"
 #include "shell/navtree.h"
+#include "shell/xhtmldraw.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "util/messagebox.h"
@@ -133,21 +134,6 @@ std::string FormatLinkedDocCaption(const std::string& name, int32_t count)
     return name + " (" + std::to_string(count) + (count == 1 ? " item)" : " items)");
 }
 
-std::string EscapeCaptionText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 CExcerptTexts ReadExcerptTexts(CTXFile* file, const CTranscriptRange& range)
 {
     CExcerptTexts texts;
@@ -174,10 +160,10 @@ CTreeCaptions BuildExcerptCaptions(const CExcerptTexts& texts, COLORREF textColo
 {
     const std::string c = FormatHtmlColor(textColour);
     const std::string silver = FormatHtmlColor(kSilver);
-    const std::string position = EscapeCaptionText(texts.position);
-    const std::string before = EscapeCaptionText(texts.before);
-    const std::string span = EscapeCaptionText(BlankControls(texts.span));
-    const std::string after = EscapeCaptionText(texts.after);
+    const std::string position = EscapeMarkupText(texts.position);
+    const std::string before = EscapeMarkupText(texts.before);
+    const std::string span = EscapeMarkupText(BlankControls(texts.span));
+    const std::string after = EscapeMarkupText(texts.after);
 
     CTreeCaptions captions;
     captions.plain = texts.position + "  " + texts.before + texts.span + texts.after;
@@ -225,7 +211,7 @@ void CTxDocFolder::InsertUnder(HTREEITEM parent)
     const int32_t count = GetCaption(caption, unused);
     m_hItem = m_pTree->InsertItem(caption, parent, TVI_LAST);
     m_pTree->SetItemObject(m_hItem, this);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kFolder);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kFolder);
     // Without links the folder is filled as it stands: marked expanded
     // once, so that a first expansion after a link event has added a
     // document folder takes no real entry for the placeholder.
@@ -365,7 +351,7 @@ void CLinkedTxDocFolder::InsertUnder(HTREEITEM parent, const std::string& captio
     if (!m_pTree)
         return;
     m_hItem = m_pTree->InsertItem(caption, parent, TVI_LAST);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kFolder);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kFolder);
     m_pTree->SetItemObject(m_hItem, this);
     SetHasChildren(true);
 }
@@ -527,7 +513,7 @@ void CTxExcerptTreeItem::InsertUnder(HTREEITEM parent, CTXFile* file, COLORREF c
     m_bInserted = true;
     const CTreeCaptions captions = BuildExcerptCaptions(m_texts, colour, SystemCaptionColours());
     m_hItem = m_pTree->InsertItem(captions.plain, parent, TVI_LAST);
-    SetEntryStateImage(*m_pTree, m_hItem, -1);
+    m_pTree->SetItemStateImage(m_hItem, -1);
     m_pTree->SetItemStyledText(m_hItem, captions.normal, captions.selected, captions.unfocused);
     m_pTree->SetItemObject(m_hItem, this);
 }

@@ -74,9 +74,6 @@ CExcerptTexts ReadExcerptTexts(CTXFile* file, const CTranscriptRange& range);
 // colour of the linked words' background row (the window text colour).
 CTreeCaptions BuildExcerptCaptions(const CExcerptTexts& texts, COLORREF textColour, const CCaptionColours& colours);
 
-// Escapes a text for the caption mark-up: &, < and > as entities.
-std::string EscapeCaptionText(const std::string& text);
-
 // ---------------------------------------------------------------- folders
 
 // The exhibits folder below a transcript.

@@ -121,7 +121,11 @@ bool CTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
 
 bool CTxNavTreeCtrl::HasCommandHandler(int id) const
 {
-    return (IsTranscriptCommand(id) && HasCommandFocus()) || CNavTreeCtrl::HasCommandHandler(id);
+    // A transcript command is carried out here only with the focus and an
+    // item to act on.
+    if (IsTranscriptCommand(id))
+        return GetItemObject(GetCommandTarget()) != nullptr || CNavTreeCtrl::HasCommandHandler(id);
+    return CNavTreeCtrl::HasCommandHandler(id);
 }
 
 void CTxNavTreeCtrl::LoadTranscripts()
@@ -245,8 +249,10 @@ void CTxNavTreeCtrl::HandleBundleMgrEvent(CDrxEvent* event)
 
 void CTxNavTreeCtrl::OpenItem(HTREEITEM entry)
 {
+    // The transcript's own open, not a subclass's double click (which may
+    // look at where the mouse is).
     if (auto* item = dynamic_cast<CTxTreeItem*>(GetItemObject(entry)))
-        item->OnDoubleClick();
+        item->CTxTreeItem::OnDoubleClick();
 }
 
 void CTxNavTreeCtrl::HandleTxUIEvent(CDrxEvent* event)

@@ -10,12 +10,13 @@
 #include "shell/appmanager.h"
 #include "shell/navtree.h"
 #include "shell/txfolders.h"
+#include "shell/xhtmldraw.h"
 #include "transcript/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "views/txops.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QPalette>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ CTreeCaptions BuildTxCaptions(const std::string& title, const COleDateTime& date
     if (isSigned)
         captions.plain += " (signed)";
 
-    const std::string shown = EscapeCaptionText(prefix + title);
+    const std::string shown = EscapeMarkupText(prefix + title);
     const std::string videoTag =
         video ? "<IMGA INDEX=" + std::to_string(NavTreeImage::kVideoCamera) + "/>" : std::string();
     const std::string signedTag =
@@ -138,23 +139,28 @@ int CompareTxOrder(const std::string& titleA, const COleDateTime& dateA, const s
 
 namespace {
 
-// The program's own operations. What this build cannot do raises the
-// application exception naming it; the update pass keeps those commands
-// disabled, so the exceptions are seen only when called from elsewhere.
+// The program's own operations: the transcript operations controller for
+// saves, properties and the cover-page dialogs; printing, importing,
+// signatures and removal through their parts' front ends. What this build
+// cannot do answers not available, and the update pass keeps those
+// commands disabled; called from elsewhere, they raise the application
+// exception naming what is missing.
 class CProgramTxItemOperations : public ITxItemOperations {
 public:
     bool IsAvailable(Group group) const override
     {
         switch (group) {
+        case Group::SaveTranscript:
+        case Group::SaveBundle:
+        case Group::Properties: return cui::CTxOpsUI::GetInstance() != nullptr;
+        case Group::CoverPageDialog: {
+            const cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+            return ops != nullptr && ops->CanShowCoverPages();
+        }
         case Group::Print:
         case Group::CoverPagePrint:
             // The print front end answers false to everything until
             // printing's windows come.
-            return false;
-        case Group::SaveTranscript:
-        case Group::SaveBundle:
-        case Group::Properties:
-        case Group::CoverPageDialog:
             return false;
         case Group::Update:
         case Group::Signature:
@@ -168,34 +174,56 @@ public:
 
     void PageSetup(const CContentId& id, int32_t layout, QWidget* parent) override
     {
+        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
         if (layout == 2)
-            RaiseNotInThisBuild("Printing the word index", "CPrintUI::PageSetupWordIndexForContent");
-        cui::CPrintUI::GetInstance()->PageSetup(id.GetIdText(), 0, layout, parent);
+            print->PageSetupWordIndexForContent(id.GetIdText(), 0);
+        else
+            print->PageSetup(id.GetIdText(), 0, layout, parent);
     }
     void PrintPreview(const CContentId& id, int32_t layout, QWidget* parent) override
     {
+        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
         if (layout == 2)
-            RaiseNotInThisBuild("Printing the word index", "CPrintUI::PreviewWordIndexForContent");
-        cui::CPrintUI::GetInstance()->PrintPreview(id.GetIdText(), 0, layout, false, parent);
+            print->PreviewWordIndexForContent(id.GetIdText(), 0);
+        else
+            print->PrintPreview(id.GetIdText(), 0, layout, false, parent);
     }
     void Print(const CContentId& id, int32_t layout, QWidget* parent) override
     {
+        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
         if (layout == 2)
-            RaiseNotInThisBuild("Printing the word index", "CPrintUI::PrintWordIndexForContent");
-        cui::CPrintUI::GetInstance()->Print(id.GetIdText(), 0, layout, false, parent);
+            print->PrintWordIndexForContent(id.GetIdText(), 0);
+        else
+            print->Print(id.GetIdText(), 0, layout, false, parent);
     }
-    void PrintAuxPage(CTXAuxData&, const CContentId&, int32_t kind, int32_t) override
+    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, int32_t kind, int32_t action) override
     {
-        RaiseNotInThisBuild(kind == 0 ? "Printing the cover page" : "Printing the errata sheet",
-                            "CPrintUI::PrintCoverPage");
+        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
+        const std::string& text = id.GetIdText();
+        if (kind == 0) {
+            if (action == 0)
+                print->PageSetupCoverPage(aux, text);
+            else if (action == 1)
+                print->PreviewCoverPage(aux, text);
+            else
+                print->PrintCoverPage(aux, text);
+        } else {
+            if (action == 0)
+                print->PageSetupErrataSheet(aux, text);
+            else if (action == 1)
+                print->PreviewErrataSheet(aux, text);
+            else
+                print->PrintErrataSheet(aux, text);
+        }
     }
-    void SaveTranscriptAs(int32_t, const CContentId&, QWidget*) override
+    void SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent) override
     {
-        RaiseNotInThisBuild("Saving a transcript", "CTxOpsUI::SaveTranscriptAs");
+        Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
     }
-    void SaveBundleAs(int32_t, const CContentId&, bool) override
+    void SaveBundleAs(int32_t format, const CContentId& id, bool offerList) override
     {
-        RaiseNotInThisBuild("Saving the bundle", "CTxOpsUI::SaveBundleAs");
+        CContentId target = id;
+        Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
     }
     void UpdateFromTranscriptManager(const CContentId& id) override
     {
@@ -205,13 +233,17 @@ public:
     {
         cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id);
     }
-    void ShowProperties(const CContentId&, QWidget*, bool) override
+    void ShowProperties(const CContentId& id, QWidget* parent, bool readOnly) override
     {
-        RaiseNotInThisBuild("The transcript properties", "CTxOpsUI::TranscriptProperties");
+        Controller("The transcript properties").TranscriptProperties(id, parent, readOnly);
     }
-    void ShowAuxPageDialog(CTXAuxData&, int32_t kind) override
+    void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) override
     {
-        RaiseNotInThisBuild(kind == 0 ? "The cover page" : "The errata sheet", "CTxOpsUI::ShowCoverPage");
+        cui::CTxOpsUI& ops = Controller(kind == 0 ? "The cover page" : "The errata sheet");
+        if (kind == 0)
+            ops.ShowCoverPage(aux);
+        else
+            ops.ShowErrataSheet(aux);
     }
     void ShowSignatureDialog(const CContentId& id, QWidget* parent, bool viewerEdition) override
     {
@@ -224,6 +256,15 @@ public:
         }
     }
     void RemoveTranscript(const CContentId& id) override { cui::CTxCtlr::GetInstance()->RemoveTranscript(id); }
+
+private:
+    static cui::CTxOpsUI& Controller(const char* what)
+    {
+        cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+        if (!ops)
+            RaiseNotInThisBuild(what, "CTxOpsUI::GetInstance");
+        return *ops;
+    }
 };
 
 ITxItemOperations*& InstalledOperations()
@@ -270,30 +311,6 @@ void RegisterTxTreeMenuResources()
                             {0, "", {}},
                             {int(TxCmd::kUnlink), "&Unlink", {}},
                             {int(TxCmd::kUnlinkAll), "Unlink &All", {}}}}});
-}
-
-namespace {
-constexpr int kStateImageRole = Qt::UserRole + 71;
-}  // namespace
-
-void SetEntryStateImage(CNavTreeCtrl& tree, HTREEITEM item, int index)
-{
-    if (!item)
-        return;
-    const std::vector<QPixmap>* images = tree.GetImageList(TVSIL_STATE);
-    if (index >= 0 && images && size_t(index) < images->size())
-        item->setIcon(0, QIcon((*images)[size_t(index)]));
-    else
-        item->setIcon(0, QIcon());
-    item->setData(0, kStateImageRole, index);
-}
-
-int GetEntryStateImage(HTREEITEM item)
-{
-    if (!item)
-        return -1;
-    const QVariant v = item->data(0, kStateImageRole);
-    return v.isValid() ? v.toInt() : -1;
 }
 
 bool IsViewerEditionNow()
@@ -371,7 +388,7 @@ void CTxTreeItem::ApplyCaptions(const CTreeCaptions& captions, bool insert)
         m_pTree->SetItemText(m_hItem, captions.plain);
     }
     m_pTree->SetItemObject(m_hItem, this);
-    SetEntryStateImage(*m_pTree, m_hItem, NavTreeImage::kPage);
+    m_pTree->SetItemStateImage(m_hItem, NavTreeImage::kPage);
 }
 
 bool CTxTreeItem::OnDoubleClick()

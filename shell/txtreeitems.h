@@ -224,12 +224,6 @@ inline constexpr int32_t kPublisherLink = 8150;      // ... &Unlink, Unlink &All
 // Registers the menus above (idempotent).
 void RegisterTxTreeMenuResources();
 
-// Shows picture index of the tree's state image list beside the entry
-// (-1: none).
-void SetEntryStateImage(CNavTreeCtrl& tree, HTREEITEM item, int index);
-// The state image index last set for the entry; -1 for none.
-int GetEntryStateImage(HTREEITEM item);
-
 // Whether the program runs as the viewer edition (the application
 // manager's flag; the viewer when there is no manager).
 bool IsViewerEditionNow();

@@ -13,6 +13,14 @@ namespace {
 
 const CCaptionColours kColours{"\"#FFFFFF\"", "\"#000080\"", "\"#000000\"", "\"#C0C0C0\""};
 
+// A day count past the calendar that still claims to be valid.
+COleDateTime PastTheCalendar()
+{
+    COleDateTime date(1e9);
+    date.SetStatus(COleDateTime::valid);
+    return date;
+}
+
 COleDateTime Undated()
 {
     COleDateTime date;
@@ -41,6 +49,10 @@ TEST(TxTreeCaptions, TranscriptCaptionTable)
          "Dec 31, 1969   Deposition", " Dec 31, 1969   Deposition"},
         {"before 1900 re-captioned", COleDateTime(1850, 3, 1, 0, 0, 0), TxDateRule::Modification, false, false,
          "Mar 01, 1850   Deposition", " Mar 01, 1850   Deposition"},
+        {"outside the calendar inserted", PastTheCalendar(), TxDateRule::Insertion, false, false,
+         "Dec 31, 1969   Deposition", " Dec 31, 1969   Deposition"},
+        {"outside the calendar re-captioned", PastTheCalendar(), TxDateRule::Modification, false, false,
+         "Deposition", " Deposition"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

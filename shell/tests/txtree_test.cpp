@@ -17,6 +17,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"
+#include "views/txops.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +136,7 @@ protected:
     {
         SetTxItemOperations(nullptr);
         delete tree;
+        cui::CTxOpsUI::DestroyInstance();
         CQuorantAppSteps steps;
         steps.DestroyThemeManager();
         steps.DestroyBundleManager();
@@ -223,6 +225,8 @@ protected:
     std::vector<std::string> boxes;
     std::vector<QMessageBox::StandardButton> defaults;
     std::deque<QMessageBox::StandardButton> answers;
+    // Other dialogs shown (cancelled), by class.
+    std::vector<std::string> dialogs;
 
     QWidget parent;
     CTestTxTree* tree = nullptr;
@@ -232,8 +236,10 @@ private:
     SDReportHook m_report = InstallModalReportHook();
     CScopedModalHook m_modal{[this](QDialog& dialog) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
-        if (!box)
+        if (!box) {
+            dialogs.push_back(dialog.metaObject()->className());
             return int(QDialog::Rejected);
+        }
         boxes.push_back(box->text().toStdString());
         QMessageBox::StandardButton def =
             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::Ok;
@@ -484,9 +490,11 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     ASSERT_TRUE(Bundles().GetCurrentBundle()->RemoveTranscript(CContentId(0, a)));
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
 
-    // Closing the bundle empties the tree.
+    // Closing the bundle empties the tree; no item stays a listener.
+    EXPECT_EQ(tree->GetListeners().size(), 2u);
     Bundles().CloseBundle();
     EXPECT_EQ(tree->GetCount(), 0u);
+    EXPECT_TRUE(tree->GetListeners().empty());
 }
 
 TEST_F(TxTreeTest, ATranscriptWhoseFileIsMissingOrEmptyIsNotListed)
@@ -617,12 +625,14 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
         tree->OnCmdMsg(int(id), &ui);
         return ui.Enabled();
     };
-    // The program's own operations: printing, saving, updating, properties
-    // and signatures are not part of this build.
-    for (uint32_t id : {TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kSaveRtf, TxCmd::kSaveBundleQef,
-                        TxCmd::kUpdateFromFile, TxCmd::kProperties, TxCmd::kDelete, TxCmd::kSignature,
-                        TxCmd::kCoverPage, TxCmd::kPrintCoverPage})
+    // The program's own operations: saving and the properties reach the
+    // operations controller; printing, updating, signatures and removal
+    // are not part of this build.
+    for (uint32_t id : {TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kUpdateFromFile, TxCmd::kDelete,
+                        TxCmd::kSignature, TxCmd::kPrintCoverPage, TxCmd::kErrataSheet})
         EXPECT_EQ(state(id), std::optional<bool>(false)) << id;
+    for (uint32_t id : {TxCmd::kSaveRtf, TxCmd::kSaveBundleQef, TxCmd::kProperties, TxCmd::kCoverPage})
+        EXPECT_EQ(state(id), std::optional<bool>(true)) << id;
     // Without update handlers of their own: the command handler enables
     // them while the tree has the focus.
     for (uint32_t id : {TxCmd::kMediaSync, TxCmd::kLink, TxCmd::kOpen}) {
@@ -632,6 +642,9 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
     tree->focus = false;
     EXPECT_FALSE(tree->HasCommandHandler(int(TxCmd::kMediaSync)));
     tree->focus = true;
+    tree->SelectItem(nullptr);
+    EXPECT_FALSE(tree->HasCommandHandler(int(TxCmd::kMediaSync)));
+    tree->SelectItem(tree->GetRootItem());
 
     // With every group available, the transcript's own data decides: the
     // sample has a cover page and no errata sheet.
@@ -648,6 +661,99 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
     aux.SignatureCount = 1;
     CPublisherAppManager::GetInstance()->StoreSignatureSelection(kSampleTranscriptGuid, aux);
     EXPECT_EQ(state(TxCmd::kSignature), std::optional<bool>(true));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TxTreeTest, PropertiesAndCoverPageOpenTheirDialogs)
+{
+    OpenSample();
+    tree->SelectItem(tree->GetRootItem());
+    ASSERT_TRUE(tree->OnCmdMsg(int(TxCmd::kProperties), nullptr));
+    ASSERT_TRUE(tree->OnCmdMsg(int(TxCmd::kCoverPage), nullptr));
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Painted: the linked words of an excerpt on a silver row, the transcript's
+// page picture beside its entry.
+TEST_F(TxTreeTest, ExcerptsShowTheLinkedWordsOnSilver)
+{
+    OpenSample();
+    const Levels l = ExpandAll();
+    ASSERT_EQ(l.excerpts.size(), 4u);
+    parent.resize(700, 400);
+    tree->setGeometry(0, 0, 700, 400);
+    parent.show();
+    tree->SelectItem(l.root);  // no excerpt drawn selected
+    const QImage image = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto count = [&](const QRect& area, const QColor& colour) {
+        int n = 0;
+        const QRect r = area.intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    QRect excerpt;
+    ASSERT_TRUE(tree->GetItemRect(l.excerpts[0], &excerpt, true));
+    // A silver run behind the linked words; none behind a folder's caption
+    // (a few edge pixels of its letters may come out silver).
+    const int silver = count(excerpt, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_GT(silver, 10 * excerpt.height()) << silver;
+    QRect folder;
+    ASSERT_TRUE(tree->GetItemRect(l.document, &folder, true));
+    EXPECT_LT(count(folder, QColor(0xC0, 0xC0, 0xC0)), excerpt.height());
+    EXPECT_EQ(tree->GetItemStateImage(l.root), NavTreeImage::kPage);
+    EXPECT_EQ(tree->GetItemStateImage(l.exhibits), NavTreeImage::kFolder);
+    EXPECT_EQ(tree->GetItemStateImage(l.excerpts[0]), -1);
+    parent.hide();
+}
+
+}  // namespace
+
+namespace {
+
+// Two exhibits of the same name and title are two folders.
+TEST_F(TxTreeTest, LinkedExhibitsOfTheSameNameEachKeepTheirFolder)
+{
+    OpenSample();
+    const CContentId tx(0, kSampleTranscriptGuid);
+    CPubBundleExhibit twin;
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->GetExhibit(CContentId(0, kSampleExhibitGuid), twin));
+    twin.strGuid = "eeeeeeee-0000-4000-8000-00000000000e";
+    twin.locators.clear();
+    CPubBundleLocator locator;
+    locator.strPath = ".\\Exhibits\\twin.pex";
+    locator.strPathType = "RELATIVE";
+    twin.AddLocator(locator);
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->AddExhibit(twin));
+    {
+        CTranscriptLinkList links;
+        CTranscriptLinks set;
+        set.SetGuid(kSampleTranscriptGuid);
+        for (const char* exhibit : {kSampleExhibitGuid, "eeeeeeee-0000-4000-8000-00000000000e"}) {
+            CTranscriptLink link;
+            link.SetExhibitId(exhibit);
+            link.SetStartPoint(CTranscriptPoint(1, 2, 0));
+            link.SetEndPoint(CTranscriptPoint(1, 2, 5));
+            ASSERT_TRUE(set.AddLink(link));
+        }
+        ASSERT_TRUE(links.AddLinks(set));
+        ASSERT_TRUE(links.SaveAs(Bundles().GetTranscriptLinksPath(tx)));
+    }
+    HTREEITEM exhibits = Expand(tree->GetRootItem())[0];
+    EXPECT_EQ(tree->GetItemText(exhibits), "Exhibits (2 items)");
+    EXPECT_EQ(Texts(exhibits).size(), 0u + 1u);  // the placeholder
+    Expand(exhibits);
+    EXPECT_EQ(Texts(exhibits), (std::vector<std::string>{"Exhibit 4 Bill of Lading (1 item)",
+                                                         "Exhibit 4 Bill of Lading (1 item)"}));
 }
 
 }  // namespace
