@@ -219,8 +219,10 @@ bool CNavTreeCtrl::CanExpand(HTREEITEM item, bool expandedOnce)
     if (!object)
         return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Only a placeholder goes: an entry with an item is a real child that
+    // arrived before the first expansion.
     if (!expandedOnce)
-        if (HTREEITEM placeholder = GetChildItem(item))
+        if (HTREEITEM placeholder = GetChildItem(item); placeholder && GetItemObject(placeholder) == nullptr)
             DeleteItem(placeholder);
     object->OnExpanding(expandedOnce);
     QApplication::restoreOverrideCursor();

@@ -237,6 +237,19 @@ TEST(NavTree, FirstExpansionRemovesThePlaceholderOnce)
     EXPECT_EQ(f.tree->GetItemText(f.tree->GetChildItem(entry)), "alpha.child");
 }
 
+// A real child that arrived before the first expansion (no placeholder)
+// is no placeholder: the expansion keeps it.
+TEST(NavTree, FirstExpansionKeepsARealFirstChild)
+{
+    NavFixture f;
+    auto* child = new CScriptItem(f.tree, "early");
+    child->Insert(f.alpha->GetTreeItem());
+    HTREEITEM entry = f.alpha->GetTreeItem();
+    entry->setExpanded(true);
+    ASSERT_NE(f.tree->GetChildItem(entry), nullptr);
+    EXPECT_EQ(f.tree->GetItemObject(f.tree->GetChildItem(entry)), child);
+}
+
 TEST(NavTree, DoubleClickOpensAndExpandsUnlessTheItemHandledIt)
 {
     for (bool answer : {true, false}) {
