@@ -8,8 +8,10 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "image/tests/imagetestkit.h"
+#include "shell/chrome.h"
 #include "shell/contentfinddlg.h"
 #include "shell/optionscontroller.h"
+#include "shell/tabwnd.h"
 #include "shell/viewerpages.h"
 #include "testsupport/files.h"
 #include "views/imagedoc.h"
@@ -328,6 +330,32 @@ TEST_F(ViewerDocTest, TheToolbarsFindButtonsFollowTheView)
     bar->UpdateButtons();
     EXPECT_FALSE(bar->FindAction(CViewerImageView::kCmdFindNext)->isEnabled());
     EXPECT_TRUE(bar->FindAction(CViewerImageView::kCmdFindPrevious)->isEnabled());
+}
+
+// A page whose left pane is no image window fails to build and leaves no
+// tab behind.
+class NotAnImagePage : public CViewerDocPageWnd {
+public:
+    using CViewerDocPageWnd::CViewerDocPageWnd;
+    bool CreateImageWnd() override
+    {
+        m_pSplitter->insertWidget(0, new QWidget(m_pSplitter));
+        return true;
+    }
+};
+
+TEST_F(ViewerDocTest, APaneThatIsNoImageWindowFailsThePage)
+{
+    CViewerPageKit before = SetViewerPageKit({[](int32_t type, const CContentId& id) -> CTabPageWnd* {
+                                                 if (type == CPubDataTypes::Document)
+                                                     return new NotAnImagePage(id);
+                                                 return nullptr;
+                                             },
+                                             {}});
+    EXPECT_EQ(OpenPackage(true), nullptr);
+    SetViewerPageKit(std::move(before));
+    FlushDeletes();
+    EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
 }
 
 TEST_F(ViewerDocTest, WordIndexCommandIsKeptInTheSettings)
