@@ -12,6 +12,7 @@
 #include "transcript/txpoint.h"
 #include "util/nativepath.h"
 #include "views/txui.h"
+#include "views/viewerdocwnd.h"
 
 #include <QResizeEvent>
 
@@ -94,6 +95,30 @@ bool CViewerDocPageWnd::CreateWordIndexWindow()
     }
     m_pWordIndexWnd = pane;
     return true;
+}
+
+bool CViewerDocPageWnd::CreateImageWnd()
+{
+    auto* wnd = new CViewerDocumentImageWnd(nullptr);
+    wnd->resize(500, 200);
+    if (!wnd->Create(m_pSplitter)) {
+        delete wnd;
+        SDLogPPDebug("Failed CQvSplitterWnd::CreateView(CDocumentImageWnd)\tViewerDocPageWnd " +
+                     std::to_string(__LINE__) + " virtual BOOL CViewerDocPageWnd::CreateImageWnd()");
+        return false;
+    }
+    m_pSplitter->insertWidget(0, wnd);
+    return true;
+}
+
+bool CViewerDocPageWnd::CreateImageContentWnd(bool hasText)
+{
+    if (m_pSplitter->count() == 0 || dynamic_cast<CImageContentUI*>(m_pSplitter->widget(0)) == nullptr) {
+        SDLogPPDebug("Failed downcast of CQvSplitterWnd pane 0 to CImageContentUI\tViewerDocPageWnd " +
+                     std::to_string(__LINE__) + " virtual BOOL CViewerDocPageWnd::CreateImageContentWnd(BOOL)");
+        return false;
+    }
+    return CDocumentPageWnd::CreateImageContentWnd(hasText);
 }
 
 void CViewerDocPageWnd::OnWordIndex()

@@ -48,8 +48,9 @@ private:
 };
 
 // The viewer's document page: the document page with the viewer's word
-// index, and View > Word Index (33024), which flips "DocumentWIDisplay" for
-// every document page.
+// index and image window (find in the document's OCR text), and View > Word
+// Index (33024), which flips "DocumentWIDisplay" for every document page. A
+// native document shows the base page's note.
 class CViewerDocPageWnd : public CDocumentPageWnd {
     QV_DECLARE_MESSAGE_MAP()
 public:
@@ -59,6 +60,10 @@ public:
     explicit CViewerDocPageWnd(const CContentId& id) : CDocumentPageWnd(id) {}
 
     bool CreateWordIndexWindow() override;
+    // A CViewerDocumentImageWnd in pane 0.
+    bool CreateImageWnd() override;
+    // The base's wiring; its failure logged as this page's.
+    bool CreateImageContentWnd(bool hasText) override;
     std::string ConsumerName() const override { return "CViewerDocPageWnd"; }
 
     void OnWordIndex();
