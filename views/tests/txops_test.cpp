@@ -6,6 +6,7 @@
 // so. Dialogs and message boxes are scripted through the controller's hooks
 // and the one modal hook.
 #include "views/txops.h"
+#include "views/tests/bundletranscripts.h"
 
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
@@ -52,19 +53,6 @@ using platform::fs::FaultyFileSystem;
 using platform::fs::Op;
 using qvtest::Exists;
 using qvtest::ReadText;
-
-std::vector<std::unique_ptr<CTranscriptPage>> Pages(uint32_t count)
-{
-    std::vector<std::unique_ptr<CTranscriptPage>> pages;
-    for (uint32_t p = 0; p < count; ++p) {
-        auto page = std::make_unique<CTranscriptPage>(0, 1 + p);
-        for (uint8_t n = 1; n <= 25; ++n)
-            page->AddLine(n, n % 2 ? "Q.  Where were you on page " + std::to_string(p + 1) + "?" : "A.  At home.",
-                          "");
-        pages.push_back(std::move(page));
-    }
-    return pages;
-}
 
 // The texts of the message boxes and the accepted answer of every other
 // dialog.
@@ -113,24 +101,8 @@ protected:
     void AddTranscript(const std::string& guid, const std::string& name, CTXAuxData* aux = nullptr)
     {
         CTXAuxData plain;
-        CTXAuxData& a = aux != nullptr ? *aux : plain;
-        const std::string lumps = Tmp() + "/lumps.tmp";
-        {
-            CTXWriteFile writer;
-            ASSERT_TRUE(writer.Create(lumps));
-            for (auto& page : Pages(3))
-                ASSERT_TRUE(writer.WritePage(*page));
-        }
-        ASSERT_TRUE(WriteFinalFile(lumps, TranscriptPath(guid), false, 1, a, 0, "", false));
-        std::remove(lumps.c_str());
-
-        CPubBundleTranscript record;
-        record.strGuid = guid;
-        record.nPID = 0;
-        record.strName = name;
-        record.strType = "Deposition";
-        record.strPath = ".\\Transcripts\\" + guid + ".ptx";
-        record.strPathType = "RELATIVE";
+        ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), TranscriptPath(guid), aux != nullptr ? *aux : plain));
+        CPubBundleTranscript record = qvtest::BundleTranscriptRecord(guid, name);
         ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
     }
 

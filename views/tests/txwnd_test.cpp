@@ -32,6 +32,7 @@
 #include "util/settings.h"
 #include "views/txcontroller.h"
 #include "views/txops.h"
+#include "views/tests/bundletranscripts.h"
 #include "views/txtoolbar.h"
 #include "views/viewertxui.h"
 
@@ -143,20 +144,6 @@ TEST(TranscriptWindowTest, FrontEndCommandsAreDisabled)
 
 // ---- with a bundle -----------------------------------------------------------
 
-// One page of testimony per page number.
-std::vector<std::unique_ptr<CTranscriptPage>> Pages(uint32_t count)
-{
-    std::vector<std::unique_ptr<CTranscriptPage>> pages;
-    for (uint32_t p = 0; p < count; ++p) {
-        auto page = std::make_unique<CTranscriptPage>(0, 1 + p);
-        for (uint8_t n = 1; n <= 25; ++n)
-            page->AddLine(n, n % 2 ? "Q.  Where were you on page " + std::to_string(p + 1) + "?" : "A.  At home.",
-                          "");
-        pages.push_back(std::move(page));
-    }
-    return pages;
-}
-
 class TranscriptPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -194,25 +181,8 @@ protected:
                        bool media = false)
     {
         CTXAuxData plain;
-        CTXAuxData& a = aux != nullptr ? *aux : plain;
-        const std::string lumps = Tmp() + "/lumps.tmp";
-        {
-            CTXWriteFile writer;
-            ASSERT_TRUE(writer.Create(lumps));
-            for (auto& page : Pages(3))
-                ASSERT_TRUE(writer.WritePage(*page));
-        }
-        ASSERT_TRUE(WriteFinalFile(lumps, TranscriptPath(guid), false, 1, a, 0, "", false));
-        std::remove(lumps.c_str());
-
-        CPubBundleTranscript record;
-        record.strGuid = guid;
-        record.nPID = 0;
-        record.strName = name;
-        record.strType = "Deposition";
-        record.strPath = ".\\Transcripts\\" + guid + ".ptx";
-        record.strPathType = "RELATIVE";
-        record.bIsMediaPresent = media;
+        ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), TranscriptPath(guid), aux != nullptr ? *aux : plain));
+        CPubBundleTranscript record = qvtest::BundleTranscriptRecord(guid, name, media);
         ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
         ASSERT_TRUE(Exists(NativePath(m_manager->GetTranscriptFilePath(CContentId(0, guid)))));
     }
