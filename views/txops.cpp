@@ -46,6 +46,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace cui {
@@ -776,7 +777,11 @@ bool CTxOpsUI::SaveTranscriptCopy(const std::string& source, const std::string& 
     return true;
 }
 
-bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent)
+// Writes a new form of the transcript at source into target through the one
+// file-replacement primitive: write(transcript, descriptor) answers whether
+// it wrote the whole; any failure leaves the old target and is told.
+bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,
+                         const char* operation, const std::function<bool(CTXFile&, int)>& write)
 {
     CWaitCursor wait;
     platform::fs::FileReplacement file;
@@ -791,49 +796,43 @@ bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& 
         ShowMessage(kTxOpenFailedText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
-    CTxSaveAsTextSettings settings;
-    settings.Load();
-    CFdTextSink sink(file.Descriptor());
-    transcript->WriteText(sink, settings.bZeroPad, settings.nZeroPadSize, settings.nPageLocation,
-                          settings.bTimestamps, settings.bTimestampLeft, settings.bDoubleSpace, settings.bPageBreak,
-                          settings.nLeftMargin, settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
+    const bool written = write(*transcript, file.Descriptor());
     session.Close();
-    if (sink.Error() != 0 || file.Commit() != 0) {
+    if (!written || file.Commit() != 0) {
         file.Abandon();
-        LogFailure("cui::CTxOpsUI::SaveTranscriptText", "Writing " + target + " failed", __LINE__);
+        LogFailure(operation, "Writing " + target + " failed", __LINE__);
         ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
     return true;
 }
 
+bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent)
+{
+    return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptText",
+                               [](CTXFile& transcript, int fd) {
+                                   CTxSaveAsTextSettings settings;
+                                   settings.Load();
+                                   CFdTextSink sink(fd);
+                                   transcript.WriteText(sink, settings.bZeroPad, settings.nZeroPadSize,
+                                                        settings.nPageLocation, settings.bTimestamps,
+                                                        settings.bTimestampLeft, settings.bDoubleSpace,
+                                                        settings.bPageBreak, settings.nLeftMargin,
+                                                        settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
+                                   return sink.Error() == 0;
+                               });
+}
+
 bool CTxOpsUI::SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent)
 {
-    CWaitCursor wait;
-    platform::fs::FileReplacement file;
-    if (file.Begin(NativePath(target), UserTargetOptions()) != 0) {
-        ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
-        return false;
-    }
-    CSessionScope session;
-    CTXFile* transcript = session.Open(source);
-    if (transcript == nullptr) {
-        file.Abandon();
-        ShowMessage(kTxOpenFailedText, kMbOk | kMbIconExclamation, parent);
-        return false;
-    }
-    constexpr int32_t kInitialBuffer = 16384;
-    CBinData buffer(kInitialBuffer);
-    const bool converted = CTXToXML().ConvertToMemory(buffer, 0, *transcript);
-    session.Close();
-    if (!converted || platform::fs::WriteAll(file.Descriptor(), buffer.GetData(), size_t(buffer.GetLength())) != 0 ||
-        file.Commit() != 0) {
-        file.Abandon();
-        LogFailure("cui::CTxOpsUI::SaveTranscriptXml", "Writing " + target + " failed", __LINE__);
-        ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
-        return false;
-    }
-    return true;
+    return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptXml",
+                               [](CTXFile& transcript, int fd) {
+                                   constexpr int32_t kInitialBuffer = 16384;
+                                   CBinData buffer(kInitialBuffer);
+                                   return CTXToXML().ConvertToMemory(buffer, 0, transcript) &&
+                                          platform::fs::WriteAll(fd, buffer.GetData(),
+                                                                 size_t(buffer.GetLength())) == 0;
+                               });
 }
 
 // ---------------------------------------------------------------- exports

@@ -245,6 +245,8 @@ private:
     bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
     bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
     bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
+    bool WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,
+                             const char* operation, const std::function<bool(CTXFile&, int)>& write);
     // The export run of a case exporter (format: TxSaveFormat or
     // BundleSaveFormat meaning, see the .cpp).
     enum class Exporter { Ptf, Sbf, Mdb, Qef };
