@@ -6,6 +6,7 @@
 #include "views/txops.h"
 #include "views/txprops.h"
 
+#include "shell/helpers.h"
 #include "transcript/auxdata.h"
 #include "util/ui/dialoghelpers.h"
 
@@ -386,6 +387,17 @@ TEST(TranPropertiesDlg, ReadOnlyShowsOnly)
         EXPECT_FALSE(dlg->TitleEdit()->isEnabled());
         EXPECT_FALSE(dlg->TypeList()->isEnabled());
         EXPECT_TRUE(dlg->windowTitle().endsWith(" (Read-Only)"));
+        {
+            // Help answers even read-only (here: its file is missing).
+            Boxes boxes;
+            CScopedModalHook hook(boxes.Hook());
+            const std::string oldHelp = GetHelpFilePath();
+            SetHelpFilePath("/nonexistent/HELP_FOR_BUNDLES.CHM");
+            dlg->HelpButton()->click();
+            SetHelpFilePath(oldHelp);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], "Failed to locate help file /nonexistent/HELP_FOR_BUNDLES.CHM");
+        }
         dlg->OnOK();  // not reachable by the user; stores nothing all the same
         dlg->CloseButton()->click();
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
