@@ -366,6 +366,15 @@ TEST(TranPropertiesDlg, SignatureLines)
     EXPECT_EQ(plain->SignedLabel()->text().toStdString(), "This transcript is not electronically signed.");
     EXPECT_TRUE(plain->SignerLabel()->text().isEmpty());
     EXPECT_FALSE(plain->SignatureButton()->isEnabled());
+
+    // A record marked signed whose auxiliary data holds no signature shows
+    // no signer line (not an empty name on the zero date).
+    CTXAuxData none;
+    CPubTranscriptInfo marked = Record(kPubTxTypeFactWitness, "Smith", "", "");
+    marked.m_bSigned = true;
+    auto empty = Open(marked, false, &none);
+    EXPECT_EQ(empty->SignedLabel()->text().toStdString(), "This Parvex is electronically signed.");
+    EXPECT_TRUE(empty->SignerLabel()->text().isEmpty());
 }
 
 // Read-only: Close in place of OK and Cancel, Help usable, "Signature..."
