@@ -2,8 +2,8 @@
 // resizable dialog whose one control, a read-only rich-text box that fills
 // it, shows the rich text the transcript's auxiliary data holds for the
 // kind, with the auxiliary data's field tags filled in. The text is read by
-// our own RTF reader (platform/rtf); pictures and embedded objects in it are
-// left out.
+// our own RTF reader (platform/rtf): PNG and JPEG pictures are shown,
+// embedded objects and other picture kinds left out.
 //
 // The preview expands the tags into its own copy of the text: the caller's
 // auxiliary data is not changed, so a record written after the preview

@@ -15,7 +15,6 @@
 #include "views/txlinkpainter.h"
 #include "views/txlinks.h"
 #include "views/txops.h"
-#include "views/txprops.h"
 #include "views/txwnd.h"
 
 #include <QApplication>
@@ -528,10 +527,6 @@ void CBaseTxUI::ShowTranscriptProperties()
     cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
     if (ops == nullptr)
         return;
-    // The program installs the dialogs at start; a controller made without
-    // them (a window on its own) gets them here.
-    if (!ops->CanShowCoverPages())
-        InstallTranscriptDialogs(*ops);
     // Shown read-only in the viewer edition, editable in the publisher's.
     const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
     const bool readOnly = manager == nullptr || manager->IsViewerEdition();

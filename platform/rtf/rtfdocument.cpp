@@ -3,11 +3,16 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <limits>
 
 namespace rtf {
 namespace {
@@ -22,7 +27,7 @@ QColor ColourOf(uint32_t rgb)
 
 class DocumentSink : public ISink {
 public:
-    explicit DocumentSink(QTextDocument& document) : m_cursor(&document) {}
+    explicit DocumentSink(QTextDocument& document) : m_document(document), m_cursor(&document) {}
 
     void Text(std::u32string_view text, const TextStyle& style) override
     {
@@ -41,6 +46,24 @@ public:
     }
 
     void Finish(const ParagraphStyle& style) override { m_cursor.setBlockFormat(BlockFormatOf(style)); }
+
+    void Picture(PictureFormat format, std::string_view bytes, int32_t widthTwips, int32_t heightTwips) override
+    {
+        if (bytes.size() > size_t(std::numeric_limits<int>::max()))
+            return;
+        QImage image;
+        // Qt's decoders refuse images above their allocation limit.
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()),
+                                format == PictureFormat::Png ? "PNG" : "JPEG"))
+            return;  // not a picture after all: left out
+        const QString name = QStringLiteral("rtf-picture:%1").arg(++m_pictures);
+        m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat picture;
+        picture.setName(name);
+        picture.setWidth(widthTwips > 0 ? widthTwips / kTwipsPerPixel : image.width());
+        picture.setHeight(heightTwips > 0 ? heightTwips / kTwipsPerPixel : image.height());
+        m_cursor.insertImage(picture);
+    }
 
 private:
     static QTextCharFormat FormatOf(const TextStyle& style)
@@ -85,7 +108,9 @@ private:
         return format;
     }
 
+    QTextDocument& m_document;
     QTextCursor m_cursor;
+    int m_pictures = 0;
     QTextCharFormat m_format;
     TextStyle m_lastStyle;
     bool m_haveFormat = false;

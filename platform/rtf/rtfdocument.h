@@ -2,7 +2,9 @@
 // own reader (rtfparser.h). The document is cleared first; each run of text
 // becomes a fragment with its font, size, weight, slant, underline,
 // strike-out and colours, each paragraph a block with its alignment, indents
-// and spacing (twips at 96 dpi: 15 twips a pixel).
+// and spacing (twips at 96 dpi: 15 twips a pixel), each PNG or JPEG picture
+// an image resource of the document shown at its goal size (one that does
+// not decode is left out).
 //
 // Font names are kept as written, each followed by its metric-compatible
 // Linux face where one stands in for it ("Courier New": Liberation Mono,

@@ -23,7 +23,7 @@ constexpr int32_t kMinHalfPoints = 2;
 constexpr int32_t kMaxHalfPoints = 3276;
 constexpr int32_t kMaxTwips = 31680;  // 22 inches
 
-enum class Dest { Normal, Skip, FontTable, ColourTable };
+enum class Dest { Normal, Skip, FontTable, ColourTable, Picture };
 
 struct CharState {
     int32_t font = -1;  // -1: the default font (\deff)
@@ -46,8 +46,8 @@ struct GroupState {
 // Destinations that hold no text the reader shows.
 bool IsSkippedDestination(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 40> kSkipped = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+    static constexpr std::array<std::string_view, 39> kSkipped = {
+        "stylesheet", "info", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
         "footerr", "footerf", "fldinst", "xe", "tc", "txe", "rxe", "bkmkstart", "bkmkend", "themedata",
         "colorschememapping", "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl",
         "generator", "filetbl", "revtbl", "footnote", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc",
@@ -141,6 +141,18 @@ private:
     std::vector<std::optional<uint32_t>> m_colours;
     bool m_colourSet = false;
     int32_t m_red = 0, m_green = 0, m_blue = 0;
+
+    // The picture being read (one at a time: groups inside a picture are
+    // skipped).
+    std::optional<PictureFormat> m_pictFormat;
+    std::string m_pictBytes;
+    int m_pictNibble = -1;  // the first hex digit of a byte, or -1
+    int32_t m_pictWidth = 0;
+    int32_t m_pictHeight = 0;
+    bool m_pictCut = false;
+    size_t m_pictures = 0;
+    void PictureByte(uint8_t byte);
+    void FinishPicture();
 };
 
 ReadReport Parser::Run()
@@ -230,6 +242,8 @@ void Parser::OpenGroup()
         return;
     }
     GroupState next = State();
+    if (next.dest == Dest::Picture)
+        next.dest = Dest::Skip;  // picture properties, ids: no picture data
     m_stack.push_back(next);
 }
 
@@ -247,6 +261,8 @@ void Parser::CloseGroup()
     }
     if (State().dest == Dest::FontTable)
         CommitFont();
+    if (State().dest == Dest::Picture)
+        FinishPicture();
     if (m_stack.size() == 2)
         m_finalPara = State().para;  // the document's group ends: its last paragraph's style
     m_stack.pop_back();
@@ -351,6 +367,9 @@ void Parser::Word(std::string_view word, bool hasParam, int32_t param)
             m_report.issues |= kIssueBinaryCut;
             m_pos = m_in.size();
         } else {
+            if (m_overflow == 0 && State().dest == Dest::Picture)
+                for (size_t k = 0; k < length; ++k)
+                    PictureByte(static_cast<uint8_t>(m_in[m_pos + k]));
             m_pos += length;
         }
         if (m_skip > 0)
@@ -376,8 +395,32 @@ void Parser::Word(std::string_view word, bool hasParam, int32_t param)
         m_red = m_green = m_blue = 0;
         return;
     }
+    // The wrapper of a picture that has a plainer alternative beside it
+    // (which stays skipped): read what it holds.
+    if (word == "shppict")
+        return;
+    if (word == "pict") {
+        st.dest = st.dest == Dest::Normal ? Dest::Picture : Dest::Skip;
+        m_pictFormat.reset();
+        m_pictBytes.clear();
+        m_pictNibble = -1;
+        m_pictWidth = m_pictHeight = 0;
+        m_pictCut = false;
+        return;
+    }
     if (star || IsSkippedDestination(word)) {
         st.dest = Dest::Skip;
+        return;
+    }
+    if (st.dest == Dest::Picture) {
+        if (word == "pngblip")
+            m_pictFormat = PictureFormat::Png;
+        else if (word == "jpegblip")
+            m_pictFormat = PictureFormat::Jpeg;
+        else if (word == "picwgoal")
+            m_pictWidth = Clamp(param, 0, kMaxTwips);
+        else if (word == "pichgoal")
+            m_pictHeight = Clamp(param, 0, kMaxTwips);
         return;
     }
 
@@ -534,9 +577,48 @@ void Parser::Character(char32_t c)
         if (c == U';')
             CommitColour();
         break;
+    case Dest::Picture:
+        if (c < 0x80 && IsHex(static_cast<char>(c))) {
+            const int v = HexValue(static_cast<char>(c));
+            if (m_pictNibble < 0) {
+                m_pictNibble = v;
+            } else {
+                PictureByte(static_cast<uint8_t>(m_pictNibble * 16 + v));
+                m_pictNibble = -1;
+            }
+        }
+        break;
     case Dest::Skip:
         break;
     }
+}
+
+void Parser::PictureByte(uint8_t byte)
+{
+    if (m_pictCut)
+        return;
+    if (m_pictBytes.size() >= m_limits.maxPictureBytes) {
+        m_pictCut = true;
+        m_pictBytes.clear();
+        m_pictBytes.shrink_to_fit();
+        return;
+    }
+    m_pictBytes.push_back(static_cast<char>(byte));
+}
+
+void Parser::FinishPicture()
+{
+    if (m_stopped || !m_pictFormat || (m_pictBytes.empty() && !m_pictCut))
+        return;  // a kind we do not show, or no data
+    if (m_pictCut || m_pictures >= m_limits.maxPictures) {
+        m_report.issues |= kIssuePictureCut;
+    } else {
+        ++m_pictures;
+        Flush();
+        m_sink.Picture(*m_pictFormat, m_pictBytes, m_pictWidth, m_pictHeight);
+    }
+    m_pictBytes.clear();
+    m_pictFormat.reset();
 }
 
 void Parser::AnsiByte(uint8_t byte)

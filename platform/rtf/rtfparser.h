@@ -9,9 +9,12 @@
 // \highlight, \cb); \fs in half-points; \qc \ql \qr \qj; \li \ri \fi \sb \sa
 // in twips; \uN with \ucN (the fallback characters after \u are skipped);
 // \'hh as a Windows-1252 byte; the symbol words (\emdash, \lquote, ...);
-// \bin data stepped over. Destinations marked \* and the known destinations
-// that carry no text (stylesheet, info, pictures, objects, headers,
-// footers, field instructions, ...) are skipped whole.
+// \bin data stepped over; PNG and JPEG pictures (\pict with \pngblip or
+// \jpegblip, hexadecimal or \bin data, \picwgoal / \pichgoal) handed over
+// as bytes, other picture kinds left out. Destinations marked \* (except the
+// picture wrapper \shppict) and the known destinations that carry no text
+// (stylesheet, info, objects, headers, footers, field instructions, ...)
+// are skipped whole.
 //
 // Input is never trusted: group depth, text length, the two tables, control
 // words, numbers and \bin lengths are bounded. What is cut is reported in
@@ -60,6 +63,8 @@ struct ParagraphStyle {
     bool operator==(const ParagraphStyle&) const = default;
 };
 
+enum class PictureFormat { Png, Jpeg };
+
 // Where the reader puts what it reads, in document order.
 class ISink {
 public:
@@ -71,6 +76,16 @@ public:
     virtual void ParagraphEnd(const ParagraphStyle& style) = 0;
     // The input ends: the style of the last paragraph (which has no end).
     virtual void Finish(const ParagraphStyle& style) = 0;
+    // A picture in the text: its encoded bytes (not checked: the sink's
+    // decoder must take any) and the size it is shown at, in twips (0:
+    // its own size).
+    virtual void Picture(PictureFormat format, std::string_view bytes, int32_t widthTwips, int32_t heightTwips)
+    {
+        (void)format;
+        (void)bytes;
+        (void)widthTwips;
+        (void)heightTwips;
+    }
 };
 
 struct Limits {
@@ -78,6 +93,8 @@ struct Limits {
     size_t maxText = 4u << 20;      // code points of text handed to the sink
     size_t maxFonts = 1000;         // entries of the font table
     size_t maxColours = 1000;       // entries of the colour table
+    size_t maxPictureBytes = 8u << 20;  // bytes of one picture
+    size_t maxPictures = 64;            // pictures handed to the sink
 };
 
 // What was cut or out of order in the input.
@@ -90,6 +107,7 @@ enum Issue : uint32_t {
     kIssueStrayClose = 0x20,      // a "}" with no group open (ignored)
     kIssueBinaryCut = 0x40,       // \bin said more bytes than were left
     kIssueAfterEnd = 0x80,        // text after the outermost group (ignored)
+    kIssuePictureCut = 0x100,     // a picture beyond the limits was left out
 };
 
 struct ReadReport {

@@ -6,6 +6,7 @@
 #include "views/txops.h"
 #include "views/txprops.h"
 
+#include "shell/helpers.h"
 #include "transcript/auxdata.h"
 #include "util/ui/dialoghelpers.h"
 
@@ -365,6 +366,15 @@ TEST(TranPropertiesDlg, SignatureLines)
     EXPECT_EQ(plain->SignedLabel()->text().toStdString(), "This transcript is not electronically signed.");
     EXPECT_TRUE(plain->SignerLabel()->text().isEmpty());
     EXPECT_FALSE(plain->SignatureButton()->isEnabled());
+
+    // A record marked signed whose auxiliary data holds no signature shows
+    // no signer line (not an empty name on the zero date).
+    CTXAuxData none;
+    CPubTranscriptInfo marked = Record(kPubTxTypeFactWitness, "Smith", "", "");
+    marked.m_bSigned = true;
+    auto empty = Open(marked, false, &none);
+    EXPECT_EQ(empty->SignedLabel()->text().toStdString(), "This Parvex is electronically signed.");
+    EXPECT_TRUE(empty->SignerLabel()->text().isEmpty());
 }
 
 // Read-only: Close in place of OK and Cancel, Help usable, "Signature..."
@@ -386,6 +396,17 @@ TEST(TranPropertiesDlg, ReadOnlyShowsOnly)
         EXPECT_FALSE(dlg->TitleEdit()->isEnabled());
         EXPECT_FALSE(dlg->TypeList()->isEnabled());
         EXPECT_TRUE(dlg->windowTitle().endsWith(" (Read-Only)"));
+        {
+            // Help answers even read-only (here: its file is missing).
+            Boxes boxes;
+            CScopedModalHook hook(boxes.Hook());
+            const std::string oldHelp = GetHelpFilePath();
+            SetHelpFilePath("/nonexistent/HELP_FOR_BUNDLES.CHM");
+            dlg->HelpButton()->click();
+            SetHelpFilePath(oldHelp);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], "Failed to locate help file /nonexistent/HELP_FOR_BUNDLES.CHM");
+        }
         dlg->OnOK();  // not reachable by the user; stores nothing all the same
         dlg->CloseButton()->click();
         EXPECT_EQ(dlg->result(), QDialog::Rejected);

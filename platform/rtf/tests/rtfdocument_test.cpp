@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
+#include <QTextImageFormat>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -66,6 +69,32 @@ TEST(RtfDocument, EmptyAndPlainInput)
     const auto report = rtf::ReadIntoDocument("line one\r\nline two", doc);
     EXPECT_FALSE(report.isRtf);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("line one\nline two"));
+}
+
+// A picture becomes an image resource shown at its goal size; bytes that do
+// not decode are left out.
+TEST(RtfDocument, PicturesBecomeImages)
+{
+    QImage source(4, 2, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "PNG"));
+    const std::string rtf = "{\\rtf1 logo{\\pict\\pngblip\\picwgoal1500\\pichgoal750 " + png.toHex().toStdString() +
+                            "}{\\pict\\pngblip 89504e47}{\\pict\\jpegblip " + png.toHex().toStdString() + "}}";
+    QTextDocument doc;
+    rtf::ReadIntoDocument(rtf, doc);
+    const auto runs = Fragments(doc.begin());
+    std::vector<QTextImageFormat> images;
+    for (const QTextFragment& f : runs)
+        if (f.charFormat().isImageFormat())
+            images.push_back(f.charFormat().toImageFormat());
+    ASSERT_EQ(images.size(), 1u);  // the damaged PNG and the PNG called JPEG left out
+    EXPECT_DOUBLE_EQ(images[0].width(), 100.0);
+    EXPECT_DOUBLE_EQ(images[0].height(), 50.0);
+    const QVariant stored = doc.resource(QTextDocument::ImageResource, QUrl(images[0].name()));
+    EXPECT_EQ(stored.value<QImage>().size(), QSize(4, 2));
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ public:
         current = {};
         ++finishes;
     }
+    void Picture(rtf::PictureFormat format, std::string_view bytes, int32_t w, int32_t h) override
+    {
+        pictures.push_back({format, std::string(bytes), w, h});
+    }
     // The paragraphs' texts joined by "|".
     std::string Text() const
     {
@@ -83,8 +87,14 @@ public:
         return t;
     }
 
+    struct Pic {
+        rtf::PictureFormat format;
+        std::string bytes;
+        int32_t w, h;
+    };
     std::vector<Paragraph> paragraphs;
     Paragraph current;
+    std::vector<Pic> pictures;
     int finishes = 0;
 };
 
@@ -129,7 +139,7 @@ TEST(RtfParser, TextOfEachConstruct)
         {"unknown word ignored, its text kept", R"({\rtf1 {\madeupword kept}})", "kept"},
         {"stylesheet and info skipped", R"({\rtf1{\stylesheet{\s0 Normal;}}{\info{\title T}}x})", "x"},
         {"field shows its result only", R"({\rtf1{\field{\*\fldinst HYPERLINK "u"}{\fldrslt link}}})", "link"},
-        {"picture data skipped, binary included",
+        {"picture data is no text, binary included",
          std::string("{\\rtf1 a{\\pict\\pngblip\\bin4 }{\\}b}c}"), "ac"},
         {"table cells as tabs, rows as paragraphs", R"({\rtf1\trowd a\cell b\cell\row c})", "a\tb\t|c"},
         {"zero byte ends the input", std::string("{\\rtf1 ab\0cd}", 13), "ab"},
@@ -214,6 +224,55 @@ TEST(RtfParser, ParagraphProperties)
     EXPECT_EQ(p[2].style.align, Align::Justify);
     EXPECT_EQ(p[3].Text(), "after");
     EXPECT_EQ(p[3].style.align, Align::Right);
+}
+
+// PNG and JPEG pictures come out as bytes with their goal size; other kinds,
+// picture properties and the plainer alternative of a wrapped picture do
+// not.
+TEST(RtfParser, Pictures)
+{
+    using F = rtf::PictureFormat;
+    struct Row {
+        const char* name;
+        std::string rtf;
+        std::vector<std::pair<F, std::string>> pictures;
+    };
+    const Row rows[] = {
+        {"hex PNG", R"({\rtf1 a{\pict\pngblip\picw4\pich2 89 50
+4E47}b})", {{F::Png, "\x89PNG"}}},
+        {"odd hex digit dropped", R"({\rtf1{\pict\jpegblip ffd8f})", {{F::Jpeg, "\xff\xd8"}}},
+        {"binary data", R"({\rtf1{\pict\pngblip\bin3 xyz}})", {{F::Png, "xyz"}}},
+        {"metafile left out", R"({\rtf1{\pict\wmetafile8 0102}})", {}},
+        {"properties and ids are no data",
+         R"({\rtf1{\pict{\*\blipuid 1234}\pngblip{\*\picprop{\sp{\sn a}{\sv 12}}}{\picprop 77}0a0b}})",
+         {{F::Png, "\x0a\x0b"}}},
+        {"wrapped picture read, its alternative not",
+         R"({\rtf1{\*\shppict{\pict\jpegblip ffd8}}{\nonshppict{\pict\pngblip 00}}})", {{F::Jpeg, "\xff\xd8"}}},
+        {"no data", R"({\rtf1{\pict\pngblip}})", {}},
+        {"in a skipped destination", R"({\rtf1{\*\foo{\pict\pngblip 00}}})", {}},
+        {"unclosed picture", R"({\rtf1{\pict\pngblip 0000)", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Read r = ReadRtf(row.rtf);
+        ASSERT_EQ(r.rec.pictures.size(), row.pictures.size());
+        for (size_t k = 0; k < row.pictures.size(); ++k) {
+            EXPECT_EQ(r.rec.pictures[k].format, row.pictures[k].first);
+            EXPECT_EQ(r.rec.pictures[k].bytes, row.pictures[k].second);
+        }
+    }
+    const Read sized = ReadRtf(R"({\rtf1 a{\pict\pngblip\picwgoal1440\pichgoal99999999 00}b})");
+    ASSERT_EQ(sized.rec.pictures.size(), 1u);
+    EXPECT_EQ(sized.rec.pictures[0].w, 1440);
+    EXPECT_EQ(sized.rec.pictures[0].h, 31680);
+    EXPECT_EQ(sized.rec.Text(), "ab");
+
+    rtf::Limits limits;
+    limits.maxPictureBytes = 2;
+    limits.maxPictures = 1;
+    const Read cut = ReadRtf(R"({\rtf1{\pict\pngblip 000000}{\pict\pngblip 00}{\pict\pngblip 00}})", limits);
+    ASSERT_EQ(cut.rec.pictures.size(), 1u);  // the first too big, the third one too many
+    EXPECT_TRUE(cut.report.issues & rtf::kIssuePictureCut);
 }
 
 // Hostile and damaged input: every bound holds, reading goes on where it
