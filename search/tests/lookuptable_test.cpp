@@ -19,6 +19,15 @@ using testing::ElementsAre;
 
 namespace {
 
+// A packed row's field as a value: the test macros take references, and a
+// packed field gives none that is aligned.
+template <class T>
+T Val(T value)
+{
+    return value;
+}
+
+
 class LookupTableTest : public testing::Test {
 protected:
     std::string Path(const std::string& name) const { return dir.Path() + "/" + name; }
@@ -58,38 +67,38 @@ TEST_F(LookupTableTest, RowsReadTheFileLayoutsInPlace)
     ASSERT_EQ(occurrences.Count(), 2u);
     const SWordIndexRow* row = occurrences.Seek(1);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->docNumber, 8u);
-    EXPECT_EQ(row->page, 3u);
+    EXPECT_EQ(Val(row->docNumber), 8u);
+    EXPECT_EQ(Val(row->page), 3u);
     row = occurrences.First();
-    EXPECT_EQ(row->position, 0x00010203u);
-    EXPECT_EQ(row->position2, 0xFFFF0004u);
-    EXPECT_EQ(row->page, 9u);
+    EXPECT_EQ(Val(row->position), 0x00010203u);
+    EXPECT_EQ(Val(row->position2), 0xFFFF0004u);
+    EXPECT_EQ(Val(row->page), 9u);
 
     TLookupTable<SLookDocIdRow> docs;
     ASSERT_TRUE(docs.OpenReadOnly(WriteFile("lookdoc.idx", U32(1234) + U16(3) + U32(99) + U16(11))));
     ASSERT_EQ(docs.Count(), 2u);
-    EXPECT_EQ(docs.Seek(1)->localId, 99u);
-    EXPECT_EQ(docs.Seek(1)->docType, 11u);
+    EXPECT_EQ(Val(docs.Seek(1)->localId), 99u);
+    EXPECT_EQ(Val(docs.Seek(1)->docType), 11u);
 
     TLookupTable<SResultSetRow> results;
     ASSERT_TRUE(results.Rows().OpenReadOnly(WriteFile(
         "results", U32(50) + U32(6) + U16(4) + U16(12) + U32(0x100) + U32(0x200) + U32(10) + U32(20))));
     const SResultSetRow* hit = results.Rows().First();
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->score, 50u);
-    EXPECT_EQ(hit->localId, 6u);
-    EXPECT_EQ(hit->docType, 4u);
-    EXPECT_EQ(hit->page, 12u);
-    EXPECT_EQ(hit->position, 0x100u);
-    EXPECT_EQ(hit->position2, 0x200u);
-    EXPECT_EQ(hit->contextStart, 10u);
-    EXPECT_EQ(hit->contextEnd, 20u);
+    EXPECT_EQ(Val(hit->score), 50u);
+    EXPECT_EQ(Val(hit->localId), 6u);
+    EXPECT_EQ(Val(hit->docType), 4u);
+    EXPECT_EQ(Val(hit->page), 12u);
+    EXPECT_EQ(Val(hit->position), 0x100u);
+    EXPECT_EQ(Val(hit->position2), 0x200u);
+    EXPECT_EQ(Val(hit->contextStart), 10u);
+    EXPECT_EQ(Val(hit->contextEnd), 20u);
     EXPECT_EQ(hit->nField[0], 50);  // the same bytes as score
 
     TLookupTable<SSpeechIndexRow> passages;
     ASSERT_TRUE(passages.OpenReadOnly(WriteFile("para.idx", U32(0x10000) + U32(0x102FF) + U16(4))));
-    EXPECT_EQ(passages.First()->end, 0x102FFu);
-    EXPECT_EQ(passages.First()->kind, 4u);
+    EXPECT_EQ(Val(passages.First()->end), 0x102FFu);
+    EXPECT_EQ(Val(passages.First()->kind), 4u);
 }
 
 // The cursor: First, Next, Prev and Seek move it and stop at the ends; a
@@ -110,11 +119,11 @@ TEST_F(LookupTableTest, CursorStopsAtTheEnds)
     ASSERT_EQ(table.Count(), 3u);
     ASSERT_NE(table.First(), nullptr);
     EXPECT_EQ(table.Prev(), nullptr);  // at row 0
-    EXPECT_EQ(table.Next()->lastRow, 4u);
+    EXPECT_EQ(Val(table.Next()->lastRow), 4u);
     EXPECT_EQ(table.CurrentOffset(), 8u);
     const SLookWordRow* last = table.Next();
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->lastRow + 1, last->firstRow);  // a word without occurrences
+    EXPECT_EQ(Val(last->lastRow) + 1, Val(last->firstRow));  // a word without occurrences
     EXPECT_EQ(table.Next(), nullptr);  // on the last row
     EXPECT_EQ(table.CursorIndex(), 2u);
     EXPECT_EQ(table.IndexOf(last), 2u);
@@ -154,7 +163,7 @@ TEST_F(LookupTableTest, AppendedRowsShowAfterReopen)
     EXPECT_EQ(raw.Count(), 0u);
     ASSERT_TRUE(raw.ReopenReadOnly());
     EXPECT_EQ(raw.Count(), 2u);  // the five bytes of the short write are no row
-    EXPECT_EQ(raw.Seek(1)->wordId, 4u);
+    EXPECT_EQ(Val(raw.Seek(1)->wordId), 4u);
 }
 
 TEST_F(LookupTableTest, WordBlocksHold256IdsAndOpenOnce)
@@ -285,18 +294,18 @@ TEST(RowOrder, SortsOfBuildAndResults)
     SortRows(raw, CompareRawOccurrences);
     std::vector<uint32_t> positions;
     for (const auto& r : raw)
-        positions.push_back(r.position);
+        positions.push_back(Val(r.position));
     EXPECT_THAT(positions, ElementsAre(99u, 8u, 9u, 4u, 5u));  // word, document, page, position
 
     std::vector<SHitRangeRow> hits = {{3, 5, 6}, {1, 9, 9}, {3, 1, 2}};
     SortRows(hits, CompareHitRanges);
-    EXPECT_EQ(hits[0].wordId, 1u);
-    EXPECT_EQ(hits[1].firstRow, 1u);
+    EXPECT_EQ(Val(hits[0].wordId), 1u);
+    EXPECT_EQ(Val(hits[1].firstRow), 1u);
 
     std::vector<SSortWordIndexRow> sorts = {{0, 5, 3}, {0, 9, 1}, {0, 2, 3}};
     SortRows(sorts, CompareSortRows);
-    EXPECT_EQ(sorts[0].localId, 9u);
-    EXPECT_EQ(sorts[1].localId, 2u);
+    EXPECT_EQ(Val(sorts[0].localId), 9u);
+    EXPECT_EQ(Val(sorts[1].localId), 2u);
 
     // Document type rank, score descending, then local id, page, position.
     auto result = [](uint16_t type, uint32_t score, uint32_t local, uint16_t page, uint32_t position) {
@@ -316,7 +325,7 @@ TEST(RowOrder, SortsOfBuildAndResults)
     SortRows(results, CompareScoredResults);
     std::vector<std::vector<uint32_t>> order;
     for (const auto& r : results)
-        order.push_back({r.docType, r.score, r.localId, r.page, r.position});
+        order.push_back({Val(r.docType), Val(r.score), Val(r.localId), Val(r.page), Val(r.position)});
     EXPECT_THAT(order, ElementsAre(std::vector<uint32_t>{1, 50, 6, 9, 9}, std::vector<uint32_t>{1, 50, 7, 1, 9},
                                    std::vector<uint32_t>{1, 50, 7, 2, 0}, std::vector<uint32_t>{1, 50, 7, 2, 1},
                                    std::vector<uint32_t>{1, 10, 7, 0, 0}, std::vector<uint32_t>{11, 5, 1, 0, 0},
@@ -339,9 +348,9 @@ TEST_F(LookupTableTest, OccurrencesFollowTheThreadsSortPositions)
     SortRows(rows, CompareOccurrencesBySortPosition);
     std::vector<uint32_t> docs;
     for (const auto& r : rows)
-        docs.push_back(r.docNumber);
+        docs.push_back(Val(r.docNumber));
     EXPECT_THAT(docs, ElementsAre(1u, 1u, 2u, 0u, 9u, 7u));
-    EXPECT_EQ(rows[0].position, 2u);
+    EXPECT_EQ(Val(rows[0].position), 2u);
     EXPECT_EQ(positions.CursorIndex(), 2u);  // the sort does not move the table
 
     // Many unsorted documents among sorted ones: a strict order, so
