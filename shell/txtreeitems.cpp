@@ -159,9 +159,7 @@ public:
         }
         case Group::Print:
         case Group::CoverPagePrint:
-            // The print front end answers false to everything until
-            // printing's windows come.
-            return false;
+            return cui::CPrintUI::IsAvailable();
         case Group::Update:
         case Group::Signature:
         case Group::Remove:

@@ -207,11 +207,11 @@ void CPubImageView::OnUpdateDocumentLoaded(CCmdUI& ui)
     ui.Enable(IsLoaded() && ControllerDataType() == CPubDataTypes::Document);
 }
 
-// The print front end of this build prints nothing (its requests answer
-// false): its commands stay disabled rather than do nothing.
+// While the print front end cannot print, its commands stay disabled
+// rather than do nothing.
 void CPubImageView::OnUpdatePrint(CCmdUI& ui)
 {
-    ui.Enable(kPrintingAvailable && IsLoaded() && ControllerDataType() == CPubDataTypes::Document);
+    ui.Enable(cui::CPrintUI::IsAvailable() && IsLoaded() && ControllerDataType() == CPubDataTypes::Document);
 }
 
 void CPubImageView::OnRightButtonUp(const QPoint& point)

@@ -35,8 +35,6 @@ public:
     static constexpr int kCmdGoTo = 32844;
     static constexpr int kCmdZoomCustom = 32982;
     static constexpr int kCmdActualSize = 32860;
-    // Whether the print front end prints (not in this build).
-    static constexpr bool kPrintingAvailable = false;
 
     explicit CPubImageView(QWidget* parent = nullptr);
     ~CPubImageView() override;
