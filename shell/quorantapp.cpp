@@ -16,6 +16,8 @@
 #include "transcript/shellservices.h"
 #include "transcript/themes/thememanager.h"
 #include "transcript/txdefaults.h"
+#include "transcript/txtext.h"
+#include "transcript/ui/txclipboard_qt.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 #include "util/ui/messagebox.h"
@@ -147,10 +149,15 @@ std::string LogFolderPath()
 
 // ---- the real steps -----------------------------------------------------------
 
+namespace {
+CQtTXClipboard g_qtClipboard;
+}  // namespace
+
 void CQuorantAppSteps::InitFramework()
 {
     InitProgramResources();
     InstallModalReportHook();
+    SetTXClipboard(&g_qtClipboard);
 }
 
 bool CQuorantAppSteps::MakeLogFolder(const std::string& folder)
@@ -345,6 +352,12 @@ void CQuorantAppSteps::CloseLog()
     CSDLogger::Destroy();
 }
 
+void CQuorantAppSteps::ExitFramework()
+{
+    if (GetTXClipboard() == &g_qtClipboard)
+        SetTXClipboard(nullptr);
+}
+
 // ---- the application ------------------------------------------------------------
 
 CQuorantApp::CQuorantApp(CQuorantAppSteps* steps) : m_pSteps(steps ? steps : &m_defaultSteps)
@@ -431,5 +444,6 @@ int CQuorantApp::ExitInstance()
     m_pSteps->ReleaseViewerTechKit();
     m_pSteps->DestroyEventBus();
     m_pSteps->CloseLog();
+    m_pSteps->ExitFramework();
     return 0;
 }

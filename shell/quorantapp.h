@@ -72,7 +72,8 @@ public:
     virtual ~CQuorantAppSteps() = default;
 
     // --- start-up ---
-    // Common controls, rich edit, the framework: the report hook here.
+    // Common controls, rich edit, the framework: the report hook and the
+    // system clipboard of the transcript library's copy commands here.
     virtual void InitFramework();
     // Makes the folder with every missing level; false on failure.
     virtual bool MakeLogFolder(const std::string& folder);
@@ -120,6 +121,8 @@ public:
     virtual void ReleaseViewerTechKit();
     virtual void DestroyEventBus();
     virtual void CloseLog();
+    // The framework's own exit: the clipboard InitFramework installed goes.
+    virtual void ExitFramework();
 };
 
 class CQuorantApp {

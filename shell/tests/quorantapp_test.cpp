@@ -9,6 +9,8 @@
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
+#include "transcript/txtext.h"
+#include "transcript/ui/txclipboard_qt.h"
 
 #include <QListWidget>
 #include <QMainWindow>
@@ -162,6 +164,7 @@ public:
     void ReleaseViewerTechKit() override { Note("ReleaseViewerTechKit"); }
     void DestroyEventBus() override { Note("DestroyEventBus"); }
     void CloseLog() override { Note("CloseLog"); }
+    void ExitFramework() override { Note("ExitFramework"); }
 
     std::string logFile;
     int levelWhileFrameMade = -2;
@@ -216,7 +219,7 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
                                                "DestroyDocUIController", "DestroyDocController",
                                                "DestroyOptionsController", "DestroyApplicationManager",
                                                "ShutdownImageLibrary", "ReleaseViewerTechKit", "DestroyEventBus",
-                                               "CloseLog"}));
+                                               "CloseLog", "ExitFramework"}));
     SetUseReporterSettings(false);
 }
 
@@ -343,6 +346,8 @@ void RealStartAndStop(const std::string& home)
         // The noise words came from the program's resource.
         check(CSimpleWordIndexManager::GetInstance()->IsNoiseWord("THE"), "noise words");
         check(app.GetMainWnd() && app.GetMainWnd()->isVisible(), "frame shown");
+        // Copy commands reach the system clipboard.
+        check(dynamic_cast<CQtTXClipboard*>(GetTXClipboard()) != nullptr, "clipboard installed");
         app.DestroyMainWnd();
         check(app.ExitInstance() == 0, "exit code");
     }
@@ -351,6 +356,7 @@ void RealStartAndStop(const std::string& home)
     check(CBundleManager::ExistingInstance() == nullptr, "bundle manager gone");
     check(!CSimpleWordIndexManager::HasInstance(), "word index gone");
     check(CSDLogger::GetState().bShutDown, "log closed");
+    check(GetTXClipboard() == nullptr, "clipboard removed");
     struct stat st {};
     check(stat((home + "/state/quovella/quorant/Log/quorant.log").c_str(), &st) == 0, "log file");
     // Straight out: the test environment's QApplication is not ours to end.
