@@ -16,7 +16,8 @@ using namespace ado;
 
 namespace {
 
-const char* const kJetFolder = "/work/shared/testdata/jet/";
+// The Jet files made by other programs (testsupport/data/jet).
+const std::string kJetFolder = QV_JET_TEST_DATA "/";
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,11 +44,10 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 class JetTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        const std::string source = std::string(kJetFolder) + GetParam();
-        if (ReadAll(source).empty())
-            GTEST_SKIP() << "test file missing: " << source;
-        m_path = m_dir.Path() + "/" + GetParam();
+        const std::string source = kJetFolder + GetParam();
         m_original = ReadAll(source);
+        ASSERT_FALSE(m_original.empty()) << "test file missing: " << source;
+        m_path = m_dir.Path() + "/" + GetParam();
         std::ofstream(m_path, std::ios::binary) << m_original;
     }
 
@@ -143,19 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Files, JetTest, ::testing::Values("nwind.mdb", "DateTes
                          [](const auto& info) { return info.param == "nwind.mdb" ? "Jet3" : "Jet4"; });
 
 TEST(JetFormat, DetectedByHeader) {
-    if (ReadAll(std::string(kJetFolder) + "nwind.mdb").empty())
-        GTEST_SKIP() << "test files missing";
-    EXPECT_EQ(DetectFileFormat(std::string(kJetFolder) + "nwind.mdb"), "Jet3");
-    EXPECT_EQ(DetectFileFormat(std::string(kJetFolder) + "DateTestDatabase.mdb"), "Jet4");
+    EXPECT_EQ(DetectFileFormat(kJetFolder + "nwind.mdb"), "Jet3");
+    EXPECT_EQ(DetectFileFormat(kJetFolder + "DateTestDatabase.mdb"), "Jet4");
     EXPECT_EQ(DetectFileFormat("/nonexistent"), "");
 }
 
 TEST(JetFormat, DatesOutsideMdbExportsRangeAreRead) {
-    if (ReadAll(std::string(kJetFolder) + "DateTestDatabase.mdb").empty())
-        GTEST_SKIP() << "test file missing";
+    const std::string original = ReadAll(kJetFolder + "DateTestDatabase.mdb");
+    ASSERT_FALSE(original.empty()) << "test file missing";
     qvtest::TempDir dir("jettest-");
     const std::string path = dir.Path() + "/d.mdb";
-    std::ofstream(path, std::ios::binary) << ReadAll(std::string(kJetFolder) + "DateTestDatabase.mdb");
+    std::ofstream(path, std::ios::binary) << original;
     auto conn = Connection::Create();
     conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
     RecordsetPtr rs = conn->Execute("SELECT DateTimeCol, ShortTextCol FROM DateTest WHERE IDCol = 2");

@@ -16,7 +16,8 @@
 
 namespace {
 
-const std::string kJetData = "/work/shared/testdata/jet/";
+// The Jet files made by other programs (testsupport/data/jet).
+const std::string kJetData = QV_JET_TEST_DATA "/";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
