@@ -1,10 +1,13 @@
 #include "views/imagetoolbar.h"
 
 #include "image/ui/imagedocview.h"
+#include "views/txzoombox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,9 +73,10 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     m_zoomPercent = new QComboBox(this);
     m_zoomPercent->setEditable(true);
     m_zoomPercent->setToolTip(QStringLiteral("Zoom Percent"));
-    m_zoomPercent->setFixedWidth(kZoomPercentWidth);
-    for (int percent : {25, 50, 75, 100, 150, 200, 400})
-        m_zoomPercent->addItem(QString::number(percent) + QLatin1Char('%'));
+    // The list is the view's to fill (the zoom in force among its presets);
+    // the box is as wide as the widest zoom in this font.
+    const int fitted = ComboBoxWidthForText(*m_zoomPercent, CXTPZoomComboBox::WidestEntry());
+    m_zoomPercent->setFixedWidth(std::max(kZoomPercentWidth, fitted));
     QAction* zoom = addWidget(m_zoomPercent);
     zoom->setProperty(kCommandIdProperty, CQvImageView::kCmdZoomPercent);
     zoom->setToolTip(QStringLiteral("Zoom Percent"));

@@ -1,5 +1,9 @@
 #include "views/txzoombox.h"
 
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 #include <cstdlib>
 
 namespace {
@@ -15,11 +19,36 @@ long EntryValue(const QString& text)
 
 }  // namespace
 
+int ComboBoxWidthForText(const QComboBox& box, const QString& text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const QFontMetrics metrics = box.fontMetrics();
+    // As QComboBox measures its own contents: the text's advance and the
+    // line's height, grown by the style to the whole control.
+    const QSize contents(metrics.horizontalAdvance(text), metrics.height());
+    return box.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &box).width();
+}
+
 CXTPZoomComboBox::CXTPZoomComboBox(int mode, QWidget* parent) : QComboBox(parent), m_mode(mode)
 {
-    setFixedWidth(50);
+    FitWidth();
     FillList();
     setCurrentIndex(findText(QStringLiteral("100%")));
+}
+
+void CXTPZoomComboBox::FitWidth()
+{
+    setFixedWidth(ComboBoxWidthForText(*this, WidestEntry()));
+}
+
+void CXTPZoomComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitWidth();
 }
 
 void CXTPZoomComboBox::FillList()

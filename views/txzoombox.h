@@ -1,11 +1,18 @@
 // The zoom box of the transcript toolbars: a combo box of fixed percentages
 // in ascending order. A percentage the list lacks is inserted in its place
-// when it is set, so the box always shows the zoom in force.
+// when it is set, so the box always shows the zoom in force. Its width is
+// what the widest zoom ("1000%") takes in the box's own font and style, so
+// no entry is cut; it follows a change of font or style.
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include <QComboBox>
+#include <QString>
+
+// The width a combo box needs to show text whole in its edit field, with
+// the box's font and style (frame, margins and arrow included).
+int ComboBoxWidthForText(const QComboBox& box, const QString& text);
 
 class CXTPZoomComboBox : public QComboBox {
     Q_OBJECT
@@ -23,6 +30,14 @@ public:
     // The selected entry's leading number; 100 with nothing selected.
     int GetZoom() const;
 
+    // The widest text the box must show: the zoom is held to 10 .. 1000.
+    static QString WidestEntry() { return QStringLiteral("1000%"); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void FitWidth();
+
     int m_mode;
 };

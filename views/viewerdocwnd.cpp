@@ -1,10 +1,12 @@
 #include "views/viewerdocwnd.h"
 
 #include "base/sdlogger.h"
+#include "bundle/bundleevents.h"
 #include "bundlebuild/docctlr.h"
 #include "platform/ui/messagemap.h"
 #include "shell/contentfinddlg.h"
 #include "util/messagebox.h"
+#include "views/docpage.h"
 #include "views/imagedoc.h"
 
 #include <QApplication>
@@ -79,7 +81,19 @@ CViewerImageView::~CViewerImageView() = default;
 bool CViewerImageView::DocumentHasOcrText() const
 {
     CPubImageDoc* doc = GetPubDocument();
-    return doc != nullptr && HasOcrText(doc->GetContentId());
+    if (doc == nullptr)
+        return false;
+    if (!m_hasOcr)
+        m_hasOcr = HasOcrText(doc->GetContentId());
+    return *m_hasOcr;
+}
+
+void CViewerImageView::OnInitialUpdate()
+{
+    CPubImageView::OnInitialUpdate();
+    // The document now names its exhibit: its record is read here, once.
+    m_hasOcr.reset();
+    DocumentHasOcrText();
 }
 
 void CViewerImageView::OnEditFind()
@@ -248,6 +262,31 @@ void CViewerImageView::OnUpdateFindPrevious(CCmdUI& ui)
 }
 
 // ---- content windows --------------------------------------------------------------
+
+CViewerImageContentUI::CViewerImageContentUI(QWidget* parent) : CImageContentUI(parent)
+{
+    Subscribe(DrxEventType::kBundleDocument, DrxEventCode::kChanged);
+    Subscribe(DrxEventType::kOCRUI, CDocumentPageWnd::kOcrFinishedCode);
+}
+
+CViewerImageContentUI::~CViewerImageContentUI()
+{
+    UnsubscribeAll();
+}
+
+void CViewerImageContentUI::Consume(CDrxEvent* event)
+{
+    CViewerImageView* view = GetViewerImageView();
+    if (event == nullptr || view == nullptr)
+        return;
+    if (event->GetType() == DrxEventType::kBundleDocument && event->GetCode() == DrxEventCode::kChanged) {
+        auto* changed = dynamic_cast<CPubBundleDocumentEvent*>(event);
+        if (changed != nullptr && changed->GetContentId().GetIdText() == GetContentId().GetIdText())
+            view->ForgetDocumentRecord();
+    } else if (event->GetType() == DrxEventType::kOCRUI && event->GetCode() == CDocumentPageWnd::kOcrFinishedCode) {
+        view->ForgetDocumentRecord();
+    }
+}
 
 CPubImageView* CViewerImageContentUI::CreateView()
 {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // One hit of an image search as the row carries it.
@@ -72,8 +73,16 @@ public:
     void OnUpdateFindNext(CCmdUI& ui);
     void OnUpdateFindPrevious(CCmdUI& ui);
 
-    // The has-OCR flag of the document's record, asked each time.
+    // The has-OCR flag of the document's record. The record is read from the
+    // package once, when first asked (the document's first update asks),
+    // and again only after ForgetDocumentRecord: the update passes that ask
+    // ten times a second read no file.
     virtual bool DocumentHasOcrText() const;
+    // The record changed (the document was edited, its OCR text made): the
+    // next question reads it again.
+    void ForgetDocumentRecord() { m_hasOcr.reset(); }
+
+    void OnInitialUpdate() override;
 
     // The next (previous) hit outside what is on display: -1 for none.
     int32_t NextHit() const;
@@ -97,13 +106,18 @@ private:
     std::unique_ptr<TLookupTable<SResultSetRow>> m_pResults;
     int32_t m_nCurrentHit = 0;
     SearchClientSource m_searchSource;
+    mutable std::optional<bool> m_hasOcr;
 };
 
+// Tells its view when the document's record may have changed: a change of
+// this document in the bundle (25300, changed) or OCR finished (9600/16).
 class CViewerImageContentUI : public CImageContentUI {
 public:
-    using CImageContentUI::CImageContentUI;
+    explicit CViewerImageContentUI(QWidget* parent = nullptr);
+    ~CViewerImageContentUI() override;
     CPubImageView* CreateView() override;
     CViewerImageView* GetViewerImageView() const;
+    void Consume(CDrxEvent* event) override;
 };
 
 // The image window of the viewer's document page.

@@ -53,6 +53,11 @@ QV_BEGIN_MESSAGE_MAP(CViewerTranscriptUIWnd, CBaseTranscriptUIWnd)
     QV_ON_UPDATE_COMMAND(kCmdVideoPlayer, OnUpdateVideoPlayer)
     QV_ON_UPDATE_COMMAND(kCmdSignature, OnUpdateSignature)
     QV_ON_UPDATE_COMMAND(kCmdCopy, OnUpdateCopy)
+    // The frame disables the View > Zoom items of pages that do not answer
+    // them: this window answers them first.
+    QV_ON_UPDATE_COMMAND(kCmdZoomIn, OnUpdateZoom)
+    QV_ON_UPDATE_COMMAND(kCmdZoomOut, OnUpdateZoom)
+    QV_ON_UPDATE_COMMAND(kCmdZoomCustom, OnUpdateZoom)
     QV_ON_UPDATE_COMMAND(kCmdCoverPage, OnUpdateCoverPageView)
     QV_ON_UPDATE_COMMAND(kCmdErrataSheet, OnUpdateErrataSheetView)
     QV_ON_UPDATE_COMMAND(kCmdFindNext, OnUpdateFindNext)
@@ -321,6 +326,11 @@ void CViewerTranscriptUIWnd::OnFindPrevious()
 {
     if (CViewerTxUI* control = GetViewerControl())
         control->FindPrevious();
+}
+
+void CViewerTranscriptUIWnd::OnUpdateZoom(CCmdUI& ui)
+{
+    ui.Enable(true);
 }
 
 void CViewerTranscriptUIWnd::OnUpdateMedia(CCmdUI& ui)

@@ -75,6 +75,7 @@ public:
     void OnFindNext();
     void OnFindPrevious();
 
+    void OnUpdateZoom(CCmdUI& ui);
     void OnUpdateMedia(CCmdUI& ui);
     void OnUpdateVideoPlayer(CCmdUI& ui);
     void OnUpdateSignature(CCmdUI& ui);

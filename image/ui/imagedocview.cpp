@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTransform>
 
@@ -413,6 +414,9 @@ void CQvImageView::SetScaledImageSize()
         m_dirty = true;
         UpdateScrollSizes();
     }
+    // Every change of the zoom (a fit to a new size among them) shows at
+    // once, not only at the next idle pass.
+    ShowZoomInForce();
 }
 
 void CQvImageView::UpdateScrollSizes()
@@ -775,14 +779,19 @@ void CQvImageView::OnZoomPercent()
 {
     if (!IsLoaded() || m_zoomBox == nullptr)
         return;
+    // A typed percentage, or the entry chosen (its text says the same).
     QString text = m_zoomBox->currentText();
     text.remove(QLatin1Char('%'));
     bool ok = false;
     const int percent = text.trimmed().toInt(&ok);
-    if (!ok || percent <= 0)
+    if (!ok || percent <= 0) {
+        m_zoomShown = -1;  // the zoom in force again
+        ShowZoomInForce();
         return;
+    }
     SetZoomScale(float(percent) / 100.0f);
     m_zoomShown = -1;
+    ShowZoomInForce();
 }
 
 void CQvImageView::OnPageNumber()
@@ -826,13 +835,54 @@ void CQvImageView::OnUpdateFitHeight(CCmdUI& ui)
 void CQvImageView::OnUpdateZoomPercent(CCmdUI& ui)
 {
     ui.Enable(IsLoaded());
-    if (!IsLoaded() || m_zoomBox == nullptr)
+    ShowZoomInForce();
+}
+
+int CQvImageView::ZoomPercentInForce() const
+{
+    if (!IsLoaded())
+        return -1;
+    // Truncated, as the custom zoom's half percent expects; the hundredth
+    // keeps a float's noise (1.05 is 1.0499999) from taking a percent off.
+    return int(m_image->GetZoomScale() * 100.0f + 0.01f);
+}
+
+void CQvImageView::ShowZoomInForce()
+{
+    if (m_zoomBox == nullptr)
         return;
-    const int percent = int(m_image->GetZoomScale() * 100.0f + 0.5f);
-    if (percent == m_zoomShown || m_zoomBox->hasFocus())
+    if (!IsLoaded()) {
+        if (m_zoomBox->count() > 0)
+            m_zoomBox->clear();
+        return;
+    }
+    // Rewritten only when the zoom changed: what the user is typing stays
+    // until a zoom comes into force.
+    const int percent = ZoomPercentInForce();
+    if (percent == m_zoomShown && m_zoomBox->count() > 0)
         return;
     m_zoomShown = percent;
-    m_zoomBox->setEditText(QString::number(percent) + QLatin1Char('%'));
+    const QSignalBlocker quiet(m_zoomBox);
+    m_zoomBox->clear();
+    int selected = -1;
+    const auto add = [&](int p) {
+        if (p == percent)
+            selected = m_zoomBox->count();
+        m_zoomBox->addItem(QString::asprintf("%3d%%", p), p);
+    };
+    bool added = false;
+    for (int preset : kZoomPresets) {
+        if (!added && preset >= percent) {
+            add(percent);
+            added = true;
+            if (preset == percent)
+                continue;
+        }
+        add(preset);
+    }
+    if (!added)
+        add(percent);
+    m_zoomBox->setCurrentIndex(selected);
 }
 
 void CQvImageView::OnUpdatePageNumber(CCmdUI& ui)

@@ -226,6 +226,13 @@ public:
     void OnUpdateZoomPercent(CCmdUI& ui);
     void OnUpdatePageNumber(CCmdUI& ui);
 
+    // The zoom in force as the zoom list shows it (fitted zooms included):
+    // the image's zoom scale in percent, truncated; -1 when nothing is
+    // loaded.
+    int ZoomPercentInForce() const;
+    // The presets the zoom list holds beside the zoom in force.
+    static constexpr int kZoomPresets[] = {87, 100, 125, 150, 200};
+
     // The text of a drawing status.
     static std::string DrawErrorText(int status);
 
@@ -240,6 +247,10 @@ protected:
     virtual void OnRightButtonUp(const QPoint& point);
 
 private:
+    // The zoom list: the presets and the zoom in force, ascending, "%3d%%"
+    // with the percentage as item data, the zoom in force selected; made
+    // again only when the zoom changed. Emptied when nothing is loaded.
+    void ShowZoomInForce();
     int RebuildPicture();
     QImage PageImage() const;
 

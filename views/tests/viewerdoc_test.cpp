@@ -5,9 +5,12 @@
 // settings.
 #include "viewertestenv.h"
 
+#include "bundle/bundleevents.h"
+#include "bundle/bundlemanager.h"
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "image/tests/imagetestkit.h"
+#include "platform/fs/faultfs.h"
 #include "shell/chrome.h"
 #include "shell/contentfinddlg.h"
 #include "shell/optionscontroller.h"
@@ -18,6 +21,8 @@
 #include "views/imagetoolbar.h"
 #include "views/viewerdocwnd.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -330,6 +335,44 @@ TEST_F(ViewerDocTest, TheToolbarsFindButtonsFollowTheView)
     bar->UpdateButtons();
     EXPECT_FALSE(bar->FindAction(CViewerImageView::kCmdFindNext)->isEnabled());
     EXPECT_TRUE(bar->FindAction(CViewerImageView::kCmdFindPrevious)->isEnabled());
+}
+
+// An exhibit tab left alone reads no file: the update passes of the frame's
+// and the tab's toolbars (ten a second each) answer from what the view
+// holds. The exhibit's record is read again only after a change of it.
+TEST_F(ViewerDocTest, AnIdleExhibitTabOpensNoFile)
+{
+    ASSERT_NE(OpenPackage(true), nullptr);
+    m_frame->Router().UpdateCommand(CViewerImageView::kCmdSearch);
+    platform::fs::FaultyFileSystem fs;  // goes ahead with every step, counting
+    const auto opened = [&] {
+        size_t n = 0;
+        for (const platform::fs::Call& call : fs.Calls())
+            n += call.op == platform::fs::Op::Open || call.op == platform::fs::Op::Create;
+        return n;
+    };
+    for (int pass = 0; pass < 20; ++pass)
+        for (CToolBar* bar : m_frame->findChildren<CToolBar*>())
+            bar->UpdateButtons();
+    // And the idle timers themselves, a few times over.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 3 * CToolBar::kIdleUpdateMs + 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(opened(), 0u);
+    EXPECT_TRUE(Enabled(CViewerImageView::kCmdSearch));
+    EXPECT_EQ(opened(), 0u);
+
+    // A change of the exhibit in the bundle: its record is read once more.
+    CPubBundleExhibit record;
+    ASSERT_TRUE(CBundleManager::GetInstance()->FindCurrentBundle()->GetExhibit(m_wnd->GetContentId(), record));
+    CPubBundleDocumentEvent changed(DrxEventCode::kChanged, &record, m_wnd->GetContentId());
+    m_wnd->Consume(&changed);
+    EXPECT_TRUE(Enabled(CViewerImageView::kCmdSearch));
+    const size_t reread = opened();
+    EXPECT_GT(reread, 0u);
+    EXPECT_TRUE(Enabled(CViewerImageView::kCmdSearch));
+    EXPECT_EQ(opened(), reread);
 }
 
 // A page whose left pane is no image window fails to build and leaves no
