@@ -9,8 +9,9 @@
 // large), so that both sides see the machine for as long, and each time is
 // the median of five repetitions: a single open of the small package is
 // short enough for one stall elsewhere on the machine to move the ratio.
-// For reference, `unzip -qo` extracting the larger package into an empty
-// folder (no digest, no case matching), timed the same way.
+// Against `unzip -qo` extracting the larger package into a new folder
+// beside the reader's (no digest, no case matching), timed the same way:
+// the target is a ratio of at most 1.0.
 #include "bundle/bundlepackage.h"
 
 #include "bench/bench_report.h"
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
                             kRepetitions, *small, Spread(smallName).c_str(), *large, Spread(largeName).c_str(),
                             qvbench::Ratio(*large, *small));
             }
-            r.PrintPair(40, "16,000 members, ms (ours: open + digest)", "unzip -qo",
+            r.PrintPair(40, "16,000 members, ms (ours: open + digest; target ratio <= 1.0)", "unzip -qo",
                         "BM_OpenPackage/" + std::to_string(kLarge), "BM_Unzip/" + std::to_string(kLarge));
         },
         [] {

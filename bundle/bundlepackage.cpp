@@ -338,9 +338,6 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
             return Fail(kPtzSignatureFailed);
         }
         const std::string storedText = stored.GetText();
-        // The members land in a few folders: their listings are kept while
-        // the package extracts, so that each new name costs no folder read.
-        NativePathListingCache listings;
         Ripemd160State state;
         uint8_t block[kRipemd160BlockSize];
         CHashPTZ::Begin(state, block);

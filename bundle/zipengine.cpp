@@ -678,12 +678,24 @@ int32_t ZlibEngineEx::FindEntry(const ZipArchive* archive, const char* name) con
     if (archive == nullptr || name == nullptr) {
         return -1;
     }
-    for (uint32_t i = 0; i < archive->entryCount; ++i) {
-        if (AsciiEqualNoCase(archive->entries[i].name, name)) {
-            return static_cast<int32_t>(i);
+    // A few members are looked through; more get an index, made once.
+    constexpr uint32_t kIndexFrom = 64;
+    if (archive->entryCount < kIndexFrom) {
+        for (uint32_t i = 0; i < archive->entryCount; ++i) {
+            if (AsciiEqualNoCase(archive->entries[i].name, name)) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
+    if (archive->nameIndex.empty()) {
+        archive->nameIndex.reserve(archive->entryCount);
+        for (uint32_t i = 0; i < archive->entryCount; ++i) {
+            archive->nameIndex.emplace(QVFC::ToAsciiUpper(archive->entries[i].name), static_cast<int32_t>(i));
         }
     }
-    return -1;
+    const auto found = archive->nameIndex.find(QVFC::ToAsciiUpper(name));
+    return found == archive->nameIndex.end() ? -1 : found->second;
 }
 
 const char* ZlibEngineEx::GetEntryName(const ZipArchive* archive, int32_t index) const

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Results of CreateArchive (and the last result of the reading calls).
@@ -106,6 +107,10 @@ struct ZipArchive {
     // local header, or the directory (its own header for members sharing
     // one), so that no two members read the same bytes.
     std::vector<uint32_t> memberEnds;
+    // The first member of each name (ASCII upper case), made by the first
+    // FindEntry of a large archive, so that finding every member of one
+    // (an exhibit's pages) is not quadratic.
+    mutable std::unordered_map<std::string, int32_t> nameIndex;
 
     // The open member's progress (engine use).
     uint32_t compressedLeft = 0;

@@ -6,7 +6,6 @@
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
-#include "util/xfile.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
 
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -26,12 +26,14 @@ namespace {
 
 constexpr uint32_t kChunkSize = 4096;
 
-// Copies the open member into an open file; false when the member turns
-// out damaged or a write fails.
-bool CopyMember(ZlibEngineEx& engine, ZipArchive* archive, XFile& file, Ripemd160State* state, uint8_t* block)
+// Copies the open member into an open file (closing the member); the
+// failure's reason, None when all of it was written.
+ZipExtractFailure CopyMember(ZlibEngineEx& engine, ZipArchive* archive, int fd, Ripemd160State* state,
+                             uint8_t* block, uint32_t maxBytes)
 {
     std::vector<uint8_t> chunk(kChunkSize);
-    bool ok = true;
+    ZipExtractFailure failure = ZipExtractFailure::None;
+    uint64_t total = 0;
     for (;;) {
         // Fill the chunk completely unless the member ends, so that only
         // the last chunk can end with a partial digest block.
@@ -46,48 +48,24 @@ bool CopyMember(ZlibEngineEx& engine, ZipArchive* archive, XFile& file, Ripemd16
         if (filled == 0) {
             break;
         }
+        // Counted as the bytes come, whatever the member declared.
+        total += filled;
+        if (total > maxBytes) {
+            failure = ZipExtractFailure::TooLarge;
+            break;
+        }
         if (state != nullptr) {
             FeedPackageDigest(*state, block, chunk.data(), filled);
         }
-        if (!file.Write(chunk.data(), filled)) {
-            ok = false;
+        if (platform::fs::WriteAll(fd, chunk.data(), filled) != 0) {
+            failure = ZipExtractFailure::NotWritten;
             break;
         }
     }
-    if (engine.CloseEntry(archive) != 0) {
-        ok = false;
+    if (engine.CloseEntry(archive) != 0 && failure == ZipExtractFailure::None) {
+        failure = ZipExtractFailure::Damaged;
     }
-    return ok;
-}
-
-// Writes member index to path (which does not exist yet); a file that
-// could not be completed is removed, so that it is never taken for the
-// member later.
-bool ExtractTo(ZlibEngineEx* engine, ZipArchive* archive, int32_t index, const std::string& path,
-               Ripemd160State* state, uint8_t* block)
-{
-    // The folder is a private working copy: no member needs to reach the
-    // disk before the next is written.
-    XFile file;
-    if (!file.Open(path, kXFileModeWrite | kXFileScratch)) {
-        return false;
-    }
-    bool ok = engine->OpenEntry(archive, index) != nullptr;
-    if (ok) {
-        ok = CopyMember(*engine, archive, file, state, block);
-    }
-    if (!file.Close()) {
-        ok = false;
-    }
-    // A listing kept for the extraction learns of the file (or that it went).
-    const std::string native = NativePath(path);
-    if (!ok) {
-        platform::fs::Current().Remove(native.c_str());
-        NativePathListingCache::NoteRemoved(native);
-    } else {
-        NativePathListingCache::NoteAdded(native);
-    }
-    return ok;
+    return failure;
 }
 
 }  // namespace
@@ -171,6 +149,70 @@ bool CZipTempDir::EnsureFolder()
         return false;
     }
     m_path = path + "/";
+    // Just made: nothing in it but what this object puts there.
+    m_listing = std::make_unique<NativePathListingCache>(NativePath(m_path), true);
+    return true;
+}
+
+NativePathListingCache& CZipTempDir::Listing()
+{
+    if (!m_listing) {
+        m_listing = std::make_unique<NativePathListingCache>(NativePath(m_path), false);
+    }
+    return *m_listing;
+}
+
+bool CZipTempDir::Failed(ZipExtractFailure failure)
+{
+    m_lastFailure = failure;
+    return false;
+}
+
+bool CZipTempDir::ExtractAt(int32_t index, const std::string& nativePath, bool known, Ripemd160State* state,
+                            uint8_t* block, uint32_t maxBytes)
+{
+    platform::fs::FileSystem& files = platform::fs::Current();
+    NativePathListingCache& listing = Listing();
+    if (known) {
+        // Extracted before (or there from the start): kept while it is
+        // still there.
+        struct stat st;
+        if (files.LinkStat(nativePath.c_str(), &st) == 0) {
+            return true;
+        }
+        listing.NoteRemoved(nativePath);
+    }
+    // The declared size bounds what the engine inflates: refused before a
+    // byte of it is.
+    if (m_engine->GetEntrySize(m_archive, index) > maxBytes) {
+        return Failed(ZipExtractFailure::TooLarge);
+    }
+    platform::fs::FileReplacement file;
+    platform::fs::FileReplacement::Options options;
+    options.scratch = true;
+    options.exclusive = true;
+    options.inPlace = true;
+    if (const int e = file.Begin(nativePath, options); e != 0) {
+        if (e == EEXIST) {
+            listing.NoteAdded(nativePath);  // made behind the listing's back: kept
+            return true;
+        }
+        return Failed(ZipExtractFailure::NotWritten);
+    }
+    ZipExtractFailure failure = ZipExtractFailure::Damaged;
+    if (m_engine->OpenEntry(m_archive, index) != nullptr) {
+        failure = CopyMember(*m_engine, m_archive, file.Descriptor(), state, block, maxBytes);
+    }
+    // A file that could not be completed goes, so that it is never taken
+    // for the member later.
+    if (failure != ZipExtractFailure::None) {
+        file.Abandon();
+        return Failed(failure);
+    }
+    if (file.Commit() != 0) {
+        return Failed(ZipExtractFailure::NotWritten);
+    }
+    listing.NoteAdded(nativePath);
     return true;
 }
 
@@ -197,11 +239,17 @@ bool CZipTempDir::RemoveFolderTree(const std::string& folder)
             continue;
         }
         const std::string child = native + "/" + name;
-        struct stat st;
-        if (::lstat(child.c_str(), &st) != 0) {
-            continue;
+        // The listing tells the kind on most file systems; asked only
+        // where it does not.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::lstat(child.c_str(), &st) != 0) {
+                continue;
+            }
+            folder = S_ISDIR(st.st_mode);
         }
-        if (S_ISDIR(st.st_mode)) {
+        if (folder) {
             if (!RemoveFolderTree(child)) {
                 ok = false;
                 break;
@@ -217,55 +265,56 @@ bool CZipTempDir::RemoveFolderTree(const std::string& folder)
     return ok;
 }
 
-bool CZipTempDir::ExtractEntry(int32_t index, std::string& outputPath)
+bool CZipTempDir::ExtractEntry(int32_t index, std::string& outputPath, uint32_t maxBytes)
 {
+    m_lastFailure = ZipExtractFailure::None;
     if (!EnsureFolder() || m_engine == nullptr || m_archive == nullptr) {
-        return false;
+        return Failed(ZipExtractFailure::NoFolder);
     }
     const char* name = m_engine->GetEntryName(m_archive, index);
     // Names are taken as they stand, so one that climbs out is refused.
     if (name == nullptr || !IsSafeZipMemberName(name)) {
-        return false;
+        return Failed(ZipExtractFailure::UnsafeName);
     }
-    outputPath = m_path + name;
-    if (QVFC::PathExists(NativePath(outputPath))) {
-        return true;
-    }
-    return ExtractTo(m_engine, m_archive, index, outputPath, nullptr, nullptr);
+    bool known = false;
+    outputPath = Listing().Resolve(name, &known);
+    return ExtractAt(index, outputPath, known, nullptr, nullptr, maxBytes);
 }
 
-bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer)
+bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer,
+                                     uint32_t maxBytes)
 {
+    m_lastFailure = ZipExtractFailure::None;
     if (!EnsureFolder() || m_engine == nullptr || m_archive == nullptr || blockBuffer == nullptr) {
-        return false;
+        return Failed(ZipExtractFailure::NoFolder);
     }
     const char* entryName = m_engine->GetEntryName(m_archive, index);
     if (entryName == nullptr || !IsSafeZipMemberName(entryName)) {
-        return false;
+        return Failed(ZipExtractFailure::UnsafeName);
     }
-    std::string name = entryName;
-    std::string directory = m_path;
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/')) {
-        directory += name.substr(0, slash);
-        directory += '/';
-        name.erase(0, slash + 1);
-        const std::string native = NativePath(directory);
-        struct stat st;
-        if (::stat(native.c_str(), &st) != 0) {
-            if (platform::fs::Current().MakeFolder(native.c_str(), 0700) != 0) {
-                return false;
-            }
-            NativePathListingCache::NoteAdded(native);
+    NativePathListingCache& listing = Listing();
+    const std::string_view name = entryName;
+    // Each folder of the name, made when the listings do not know it.
+    for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+        bool known = false;
+        const std::string folder = listing.Resolve(name.substr(0, slash), &known);
+        if (known) {
+            continue;
+        }
+        if (platform::fs::Current().MakeFolder(folder.c_str(), 0700) == 0) {
+            listing.NoteAdded(folder, true);
+        } else if (errno == EEXIST) {
+            listing.NoteAdded(folder);  // made by another: read when needed
+        } else {
+            return Failed(ZipExtractFailure::NotWritten);
         }
     }
-    if (name.empty()) {
+    if (name.back() == '/') {
         return true;  // a folder entry: the folder is there now, nothing to feed
     }
-    const std::string outputPath = directory + name;
-    if (QVFC::PathExists(NativePath(outputPath))) {
-        return true;
-    }
-    return ExtractTo(m_engine, m_archive, index, outputPath, &digestState, blockBuffer);
+    bool known = false;
+    const std::string outputPath = listing.Resolve(name, &known);
+    return ExtractAt(index, outputPath, known, &digestState, blockBuffer, maxBytes);
 }
 
 bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* const* newNames,
@@ -291,8 +340,6 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
     std::vector<bool> used(static_cast<size_t>(newCount), false);
     bool failed = false;
     CZipTempDir temp(&engine, archive);
-    // Every member goes into one new folder: its listing is kept while they do.
-    auto listings = std::make_unique<NativePathListingCache>();
     for (int32_t i = 0; i < members; ++i) {
         const char* name = engine.GetEntryName(archive, i);
         bool removed = false;
@@ -322,7 +369,6 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
         names.emplace_back(name);
         paths.push_back(extracted);
     }
-    listings.reset();
     for (int32_t k = 0; k < newCount; ++k) {
         if (!used[size_t(k)] && newNames[k] != nullptr && newPaths[k] != nullptr) {
             names.emplace_back(newNames[k]);

@@ -13,8 +13,17 @@
 // refused by every extraction, so nothing lands outside the folder.
 //
 // Paths: the folder path ends with "/" (the native separator); member files
-// are folder + member name. Failures are reported by results only; nothing
-// is shown or logged. Threads: each object belongs to one thread.
+// are folder + member name, the name matched without case against what is
+// there as NativePath matches it. The folder keeps the listings it reads and
+// learns of every file and folder it makes, so that extracting costs no
+// folder read a member: a folder the object made is known empty, and each
+// new member of it is written in place with one exclusive open (no
+// temporary, no rename, no flush: the folder is this run's own); a given
+// folder is read once. Files made or removed in the folder by others while
+// the object extracts are not seen, but a file made meanwhile is kept, never
+// overwritten. Failures are reported by results only, with the reason kept
+// (LastFailure); nothing is shown or logged. Threads: each object belongs to
+// one thread.
 #pragma once
 
 #include "bundle/zipengine.h"
@@ -23,7 +32,20 @@
 #include "util/xmldoc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class NativePathListingCache;
+
+// Why the last extraction of a folder failed.
+enum class ZipExtractFailure {
+    None,
+    NoFolder,     // the folder could not be made, or no archive
+    UnsafeName,   // the name would leave the folder (or is missing)
+    TooLarge,     // the member holds more than the caller's bound
+    NotWritten,   // a file or subfolder could not be made or written
+    Damaged,      // the member's data is damaged
+};
 
 class CZipTempDir {
 public:
@@ -40,17 +62,25 @@ public:
     std::string GetPath();
 
     // Extracts member index as folder + member name (no subfolders made) and
-    // returns that path in outputPath. True also when a file is already
+    // returns that file's native path in outputPath. True also when a file is already
     // there (it is kept). False for an unsafe name, a file that cannot be
     // made, or a member that cannot be read whole (a damaged member's file
     // is removed).
-    bool ExtractEntry(int32_t index, std::string& outputPath);
+    // maxBytes bounds the member's bytes: a member that declares more is
+    // refused before anything is inflated, and the bytes are counted as
+    // they come (TooLarge).
+    bool ExtractEntry(int32_t index, std::string& outputPath, uint32_t maxBytes = UINT32_MAX);
     // Extracts member index, making its subfolders, and feeds its bytes to
     // the package digest in 64-byte blocks through the shared block buffer
     // (blockBuffer: 64 bytes). True when extracted, or when the file already
     // exists (then nothing is written or fed). False for an unsafe name, a
-    // file that cannot be made or a damaged member.
-    bool ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer);
+    // file that cannot be made, a damaged member or one past maxBytes (as
+    // for ExtractEntry).
+    bool ExtractEntryHashed(int32_t index, Ripemd160State& digestState, uint8_t* blockBuffer,
+                            uint32_t maxBytes = UINT32_MAX);
+    // Why the last extraction that answered false failed; None after one
+    // that succeeded.
+    ZipExtractFailure LastFailure() const { return m_lastFailure; }
     // Rebuilds the archive at archivePath: members named in removeNames
     // (case ignored) are left out, members named in newNames are replaced
     // at their place by the file newPaths[i], the other new files are
@@ -68,6 +98,19 @@ protected:
     std::string m_path;  // empty until made; ends with "/"
     ZlibEngineEx* m_engine;
     ZipArchive* m_archive;
+
+private:
+    // The listings of the folder, made with it (known empty) or, for a
+    // given folder, on first use.
+    NativePathListingCache& Listing();
+    // Writes member index at nativePath unless something is there (then
+    // kept: true); the outcome's reason in m_lastFailure.
+    bool ExtractAt(int32_t index, const std::string& nativePath, bool known, Ripemd160State* state,
+                   uint8_t* block, uint32_t maxBytes);
+    bool Failed(ZipExtractFailure failure);
+
+    std::unique_ptr<NativePathListingCache> m_listing;
+    ZipExtractFailure m_lastFailure = ZipExtractFailure::None;
 };
 
 class CZipTempDirEx : public CZipTempDir {

@@ -2,8 +2,8 @@
 
 #include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -28,24 +28,25 @@ std::string CaseKey(std::string_view utf8) {
     return "\x01" + QVFC::ToAsciiUpper(std::string(utf8));  // never equal to a key of the other kind
 }
 
+// The names of a folder ("" is the current one); false when it cannot be
+// read.
+bool ListNames(const std::string& folder, std::vector<std::string>& names) {
+    return platform::fs::Current().ListFolder(folder.empty() ? "." : folder.c_str(), names) == 0;
+}
+
 // The entry of folder whose name matches name but for case; empty if none.
 std::string ReadCaseInsensitive(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (!ListNames(folder, names)) {
         return {};
     }
     const std::string key = CaseKey(name);
     std::string best;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == "..") {
-            continue;
-        }
+    for (const std::string& candidate : names) {
         if (CaseKey(candidate) == key && (best.empty() || candidate < best)) {
-            best = std::string(candidate);
+            best = candidate;
         }
     }
-    closedir(dir);
     return best;
 }
 
@@ -66,96 +67,146 @@ bool SplitNative(std::string_view path, std::string& folder, std::string& name) 
     return !name.empty() && name != "." && name != "..";
 }
 
-// The listings of the cache that lives on this thread.
-thread_local NativePathListingCache::Listings* t_listings = nullptr;
+// The text of a stored path with NativePath's conversions: Windows-1252
+// to UTF-8 unless it is UTF-8 already, backslashes to slashes.
+std::string NativeText(std::string_view storedPath) {
+    std::string text = IsValidUtf8(storedPath)
+                           ? std::string(storedPath)
+                           : codepage::ToUtf8(codepage::CodePage::Ansi1252, storedPath);
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return text;
+}
+
+// folder joined with name by one separator.
+std::string JoinNative(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (!out.empty() && out.back() != '/') {
+        out += '/';
+    }
+    out += name;
+    return out;
+}
+
+std::string WithoutTrailingSeparators(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return std::string(path);
+}
 
 }  // namespace
 
-// Per folder (as NativePath builds it: "" for the current one, "/" for the
-// root), the names by casing key, each key's names in byte order.
+// Per folder (native, without a trailing separator but "/"), the names by
+// casing key, each key's names in byte order.
 struct NativePathListingCache::Listings {
-    std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>> folders;
+    using Names = std::unordered_map<std::string, std::set<std::string>>;
+    std::unordered_map<std::string, Names> folders;
 
     // The kept listing of folder, read when not kept yet; none when the
     // folder cannot be read (it may be made later).
-    std::unordered_map<std::string, std::set<std::string>>* Get(const std::string& folder) {
+    Names* Get(const std::string& folder) {
         auto found = folders.find(folder);
         if (found != folders.end()) {
             return &found->second;
         }
-        DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-        if (dir == nullptr) {
+        std::vector<std::string> entries;
+        if (!ListNames(folder, entries)) {
             return nullptr;
         }
-        std::unordered_map<std::string, std::set<std::string>> names;
-        while (dirent* entry = readdir(dir)) {
-            std::string_view candidate = entry->d_name;
-            if (candidate != "." && candidate != "..") {
-                names[CaseKey(candidate)].emplace(candidate);
-            }
+        Names names;
+        for (std::string& entry : entries) {
+            std::string key = CaseKey(entry);
+            names[std::move(key)].insert(std::move(entry));
         }
-        closedir(dir);
         return &folders.emplace(folder, std::move(names)).first->second;
+    }
+
+    // The kept listing of the folder of nativePath, with the name in it;
+    // null when no listing of that folder is kept.
+    Names* KeptFolderOf(std::string_view nativePath, std::string& name) {
+        std::string folder;
+        if (!SplitNative(nativePath, folder, name)) {
+            return nullptr;
+        }
+        const auto found = folders.find(folder);
+        return found == folders.end() ? nullptr : &found->second;
     }
 };
 
-namespace {
-
-std::string FindCaseInsensitive(const std::string& folder, const std::string& name) {
-    if (t_listings == nullptr) {
-        return ReadCaseInsensitive(folder, name);
+NativePathListingCache::NativePathListingCache(std::string_view folder, bool madeEmpty)
+    : m_folder(WithoutTrailingSeparators(folder)), m_madeEmpty(madeEmpty), m_listings(std::make_unique<Listings>()) {
+    if (m_madeEmpty) {
+        m_listings->folders.emplace(m_folder, Listings::Names());
     }
-    auto* listing = t_listings->Get(folder);
-    if (listing == nullptr) {
-        return {};
+}
+
+NativePathListingCache::~NativePathListingCache() = default;
+
+std::string NativePathListingCache::Resolve(std::string_view storedRelative, bool* known) {
+    const std::string text = NativeText(storedRelative);
+    std::string out = m_folder;
+    bool resolving = true;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t slash = text.find('/', start);
+        if (slash == std::string::npos) {
+            slash = text.size();
+        }
+        const std::string_view name(text.data() + start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (resolving && name != "..") {
+            if (Listings::Names* listing = m_listings->Get(out)) {
+                const auto found = listing->find(CaseKey(name));
+                if (found != listing->end() && !found->second.empty()) {
+                    const auto exact = found->second.find(std::string(name));
+                    out = JoinNative(out, exact != found->second.end() ? *exact : *found->second.begin());
+                    continue;
+                }
+            }
+        }
+        resolving = false;
+        out = JoinNative(out, name);
     }
-    const auto found = listing->find(CaseKey(name));
-    return found == listing->end() || found->second.empty() ? std::string() : *found->second.begin();
-}
-
-}  // namespace
-
-NativePathListingCache::NativePathListingCache()
-    : m_listings(std::make_unique<Listings>()), m_previous(t_listings) {
-    t_listings = m_listings.get();
-}
-
-NativePathListingCache::~NativePathListingCache() {
-    t_listings = m_previous;
-}
-
-namespace {
-
-// The kept listing of the folder of nativePath, with the name in it; null
-// when no listing of that folder is kept.
-std::unordered_map<std::string, std::set<std::string>>* KeptListing(
-    std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>>* folders,
-    std::string_view nativePath, std::string& name) {
-    std::string folder;
-    if (folders == nullptr || !SplitNative(nativePath, folder, name)) {
-        return nullptr;
+    if (!text.empty() && text.back() == '/' && out.back() != '/') {
+        out += '/';
     }
-    const auto found = folders->find(folder);
-    return found == folders->end() ? nullptr : &found->second;
+    if (known != nullptr) {
+        *known = resolving;
+    }
+    return out;
 }
 
-}  // namespace
-
-void NativePathListingCache::NoteAdded(std::string_view nativePath) {
+void NativePathListingCache::NoteAdded(std::string_view nativePath, bool madeFolder) {
     std::string name;
-    if (auto* listing = KeptListing(t_listings ? &t_listings->folders : nullptr, nativePath, name)) {
+    if (Listings::Names* listing = m_listings->KeptFolderOf(nativePath, name)) {
         (*listing)[CaseKey(name)].insert(name);
+    }
+    if (madeFolder) {
+        m_listings->folders.emplace(WithoutTrailingSeparators(nativePath), Listings::Names());
     }
 }
 
 void NativePathListingCache::NoteRemoved(std::string_view nativePath) {
     std::string name;
-    if (auto* listing = KeptListing(t_listings ? &t_listings->folders : nullptr, nativePath, name)) {
+    if (Listings::Names* listing = m_listings->KeptFolderOf(nativePath, name)) {
         const auto key = listing->find(CaseKey(name));
         if (key != listing->end()) {
             key->second.erase(name);
         }
     }
+    m_listings->folders.erase(WithoutTrailingSeparators(nativePath));
+}
+
+void NativePathListingCache::Forget() {
+    m_listings->folders.clear();
+    m_madeEmpty = false;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -204,14 +255,7 @@ std::string NativePath(std::string_view storedPath) {
     if (storedPath.empty()) {
         return {};
     }
-    std::string text = IsValidUtf8(storedPath)
-                           ? std::string(storedPath)
-                           : codepage::ToUtf8(codepage::CodePage::Ansi1252, storedPath);
-    for (char& c : text) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    std::string text = NativeText(storedPath);
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
         text.erase(0, 2);
@@ -249,7 +293,7 @@ std::string NativePath(std::string_view storedPath) {
             out += '/';
         }
         if (resolving && name != "." && name != ".." && !Exists(out + name)) {
-            std::string found = FindCaseInsensitive(folder, name);
+            std::string found = ReadCaseInsensitive(folder, name);
             if (!found.empty()) {
                 out += found;
                 continue;

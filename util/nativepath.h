@@ -38,34 +38,54 @@ std::string StoredNameFromNative(std::string_view nativeName);
 // holds one (or is a drive, "C:"), else a slash; no separator is doubled.
 std::string StoredPathJoin(std::string_view folder, std::string_view name);
 
-// The folder listings NativePath reads to match a name without case, kept
-// while the object lives, for a job that makes many names in one folder (an
-// archive extracting into it): each name that does not exist yet is then
-// looked up in the kept listing instead of the whole folder being read
-// again, which would make the job quadratic in its names.
+// The names below one folder that its owner fills with many of them (an
+// archive extracting into its folder), kept so that each new name costs no
+// reading of the folder and no walk from the root: NativePath would look up
+// every component of a path that does not exist yet and read the folder to
+// match its last name without case, which makes such a job quadratic in its
+// names and costs a score of look-ups a name.
 //
-// Made on a thread, the cache is the one NativePath consults on that thread
-// until it ends (a cache made while another lives stands in for it, which
-// comes back after). The job tells it of every file or folder it makes or
-// removes (NoteAdded, NoteRemoved, with the path NativePath gave); a change
-// made otherwise in a listed folder while the cache lives is not seen, so a
-// cache lives no longer than the job. Belongs to its thread.
+// Resolve answers for a stored path relative to the folder what NativePath
+// answers for the folder joined with it, as long as the owner tells the
+// cache of every file or folder it makes or removes there (NoteAdded,
+// NoteRemoved, with the path Resolve gave): the text is converted the same
+// way and each name is matched, exactly or else without case (the first in
+// byte order), against the listing of its folder, read once, when first
+// needed, through the file layer (platform/fs ListFolder). A folder the
+// owner has just made is known empty and never read. A change made below
+// the folder by anyone else is not seen until Forget.
+//
+// Belongs to its owner's thread; failures: none (a listing that cannot be
+// read matches nothing).
 class NativePathListingCache {
 public:
-    NativePathListingCache();
+    // folder: a native folder path (a trailing "/" or not). madeEmpty: the
+    // owner has just made it, so there is nothing to read.
+    NativePathListingCache(std::string_view folder, bool madeEmpty);
     ~NativePathListingCache();
     NativePathListingCache(const NativePathListingCache&) = delete;
     NativePathListingCache& operator=(const NativePathListingCache&) = delete;
 
-    // A file or folder made (or removed) at nativePath: the kept listing of
-    // its folder, if any, gains (or loses) the name. Nothing when this
-    // thread has no cache.
-    static void NoteAdded(std::string_view nativePath);
-    static void NoteRemoved(std::string_view nativePath);
+    // The folder, without a trailing separator (but "/").
+    const std::string& Folder() const { return m_folder; }
+    // The native path of storedRelative below the folder. known (may be
+    // null) tells whether the listings hold every name of it, so that it
+    // names a file or folder as far as the cache knows. "." names are
+    // passed over; a ".." name and everything after it are kept as written
+    // and never known.
+    std::string Resolve(std::string_view storedRelative, bool* known = nullptr);
+    // A file, or a folder (then known empty when madeFolder), made at
+    // nativePath, or what was there removed. Paths outside the kept
+    // listings change nothing.
+    void NoteAdded(std::string_view nativePath, bool madeFolder = false);
+    void NoteRemoved(std::string_view nativePath);
+    // Drops every listing: each is read again when next needed.
+    void Forget();
 
     struct Listings;  // the folders read, kept out of this header
 
 private:
+    std::string m_folder;
+    bool m_madeEmpty;
     std::unique_ptr<Listings> m_listings;
-    Listings* m_previous;  // the cache this one stands in for
 };

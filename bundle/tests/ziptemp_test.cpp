@@ -5,9 +5,8 @@
 
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
 #include "testsupport/tool.h"
-#include "util/nativepath.h"
-#include "util/xfile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,8 +324,8 @@ TEST_F(ZipTempTest, XmlDocumentFromMember)
     EXPECT_EQ(engine.CloseArchive(archive), 0);
 }
 
-// With the folder's listing kept for the extraction, members differing in
-// case only still meet: "Dir/A.txt" then "dir/a.txt" finds the first (kept,
+// With the folder's listing kept by the folder, members differing in case
+// only still meet: "Dir/A.txt" then "dir/a.txt" finds the first (kept,
 // not fed), as without the listing.
 TEST_F(ZipTempTest, KeptListingStillMatchesWithoutCase)
 {
@@ -338,7 +338,6 @@ TEST_F(ZipTempTest, KeptListingStillMatchesWithoutCase)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     {
         CZipTempDirEx temp(&engine, archive, folder);
-        NativePathListingCache listings;
         Ripemd160State state;
         uint8_t block[64] = {};
         for (int32_t i = 0; i < 3; ++i) {
@@ -349,6 +348,149 @@ TEST_F(ZipTempTest, KeptListingStillMatchesWithoutCase)
     EXPECT_FALSE(Exists(folder + "/dir"));
     EXPECT_FALSE(Exists(folder + "/Dir/a.txt"));
     EXPECT_EQ(ReadText(folder + "/Dir/b.txt"), "third");
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// The steps the file layer was asked for, by kind, on folder and the paths
+// below it.
+std::map<platform::fs::Op, int> StepsBelow(const platform::fs::FaultyFileSystem& fs, const std::string& folder)
+{
+    std::map<platform::fs::Op, int> counts;
+    for (const platform::fs::Call& call : fs.Calls()) {
+        if (call.path.rfind(folder, 0) == 0) {
+            ++counts[call.op];
+        }
+    }
+    return counts;
+}
+
+// Extracting into a folder of the object's own: no folder is ever read,
+// and each member is written in place with one open (no temporary, rename
+// or mode change); a given folder is read once per folder, not once per
+// member. Both ways extract the same files.
+TEST_F(ZipTempTest, ExtractionReadsNoFolderPerMember)
+{
+    using platform::fs::Op;
+    constexpr int kMembers = 60;
+    Members members;
+    for (int i = 0; i < kMembers; ++i) {
+        members.emplace_back((i % 2 ? "Exhibits/e" : "Links/l") + std::to_string(i) + ".txt",
+                             "member " + std::to_string(i));
+    }
+    members.emplace_back("top.txt", "top");
+    const std::string zip = Path("many.zip");
+    MakeArchive(dir.Path(), zip, members);
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+
+    const std::string given = Path("given");
+    ASSERT_EQ(mkdir(given.c_str(), 0700), 0);
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own folder" : "given folder");
+        CZipTempDirEx temp(&engine, archive, own ? std::string() : given);
+        const std::string folder = temp.GetPath();
+        ASSERT_FALSE(folder.empty());
+        platform::fs::FaultyFileSystem fs;
+        Ripemd160State state;
+        Ripemd160Init(state);
+        uint8_t block[64] = {};
+        for (int32_t i = 0; i <= kMembers; ++i) {
+            ASSERT_TRUE(temp.ExtractEntryHashed(i, state, block)) << i;
+        }
+        std::string out;
+        ASSERT_TRUE(temp.ExtractEntry(kMembers, out));  // there already: kept
+        const std::map<Op, int> steps = StepsBelow(fs, folder.substr(0, folder.size() - 1));
+        const auto count = [&](Op op) { return steps.count(op) ? steps.at(op) : 0; };
+        // The given folder itself; the subfolders are made, so known empty.
+        EXPECT_EQ(count(Op::ListFolder), own ? 0 : 1);
+        EXPECT_EQ(count(Op::Create), kMembers + 1);
+        EXPECT_EQ(count(Op::MakeFolder), 2);
+        EXPECT_EQ(count(Op::Rename), 0);
+        EXPECT_EQ(count(Op::SetStatus), 0);
+        EXPECT_EQ(count(Op::Flush), 0);
+        EXPECT_EQ(count(Op::Stat), 1);  // the member extracted twice
+        EXPECT_EQ(ReadText(folder + "Exhibits/e59.txt"), "member 59");
+        EXPECT_EQ(ReadText(folder + "Links/l0.txt"), "member 0");
+        EXPECT_EQ(out, folder + "top.txt");
+    }
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// The folder's listing does not hide what others do there: a file made
+// behind its back is kept, not overwritten; one removed is extracted again.
+TEST_F(ZipTempTest, ListingGivesWayToTheFolder)
+{
+    const std::string zip = Path("two.zip");
+    MakeArchive(dir.Path(), zip, {{"a.txt", "from the archive"}, {"b.txt", "b"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    {
+        CZipTempDir temp(&engine, archive);
+        const std::string folder = temp.GetPath();
+        WriteText(folder + "a.txt", "made meanwhile");
+        std::string out;
+        ASSERT_TRUE(temp.ExtractEntry(0, out));
+        EXPECT_EQ(ReadText(out), "made meanwhile");
+        ASSERT_TRUE(temp.ExtractEntry(1, out));
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+        ASSERT_TRUE(temp.ExtractEntry(1, out));
+        EXPECT_EQ(ReadText(out), "b");
+    }
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
+// A bound on a member's bytes: one that declares more is refused before
+// anything is made; one that declares less than it inflates to is damaged
+// and leaves no file; the reason is kept.
+TEST_F(ZipTempTest, MemberBoundAndFailureReasons)
+{
+    const std::string big(5000, 'x');
+    const std::string zip = Path("bound.zip");
+    MakeArchive(dir.Path(), zip, {{"big.xml", big}, {"small.xml", "<a/>"}, {"../out.xml", "x"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    CZipTempDir temp(&engine, archive);
+    Ripemd160State state;
+    Ripemd160Init(state);
+    uint8_t block[64] = {};
+    std::string out;
+    EXPECT_FALSE(temp.ExtractEntry(0, out, 4999));
+    EXPECT_EQ(temp.LastFailure(), ZipExtractFailure::TooLarge);
+    EXPECT_FALSE(temp.ExtractEntryHashed(0, state, block, 4999));
+    EXPECT_EQ(temp.LastFailure(), ZipExtractFailure::TooLarge);
+    EXPECT_FALSE(Exists(temp.GetPath() + "big.xml"));
+    EXPECT_FALSE(temp.ExtractEntry(2, out));
+    EXPECT_EQ(temp.LastFailure(), ZipExtractFailure::UnsafeName);
+    EXPECT_TRUE(temp.ExtractEntry(1, out, 4));
+    EXPECT_EQ(temp.LastFailure(), ZipExtractFailure::None);
+    EXPECT_TRUE(temp.ExtractEntry(0, out, 5000));
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+
+    // The big member declaring 100 bytes: inflating stops there.
+    std::string bytes = ReadText(zip);
+    const auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + size_t(i)] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    put32(22, 100);                                      // the local header
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put32(central + 24, 100);                            // its directory record
+    const std::string lying = Path("lying.zip");
+    WriteText(lying, bytes);
+    archive = engine.OpenArchive(lying.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    {
+        CZipTempDir second(&engine, archive);
+        EXPECT_FALSE(second.ExtractEntryHashed(0, state, block, 1000));
+        EXPECT_EQ(second.LastFailure(), ZipExtractFailure::Damaged);
+        EXPECT_FALSE(Exists(second.GetPath() + "big.xml"));
+    }
     EXPECT_EQ(engine.CloseArchive(archive), 0);
 }
 

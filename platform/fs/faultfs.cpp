@@ -268,6 +268,14 @@ int FaultyFileSystem::SetPathTimes(const char* path, const struct timespec times
     return FileSystem::SetPathTimes(path, times);
 }
 
+int FaultyFileSystem::ListFolder(const char* path, std::vector<std::string>& names)
+{
+    names.clear();
+    if (Ask(Op::ListFolder, path).error != 0)
+        return -1;
+    return FileSystem::ListFolder(path, names);
+}
+
 FaultScope::FaultScope(ErrorRule rule)
     : FaultyFileSystem([rule = std::move(rule)](const Call& c) {
           return Fault::Error(rule(c.op, c.path, c.position, c.count));

@@ -86,6 +86,7 @@ public:
     int SetOwner(int fd, uid_t owner, gid_t group) override;
     int SetTimes(int fd, const struct timespec times[2]) override;
     int SetPathTimes(const char* path, const struct timespec times[2]) override;
+    int ListFolder(const char* path, std::vector<std::string>& names) override;
 
 private:
     // Records the step and answers the rule's fault (errno set when it

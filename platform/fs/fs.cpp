@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -30,6 +31,7 @@ const char* OpName(Op op)
     case Op::RemoveFolder: return "remove folder";
     case Op::Stat: return "stat";
     case Op::SetStatus: return "set status";
+    case Op::ListFolder: return "list folder";
     }
     return "?";
 }
@@ -88,6 +90,20 @@ int FileSystem::SetTimes(int fd, const struct timespec times[2]) { return ::futi
 int FileSystem::SetPathTimes(const char* path, const struct timespec times[2])
 {
     return ::utimensat(AT_FDCWD, path, times, 0);
+}
+int FileSystem::ListFolder(const char* path, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* dir = ::opendir(path);
+    if (dir == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return 0;
 }
 
 namespace {
@@ -218,6 +234,27 @@ int FileReplacement::Begin(const std::string& target, const Options& options)
     FileSystem& fs = Current();
     m_exclusive = options.exclusive;
     m_scratch = options.scratch;
+    m_inPlace = options.inPlace;
+    if (m_inPlace) {
+        if (!options.scratch || !options.exclusive)
+            return EINVAL;
+        // The one open makes the file where it stays; O_EXCL refuses any
+        // name already there without following a link.
+        m_target = target;
+        const mode_t wanted = options.haveMode ? options.mode & 0777 : 0666;
+        const int fd = fs.Open(m_target.c_str(), O_RDWR | O_CREAT | O_EXCL, wanted);
+        if (fd < 0)
+            return errno;
+        m_fd = fd;
+        m_temp = m_target;
+        // The umask may have taken bits of a mode the caller gave.
+        if (options.haveMode && fs.SetMode(m_fd, options.mode) != 0) {
+            const int e = errno;
+            Abandon();
+            return e;
+        }
+        return 0;
+    }
     m_target = options.replaceLink || options.exclusive ? target : ResolveLinks(target);
 
     mode_t mode = options.haveMode ? options.mode : NewFileMode();
@@ -277,6 +314,15 @@ int FileReplacement::Commit()
     m_fd = -1;
     if (fs.Close(fd) != 0 && e == 0)
         e = errno;
+    if (m_inPlace) {
+        // Already where it belongs.
+        if (e != 0) {
+            Abandon();
+            return e;
+        }
+        m_temp.clear();
+        return 0;
+    }
     if (e == 0 && (m_exclusive ? fs.RenameNoReplace(m_temp.c_str(), m_target.c_str())
                                : fs.Rename(m_temp.c_str(), m_target.c_str())) != 0)
         e = errno;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -42,6 +43,7 @@ enum class Op {
     RemoveFolder,
     Stat,
     SetStatus,     // mode, owner and times
+    ListFolder,    // reading the names of a folder
 };
 
 const char* OpName(Op op);
@@ -80,6 +82,9 @@ public:
     // futimens(2) and utimensat(2) with the same meaning of UTIME_OMIT.
     virtual int SetTimes(int fd, const struct timespec times[2]);
     virtual int SetPathTimes(const char* path, const struct timespec times[2]);
+    // The names of the folder at path ("." and ".." left out), in the order
+    // the system gives them; 0, or -1 with errno as opendir(3) sets it.
+    virtual int ListFolder(const char* path, std::vector<std::string>& names);
 };
 
 // The real file system.
@@ -137,6 +142,12 @@ public:
         // (an archive extracted to work on): neither it nor its folder is
         // flushed to the disk, since a crash loses the folder anyway.
         bool scratch = false;
+        // With scratch and exclusive: a new file of such a folder is made
+        // at the target itself by one exclusive open (an existing name, a
+        // link among them, answers EEXIST), with no temporary, rename or
+        // mode change, since nothing reads the folder before the file is
+        // complete; Abandon removes the file. EINVAL without both.
+        bool inPlace = false;
     };
 
     FileReplacement() = default;
@@ -169,6 +180,7 @@ private:
     std::string m_target;
     bool m_exclusive = false;
     bool m_scratch = false;
+    bool m_inPlace = false;
     bool m_haveOwner = false;
     uid_t m_owner = 0;
     gid_t m_group = 0;

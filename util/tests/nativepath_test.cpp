@@ -54,52 +54,62 @@ TEST(NativePathTest, ExactNameIsPreferred) {
     EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/A.txt");  // first in byte order
 }
 
-// A kept listing answers as the folder would, as long as the job tells it
-// what it makes and removes: "A.txt" made, then "a.txt" finds it; several
-// matches give the first in byte order; a removed name is gone.
-TEST(NativePathTest, ListingCacheKeepsWhatTheJobMakes) {
+// A kept listing answers as NativePath would, as long as its owner tells
+// it what it makes and removes: "A.txt" made, then "a.txt" finds it;
+// several matches give the exact name or else the first in byte order; a
+// removed name is gone; backslashes and Windows-1252 names are converted.
+TEST(NativePathTest, ListingCacheResolvesAsNativePathDoes) {
     qvtest::TempDir dir;
     std::ofstream(dir.Path() + "/B.txt") << "1";
-    NativePathListingCache cache;
-    EXPECT_EQ(NativePath(dir.Path() + "/a.txt"), dir.Path() + "/a.txt");  // the folder is read here
-    EXPECT_EQ(NativePath(dir.Path() + "/b.TXT"), dir.Path() + "/B.txt");
+    std::ofstream(dir.Path() + "/Caf\xC3\xA9.txt") << "1";
+    NativePathListingCache cache(dir.Path() + "/", false);
+    EXPECT_EQ(cache.Folder(), dir.Path());
+    bool known = true;
+    EXPECT_EQ(cache.Resolve("a.txt", &known), dir.Path() + "/a.txt");
+    EXPECT_FALSE(known);
+    EXPECT_EQ(cache.Resolve("b.TXT", &known), dir.Path() + "/B.txt");
+    EXPECT_TRUE(known);
+    EXPECT_EQ(cache.Resolve("CAF\xC9.TXT"), NativePath(dir.Path() + "/CAF\xC9.TXT"));
 
     std::ofstream(dir.Path() + "/A.txt") << "2";
-    NativePathListingCache::NoteAdded(dir.Path() + "/A.txt");
-    EXPECT_EQ(NativePath(dir.Path() + "/a.txt"), dir.Path() + "/A.txt");
+    cache.NoteAdded(dir.Path() + "/A.txt");
+    EXPECT_EQ(cache.Resolve("a.txt"), dir.Path() + "/A.txt");
     std::ofstream(dir.Path() + "/b.txt") << "3";
-    NativePathListingCache::NoteAdded(dir.Path() + "/b.txt");
-    EXPECT_EQ(NativePath(dir.Path() + "/b.TXT"), dir.Path() + "/B.txt");  // first in byte order
+    cache.NoteAdded(dir.Path() + "/b.txt");
+    EXPECT_EQ(cache.Resolve("b.TXT"), dir.Path() + "/B.txt");  // first in byte order
+    EXPECT_EQ(cache.Resolve("b.txt"), dir.Path() + "/b.txt");  // the exact name first
 
     ASSERT_EQ(::mkdir((dir.Path() + "/Sub").c_str(), 0700), 0);
-    NativePathListingCache::NoteAdded(dir.Path() + "/Sub/");
-    EXPECT_EQ(NativePath(dir.Path() + "/SUB/x"), dir.Path() + "/Sub/x");
+    cache.NoteAdded(dir.Path() + "/Sub", true);
+    EXPECT_EQ(cache.Resolve("SUB\\x", &known), dir.Path() + "/Sub/x");
+    EXPECT_FALSE(known);
+    EXPECT_EQ(cache.Resolve("./SUB//"), dir.Path() + "/Sub/");
+    EXPECT_EQ(cache.Resolve("../b.txt", &known), dir.Path() + "/../b.txt");
+    EXPECT_FALSE(known);
 
     ASSERT_EQ(::unlink((dir.Path() + "/A.txt").c_str()), 0);
-    NativePathListingCache::NoteRemoved(dir.Path() + "/A.txt");
-    EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/a.TXT");
+    cache.NoteRemoved(dir.Path() + "/A.txt");
+    EXPECT_EQ(cache.Resolve("a.TXT"), dir.Path() + "/a.TXT");
 }
 
-// The listing is read once: a file made behind the cache's back is not
-// seen until the cache ends; a cache made inside another stands in for it
-// and hands back to it.
-TEST(NativePathTest, ListingCacheIsReadOnceAndNests) {
+// Each folder is read once, when first needed, and a folder the owner made
+// is never read: a file made behind the cache's back is not seen until
+// Forget.
+TEST(NativePathTest, ListingCacheReadsEachFolderOnce) {
     qvtest::TempDir dir;
-    {
-        NativePathListingCache outer;
-        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");
-        std::ofstream(dir.Path() + "/C.txt") << "1";
-        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");  // kept listing
-        {
-            NativePathListingCache inner;
-            EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");  // read afresh
-        }
-        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/c.txt");
-        NativePathListingCache::NoteAdded(dir.Path() + "/C.txt");
-        EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");
-    }
+    ASSERT_EQ(::mkdir((dir.Path() + "/made").c_str(), 0700), 0);
+    std::ofstream(dir.Path() + "/made/X.txt") << "1";
+    NativePathListingCache fresh(dir.Path() + "/made", true);
+    EXPECT_EQ(fresh.Resolve("x.txt"), dir.Path() + "/made/x.txt");  // known empty: not read
+
+    NativePathListingCache cache(dir.Path(), false);
+    EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");
+    std::ofstream(dir.Path() + "/C.txt") << "1";
+    EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");  // kept listing
     EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");
-    NativePathListingCache::NoteAdded(dir.Path() + "/x.txt");  // no cache: nothing
+    cache.Forget();
+    EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/C.txt");
+    cache.NoteAdded("/elsewhere/x.txt");  // outside the listings: nothing
 }
 
 TEST(NativePathTest, Windows1252NamesBecomeUtf8) {

@@ -177,6 +177,47 @@ TEST_F(FsTest, ScratchFilesAreNotFlushed)
         EXPECT_NE(c.op, Op::Flush) << c.path;
 }
 
+// A new file of a private folder, in place: one exclusive open at the
+// target (no temporary, rename or mode change), the mode open(2) gives;
+// any name already there, a dangling link too, is refused; an abandoned
+// one goes. Only with scratch and exclusive.
+TEST_F(FsTest, InPlaceScratchFilesTakeOneOpen)
+{
+    FileReplacement::Options options;
+    options.scratch = true;
+    options.exclusive = true;
+    options.inPlace = true;
+    {
+        FaultyFileSystem fs([](const Call&) { return Fault::None(); });
+        FileReplacement r;
+        ASSERT_EQ(r.Begin(Path("member"), options), 0);
+        EXPECT_EQ(r.TempPath(), Path("member"));
+        ASSERT_EQ(platform::fs::WriteAll(r.Descriptor(), "data", 4), 0);
+        ASSERT_EQ(r.Commit(), 0);
+        std::vector<Op> ops;
+        for (const Call& c : fs.Calls())
+            ops.push_back(c.op);
+        EXPECT_EQ(ops, (std::vector<Op>{Op::Create, Op::Write, Op::Close}));
+    }
+    EXPECT_EQ(qvtest::ReadText(Path("member")), "data");
+    EXPECT_EQ(ModeOf(Path("member")), platform::fs::NewFileMode());
+
+    FileReplacement again;
+    EXPECT_EQ(again.Begin(Path("member"), options), EEXIST);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("link").c_str()), 0);
+    EXPECT_EQ(again.Begin(Path("link"), options), EEXIST);
+    EXPECT_FALSE(qvtest::Exists(Path("nowhere")));
+    {
+        FileReplacement dropped;
+        ASSERT_EQ(dropped.Begin(Path("dropped"), options), 0);
+        ASSERT_EQ(platform::fs::WriteAll(dropped.Descriptor(), "part", 4), 0);
+    }
+    EXPECT_FALSE(qvtest::Exists(Path("dropped")));
+    options.exclusive = false;
+    EXPECT_EQ(again.Begin(Path("other"), options), EINVAL);
+    EXPECT_FALSE(qvtest::Exists(Path("other")));
+}
+
 TEST_F(FsTest, ACommitNeverMadeLeavesNothing)
 {
     qvtest::WriteText(Path("keep"), "kept");
