@@ -70,10 +70,12 @@ int ReadFileBounded(const std::string& path, int64_t limit, bool whole, std::str
 
 // Writes the text as the whole file (a new file beside an existing one,
 // renamed over it at the close); false, nothing replaced, on any failure.
-bool WriteFileWhole(const std::string& path, const std::string& text)
+// A scratch file (one this run reads back from a private folder and
+// removes) is not flushed to the disk.
+bool WriteFileWhole(const std::string& path, const std::string& text, bool scratch = false)
 {
     XFile file;
-    if (!file.Open(path, kXFileModeWrite))
+    if (!file.Open(path, kXFileModeWrite | (scratch ? kXFileScratch : 0)))
         return false;
     size_t done = 0;
     while (done < text.size()) {
@@ -84,7 +86,7 @@ bool WriteFileWhole(const std::string& path, const std::string& text)
         }
         done += chunk;
     }
-    if (!file.Flush()) {
+    if (!scratch && !file.Flush()) {
         file.Abandon();
         return false;
     }
@@ -499,7 +501,8 @@ bool CBundleXMLDoc::CreateFromTemplate(const std::string& templateText, const st
     if (GetTempFolderPath().empty() || !CreateDocument())
         return false;
     const std::string temp = GetTempFolderPath() + "/~temp.xml";
-    if (!WriteFileWhole(temp, text)) {
+    // Read back at once and removed: it need not reach the disk.
+    if (!WriteFileWhole(temp, text, true)) {
         SDLOG_ERROR("Cannot write the template file " + temp);
         RemoveFile(temp);
         return false;

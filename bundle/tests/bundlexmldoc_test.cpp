@@ -293,11 +293,18 @@ TEST_F(BundleXMLDocTest, TemplateRefusals)
 }
 
 // The new-bundle template gives a valid document with the embedded DTD;
-// nothing is left in the temporary folder and the kind is not set.
+// nothing is left in the temporary folder and the kind is not set. The
+// template's text passes through a file that is read back at once: nothing
+// of it is flushed to the disk (a bundle's start waited on it).
 TEST_F(BundleXMLDocTest, NewBundleTemplateIsValid)
 {
     CPubBundleRootDoc doc;
-    ASSERT_TRUE(doc.CreateFromTemplate(kNewBundleTemplate, "Bundle"));
+    {
+        platform::fs::FaultyFileSystem fs;
+        ASSERT_TRUE(doc.CreateFromTemplate(kNewBundleTemplate, "Bundle"));
+        for (const platform::fs::Call& call : fs.Calls())
+            EXPECT_NE(call.op, platform::fs::Op::Flush) << call.path;
+    }
     EXPECT_EQ(doc.GetKind(), kBundleDocNone);
     EXPECT_EQ(doc.GetNodeName(doc.GetRootElement()), "Bundle");
     EXPECT_FALSE(FileExists(doc.GetTempFolderPath() + "/~temp.xml"));

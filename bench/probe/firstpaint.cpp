@@ -1,0 +1,81 @@
+// A Qt generic plug-in that the program benchmarks load into the quorant
+// binary as the user runs it (QT_PLUGIN_PATH names this folder's parent of
+// "generic/", QT_QPA_GENERIC_PLUGINS=qvfirstpaint): it changes nothing in
+// the program and writes one line, "painted <ns> <cpu ns>\n", to the
+// descriptor that QV_PROBE_FD names once the main window's first paint is
+// done. <ns> is CLOCK_MONOTONIC, so the benchmark that started the program
+// reads the time from its own start to a painted window; <cpu ns> is the
+// process's CPU time until then (every thread's), which a busy machine
+// disturbs less.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGenericPlugin>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(int fd) : m_fd(fd) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()) {
+            QWidget* window = static_cast<QWidget*>(object)->window();
+            if (qobject_cast<QMainWindow*>(window) != nullptr && window->isVisible()) {
+                m_seen = true;
+                // After the paint in progress: the window's whole paint
+                // pass ends before a zero timer runs.
+                QTimer::singleShot(0, this, [this] { Report(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    void Report()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        char line[80];
+        const int n = std::snprintf(line, sizeof line, "painted %lld %lld\n",
+                                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                                    static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
+        if (n > 0)
+            [[maybe_unused]] ssize_t written = ::write(m_fd, line, size_t(n));
+    }
+
+    int m_fd;
+    bool m_seen = false;
+};
+
+}  // namespace
+
+class QvFirstPaintPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "firstpaint.json")
+public:
+    QObject* create(const QString& key, const QString&) override
+    {
+        if (key.compare(QLatin1String("qvfirstpaint"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        const char* fd = std::getenv("QV_PROBE_FD");
+        if (fd == nullptr || QCoreApplication::instance() == nullptr)
+            return nullptr;
+        return new FirstPaintWatch(std::atoi(fd));
+    }
+};
+
+#include "firstpaint.moc"
