@@ -242,6 +242,7 @@ void CBaseTxUI::CreateFonts(int zoom)
     };
     m_normalFont = fixed(QFont::Normal);
     m_boldFont = fixed(QFont::Black);
+    FitFontsToCells();
     // Drawn turned 45 degrees clockwise by whoever uses it.
     m_slantFont = QFont();
     m_slantFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});

@@ -309,6 +309,49 @@ TEST_F(TxControllerTest, LinksAreUnderlinedAndOpenTheirExhibit)
     EXPECT_EQ(opened.ids.size(), 1u);
 }
 
+// A link is drawn in its row's own character cells: outside the link's
+// cells the row's pixels are those of the row without the link, at every
+// zoom (the text after a link is not pushed right, the underline does not
+// run past it).
+TEST_F(TxControllerTest, LinkedRowsKeepTheirCharacterCells)
+{
+    AddPages(1, 10);
+    // Line 3 "alpha bravo charlie 3", linked from inside "bravo" to inside
+    // "charlie": columns 7 to 16, "ravo char".
+    const int first = 7, end = 16;
+    for (int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        auto paint = [&](std::vector<CTxLinkPosition> links) {
+            CBaseTxUI& control = Open(std::move(links));
+            control.SetZoom(zoom);
+            return Paint(control);
+        };
+        const QImage plain = paint({});
+        const QImage linked = paint({{0, 3, first, 0, 3, end, "EX-7"}});
+        ASSERT_EQ(plain.size(), linked.size());
+        const QRect row(0, RowY(3), plain.width(), H());
+        CBaseTxUI& control = *ui;
+        const int textX = control.GetTextLeft(W()) + control.GetTextIndentValue();
+        const int linkLeft = textX + first * W(), linkRight = textX + end * W();
+        int differing = 0, inside = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const bool same = plain.pixel(x, y) == linked.pixel(x, y);
+                if (x >= linkLeft && x < linkRight)
+                    inside += same ? 0 : 1;
+                else if (!same && ++differing <= 3)
+                    ADD_FAILURE() << "pixel differs outside the link at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inside, 0);  // the link itself is drawn
+        // The underline fills the link's cells exactly.
+        const int underline = RowY(3) + H() - 1;
+        EXPECT_EQ(CountColour(linked, QRect(linkLeft, underline, linkRight - linkLeft, 1), 0x0000FF),
+                  linkRight - linkLeft);
+    }
+}
+
 TEST_F(TxControllerTest, RightButtonMenusFollowWhatLiesUnderThePoint)
 {
     AddPages(1, 10);
