@@ -141,6 +141,9 @@ public:
     virtual void ClearSelection();
     virtual void Find(const std::string& text, bool fromStart, bool backwards, bool matchCase, bool wholeWord);
     virtual void GoToPageLine(uint32_t page, uint32_t line, bool repaint, bool atTop);
+    // To the first page whose printed number is at least number (the page
+    // labels' conversion run backwards); false when there is none.
+    bool GoToPageNumber(uint32_t number);
     virtual void GetTopPosition(uint16_t& page, int& offset);
     virtual void SetTopPosition(uint16_t page, int offset);
     virtual bool Invalidate(bool erase = true);

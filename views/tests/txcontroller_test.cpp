@@ -253,6 +253,29 @@ TEST_F(TxControllerTest, MarginTintPageLabelAndVisiblePages)
     EXPECT_EQ(cmd.reports.back()[3], 9);
 }
 
+// Going to a printed page finds its index the way the page labels name
+// it, over a gap in the numbering too (never by counting from the first).
+TEST_F(TxControllerTest, GoingToAPrintedPageFindsItsIndex)
+{
+    for (uint32_t number : {1u, 2u, 9u, 10u, 11u, 12u})
+        file.AddPage(number, std::vector<std::string>(25, "alpha bravo"));
+    CBaseTxUI& control = Open();
+    struct Row {
+        uint32_t number;
+        bool found;
+        int shown;  // a printed number then on screen
+    };
+    for (const Row& row : {Row{9, true, 9}, Row{2, true, 2}, Row{5, true, 9}, Row{11, true, 11}, Row{13, false, 11}}) {
+        SCOPED_TRACE(row.number);
+        EXPECT_EQ(control.GoToPageNumber(row.number), row.found);
+        Paint(control);
+        int first = 0, last = 0;
+        control.GetVisiblePageNumbers(first, last);
+        EXPECT_LE(first, row.shown);
+        EXPECT_GE(last, row.shown);
+    }
+}
+
 TEST_F(TxControllerTest, SearchHitsPaintGreyBehindTheirWords)
 {
     AddPages(1, 10);
@@ -476,7 +499,7 @@ TEST_F(TxControllerTest, VideoHighlightRange)
 
 class ToolBarCmd : public ITxToolBarCmd, public CCmdTarget {
 public:
-    void GoToPage(uint32_t pageIndex) override { pages.push_back(pageIndex); }
+    void GoToPageNumber(uint32_t number) override { pages.push_back(number); }
     std::vector<uint32_t> pages;
 };
 
@@ -513,7 +536,8 @@ TEST_F(TxToolBarTest, PageIndicatorAndGoToPage)
     });
     bar.Router().RunCommand(kIdGoToPage);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(cmd.pages, std::vector<uint32_t>{5});
+    // The printed number goes to the window, which finds its page.
+    EXPECT_EQ(cmd.pages, std::vector<uint32_t>{15});
 }
 
 TEST_F(TxToolBarTest, ZoomStepsStayWithinBounds)
