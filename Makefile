@@ -70,7 +70,8 @@ run: configure
 	fi
 
 # PNGs of the main window on the sample package (the bundle, a transcript
-# tab, a selection, zoom 150, the consent screen, a find) in
+# tab, a selection, zoom 150, the consent screen, a find, an exhibit link at
+# zoom 100 and 150) in
 # $(BUILD)/screenshots, drawn in a virtual display on the xcb platform. The
 # walk keeps its settings and log below that folder.
 SHOTS = $(abspath $(BUILD))/screenshots

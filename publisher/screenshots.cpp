@@ -1,8 +1,10 @@
 // quorant_screenshots <package> <folder>: starts the program as quorant does,
 // on the package, walks through a reader's first steps and writes a PNG of
 // the window after each: the bundle, a transcript tab, a selection, zoom
-// 150, the consent screen, a find. Dialogs on the way (the cover page, the
-// consent, the signature recipients) are answered OK.
+// 150, the consent screen, a find, and the first exhibit link on screen at
+// zoom 100 and 150 (its text and underline in the row's character cells).
+// Dialogs on the way (the cover page, the consent, the signature
+// recipients) are answered OK.
 //
 // `make screenshots` runs it inside a virtual display (xvfb-run) on the xcb
 // platform, with settings and logs in folders of its own.
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -124,6 +127,15 @@ int main(int argc, char** argv)
         if (control != nullptr) {
             control->Find("witness", true, false, false, false);
             ok &= Shot(*frame, folder, "6-find");
+            control->ClearSelection();
+            // The sample's first link: page index 1 (printed 2), line 3,
+            // columns 0 to 40, with text on either side of its end.
+            for (const auto& [zoom, name] : {std::pair{100, "7-link"}, std::pair{150, "8-link-zoom150"}}) {
+                control->SetZoom(zoom);
+                control->GoToPageLine(1, 1, true, true);
+                ok &= Shot(*frame, folder, name);
+            }
+            control->SetZoom(100);
         }
     }
     app.DestroyMainWnd();

@@ -137,10 +137,12 @@ std::string FormatLinkedDocCaption(const std::string& name, int32_t count)
 CExcerptTexts ReadExcerptTexts(CTXFile* file, const CTranscriptRange& range)
 {
     CExcerptTexts texts;
-    const CTranscriptPoint& start = range.GetStart();
-    texts.position = std::to_string(start.GetPage()) + ":" + std::to_string(start.GetLine());
+    // The link document holds page indexes; the reader is shown the
+    // printed page, as the view labels it. Without the file neither is
+    // known, and nothing is cited.
     if (!file)
         return texts;
+    texts.position = file->CitePageLine(range.GetStart());
     CTranscriptPoint lineStart, spanStart, spanEnd, lineEnd;
     range.GetFirstLineSpan(lineStart, spanStart, spanEnd, lineEnd);
     const uint32_t page = lineStart.GetPage();

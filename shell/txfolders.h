@@ -63,12 +63,12 @@ std::string FormatLinkedDocCaption(const std::string& name, int32_t count);
 // The texts of a link's excerpt: the position and the line of the range's
 // start split around the linked span. Decoded once (character references).
 struct CExcerptTexts {
-    std::string position;  // "%d:%d": page index and line of the start
+    std::string position;  // "page:line" of the start, the page as printed
     std::string before;
     std::string span;
     std::string after;
 };
-// Reads the texts from the transcript (null: position only).
+// Reads the texts from the transcript (null: all empty).
 CExcerptTexts ReadExcerptTexts(CTXFile* file, const CTranscriptRange& range);
 // The plain text and styled captions of an excerpt; textColour is the
 // colour of the linked words' background row (the window text colour).

@@ -411,11 +411,12 @@ bool CTXFile::GetFlaggedPageCounts(uint16_t& leading, uint16_t& trailing)
             ReleasePage(page);
             return set;
         };
+        const uint16_t count = GetPageCount();
         uint16_t lead = 0;
-        while (lead < m_pageCount && flagged(lead))
+        while (lead < count && flagged(lead))
             ++lead;
         uint16_t trail = 0;
-        for (uint32_t i = m_pageCount; i > 1 && flagged(i - 1); --i)
+        for (uint32_t i = count; i > 1 && flagged(i - 1); --i)
             ++trail;
         m_leading = lead;
         m_trailing = trail;
@@ -431,7 +432,8 @@ uint16_t CTXFile::FindPageIndex(uint32_t pageNumber, bool allPages)
     uint16_t trailing = 0;
     if (!allPages)
         GetFlaggedPageCounts(leading, trailing);
-    const int32_t last = static_cast<int32_t>(m_pageCount) - trailing;
+    // The count through the virtual, as a file made another way answers it.
+    const int32_t last = static_cast<int32_t>(GetPageCount()) - trailing;
     if (leading > last)
         return kNoPageIndex;
     for (int32_t i = leading; i <= last; ++i)
@@ -653,6 +655,12 @@ CTranscriptPoint CTXFile::ToPageNumberPoint(const CTranscriptPoint& point)
 CTranscriptPoint CTXFile::ToPageNumberPoint(uint32_t pageIndex, uint32_t line, uint32_t column)
 {
     return CTranscriptPoint(GetPageNumber(pageIndex), line, column);
+}
+
+std::string CTXFile::CitePageLine(const CTranscriptPoint& point)
+{
+    // Not through the packed point: a printed number may pass 16 bits.
+    return std::to_string(GetPageNumber(point.GetPage())) + ":" + std::to_string(point.GetLine());
 }
 
 void CTXFile::GetLineText(std::string& text, uint32_t startPage, uint32_t startLine, uint32_t startColumn,

@@ -185,6 +185,10 @@ public:
     // The point with its page index replaced by that page's printed number.
     CTranscriptPoint ToPageNumberPoint(const CTranscriptPoint& point);
     CTranscriptPoint ToPageNumberPoint(uint32_t pageIndex, uint32_t line, uint32_t column);
+    // "page:line" of a point whose page is an index, with the page's
+    // printed number (GetPageNumber): how a place is cited to the reader,
+    // in the tree's link excerpts and in the view's page labels.
+    std::string CitePageLine(const CTranscriptPoint& point);
 
     // The text from (startPage, startLine, startColumn) to (endPage,
     // endLine, endColumn), the end column included; lines joined by one

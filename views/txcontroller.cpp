@@ -242,6 +242,7 @@ void CBaseTxUI::CreateFonts(int zoom)
     };
     m_normalFont = fixed(QFont::Normal);
     m_boldFont = fixed(QFont::Black);
+    FitFontsToCells();
     // Drawn turned 45 degrees clockwise by whoever uses it.
     m_slantFont = QFont();
     m_slantFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
@@ -270,11 +271,10 @@ bool CBaseTxUI::DrawPageLineLabel(uint32_t pageIndex, int line, QPainter& dc, co
     const bool drawn = first != nullptr && int(first->bLineNumber) == line;
     if (drawn) {
         const int W = tm.tmAveCharWidth;
-        char label[32];
-        std::snprintf(label, sizeof label, "%d:%d", int(page->dwPageNumber & 0xFFFF), line);
-        const int width = W * int(std::char_traits<char>::length(label));
+        const std::string label = m_pTranscript->CitePageLine(CTranscriptPoint(pageIndex, uint32_t(line), 0));
+        const int width = W * int(label.size());
         dc.setPen(GetTextColor());
-        dc.drawText(m_nTextLeft - W / 2 - width - m_nHorzOffset, y + tm.tmAscent, QString::fromLatin1(label));
+        dc.drawText(m_nTextLeft - W / 2 - width - m_nHorzOffset, y + tm.tmAscent, QString::fromStdString(label));
         const std::string_view stamp = first->GetText2View();
         if (IsShowTimestamps() && !stamp.empty())
             dc.drawText(W / 2 - m_nHorzOffset, y + tm.tmAscent,
@@ -547,8 +547,5 @@ void CBaseTxUI::GoToPageCommand()
     dialog.SetRange(int(m_pTranscript->GetPageNumber(GetVisibleTopPage())), m_nFirstPageNumber, m_nLastPageNumber);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    const uint16_t index = m_pTranscript->FindPageIndex(uint32_t(dialog.GetPage()), true);
-    if (index == kNoPageIndex)
-        return;
-    GoToPageLine(index, 0, true, false);
+    GoToPageNumber(uint32_t(std::max(0, dialog.GetPage())));
 }

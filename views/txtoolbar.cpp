@@ -151,7 +151,8 @@ void CMainTranscriptToolBar::OnGoToPage()
     dialog.SetRange(m_currentPage, m_firstPage, m_lastPage);
     if (dialog.DoModal() != QDialog::Accepted || m_toolBarCmd == nullptr)
         return;
-    m_toolBarCmd->GoToPage(uint32_t(std::max(0, dialog.GetPage() - m_firstPage)));
+    // A number, not an offset from the first: printed numbers may skip.
+    m_toolBarCmd->GoToPageNumber(uint32_t(std::max(0, dialog.GetPage())));
 }
 
 void CMainTranscriptToolBar::OnZoomCombo()

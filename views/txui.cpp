@@ -105,6 +105,18 @@ void CTranscriptUI::CreateFonts(int zoom)
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     m_normalFont = MakeFont(zoom, false);
     m_boldFont = MakeFont(zoom, true);
+    FitFontsToCells();
+}
+
+void CTranscriptUI::FitFontsToCells()
+{
+    for (QFont* font : {&m_normalFont, &m_boldFont})
+        font->setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    m_nCellWidth = std::max(1, QFontMetrics(m_normalFont).horizontalAdvance(QLatin1Char('x')));
+    for (QFont* font : {&m_normalFont, &m_boldFont}) {
+        const qreal advance = QFontMetricsF(*font).horizontalAdvance(QLatin1Char('x'));
+        font->setLetterSpacing(QFont::AbsoluteSpacing, qreal(m_nCellWidth) - advance);
+    }
 }
 
 int CTranscriptUI::GetLineHeight() const
@@ -115,7 +127,7 @@ int CTranscriptUI::GetLineHeight() const
 
 int CTranscriptUI::GetCharWidth() const
 {
-    return QFontMetrics(m_boldFont).horizontalAdvance(QLatin1Char('x'));
+    return m_nCellWidth;
 }
 
 TXTextMetrics CTranscriptUI::GetTextMetrics() const
@@ -125,7 +137,7 @@ TXTextMetrics CTranscriptUI::GetTextMetrics() const
     tm.tmAscent = fm.ascent();
     tm.tmDescent = fm.descent();
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmAveCharWidth = fm.horizontalAdvance(QLatin1Char('x'));
+    tm.tmAveCharWidth = m_nCellWidth;
     return tm;
 }
 

@@ -141,6 +141,9 @@ public:
     virtual void ClearSelection();
     virtual void Find(const std::string& text, bool fromStart, bool backwards, bool matchCase, bool wholeWord);
     virtual void GoToPageLine(uint32_t page, uint32_t line, bool repaint, bool atTop);
+    // To the first page whose printed number is at least number (the page
+    // labels' conversion run backwards); false when there is none.
+    bool GoToPageNumber(uint32_t number);
     virtual void GetTopPosition(uint16_t& page, int& offset);
     virtual void SetTopPosition(uint16_t page, int offset);
     virtual bool Invalidate(bool erase = true);
@@ -173,7 +176,15 @@ public:
     virtual bool OnSetCursor(const QPoint& client);
     virtual int GetTextLeft(int charWidth) { return 3 * charWidth; }
     virtual int GetPageNumberDigits();
+    // Makes the normal and bold fonts; an override ends with
+    // FitFontsToCells.
     virtual void CreateFonts(int zoom);
+    // The character cell: the normal font's advance rounded to a whole
+    // pixel. Both fonts get the letter spacing that makes each character
+    // advance exactly one cell, so that a row drawn in one text output and
+    // a row drawn piece by piece (links, bold labels) put every character
+    // in the same cell, the cell the selection, hits and clicks use.
+    void FitFontsToCells();
     virtual void SetTextColor(const QColor& colour) { m_textColor = colour; }
     // True when the hook drew the line number itself.
     virtual bool DrawLineNumber(QPainter& /*dc*/, uint32_t /*page*/, int /*line*/, const std::string& /*number*/,
@@ -248,8 +259,8 @@ public:
     // the last paint found them.
     void GetVisiblePageNumbers(int& first, int& last) const;
 
-    // Metrics measured on the current fonts: the normal font's height and
-    // the bold font's pitch.
+    // Metrics of the current fonts: the normal font's height and the
+    // character cell's width (see FitFontsToCells).
     int GetLineHeight() const;
     int GetCharWidth() const;
     TXTextMetrics GetTextMetrics() const;
@@ -447,6 +458,7 @@ protected:
     std::shared_ptr<CTXPrintHandler> m_printHandler;
     QFont m_normalFont;
     QFont m_boldFont;
+    int m_nCellWidth = 1;
     QCursor m_marginCursor;
     QCursor m_signatureCursor;
 

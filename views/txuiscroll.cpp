@@ -520,6 +520,17 @@ void CTranscriptUI::SetPageAt(int number)
     GoToPageLine(index, 0, true, false);
 }
 
+bool CTranscriptUI::GoToPageNumber(uint32_t number)
+{
+    if (m_pTranscript == nullptr)
+        return false;
+    const uint16_t index = m_pTranscript->FindPageIndex(number, true);
+    if (index == kNoPageIndex)
+        return false;
+    GoToPageLine(index, 0, true, false);
+    return true;
+}
+
 void CTranscriptUI::GetReportItems(intptr_t)
 {
     NotImplemented("GetReportItems()");

@@ -164,7 +164,7 @@ void CBaseTranscriptUIWnd::OnZoomOut()
         m_control->SetZoom(GetZoom());
 }
 
-void CBaseTranscriptUIWnd::GoToPage(uint32_t) {}
+void CBaseTranscriptUIWnd::GoToPageNumber(uint32_t) {}
 
 void CBaseTranscriptUIWnd::PageInfoChanged(int, int, int, int) {}
 

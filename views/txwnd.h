@@ -38,8 +38,9 @@ class CTXOptions;
 class ITxToolBarCmd {
 public:
     virtual ~ITxToolBarCmd() = default;
-    // Moves the view to a page index; the base window does nothing.
-    virtual void GoToPage(uint32_t pageIndex) = 0;
+    // Moves the view to the page printed with this number (the first one
+    // numbered at least that); the base window does nothing.
+    virtual void GoToPageNumber(uint32_t number) = 0;
 };
 
 // What the transcript controller calls back on its window.
@@ -139,7 +140,7 @@ public:
     void DestroyWindow();
 
     // ITxToolBarCmd
-    void GoToPage(uint32_t pageIndex) override;
+    void GoToPageNumber(uint32_t number) override;
     // ITxUiCmd
     void PageInfoChanged(int firstVisible, int lastVisible, int first, int last) override;
     void TextSelected(const CTranscriptRange& range, const CTranscriptPoint& point) override;

@@ -167,10 +167,10 @@ int CViewerTranscriptUIWnd::OnCreateImpl()
     return 0;
 }
 
-void CViewerTranscriptUIWnd::GoToPage(uint32_t pageIndex)
+void CViewerTranscriptUIWnd::GoToPageNumber(uint32_t number)
 {
     if (m_control)
-        m_control->GoToPageLine(pageIndex, 0, true, false);
+        m_control->GoToPageNumber(number);
 }
 
 void CViewerTranscriptUIWnd::PageInfoChanged(int firstVisible, int lastVisible, int first, int last)

@@ -51,7 +51,7 @@ public:
     void OnDestroyImpl() override;
     int OnCreateImpl() override;
 
-    void GoToPage(uint32_t pageIndex) override;
+    void GoToPageNumber(uint32_t number) override;
     void PageInfoChanged(int firstVisible, int lastVisible, int first, int last) override;
     void Consume(CDrxEvent* event) override;
 

@@ -147,7 +147,7 @@ TEST_F(ExcerptTexts, LineIsSplitAroundTheLinkedSpan)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CExcerptTexts t = ReadExcerptTexts(&tx, CTranscriptRange(row.start, row.end));
-        EXPECT_EQ(t.position, "0:1");
+        EXPECT_EQ(t.position, "1:1");
         EXPECT_EQ(t.before, row.before);
         EXPECT_EQ(t.span, row.span);
         EXPECT_EQ(t.after, row.after);
@@ -155,24 +155,50 @@ TEST_F(ExcerptTexts, LineIsSplitAroundTheLinkedSpan)
     EXPECT_EQ(tx.held, 0);
 }
 
-TEST_F(ExcerptTexts, WithoutATranscriptOnlyThePositionIsKnown)
+// The link document holds page indexes; the excerpt cites the printed
+// page, whatever the numbering.
+TEST(ExcerptPositions, CiteThePrintedPage)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> numbers;
+        uint32_t index;
+        const char* cited;
+    } rows[] = {
+        {"numbered from 1", {1, 2, 3}, 1, "2:7"},
+        {"numbered from 41", {41, 42, 43}, 2, "43:7"},
+        {"after a gap", {1, 2, 9, 10}, 2, "9:7"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qvtest::CMemoryTXFile tx;
+        for (uint32_t number : row.numbers)
+            tx.AddPage(number, std::vector<std::string>(8, "Q. Where was the crate?"));
+        const CExcerptTexts t = ReadExcerptTexts(&tx, CTranscriptRange({row.index, 7, 3}, {row.index, 7, 8}));
+        EXPECT_EQ(t.position, row.cited);
+        EXPECT_EQ(t.span, "Where");
+    }
+}
+
+// Without the transcript neither the printed page nor the text is known,
+// and nothing is cited.
+TEST_F(ExcerptTexts, WithoutATranscriptNothingIsCited)
 {
     const CExcerptTexts t = ReadExcerptTexts(nullptr, CTranscriptRange({12, 7, 3}, {12, 7, 9}));
-    EXPECT_EQ(t.position, "12:7");
-    EXPECT_TRUE(t.before.empty() && t.span.empty() && t.after.empty());
+    EXPECT_TRUE(t.position.empty() && t.before.empty() && t.span.empty() && t.after.empty());
 }
 
 TEST_F(ExcerptTexts, CaptionsHighlightTheSpanAndEscapeTheText)
 {
     const CExcerptTexts t = ReadExcerptTexts(&tx, CTranscriptRange({0, 1, 25}, {0, 1, 0xFF}));
     const CTreeCaptions c = BuildExcerptCaptions(t, 0x000000, kColours);
-    EXPECT_EQ(c.plain, "0:1  Q. Did AT&T ship the <crate>?");
-    EXPECT_EQ(c.normal, " 0:1   Q. Did AT&amp;T ship the <font color=\"#000000\" bgcolor=\"#C0C0C0\">&lt;crate&gt;?</font>");
+    EXPECT_EQ(c.plain, "1:1  Q. Did AT&T ship the <crate>?");
+    EXPECT_EQ(c.normal, " 1:1   Q. Did AT&amp;T ship the <font color=\"#000000\" bgcolor=\"#C0C0C0\">&lt;crate&gt;?</font>");
     EXPECT_EQ(c.selected,
-              " <font color=\"#FFFFFF\">0:1   </font><font color=\"#FFFFFF\">Q. Did AT&amp;T ship the </font>"
+              " <font color=\"#FFFFFF\">1:1   </font><font color=\"#FFFFFF\">Q. Did AT&amp;T ship the </font>"
               "<font color=\"#C0C0C0\">&lt;crate&gt;?</font><font color=\"#FFFFFF\"></font>");
     EXPECT_EQ(c.unfocused,
-              " <font color=\"#000000\">0:1   </font><font color=\"#000000\">Q. Did AT&amp;T ship the </font>"
+              " <font color=\"#000000\">1:1   </font><font color=\"#000000\">Q. Did AT&amp;T ship the </font>"
               "<font color=\"#C0C0C0\">&lt;crate&gt;?</font><font color=\"#000000\"></font>");
 
     // A control character inside the span is drawn as a blank.

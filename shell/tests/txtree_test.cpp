@@ -269,7 +269,10 @@ TEST_F(TxTreeTest, LoadsTheBundleAndFillsEachLevelOnItsFirstExpansion)
     EXPECT_EQ(tree->GetItemText(l.exhibits), "Exhibits (1 item)");
     EXPECT_EQ(tree->GetItemText(l.document), "Exhibit 4 Bill of Lading (4 items)");
     ASSERT_EQ(l.excerpts.size(), 4u);
-    const char* positions[] = {"1:3", "2:5", "4:10", "9:1"};
+    // The link document's page indexes 1, 2, 4 and 9, cited as printed:
+    // the sample's pages are printed from 1 (the title page's number is
+    // not shown), as the view labels them and the double click goes.
+    const char* positions[] = {"2:3", "3:5", "5:10", "10:1"};
     for (size_t i = 0; i < 4; ++i) {
         const auto* excerpt = dynamic_cast<CTxLinkExcerptTreeItem*>(tree->GetItemObject(l.excerpts[i]));
         ASSERT_NE(excerpt, nullptr);

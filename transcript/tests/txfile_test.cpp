@@ -723,6 +723,45 @@ TEST_F(TXFileTest, FlaggedPagesAndPageIndexSearch)
     EXPECT_EQ(f->FindPageIndex(8, false), kNoPageIndex);
 }
 
+// One conversion between page indexes and printed numbers, both ways, for
+// numbers from 1, from elsewhere and with a gap: the citation of a point
+// names the printed page, and looking that number up finds the index again.
+TEST_F(TXFileTest, PageIndexesAndPrintedNumbers)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> numbers;
+        std::vector<const char*> cited;  // line 3 of each page
+    };
+    const Row rows[] = {
+        {"from 1", {1, 2, 3, 4}, {"1:3", "2:3", "3:3", "4:3"}},
+        {"from 41", {41, 42, 43}, {"41:3", "42:3", "43:3"}},
+        {"with a gap", {1, 2, 7, 8}, {"1:3", "2:3", "7:3", "8:3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spec s;
+        for (uint32_t number : row.numbers)
+            s.pages.push_back(TextPage(number, {{1, "a", ""}, {2, "b", ""}, {3, "c", ""}}));
+        auto f = OpenFile(Write(s, std::string(row.name) + ".ptx"));
+        ASSERT_TRUE(f);
+        for (uint32_t index = 0; index < row.numbers.size(); ++index) {
+            const CTranscriptPoint point(index, 3, 4);
+            EXPECT_EQ(f->CitePageLine(point), row.cited[index]) << index;
+            EXPECT_EQ(f->ToPageNumberPoint(point), CTranscriptPoint(row.numbers[index], 3, 4));
+            EXPECT_EQ(f->FindPageIndex(row.numbers[index], true), index);
+        }
+    }
+    // A number in the gap finds the next printed page; past the end none.
+    Spec gap;
+    for (uint32_t number : {1u, 2u, 7u})
+        gap.pages.push_back(TextPage(number, {{1, "a", ""}}));
+    auto f = OpenFile(Write(gap, "gap.ptx"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->FindPageIndex(4, true), 2);
+    EXPECT_EQ(f->FindPageIndex(8, true), kNoPageIndex);
+}
+
 TEST_F(TXFileTest, LineTextBetweenPositions)
 {
     Spec s;

@@ -253,6 +253,29 @@ TEST_F(TxControllerTest, MarginTintPageLabelAndVisiblePages)
     EXPECT_EQ(cmd.reports.back()[3], 9);
 }
 
+// Going to a printed page finds its index the way the page labels name
+// it, over a gap in the numbering too (never by counting from the first).
+TEST_F(TxControllerTest, GoingToAPrintedPageFindsItsIndex)
+{
+    for (uint32_t number : {1u, 2u, 9u, 10u, 11u, 12u})
+        file.AddPage(number, std::vector<std::string>(25, "alpha bravo"));
+    CBaseTxUI& control = Open();
+    struct Row {
+        uint32_t number;
+        bool found;
+        int shown;  // a printed number then on screen
+    };
+    for (const Row& row : {Row{9, true, 9}, Row{2, true, 2}, Row{5, true, 9}, Row{11, true, 11}, Row{13, false, 11}}) {
+        SCOPED_TRACE(row.number);
+        EXPECT_EQ(control.GoToPageNumber(row.number), row.found);
+        Paint(control);
+        int first = 0, last = 0;
+        control.GetVisiblePageNumbers(first, last);
+        EXPECT_LE(first, row.shown);
+        EXPECT_GE(last, row.shown);
+    }
+}
+
 TEST_F(TxControllerTest, SearchHitsPaintGreyBehindTheirWords)
 {
     AddPages(1, 10);
@@ -307,6 +330,49 @@ TEST_F(TxControllerTest, LinksAreUnderlinedAndOpenTheirExhibit)
     EXPECT_TRUE(control.HasCapture());
     control.OnLButtonUp();
     EXPECT_EQ(opened.ids.size(), 1u);
+}
+
+// A link is drawn in its row's own character cells: outside the link's
+// cells the row's pixels are those of the row without the link, at every
+// zoom (the text after a link is not pushed right, the underline does not
+// run past it).
+TEST_F(TxControllerTest, LinkedRowsKeepTheirCharacterCells)
+{
+    AddPages(1, 10);
+    // Line 3 "alpha bravo charlie 3", linked from inside "bravo" to inside
+    // "charlie": columns 7 to 16, "ravo char".
+    const int first = 7, end = 16;
+    for (int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        auto paint = [&](std::vector<CTxLinkPosition> links) {
+            CBaseTxUI& control = Open(std::move(links));
+            control.SetZoom(zoom);
+            return Paint(control);
+        };
+        const QImage plain = paint({});
+        const QImage linked = paint({{0, 3, first, 0, 3, end, "EX-7"}});
+        ASSERT_EQ(plain.size(), linked.size());
+        const QRect row(0, RowY(3), plain.width(), H());
+        CBaseTxUI& control = *ui;
+        const int textX = control.GetTextLeft(W()) + control.GetTextIndentValue();
+        const int linkLeft = textX + first * W(), linkRight = textX + end * W();
+        int differing = 0, inside = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const bool same = plain.pixel(x, y) == linked.pixel(x, y);
+                if (x >= linkLeft && x < linkRight)
+                    inside += same ? 0 : 1;
+                else if (!same && ++differing <= 3)
+                    ADD_FAILURE() << "pixel differs outside the link at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inside, 0);  // the link itself is drawn
+        // The underline fills the link's cells exactly.
+        const int underline = RowY(3) + H() - 1;
+        EXPECT_EQ(CountColour(linked, QRect(linkLeft, underline, linkRight - linkLeft, 1), 0x0000FF),
+                  linkRight - linkLeft);
+    }
 }
 
 TEST_F(TxControllerTest, RightButtonMenusFollowWhatLiesUnderThePoint)
@@ -433,7 +499,7 @@ TEST_F(TxControllerTest, VideoHighlightRange)
 
 class ToolBarCmd : public ITxToolBarCmd, public CCmdTarget {
 public:
-    void GoToPage(uint32_t pageIndex) override { pages.push_back(pageIndex); }
+    void GoToPageNumber(uint32_t number) override { pages.push_back(number); }
     std::vector<uint32_t> pages;
 };
 
@@ -470,7 +536,8 @@ TEST_F(TxToolBarTest, PageIndicatorAndGoToPage)
     });
     bar.Router().RunCommand(kIdGoToPage);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(cmd.pages, std::vector<uint32_t>{5});
+    // The printed number goes to the window, which finds its page.
+    EXPECT_EQ(cmd.pages, std::vector<uint32_t>{15});
 }
 
 TEST_F(TxToolBarTest, ZoomStepsStayWithinBounds)
