@@ -157,6 +157,10 @@ public:
     // modified. A package or document that cannot be read leaves an empty
     // bundle and answers false without announcing 21.
     bool OpenBundle(const std::string& path);
+    // After an OpenBundle that answered false for a package or document
+    // that could not be read: why, naming the file and, where one is at
+    // fault, the package's member (the text the log has); else empty.
+    const std::string& GetLastOpenError() const { return m_strLastOpenError; }
 
     // Gives a bundle without a document path its working folder (a new
     // temporary folder with the DTDs and the Transcripts, Exhibits, Links
@@ -240,6 +244,7 @@ private:
 
     std::unique_ptr<CPubBundle> m_pBundle;
     std::unique_ptr<CReaderPTZ> m_pReader;
+    std::string m_strLastOpenError;
     bool m_bAutoSaveActive = false;
     int32_t m_nBundleVersion = 5;
     IBundleManagerMessages* m_pMessages = nullptr;

@@ -52,6 +52,13 @@ inline constexpr size_t kPtzDigestChars = 40;
 // bytes); a larger one fails the open with kPtzSignatureFailed.
 inline constexpr uint32_t kPtzMaxSignFileSize = 4096;
 
+// The XML members, read whole as documents (every member whose name ends
+// with ".xml": bundle.xml, the link documents, the cover-page information,
+// the video documents), hold at most BundleMaxXmlBytes() bytes
+// (bundle/bundlexmldoc.h): a member that declares more is refused before
+// any of it is inflated, and the bytes are counted as they are inflated.
+bool IsPtzXmlMember(const std::string& memberName);
+
 // Where the package signing block lives: value "SigningBlock" (128
 // hexadecimal digits) of key "Packages" below the settings root. Missing or
 // malformed: the program's default block.
@@ -136,9 +143,21 @@ public:
         return Open(packagePath, folder, true);
     }
 
+    // After an open that answered kPtzExtractFailed: the member that could
+    // not be extracted (its name as the archive holds it) and why; empty
+    // and None after any other answer, and for a document-only open of a
+    // package without bundle.xml.
+    const std::string& FailedMember() const { return m_failedMember; }
+    ZipExtractFailure MemberFailure() const { return m_memberFailure; }
+
 private:
     void Reset();
     PtzOpenResult Fail(PtzOpenResult result);
+    // Extracts member index (with the digest when state is given), bounding
+    // an XML member; on failure keeps the member's name and reason.
+    bool Extract(int32_t index, Ripemd160State* state, uint8_t* block, std::string* path = nullptr);
+    std::string m_failedMember;
+    ZipExtractFailure m_memberFailure = ZipExtractFailure::None;
 
     std::unique_ptr<ZlibEngineEx> m_engine;
     ZipArchive* m_archive = nullptr;
