@@ -382,9 +382,10 @@ std::string PackageFailure(const std::string& path, int32_t result, const CReade
 
 }  // namespace
 
-bool CBundleManager::OpenBundle(const std::string& path)
+bool CBundleManager::OpenBundle(const std::string& path, const PtzOpenProgress& progress)
 {
     m_strLastOpenError.clear();
+    m_bOpenCancelled = false;
     if (GetCurrentBundle()->IsModified())
         return false;
     FireSimple(BundleEvent::kSourceBundle, BundleEvent::kBundleClosing);
@@ -420,7 +421,8 @@ bool CBundleManager::OpenBundle(const std::string& path)
     } else {
         auto reader = std::make_unique<CReaderPTZ>();
         std::string folder;
-        const int32_t result = reader->Open(path, folder, false);
+        const int32_t result = reader->Open(path, folder, false, progress);
+        m_bOpenCancelled = result == kPtzCancelled;
         std::unique_ptr<CPubBundle> bundle;
         if (result == kPtzOpened) {
             bundle = std::make_unique<CPubBundle>(folder + kBundleDocumentName);
@@ -432,15 +434,18 @@ bool CBundleManager::OpenBundle(const std::string& path)
                                                       : refusal);
                 bundle.reset();
             }
-        } else {
+        } else if (!m_bOpenCancelled) {
             m_strLastOpenError = PackageFailure(path, result, *reader);
         }
         if (!bundle) {
-            reader.reset();
+            reader.reset();  // removes what was extracted
             ReplaceWithEmptyBundle();
             if (m_bAutoSaveActive)
                 WriteAutoSaveSettings();
-            SDLOG_ERROR(m_strLastOpenError);
+            if (m_bOpenCancelled)
+                SDLOG_DEBUG("The opening of the bundle package " + path + " was cancelled");
+            else
+                SDLOG_ERROR(m_strLastOpenError);
             return false;
         }
         bundle->SetPTZFileName(path);

@@ -324,7 +324,8 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
     return result;
 }
 
-PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
+PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly,
+                               const PtzOpenProgress& progress)
 {
     if (packagePath.empty() || !QVFC::PathExists(NativePath(packagePath))) {
         return kPtzNoPackage;
@@ -368,9 +369,18 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
         uint8_t block[kRipemd160BlockSize];
         CHashPTZ::Begin(state, block);
         const int32_t count = m_engine->GetEntryCount(m_archive);
+        uint64_t total = 0;
+        for (int32_t i = 1; i < count && progress; ++i) {
+            total += m_engine->GetEntrySize(m_archive, i);
+        }
+        uint64_t done = 0;
         for (int32_t i = 1; i < count; ++i) {
             if (!Extract(i, &state, block)) {
                 return Fail(kPtzExtractFailed);
+            }
+            done += m_engine->GetEntrySize(m_archive, i);
+            if (progress && !progress(done, total)) {
+                return Fail(kPtzCancelled);
             }
         }
         if (!AsciiEqualNoCase(CHashPTZ::End(state), storedText)) {

@@ -27,6 +27,7 @@
 #include "util/settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,7 +46,12 @@ enum PtzOpenResult : int32_t {
     kPtzNotArchive = 2,
     kPtzExtractFailed = 3,
     kPtzSignatureFailed = 4,
+    kPtzCancelled = 5,  // the progress callback asked to stop
 };
+
+// How far an open has come: the uncompressed bytes of the members done and
+// of all of them. Answers false to stop the open (kPtzCancelled).
+using PtzOpenProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 inline constexpr size_t kPtzDigestChars = 40;
 // The largest "sign.xml" a package may declare (the one written holds 53
@@ -137,7 +143,11 @@ public:
     // owns until it is destroyed or opens another package. documentOnly
     // extracts bundle.xml alone, without the digest check. kPtzOpened or
     // one of the kPtz* read results.
-    PtzOpenResult Open(const std::string& packagePath, std::string& folder, bool documentOnly);
+    // progress (may be empty) is told after every member of a full open;
+    // when it answers false the open stops as any failure does (nothing
+    // kept) with kPtzCancelled.
+    PtzOpenResult Open(const std::string& packagePath, std::string& folder, bool documentOnly,
+                       const PtzOpenProgress& progress = {});
     PtzOpenResult OpenBundleDocument(const std::string& packagePath, std::string& folder)
     {
         return Open(packagePath, folder, true);

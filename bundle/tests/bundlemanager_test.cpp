@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -312,6 +313,32 @@ TEST_F(BundleManagerTest, OversizedBundleDocumentIsRefusedByName)
     SetBundleMaxXmlBytes(before);
     EXPECT_TRUE(m_manager->OpenBundle(Package()));
     EXPECT_TRUE(m_manager->GetLastOpenError().empty());
+}
+
+// A cancelled open leaves nothing open and nothing extracted, and is no
+// error; the next open goes ahead.
+TEST_F(BundleManagerTest, CancelledOpenLeavesNothing)
+{
+    MakePackage();
+    ASSERT_TRUE(m_manager->CloseBundle());
+    const std::vector<std::string> before = qvtest::FolderNames(Tmp());
+    BundleRecorder recorder;
+    qvtest::LogWatch log;
+    EXPECT_FALSE(m_manager->OpenBundle(Package(), [](uint64_t, uint64_t) { return false; }));
+    EXPECT_TRUE(m_manager->WasOpenCancelled());
+    EXPECT_TRUE(m_manager->GetLastOpenError().empty());
+    EXPECT_EQ(log.Text().find("Unable to open the bundle package " + Package()), std::string::npos);
+    EXPECT_TRUE(m_manager->IsBundleEmpty());
+    EXPECT_FALSE(m_manager->HasBundlePackage());
+    EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleClosing}));
+    // Only the empty bundle's own scratch folder is new, not the package's.
+    for (const std::string& name : qvtest::FolderNames(Tmp()))
+        EXPECT_TRUE(name.rfind("sdtmp", 0) == 0 || std::count(before.begin(), before.end(), name) == 1) << name;
+    EXPECT_TRUE(m_messages.shown.empty());
+
+    EXPECT_TRUE(m_manager->OpenBundle(Package(), [](uint64_t, uint64_t) { return true; }));
+    EXPECT_FALSE(m_manager->WasOpenCancelled());
+    EXPECT_EQ(m_manager->GetCurrentBundle()->GetTranscripts().count(kGuidA), 1u);
 }
 
 // A loose "BUNDLE.XML" is opened from a copy: the folder named is never

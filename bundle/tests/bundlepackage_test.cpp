@@ -472,6 +472,45 @@ TEST_F(BundlePackageTest, XmlMembersAreBoundedWhileInflating)
     EXPECT_EQ(reader.Open(package, folder, true), kPtzOpened);
 }
 
+// A full open reports its progress after every member, in uncompressed
+// bytes, up to the whole; a progress that answers false stops the open
+// with nothing kept.
+TEST_F(BundlePackageTest, ProgressAndCancel)
+{
+    MakeWorkingFolder(work);
+    const std::string package = dir.Path() + "/b.ptz";
+    ASSERT_EQ(CWriterPTZ::WritePackage(package, work), kPtzWritten);
+    uint64_t whole = 0;
+    for (const auto& [name, content] : ReadArchive(package)) {
+        whole += name == "sign.xml" ? 0 : content.size();
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> steps;
+    {
+        CReaderPTZ reader;
+        std::string folder;
+        ASSERT_EQ(reader.Open(package, folder, false,
+                              [&](uint64_t done, uint64_t total) {
+                                  steps.emplace_back(done, total);
+                                  return true;
+                              }),
+                  kPtzOpened);
+    }
+    ASSERT_EQ(steps.size(), ExpectedOrder().size() - 1);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].second, whole);
+        EXPECT_LE(i == 0 ? 0 : steps[i - 1].first, steps[i].first);
+    }
+    EXPECT_EQ(steps.back().first, whole);
+
+    int calls = 0;
+    CReaderPTZ reader;
+    std::string folder;
+    EXPECT_EQ(reader.Open(package, folder, false, [&](uint64_t, uint64_t) { return ++calls < 3; }), kPtzCancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(folder.empty());
+    EXPECT_EQ(CountEntries(tmp), 0u);
+}
+
 // A package write that fails midway leaves the old package as it was.
 TEST_F(BundlePackageTest, FailedWriteKeepsOldPackage)
 {
