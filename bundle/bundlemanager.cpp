@@ -337,8 +337,55 @@ void CBundleManager::ReplaceWithEmptyBundle()
     GetCurrentBundle()->SetDeleteFolder(true);
 }
 
-bool CBundleManager::OpenBundle(const std::string& path)
+namespace {
+
+// Why a package did not open, for the log and the user.
+std::string PackageFailure(const std::string& path, int32_t result, const CReaderPTZ& reader)
 {
+    const std::string& member = reader.FailedMember();
+    std::string why;
+    switch (result) {
+    case kPtzNoPackage:
+        why = "the file does not exist";
+        break;
+    case kPtzNotArchive:
+        why = "it is not a readable bundle package";
+        break;
+    case kPtzSignatureFailed:
+        why = "its contents do not match its signature";
+        break;
+    default:
+        switch (reader.MemberFailure()) {
+        case ZipExtractFailure::TooLarge:
+            why = "its member \"" + member + "\" holds more than " + std::to_string(BundleMaxXmlBytes()) +
+                  " bytes, the most a bundle document may hold";
+            break;
+        case ZipExtractFailure::Damaged:
+            why = "its member \"" + member + "\" is damaged";
+            break;
+        case ZipExtractFailure::UnsafeName:
+            why = "its member \"" + member + "\" is named to lie outside the bundle's folder";
+            break;
+        case ZipExtractFailure::NotWritten:
+        case ZipExtractFailure::NoFolder:
+            why = member.empty() ? std::string("its members could not be written to a temporary folder")
+                                 : "its member \"" + member + "\" could not be written to a temporary folder";
+            break;
+        case ZipExtractFailure::None:
+            why = "it holds no bundle document";
+            break;
+        }
+        break;
+    }
+    return "Unable to open the bundle package " + path + ": " + why + ".";
+}
+
+}  // namespace
+
+bool CBundleManager::OpenBundle(const std::string& path, const PtzOpenProgress& progress)
+{
+    m_strLastOpenError.clear();
+    m_bOpenCancelled = false;
     if (GetCurrentBundle()->IsModified())
         return false;
     FireSimple(BundleEvent::kSourceBundle, BundleEvent::kBundleClosing);
@@ -362,9 +409,11 @@ bool CBundleManager::OpenBundle(const std::string& path)
         // edited where it lies.
         bundle->SetDeleteFolder(ownCopy);
         if (!bundle->IsLoaded()) {
+            m_strLastOpenError = "Unable to open the bundle document " + path +
+                                 (bundle->GetLoadRefusal().empty() ? "." : ": " + bundle->GetLoadRefusal());
             bundle.reset();  // removes the copy
             ReplaceWithEmptyBundle();
-            SDLOG_ERROR("Unable to open the bundle document " + path);
+            SDLOG_ERROR(m_strLastOpenError);
             return false;
         }
         bundle->SetPTZFileName("");
@@ -372,19 +421,31 @@ bool CBundleManager::OpenBundle(const std::string& path)
     } else {
         auto reader = std::make_unique<CReaderPTZ>();
         std::string folder;
-        const int32_t result = reader->Open(path, folder, false);
+        const int32_t result = reader->Open(path, folder, false, progress);
+        m_bOpenCancelled = result == kPtzCancelled;
         std::unique_ptr<CPubBundle> bundle;
         if (result == kPtzOpened) {
             bundle = std::make_unique<CPubBundle>(folder + kBundleDocumentName);
-            if (!bundle->IsLoaded())
+            if (!bundle->IsLoaded()) {
+                const std::string& refusal = bundle->GetLoadRefusal();
+                m_strLastOpenError = "Unable to open the bundle package " + path + ": " +
+                                     (refusal.empty() ? std::string("its bundle document \"") + kBundleDocumentName +
+                                                            "\" could not be read."
+                                                      : refusal);
                 bundle.reset();
+            }
+        } else if (!m_bOpenCancelled) {
+            m_strLastOpenError = PackageFailure(path, result, *reader);
         }
         if (!bundle) {
-            reader.reset();
+            reader.reset();  // removes what was extracted
             ReplaceWithEmptyBundle();
             if (m_bAutoSaveActive)
                 WriteAutoSaveSettings();
-            SDLOG_ERROR("Unable to open the bundle package " + path);
+            if (m_bOpenCancelled)
+                SDLOG_DEBUG("The opening of the bundle package " + path + " was cancelled");
+            else
+                SDLOG_ERROR(m_strLastOpenError);
             return false;
         }
         bundle->SetPTZFileName(path);

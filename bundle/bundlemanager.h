@@ -156,7 +156,16 @@ public:
     // written. False, nothing changed, while the current bundle is
     // modified. A package or document that cannot be read leaves an empty
     // bundle and answers false without announcing 21.
-    bool OpenBundle(const std::string& path);
+    // progress (may be empty) hears how far a package's extraction and
+    // digest check have come and may stop it: then the open answers false
+    // with nothing open and nothing extracted, logs no error and
+    // WasOpenCancelled says so.
+    bool OpenBundle(const std::string& path, const PtzOpenProgress& progress = {});
+    // After an OpenBundle that answered false for a package or document
+    // that could not be read: why, naming the file and, where one is at
+    // fault, the package's member (the text the log has); else empty.
+    const std::string& GetLastOpenError() const { return m_strLastOpenError; }
+    bool WasOpenCancelled() const { return m_bOpenCancelled; }
 
     // Gives a bundle without a document path its working folder (a new
     // temporary folder with the DTDs and the Transcripts, Exhibits, Links
@@ -240,6 +249,8 @@ private:
 
     std::unique_ptr<CPubBundle> m_pBundle;
     std::unique_ptr<CReaderPTZ> m_pReader;
+    std::string m_strLastOpenError;
+    bool m_bOpenCancelled = false;
     bool m_bAutoSaveActive = false;
     int32_t m_nBundleVersion = 5;
     IBundleManagerMessages* m_pMessages = nullptr;

@@ -1,6 +1,7 @@
 // The bundle package: writer, file list, digest and reader.
 #include "bundle/bundlepackage.h"
 
+#include "bundle/bundlexmldoc.h"
 #include "foundation/lascii.h"
 #include "foundation/lencode.h"
 #include "foundation/lfiletest.h"
@@ -271,6 +272,11 @@ PtzWriteResult CWriterPTZ::WritePackage(const std::string& packagePath, const st
 
 // ---- CReaderPTZ -------------------------------------------------------------------
 
+bool IsPtzXmlMember(const std::string& memberName)
+{
+    return QVFC::AsciiEndsWithNoCase(memberName, ".xml");
+}
+
 CReaderPTZ::~CReaderPTZ()
 {
     Reset();
@@ -285,6 +291,24 @@ void CReaderPTZ::Reset()
     m_archive = nullptr;
     m_folder.reset();
     m_engine.reset();
+    m_failedMember.clear();
+    m_memberFailure = ZipExtractFailure::None;
+}
+
+bool CReaderPTZ::Extract(int32_t index, Ripemd160State* state, uint8_t* block, std::string* path)
+{
+    const char* name = m_engine->GetEntryName(m_archive, index);
+    const uint32_t bound = name != nullptr && IsPtzXmlMember(name) ? BundleMaxXmlBytes() : UINT32_MAX;
+    std::string extracted;
+    const bool ok = state != nullptr ? m_folder->ExtractEntryHashed(index, *state, block, bound)
+                                     : m_folder->ExtractEntry(index, extracted, bound);
+    if (!ok) {
+        m_failedMember = name != nullptr ? name : "";
+        m_memberFailure = m_folder->LastFailure();
+    } else if (path != nullptr) {
+        *path = extracted;
+    }
+    return ok;
 }
 
 PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
@@ -300,7 +324,8 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
     return result;
 }
 
-PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
+PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly,
+                               const PtzOpenProgress& progress)
 {
     if (packagePath.empty() || !QVFC::PathExists(NativePath(packagePath))) {
         return kPtzNoPackage;
@@ -315,8 +340,10 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
 
     if (documentOnly) {
         const int32_t index = m_engine->FindEntry(m_archive, "bundle.xml");
-        std::string extracted;
-        if (index < 0 || !m_folder->ExtractEntry(index, extracted)) {
+        if (index < 0) {
+            return Fail(kPtzExtractFailed);
+        }
+        if (!Extract(index, nullptr, nullptr)) {
             return Fail(kPtzExtractFailed);
         }
     } else {
@@ -329,7 +356,7 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
             return Fail(kPtzSignatureFailed);
         }
         std::string signPath;
-        if (!m_folder->ExtractEntry(0, signPath)) {
+        if (!Extract(0, nullptr, nullptr, &signPath)) {
             return Fail(kPtzExtractFailed);
         }
         CBinData sign;
@@ -342,9 +369,18 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
         uint8_t block[kRipemd160BlockSize];
         CHashPTZ::Begin(state, block);
         const int32_t count = m_engine->GetEntryCount(m_archive);
+        uint64_t total = 0;
+        for (int32_t i = 1; i < count && progress; ++i) {
+            total += m_engine->GetEntrySize(m_archive, i);
+        }
+        uint64_t done = 0;
         for (int32_t i = 1; i < count; ++i) {
-            if (!m_folder->ExtractEntryHashed(i, state, block)) {
+            if (!Extract(i, &state, block)) {
                 return Fail(kPtzExtractFailed);
+            }
+            done += m_engine->GetEntrySize(m_archive, i);
+            if (progress && !progress(done, total)) {
+                return Fail(kPtzCancelled);
             }
         }
         if (!AsciiEqualNoCase(CHashPTZ::End(state), storedText)) {

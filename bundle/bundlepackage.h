@@ -27,6 +27,7 @@
 #include "util/settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,12 +46,24 @@ enum PtzOpenResult : int32_t {
     kPtzNotArchive = 2,
     kPtzExtractFailed = 3,
     kPtzSignatureFailed = 4,
+    kPtzCancelled = 5,  // the progress callback asked to stop
 };
+
+// How far an open has come: the uncompressed bytes of the members done and
+// of all of them. Answers false to stop the open (kPtzCancelled).
+using PtzOpenProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 inline constexpr size_t kPtzDigestChars = 40;
 // The largest "sign.xml" a package may declare (the one written holds 53
 // bytes); a larger one fails the open with kPtzSignatureFailed.
 inline constexpr uint32_t kPtzMaxSignFileSize = 4096;
+
+// The XML members, read whole as documents (every member whose name ends
+// with ".xml": bundle.xml, the link documents, the cover-page information,
+// the video documents), hold at most BundleMaxXmlBytes() bytes
+// (bundle/bundlexmldoc.h): a member that declares more is refused before
+// any of it is inflated, and the bytes are counted as they are inflated.
+bool IsPtzXmlMember(const std::string& memberName);
 
 // Where the package signing block lives: value "SigningBlock" (128
 // hexadecimal digits) of key "Packages" below the settings root. Missing or
@@ -130,15 +143,31 @@ public:
     // owns until it is destroyed or opens another package. documentOnly
     // extracts bundle.xml alone, without the digest check. kPtzOpened or
     // one of the kPtz* read results.
-    PtzOpenResult Open(const std::string& packagePath, std::string& folder, bool documentOnly);
+    // progress (may be empty) is told after every member of a full open;
+    // when it answers false the open stops as any failure does (nothing
+    // kept) with kPtzCancelled.
+    PtzOpenResult Open(const std::string& packagePath, std::string& folder, bool documentOnly,
+                       const PtzOpenProgress& progress = {});
     PtzOpenResult OpenBundleDocument(const std::string& packagePath, std::string& folder)
     {
         return Open(packagePath, folder, true);
     }
 
+    // After an open that answered kPtzExtractFailed: the member that could
+    // not be extracted (its name as the archive holds it) and why; empty
+    // and None after any other answer, and for a document-only open of a
+    // package without bundle.xml.
+    const std::string& FailedMember() const { return m_failedMember; }
+    ZipExtractFailure MemberFailure() const { return m_memberFailure; }
+
 private:
     void Reset();
     PtzOpenResult Fail(PtzOpenResult result);
+    // Extracts member index (with the digest when state is given), bounding
+    // an XML member; on failure keeps the member's name and reason.
+    bool Extract(int32_t index, Ripemd160State* state, uint8_t* block, std::string* path = nullptr);
+    std::string m_failedMember;
+    ZipExtractFailure m_memberFailure = ZipExtractFailure::None;
 
     std::unique_ptr<ZlibEngineEx> m_engine;
     ZipArchive* m_archive = nullptr;

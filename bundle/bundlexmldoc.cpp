@@ -4,6 +4,8 @@
 
 #include "base/sdlogger.h"
 #include "bundle/datafolder.h"
+#include "bundle/pexfile.h"
+#include "bundle/ziptemp.h"
 #include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
 #include "util/guid.h"
@@ -14,10 +16,12 @@
 #include "util/xmlcatalog.h"
 #include "util/textutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,6 +36,8 @@ constexpr int64_t kDocTypeScanBytes = 64 << 10;
 constexpr size_t kLinePiece = 1022;
 
 const char kRepairTrigger[] = "Error processing resource";
+
+uint32_t g_maxXmlBytes = kBundleMaxXmlBytes;
 
 std::string WithTrailingSeparator(std::string folder)
 {
@@ -356,15 +362,40 @@ bool CBundleXMLDoc::LoadXML(const std::string& text)
     return XMLDoc::LoadXML(text);
 }
 
+uint32_t BundleMaxXmlBytes()
+{
+    return g_maxXmlBytes;
+}
+
+uint32_t SetBundleMaxXmlBytes(uint32_t bytes)
+{
+    return std::exchange(g_maxXmlBytes, bytes);
+}
+
 int32_t CBundleXMLDoc::LoadFile(const std::string& path)
 {
     // The parse of a repaired copy comes back through here.
     const bool outer = !m_bReload;
     if (outer) {
+        m_strRefusal.clear();
+        // The parser's memory grows with the text and many times more with
+        // its nodes: both are bounded before it starts.
+        std::string text;
+        const int read = ReadFileBounded(path, BundleMaxXmlBytes(), true, text);
+        if (read == EFBIG) {
+            m_strRefusal = "The bundle document " + path + " holds more than " + std::to_string(BundleMaxXmlBytes()) +
+                           " bytes, the most a bundle document may hold.";
+        } else if (read == 0 && CountXmlNodes(text.data(), text.size()) > kPexMaxXmlNodes) {
+            m_strRefusal = "The bundle document " + path + " holds more than " + std::to_string(kPexMaxXmlNodes) +
+                           " elements and attributes, the most a bundle document may hold.";
+        }
+        if (!m_strRefusal.empty()) {
+            SDLOG_ERROR(m_strRefusal);
+            return kXMLDocFail;
+        }
         m_strLoadingPath = path;
-        std::string head;
-        ReadFileBounded(path, kDocTypeScanBytes, false, head);
-        m_strDocTypeText = DocTypeDeclaration(head);
+        text.resize(std::min<size_t>(text.size(), static_cast<size_t>(kDocTypeScanBytes)));
+        m_strDocTypeText = DocTypeDeclaration(text);
     }
     int32_t result = XMLDoc::LoadFile(path);
     if (!outer)

@@ -41,6 +41,17 @@ enum : int32_t {
     kBundleDocSummaries = 9,
 };
 
+// The most bytes a bundle document may hold (bundle.xml, the link
+// documents, the bundle index, every XML member of a bundle package), as
+// for the exhibits' XML members: a larger file is refused before it is
+// parsed (so is one whose text could make more nodes than an exhibit's XML
+// member may, CountXmlNodes of bundle/ziptemp.h), and the bundle package
+// refuses such a member before it is inflated. Process-wide;
+// SetBundleMaxXmlBytes replaces it (tests) and answers the one before.
+inline constexpr uint32_t kBundleMaxXmlBytes = 64u * 1024u * 1024u;
+uint32_t BundleMaxXmlBytes();
+uint32_t SetBundleMaxXmlBytes(uint32_t bytes);
+
 // The name FilterDocTypeName answers for a document of a refused format.
 inline constexpr char kDeprecatedDocType[] = "Deprecated";
 // The DTD of bundle.xml.
@@ -106,6 +117,9 @@ public:
     const std::string& GetCheckedDocType() const { return m_strDocType; }
     // Without a trailing separator; empty when it could not be made.
     const std::string& GetTempFolderPath() const { return m_tempFolder.GetPath(); }
+    // After a load refused for the size of its file (see
+    // kBundleMaxXmlBytes): why, naming the file; else empty.
+    const std::string& GetLoadRefusal() const { return m_strRefusal; }
 
 protected:
     // Raised while a repaired copy is to be parsed.
@@ -118,6 +132,7 @@ private:
     std::string m_strDocTypeText;   // the DOCTYPE declaration of the text being loaded
     std::string m_strLoadingPath;   // the file being parsed
     std::string m_strRepairCopy;    // the copy EmbedDTDInCopy wrote
+    std::string m_strRefusal;       // why the last load was refused unparsed
 };
 
 // The writable documents: the open bundle and the bundle index.

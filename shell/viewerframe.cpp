@@ -19,6 +19,7 @@
 #include "shell/helpers.h"
 #include "shell/optionscontroller.h"
 #include "shell/placement.h"
+#include "shell/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/resfile.h"
 #include "shell/tabwnd.h"
@@ -33,6 +34,7 @@
 #include "views/txops.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QPainter>
@@ -608,7 +610,20 @@ void CViewerMainFrame::LoadViewerFile()
             OnNavPaneRestore();
         if (GetTabClient() != nullptr)
             GetTabClient()->SetWorkspaceFlags(39);
-        if (manager == nullptr || !manager->OpenBundle(m_strFileName))
+        // A large package takes seconds to extract and check: the frame is
+        // painted first, and the opening shows its progress; a cancel stops
+        // it with nothing open.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        int32_t cancelled = 0;
+        QDialog* progress = CreateProgressWindow(this, "Opening " + FileNamePart(m_strFileName), &cancelled);
+        const auto step = [&](uint64_t done, uint64_t total) {
+            ShowProgressWindowStep(progress, total == 0 ? 1000 : int32_t(done * 1000 / total), 1000);
+            PumpProgressMessages();
+            return cancelled == 0;
+        };
+        const bool opened = manager != nullptr && manager->OpenBundle(m_strFileName, step);
+        DestroyProgressWindow(progress, this);
+        if (!opened && (manager == nullptr || !manager->WasOpenCancelled()))
             SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
                           m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
         CPubBundle* bundle = OpenBundle();

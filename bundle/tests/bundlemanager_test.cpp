@@ -7,10 +7,12 @@
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
 #include "platform/registry/registry_testing.h"
+#include "testsupport/logwatch.h"
 #include "util/xfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -279,6 +281,64 @@ TEST_F(BundleManagerTest, DamagedPackageLeavesAnEmptyBundle)
     EXPECT_TRUE(m_manager->IsBundleEmpty());
     EXPECT_FALSE(m_manager->HasBundlePackage());
     EXPECT_TRUE(m_manager->GetCurrentBundle()->GetDeleteFolder());
+}
+
+// A package whose bundle document is past the bound on XML members does
+// not open; the reason, in the log and for the user's message, names the
+// member. A loose document past it is refused before it is parsed.
+TEST_F(BundleManagerTest, OversizedBundleDocumentIsRefusedByName)
+{
+    const std::string folder = MakePackage();
+    const std::string document = ReadText(folder + "/bundle.xml");
+    const uint32_t size = uint32_t(document.size());
+    ASSERT_TRUE(m_manager->CloseBundle());
+    const uint32_t before = SetBundleMaxXmlBytes(size - 1);
+    {
+        qvtest::LogWatch log;
+        EXPECT_FALSE(m_manager->OpenBundle(Package()));
+        const std::string& why = m_manager->GetLastOpenError();
+        EXPECT_NE(why.find(Package()), std::string::npos) << why;
+        EXPECT_NE(why.find("\"bundle.xml\" holds more than " + std::to_string(size - 1) + " bytes"), std::string::npos)
+            << why;
+        EXPECT_NE(log.Text().find(why), std::string::npos);
+        EXPECT_TRUE(m_manager->IsBundleEmpty());
+
+        const std::string loose = m_dir.Path() + "/loose";
+        ASSERT_EQ(::mkdir(loose.c_str(), 0700), 0);
+        WriteText(loose + "/Bundle.xml", document);
+        EXPECT_FALSE(m_manager->OpenBundle(loose + "/Bundle.xml"));
+        EXPECT_NE(m_manager->GetLastOpenError().find("Bundle.xml holds more than"), std::string::npos)
+            << m_manager->GetLastOpenError();
+    }
+    SetBundleMaxXmlBytes(before);
+    EXPECT_TRUE(m_manager->OpenBundle(Package()));
+    EXPECT_TRUE(m_manager->GetLastOpenError().empty());
+}
+
+// A cancelled open leaves nothing open and nothing extracted, and is no
+// error; the next open goes ahead.
+TEST_F(BundleManagerTest, CancelledOpenLeavesNothing)
+{
+    MakePackage();
+    ASSERT_TRUE(m_manager->CloseBundle());
+    const std::vector<std::string> before = qvtest::FolderNames(Tmp());
+    BundleRecorder recorder;
+    qvtest::LogWatch log;
+    EXPECT_FALSE(m_manager->OpenBundle(Package(), [](uint64_t, uint64_t) { return false; }));
+    EXPECT_TRUE(m_manager->WasOpenCancelled());
+    EXPECT_TRUE(m_manager->GetLastOpenError().empty());
+    EXPECT_EQ(log.Text().find("Unable to open the bundle package " + Package()), std::string::npos);
+    EXPECT_TRUE(m_manager->IsBundleEmpty());
+    EXPECT_FALSE(m_manager->HasBundlePackage());
+    EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleClosing}));
+    // Only the empty bundle's own scratch folder is new, not the package's.
+    for (const std::string& name : qvtest::FolderNames(Tmp()))
+        EXPECT_TRUE(name.rfind("sdtmp", 0) == 0 || std::count(before.begin(), before.end(), name) == 1) << name;
+    EXPECT_TRUE(m_messages.shown.empty());
+
+    EXPECT_TRUE(m_manager->OpenBundle(Package(), [](uint64_t, uint64_t) { return true; }));
+    EXPECT_FALSE(m_manager->WasOpenCancelled());
+    EXPECT_EQ(m_manager->GetCurrentBundle()->GetTranscripts().count(kGuidA), 1u);
 }
 
 // A loose "BUNDLE.XML" is opened from a copy: the folder named is never

@@ -2,6 +2,7 @@
 // block rule, the reader's checks, hostile members, and writes that fail.
 #include "bundle/bundlepackage.h"
 
+#include "bundle/bundlexmldoc.h"
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
@@ -375,6 +376,139 @@ TEST_F(BundlePackageTest, GivenFolderAndDocumentOnly)
     CReaderPTZ reader;
     std::string none;
     EXPECT_EQ(reader.OpenBundleDocument(noDocument, none), kPtzExtractFailed);
+}
+
+// The bound on XML members in force while it lives.
+class ScopedXmlBound {
+public:
+    explicit ScopedXmlBound(uint32_t bytes) : m_before(SetBundleMaxXmlBytes(bytes)) {}
+    ~ScopedXmlBound() { SetBundleMaxXmlBytes(m_before); }
+
+private:
+    uint32_t m_before;
+};
+
+// The package's bytes with the uncompressed size that member declares (in
+// its directory record and its local header) replaced.
+std::string WithDeclaredSize(std::string zip, const std::string& member, uint32_t size)
+{
+    auto le16 = [&](size_t at) { return uint32_t(uint8_t(zip[at])) | uint32_t(uint8_t(zip[at + 1])) << 8; };
+    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            zip[at + size_t(i)] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    const size_t end = zip.size() - 22;
+    size_t at = le32(end + 16);
+    for (uint32_t i = 0; i < le16(end + 10); ++i) {
+        const uint32_t nameLength = le16(at + 28);
+        if (zip.compare(at + 46, nameLength, member) == 0) {
+            put32(at + 24, size);
+            put32(le32(at + 42) + 22, size);
+        }
+        at += 46 + nameLength + le16(at + 30) + le16(at + 32);
+    }
+    return zip;
+}
+
+// The XML members are read whole as documents, so each is bounded: one
+// that declares more than the bound fails the open, naming the member,
+// before any of it is inflated (a declared 4 GiB costs nothing); one that
+// declares less than it holds is damaged and stops there. Other members
+// are not bounded.
+TEST_F(BundlePackageTest, XmlMembersAreBoundedWhileInflating)
+{
+    MakeWorkingFolder(work);
+    const std::string document = "<?xml version=\"1.0\"?><!--" + std::string(3000, 'x') + "--><Bundle/>";
+    WriteText(work + "/bundle.xml", document);
+    WriteText(work + "/Transcripts/T1.PTX", std::string(8000, 't'));
+    const std::string package = dir.Path() + "/b.ptz";
+    ASSERT_EQ(CWriterPTZ::WritePackage(package, work), kPtzWritten);
+
+    struct Case {
+        const char* name;
+        uint32_t bound;
+        std::string bytes;
+        int32_t result;
+        const char* member;
+        ZipExtractFailure failure;
+    };
+    const std::string original = ReadText(package);
+    const std::vector<Case> cases = {
+        {"at the bound", uint32_t(document.size()), original, kPtzOpened, "", ZipExtractFailure::None},
+        {"past the bound", uint32_t(document.size() - 1), original, kPtzExtractFailed, "bundle.xml",
+         ZipExtractFailure::TooLarge},
+        {"declares 4 GiB", kBundleMaxXmlBytes, WithDeclaredSize(original, "bundle.xml", 0xFFFFFFFFu),
+         kPtzExtractFailed, "bundle.xml", ZipExtractFailure::TooLarge},
+        {"declares less than it holds", kBundleMaxXmlBytes, WithDeclaredSize(original, "bundle.xml", 100),
+         kPtzExtractFailed, "bundle.xml", ZipExtractFailure::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedXmlBound bound(c.bound);
+        const std::string path = dir.Path() + "/case.ptz";
+        WriteText(path, c.bytes);
+        for (bool documentOnly : {false, true}) {
+            CReaderPTZ reader;
+            std::string folder;
+            EXPECT_EQ(reader.Open(path, folder, documentOnly), c.result);
+            EXPECT_EQ(reader.FailedMember(), c.member);
+            EXPECT_EQ(reader.MemberFailure(), c.failure);
+        }
+        EXPECT_EQ(CountEntries(tmp), 0u);
+    }
+
+    // A link document past the bound, bundle.xml within it.
+    WriteText(work + "/bundle.xml", "<Bundle/>");
+    WriteText(work + "/Links/l.xml", "<Links>" + std::string(100, ' ') + "</Links>");
+    ASSERT_EQ(CWriterPTZ::WritePackage(package, work), kPtzWritten);
+    ScopedXmlBound bound(100);
+    CReaderPTZ reader;
+    std::string folder;
+    EXPECT_EQ(reader.Open(package, folder, false), kPtzExtractFailed);
+    EXPECT_EQ(reader.FailedMember(), "Links/l.xml");
+    EXPECT_EQ(reader.MemberFailure(), ZipExtractFailure::TooLarge);
+    EXPECT_EQ(reader.Open(package, folder, true), kPtzOpened);
+}
+
+// A full open reports its progress after every member, in uncompressed
+// bytes, up to the whole; a progress that answers false stops the open
+// with nothing kept.
+TEST_F(BundlePackageTest, ProgressAndCancel)
+{
+    MakeWorkingFolder(work);
+    const std::string package = dir.Path() + "/b.ptz";
+    ASSERT_EQ(CWriterPTZ::WritePackage(package, work), kPtzWritten);
+    uint64_t whole = 0;
+    for (const auto& [name, content] : ReadArchive(package)) {
+        whole += name == "sign.xml" ? 0 : content.size();
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> steps;
+    {
+        CReaderPTZ reader;
+        std::string folder;
+        ASSERT_EQ(reader.Open(package, folder, false,
+                              [&](uint64_t done, uint64_t total) {
+                                  steps.emplace_back(done, total);
+                                  return true;
+                              }),
+                  kPtzOpened);
+    }
+    ASSERT_EQ(steps.size(), ExpectedOrder().size() - 1);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].second, whole);
+        EXPECT_LE(i == 0 ? 0 : steps[i - 1].first, steps[i].first);
+    }
+    EXPECT_EQ(steps.back().first, whole);
+
+    int calls = 0;
+    CReaderPTZ reader;
+    std::string folder;
+    EXPECT_EQ(reader.Open(package, folder, false, [&](uint64_t, uint64_t) { return ++calls < 3; }), kPtzCancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(folder.empty());
+    EXPECT_EQ(CountEntries(tmp), 0u);
 }
 
 // A package write that fails midway leaves the old package as it was.

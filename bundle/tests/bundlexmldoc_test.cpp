@@ -5,6 +5,7 @@
 
 #include "bundle/bundlemanager.h"
 #include "bundle/datafolder.h"
+#include "bundle/pexfile.h"
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
 #include "util/xerr.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +100,41 @@ TEST_F(BundleXMLDocTest, KindFromDocTypeName)
         ASSERT_TRUE(doc.Load(Write("kind.xml", c.text)));
         EXPECT_EQ(doc.GetKind(), c.kind);
     }
+}
+
+// A document past the bound on bundle documents, in bytes or in the nodes
+// its text could make, is refused before it is parsed (so a huge file
+// costs neither the parser's memory nor a repaired copy), and the refusal
+// names the file; one at the bound loads.
+TEST_F(BundleXMLDocTest, OversizedDocumentsAreRefusedUnparsed)
+{
+    const std::string big = PathOf("big.xml");
+    WriteText(big, "<Bundle/>");
+    ASSERT_EQ(::truncate(big.c_str(), off_t(kBundleMaxXmlBytes) + 1), 0);  // sparse: nothing written
+    CBundleXMLDoc doc;
+    EXPECT_FALSE(doc.Load(big));
+    EXPECT_EQ(doc.GetLoadRefusal(), "The bundle document " + big + " holds more than " +
+                                        std::to_string(kBundleMaxXmlBytes) +
+                                        " bytes, the most a bundle document may hold.");
+    EXPECT_EQ(qvtest::FolderNames(doc.GetTempFolderPath()).size(), 0u);  // no repaired copy
+
+    std::string many = "<Bundle>";
+    for (uint64_t i = 0; i < kPexMaxXmlNodes; ++i) {
+        many += "<a/>";
+    }
+    many += "</Bundle>";
+    EXPECT_FALSE(doc.Load(Write("many.xml", many)));
+    EXPECT_NE(doc.GetLoadRefusal().find("many.xml holds more than " + std::to_string(kPexMaxXmlNodes) + " elements"),
+              std::string::npos)
+        << doc.GetLoadRefusal();
+
+    const std::string small = Write("small.xml", "<Bundle/>");
+    const uint32_t before = SetBundleMaxXmlBytes(9);
+    EXPECT_TRUE(doc.Load(small));
+    EXPECT_TRUE(doc.GetLoadRefusal().empty());
+    SetBundleMaxXmlBytes(8);
+    EXPECT_FALSE(doc.Load(small));
+    SetBundleMaxXmlBytes(before);
 }
 
 // The 2001 formats are refused by the writable documents only; the DOM is

@@ -15,6 +15,7 @@
 #include "shell/optionpages.h"
 #include "shell/navpane.h"
 #include "shell/optionscontroller.h"
+#include "shell/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "shell/viewerframe.h"
@@ -23,12 +24,16 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
+#include "util/ui/dialoghelpers.h"
 #include "transcript/txpoint.h"
 #include "views/txui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +173,45 @@ TEST_F(ViewerFrameTest, NavigationPanelsFollowWhatTheBundleHolds)
         m_frame->OpenViewerFile(row.path);
         EXPECT_EQ(recorder.actions, row.actions);
     }
+}
+
+// A package opens behind the program's progress window over the painted
+// frame; its Cancel stops the opening with nothing open, nothing extracted
+// and no message, and the frame works again; the next opening goes ahead.
+TEST_F(ViewerFrameTest, PackageOpensBehindACancellableProgressWindow)
+{
+    // Every pump of the progress window's events goes ahead.
+    uint64_t now = 0;
+    ProgressTickSource before = SetProgressTickSource([&] { return now += 1000; });
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (ControlId(window) != kProgressWindowWithCancel || !window->isVisible())
+                continue;
+            shown = true;
+            watch.stop();
+            EXPECT_FALSE(m_frame->isEnabled());
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                if (ControlId(button) == kIdcProgressCancel)
+                    button->click();
+        }
+    });
+    watch.start(0);
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    watch.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(CBundleManager::GetInstance()->IsBundleEmpty());
+    EXPECT_FALSE(CBundleManager::GetInstance()->HasBundlePackage());
+    EXPECT_TRUE(m_env.script.boxes.empty());
+    EXPECT_TRUE(m_frame->isEnabled());
+    for (const std::string& name : qvtest::FolderNames(m_env.home.Path()))
+        EXPECT_FALSE(qvtest::Exists(m_env.home.Path() + "/" + name + "/bundle.xml")) << name;
+
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    SetProgressTickSource(std::move(before));
+    EXPECT_TRUE(CBundleManager::GetInstance()->HasBundlePackage());
+    EXPECT_TRUE(m_frame->isEnabled());
 }
 
 // The package unpacked (by unzip, as a user would): its bundle.xml, named in
