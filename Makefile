@@ -55,10 +55,8 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do echo "== $${b##*/}"; $$b; done
 
-# The main program on the sample bundle package, named by its absolute path
-# (a relative name would be taken from the program's own folder). Without a
-# display it runs inside a virtual one (xvfb-run), where it can be closed
-# with Ctrl+C.
+# The main program on the sample bundle package. Without a display it runs
+# inside a virtual one (xvfb-run), where it can be closed with Ctrl+C.
 SAMPLE_BUNDLE = $(abspath $(BUILD)/samples/sample-bundle.ptz)
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target quorant qvsamples_run

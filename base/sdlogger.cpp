@@ -1,10 +1,12 @@
 // The process-wide log over one log4cpp category with a rolling file.
 #include "base/sdlogger.h"
+#include "base/sdlogtime.h"
 
 #include "foundation/lascii.h"
 
-#include <log4cpp/BasicLayout.hh>
 #include <log4cpp/Category.hh>
+#include <log4cpp/Layout.hh>
+#include <log4cpp/LoggingEvent.hh>
 #include <log4cpp/Priority.hh>
 #include <log4cpp/RollingFileAppender.hh>
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +63,26 @@ private:
     void FixMode() {
         if (_fd >= 0)
             (void)::fchmod(_fd, _mode);
+    }
+};
+
+// log4cpp's basic layout with the time as a reader wants it: local date and
+// time (ISO 8601, with milliseconds and the offset from UTC) in place of
+// seconds since the epoch. One line per message.
+class CSDLogLayout : public log4cpp::Layout {
+public:
+    std::string format(const log4cpp::LoggingEvent& event) override {
+        std::string line = SDLogTimeStampText(event.timeStamp.getSeconds(), event.timeStamp.getMicroSeconds());
+        line += ' ';
+        line += log4cpp::Priority::getPriorityName(event.priority);
+        line += ' ';
+        line += event.categoryName;
+        line += ' ';
+        line += event.ndc;
+        line += ": ";
+        line += event.message;
+        line += '\n';
+        return line;
     }
 };
 
@@ -203,6 +226,20 @@ std::string CSDLogger::DefaultLogFileName() {
     return folder + "/" + kDefaultFileName;
 }
 
+std::string SDLogTimeStampText(long long seconds, int microseconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr)
+        return std::to_string(seconds);
+    char text[64];
+    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
+    const long magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  microseconds / 1000 % 1000, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
+
 CSDLogger* CSDLogger::GetLogger() {
     LoggerState& state = LogState();
     if (CSDLogger* logger = state.logger.load(std::memory_order_acquire))
@@ -305,7 +342,7 @@ bool CSDLogger::Initialize() {
         category.setAdditivity(false);
         return true;
     }
-    s_pLayout = new log4cpp::BasicLayout;
+    s_pLayout = new CSDLogLayout;
     appender->setLayout(s_pLayout);
     s_pAppender = appender;
     category.setAdditivity(false);

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,9 +20,23 @@ std::string FormatTiff(const char* module, const char* format, va_list args)
     return std::string(module ? module : "libtiff") + ": " + text;
 }
 
+// libtiff reports a look-up of a tag it has no field for as an error
+// ("TIFFFieldWithTag: Internal error, unknown tag 0x829a"). FreeImage's
+// metadata reader asks for every EXIF tag of every TIFF it opens, so these
+// are questions answered "no", not faults of the file: debug, not error.
+bool IsUnknownTagLookup(const char* module, const char* format)
+{
+    static constexpr char kLookup[] = "Internal error, unknown tag";
+    return module != nullptr && format != nullptr && std::strcmp(module, "TIFFFieldWithTag") == 0 &&
+           std::strncmp(format, kLookup, sizeof kLookup - 1) == 0;
+}
+
 void TiffError(const char* module, const char* format, va_list args)
 {
-    SDLogPPError(FormatTiff(module, format, args));
+    if (!IsUnknownTagLookup(module, format))
+        SDLogPPError(FormatTiff(module, format, args));
+    else if (SDLoggingAtLevel(0))
+        SDLogPPDebug(FormatTiff(module, format, args));
 }
 
 void TiffWarning(const char* module, const char* format, va_list args)

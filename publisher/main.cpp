@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -54,21 +55,41 @@ void QuitOnStopSignals(QApplication& application)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --help and --version before anything of the window system: they need
+    // no display and open no window.
+    const QuorantCommandLine early = ParseQuorantCommandLine(Arguments(argc, argv));
+    if (early.action == QuorantCommandLine::Action::Help || early.action == QuorantCommandLine::Action::Version) {
+        const std::string text =
+            early.action == QuorantCommandLine::Action::Help ? QuorantUsageText() : QuorantVersionText();
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // Qt takes its own options (-platform, -style, ...) out of argv.
     QApplication application(argc, argv);
+    const QuorantCommandLine line = ParseQuorantCommandLine(Arguments(argc, argv));
+    if (line.action == QuorantCommandLine::Action::BadOption) {
+        std::fprintf(stderr, "quorant: unknown option '%s'\nTry 'quorant --help'.\n", line.option.c_str());
+        return 2;
+    }
     QuitOnStopSignals(application);
     // After a stop signal no further dialog runs.
     SetModalHook([](QDialog& dialog) { return g_stopRequested ? int(QDialog::Rejected) : dialog.exec(); });
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
 
     CViewerAppSteps steps;
     CQuorantApp app(&steps);
-    app.SetCommandLine(std::move(arguments));
+    app.SetCommandLine(line.file.empty() ? std::vector<std::string>{} : std::vector<std::string>{line.file});
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

@@ -21,6 +21,15 @@
 
 namespace {
 
+// The navigation pane's title bar: none. The dock sizes itself from the
+// title bar's size hint, and a plain widget's (-1 x -1) gave the dock a
+// negative minimum height.
+class CNoTitleBar : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {0, 0}; }
+};
+
 constexpr int kCloseAllCommand = 32771;
 constexpr int kCloseAllButThisCommand = 32772;
 
@@ -206,7 +215,7 @@ int CBasePubMainFrm::OnCreateFrame()
     m_pNavigationDock = new QDockWidget(this);
     m_pNavigationDock->setObjectName(QStringLiteral("DockingPane59648"));
     SetControlId(m_pNavigationDock, kNavigationPaneId);
-    m_pNavigationDock->setTitleBarWidget(new QWidget(m_pNavigationDock));
+    m_pNavigationDock->setTitleBarWidget(new CNoTitleBar(m_pNavigationDock));
     m_pNavigationDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_pNavigationDock->setAllowedAreas(Qt::LeftDockWidgetArea);
     m_pNavigationDock->setMinimumWidth(CNavigationPane::kMinimizedWidth);

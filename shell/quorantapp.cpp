@@ -1,5 +1,6 @@
 #include "shell/quorantapp.h"
 
+#include "shell/aboutbox.h"
 #include "shell/progressdlg.h"
 #include "transcript/bundleservices.h"
 
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -121,7 +123,7 @@ int LogLevelFromFile(const std::string& path)
     return LogLevelFromXml(text.str());
 }
 
-std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& programFolder)
+std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& workingFolder)
 {
     if (name.empty())
         return std::nullopt;
@@ -129,12 +131,55 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
     if (!EqualsNoCase(ext, ".ptz") && !EqualsNoCase(ext, ".ptx") && !EqualsNoCase(ext, ".pex") &&
         !EqualsNoCase(ext, ".exe"))
         return std::nullopt;
-    if (name.front() == '/')
+    if (name.front() == '/' || workingFolder.empty())
         return name;
-    std::string path = programFolder;
-    if (path.empty() || path.back() != '/')
+    std::string path = workingFolder;
+    if (path.back() != '/')
         path += '/';
     return path + name;
+}
+
+QuorantCommandLine ParseQuorantCommandLine(const std::vector<std::string>& arguments)
+{
+    QuorantCommandLine line;
+    bool options = true;
+    for (const std::string& argument : arguments) {
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "--help" || argument == "-h")) {
+            return {QuorantCommandLine::Action::Help, {}, {}};
+        } else if (options && argument == "--version") {
+            return {QuorantCommandLine::Action::Version, {}, {}};
+        } else if (options && argument.size() > 1 && argument.front() == '-') {
+            if (line.option.empty())
+                line.option = argument;
+        } else if (line.file.empty()) {
+            line.file = argument;
+        }
+    }
+    if (!line.option.empty()) {
+        line.action = QuorantCommandLine::Action::BadOption;
+        line.file.clear();
+    }
+    return line;
+}
+
+std::string QuorantUsageText()
+{
+    return std::string("Usage: quorant [OPTION]... [FILE]\n"
+                       "Shows a bundle package (.ptz), a transcript (.ptx or .exe) or a portable exhibit (.pex).\n"
+                       "A relative FILE is taken from the working folder.\n"
+                       "\n"
+                       "  -h, --help     print this help and exit\n"
+                       "      --version  print the version and exit\n"
+                       "\n"
+                       "The log is written to ") +
+           LogFolderPath() + "/" + kLogFileName + ".\n";
+}
+
+std::string QuorantVersionText()
+{
+    return std::string("quorant (") + kViewerProductTitle + ") " + CViewerAboutBoxDlg::kProgramVersion + "\n";
 }
 
 std::string LogFolderPath()
@@ -363,6 +408,10 @@ void CQuorantAppSteps::ExitFramework()
 CQuorantApp::CQuorantApp(CQuorantAppSteps* steps) : m_pSteps(steps ? steps : &m_defaultSteps)
 {
     m_strProgramFolder = ::GetProgramFolder();
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (!error)
+        m_strWorkingFolder = working.string();
 }
 
 CQuorantApp::~CQuorantApp() = default;
@@ -419,7 +468,7 @@ bool CQuorantApp::InitInstance()
     SetUseReporterSettings(m_pSteps->ReadUseReporterSettings());
 
     if (!m_arguments.empty()) {
-        if (std::optional<std::string> path = CommandLineFileToOpen(m_arguments.front(), m_strProgramFolder))
+        if (std::optional<std::string> path = CommandLineFileToOpen(m_arguments.front(), m_strWorkingFolder))
             m_pSteps->OpenViewerFile(*m_pMainWnd, *path);
     }
     m_pSteps->PaintMainFrame(*m_pMainWnd);

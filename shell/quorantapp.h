@@ -59,9 +59,25 @@ bool XFindChildElement(const XMLDoc& doc, _xmlNode* node, const std::string& nam
 
 // The path a command-line name opens: for the extensions ".ptz", ".ptx",
 // ".pex" and ".exe" (any case) the name itself when it begins with "/",
-// else the program's folder, "/" and the name unchanged; nothing for any
-// other extension or an empty name. Whether the file exists is not asked.
-std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& programFolder);
+// else the working folder, "/" and the name unchanged (the name itself
+// when the working folder is not known); nothing for any other extension
+// or an empty name. Whether the file exists is not asked.
+std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& workingFolder);
+
+// What the command line (without the program) asks for. Options stand
+// before "--"; "--help" (or "-h") and "--version" win wherever they stand,
+// then any other option is refused. The first other argument names the
+// file to open; later ones are ignored.
+struct QuorantCommandLine {
+    enum class Action { Run, Help, Version, BadOption };
+    Action action = Action::Run;
+    std::string file;    // Run: the file named, or empty
+    std::string option;  // BadOption: the first option not understood
+};
+QuorantCommandLine ParseQuorantCommandLine(const std::vector<std::string>& arguments);
+// What --help and --version print, each ending with a newline.
+std::string QuorantUsageText();
+std::string QuorantVersionText();
 
 // $XDG_STATE_HOME (or ~/.local/state) followed by "/quovella/quorant/Log".
 std::string LogFolderPath();
@@ -135,8 +151,11 @@ public:
 
     // arguments: the command line without the program (the first is the
     // file to open). programFolder: the running program's folder.
+    // workingFolder: where a relative file name is taken from (the
+    // process's working folder unless set).
     void SetCommandLine(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
     void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
+    void SetWorkingFolder(std::string folder) { m_strWorkingFolder = std::move(folder); }
 
     // True when the event loop may run.
     bool InitInstance();
@@ -159,6 +178,7 @@ private:
     CQuorantAppSteps* m_pSteps;
     std::vector<std::string> m_arguments;
     std::string m_strProgramFolder;
+    std::string m_strWorkingFolder;
     std::string m_strHelpPath;
     std::string m_strAppName;
     std::string m_strRegistryKey;

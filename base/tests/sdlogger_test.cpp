@@ -2,6 +2,7 @@
 // lifecycle test runs its steps in a fresh child process (threadsafe death
 // tests re-execute the binary) and the parent reads the log file back.
 #include "base/sdlogger.h"
+#include "base/sdlogtime.h"
 #include "base/tests/test_log.h"
 #include "testsupport/env.h"
 
@@ -16,8 +17,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -112,6 +115,31 @@ TEST(SDLoggerDefaultFile, FollowsXdgStateHomeThenHome) {
         qvtest::ScopedEnv home("HOME", row.home);
         EXPECT_EQ(CSDLogger::DefaultLogFileName(), row.expected);
     }
+}
+
+// Local date and time with milliseconds and the offset from UTC, east and
+// west, whole and half hours.
+TEST(SDLoggerTimeStamp, LocalIsoTimeWithOffset) {
+    const struct Row {
+        const char* tz;
+        long long seconds;
+        int micro;
+        const char* expected;
+    } rows[] = {
+        {"UTC0", 1797522002, 123456, "2026-12-17T15:40:02.123+00:00"},
+        {"<+0530>-5:30", 1797522002, 999999, "2026-12-17T21:10:02.999+05:30"},
+        {"<-0330>3:30", 1797522002, 0, "2026-12-17T12:10:02.000-03:30"},
+        // Daylight saving time: the offset in force on that day.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1782864000, 5000, "2026-07-01T02:00:00.005+02:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1797522002, 5000, "2026-12-17T16:40:02.005+01:00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tz);
+        qvtest::ScopedEnv tz("TZ", row.tz);
+        ::tzset();
+        EXPECT_EQ(SDLogTimeStampText(row.seconds, row.micro), row.expected);
+    }
+    ::tzset();
 }
 
 TEST(SDLoggerLocatedText, MessageTabFileLineSignature) {
@@ -451,6 +479,21 @@ std::string Built(const char* text) {
 
 // The kit's macros: located lines at 0, 2, 3, 4, the message alone at 1,
 // and no text built when the level does not pass.
+// Every line begins with the local time stamp, then the priority and the
+// category.
+TEST_F(LoggerProcessTest, LinesBeginWithTheLocalTime) {
+    const std::string log = Path("stamp.log");
+    InChild([&] {
+        CSDLogger::InitLoggerWithLogFileName(log, 1 << 20, 1, false);
+        SDLogPPError("first");
+        SDLogPPError("second");
+    });
+    const std::string text = ReadWholeFile(log);
+    const std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} "
+                          "ERROR qvsd : (first|second)\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()), 2) << text;
+}
+
 TEST_F(LoggerProcessTest, MacrosWriteLocatedLines) {
     const std::string log = Path("macros.log");
     InChild([&] {

@@ -13,6 +13,7 @@
 #include "platform/jbig2/testpages.h"
 #include "platform/registry/registry.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,32 @@ std::string Gif(const std::vector<std::pair<uint16_t, uint16_t>>& frames)
     }
     g += char(0x3B);
     return g;
+}
+
+// FreeImage asks libtiff for every EXIF tag of a TIFF, and libtiff answers
+// each unknown one as an "internal error": those reach the log at debug,
+// while a damaged TIFF's errors stay errors.
+TEST_F(RegisteredPlugins, LibtiffTagLookupsLogAtDebugAndDamageAtError)
+{
+    imagetest::WriteBilevelTiff(Path("page.tif"), 64, 48, 1, 0);
+    const std::string bytes = Read(Path("page.tif"));
+    // The directory follows the strip: half the file has none.
+    qvtest::WriteText(Path("cut.tif"), bytes.substr(0, bytes.size() / 2));
+    {
+        qvtest::LogWatch log(0);
+        CQvImageFIImpl image(true);
+        ASSERT_EQ(image.Load(Path("page.tif"), 0), 1) << LastImageMessage();
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("DEBUG qvsd : TIFFFieldWithTag: Internal error, unknown tag 0x"), std::string::npos);
+        EXPECT_EQ(text.find("ERROR qvsd : TIFFFieldWithTag"), std::string::npos);
+    }
+    {
+        qvtest::LogWatch log;
+        CQvImageFIImpl image(true);
+        EXPECT_EQ(image.Load(Path("cut.tif"), 0), 0);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("ERROR qvsd : TIFFReadDirectory: "), std::string::npos) << text;
+    }
 }
 
 TEST_F(RegisteredPlugins, GifFramesAreSizeCheckedAndIconsRefused)

@@ -16,6 +16,7 @@
 
 #include "platform/ui/messagemap.h"
 
+#include <QAbstractScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class CSDException;
 
@@ -65,7 +67,12 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QtBase::paintEvent(event);
-        GuardedPaint(this);
+        // A scroll area's paint events are its viewport's: a painter on the
+        // area itself would paint outside any paint event.
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, QtBase>)
+            GuardedPaint(this->viewport());
+        else
+            GuardedPaint(this);
     }
 };
 

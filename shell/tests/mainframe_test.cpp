@@ -11,6 +11,7 @@
 #include "shell/navpane.h"
 #include "shell/txnavpane.h"
 
+#include "testsupport/qtwarnings.h"
 #include "util/ui/dialoghelpers.h"
 
 #include <QApplication>
@@ -427,7 +428,14 @@ TEST_F(FrameTest, NavigationPaneClient)
     // Restored without ever being pinned: 180.
     m_frame.OnNavPaneRestore();
     EXPECT_EQ(m_frame.resizes, std::vector<int>{180});
-    m_frame.show();
+    {
+        // The pane has no title bar, and no negative minimum height from it.
+        qvtest::QtWarnings warnings;
+        m_frame.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(m_frame.GetNavigationDock()->minimumHeight(), 0);
+        EXPECT_TRUE(warnings.Seen().empty()) << warnings.All();
+    }
     m_frame.resize(800, 600);
     const int width = m_frame.GetNavigationDock()->width();
     m_frame.OnNavPaneMinimize(30);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -29,27 +30,76 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-TEST(QuorantCommandLine, NamesResolveAgainstTheProgramFolder)
+// A relative name is taken from the working folder, as every program here
+// takes it.
+TEST(QuorantCommandLine, NamesResolveAgainstTheWorkingFolder)
 {
     struct Case {
         const char* name;
         const char* folder;
         std::optional<std::string> expected;
     } cases[] = {
-        {"bundle.ptz", "/opt/quorant", "/opt/quorant/bundle.ptz"},
-        {"bundle.ptz", "/opt/quorant/", "/opt/quorant/bundle.ptz"},
-        {"cases/one.pex", "/opt/quorant", "/opt/quorant/cases/one.pex"},
-        {"/data/Depo.PTX", "/opt/quorant", "/data/Depo.PTX"},
-        {"/data/viewer.Exe", "/opt/quorant", "/data/viewer.Exe"},
-        {"notes.txt", "/opt/quorant", std::nullopt},
-        {"/data/notes.txt", "/opt/quorant", std::nullopt},
-        {"noextension", "/opt/quorant", std::nullopt},
-        {"folder.ptz/inside", "/opt/quorant", std::nullopt},
-        {".ptz", "/opt/quorant", "/opt/quorant/.ptz"},
-        {"", "/opt/quorant", std::nullopt},
+        {"bundle.ptz", "/home/u/cases", "/home/u/cases/bundle.ptz"},
+        {"bundle.ptz", "/home/u/cases/", "/home/u/cases/bundle.ptz"},
+        {"bundle.ptz", "/", "/bundle.ptz"},
+        {"sub/one.pex", "/home/u/cases", "/home/u/cases/sub/one.pex"},
+        {"../Depo.ptx", "/home/u/cases", "/home/u/cases/../Depo.ptx"},
+        {"/data/Depo.PTX", "/home/u/cases", "/data/Depo.PTX"},
+        {"/data/viewer.Exe", "/home/u/cases", "/data/viewer.Exe"},
+        // No working folder (it was removed): the name as it stands.
+        {"bundle.ptz", "", "bundle.ptz"},
+        {"notes.txt", "/home/u/cases", std::nullopt},
+        {"/data/notes.txt", "/home/u/cases", std::nullopt},
+        {"noextension", "/home/u/cases", std::nullopt},
+        {"folder.ptz/inside", "/home/u/cases", std::nullopt},
+        {".ptz", "/home/u/cases", "/home/u/cases/.ptz"},
+        {"", "/home/u/cases", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommandLineFileToOpen(c.name, c.folder), c.expected) << c.name << " in " << c.folder;
+}
+
+TEST(QuorantCommandLine, OptionsAndTheFile)
+{
+    using Action = QuorantCommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        std::string file;
+        std::string option;
+    } cases[] = {
+        {{}, Action::Run, "", ""},
+        {{"bundle.ptz"}, Action::Run, "bundle.ptz", ""},
+        {{"a.ptz", "b.ptz"}, Action::Run, "a.ptz", ""},
+        {{"--help"}, Action::Help, "", ""},
+        {{"-h"}, Action::Help, "", ""},
+        {{"--version"}, Action::Version, "", ""},
+        {{"bundle.ptz", "--version"}, Action::Version, "", ""},
+        // Help and version win over an option not understood, wherever it stands.
+        {{"--bogus", "--help"}, Action::Help, "", ""},
+        {{"--bogus", "bundle.ptz"}, Action::BadOption, "", "--bogus"},
+        {{"-x", "-y"}, Action::BadOption, "", "-x"},
+        // After "--" everything is a name; "-" alone is a name.
+        {{"--", "--help"}, Action::Run, "--help", ""},
+        {{"--", "-x.ptz"}, Action::Run, "-x.ptz", ""},
+        {{"-"}, Action::Run, "-", ""},
+    };
+    for (const Case& c : cases) {
+        const QuorantCommandLine line = ParseQuorantCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.file, c.file) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.option, c.option) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(QuorantCommandLine, UsageAndVersionTexts)
+{
+    const std::string usage = QuorantUsageText();
+    EXPECT_EQ(usage.rfind("Usage: quorant ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("--version"), std::string::npos);
+    EXPECT_NE(usage.find("quorant.log"), std::string::npos);
+    EXPECT_EQ(usage.back(), '\n');
+    EXPECT_EQ(QuorantVersionText(), std::string("quorant (") + kViewerProductTitle + ") 5.5.1.149\n");
 }
 
 TEST(QuorantLogLevel, LevelsFromTheDocument)
@@ -186,6 +236,7 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
     CRecordingSteps steps;
     CQuorantApp app(&steps);
     app.SetProgramFolder("/opt/quorant");
+    app.SetWorkingFolder("/home/u/cases");
     app.SetCommandLine({"bundle.ptz"});
     ASSERT_TRUE(app.InitInstance());
 
@@ -202,7 +253,7 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
     EXPECT_EQ(steps.levelWhileFrameMade, 1);
     EXPECT_THAT(steps.levels, ElementsAre(1, 3));
     EXPECT_EQ(steps.readLevelPath, "/opt/quorant/QVLogLevel.xml");
-    EXPECT_THAT(steps.opened, ElementsAre("/opt/quorant/bundle.ptz"));
+    EXPECT_THAT(steps.opened, ElementsAre("/home/u/cases/bundle.ptz"));
     EXPECT_EQ(app.GetHelpPath(), "/opt/quorant/HELP_FOR_BUNDLES.CHM");
     EXPECT_EQ(app.GetAppName(), kViewerProductTitle);
     EXPECT_EQ(app.GetRegistryKey(), "Quovella");
@@ -246,6 +297,23 @@ TEST(QuorantApp, CommandLineEdges)
         EXPECT_TRUE(boxes.texts.empty());
         app.ExitInstance();
     }
+}
+
+// Unless told otherwise, a relative name is taken from the process's
+// working folder, never the program's.
+TEST(QuorantApp, RelativeNameFromTheProcessWorkingFolder)
+{
+    qvtest::TempDir dir("quorantcwd-");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    CRecordingSteps steps;
+    CQuorantApp app(&steps);
+    std::filesystem::current_path(before);
+    app.SetProgramFolder("/opt/quorant");
+    app.SetCommandLine({"bundle.ptz"});
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_THAT(steps.opened, ElementsAre((std::filesystem::canonical(dir.Path()) / "bundle.ptz").string()));
+    app.ExitInstance();
 }
 
 TEST(QuorantApp, LevelFileAndOptionReachTheLog)

@@ -4,12 +4,14 @@
 #include "platform/ui/window.h"
 
 #include "reporthook.h"
+#include "testsupport/qtwarnings.h"
 #include "util/ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,36 @@ private:
     Fault m_fault;
 };
 
+// Records where its painting went.
+class CPaintedTree : public TWnd<QTreeWidget> {
+public:
+    int paints = 0;
+    bool onViewport = true;
+
+protected:
+    void OnPaint(QPainter& painter) override
+    {
+        ++paints;
+        onViewport = onViewport && painter.device() == viewport();
+    }
+};
+
 }  // namespace
+
+// A scroll area's paint events are its viewport's: OnPaint draws on the
+// viewport, inside its paint event, and Qt has nothing to warn of.
+TEST(Window, ScrollAreasPaintOnTheirViewport)
+{
+    qvtest::QtWarnings warnings;
+    CPaintedTree tree;
+    tree.resize(120, 80);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.viewport()->repaint();
+    EXPECT_GT(tree.paints, 0);
+    EXPECT_TRUE(tree.onViewport);
+    EXPECT_TRUE(warnings.Seen().empty()) << warnings.All();
+}
 
 TEST(Window, IdsAreControlIds)
 {
