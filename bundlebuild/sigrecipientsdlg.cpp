@@ -33,7 +33,7 @@ std::string RecipientsRow(const std::string& recipients)
 
 int SignatureCountOf(const CTXAuxData& aux)
 {
-    return std::min<int>(aux.SignatureCount, CTXAuxData::kMaxSignatures);
+    return int(aux.GetSignatures().size());
 }
 
 }  // namespace

@@ -166,9 +166,8 @@ void CPublisherAppManager::StoreSignatureSelection(const std::string& key, const
     if (HasSignatureSelection(key))
         return;
     SignatureList list;
-    const int count = std::min<int>(aux.SignatureCount, CTXAuxData::kMaxSignatures);
-    for (int i = 0; i < count; ++i)
-        list.push_back(aux.Signatures[i]);
+    for (const CTXSignature& signature : aux.GetSignatures())
+        list.push_back(signature);
     m_signatureSelections.emplace(key, std::move(list));
 }
 

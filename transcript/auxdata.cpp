@@ -333,6 +333,11 @@ const CTXObjectEntry* CTXAuxData::FindObject(uint32_t kind, uint32_t sequence) c
     return nullptr;
 }
 
+std::span<const CTXSignature> CTXAuxData::GetSignatures() const
+{
+    return {Signatures, std::min<size_t>(SignatureCount, kMaxSignatures)};
+}
+
 // ---- setting from a theme -------------------------------------------------
 
 bool CTXAuxData::SetSplashText(const char* text)

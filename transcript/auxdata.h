@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,13 @@ public:
     uint32_t CountStoredObjects() const;
     // The entry of this kind and sequence number, or null.
     const CTXObjectEntry* FindObject(uint32_t kind, uint32_t sequence) const;
+    // The electronic signatures the record carries: the first
+    // SignatureCount entries, held to the array. The properties and the
+    // opening of a transcript both judge its signatures here, so that they
+    // tell one story.
+    std::span<const CTXSignature> GetSignatures() const;
+    // Electronically signed: the record carries at least one signature.
+    bool HasSignatures() const { return !GetSignatures().empty(); }
 
     // --- Setting from a theme
 

@@ -505,6 +505,16 @@ bool CTxOpsUI::RewriteTranscript(const std::string& path, bool clearDraft)
 
 // ---------------------------------------------------------------- properties
 
+TxAuxRead ReadTranscriptAuxData(const std::string& path, CTXAuxData& aux)
+{
+    CSessionScope session;
+    CTXFile* file = session.Open(path);
+    if (file == nullptr)
+        return TxAuxRead::NotOpened;
+    uint16_t hdrFtrOption = 0;
+    return file->ReadHeader(aux, hdrFtrOption, false) ? TxAuxRead::Read : TxAuxRead::NoData;
+}
+
 bool CTxOpsUI::TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly)
 {
     LogEntry("bool cui::CTxOpsUI::TranscriptProperties(const CContentId&, QWidget*, bool)");
@@ -518,19 +528,16 @@ bool CTxOpsUI::TranscriptProperties(const CContentId& id, QWidget* parent, bool 
         return false;
 
     CTXAuxData aux;
-    {
-        CSessionScope session;
-        m_pTranscript = session.Open(path);
-        uint16_t hdrFtrOption = 0;
-        const bool read = m_pTranscript != nullptr && m_pTranscript->ReadHeader(aux, hdrFtrOption, false);
-        m_pTranscript = nullptr;
-        if (!read)
-            return false;
-    }
+    if (ReadTranscriptAuxData(path, aux) != TxAuxRead::Read)
+        return false;
 
     CPubTranscriptInfo info;
     info.SetFromAuxData(aux);
     info.SetFromBundleRecord(record);
+    // Signed is what the file carries, as the opening of its tab judges it:
+    // neither the bundle's note nor the flag word, which may lag behind (a
+    // record that said unsigned would also drop the signatures on a save).
+    info.m_bSigned = aux.HasSignatures();
     const CPubTranscriptInfo before = info;
 
     if (!m_propertiesDialog)

@@ -44,6 +44,18 @@ namespace cui {
 
 class CPubTranscriptInfo;
 
+// What reading a transcript's auxiliary data gave.
+enum class TxAuxRead {
+    NotOpened,  // the file cannot be opened
+    NoData,     // opened, but it has no auxiliary data to read
+    Read,
+};
+// Opens a transcript through the program's session manager (no password)
+// and reads its auxiliary data. The properties and the opening of a
+// transcript tab both read the transcript's electronic signatures this way
+// and judge them by CTXAuxData::GetSignatures, so they cannot disagree.
+TxAuxRead ReadTranscriptAuxData(const std::string& path, CTXAuxData& aux);
+
 // The messages the controller shows.
 inline constexpr char kTxAccessDeniedText[] =
     "The transcript cannot be accessed;\n it is currently open by another user or\n you do not have the required "
@@ -264,8 +276,6 @@ private:
     std::string m_programFolder;
     // Set when the user cancelled CopyViewerFiles' progress.
     bool m_bCopyCancelled = false;
-    // Open only while TranscriptProperties reads the auxiliary data.
-    CTXFile* m_pTranscript = nullptr;
 };
 
 }  // namespace cui

@@ -13,6 +13,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "views/txcontroller.h"
+#include "views/txops.h"
 #include "views/txwnd.h"
 #include "views/viewertxwnd.h"
 
@@ -249,21 +250,18 @@ bool CViewerTranscriptPageWnd::ConfirmOpen(const std::string& idText)
         return true;
 
     CBundleManager* manager = CBundleManager::GetInstance();
-    CTXSessionMgr* sessions = GetSessionManager();
-    if (manager == nullptr || sessions == nullptr)
-        return false;
-    CTXFile* file = sessions->OpenSession(manager->GetTranscriptFilePath(CContentId(0, idText)));
-    if (file == nullptr)
+    if (manager == nullptr)
         return false;
     CTXAuxData aux;
-    uint16_t option = 0;
-    file->ReadHeader(aux, option, false);
-    sessions->CloseSession(file);
+    // A transcript without auxiliary data carries no signatures.
+    if (cui::ReadTranscriptAuxData(manager->GetTranscriptFilePath(CContentId(0, idText)), aux) ==
+        cui::TxAuxRead::NotOpened)
+        return false;
 
-    const int count = std::min<int>(aux.SignatureCount, CTXAuxData::kMaxSignatures);
-    if (count <= 0)
+    const std::span<const CTXSignature> signatures = aux.GetSignatures();
+    if (signatures.empty())
         return true;
-    const bool addressed = std::any_of(aux.Signatures, aux.Signatures + count,
+    const bool addressed = std::any_of(signatures.begin(), signatures.end(),
                                        [](const CTXSignature& s) { return !s.szText5.Str().empty(); });
     if (!addressed) {
         app->StoreSignatureSelection(idText, aux);

@@ -393,8 +393,8 @@ void CTranPropertiesDlg::UpdateStates()
     if (isSigned) {
         // The first signature's signer and signing date; a record that says
         // signed but carries no signature shows no signer line.
-        if (m_pAux != nullptr && m_pAux->SignatureCount > 0) {
-            const CTXSignature& signature = m_pAux->Signatures[0];
+        if (m_pAux != nullptr && m_pAux->HasSignatures()) {
+            const CTXSignature& signature = m_pAux->GetSignatures().front();
             const double when = signature.Date;
             const std::string date = std::isfinite(when) && when >= kOleDateMin && when <= kOleDateMax
                                          ? FormatOleDate(when, "%b %d, %Y")

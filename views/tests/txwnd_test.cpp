@@ -32,11 +32,13 @@
 #include "util/settings.h"
 #include "views/txcontroller.h"
 #include "views/txops.h"
+#include "views/txprops.h"
 #include "views/tests/bundletranscripts.h"
 #include "views/txtoolbar.h"
 #include "views/viewertxui.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -636,6 +638,63 @@ TEST_F(TranscriptPageTest, SignatureRecipientsAreConfirmedOnce)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(shown, 2);
     again->DestroyWindow();
+}
+
+// The properties and the opening judge a transcript's signatures by what
+// its file carries: with two signatures (and neither the bundle's record
+// nor the flag word saying so) the properties say signed and offer
+// Signature..., and the opening asks about both recipients.
+TEST_F(TranscriptPageTest, PropertiesAndOpeningAgreeOnTheSignatures)
+{
+    CTXAuxData aux;
+    aux.dwFlags &= ~uint32_t(kTXFlagSigned);
+    aux.SignatureCount = 2;
+    const char* const signers[] = {"Ann Reporter", "Harriet Vell"};
+    const char* const recipients[] = {"Counsel for the plaintiff", "Counsel for the defense"};
+    for (int i = 0; i < 2; ++i) {
+        aux.Signatures[i].szText1.Set(i == 0 ? "Reporter" : "Witness");
+        aux.Signatures[i].szText3.Set(signers[i]);
+        aux.Signatures[i].szText5.Set(recipients[i]);
+        aux.Signatures[i].Date = 45454.5;  // 11 June 2024
+        aux.Signatures[i].Page = 2;
+        aux.Signatures[i].Line = int16_t(3 + i);
+    }
+    AddTranscript(kGuidA, "Signed", &aux);
+    CPubBundleTranscript record;
+    ASSERT_TRUE(m_manager->GetCurrentBundle()->GetTranscript(CContentId(0, kGuidA), record));
+    ASSERT_FALSE(record.bIsSigned);
+
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ASSERT_NE(ops, nullptr);
+    std::string signedText, signer;
+    bool offered = false;
+    ops->SetPropertiesDialog([&](cui::TxPropertiesRequest& request) {
+        CTranPropertiesDlg dialog(request.contentId, request.transcriptPath, request.info, request.aux,
+                                  request.readOnly, request.parent);
+        signedText = dialog.SignedLabel()->text().toStdString();
+        signer = dialog.SignerLabel()->text().toStdString();
+        offered = dialog.SignatureButton()->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    ops->TranscriptProperties(CContentId(0, kGuidA), nullptr, true);
+    EXPECT_EQ(signedText, "This Parvex is electronically signed.");
+    EXPECT_EQ(signer, "Ann Reporter on Jun 11, 2024");
+    EXPECT_TRUE(offered);
+
+    std::vector<std::string> rows;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* asked = dynamic_cast<CSigRecipientsDlg*>(&dialog);
+        EXPECT_NE(asked, nullptr);
+        if (asked == nullptr)
+            return 0;
+        asked->OnInitDialog();
+        for (int row = 0; row < asked->List()->count(); ++row)
+            rows.push_back(asked->List()->item(row)->text().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_EQ(Open(kGuidA), nullptr);
+    EXPECT_EQ(rows, (std::vector<std::string>{recipients[0], recipients[1]}));
+    cui::CTxOpsUI::DestroyInstance();
 }
 
 // Without signatures no dialog is shown and nothing is recorded; with
