@@ -339,8 +339,11 @@ void CBundleManager::ReplaceWithEmptyBundle()
 
 bool CBundleManager::OpenBundle(const std::string& path)
 {
-    if (GetCurrentBundle()->IsModified())
+    m_strOpenError.clear();
+    if (GetCurrentBundle()->IsModified()) {
+        m_strOpenError = "the open bundle has changes that are not saved";
         return false;
+    }
     FireSimple(BundleEvent::kSourceBundle, BundleEvent::kBundleClosing);
     if (m_pBundle) {
         if (m_bAutoSaveActive)
@@ -364,6 +367,7 @@ bool CBundleManager::OpenBundle(const std::string& path)
         if (!bundle->IsLoaded()) {
             bundle.reset();  // removes the copy
             ReplaceWithEmptyBundle();
+            m_strOpenError = "its bundle document cannot be read";
             SDLOG_ERROR("Unable to open the bundle document " + path);
             return false;
         }
@@ -380,11 +384,13 @@ bool CBundleManager::OpenBundle(const std::string& path)
                 bundle.reset();
         }
         if (!bundle) {
+            m_strOpenError = result == kPtzOpened ? "the bundle document it holds (bundle.xml) cannot be read"
+                                                  : DescribePtzOpenResult(PtzOpenResult(result));
             reader.reset();
             ReplaceWithEmptyBundle();
             if (m_bAutoSaveActive)
                 WriteAutoSaveSettings();
-            SDLOG_ERROR("Unable to open the bundle package " + path);
+            SDLOG_ERROR("Unable to open the bundle package " + path + ": " + m_strOpenError);
             return false;
         }
         bundle->SetPTZFileName(path);

@@ -157,6 +157,9 @@ public:
     // modified. A package or document that cannot be read leaves an empty
     // bundle and answers false without announcing 21.
     bool OpenBundle(const std::string& path);
+    // Why the last OpenBundle answered false, for the user ("its contents do
+    // not match its signature ..."); empty after a successful one.
+    const std::string& GetOpenError() const { return m_strOpenError; }
 
     // Gives a bundle without a document path its working folder (a new
     // temporary folder with the DTDs and the Transcripts, Exhibits, Links
@@ -241,6 +244,7 @@ private:
     std::unique_ptr<CPubBundle> m_pBundle;
     std::unique_ptr<CReaderPTZ> m_pReader;
     bool m_bAutoSaveActive = false;
+    std::string m_strOpenError;
     int32_t m_nBundleVersion = 5;
     IBundleManagerMessages* m_pMessages = nullptr;
     ICoverPageSettingsSource* m_pCoverPage = nullptr;

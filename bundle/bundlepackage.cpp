@@ -300,6 +300,23 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
     return result;
 }
 
+const char* DescribePtzOpenResult(PtzOpenResult result)
+{
+    switch (result) {
+    case kPtzOpened:
+        return "";
+    case kPtzNoPackage:
+        return "the file does not exist";
+    case kPtzNotArchive:
+        return "it is not a bundle package (no zip archive can be read from it)";
+    case kPtzExtractFailed:
+        return "a file it holds could not be extracted (the package is damaged, or the disk is full)";
+    case kPtzSignatureFailed:
+        return "its contents do not match its signature (the package is damaged or was changed)";
+    }
+    return "it cannot be read";
+}
+
 PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly)
 {
     if (packagePath.empty() || !QVFC::PathExists(NativePath(packagePath))) {

@@ -47,6 +47,10 @@ enum PtzOpenResult : int32_t {
     kPtzSignatureFailed = 4,
 };
 
+// What a failed open means to the user ("it is not a zip archive", ...);
+// empty for kPtzOpened.
+const char* DescribePtzOpenResult(PtzOpenResult result);
+
 inline constexpr size_t kPtzDigestChars = 40;
 // The largest "sign.xml" a package may declare (the one written holds 53
 // bytes); a larger one fails the open with kPtzSignatureFailed.

@@ -358,8 +358,11 @@ bool CBasePubMainFrm::OpenContent(CTabPageWnd* page)
         e->Delete();
         return false;
     }
+    // A page the user declined to open is no failure to report.
+    const bool cancelled = page->OpenCancelledByUser();
     delete page;
-    SDShowReport("Could not open content file.", kSDMessageBoxOK);
+    if (!cancelled)
+        SDShowReport("Could not open content file.", kSDMessageBoxOK);
     return false;
 }
 

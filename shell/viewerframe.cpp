@@ -30,6 +30,7 @@
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
+#include "util/xfilesys.h"
 #include "views/txops.h"
 
 #include <QApplication>
@@ -82,6 +83,17 @@ std::string ExtensionOf(const std::string& path)
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+// The user's message for a package or bundle document that did not open: a
+// file that cannot be read says why, else the manager's reason.
+std::string BundleOpenFailureText(const std::string& path, const CBundleManager* manager)
+{
+    if (const int error = FileReadError(path))
+        return FileReadErrorText(path, error);
+    const std::string reason = manager != nullptr ? manager->GetOpenError() : std::string();
+    const std::string what = ExtensionOf(path) == "ptz" ? "the bundle package " : "the bundle ";
+    return "Unable to open " + what + path + (reason.empty() ? std::string(".") : ": " + reason + ".");
 }
 
 std::string WithName(const char* format, const std::string& name)
@@ -608,9 +620,11 @@ void CViewerMainFrame::LoadViewerFile()
             OnNavPaneRestore();
         if (GetTabClient() != nullptr)
             GetTabClient()->SetWorkspaceFlags(39);
-        if (manager == nullptr || !manager->OpenBundle(m_strFileName))
+        if (manager == nullptr || !manager->OpenBundle(m_strFileName)) {
             SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
                           m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
+            SDShowReport(BundleOpenFailureText(m_strFileName, manager), kSDMessageBoxOK);
+        }
         CPubBundle* bundle = OpenBundle();
         const bool noExhibits = bundle == nullptr || bundle->GetExhibits().empty();
         const bool noTranscripts = bundle == nullptr || bundle->GetTranscripts().empty();
@@ -707,7 +721,10 @@ void CViewerMainFrame::LoadDocumentFile()
     cui::CDocumentData data;
     cui::CPubDocController* documents = cui::CPubDocController::GetInstance();
     if (documents == nullptr || !documents->GetDocumentData(data, m_strFileName)) {
-        SDShowReport(WithName("Unable to open the document %s.", m_strFileName), kSDMessageBoxOK);
+        const int error = FileReadError(m_strFileName);
+        SDShowReport(error != 0 ? FileReadErrorText(m_strFileName, error)
+                                : WithName("Unable to open the document %s.", m_strFileName),
+                     kSDMessageBoxOK);
         return;
     }
     CPubBundleExhibit exhibit;
@@ -761,6 +778,16 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
     return true;
 }
 
+std::string CViewerMainFrame::DamagedWarning(const std::string& name, TXFileIntegrity integrity)
+{
+    return "The transcript file " + name + " is damaged: " + DescribeTranscriptDamage(integrity) + ".";
+}
+
+std::string CViewerMainFrame::DamagedHeaderNote(TXFileIntegrity integrity)
+{
+    return " (damaged file: " + DescribeTranscriptDamage(integrity) + ")";
+}
+
 void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageWnd& page)
 {
     CTXSessionMgr* sessions = GetSessionManager();
@@ -768,6 +795,7 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     if (file == nullptr)
         return;
     const bool damaged = file->IsDamaged();
+    const TXFileIntegrity integrity = file->GetIntegrity();
     sessions->CloseSession(file);
     if (!damaged)
         return;
@@ -775,9 +803,9 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     // A page that notes the damage in its header itself keeps its own text.
     if (auto* header = page.findChild<CTabHeaderWnd*>())
         if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
-            header->SetTitle(page.GetTitle() + kDamagedHeaderNote);
+            header->SetTitle(page.GetTitle() + DamagedHeaderNote(integrity));
     if (m_warnedDamaged.insert(path).second)
-        SDShowReport(WithName(kDamagedWarning, page.GetTitle()), kSDMessageBoxOK);
+        SDShowReport(DamagedWarning(page.GetTitle(), integrity), kSDMessageBoxOK);
 }
 
 bool CViewerMainFrame::ShowSignatureConsent(const CTXAuxData& aux)
