@@ -43,6 +43,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 // Commands of the viewer's menus.
@@ -332,12 +334,16 @@ CSignatureConsentDlg::CSignatureConsentDlg(const CTXAuxData& aux, QWidget* paren
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     auto* accept = new QPushButton(QStringLiteral("I Accept"), this);
     accept->setFont(font);
-    accept->setGeometry(298, 101, 75, 23);
     SetControlId(accept, kAccept);
     accept->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setFont(font);
-    cancel->setGeometry(298, 128, 75, 23);
+    // 75 x 23 at (298, 101) and (298, 128), or as large as the font's
+    // texts need, the second below the first.
+    const QSize button = QSize(75, 23).expandedTo(accept->sizeHint()).expandedTo(cancel->sizeHint());
+    const int left = std::min(298, width - 10 - button.width());
+    accept->setGeometry(left, 101, button.width(), button.height());
+    cancel->setGeometry(left, std::max(128, 101 + button.height() + 4), button.width(), button.height());
     SetControlId(cancel, kCancel);
     connect(accept, &QPushButton::clicked, this, [this] { done(kAccept); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
