@@ -189,6 +189,8 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
 {
     if (available.isEmpty())
         return;
+    // A dialog that chose its place (or was given one) keeps it.
+    const bool placed = dialog.testAttribute(Qt::WA_Moved);
     dialog.ensurePolished();
     QLayout* layout = dialog.layout();
     if (layout != nullptr)
@@ -251,12 +253,16 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
     else
         dialog.resize(size);
 
-    // Over the owner, inside the area.
+    // Where the dialog put itself, else over the owner; inside the area.
     const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
-    const QWidget* over = OwnerWindow(dialog, owner);
-    const QRect target = over != nullptr && over->isVisible() ? over->frameGeometry() : available;
-    int x = target.center().x() - outer.width() / 2;
-    int y = target.center().y() - outer.height() / 2;
+    int x = dialog.x();
+    int y = dialog.y();
+    if (!placed) {
+        const QWidget* over = OwnerWindow(dialog, owner);
+        const QRect target = over != nullptr && over->isVisible() ? over->frameGeometry() : available;
+        x = target.center().x() - outer.width() / 2;
+        y = target.center().y() - outer.height() / 2;
+    }
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
     dialog.move(x, y);

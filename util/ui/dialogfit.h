@@ -9,8 +9,9 @@
 // it was given when that is larger); wide enough for its title in the
 // desktop's title bar (CaptionWidth); list and tree entries and edit texts
 // shown whole where the area allows (the views and edits are widened); at
-// most the available area, frame included; centred over the owner's window
-// (the area's centre without one) and kept inside the area. An edit whose
+// most the available area, frame included; where the dialog placed itself
+// (it was moved before), else centred over the owner's window (the area's
+// centre without one); kept inside the area. An edit whose
 // text is still wider than it shows the text's start, as a Windows edit
 // does.
 //

@@ -79,9 +79,23 @@ TEST(FitDialog, NeverLargerThanTheAreaAndCentredOverItsOwner)
     // of the screen by chance but clamped to the area.
     const QRect area(0, 30, 1024, 738);  // a panel across the top
     owner.setGeometry(-200, -100, 300, 200);
-    FitDialog(small, area, &owner);
-    ExpectInside(small, area);
-    EXPECT_EQ(small.pos(), QPoint(0, 30));
+    QDialog corner(&owner);
+    corner.setWindowTitle(QStringLiteral("Go To Page"));
+    (new QVBoxLayout(&corner))->addWidget(new QLabel(QStringLiteral("&Number:"), &corner));
+    FitDialog(corner, area, &owner);
+    ExpectInside(corner, area);
+    EXPECT_EQ(corner.pos(), QPoint(0, 30));
+
+    // A dialog that placed itself keeps its place, inside the area.
+    QDialog moved(&owner);
+    moved.setWindowTitle(QStringLiteral("Find"));
+    (new QVBoxLayout(&moved))->addWidget(new QLabel(QStringLiteral("Find what:"), &moved));
+    moved.move(240, 180);
+    FitDialog(moved, kScreen, &owner);
+    EXPECT_EQ(moved.pos(), QPoint(240, 180));
+    moved.move(1000, 700);
+    FitDialog(moved, kScreen, &owner);
+    ExpectInside(moved, kScreen);
 
     // Without an owner: the area's centre.
     QDialog alone;
