@@ -349,10 +349,10 @@ std::string PackageFailure(const std::string& path, int32_t result, const CReade
         why = "the file does not exist";
         break;
     case kPtzNotArchive:
-        why = "it is not a readable bundle package";
+        why = "it is not a bundle package (no zip archive can be read from it)";
         break;
     case kPtzSignatureFailed:
-        why = "its contents do not match its signature";
+        why = "its contents do not match its signature (the package is damaged or was changed)";
         break;
     default:
         switch (reader.MemberFailure()) {
@@ -368,7 +368,8 @@ std::string PackageFailure(const std::string& path, int32_t result, const CReade
             break;
         case ZipExtractFailure::NotWritten:
         case ZipExtractFailure::NoFolder:
-            why = member.empty() ? std::string("its members could not be written to a temporary folder")
+            why = member.empty() ? std::string("a file it holds could not be extracted (the package is damaged, or "
+                                               "the disk is full)")
                                  : "its member \"" + member + "\" could not be written to a temporary folder";
             break;
         case ZipExtractFailure::None:
@@ -386,8 +387,10 @@ bool CBundleManager::OpenBundle(const std::string& path, const PtzOpenProgress& 
 {
     m_strLastOpenError.clear();
     m_bOpenCancelled = false;
-    if (GetCurrentBundle()->IsModified())
+    if (GetCurrentBundle()->IsModified()) {
+        m_strLastOpenError = "Unable to open " + path + ": the open bundle has changes that are not saved.";
         return false;
+    }
     FireSimple(BundleEvent::kSourceBundle, BundleEvent::kBundleClosing);
     if (m_pBundle) {
         if (m_bAutoSaveActive)

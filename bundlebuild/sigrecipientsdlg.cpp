@@ -98,20 +98,6 @@ void CSigRecipientsDlg::OnInitDialog()
     m_confirm->setEnabled(false);
 }
 
-void CSigRecipientsDlg::showEvent(QShowEvent* event)
-{
-    CDialog::showEvent(event);
-    QWidget* owner = parentWidget();
-    if (owner == nullptr) {
-        CenterWindowOnScreen(this);
-        return;
-    }
-    const QRect area = owner->window()->frameGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
-}
-
 void CSigRecipientsDlg::OnSelectionChanged()
 {
     m_confirm->setEnabled(!m_list->selectedItems().isEmpty());

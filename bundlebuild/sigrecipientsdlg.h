@@ -35,9 +35,6 @@ public:
     QPushButton* ConfirmButton() const { return m_confirm; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     CTXAuxData* m_aux;
     QListWidget* m_list = nullptr;

@@ -79,6 +79,11 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
         parent = QApplication::activeWindow();
     const std::string name = FileNameOf(transcriptPath);
 
+    // A file that cannot be read at all says why, before the checks that
+    // would call it no transcript.
+    if (const int error = FileReadError(transcriptPath))
+        THROW_SD_EXCEPTION(kSDErrorFile, FileReadErrorText(transcriptPath, error).c_str(), "");
+
     const bool isExe = TranscriptNameHasEnvelope(transcriptPath);
     if ((isExe && !IsTranscriptEnvelope(transcriptPath)) || !VerifyTranscriptChecksum(transcriptPath))
         THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), " is not a valid Parvex.");

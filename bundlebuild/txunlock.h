@@ -31,7 +31,8 @@ inline constexpr char kTranscriptPasswordsRemovedText[] =
 //
 // True when the caller may go on with unlockedPath; false when the user
 // cancelled the password prompt (nothing written). Every other failure
-// throws CSDException*: a file that is no transcript or fails its stored
+// throws CSDException*: a file that is missing or cannot be read (the path
+// and the system's reason, FileReadErrorText), a file that is no transcript or fails its stored
 // checksum (the file name, " is not a valid Parvex."), the same file given
 // as target ("IsTranscriptUnlocked()", "DecryptPath must differ from
 // TranscriptPath"), a transcript whose auxiliary data cannot be read (the

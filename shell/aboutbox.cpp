@@ -18,12 +18,69 @@ constexpr char kMakerName[] = "Quovella";
 constexpr char kMakerWeb[] = "https://www.quovella.example";
 constexpr char kMakerSupport[] = "Support: +1 555 0100";
 constexpr char kIncludes[] = "This product includes software developed by";
+// The two acknowledgements the product has always carried, first.
 constexpr char kCredits[] =
     "The FreeImage project: this software uses the FreeImage open source image library, used under the "
     "FreeImage Public License (FIPL), version 1.0.\r\n"
     "The makers of the document viewer kit: it is based in part on the work of the Independent JPEG Group.\r\n";
 
+constexpr char kLicenceTexts[] =
+    "The full licence texts are installed with each library, in /usr/share/doc/<package>/copyright. "
+    "The libraries above use further libraries of their own (Qt: HarfBuzz, ICU, fontconfig, the X11 and xcb "
+    "libraries; FreeImage: libpng, libwebp, OpenEXR, LibRaw, JPEG XR), under the licences given there.\r\n";
+
 }  // namespace
+
+const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
+{
+    static const std::vector<CLibraryCredit> credits = {
+        {"Qt 6 (Core, GUI, Widgets, Print Support)", {"libQt6"},
+         "GNU Lesser General Public License, version 3",
+         "Copyright (C) The Qt Company Ltd. and other contributors. Qt is linked dynamically; its source is that "
+         "of the Debian package qt6-base."},
+        {"MuPDF", {"libmupdf"}, "GNU Affero General Public License, version 3 or later",
+         "Copyright (C) Artifex Software, Inc. Built into the program's PDF layer (libqvpdf.so)."},
+        {"jbig2dec", {"libjbig2dec"}, "GNU Affero General Public License, version 3 or later",
+         "Copyright (C) Artifex Software, Inc."},
+        {"LibTIFF", {"libtiff"}, "the LibTIFF licence",
+         "Copyright (c) 1988-1997 Sam Leffler. Copyright (c) 1991-1997 Silicon Graphics, Inc."},
+        {"FreeImage", {"libfreeimage"}, "FreeImage Public License (FIPL), version 1.0",
+         "This software uses the FreeImage open source image library; see https://freeimage.sourceforge.io."},
+        {"libxml2", {"libxml2"}, "MIT licence", "Copyright (C) 1998-2012 Daniel Veillard. All rights reserved."},
+        {"SQLite", {"libsqlite3"}, "public domain", "SQLite is in the public domain."},
+        {"log4cpp", {"liblog4cpp"}, "GNU Lesser General Public License, version 2.1",
+         "Copyright (C) 2000-2002 LifeLine Networks BV and the log4cpp contributors."},
+        {"zlib", {"libz.so"}, "zlib licence", "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler."},
+        {"libuuid (util-linux)", {"libuuid"}, "BSD 3-clause licence",
+         "Copyright (C) 1996, 1997 Theodore Ts'o."},
+        {"libjpeg-turbo", {"libjpeg"}, "the IJG licence and the BSD 3-clause licence",
+         "This software is based in part on the work of the Independent JPEG Group."},
+        {"OpenJPEG", {"libopenjp2"}, "BSD 2-clause licence",
+         "Copyright (c) 2002-2014 Universite catholique de Louvain (UCL), Belgium, and the OpenJPEG contributors."},
+        {"FreeType", {"libfreetype"}, "the FreeType License",
+         "Portions of this software are copyright (C) The FreeType Project (www.freetype.org). All rights "
+         "reserved."},
+        {"MuJS", {"libmujs"}, "ISC licence", "Copyright (C) Artifex Software, Inc."},
+        {"Gumbo", {"libgumbo"}, "Apache License, version 2.0", "Copyright (C) 2010 Google Inc."},
+        {"The GNU C Library", {"libc.so", "libm.so", "ld-linux"}, "GNU Lesser General Public License, version 2.1 "
+         "or later", "Copyright (C) Free Software Foundation, Inc."},
+        {"The GCC runtime libraries (libstdc++, libgcc)", {"libstdc++", "libgcc_s"},
+         "GNU General Public License, version 3, with the GCC Runtime Library Exception",
+         "Copyright (C) Free Software Foundation, Inc."},
+    };
+    return credits;
+}
+
+std::string CViewerAboutBoxDlg::CreditsText()
+{
+    std::string text = kCredits;
+    text += "\r\nThe program uses these libraries:\r\n";
+    for (const CLibraryCredit& credit : LibraryCredits())
+        text += std::string(credit.name) + ", under " + credit.licence + ". " + credit.notice + "\r\n";
+    text += "\r\n";
+    text += kLicenceTexts;
+    return text;
+}
 
 QPixmap CViewerAboutBoxDlg::Picture()
 {
@@ -71,7 +128,7 @@ CViewerAboutBoxDlg::CViewerAboutBoxDlg(QWidget* parent) : CDialog(parent)
     m_credits = new QPlainTextEdit(this);
     SetControlId(m_credits, kIdCredits);
     m_credits->setReadOnly(true);
-    m_credits->setMinimumSize(360, 90);
+    m_credits->setMinimumSize(480, 200);
     layout->addWidget(m_credits, row++, 0, 1, 2);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     SetControlId(ok, kIdOk);
@@ -94,5 +151,5 @@ void CViewerAboutBoxDlg::OnInitDialog()
     m_version->setText(ToQString(std::string("Version: ") + kProgramVersion));
     m_rights->setText(QString::fromLatin1(kRightsNotice));
     // Line breaks as the platform's edit shows them.
-    m_credits->setPlainText(QString::fromLatin1(kCredits).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_credits->setPlainText(ToQString(CreditsText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

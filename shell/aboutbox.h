@@ -1,7 +1,8 @@
 // CViewerAboutBoxDlg: the about box of Help > About (dialog 8203): the
 // product's picture (8204, drawn by the program), its title as the caption,
 // the version, the rights notice, the maker's lines and the
-// acknowledgements of the libraries the product includes.
+// acknowledgements of the libraries the product includes: every library the
+// program links, with its licence, as those licences ask.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -12,8 +13,20 @@
 
 #include <string>
 
+#include <vector>
+
 class QLabel;
 class QPlainTextEdit;
+
+// A library the program links, as its licence asks it to be named: its
+// name, the file names it is linked as (prefixes of the shared objects'
+// names), its licence and its notice.
+struct CLibraryCredit {
+    const char* name;
+    std::vector<const char*> linkedAs;
+    const char* licence;
+    const char* notice;
+};
 
 class CViewerAboutBoxDlg : public CDialog {
 public:
@@ -37,6 +50,12 @@ public:
     QPlainTextEdit* Credits() const { return m_credits; }
     // The product's picture, 96 by 96 pixels.
     static QPixmap Picture();
+    // Every library the program links (shared and built in), with its
+    // licence and notice.
+    static const std::vector<CLibraryCredit>& LibraryCredits();
+    // The credits edit's text: the product's acknowledgements, then each
+    // library of LibraryCredits, then where the licence texts are.
+    static std::string CreditsText();
 
 private:
     QLabel* m_version = nullptr;

@@ -3,8 +3,13 @@
 #include "platform/ui/modal.h"
 #include "util/ui/qttext.h"
 
+#include "util/xfilesys.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -24,7 +29,7 @@ std::string ExtensionOfName(const std::string& name)
 CFileDialogNoMFC::CFileDialogNoMFC(bool open, const std::string& defaultExt, const std::string& fileName,
                                    unsigned flags, const std::string& filter, QWidget* parent)
     : m_bOpen(open), m_strDefaultExt(defaultExt), m_strPath(fileName), m_nFlags(flags),
-      m_filter(SplitFilter(filter)), m_pParent(parent)
+      m_strFilter(filter), m_pParent(parent)
 {
 }
 
@@ -46,6 +51,92 @@ std::vector<std::string> CFileDialogNoMFC::SplitFilter(const std::string& filter
         parts.push_back(current);
     parts.emplace_back();
     return parts;
+}
+
+QStringList CFileDialogNoMFC::NameFilters(const std::string& filter)
+{
+    auto trim = [](std::string text) {
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            return std::string();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    // "*.a;*.b" or "*.a *.b" -> "*.a *.b".
+    auto patternsOf = [&](const std::string& list) {
+        std::string joined;
+        std::string current;
+        auto flush = [&] {
+            const std::string one = trim(current);
+            if (!one.empty())
+                joined += (joined.empty() ? "" : " ") + one;
+            current.clear();
+        };
+        for (char c : list) {
+            if (c == ';' || c == ' ' || c == '\t')
+                flush();
+            else
+                current += c;
+        }
+        flush();
+        return joined;
+    };
+
+    const std::vector<std::string> parts = SplitFilter(filter);
+    QStringList filters;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string description = trim(parts[i]);
+        std::string patterns = patternsOf(parts[i + 1]);
+        if (description.empty() && patterns.empty())
+            continue;
+        if (patterns.empty())
+            patterns = "*";
+        // "Bundle (*.ptz)" with "*.ptz": the parentheses are the patterns.
+        if (!description.empty() && description.back() == ')') {
+            const size_t open = description.rfind('(');
+            if (open != std::string::npos &&
+                patternsOf(description.substr(open + 1, description.size() - open - 2)) == patterns)
+                description = trim(description.substr(0, open));
+        }
+        if (description.empty())
+            description = patterns;
+        filters << ToQString(description + " (" + patterns + ")");
+    }
+    return filters;
+}
+
+namespace {
+
+std::string& LastFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string CFileDialogNoMFC::StartFolder()
+{
+    if (IsFolder(LastFolder()))
+        return LastFolder();
+    if (!GetCommonFolders().initialised)
+        InitCommonFolders();
+    std::string documents = GetCommonFolders().personalDocuments;
+    while (documents.size() > 1 && documents.back() == '/')
+        documents.pop_back();
+    if (IsFolder(documents))
+        return documents;
+    return FromQString(QDir::homePath());
+}
+
+void CFileDialogNoMFC::ForgetLastFolder()
+{
+    LastFolder().clear();
 }
 
 std::string CFileDialogNoMFC::GetFileExt() const
@@ -76,11 +167,12 @@ int CFileDialogNoMFC::DoModal()
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
     if (!m_strDefaultExt.empty())
         dialog->setDefaultSuffix(ToQString(m_strDefaultExt[0] == '.' ? m_strDefaultExt.substr(1) : m_strDefaultExt));
-    QStringList filters;
-    for (size_t i = 0; i + 1 < m_filter.size(); i += 2)
-        filters << ToQString(m_filter[i] + " (" + m_filter[i + 1] + ")");
+    const QStringList filters = NameFilters(m_strFilter);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
+    // A bare name (or none) opens in a folder the user knows.
+    if (m_strPath.find('/') == std::string::npos)
+        dialog->setDirectory(ToQString(StartFolder()));
     if (!m_strPath.empty())
         dialog->selectFile(ToQString(m_strPath));
     QObject::connect(dialog.get(), &QFileDialog::currentChanged, [this](const QString&) { OnFileNameChange(); });
@@ -99,6 +191,9 @@ int CFileDialogNoMFC::DoModal()
             break;
         m_strPath = FromQString(chosen.front());
         if (OnFileNameOK() == 0) {
+            const size_t slash = m_strPath.find_last_of('/');
+            if (slash != std::string::npos)
+                LastFolder() = slash == 0 ? std::string("/") : m_strPath.substr(0, slash);
             answer = 1;
             break;
         }

@@ -1,11 +1,14 @@
 // CFileDialogNoMFC: the open and save file dialogs without the frame's
 // dialog class, over QFileDialog, run through the modal hook. The chosen
-// path and the typed extension are texts of any length.
+// path and the typed extension are texts of any length. A dialog whose
+// initial name has no folder opens in the folder last chosen, else in the
+// user's documents folder.
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include <QFileDialog>
+#include <QStringList>
 #include <QPointer>
 
 #include <string>
@@ -28,6 +31,20 @@ public:
     // The filter as the platform's list: description, pattern, ..., and an
     // empty string at the end.
     static std::vector<std::string> SplitFilter(const std::string& filter);
+    // The filter as Qt's name filters, one per description and pattern:
+    // "Description (*.a *.b)". The patterns are named once (a description
+    // that ends with them in parentheses keeps them once), ";" lists become
+    // Qt's blank-separated ones, and the empty pair that ends a list makes
+    // no entry. The one conversion every file dialog's filter goes through.
+    static QStringList NameFilters(const std::string& filter);
+
+    // Where a dialog opens when its initial name has no folder: the folder
+    // of the last file chosen in any file dialog, else the user's documents
+    // folder (the home folder when there is none). Never the working
+    // folder.
+    static std::string StartFolder();
+    // Forgets the last folder chosen (tests).
+    static void ForgetLastFolder();
 
     // The chosen path after DoModal (the initial name before).
     std::string GetPathName() const { return m_strPath; }
@@ -51,7 +68,7 @@ private:
     std::string m_strDefaultExt;
     std::string m_strPath;
     unsigned m_nFlags;
-    std::vector<std::string> m_filter;
+    std::string m_strFilter;
     QPointer<QWidget> m_pParent;
     QPointer<QFileDialog> m_pDialog;
 };

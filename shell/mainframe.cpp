@@ -234,6 +234,12 @@ int CBasePubMainFrm::OnCreateFrame()
     const int menu = GetMenuResourceId();
     for (QShortcut* shortcut : InstallAccelerators(this, menu, Router()))
         m_shortcuts.push_back(shortcut);
+    QList<QKeySequence> taken;
+    if (const std::vector<Accelerator>* keys = FindAcceleratorResource(menu))
+        for (const Accelerator& key : *keys)
+            taken.push_back(key.keys);
+    for (QShortcut* shortcut : InstallSystemKeys(taken))
+        m_shortcuts.push_back(shortcut);
     m_nFrameMenu = menu;
     UpdateTitle();
     return 0;
@@ -367,8 +373,11 @@ bool CBasePubMainFrm::OpenContent(CTabPageWnd* page)
         e->Delete();
         return false;
     }
+    // A page the user declined to open is no failure to report.
+    const bool cancelled = page->OpenCancelledByUser();
     delete page;
-    SDShowReport("Could not open content file.", kSDMessageBoxOK);
+    if (!cancelled)
+        SDShowReport("Could not open content file.", kSDMessageBoxOK);
     return false;
 }
 
@@ -390,6 +399,16 @@ void CBasePubMainFrm::CloseAllPages()
         if (active == start)
             break;
     }
+}
+
+void CBasePubMainFrm::CloseActiveChild()
+{
+    CWindow* active = m_pTabClient != nullptr ? m_pTabClient->GetActiveChild() : nullptr;
+    if (active == nullptr)
+        return;
+    auto* page = dynamic_cast<CTabPageWnd*>(active);
+    if (page == nullptr || page->CanClose())
+        m_pTabClient->CloseChild(active);
 }
 
 void CBasePubMainFrm::CloseAllButThis()

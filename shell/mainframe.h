@@ -159,6 +159,9 @@ public:
 
     void CloseAllPages();
     void CloseAllButThis();
+    // Ctrl+F4 (and the desktop's close key): the active page closes when it
+    // may.
+    void CloseActiveChild() override;
     void OnUpdateCatchAll(CCmdUI& ui);
 
     std::vector<CCmdTarget*> GetCommandRoute() override;

@@ -31,6 +31,7 @@
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
+#include "util/xfilesys.h"
 #include "views/txops.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +87,20 @@ std::string ExtensionOf(const std::string& path)
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+}
+
+// The user's message for a package or bundle document that did not open: a
+// file that cannot be read says why, else the manager's reason.
+std::string BundleOpenFailureText(const std::string& path, const CBundleManager* manager)
+{
+    if (const int error = FileReadError(path))
+        return FileReadErrorText(path, error);
+    // The manager's reason names the file and, where one is at fault, the
+    // package's member.
+    if (manager != nullptr && !manager->GetLastOpenError().empty())
+        return manager->GetLastOpenError();
+    const std::string what = ExtensionOf(path) == "ptz" ? "the bundle package " : "the bundle ";
+    return "Unable to open " + what + path + ".";
 }
 
 std::string WithName(const char* format, const std::string& name)
@@ -322,12 +339,16 @@ CSignatureConsentDlg::CSignatureConsentDlg(const CTXAuxData& aux, QWidget* paren
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     auto* accept = new QPushButton(QStringLiteral("I Accept"), this);
     accept->setFont(font);
-    accept->setGeometry(298, 101, 75, 23);
     SetControlId(accept, kAccept);
     accept->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setFont(font);
-    cancel->setGeometry(298, 128, 75, 23);
+    // 75 x 23 at (298, 101) and (298, 128), or as large as the font's
+    // texts need, the second below the first.
+    const QSize button = QSize(75, 23).expandedTo(accept->sizeHint()).expandedTo(cancel->sizeHint());
+    const int left = std::min(298, width - 10 - button.width());
+    accept->setGeometry(left, 101, button.width(), button.height());
+    cancel->setGeometry(left, std::max(128, 101 + button.height() + 4), button.width(), button.height());
     SetControlId(cancel, kCancel);
     connect(accept, &QPushButton::clicked, this, [this] { done(kAccept); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
@@ -623,9 +644,11 @@ void CViewerMainFrame::LoadViewerFile()
         };
         const bool opened = manager != nullptr && manager->OpenBundle(m_strFileName, step);
         DestroyProgressWindow(progress, this);
-        if (!opened && (manager == nullptr || !manager->WasOpenCancelled()))
+        if (!opened && (manager == nullptr || !manager->WasOpenCancelled())) {
             SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
                           m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
+            SDShowReport(BundleOpenFailureText(m_strFileName, manager), kSDMessageBoxOK);
+        }
         CPubBundle* bundle = OpenBundle();
         const bool noExhibits = bundle == nullptr || bundle->GetExhibits().empty();
         const bool noTranscripts = bundle == nullptr || bundle->GetTranscripts().empty();
@@ -722,7 +745,10 @@ void CViewerMainFrame::LoadDocumentFile()
     cui::CDocumentData data;
     cui::CPubDocController* documents = cui::CPubDocController::GetInstance();
     if (documents == nullptr || !documents->GetDocumentData(data, m_strFileName)) {
-        SDShowReport(WithName("Unable to open the document %s.", m_strFileName), kSDMessageBoxOK);
+        const int error = FileReadError(m_strFileName);
+        SDShowReport(error != 0 ? FileReadErrorText(m_strFileName, error)
+                                : WithName("Unable to open the document %s.", m_strFileName),
+                     kSDMessageBoxOK);
         return;
     }
     CPubBundleExhibit exhibit;
@@ -776,6 +802,16 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
     return true;
 }
 
+std::string CViewerMainFrame::DamagedWarning(const std::string& name, TXFileIntegrity integrity)
+{
+    return "The transcript file " + name + " is damaged: " + DescribeTranscriptDamage(integrity) + ".";
+}
+
+std::string CViewerMainFrame::DamagedHeaderNote(TXFileIntegrity integrity)
+{
+    return " (damaged file: " + DescribeTranscriptDamage(integrity) + ")";
+}
+
 void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageWnd& page)
 {
     CTXSessionMgr* sessions = GetSessionManager();
@@ -783,6 +819,7 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     if (file == nullptr)
         return;
     const bool damaged = file->IsDamaged();
+    const TXFileIntegrity integrity = file->GetIntegrity();
     sessions->CloseSession(file);
     if (!damaged)
         return;
@@ -790,9 +827,9 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     // A page that notes the damage in its header itself keeps its own text.
     if (auto* header = page.findChild<CTabHeaderWnd*>())
         if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
-            header->SetTitle(page.GetTitle() + kDamagedHeaderNote);
+            header->SetTitle(page.GetTitle() + DamagedHeaderNote(integrity));
     if (m_warnedDamaged.insert(path).second)
-        SDShowReport(WithName(kDamagedWarning, page.GetTitle()), kSDMessageBoxOK);
+        SDShowReport(DamagedWarning(page.GetTitle(), integrity), kSDMessageBoxOK);
 }
 
 bool CViewerMainFrame::ShowSignatureConsent(const CTXAuxData& aux)

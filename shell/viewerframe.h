@@ -29,6 +29,7 @@
 #include "shell/aboutbox.h"
 #include "shell/mainframe.h"
 #include "transcript/auxdata.h"
+#include "transcript/txfile.h"
 
 #include <QDialog>
 #include <QMenuBar>
@@ -128,9 +129,10 @@ public:
     static constexpr char kPasswordMessage[] = "%s requires a valid password.  Unable to load transcript";
     static constexpr char kTranscriptMissingMessage[] = "The transcript file is damaged or missing.";
     static constexpr char kDocumentMissingMessage[] = "The document file is damaged or missing.";
-    static constexpr char kDamagedWarning[] =
-        "The transcript file %s is damaged: its text may be incomplete or wrong.";
-    static constexpr char kDamagedHeaderNote[] = " (damaged file: the text may be wrong)";
+    // The warning and the header's note for a damaged transcript: what the
+    // checksums say is damaged.
+    static std::string DamagedWarning(const std::string& name, TXFileIntegrity integrity);
+    static std::string DamagedHeaderNote(TXFileIntegrity integrity);
 
     CViewerMainFrame();
     ~CViewerMainFrame() override;

@@ -163,6 +163,22 @@ bool CTXFile::Reopen(const std::string& password)
     return true;
 }
 
+std::string DescribeTranscriptDamage(TXFileIntegrity integrity)
+{
+    switch (integrity) {
+    case TXFileIntegrity::Intact:
+        return {};
+    case TXFileIntegrity::DamagedOutsidePages:
+        return "its pages are intact, but its other data (case details, cover page, errata sheet or "
+               "signatures) may be damaged";
+    case TXFileIntegrity::PagesDamaged:
+        return "its text may be damaged";
+    case TXFileIntegrity::Unknown:
+        break;
+    }
+    return "its text may be damaged";
+}
+
 void CTXFile::CheckIntegrity()
 {
     m_damaged = false;

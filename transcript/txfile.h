@@ -72,6 +72,11 @@ enum class TXFileIntegrity {
     Unknown,
 };
 
+// What a damaged file's integrity means to its reader, as a phrase about
+// "its" pages or data ("its text may be damaged", ...); empty for Intact.
+// The window header and the warning of a damaged transcript use it.
+std::string DescribeTranscriptDamage(TXFileIntegrity integrity);
+
 class CTXFile : public CIndexLumpFile {
 public:
     // bucketCount: kept for callers and unused; the page cache is a table

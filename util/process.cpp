@@ -218,8 +218,22 @@ bool OpenWithDesktop(std::string_view target)
     pid_t pid = 0;
     if (StartHelper({"xdg-open", argument}, true, pid) != 0)
         return false;
-    // The opener usually hands over and ends at once; reap it off the
-    // caller's thread.
+    // The opener hands over to the desktop and ends at once, or finds no
+    // program and ends with a failure just as fast: wait a moment for its
+    // answer. One still running after that (it waits for the browser it
+    // started) has succeeded; it is reaped off the caller's thread.
+    const auto deadline = std::chrono::steady_clock::now() + kDesktopOpenerWait;
+    for (;;) {
+        int status = 0;
+        const pid_t waited = spawn::Wait(pid, &status, WNOHANG);
+        if (waited == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waited < 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     spawn::ReapInBackground(pid);
     return true;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -116,8 +117,11 @@ private:
 std::string GetProgramFolder();
 
 // Hands a document (a stored path, made native) or a web address to
-// xdg-open, started from an argument vector; does not wait for it.
-// Addresses from data are opened only when they are http or https; any
-// other scheme (file:, javascript:, ...) is refused. False when refused,
-// when the document does not exist or xdg-open cannot be started.
+// xdg-open, started from an argument vector. Addresses from data are opened
+// only when they are http or https; any other scheme (file:, javascript:,
+// ...) is refused. False when refused, when the document does not exist,
+// when xdg-open cannot be started, or when it ends with a failure within
+// kDesktopOpenerWait (it found no program to open the target with); an
+// opener still running then counts as success and is not waited for.
+inline constexpr std::chrono::milliseconds kDesktopOpenerWait{1500};
 bool OpenWithDesktop(std::string_view target);

@@ -370,6 +370,27 @@ void XFileSys::FindClose() {
 
 // ---- free functions --------------------------------------------------------
 
+int FileReadError(const std::string& path) {
+    if (path.empty())
+        return ENOENT;
+    platform::fs::FileSystem& fs = platform::fs::Current();
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (fs.Stat(native.c_str(), &st) != 0)
+        return errno != 0 ? errno : ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    const int fd = fs.Open(native.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return errno != 0 ? errno : EACCES;
+    fs.Close(fd);
+    return 0;
+}
+
+std::string FileReadErrorText(const std::string& path, int error) {
+    return "Unable to open " + path + ": " + GetSystemErrorText(error) + ".";
+}
+
 bool IsAbsolutePath(std::string_view text) {
     if (!text.empty() && text[0] == '/') {
         return true;

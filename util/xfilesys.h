@@ -102,6 +102,13 @@ std::string GetModulePath();
 std::string GetTempFolderPath();
 // The size of an existing file, 0 when there is none.
 uint64_t GetFileSizeByName(const std::string& path);
+// Whether a file (a stored path) can be opened for reading, asked through
+// the file layer: 0, or the errno that says why not (ENOENT, EACCES, EISDIR
+// for a folder, ...). Reports nothing.
+int FileReadError(const std::string& path);
+// The message for a file that FileReadError refused: "Unable to open <path>:
+// <the system's text>."
+std::string FileReadErrorText(const std::string& path, int error);
 // The length of an open stream; the position is put back at the start.
 int64_t GetStreamLength(FILE* stream);
 // Back to normal attributes (writable by the owner).

@@ -7,7 +7,7 @@
 // id and calls LoadFrame (resource id = GetIconId); a failure of the page's
 // own creation (OnCreate answers -1 or throws a CSDException*, the
 // content-open exception among them) fails LoadFrame silently and the frame
-// reports it. On success the page joins the client and becomes active.
+// reports it, unless the page says the user cancelled its opening. On success the page joins the client and becomes active.
 // Each activation runs OnActivatePage and fires CTabPageEvent code 2. A
 // close request asks CanClose; only on true does the page go: it fires code
 // 22, leaves the client and deletes itself (deferred, so that a page may
@@ -73,6 +73,9 @@ public:
     void SetFrameTitle(const std::string& title);
     // Goes without asking: fires code 22, leaves the client, deletes itself.
     void DestroyWindow();
+    // The page's creation failed because the user said no (a dialog it
+    // asked cancelled): nothing went wrong, so nothing is to be reported.
+    bool OpenCancelledByUser() const { return m_bOpenCancelled; }
 
     std::string ProducerName() const override { return "CTabPageWnd"; }
 
@@ -88,6 +91,8 @@ protected:
     intptr_t OnGetTextLength(intptr_t, intptr_t);
     // Runs before the page leaves the client.
     virtual void OnDestroy();
+    // Called by OnCreate before it answers -1 for a user's cancel.
+    void SetOpenCancelledByUser() { m_bOpenCancelled = true; }
 
 private:
     CQvTabWnd* m_client = nullptr;
@@ -95,6 +100,7 @@ private:
     int m_nMenuId = 0;
     int m_nAcceleratorId = 0;
     bool m_bDestroyed = false;
+    bool m_bOpenCancelled = false;
 };
 
 // The strip above a page's content: a blue gradient, a line below, an

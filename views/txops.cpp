@@ -682,13 +682,26 @@ std::string FilterOf(const FormatEntry (&formats)[N], size_t first, size_t count
 
 }  // namespace
 
+std::string CTxOpsUI::TranscriptSaveFilter()
+{
+    return FilterOf(kTranscriptFormats, 0, std::size(kTranscriptFormats));
+}
+
+std::string CTxOpsUI::BundleSaveFilter(int32_t format, bool offerList)
+{
+    const int32_t count = int32_t(std::size(kBundleFormats));
+    if (format < 1 || format > count)
+        format = 1;
+    return offerList ? FilterOf(kBundleFormats, 0, size_t(count)) : FilterOf(kBundleFormats, size_t(format - 1), 1);
+}
+
 bool CTxOpsUI::ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
                                       TxSaveChoice& out)
 {
     const int32_t count = int32_t(std::size(kTranscriptFormats));
     if (format < 1 || format > count)
         format = 1;
-    CFormatSaveDialog dialog(defaultName, FilterOf(kTranscriptFormats, 0, size_t(count)),
+    CFormatSaveDialog dialog(defaultName, TranscriptSaveFilter(),
                              kTranscriptFormats[format - 1].extension, 1, format, parent);
     if (dialog.DoModal() != 1)
         return false;
@@ -705,8 +718,7 @@ bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName
         format = 1;
     // Without the list only the asked format is offered.
     const int32_t first = offerList ? 1 : format;
-    const size_t listed = offerList ? size_t(count) : 1;
-    CFormatSaveDialog dialog(defaultName, FilterOf(kBundleFormats, size_t(first - 1), listed),
+    CFormatSaveDialog dialog(defaultName, BundleSaveFilter(format, offerList),
                              kBundleFormats[format - 1].extension, first, format, parent);
     if (dialog.DoModal() != 1)
         return false;

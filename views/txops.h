@@ -242,6 +242,11 @@ public:
     // empty when the resources carry none.
     QIcon GetAppIcon() const;
 
+    // The type lists those dialogs offer ("description|pattern|..."): every
+    // transcript format, and the bundle formats (all, or the one asked).
+    static std::string TranscriptSaveFilter();
+    static std::string BundleSaveFilter(int32_t format, bool offerList);
+
     // The controller's own file dialogs (the defaults of the hooks).
     static bool ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
                                        TxSaveChoice& out);

@@ -37,11 +37,11 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
-bool IsDamaged(CBaseTranscriptUIWnd* wnd)
+TXFileIntegrity IntegrityOf(CBaseTranscriptUIWnd* wnd)
 {
     CBaseTxUI* control = wnd != nullptr ? wnd->GetControl() : nullptr;
     CTXFile* file = control != nullptr ? control->GetTranscript() : nullptr;
-    return file != nullptr && file->IsDamaged();
+    return file != nullptr && file->IsDamaged() ? file->GetIntegrity() : TXFileIntegrity::Intact;
 }
 
 }  // namespace
@@ -57,9 +57,10 @@ CBaseTranscriptPageWnd::~CBaseTranscriptPageWnd()
     UnsubscribeAll();
 }
 
-std::string CBaseTranscriptPageWnd::HeaderText(const std::string& name, bool damaged)
+std::string CBaseTranscriptPageWnd::HeaderText(const std::string& name, TXFileIntegrity integrity)
 {
-    return damaged ? name + "  (the text of this transcript may be damaged)" : name;
+    const std::string damage = DescribeTranscriptDamage(integrity);
+    return damage.empty() ? name : name + "  (damaged file: " + damage + ")";
 }
 
 void CBaseTranscriptPageWnd::OnActivatePage()
@@ -127,8 +128,7 @@ int CBaseTranscriptPageWnd::OnCreate()
             DestroyChildren();
             return -1;
         }
-        if (IsDamaged(m_transcriptWnd))
-            m_header->SetTitle(HeaderText(m_title, true));
+        m_header->SetTitle(HeaderText(m_title, IntegrityOf(m_transcriptWnd)));
         {
             CWaitCursor wait;
             m_wordIndexWnd->SetContentInfo(m_contentId, CPubWordIndexWnd::kKindTranscript, m_title, false, m_transcriptWnd,
@@ -220,7 +220,7 @@ void CBaseTranscriptPageWnd::Consume(CDrxEvent* event)
         m_title = changed->strItemName;
         SetFrameTitle(m_title);
         if (m_header != nullptr) {
-            m_header->SetTitle(HeaderText(m_title, IsDamaged(m_transcriptWnd)));
+            m_header->SetTitle(HeaderText(m_title, IntegrityOf(m_transcriptWnd)));
             m_header->repaint();
         }
     }
@@ -268,8 +268,10 @@ bool CViewerTranscriptPageWnd::ConfirmOpen(const std::string& idText)
         return true;
     }
     CSigRecipientsDlg dialog(&aux, this);
-    if (dialog.DoModal() != QDialog::Accepted)
+    if (dialog.DoModal() != QDialog::Accepted) {
+        SetOpenCancelledByUser();
         return false;
+    }
     app->StoreSignatureSelection(idText, aux);
     return true;
 }

@@ -20,6 +20,7 @@
 
 #include "shell/contentid.h"
 #include "shell/wordindexhost.h"
+#include "transcript/txfile.h"
 #include "util/eventbus.h"
 #include "views/contentui.h"
 #include "views/tabpage.h"
@@ -73,9 +74,9 @@ public:
     CPubWordIndexWnd* GetWordIndexWnd() const { return m_wordIndexWnd; }
     // Whether the word-index column shows.
     bool IsWordIndexShown() const;
-    // The header's text for a transcript's name: the name, and a warning
-    // when the file's checksums say its text may be damaged.
-    static std::string HeaderText(const std::string& name, bool damaged);
+    // The header's text for a transcript's name: the name, and what is
+    // damaged when the file's checksums say so.
+    static std::string HeaderText(const std::string& name, TXFileIntegrity integrity);
 
 protected:
     int OnCreate() override;

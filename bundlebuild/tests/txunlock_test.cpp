@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -224,9 +225,25 @@ TEST_F(UnlockTest, DamagedAndForeignFilesAreRefused)
             << c.name;
         EXPECT_FALSE(qvtest::Exists(P("unlocked.tmp")));
     }
+}
+
+// A file that cannot be read is not called a foreign file: the message
+// gives the path and the system's reason.
+TEST_F(UnlockTest, AMissingOrUnreadableFileSaysWhy)
+{
     std::string unlocked;
     EXPECT_EQ(Raised([&] { UnlockTranscript(P("missing.ptx"), unlocked, nullptr); }),
-              "missing.ptx| is not a valid Parvex.");
+              "Unable to open " + P("missing.ptx") + ": No such file or directory.|");
+    ASSERT_EQ(mkdir(P("folder.ptx").c_str(), 0700), 0);
+    EXPECT_EQ(Raised([&] { UnlockTranscript(P("folder.ptx"), unlocked, nullptr); }),
+              "Unable to open " + P("folder.ptx") + ": Is a directory.|");
+    const std::string locked = Make("locked.ptx", "", false);
+    platform::fs::FaultyFileSystem fs([&](const platform::fs::Call& call) {
+        return call.op == platform::fs::Op::Open && call.path == locked ? platform::fs::Fault::Error(EACCES)
+                                                                         : platform::fs::Fault::None();
+    });
+    EXPECT_EQ(Raised([&] { UnlockTranscript(locked, unlocked, nullptr); }),
+              "Unable to open " + locked + ": Permission denied.|");
 }
 
 // The unprotected copy goes through the one file seam: each failed step

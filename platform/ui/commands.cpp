@@ -217,14 +217,36 @@ bool LoadMenuBar(QMenuBar* bar, int resourceId, CCommandRouter& router)
     return true;
 }
 
+QList<QKeySequence> DesktopKeysFor(const QKeySequence& key, const QList<QKeySequence>& taken)
+{
+    QList<QKeySequence> keys{key};
+    QKeySequence::StandardKey counterpart = QKeySequence::UnknownKey;
+    if (key == QKeySequence(Qt::CTRL | Qt::Key_F4))
+        counterpart = QKeySequence::Close;
+    else if (key == QKeySequence(Qt::ALT | Qt::Key_F4))
+        counterpart = QKeySequence::Quit;
+    if (counterpart == QKeySequence::UnknownKey)
+        return keys;
+    for (const QKeySequence& binding : QKeySequence::keyBindings(counterpart))
+        if (!binding.isEmpty() && !keys.contains(binding) && !taken.contains(binding))
+            keys.push_back(binding);
+    return keys;
+}
+
 std::vector<QShortcut*> InstallAccelerators(QWidget* window, int resourceId, CCommandRouter& router)
 {
     std::vector<QShortcut*> made;
     const std::vector<Accelerator>* keys = FindAcceleratorResource(resourceId);
     if (keys == nullptr)
         return made;
+    QList<QKeySequence> taken;
+    for (const Accelerator& key : *keys)
+        taken.push_back(key.keys);
     for (const Accelerator& key : *keys) {
-        auto* shortcut = new QShortcut(key.keys, window);
+        // One shortcut for all of a key's forms: two shortcuts on one key
+        // would be ambiguous, and neither would run.
+        auto* shortcut = new QShortcut(window);
+        shortcut->setKeys(DesktopKeysFor(key.keys, taken));
         const int id = key.command;
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [&router, id] { router.RunCommand(id); });
         made.push_back(shortcut);

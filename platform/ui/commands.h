@@ -122,6 +122,15 @@ void FillMenu(QMenu* menu, const std::vector<MenuItem>& items, CCommandRouter& r
 // no such resource is registered.
 bool LoadMenuBar(QMenuBar* bar, int resourceId, CCommandRouter& router);
 // Shortcuts on the window for the resource's keys, each running its command
-// through the router (the update pass first). Empty when the resource is
-// not registered.
+// through the router (the update pass first). A Windows key that has a
+// desktop counterpart answers to that too (DesktopKeysFor), unless another
+// key of the table is that counterpart. Empty when the resource is not
+// registered.
 std::vector<QShortcut*> InstallAccelerators(QWidget* window, int resourceId, CCommandRouter& router);
+
+// The keys a Windows key stands for here: the key itself, and for the keys
+// of the system menus the desktop's own binding of the same action: Ctrl+F4
+// (close the window's document) also QKeySequence::Close, Alt+F4 (close the
+// window) also QKeySequence::Quit. Keys in taken are left out (another
+// entry has them); the key itself is kept whatever taken says.
+QList<QKeySequence> DesktopKeysFor(const QKeySequence& key, const QList<QKeySequence>& taken = {});

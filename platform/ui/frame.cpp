@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include <QShortcut>
+
 CFrameWnd::CFrameWnd(QWidget* parent)
     : TWnd<QMainWindow>(parent),
       m_router([this] { return GetCommandRoute(); }, [this](int id) { return OnCommand(id); })
@@ -27,4 +29,21 @@ std::vector<CCmdTarget*> CFrameWnd::GetCommandRoute()
     std::vector<CCmdTarget*> route(bars.begin(), bars.end());
     route.push_back(this);
     return route;
+}
+
+std::vector<QShortcut*> CFrameWnd::InstallSystemKeys(const QList<QKeySequence>& taken)
+{
+    std::vector<QShortcut*> made;
+    auto install = [&](const QKeySequence& key, std::function<void()> run) {
+        if (taken.contains(key))
+            return;
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(DesktopKeysFor(key, taken));
+        QObject::connect(shortcut, &QShortcut::activated, this, std::move(run));
+        made.push_back(shortcut);
+    };
+    install(QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { CloseActiveChild(); });
+    // As the system menu's Close: the frame is asked, and may refuse.
+    install(QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
+    return made;
 }

@@ -13,7 +13,11 @@
 #include "platform/ui/window.h"
 
 #include <QMainWindow>
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
+
+class QShortcut;
 
 #include <vector>
 
@@ -32,9 +36,17 @@ public:
 
     virtual std::vector<CCmdTarget*> GetCommandRoute();
 
+    // The keys of the platform's system menus: Ctrl+F4 closes the active
+    // child window (CloseActiveChild), Alt+F4 closes the frame; each answers
+    // to the desktop's own key as well (DesktopKeysFor). Keys in taken (the
+    // frame's accelerators) stay theirs. Call once the accelerators are in.
+    std::vector<QShortcut*> InstallSystemKeys(const QList<QKeySequence>& taken = {});
+
 protected:
     // What nobody on the route handled; true when handled here.
     virtual bool OnCommand(int /*id*/) { return false; }
+    // Ctrl+F4: the frame's active child window is asked to close.
+    virtual void CloseActiveChild() {}
 
 private:
     CCommandRouter m_router;

@@ -1,5 +1,6 @@
 #include "platform/ui/modal.h"
 
+#include "util/ui/dialogfit.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
@@ -32,6 +33,10 @@ ModalHook SetModalHook(ModalHook hook)
 
 int RunModal(QDialog& dialog)
 {
+    // Sized by what it shows, within the screen, over its owner: every
+    // dialog and box of the program is placed here.
+    FitDialogToScreen(dialog);
+    CFitDialogOnShow fitAgain(dialog);
     if (Hook())
         return Hook()(dialog);
     return dialog.exec();

@@ -47,10 +47,16 @@ public:
     bool canClose = true;
     bool failCreate = false;
     bool throwInTitle = false;
+    bool userCancels = false;  // the user said no to a question of the opening
     std::vector<std::string>* log = nullptr;
 
 protected:
-    int OnCreate() override { return failCreate ? -1 : 0; }
+    int OnCreate() override
+    {
+        if (userCancels)
+            SetOpenCancelledByUser();
+        return failCreate || userCancels ? -1 : 0;
+    }
 
 private:
     std::string m_id;

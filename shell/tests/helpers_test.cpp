@@ -76,9 +76,26 @@ TEST_F(HelpTopics, MissingFileAndMissingTopicAreReported)
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].first, "Error");
     EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing);
-    EXPECT_EQ(boxes.boxes[1].second,
-              "Failed to display help!\n" + m_dir.Path() + "/HELP_FOR_BUNDLES.CHM\nCommand = 15, Data = 999");
+    EXPECT_EQ(boxes.boxes[1].second, "Failed to display help!\n" + m_dir.Path() +
+                                         "/HELP_FOR_BUNDLES.CHM\nCommand = 15, Data = 999\n\nThe help has no "
+                                         "page for this topic.");
     EXPECT_TRUE(m_opened.empty());
+}
+
+// F1 where no browser can be started (the opener ends with a failure):
+// the user is told, with the page to open by hand.
+TEST_F(HelpTopics, NoBrowserToShowThePageIsReported)
+{
+    help::SetOpener([](const std::string&) { return false; });
+    BoxRecorder boxes;
+    EXPECT_EQ(ShowHelpTopic(1), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].first, "Error");
+    EXPECT_NE(boxes.boxes[0].second.find("Failed to display help!"), std::string::npos);
+    EXPECT_NE(boxes.boxes[0].second.find("No web browser could be started"), std::string::npos)
+        << boxes.boxes[0].second;
+    EXPECT_NE(boxes.boxes[0].second.find("Help_for_Bundles/index.html"), std::string::npos)
+        << boxes.boxes[0].second;
 }
 
 TEST(StringResources, ComboGetsTheWholeString)

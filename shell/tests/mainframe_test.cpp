@@ -236,6 +236,10 @@ TEST_F(FrameTest, PagesThatCannotOpenLeaveNothing)
     auto* throwing = new Page("T");
     throwing->throwInTitle = true;
     EXPECT_FALSE(m_frame.OpenContent(throwing));
+    // A page whose opening the user cancelled is no failure: nothing is said.
+    auto* declined = new Page("D");
+    declined->userCancels = true;
+    EXPECT_FALSE(m_frame.OpenContent(declined));
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Could not open content file.", "The page has no title."}));
     EXPECT_TRUE(Ids().empty());
 }

@@ -4,6 +4,7 @@
 #include "testsupport/tool.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 
@@ -131,6 +133,44 @@ TEST(FileDialog, FilterBecomesThePlatformList)
     EXPECT_THAT(CFileDialogNoMFC::SplitFilter("Bundles (*.ptz)|*.ptz|"), ElementsAre("Bundles (*.ptz)", "*.ptz", ""));
     EXPECT_THAT(CFileDialogNoMFC::SplitFilter("A|*.a|B|*.b"), ElementsAre("A", "*.a", "B", "*.b", ""));
     EXPECT_THAT(CFileDialogNoMFC::SplitFilter(""), ElementsAre(""));
+}
+
+// A dialog given a bare name opens in the folder last chosen, else the
+// user's documents folder: never the process's working folder.
+TEST(FileDialog, ABareNameStartsInTheLastFolderOrTheDocumentsNeverTheWorkingFolder)
+{
+    qvtest::TempDir work;
+    qvtest::TempDir chosen;
+    const std::string before = QDir::currentPath().toStdString();
+    ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    CFileDialogNoMFC::ForgetLastFolder();
+    std::vector<std::string> opened;
+    std::string answer;
+    CScopedModalHook hook([&](QDialog& shown) {
+        auto& files = static_cast<QFileDialog&>(shown);
+        opened.push_back(files.directory().absolutePath().toStdString());
+        if (answer.empty())
+            return int(QDialog::Rejected);
+        files.selectFile(QString::fromStdString(answer));
+        return int(QDialog::Accepted);
+    });
+
+    CFileDialogNoMFC first(false, "ptx", "Deposition.ptx", 0, "Parvex Transcript|*.ptx|", nullptr);
+    first.DoModal();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0], work.Path());
+    EXPECT_EQ(opened[0], CFileDialogNoMFC::StartFolder());
+
+    answer = chosen.Path() + "/Deposition.ptx";
+    CFileDialogNoMFC second(false, "ptx", "Deposition.ptx", 0, "Parvex Transcript|*.ptx|", nullptr);
+    ASSERT_EQ(second.DoModal(), 1);
+    answer.clear();
+    CFileDialogNoMFC third(true, "", "", 0, "Parvex Bundle (*.ptz)|*.ptz||", nullptr);
+    third.DoModal();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], chosen.Path());
+    CFileDialogNoMFC::ForgetLastFolder();
+    ASSERT_EQ(chdir(before.c_str()), 0);
 }
 
 TEST(FileDialog, CancelAnswersTwoAndGivesTheOwnerBack)

@@ -21,6 +21,7 @@
 #include "shell/viewerframe.h"
 #include "shell/viewerpages.h"
 #include "shell/viewerstart.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
@@ -39,6 +40,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+
+#include <sys/stat.h>
 
 using namespace viewertest;
 
@@ -101,7 +105,26 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
     bytes[bytes.size() / 2] ^= 0x40;
     std::ofstream(flipped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::string upper = m_env.home.Path() + "/SAMPLE.PTZ";
-    qvtest::WriteText(upper, qvtest::ReadText(SamplePath("sample-bundle.ptz")));
+    const std::string package = qvtest::ReadText(SamplePath("sample-bundle.ptz"));
+    qvtest::WriteText(upper, package);
+    // Missing, unreadable and damaged files.
+    const std::string missing = m_env.home.Path() + "/does-not-exist.ptx";
+    const std::string missingPackage = m_env.home.Path() + "/gone.ptz";
+    const std::string folder = m_env.home.Path() + "/folder.ptx";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string empty = m_env.home.Path() + "/empty.ptx";
+    qvtest::WriteText(empty, "");
+    const std::string notZip = m_env.home.Path() + "/not-a-zip.ptz";
+    qvtest::WriteText(notZip, std::string(2000, 'z'));
+    const std::string cut = m_env.home.Path() + "/cut-short.ptz";
+    qvtest::WriteText(cut, package.substr(0, package.size() / 2));
+    const std::string emptyPackage = m_env.home.Path() + "/empty.ptz";
+    qvtest::WriteText(emptyPackage, "");
+    const std::string changed = m_env.home.Path() + "/changed.ptz";
+    std::string changedBytes = package;
+    changedBytes[changedBytes.size() / 3] ^= 0x20;
+    qvtest::WriteText(changed, changedBytes);
+    const std::string changedBox = "Unable to open the bundle package " + changed + ": ";
 
     const std::vector<OpenRow> rows = {
         {"package", SamplePath("sample-bundle.ptz"), {}, true, 0, true, nullptr},
@@ -115,6 +138,26 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
         {"self-viewing name, no transcript inside", junkExe, {}, true, 0, false, "is not a valid Parvex"},
         {"transcript failing its checksum", flipped, {}, true, 0, false, "is not a valid Parvex"},
         {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, nullptr},
+        {"missing transcript", missing, {}, true, 0, false, nullptr},
+        {"missing package", missingPackage, {}, true, 0, false, nullptr},
+        {"a folder with a transcript's name", folder, {}, true, 0, false, nullptr},
+        {"zero-byte transcript", empty, {}, true, 0, false, "is not a valid Parvex"},
+        {"package that is no zip archive", notZip, {}, true, 0, false, nullptr},
+        {"package cut short", cut, {}, true, 0, false, nullptr},
+        {"zero-byte package", emptyPackage, {}, true, 0, false, nullptr},
+        {"package with a changed member", changed, {}, true, 0, false, changedBox.c_str()},
+    };
+    // The whole message of each failure: the path and the reason.
+    const std::map<std::string, std::string> whole = {
+        {missing, "Unable to open " + missing + ": No such file or directory."},
+        {missingPackage, "Unable to open " + missingPackage + ": No such file or directory."},
+        {folder, "Unable to open " + folder + ": Is a directory."},
+        {notZip, "Unable to open the bundle package " + notZip +
+                     ": it is not a bundle package (no zip archive can be read from it)."},
+        {cut, "Unable to open the bundle package " + cut +
+                  ": it is not a bundle package (no zip archive can be read from it)."},
+        {emptyPackage, "Unable to open the bundle package " + emptyPackage +
+                           ": it is not a bundle package (no zip archive can be read from it)."},
     };
     for (const OpenRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -125,7 +168,9 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
         CViewerAppSteps().OpenViewerFile(*m_frame, row.path);
         FlushDeletes();
         EXPECT_EQ(m_frame->GetTabClient()->Children().size(), size_t(row.tabs));
-        if (row.box == nullptr) {
+        if (auto expected = whole.find(row.path); expected != whole.end()) {
+            EXPECT_EQ(m_env.script.boxes, std::vector<std::string>{expected->second});
+        } else if (row.box == nullptr) {
             EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
         } else {
             ASSERT_EQ(m_env.script.boxes.size(), 1u);
@@ -529,24 +574,47 @@ TEST_F(ViewerFrameTest, OptionsChangeOfTheTranscriptDisplayIsCopied)
     }
 }
 
+// A file the user may not read: the system's reason, not a foreign file.
+TEST_F(ViewerFrameTest, AnUnreadableFileSaysWhy)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    const std::string locked = m_env.home.Path() + "/locked.ptx";
+    qvtest::WriteText(locked, qvtest::ReadText(SamplePath("sample-deposition.ptx")));
+    m_env.script.boxes.clear();
+    {
+        platform::fs::FaultyFileSystem fs([&](const platform::fs::Call& call) {
+            return call.op == platform::fs::Op::Open && call.path == locked ? platform::fs::Fault::Error(EACCES)
+                                                                             : platform::fs::Fault::None();
+        });
+        m_frame->OpenViewerFile(locked);
+    }
+    EXPECT_EQ(m_env.script.boxes, std::vector<std::string>{"Unable to open " + locked + ": Permission denied."});
+    EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
+}
+
 TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
 {
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
     const CContentId id = FirstTranscriptId();
     const std::string path = NativePath(CBundleManager::GetInstance()->GetTranscriptFilePath(id));
     ASSERT_TRUE(qvtest::Exists(path)) << path;
-    // A byte near the end (past the page data the first pages need).
+    // The stored file checksum: the pages are as written, the damage lies
+    // outside them, and the warning says so.
     std::string bytes = qvtest::ReadText(path);
-    bytes[bytes.size() - 40] ^= 0x01;
+    bytes[bytes.size() - 8] ^= 0x01;
     qvtest::WriteText(path, bytes);
+    const std::string note = CViewerMainFrame::DamagedHeaderNote(TXFileIntegrity::DamagedOutsidePages);
 
     m_env.script.boxes.clear();
     ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
     ASSERT_EQ(m_env.script.boxes.size(), 1u);
-    EXPECT_NE(m_env.script.boxes[0].find("damaged"), std::string::npos);
+    EXPECT_EQ(m_env.script.boxes[0],
+              CViewerMainFrame::DamagedWarning(m_frame->GetActivePage()->GetTitle(), TXFileIntegrity::DamagedOutsidePages));
+    EXPECT_NE(m_env.script.boxes[0].find("pages are intact"), std::string::npos) << m_env.script.boxes[0];
+    EXPECT_EQ(m_env.script.boxes[0].find("text may be"), std::string::npos) << m_env.script.boxes[0];
     auto* header = m_frame->GetActivePage()->findChild<CTabHeaderWnd*>();
     ASSERT_NE(header, nullptr);
-    EXPECT_NE(header->windowTitle().toStdString().find(CViewerMainFrame::kDamagedHeaderNote), std::string::npos);
+    EXPECT_NE(header->windowTitle().toStdString().find(note), std::string::npos);
 
     // Opened again: the note, not the box.
     m_frame->CloseAllPages();
@@ -554,7 +622,7 @@ TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
     ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
     EXPECT_EQ(m_env.script.boxes.size(), 1u);
     header = m_frame->GetActivePage()->findChild<CTabHeaderWnd*>();
-    EXPECT_NE(header->windowTitle().toStdString().find(CViewerMainFrame::kDamagedHeaderNote), std::string::npos);
+    EXPECT_NE(header->windowTitle().toStdString().find(note), std::string::npos);
 }
 
 TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)

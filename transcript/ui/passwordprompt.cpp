@@ -3,6 +3,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcipher.h"
+#include "util/ui/dialogfit.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
@@ -46,12 +47,6 @@ bool CTranscriptPasswordDlg::GetSaveChecked() const
     return m_save->isChecked();
 }
 
-void CTranscriptPasswordDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    CenterWindowOnScreen(this);
-}
-
 void CTranscriptPasswordDlg::OnOK()
 {
     std::string typed = FromQString(m_edit->text());
@@ -65,7 +60,7 @@ void CTranscriptPasswordDlg::OnOK()
     }
     std::unique_ptr<QMessageBox> box = CreateReportBox("This password is incorrect.", kMbOk | kMbIconExclamation, this);
     box->setWindowTitle(ToQString(GetPublisherAppName()));
-    box->exec();
+    ExecFittedDialog(*box);
     m_edit->selectAll();
     m_edit->setFocus();
 }
@@ -73,7 +68,7 @@ void CTranscriptPasswordDlg::OnOK()
 bool PromptTranscriptPassword(QWidget* parent, std::string& text, bool* saveFlag, int /*reserved*/)
 {
     CTranscriptPasswordDlg dialog(text, saveFlag, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecFittedDialog(dialog) != QDialog::Accepted)
         return false;
     text = dialog.GetPassword();
     if (saveFlag)

@@ -38,9 +38,6 @@ public slots:
     // tells the user and stays open.
     void OnOK();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     std::string m_path;
     std::string m_password;

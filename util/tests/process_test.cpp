@@ -307,6 +307,25 @@ TEST(OpenWithDesktop, ArgumentVectorAndSchemes)
     EXPECT_NE(got.find("1|" + document + "\n"), std::string::npos) << got;
 }
 
+// An opener that finds no program answers at once with a failure, and the
+// caller hears of it; one that stays (it waits for its browser) has opened.
+TEST(OpenWithDesktop, AnOpenerThatFindsNoProgramIsAFailure)
+{
+    qvtest::TempDir dir;
+    const std::string page = dir.Path() + "/index.html";
+    std::ofstream(page) << "<html></html>\n";
+    const char* oldPath = std::getenv("PATH");
+    qvtest::ScopedEnv path("PATH", dir.Path() + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
+
+    WriteScript(dir, "xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    EXPECT_FALSE(OpenWithDesktop(page));
+
+    WriteScript(dir, "xdg-open", "sleep 3\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(OpenWithDesktop(page));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kDesktopOpenerWait + 2s);
+}
+
 // ---- GUIDs -----------------------------------------------------------------
 
 const GUID kSample = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};

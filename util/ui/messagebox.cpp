@@ -1,6 +1,7 @@
 #include "util/ui/messagebox.h"
 
 #include "base/sdlogger.h"
+#include "util/ui/dialogfit.h"
 #include "util/ui/qttext.h"
 
 #include <QAbstractButton>
@@ -101,7 +102,7 @@ namespace {
 int ShowOnThisThread(const std::string& text, unsigned style)
 {
     std::unique_ptr<QMessageBox> box = CreateReportBox(text, style, QApplication::activeWindow());
-    box->exec();
+    ExecFittedDialog(*box);
     return ReportBoxAnswer(*box, style);
 }
 

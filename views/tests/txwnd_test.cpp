@@ -195,12 +195,16 @@ protected:
     {
         auto* page = new PageClass(CContentId(1, guid));
         page->resize(900, 600);
+        m_lastOpenCancelled = false;
         if (!page->LoadFrame(CTabPageWnd::kTranscriptIconId, &m_client)) {
+            m_lastOpenCancelled = page->OpenCancelledByUser();
             delete page;
             return nullptr;
         }
         return page;
     }
+    // The last refused Open was the user's cancel, not a failure.
+    bool m_lastOpenCancelled = false;
 
     qvtest::TempDir m_dir{"txwnd-"};
     qvtest::ScopedEnv m_xmlDir{"QUOVELLA_XML_DIR", QV_XML_DIR};
@@ -620,6 +624,8 @@ TEST_F(TranscriptPageTest, SignatureRecipientsAreConfirmedOnce)
 
     EXPECT_EQ(Open(kGuidA), nullptr);
     EXPECT_EQ(shown, 1);
+    // A cancel, which the frame does not report as a failure to open.
+    EXPECT_TRUE(m_lastOpenCancelled);
     EXPECT_FALSE(CPublisherAppManager::GetInstance()->HasSignatureSelection(kGuidA));
 
     accept = true;
@@ -740,9 +746,26 @@ TEST_F(TranscriptPageTest, DamagedTranscriptIsMarkedInItsHeader)
     ASSERT_NE(page->GetTranscriptWnd()->GetControl(), nullptr);
     ASSERT_TRUE(page->GetTranscriptWnd()->GetControl()->GetTranscript()->IsDamaged());
     EXPECT_EQ(page->GetTitle(), "Smith");
-    EXPECT_EQ(page->GetHeader()->windowTitle().toStdString(), CBaseTranscriptPageWnd::HeaderText("Smith", true));
-    EXPECT_NE(CBaseTranscriptPageWnd::HeaderText("Smith", true).find("may be damaged"), std::string::npos);
+    const TXFileIntegrity integrity = page->GetTranscriptWnd()->GetControl()->GetTranscript()->GetIntegrity();
+    EXPECT_EQ(integrity, TXFileIntegrity::DamagedOutsidePages);
+    EXPECT_EQ(page->GetHeader()->windowTitle().toStdString(), CBaseTranscriptPageWnd::HeaderText("Smith", integrity));
     page->DestroyWindow();
+}
+
+// The header says what is damaged: the pages' text, or only the data
+// outside them.
+TEST(TranscriptPageHeader, SaysWhatIsDamaged)
+{
+    EXPECT_EQ(CBaseTranscriptPageWnd::HeaderText("Smith", TXFileIntegrity::Intact), "Smith");
+    const std::string outside = CBaseTranscriptPageWnd::HeaderText("Smith", TXFileIntegrity::DamagedOutsidePages);
+    EXPECT_EQ(outside.rfind("Smith  (damaged file: ", 0), 0u) << outside;
+    EXPECT_NE(outside.find("pages are intact"), std::string::npos) << outside;
+    EXPECT_NE(outside.find("cover page"), std::string::npos) << outside;
+    EXPECT_EQ(outside.find("text may be damaged"), std::string::npos) << outside;
+    for (TXFileIntegrity pages : {TXFileIntegrity::PagesDamaged, TXFileIntegrity::Unknown}) {
+        const std::string header = CBaseTranscriptPageWnd::HeaderText("Smith", pages);
+        EXPECT_NE(header.find("its text may be damaged"), std::string::npos) << header;
+    }
 }
 
 }  // namespace

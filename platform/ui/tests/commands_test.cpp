@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTest>
 
@@ -250,6 +251,73 @@ TEST(Accelerators, RunThroughTheRouterAndADisabledOneDoesNotRun)
     if (frame.log.empty())  // the platform did not deliver the key to the window
         emit shortcuts[0]->activated();
     EXPECT_EQ(frame.log, (std::vector<std::string>{"frame"}));
+}
+
+TEST(Accelerators, WindowsKeysOfTheSystemMenusAlsoAnswerToTheDesktopsKeys)
+{
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    const QKeySequence altF4(Qt::ALT | Qt::Key_F4);
+    EXPECT_EQ(DesktopKeysFor(QKeySequence(Qt::CTRL | Qt::Key_C)), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_C)});
+    const QList<QKeySequence> close = DesktopKeysFor(ctrlF4);
+    EXPECT_EQ(close.front(), ctrlF4);
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Close))
+        EXPECT_TRUE(close.contains(desktop)) << desktop.toString().toStdString();
+    const QList<QKeySequence> quit = DesktopKeysFor(altF4);
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Quit))
+        EXPECT_TRUE(quit.contains(desktop)) << desktop.toString().toStdString();
+    // No key twice: two shortcuts on one key would both be ambiguous.
+    EXPECT_EQ(QSet<QKeySequence>(close.begin(), close.end()).size(), close.size());
+    // A desktop key another entry already has stays that entry's.
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Close))
+        if (desktop != ctrlF4) {
+            EXPECT_FALSE(DesktopKeysFor(ctrlF4, {desktop}).contains(desktop));
+        }
+
+    // In a table: one shortcut carries all of an entry's keys.
+    const int kKeys = 130;
+    RegisterAcceleratorResource(kKeys, {{ctrlF4, kCloseAll}});
+    CTestFrame frame;
+    std::vector<QShortcut*> shortcuts = InstallAccelerators(&frame, kKeys, frame.Router());
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_EQ(shortcuts[0]->keys(), close);
+}
+
+namespace {
+
+class CChildFrame : public CFrameWnd {
+public:
+    int closedChildren = 0;
+
+protected:
+    void CloseActiveChild() override { ++closedChildren; }
+};
+
+}  // namespace
+
+TEST(SystemKeys, CtrlF4ClosesTheActiveChildAndAltF4TheFrameEachWithTheDesktopsKeyToo)
+{
+    CChildFrame frame;
+    frame.show();
+    // Ctrl+W is the frame's own accelerator here: the desktop's close key
+    // that it would be stays the accelerator's.
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    std::vector<QShortcut*> keys = frame.InstallSystemKeys({ctrlW});
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_TRUE(keys[0]->keys().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)));
+    EXPECT_FALSE(keys[0]->keys().contains(ctrlW));
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Close))
+        if (desktop != ctrlW) {
+            EXPECT_TRUE(keys[0]->keys().contains(desktop)) << desktop.toString().toStdString();
+        }
+    EXPECT_TRUE(keys[1]->keys().contains(QKeySequence(Qt::ALT | Qt::Key_F4)));
+    for (const QKeySequence& desktop : QKeySequence::keyBindings(QKeySequence::Quit))
+        EXPECT_TRUE(keys[1]->keys().contains(desktop)) << desktop.toString().toStdString();
+
+    emit keys[0]->activated();
+    EXPECT_EQ(frame.closedChildren, 1);
+    EXPECT_TRUE(frame.isVisible());
+    emit keys[1]->activated();
+    EXPECT_FALSE(frame.isVisible());
 }
 
 namespace {
