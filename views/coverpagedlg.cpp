@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/rtf/rtfdocument.h"
 #include "transcript/auxdata.h"
+#include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
 
 #include <QIcon>
@@ -69,6 +70,12 @@ void CTxCoverPageDlg::OnInitDialog()
     if (m_report.issues != 0)
         SDLogPPDebugF("CTxCoverPageDlg::OnInitDialog() - the rich text was damaged or cut (issues 0x%x)",
                       m_report.issues);
+    // A text cut at a bound of the reader ends early: the user is told why
+    // rather than shown a shorter sheet as if it were whole.
+    const std::string why = rtf::CutMessage(m_report);
+    if (!why.empty())
+        MessageBoxF("Only the first part of this transcript's %s is shown: %s.",
+                    m_kind == kErrataSheet ? "errata sheet" : "cover page", why.c_str());
     m_text->update();
 }
 

@@ -3,7 +3,9 @@
 // it, shows the rich text the transcript's auxiliary data holds for the
 // kind, with the auxiliary data's field tags filled in. The text is read by
 // our own RTF reader (platform/rtf): PNG and JPEG pictures are shown,
-// embedded objects and other picture kinds left out.
+// embedded objects and other picture kinds left out. A text that the
+// reader cut at one of its bounds (a hostile or runaway one) is shown as far
+// as it was read, and a message box says why it ends early.
 //
 // The preview expands the tags into its own copy of the text: the caller's
 // auxiliary data is not changed, so a record written after the preview

@@ -1,9 +1,12 @@
 #include "platform/rtf/rtfdocument.h"
 
 #include <QBrush>
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -12,6 +15,8 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace rtf {
@@ -19,6 +24,8 @@ namespace {
 
 // Twips to pixels at 96 dpi.
 constexpr double kTwipsPerPixel = 15.0;
+// The largest side a picture is shown at: 22 inches.
+constexpr double kMaxPicturePixels = 31680 / kTwipsPerPixel;
 
 QColor ColourOf(uint32_t rgb)
 {
@@ -27,7 +34,14 @@ QColor ColourOf(uint32_t rgb)
 
 class DocumentSink : public ISink {
 public:
-    explicit DocumentSink(QTextDocument& document) : m_document(document), m_cursor(&document) {}
+    DocumentSink(QTextDocument& document, const Limits& limits)
+        : m_document(document), m_cursor(&document), m_pictureRoom(limits.maxPictureTotal)
+    {
+    }
+
+    QTextCursor& Cursor() { return m_cursor; }
+    // What the sink itself left out (issue bits).
+    uint32_t Issues() const { return m_issues; }
 
     void Text(std::u32string_view text, const TextStyle& style) override
     {
@@ -41,27 +55,50 @@ public:
 
     void ParagraphEnd(const ParagraphStyle& style) override
     {
-        m_cursor.setBlockFormat(BlockFormatOf(style));
+        SetBlockFormat(style);
+        // The new block takes the format of the one that ends.
         m_cursor.insertBlock();
     }
 
-    void Finish(const ParagraphStyle& style) override { m_cursor.setBlockFormat(BlockFormatOf(style)); }
+    void Finish(const ParagraphStyle& style) override { SetBlockFormat(style); }
 
     void Picture(PictureFormat format, std::string_view bytes, int32_t widthTwips, int32_t heightTwips) override
     {
         if (bytes.size() > size_t(std::numeric_limits<int>::max()))
             return;
-        QImage image;
-        // Qt's decoders refuse images above their allocation limit.
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()),
-                                format == PictureFormat::Png ? "PNG" : "JPEG"))
+        QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format == PictureFormat::Png ? "PNG" : "JPEG");
+        // The size from the header bounds what decoding will take, before
+        // anything is decoded; Qt's decoders also refuse images above their
+        // own allocation limit.
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
             return;  // not a picture after all: left out
+        const QImage::Format kind = reader.imageFormat();
+        const uint64_t bits = kind == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(kind).bitsPerPixel();
+        const uint64_t cost = (uint64_t(size.width()) * bits + 31) / 32 * 4 * uint64_t(size.height());
+        if (cost > m_pictureRoom) {
+            m_issues |= kIssuePicturesTotalCut;
+            return;
+        }
+        const QImage image = reader.read();
+        if (image.isNull())
+            return;
+        m_pictureRoom -= std::min<uint64_t>(m_pictureRoom, std::max<uint64_t>(cost, uint64_t(image.sizeInBytes())));
         const QString name = QStringLiteral("rtf-picture:%1").arg(++m_pictures);
         m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat picture;
         picture.setName(name);
-        picture.setWidth(widthTwips > 0 ? widthTwips / kTwipsPerPixel : image.width());
-        picture.setHeight(heightTwips > 0 ? heightTwips / kTwipsPerPixel : image.height());
+        double width = widthTwips > 0 ? widthTwips / kTwipsPerPixel : image.width();
+        double height = heightTwips > 0 ? heightTwips / kTwipsPerPixel : image.height();
+        // Never shown larger than the largest goal size (22 inches a side),
+        // in proportion: a picture of its own size can be a strip millions
+        // of pixels long.
+        const double scale = std::min({1.0, kMaxPicturePixels / width, kMaxPicturePixels / height});
+        picture.setWidth(width * scale);
+        picture.setHeight(height * scale);
         m_cursor.insertImage(picture);
     }
 
@@ -108,12 +145,26 @@ private:
         return format;
     }
 
+    // The current block's format; unchanged, it is not set again.
+    void SetBlockFormat(const ParagraphStyle& style)
+    {
+        if (m_haveBlockFormat && style == m_lastPara)
+            return;
+        m_cursor.setBlockFormat(BlockFormatOf(style));
+        m_lastPara = style;
+        m_haveBlockFormat = true;
+    }
+
     QTextDocument& m_document;
     QTextCursor m_cursor;
     int m_pictures = 0;
+    uint64_t m_pictureRoom;
+    uint32_t m_issues = 0;
     QTextCharFormat m_format;
     TextStyle m_lastStyle;
     bool m_haveFormat = false;
+    ParagraphStyle m_lastPara;
+    bool m_haveBlockFormat = false;
 };
 
 }  // namespace
@@ -134,8 +185,25 @@ QStringList FontFamiliesFor(const QString& fontName)
 ReadReport ReadIntoDocument(std::string_view bytes, QTextDocument& document, const Limits& limits)
 {
     document.clear();
-    DocumentSink sink(document);
-    return Parse(bytes, sink, limits);
+    // One edit block: the document is laid out once, at its end, not again
+    // after every run; and no undo step is kept of what is read.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    DocumentSink sink(document, limits);
+    struct EditBlock {
+        QTextCursor& cursor;
+        QTextDocument& document;
+        bool undo;
+        ~EditBlock()
+        {
+            cursor.endEditBlock();
+            document.setUndoRedoEnabled(undo);
+        }
+    } block{sink.Cursor(), document, undo};
+    sink.Cursor().beginEditBlock();
+    ReadReport report = Parse(bytes, sink, limits);
+    report.issues |= sink.Issues();
+    return report;
 }
 
 }  // namespace rtf

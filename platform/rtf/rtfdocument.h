@@ -4,7 +4,9 @@
 // strike-out and colours, each paragraph a block with its alignment, indents
 // and spacing (twips at 96 dpi: 15 twips a pixel), each PNG or JPEG picture
 // an image resource of the document shown at its goal size (one that does
-// not decode is left out).
+// not decode, or would take the decoded pictures past
+// Limits::maxPictureTotal, is left out: kIssuePicturesTotalCut). The
+// document is filled in one edit block and keeps no undo step of it.
 //
 // Font names are kept as written, each followed by its metric-compatible
 // Linux face where one stands in for it ("Courier New": Liberation Mono,

@@ -18,6 +18,19 @@ constexpr size_t kMaxWordLength = 32;
 constexpr int kMaxParamDigits = 10;
 // Fallback characters after \u: more than this is a damaged \uc.
 constexpr int32_t kMaxSkip = 255;
+// Characters of text in a row with nowhere to wrap: after this many a
+// zero-width space gives the layout a place to break (its cost for an
+// unbroken word grows with the square of the word's length).
+constexpr size_t kMaxUnbroken = 256;
+constexpr char32_t kZeroWidthSpace = U'\u200B';
+constexpr char32_t kLineBreak = U'\u2028';
+// The height estimate (Limits::maxHeightPoints): lines of 1.2 times the
+// font size, characters 0.6 of it wide (a tab 60 points) wrapped into a
+// width of 400 points less the paragraph's indents.
+constexpr double kLineSpacing = 1.2;
+constexpr double kCharWidth = 0.6;
+constexpr double kTabWidth = 60;
+constexpr double kLayoutWidth = 400;
 // Font sizes in half-points (\fs), and twips of indents and spacing.
 constexpr int32_t kMinHalfPoints = 2;
 constexpr int32_t kMaxHalfPoints = 3276;
@@ -106,6 +119,7 @@ private:
     GroupState& State() { return m_stack.back(); }
     bool Skipping() const { return m_overflow > 0 || m_stack.back().dest == Dest::Skip; }
     void Emit(char32_t c);
+    void Push(char32_t c);
     void Flush();
     void EndParagraph();
     TextStyle Resolve() const;
@@ -133,6 +147,14 @@ private:
     TextStyle m_pendingStyle;
     bool m_styleDirty = true;
     size_t m_textCount = 0;
+    size_t m_runCount = 0;
+    size_t m_unbroken = 0;  // characters since the last place to wrap
+    double m_height = 0;    // points, estimated (see kLayoutWidth)
+    // Counts a paragraph end or line break, and the height it adds; false
+    // (reading stopped) past the limits.
+    bool TakeBreak(double points);
+    bool TakeHeight(double points);
+    size_t m_paragraphCount = 0;
 
     int32_t m_defaultFont = -1;
     std::map<int32_t, std::string> m_fonts;
@@ -612,7 +634,8 @@ void Parser::FinishPicture()
         return;  // a kind we do not show, or no data
     if (m_pictCut || m_pictures >= m_limits.maxPictures) {
         m_report.issues |= kIssuePictureCut;
-    } else {
+    } else if (TakeHeight((m_pictHeight > 0 ? m_pictHeight : kMaxTwips) / 20.0)) {
+        // (Shown at most kMaxTwips high: the document adapter holds it there.)
         ++m_pictures;
         Flush();
         m_sink.Picture(*m_pictFormat, m_pictBytes, m_pictWidth, m_pictHeight);
@@ -663,6 +686,17 @@ void Parser::Unicode(int32_t value)
 
 void Parser::Emit(char32_t c)
 {
+    if (c == U' ' || c == U'\t' || c == U'\u2028' || c == kZeroWidthSpace) {
+        m_unbroken = 0;
+    } else if (++m_unbroken > kMaxUnbroken) {
+        Push(kZeroWidthSpace);
+        m_unbroken = 1;
+    }
+    Push(c);
+}
+
+void Parser::Push(char32_t c)
+{
     if (m_stopped)
         return;
     if (m_textCount >= m_limits.maxText) {
@@ -670,7 +704,6 @@ void Parser::Emit(char32_t c)
         m_stopped = true;
         return;
     }
-    ++m_textCount;
     if (m_styleDirty) {
         const TextStyle style = Resolve();
         if (!m_pending.empty() && !(style == m_pendingStyle))
@@ -678,6 +711,30 @@ void Parser::Emit(char32_t c)
         m_pendingStyle = style;
         m_styleDirty = false;
     }
+    const double em = m_pendingStyle.halfPoints / 2.0;
+    if (c == kLineBreak) {
+        if (!TakeBreak(em * kLineSpacing))
+            return;
+    } else {
+        // The share of a line this character takes, wrapped into what the
+        // indents leave: one character a line when they leave none.
+        const ParagraphStyle& para = State().para;
+        const double width = c == U'\t' ? kTabWidth : em * kCharWidth;
+        const double room =
+            kLayoutWidth - (para.leftTwips + para.rightTwips + std::max(para.firstLineTwips, 0)) / 20.0;
+        if (!TakeHeight(em * kLineSpacing * std::min(1.0, width / std::max(room, width))))
+            return;
+    }
+    if (m_pending.empty()) {
+        // A new run: each becomes a fragment of its own in the document.
+        if (m_runCount >= m_limits.maxRuns) {
+            m_report.issues |= kIssueRunsCut;
+            m_stopped = true;
+            return;
+        }
+        ++m_runCount;
+    }
+    ++m_textCount;
     m_pending.push_back(c);
 }
 
@@ -697,8 +754,37 @@ void Parser::EndParagraph()
         m_highSurrogate = 0;
         Emit(codepage::kReplacement);
     }
+    // Paragraphs cost the document a block each, with no text to count.
+    const ParagraphStyle& para = State().para;
+    if (!TakeBreak(State().chr.halfPoints / 2.0 * kLineSpacing + (para.beforeTwips + para.afterTwips) / 20.0))
+        return;
+    m_unbroken = 0;
     Flush();
     m_sink.ParagraphEnd(State().para);
+}
+
+bool Parser::TakeBreak(double points)
+{
+    if (m_paragraphCount >= m_limits.maxParagraphs) {
+        m_report.issues |= kIssueParagraphsCut;
+        m_stopped = true;
+        return false;
+    }
+    if (!TakeHeight(points))
+        return false;
+    ++m_paragraphCount;
+    return true;
+}
+
+bool Parser::TakeHeight(double points)
+{
+    if (m_height + points > double(m_limits.maxHeightPoints)) {
+        m_report.issues |= kIssueTooLong;
+        m_stopped = true;
+        return false;
+    }
+    m_height += points;
+    return true;
 }
 
 TextStyle Parser::Resolve() const
@@ -761,6 +847,29 @@ ReadReport Parse(std::string_view bytes, ISink& sink, const Limits& limits)
 {
     Parser parser(bytes, sink, limits);
     return parser.Run();
+}
+
+std::string CutMessage(const ReadReport& report, const Limits& limits)
+{
+    std::string message;
+    auto add = [&message](const std::string& reason) { message += (message.empty() ? "" : "; ") + reason; };
+    if (report.issues & kIssueTextCut)
+        add("it holds more than " + std::to_string(limits.maxText) + " characters of text");
+    if (report.issues & kIssueParagraphsCut)
+        add("it holds more than " + std::to_string(limits.maxParagraphs) + " paragraphs and line breaks");
+    if (report.issues & kIssueTooLong)
+        add("it is longer than about " + std::to_string(limits.maxHeightPoints / 792) + " pages");
+    if (report.issues & kIssueRunsCut)
+        add("it changes its style more than " + std::to_string(limits.maxRuns) + " times");
+    if (report.issues & kIssueTooDeep)
+        add("its groups are nested more than " + std::to_string(limits.maxDepth) + " deep");
+    if (report.issues & kIssuePictureCut)
+        add("it holds more than " + std::to_string(limits.maxPictures) + " pictures or a picture of more than " +
+            std::to_string(limits.maxPictureBytes >> 20) + " MB");
+    if (report.issues & kIssuePicturesTotalCut)
+        add("its pictures take more than " + std::to_string(limits.maxPictureTotal >> 20) +
+            " MB once decoded");
+    return message;
 }
 
 }  // namespace rtf

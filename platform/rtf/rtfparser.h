@@ -16,12 +16,16 @@
 // (stylesheet, info, objects, headers, footers, field instructions, ...)
 // are skipped whole.
 //
-// Input is never trusted: group depth, text length, the two tables, control
-// words, numbers and \bin lengths are bounded. What is cut is reported in
-// ReadReport::issues; what was read up to then stays. A zero byte ends the
-// input. Input that does not start with "{\rtf" is taken as plain
-// Windows-1252 text (line ends as paragraph ends), as a rich-edit control
-// takes it.
+// Input is never trusted: group depth, text length, paragraphs, runs, the
+// document's estimated height, the two tables, control words, numbers and \bin lengths are bounded (the
+// document adapter bounds the decoded pictures as well), so that whatever
+// is read also lays out in bounded time and memory. What is cut is reported
+// in ReadReport::issues, and CutMessage tells the user why; what was read
+// up to then stays. A word of more than 256 characters (no blank, tab or
+// line break) gets a zero-width space (U+200B) after every 256, a place
+// for the layout to wrap it. A zero byte ends the input. Input that does
+// not start with "{\rtf" is taken as plain Windows-1252 text (line ends as
+// paragraph ends), as a rich-edit control takes it.
 //
 // Threads: a call uses only its arguments. Nothing throws except
 // std::bad_alloc (and what the sink throws).
@@ -88,13 +92,25 @@ public:
     }
 };
 
+// A cover page or an errata sheet is a few pages: the defaults leave room
+// for hundreds of pages of text while keeping its layout to about a second
+// and a few hundred megabytes.
 struct Limits {
-    size_t maxDepth = 100;          // groups open at once
-    size_t maxText = 4u << 20;      // code points of text handed to the sink
-    size_t maxFonts = 1000;         // entries of the font table
-    size_t maxColours = 1000;       // entries of the colour table
+    size_t maxDepth = 100;              // groups open at once
+    size_t maxText = 1u << 20;          // code points of text handed to the sink
+    size_t maxParagraphs = 20000;       // paragraph ends and line breaks handed to the sink
+    size_t maxRuns = 50000;             // runs of text handed to the sink
+    size_t maxFonts = 1000;             // entries of the font table
+    size_t maxColours = 1000;           // entries of the colour table
     size_t maxPictureBytes = 8u << 20;  // bytes of one picture
     size_t maxPictures = 64;            // pictures handed to the sink
+    // The document's height in points as the reader estimates it (text
+    // wrapped at about 400 points, pictures at their goal height): Qt's
+    // layout breaks down past about 8 million pixels.
+    size_t maxHeightPoints = 500000;
+    // Bytes of all the pictures once decoded, checked by the document
+    // adapter from each one's header before it decodes it.
+    size_t maxPictureTotal = 64u << 20;
 };
 
 // What was cut or out of order in the input.
@@ -108,6 +124,10 @@ enum Issue : uint32_t {
     kIssueBinaryCut = 0x40,       // \bin said more bytes than were left
     kIssueAfterEnd = 0x80,        // text after the outermost group (ignored)
     kIssuePictureCut = 0x100,     // a picture beyond the limits was left out
+    kIssueParagraphsCut = 0x200,  // reading stopped at maxParagraphs
+    kIssueRunsCut = 0x400,        // reading stopped at maxRuns
+    kIssuePicturesTotalCut = 0x800,  // a picture past maxPictureTotal was left out
+    kIssueTooLong = 0x1000,       // reading stopped at maxHeightPoints
 };
 
 struct ReadReport {
@@ -116,5 +136,11 @@ struct ReadReport {
 };
 
 ReadReport Parse(std::string_view bytes, ISink& sink, const Limits& limits = {});
+
+// Why only part of the text could be read, for the user ("it holds more
+// than 100000 paragraphs"; the reasons joined by "; "): empty when no bound
+// of limits cut it. Damage that loses nothing a bound guards (unclosed
+// groups, a stray brace) is not named.
+std::string CutMessage(const ReadReport& report, const Limits& limits = {});
 
 }  // namespace rtf

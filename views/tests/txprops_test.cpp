@@ -6,6 +6,7 @@
 #include "views/txops.h"
 #include "views/txprops.h"
 
+#include "base/sdexception.h"
 #include "shell/helpers.h"
 #include "transcript/auxdata.h"
 #include "util/ui/dialoghelpers.h"
@@ -507,6 +508,35 @@ TEST(TxCoverPageDlg, MissingOrDamagedBlocksGiveWhatCanBeRead)
         EXPECT_EQ(dlg.TextControl()->toPlainText().toStdString(), "keptbold");
         EXPECT_TRUE(dlg.GetReadReport().issues & rtf::kIssueUnclosedGroups);
     }
+}
+
+// A text cut at a bound of the reader is shown as far as it was read, and
+// the user is told why it ends early; a whole one says nothing.
+TEST(TxCoverPageDlg, TellsWhyATextEndsEarly)
+{
+    std::vector<std::string> shown;
+    SDReportHook old = SetSDReportHook([&](const std::string& text, unsigned) {
+        shown.push_back(text);
+        return kSDAnswerOK;
+    });
+    CTXAuxData aux;
+    std::string rtf = "{\\rtf1 first";
+    for (int i = 0; i < 30000; ++i)
+        rtf += "\\par";
+    rtf += " never shown}";
+    aux.ErrataSheetRtf.Assign(rtf.data(), uint32_t(rtf.size()));
+    aux.CoverPageRtf.Assign(kErrata, uint32_t(sizeof kErrata - 1));
+    {
+        CTxCoverPageDlg errata(&aux, CTxCoverPageDlg::kErrataSheet, nullptr);
+        EXPECT_EQ(errata.TextControl()->document()->blockCount(), 20001);
+        EXPECT_EQ(errata.TextControl()->document()->begin().text().toStdString(), "first");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Only the first part of this transcript's errata sheet is shown: it holds more than "
+                            "20000 paragraphs and line breaks.");
+    }
+    CTxCoverPageDlg cover(&aux, CTxCoverPageDlg::kCoverPage, nullptr);
+    EXPECT_EQ(shown.size(), 1u);
+    SetSDReportHook(old);
 }
 
 // The text opens at the top with the caret at the start.

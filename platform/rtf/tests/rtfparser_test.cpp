@@ -296,6 +296,49 @@ TEST(RtfParser, LimitsAndDamage)
         EXPECT_TRUE(r.report.issues & rtf::kIssueTextCut);
     }
     {
+        SCOPED_TRACE("paragraph ends and line breaks together are bounded");
+        rtf::Limits limits;
+        limits.maxParagraphs = 2;
+        const Read r = ReadRtf(R"({\rtf1 a\par b\line c\par d})", limits);
+        EXPECT_EQ(r.rec.Text(), "a|b\xE2\x80\xA8" "c");
+        EXPECT_EQ(r.report.issues, rtf::kIssueParagraphsCut);
+        EXPECT_EQ(rtf::CutMessage(r.report, limits), "it holds more than 2 paragraphs and line breaks");
+    }
+    {
+        SCOPED_TRACE("runs are bounded");
+        rtf::Limits limits;
+        limits.maxRuns = 2;
+        const Read r = ReadRtf(R"({\rtf1 a{\b b}c})", limits);
+        EXPECT_EQ(r.rec.Text(), "ab");
+        EXPECT_EQ(r.report.issues, rtf::kIssueRunsCut);
+    }
+    {
+        SCOPED_TRACE("the estimated height is bounded: a 12-point line is 14.4 points");
+        rtf::Limits limits;
+        limits.maxHeightPoints = 20;
+        const Read r = ReadRtf(R"({\rtf1 a\par b\par c})", limits);
+        EXPECT_EQ(r.rec.Text(), "a|b");
+        EXPECT_EQ(r.report.issues, rtf::kIssueTooLong);
+        EXPECT_EQ(ReadRtf(R"({\rtf1\sb400 a\par b})", limits).rec.Text(), "a");  // 20 points before
+    }
+    {
+        SCOPED_TRACE("a long word gets a place to wrap after every 256 characters");
+        const std::string zwsp = "\xE2\x80\x8B";
+        const std::string x256(256, 'x');
+        EXPECT_EQ(ReadRtf("{\\rtf1 " + x256 + x256 + "xy}").rec.Text(), x256 + zwsp + x256 + zwsp + "xy");
+        EXPECT_EQ(ReadRtf("{\\rtf1 " + x256 + " " + x256 + "\\par " + x256 + "}").rec.Text(),
+                  x256 + " " + x256 + "|" + x256);
+        EXPECT_EQ(ReadRtf(x256 + "x").rec.Text(), x256 + zwsp + "x");  // plain text too
+    }
+    {
+        SCOPED_TRACE("damage no bound guards gives no message");
+        EXPECT_EQ(rtf::CutMessage(ReadRtf(R"({\rtf1 {\b a)").report), "");
+        rtf::ReadReport several;
+        several.issues = rtf::kIssueTextCut | rtf::kIssueStrayClose | rtf::kIssuePicturesTotalCut;
+        EXPECT_EQ(rtf::CutMessage(several),
+                  "it holds more than 1048576 characters of text; its pictures take more than 64 MB once decoded");
+    }
+    {
         SCOPED_TRACE("font and colour tables are bounded");
         rtf::Limits limits;
         limits.maxFonts = 1;
