@@ -1,12 +1,14 @@
 // Transcript comparison against git's patience diff: two versions of a
 // 2,500-page transcript (25 lines a page) in which 1% of the lines were
-// edited (one word added). Ours: the comparer reading both transcripts
-// and aligning lines and words, once from transcripts held in memory and
-// once as a user runs it, from the two transcript files (copied, opened
-// through the session manager, every page decoded). Theirs: `git diff
-// --no-index --patience` of the two transcripts' text exports (one line a
-// line), process start included. The summary prints both times and ours /
-// git's, and our time for twice the pages against it (2 is linear). Each
+// edited (one word added), and the worst case beside, every line edited.
+// Ours: the comparer as a user runs it, from the two transcript files
+// (copied, opened through the session manager, every page decoded, lines
+// and words aligned) to the share of matching words the update shows;
+// and, for reference, the same on transcripts already held in memory.
+// Theirs: `git diff --no-index --patience` of the two transcripts' text
+// exports (one line a line), process start included. The summary prints
+// both times and ours / git's, and our time for twice the pages against
+// it (2 is linear). Each
 // time is the fastest of five repetitions, and the repetitions of all the
 // cases run interleaved in random order, so that a spell of load from
 // elsewhere on the machine falls on both sides of a ratio rather than on
@@ -48,8 +50,11 @@ const char* const kWords[] = {"the", "witness", "said", "that", "he", "was", "at
                               "counsel", "objection", "sustained", "document", "exhibit", "page", "signed",
                               "letter", "contract", "meeting", "Tuesday", "morning", "phone", "called"};
 
+// What is edited in the clean version.
+enum Edits { kOnePercent = 0, kEveryLine = 1 };
+
 struct Fixture {
-    explicit Fixture(int pages) : pageCount(pages)
+    Fixture(int pages, Edits edits) : pageCount(pages)
     {
         std::mt19937 rng(4118);
         std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1);
@@ -64,10 +69,15 @@ struct Fixture {
             lines.push_back(text);
         }
         std::vector<std::string> edited = lines;
-        std::uniform_int_distribution<size_t> pick(0, edited.size() - 1);
-        for (size_t e = 0; e < edited.size() / 100; ++e) {
-            std::string& text = edited[pick(rng)];
-            text.insert(text.size() - 1, " indeed");
+        if (edits == kEveryLine) {
+            for (std::string& text : edited)
+                text.insert(text.size() - 1, " indeed");
+        } else {
+            std::uniform_int_distribution<size_t> pick(0, edited.size() - 1);
+            for (size_t e = 0; e < edited.size() / 100; ++e) {
+                std::string& text = edited[pick(rng)];
+                text.insert(text.size() - 1, " indeed");
+            }
         }
         Fill(dirty, lines);
         Fill(clean, edited);
@@ -129,12 +139,12 @@ struct Fixture {
     std::string folder, dirtyText, cleanText, dirtyFile, cleanFile;
 };
 
-Fixture& Data(int pages = kPages)
+Fixture& Data(int pages = kPages, Edits edits = kOnePercent)
 {
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto& fixture = made[pages];
+    static std::map<std::pair<int, Edits>, std::unique_ptr<Fixture>> made;
+    auto& fixture = made[{pages, edits}];
     if (!fixture)
-        fixture = std::make_unique<Fixture>(pages);
+        fixture = std::make_unique<Fixture>(pages, edits);
     return *fixture;
 }
 
@@ -170,12 +180,14 @@ void Repeated(benchmark::internal::Benchmark* b)
         ->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_CompareOurs)->Arg(kPages)->Arg(2 * kPages)->Apply(Repeated);
+BENCHMARK(BM_CompareOurs)->Arg(kPages)->Apply(Repeated);
 
-// The user's path: the two transcript files, through the session manager.
+// The user's path: the two transcript files, through the session manager,
+// to the share of matching words (and the question asked below 30%).
+// Arguments: pages, edits.
 void BM_CompareFiles(benchmark::State& state)
 {
-    Fixture& f = Data();
+    Fixture& f = Data(static_cast<int>(state.range(0)), static_cast<Edits>(state.range(1)));
     CTXSessionMgr sessions;
     CTXSessionMgr* before = SetSessionManager(&sessions);
     int percentage = 0;
@@ -186,15 +198,20 @@ void BM_CompareFiles(benchmark::State& state)
             break;
         }
         percentage = sync.GetMatchPercentage();
+        benchmark::DoNotOptimize(percentage < cu::CSyncTran::kLowMatchPercentage);
     }
     SetSessionManager(before);
     state.counters["match_pct"] = percentage;
 }
-BENCHMARK(BM_CompareFiles)->Apply(Repeated);
+BENCHMARK(BM_CompareFiles)
+    ->Args({kPages, kOnePercent})
+    ->Args({kPages, kEveryLine})
+    ->Args({2 * kPages, kOnePercent})
+    ->Apply(Repeated);
 
 void BM_CompareGitPatience(benchmark::State& state)
 {
-    Fixture& f = Data();
+    Fixture& f = Data(kPages, static_cast<Edits>(state.range(0)));
     for (auto _ : state) {
         if (!RunGitDiff(f)) {
             state.SkipWithError("git diff failed");
@@ -202,7 +219,7 @@ void BM_CompareGitPatience(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_CompareGitPatience)->UseRealTime()->Apply(Repeated);
+BENCHMARK(BM_CompareGitPatience)->Arg(kOnePercent)->Arg(kEveryLine)->UseRealTime()->Apply(Repeated);
 
 std::optional<double> FastestRepetition(const qvbench::Run& run)
 {
@@ -218,12 +235,18 @@ int main(int argc, char** argv)
     return qvbench::RunWithSummary(
         count, args.data(), FastestRepetition,
         [](const qvbench::SummaryReporter& r) {
-            r.PrintPair(48, "compare 2,500 pages, 1% edited (ms)", "git --patience", "BM_CompareOurs/2500",
-                        "BM_CompareGitPatience");
-            r.PrintPair(48, "compare 2,500-page files, 1% edited (ms)", "git --patience", "BM_CompareFiles",
-                        "BM_CompareGitPatience");
-            r.PrintPair(48, "compare 5,000 pages against 2,500 (ms)", "2,500 pages", "BM_CompareOurs/5000",
-                        "BM_CompareOurs/2500");
+            r.PrintPair(52, "compare 2,500-page files, 1% edited (ms)", "git --patience", "BM_CompareFiles/2500/0",
+                        "BM_CompareGitPatience/0");
+            r.PrintPair(52, "compare 2,500-page files, every line edited (ms)", "git --patience",
+                        "BM_CompareFiles/2500/1", "BM_CompareGitPatience/1");
+            r.PrintPair(52, "compare 5,000-page files against 2,500 (ms)", "2,500 pages", "BM_CompareFiles/5000/0",
+                        "BM_CompareFiles/2500/0");
+            r.PrintPair(52, "for reference: 2,500 pages in memory, 1% edited (ms)", "git --patience",
+                        "BM_CompareOurs/2500", "BM_CompareGitPatience/0");
         },
-        [] { Data(); });
+        [] {
+            Data(kPages, kOnePercent);
+            Data(kPages, kEveryLine);
+            Data(2 * kPages, kOnePercent);
+        });
 }

@@ -387,6 +387,12 @@ CSList::~CSList()
     }
 }
 
+void CSList::AbandonArenaItems()
+{
+    std::erase_if(m_items, [](const CDataItem* item) { return item->m_inArena; });
+    m_cursor = std::min(m_cursor, m_items.size());
+}
+
 void CSList::Append(CDataItem* item)
 {
     item->m_index = static_cast<uint32_t>(m_items.size());
@@ -570,24 +576,29 @@ CSync::CSync() = default;
 
 CSync::~CSync()
 {
+    ReleaseLists();
+}
+
+void CSync::ReleaseLists()
+{
     // Sections and words point into the lines: they go first.
     m_dirtySections.reset();
     m_cleanSections.reset();
     m_dirtyWords.reset();
     m_cleanWords.reset();
+    // Running a destructor apiece over a million words only to unhook
+    // partners that go too took a tenth of a comparison.
+    for (CSList* lines : {m_dirtyLines.get(), m_cleanLines.get()})
+        if (lines)
+            lines->AbandonArenaItems();
     m_dirtyLines.reset();
     m_cleanLines.reset();
+    m_arena.Release();
 }
 
 bool CSync::Load()
 {
-    m_dirtySections.reset();
-    m_cleanSections.reset();
-    m_dirtyWords.reset();
-    m_cleanWords.reset();
-    m_dirtyLines.reset();
-    m_cleanLines.reset();
-    m_arena.Release();
+    ReleaseLists();
     m_dirtyLines = std::make_unique<CSList>(true);
     m_cleanLines = std::make_unique<CSList>(true);
     return true;
@@ -879,15 +890,22 @@ void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& 
 {
     const uint32_t count = file.GetPageCount();
     m_progress.Start(text, 0, static_cast<int32_t>(count));
-    for (uint32_t p = 0; p < count; ++p) {
-        CTranscriptPage* page = file.GetPage(p);
-        if (!page)
-            continue;
+    auto read = [&](uint32_t p, CTranscriptPage* page) {
         uint8_t number = 1;
         for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
             lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
         m_progress.SetPos(static_cast<int32_t>(p));
-        file.ReleasePage(page);
+    };
+    for (uint32_t p = 0; p < count; ++p) {
+        if (m_filesFromSessions) {
+            // The comparer's own copy, read once: no page is cached for a
+            // later reader, and none is classified.
+            if (const std::unique_ptr<CTranscriptPage> page = file.ReadPageOnce(p))
+                read(p, page.get());
+        } else if (CTranscriptPage* page = file.GetPage(p)) {
+            read(p, page);
+            file.ReleasePage(page);
+        }
     }
     m_progress.End();
 }

@@ -223,6 +223,10 @@ public:
 
     void Append(CDataItem* item);
     void Reserve(size_t count) { m_items.reserve(count); }
+    // Takes the items carved from an arena off the list without destroying
+    // them: for when every item that points at them goes with the arena
+    // (they own nothing else). Other items stay.
+    void AbandonArenaItems();
     size_t GetCount() const { return m_items.size(); }
     bool Empty() const { return m_items.empty(); }
     CDataItem* At(size_t index) const { return m_items[index]; }
@@ -326,6 +330,9 @@ protected:
     // A line of the transcript's whose words, like itself, are carved
     // from the comparer's arena; for the line lists, which destroy it.
     CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line);
+    // Frees every list and the arena. The lines and words carved from the
+    // arena are dropped with it unrun: all that points at them goes too.
+    void ReleaseLists();
 
     // Declared first, so that it goes after everything carved from it.
     CItemArena m_arena;

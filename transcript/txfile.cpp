@@ -281,14 +281,13 @@ CTranscriptPage* CTXFile::GetPage(uint32_t index)
     return page;
 }
 
-CTranscriptPage* CTXFile::LoadPage(uint32_t index)
+CTranscriptPage* CTXFile::ParseRecord(uint32_t index, std::vector<uint8_t>& record, bool& hasClasses)
 {
-    std::vector<uint8_t> record;
     uint32_t pageNumber = 0;
+    hasClasses = false;
     // A record too short to hold a page is no page, as a missing lump is.
     if (!ReadLump(index, record, pageNumber) || record.size() < kMinPageRecordLength)
         return nullptr;
-    bool hasClasses = false;
     std::string error;
     CTranscriptPage* page =
         CTranscriptPage::Parse(record.data(), static_cast<uint32_t>(record.size()), static_cast<uint16_t>(index),
@@ -296,8 +295,25 @@ CTranscriptPage* CTXFile::LoadPage(uint32_t index)
     if (!page) {
         Fail("page index " + std::to_string(index) + ": " + error);
         XErrSetError("XERR_FILEHARDIO", "%s", GetLastError().c_str());
-        return nullptr;
     }
+    return page;
+}
+
+std::unique_ptr<CTranscriptPage> CTXFile::ReadPageOnce(uint32_t index)
+{
+    if (index >= m_pageCount)
+        return nullptr;
+    bool hasClasses = false;
+    return std::unique_ptr<CTranscriptPage>(ParseRecord(index, m_onceRecord, hasClasses));
+}
+
+CTranscriptPage* CTXFile::LoadPage(uint32_t index)
+{
+    std::vector<uint8_t> record;
+    bool hasClasses = false;
+    CTranscriptPage* page = ParseRecord(index, record, hasClasses);
+    if (!page)
+        return nullptr;
     if (!hasClasses) {
         CNumberedLine* line = page->GetFirstLine();
         if (line) {

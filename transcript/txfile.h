@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -174,6 +175,14 @@ public:
     // Pages dropped from the cache that holders have not yet released.
     size_t GetDetachedPageCount() const { return m_detached.size(); }
 
+    // Page index built from its record as GetPage builds it, for a reader
+    // that takes each page once and only its text (the comparer): not
+    // cached, and no speech classes derived (stored ones are kept).
+    // Null where GetPage answers null, with the same error kept. The
+    // caller owns the page. Reads this file's own record, whatever a
+    // derived class's GetPage does.
+    std::unique_ptr<CTranscriptPage> ReadPageOnce(uint32_t index);
+
     // The file's checksum (FileCrc) was checked by Open or Reopen and does
     // not hold. Such a file is still read (files in the wild carry stale
     // checksums), and a page whose lump fails its own checks is still
@@ -236,6 +245,9 @@ private:
     // The page built from its record, classes derived when the record has
     // none; null when missing.
     CTranscriptPage* LoadPage(uint32_t index);
+    // The page of index's record (read into record) as parsed, classes as
+    // stored; null when missing or damaged (the error kept and set).
+    CTranscriptPage* ParseRecord(uint32_t index, std::vector<uint8_t>& record, bool& hasClasses);
     // The speech state carried into page index from the pages before it.
     uint32_t CarriedState(uint32_t index);
     // The low byte of the last line's classification of page index from
@@ -265,6 +277,8 @@ private:
     std::vector<int32_t> m_carried;
     // Pages dropped from the cache while still referenced.
     std::unordered_set<CTranscriptPage*> m_detached;
+    // The record buffer ReadPageOnce reuses.
+    std::vector<uint8_t> m_onceRecord;
     bool m_damaged = false;
     TXFileIntegrity m_integrity = TXFileIntegrity::Unknown;
 };

@@ -1,5 +1,8 @@
 #include "transcript/txcompare.h"
 
+#include "ptxfixture.h"
+#include "testsupport/tool.h"
+#include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 
@@ -158,6 +161,62 @@ TEST(TranscriptCompare, NoWordsAndSecondComparison)
     CTXSessionMgr* before = SetSessionManager(nullptr);
     cu::CSyncTran files;
     EXPECT_FALSE(files.CompareFiles("/nonexistent/a.ptx", "/nonexistent/b.ptx"));
+    SetSessionManager(before);
+}
+
+// As a user runs it: from the two transcript files, through the session
+// manager, with the results of the same transcripts held in memory; a page
+// that cannot be read is skipped on both paths.
+TEST(TranscriptCompare, FromFilesAsFromMemory)
+{
+    const Pages dirtyPages = {{"Q.  Where were you?", "A.  At home.", "Q.  Alone?"},
+                              {"A.  With my sister.", "Q.  All night?", "A.  Yes."},
+                              {"damaged page", "never read"}};
+    const Pages cleanPages = {{"Q.  Where were you that night?", "A.  At home.", "Q.  Alone?"},
+                              {"A.  With my sister Ann.", "Q.  All night?", "A.  Yes, sir."},
+                              {"damaged page", "never read"}};
+    qvtest::TempDir dir;
+    auto write = [&](const Pages& pages, const std::string& name) {
+        ptxfixture::Spec spec;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            ptxfixture::Record record;
+            for (size_t l = 0; l < pages[p].size(); ++l)
+                record.lines.push_back({static_cast<uint16_t>(l + 1), pages[p][l], {}});
+            ptxfixture::Page page;
+            page.pageNumber = static_cast<uint32_t>(p + 1);
+            page.record = ptxfixture::EncodeRecord(record);
+            if (p == 2)
+                page.rawStream = ptxfixture::Bytes(40, 0xA5);  // does not decode
+            spec.pages.push_back(std::move(page));
+        }
+        const std::string path = dir.Path() + "/" + name;
+        EXPECT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, dir.Path())));
+        return path;
+    };
+    const std::string dirtyPath = write(dirtyPages, "dirty.ptx");
+    const std::string cleanPath = write(cleanPages, "clean.ptx");
+
+    Pages readable = dirtyPages, cleanReadable = cleanPages;
+    readable[2].clear();
+    cleanReadable[2].clear();
+    Compared memory(readable, cleanReadable);
+    ASSERT_TRUE(memory.ok);
+
+    CTXSessionMgr sessions;
+    CTXSessionMgr* before = SetSessionManager(&sessions);
+    {
+        cu::CSyncTran files;
+        ASSERT_TRUE(files.CompareFiles(dirtyPath, cleanPath));
+        EXPECT_EQ(files.GetDirtyLines()->GetCount(), 6u);
+        EXPECT_EQ(files.GetMatchPercentage(), memory.sync.GetMatchPercentage());
+        for (uint32_t line = 1; line <= 3; ++line) {
+            CTranscriptRange fromFiles(CTranscriptPoint(1, line, 0), CTranscriptPoint(1, line, 6));
+            CTranscriptRange fromMemory = fromFiles;
+            EXPECT_EQ(files.MapRange(fromFiles), memory.sync.MapRange(fromMemory));
+            EXPECT_EQ(fromFiles.GetStart(), fromMemory.GetStart());
+            EXPECT_EQ(fromFiles.GetEnd(), fromMemory.GetEnd());
+        }
+    }
     SetSessionManager(before);
 }
 

@@ -306,10 +306,34 @@ TEST_F(TXFileTest, DamagedLumpsGiveNoPage)
         r.damage(s);
         auto f = OpenFile(Write(s));
         ASSERT_TRUE(f);
+        EXPECT_EQ(f->ReadPageOnce(1), nullptr);  // the comparer's read refuses what GetPage refuses
         EXPECT_EQ(f->GetPage(1), nullptr);
         EXPECT_NE(f->GetLastError().find(r.says), std::string::npos) << f->GetLastError();
         EXPECT_EQ(LineText(f->GetPage(2), 1), "end");
     }
+}
+
+// A page read once (the comparer's read) has the text GetPage gives, is
+// the caller's, and leaves the cache as it was.
+TEST_F(TXFileTest, PageReadOnceIsNotCached)
+{
+    Spec s = ThreePages();
+    s.pages[1].record.clear();  // no lump: no page
+    auto f = OpenFile(Write(s));
+    ASSERT_TRUE(f);
+    std::unique_ptr<CTranscriptPage> once = f->ReadPageOnce(2);
+    ASSERT_TRUE(once);
+    EXPECT_EQ(LineText(once.get(), 0), "third\npage");
+    EXPECT_EQ(LineText(once.get(), 1), "end");
+    EXPECT_EQ(once->dwPageNumber, 9u);
+    EXPECT_EQ(f->ReadPageOnce(1), nullptr);
+    EXPECT_EQ(f->ReadPageOnce(3), nullptr);
+    CTranscriptPage* cached = f->GetPage(2);
+    ASSERT_TRUE(cached);
+    EXPECT_NE(cached, once.get());
+    EXPECT_EQ(cached->nRefCount, 1);  // made now, by GetPage
+    EXPECT_EQ(LineText(cached, 1), "end");
+    f->ReleasePage(cached);
 }
 
 // A record that decodes but does not hold a page is refused with its reason
@@ -331,6 +355,9 @@ TEST_F(TXFileTest, RecordThatDoesNotParseSetsTheErrorState)
         s.pages[1].record = r.record;
         auto f = OpenFile(Write(s));
         ASSERT_TRUE(f);
+        XErrClear();
+        EXPECT_EQ(f->ReadPageOnce(1), nullptr);
+        EXPECT_EQ(XErrGetHandler()->IsErrorSet(), r.damaged);
         XErrClear();
         EXPECT_EQ(f->GetPage(1), nullptr);
         EXPECT_EQ(XErrGetHandler()->IsErrorSet(), r.damaged);
