@@ -68,6 +68,9 @@ protected:
         m_frame->setGeometry(120, 80, 820, 600);
         m_frame->show();
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+        // The frame's layout settles (its docks' minimum sizes) before the
+        // dialogs are placed over it.
+        QApplication::processEvents();
         m_env.script.boxes.clear();
     }
     void TearDown() override

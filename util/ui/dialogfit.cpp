@@ -171,6 +171,10 @@ QRect AvailableAreaFor(const QWidget* owner)
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
+namespace {
+constexpr char kFitPlacedProperty[] = "qvFitPlaced";
+}  // namespace
+
 QMargins FrameMarginsOf(const QWidget& window)
 {
     if (window.isVisible()) {
@@ -190,7 +194,9 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
     if (available.isEmpty())
         return;
     // A dialog that chose its place (or was given one) keeps it.
-    const bool placed = dialog.testAttribute(Qt::WA_Moved);
+    // A place this fit chose itself (before the frame's real margins were
+    // known) is chosen again.
+    const bool placed = dialog.testAttribute(Qt::WA_Moved) && !dialog.property(kFitPlacedProperty).toBool();
     dialog.ensurePolished();
     QLayout* layout = dialog.layout();
     if (layout != nullptr)
@@ -266,6 +272,8 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
     dialog.move(x, y);
+    if (!placed)
+        dialog.setProperty(kFitPlacedProperty, true);
 
     // An edit still narrower than its text shows the text's start.
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
