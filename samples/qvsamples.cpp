@@ -165,16 +165,18 @@ void FillAuxData(CTXAuxData& aux, bool withRecipient)
         s.szText1.Set(signers[i][0]);
         s.szText2.Set(signers[i][1]);
         s.szText3.Set("Signed electronically");
-        s.szText4.Set("sample");
-        s.szText5.Set("Certified as a true record of the sample proceeding.");
+        s.szText4.Set("Certified as a true record of the sample proceeding.");
         for (int k = 0; k < 48; ++k)
             s.Data.push_back(static_cast<uint8_t>(k * 7 + i));
         s.Date = 45454.5 + i;  // 11 June 2024, midday
         s.Page = static_cast<int16_t>(kPages - 1);
         s.Line = static_cast<int16_t>(10 + i);
     }
+    // The recipients text: the first signature is addressed, the second
+    // is for everyone.
     if (withRecipient)
-        aux.Signatures[0].szText4.Set(kSampleRecipient);
+        aux.Signatures[0].szText5.Set(kSampleRecipient);
+    aux.dwFlags |= kTXFlagSigned;
 
     aux.AppliedTheme.Name = "Sample Theme";
     aux.AppliedTheme.Guid = "7D2B9E40-13AF-4C55-8E21-0B5A6D3C9F18";
