@@ -1,0 +1,314 @@
+// The program as a reader meets it: the start-up that quorant runs (the
+// application object with the viewer's steps, not a test's assembly of
+// parts) on the sample package, then a reader's first steps through the
+// program's own windows and commands: open the transcript from the tree,
+// select and copy (menu and keys), follow a link to the exhibit and back,
+// the link excerpts' captions against the link document, the properties
+// dialog's signature status, and the shut-down, with the log free of
+// errors.
+//
+// The log's shut-down is final for a process, so the whole walk is one
+// test in an executable of its own.
+#include "bundle/bundlemanager.h"
+#include "bundle/translinks.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/modal.h"
+#include "shell/navpane.h"
+#include "shell/quorantapp.h"
+#include "shell/txfolders.h"
+#include "shell/txnavpane.h"
+#include "shell/viewerframe.h"
+#include "shell/viewerstart.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "transcript/txpoint.h"
+#include "util/nativepath.h"
+#include "views/imagecontentui.h"
+#include "views/tabpage.h"
+#include "views/txcontroller.h"
+#include "views/txlinks.h"
+#include "views/txprops.h"
+#include "views/txui.h"
+#include "views/txwindow.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NavTreeItems::CTxLinkExcerptTreeItem;
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+CTranscriptWnd* ActiveTranscriptWindow(CViewerMainFrame& frame)
+{
+    CTabPageWnd* page = frame.GetActivePage();
+    if (page == nullptr)
+        return nullptr;
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+        if (auto* window = dynamic_cast<CTranscriptWnd*>(area))
+            return window;
+    return nullptr;
+}
+
+CTranscriptUI* ActiveTranscriptControl(CViewerMainFrame& frame)
+{
+    CTranscriptWnd* window = ActiveTranscriptWindow(frame);
+    return window != nullptr ? window->Control() : nullptr;
+}
+
+CTxNavTreeCtrl* TranscriptTree(CViewerMainFrame& frame)
+{
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame.GetNavigationPaneWnd());
+    return pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
+}
+
+// The menu bar's action for a command, as a user picks it.
+QAction* MenuAction(QWidget& frame, int id)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (CommandIdOfAction(action) == id)
+                return action;
+            if (action->menu() != nullptr)
+                if (QAction* inner = find(action->menu()->actions()))
+                    return inner;
+        }
+        return nullptr;
+    };
+    auto* menuBar = frame.findChild<QMenuBar*>();
+    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
+}
+
+// Picks the command from its menu after the menu's own update pass.
+bool PickFromMenu(QWidget& frame, int id)
+{
+    QAction* action = MenuAction(frame, id);
+    if (action == nullptr)
+        return false;
+    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
+        emit owner->aboutToShow();
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+// The x of a column on a row of the control, found by its own hit test.
+std::optional<QPoint> PixelOf(CTranscriptWnd& window, const CTranscriptPoint& point)
+{
+    CTranscriptUI& control = *window.Control();
+    QRect row;
+    control.GetLineRect(point.GetPage(), point.GetLine(), row);
+    if (row.isEmpty())
+        return std::nullopt;
+    const int y = row.center().y();
+    for (int x = 0; x < window.viewport()->width(); ++x) {
+        CTranscriptPoint hit;
+        control.HitTest(x, y, hit);
+        if (hit.GetPage() == point.GetPage() && hit.GetLine() == point.GetLine() &&
+            hit.GetColumn() > point.GetColumn())
+            return QPoint(x, y);
+    }
+    return std::nullopt;
+}
+
+std::vector<HTREEITEM> ExpandChildren(CNavTreeCtrl& tree, HTREEITEM item)
+{
+    tree.Expand(item, TVE_EXPAND);
+    Settle();
+    std::vector<HTREEITEM> children;
+    for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+        children.push_back(child);
+    return children;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Program, AReadersFirstStepsOnTheSamplePackage)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+    qvtest::TempDir home{"qvprogram-"};
+    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
+    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
+    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+
+    // The dialogs on the way: the signature recipients, the consent and the
+    // cover page are accepted; the properties dialog is read and closed.
+    std::vector<std::string> boxes;
+    std::string signedStatus;
+    bool signatureButtonEnabled = false;
+    CScopedModalHook answers([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* properties = dynamic_cast<CTranPropertiesDlg*>(&dialog)) {
+            signedStatus = properties->SignedLabel()->text().toStdString();
+            signatureButtonEnabled = properties->SignatureButton()->isEnabled();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    });
+
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    Settle();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The transcript, opened from the tree.
+    CTxNavTreeCtrl* tree = TranscriptTree(*frame);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetRootItem(), nullptr);
+    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
+    Settle();
+    CTranscriptUI* control = ActiveTranscriptControl(*frame);
+    ASSERT_NE(control, nullptr);
+    CContentId transcriptId;
+    ASSERT_TRUE(frame->GetActiveTranscriptId(transcriptId));
+
+    // Select, then Edit > Copy: the clipboard holds the selected text.
+    const CTranscriptRange selection(CTranscriptPoint(1, 3, 0), CTranscriptPoint(1, 4, 30));
+    control->SetSelection(selection);
+    const std::string expected = control->GetSelectionText(false, false);
+    ASSERT_FALSE(expected.empty());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    ASSERT_TRUE(PickFromMenu(*frame, 57634));
+    const QString copied = clipboard->text();
+    EXPECT_FALSE(copied.isEmpty());
+    EXPECT_TRUE(copied.contains(QString::fromStdString(expected.substr(0, 12)))) << copied.toStdString();
+
+    // Ctrl+C and Ctrl+Insert, as typed into the control of the active
+    // window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
+        clipboard->clear();
+        CTranscriptWnd* window = ActiveTranscriptWindow(*frame);
+        window->setFocus();
+        QTest::keySequence(window, keys);
+        Settle();
+        EXPECT_EQ(clipboard->text(), copied) << keys.toString().toStdString();
+    }
+    control->ClearSelection();
+
+    // The links against the link document: each excerpt's caption cites
+    // the printed page of the link's start.
+    CBundleManager* bundles = CBundleManager::ExistingInstance();
+    ASSERT_NE(bundles, nullptr);
+    std::shared_ptr<CTranscriptLinks> links = bundles->GetTranscriptLinks(transcriptId);
+    ASSERT_NE(links, nullptr);
+    ASSERT_GT(links->GetLinkCount(), 0);
+    CTXSessionMgr* sessions = GetSessionManager();
+    ASSERT_NE(sessions, nullptr);
+    CTXFile* file = sessions->OpenSession(NativePath(bundles->GetTranscriptFilePath(transcriptId)));
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> cited;
+    for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
+        const CTranscriptPoint start = links->GetLink(i)->GetStartPoint();
+        const CTranscriptPoint printed = file->ToPageNumberPoint(start);
+        cited.push_back(std::to_string(printed.GetPage()) + ":" + std::to_string(start.GetLine()));
+    }
+    sessions->CloseSession(file);
+
+    const std::vector<HTREEITEM> folders = ExpandChildren(*tree, tree->GetRootItem());
+    std::vector<std::string> captions;
+    for (HTREEITEM folder : folders)
+        for (HTREEITEM document : ExpandChildren(*tree, folder))
+            for (HTREEITEM excerpt : ExpandChildren(*tree, document))
+                if (auto* item = dynamic_cast<CTxLinkExcerptTreeItem*>(tree->GetItemObject(excerpt)))
+                    captions.push_back(item->GetTexts().position);
+    std::sort(cited.begin(), cited.end());
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, cited);
+
+    // Follow the first link: a click on its text opens the exhibit's tab.
+    auto* base = dynamic_cast<CBaseTxUI*>(control);
+    ASSERT_NE(base, nullptr);
+    const CTranscriptPoint linkStart = links->GetLink(0)->GetStartPoint();
+    control->GoToPageLine(linkStart.GetPage(), linkStart.GetLine(), true, true);
+    Settle();
+    CTranscriptWnd* window = ActiveTranscriptWindow(*frame);
+    const std::optional<QPoint> onLink = PixelOf(*window, linkStart);
+    ASSERT_TRUE(onLink.has_value());
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, *onLink);
+    Settle();
+    CTabPageWnd* exhibitPage = frame->GetActivePage();
+    ASSERT_NE(exhibitPage, nullptr);
+    EXPECT_EQ(exhibitPage->GetContentIdText(), links->GetLink(0)->GetExhibitId());
+    EXPECT_EQ(ActiveTranscriptControl(*frame), nullptr);
+
+    // And back through the excerpt: the transcript shows the link's lines.
+    for (HTREEITEM folder : folders)
+        for (HTREEITEM document : ExpandChildren(*tree, folder))
+            for (HTREEITEM excerpt : ExpandChildren(*tree, document)) {
+                auto* item = dynamic_cast<CTxLinkExcerptTreeItem*>(tree->GetItemObject(excerpt));
+                if (item == nullptr || item->GetRange().GetStart().GetPacked() != linkStart.GetPacked())
+                    continue;
+                EXPECT_TRUE(item->OnDoubleClick());
+            }
+    Settle();
+    control = ActiveTranscriptControl(*frame);
+    ASSERT_NE(control, nullptr);
+    CTranscriptRange shown;
+    control->GetSelection(shown);
+    EXPECT_EQ(shown.GetStart().GetPage(), linkStart.GetPage());
+    EXPECT_EQ(shown.GetStart().GetLine(), linkStart.GetLine());
+
+    // The properties dialog says what opening the transcript did: it is
+    // signed (the recipients' dialog came up for it).
+    ASSERT_TRUE(PickFromMenu(*frame, 32845));
+    EXPECT_EQ(signedStatus, "This Parvex is electronically signed.");
+    EXPECT_TRUE(signatureButtonEnabled);
+
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
+    app.DestroyMainWnd();
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    // Nothing on the way was an error.
+    std::istringstream lines(ReadFile(log));
+    std::string errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
+            errors += line + "\n";
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
