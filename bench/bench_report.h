@@ -184,4 +184,53 @@ inline int RunQuietly(const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
+// Repetitions whose median is the figure and whose fastest and slowest
+// give the spread: Apply(Repeated<N>) on the benchmark, Median as the pick,
+// Spread(name) for "fastest-slowest" in the summary.
+template <int kRepetitionCount>
+void Repeated(benchmark::internal::Benchmark* b)
+{
+    b->Repetitions(kRepetitionCount)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The aggregates of the repetitions, kept under "<name>/<aggregate>".
+inline std::map<std::string, double>& Aggregates()
+{
+    static std::map<std::string, double> aggregates;
+    return aggregates;
+}
+
+inline std::optional<double> Median(const Run& run)
+{
+    if (run.error_occurred || run.iterations <= 0 || run.aggregate_name.empty())
+        return std::nullopt;
+    Aggregates()[run.benchmark_name()] = run.GetAdjustedRealTime();
+    return run.aggregate_name == "median" ? std::optional(run.GetAdjustedRealTime()) : std::nullopt;
+}
+
+// "fastest-slowest" of the repetitions of the benchmark `name`
+// ("name/..."), or "?" when they are missing.
+inline std::string Spread(const std::string& name)
+{
+    const auto find = [&](const char* aggregate) -> std::optional<double> {
+        for (const auto& [runName, value] : Aggregates()) {
+            if (runName.starts_with(name + "/") && runName.ends_with(std::string("_") + aggregate))
+                return value;
+        }
+        return std::nullopt;
+    };
+    const auto lo = find("min");
+    const auto hi = find("max");
+    if (!lo || !hi)
+        return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *lo, *hi);
+    return text;
+}
+
 }  // namespace qvbench

@@ -106,52 +106,13 @@ void BM_Unzip(benchmark::State& state)
 
 constexpr int kRepetitions = 5;
 
-// The median, and the spread as the fastest and slowest repetition, are
-// printed with the summary.
-void Repeated(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(kRepetitions)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
 
-BENCHMARK(BM_OpenPackage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(Repeated);
-BENCHMARK(BM_OpenPackage)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
-BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
+BENCHMARK(BM_OpenPackage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_OpenPackage)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 
-// The aggregates of the repetitions, kept under "<name>/<aggregate>".
-std::map<std::string, double> g_aggregates;
 
-std::optional<double> Median(const qvbench::Run& run)
-{
-    if (run.error_occurred || run.iterations <= 0 || run.aggregate_name.empty())
-        return std::nullopt;
-    g_aggregates[run.benchmark_name()] = run.GetAdjustedRealTime();
-    return run.aggregate_name == "median" ? std::optional(run.GetAdjustedRealTime()) : std::nullopt;
-}
 
-// "fastest-slowest" of the repetitions of the benchmark `name` ("name/..."),
-// or "?" when they are missing.
-std::string Spread(const std::string& name)
-{
-    const auto find = [&](const char* aggregate) -> std::optional<double> {
-        for (const auto& [runName, value] : g_aggregates) {
-            if (runName.starts_with(name + "/") && runName.ends_with(std::string("_") + aggregate))
-                return value;
-        }
-        return std::nullopt;
-    };
-    const auto lo = find("min");
-    const auto hi = find("max");
-    if (!lo || !hi)
-        return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f-%.1f", *lo, *hi);
-    return text;
-}
 
 }  // namespace
 
@@ -166,7 +127,7 @@ int main(int argc, char** argv)
     ::mkdir(tmp.c_str(), 0700);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const int rc = qvbench::RunWithSummary(
-        argc, argv, Median,
+        argc, argv, qvbench::Median,
         [](const qvbench::SummaryReporter& r) {
             const auto small = r.Find("BM_OpenPackage/" + std::to_string(kSmall));
             const auto large = r.Find("BM_OpenPackage/" + std::to_string(kLarge));
@@ -177,7 +138,7 @@ int main(int argc, char** argv)
                 const std::string largeName = "BM_OpenPackage/" + std::to_string(kLarge);
                 std::printf("Package open, median of %d: 2,000 members %.1f ms (%s), 16,000 members %.1f ms (%s), "
                             "ratio %.2f (8 is linear; target <= 9)\n",
-                            kRepetitions, *small, Spread(smallName).c_str(), *large, Spread(largeName).c_str(),
+                            kRepetitions, *small, qvbench::Spread(smallName).c_str(), *large, qvbench::Spread(largeName).c_str(),
                             qvbench::Ratio(*large, *small));
             }
             r.PrintPair(40, "16,000 members, ms (ours: open + digest; target ratio <= 1.0)", "unzip -qo",

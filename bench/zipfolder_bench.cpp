@@ -179,54 +179,17 @@ void BM_Unzip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The median, and the spread as the fastest and slowest repetition.
-void Repeated(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(kRepetitions)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-}
 
-BENCHMARK(BM_ExtractHashed)->Args({kSmall, 0})->Iterations(kLarge / kSmall)->Apply(Repeated);
-BENCHMARK(BM_ExtractHashed)->Args({kLarge, 0})->Iterations(1)->Apply(Repeated);
-BENCHMARK(BM_ExtractHashed)->Args({kSmall, 1})->Iterations(kLarge / kSmall)->Apply(Repeated);
-BENCHMARK(BM_ExtractHashed)->Args({kLarge, 1})->Iterations(1)->Apply(Repeated);
-BENCHMARK(BM_ExhibitEveryPage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(Repeated);
-BENCHMARK(BM_ExhibitEveryPage)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
-BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(Repeated);
+BENCHMARK(BM_ExtractHashed)->Args({kSmall, 0})->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_ExtractHashed)->Args({kLarge, 0})->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_ExtractHashed)->Args({kSmall, 1})->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_ExtractHashed)->Args({kLarge, 1})->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_ExhibitEveryPage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_ExhibitEveryPage)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 
-// The aggregates of the repetitions, under "<name>/<aggregate>".
-std::map<std::string, double> g_aggregates;
 
-std::optional<double> Median(const qvbench::Run& run)
-{
-    if (run.error_occurred || run.iterations <= 0 || run.aggregate_name.empty())
-        return std::nullopt;
-    g_aggregates[run.benchmark_name()] = run.GetAdjustedRealTime();
-    return run.aggregate_name == "median" ? std::optional(run.GetAdjustedRealTime()) : std::nullopt;
-}
 
-// "fastest-slowest" of the repetitions of the benchmark `name`.
-std::string Spread(const std::string& name)
-{
-    const auto find = [&](const char* aggregate) -> std::optional<double> {
-        for (const auto& [runName, value] : g_aggregates) {
-            if (runName.starts_with(name + "/") && runName.ends_with(std::string("_") + aggregate))
-                return value;
-        }
-        return std::nullopt;
-    };
-    const auto lo = find("min");
-    const auto hi = find("max");
-    if (!lo || !hi)
-        return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f-%.1f", *lo, *hi);
-    return text;
-}
 
 void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const std::string& small,
                   const std::string& large)
@@ -238,7 +201,7 @@ void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const st
         return;
     }
     std::printf("%s, median of %d: 2,000 %.1f ms (%s), 8,000 %.1f ms (%s), ratio %.2f (4 is linear; target <= 4.5)\n",
-                title, kRepetitions, *a, Spread(small).c_str(), *b, Spread(large).c_str(), qvbench::Ratio(*b, *a));
+                title, kRepetitions, *a, qvbench::Spread(small).c_str(), *b, qvbench::Spread(large).c_str(), qvbench::Ratio(*b, *a));
 }
 
 }  // namespace
@@ -254,7 +217,7 @@ int main(int argc, char** argv)
     ::mkdir(tmp.c_str(), 0700);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const int rc = qvbench::RunWithSummary(
-        argc, argv, Median,
+        argc, argv, qvbench::Median,
         [](const qvbench::SummaryReporter& r) {
             const std::string small = std::to_string(kSmall);
             const std::string large = std::to_string(kLarge);

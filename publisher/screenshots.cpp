@@ -23,7 +23,6 @@
 #include "views/txui.h"
 #include "views/txwindow.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QThread>
 
@@ -52,15 +51,8 @@ bool Shot(QWidget& window, const std::string& folder, const char* name)
 
 CTranscriptUI* ActiveControl(CViewerMainFrame& frame)
 {
-    CTabPageWnd* page = frame.GetActivePage();
-    if (page == nullptr)
-        return nullptr;
-    // CTranscriptWnd has no meta-object of its own: findChild would take any
-    // scroll area (an exhibit's image view) for one.
-    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
-        if (auto* window = dynamic_cast<CTranscriptWnd*>(area))
-            return window->Control();
-    return nullptr;
+    CTranscriptWnd* window = FindTranscriptWindow(frame.GetActivePage());
+    return window != nullptr ? window->Control() : nullptr;
 }
 
 }  // namespace

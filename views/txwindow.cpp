@@ -72,6 +72,16 @@ CTranscriptWnd::CTranscriptWnd(CTranscriptUI* control, QWidget* parent) : TWnd(p
     }
 }
 
+CTranscriptWnd* FindTranscriptWindow(const QWidget* page)
+{
+    if (page == nullptr)
+        return nullptr;
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+        if (auto* window = dynamic_cast<CTranscriptWnd*>(area))
+            return window;
+    return nullptr;
+}
+
 CTranscriptWnd::~CTranscriptWnd()
 {
     // Deleted with its parent while the control lives on: the control

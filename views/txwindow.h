@@ -41,3 +41,8 @@ private:
     QTimer m_dragTimer;
     QRect m_exposed;
 };
+
+// The transcript window inside a page (a tab page, a pane), or null.
+// CTranscriptWnd has no meta-object of its own, so findChild would take any
+// scroll area (an exhibit's image view) for one.
+CTranscriptWnd* FindTranscriptWindow(const QWidget* page);

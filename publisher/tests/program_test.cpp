@@ -35,7 +35,6 @@
 #include "views/txui.h"
 #include "views/txwindow.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -64,13 +63,7 @@ void Settle()
 
 CTranscriptWnd* ActiveTranscriptWindow(CViewerMainFrame& frame)
 {
-    CTabPageWnd* page = frame.GetActivePage();
-    if (page == nullptr)
-        return nullptr;
-    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
-        if (auto* window = dynamic_cast<CTranscriptWnd*>(area))
-            return window;
-    return nullptr;
+    return FindTranscriptWindow(frame.GetActivePage());
 }
 
 CTranscriptUI* ActiveTranscriptControl(CViewerMainFrame& frame)

@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 
 #include <chrono>
 #include <random>
@@ -40,12 +39,7 @@ void Exercise(CViewerMainFrame& frame)
         frame.GetTabClient()->ActivateChild(child);
         QWidget* page = child->Widget();
         page->grab();  // a paint
-        // CTranscriptWnd has no meta-object of its own: findChild would take
-        // any scroll area (an exhibit's image view) for one.
-        CTranscriptWnd* window = nullptr;
-        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
-            if ((window = dynamic_cast<CTranscriptWnd*>(area)) != nullptr)
-                break;
+        CTranscriptWnd* window = FindTranscriptWindow(page);
         CTranscriptUI* control = window != nullptr ? window->Control() : nullptr;
         if (control == nullptr)
             continue;
