@@ -81,7 +81,8 @@ protected:
 
     // Runs what opens a dialog; the dialog is shown as exec would show it,
     // looked at, and answered as the viewer's script answers it.
-    void Look(const std::string& name, const std::function<void()>& open)
+    // centred: false for a dialog that chooses its own place.
+    void Look(const std::string& name, const std::function<void()>& open, bool centred = true)
     {
         CScopedModalHook hook([&](QDialog& dialog) {
             dialog.show();
@@ -91,7 +92,8 @@ protected:
             seen.cut = FindCutTexts(dialog);
             seen.outer = QRect(dialog.pos(), dialog.size().grownBy(FrameMarginsOf(dialog)));
             seen.ownerCentre = m_frame->frameGeometry().center();
-            seen.overOwner = dialog.parentWidget() != nullptr && dialog.parentWidget()->window() == m_frame.get();
+            seen.overOwner =
+                centred && dialog.parentWidget() != nullptr && dialog.parentWidget()->window() == m_frame.get();
             m_seen.push_back(seen);
             const int answer = m_env.script(dialog);
             dialog.hide();
@@ -172,10 +174,14 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
         CBasicZoomDialog dialog(100, m_frame.get());
         dialog.DoModal();
     });
-    Look("content find", [&] {
-        CContentFindDlg dialog(m_frame.get());
-        dialog.DoModal();
-    });
+    // The find dialog opens on its owner's top-left corner.
+    Look(
+        "content find",
+        [&] {
+            CContentFindDlg dialog(m_frame.get());
+            dialog.DoModal();
+        },
+        false);
     Look("options", [&] { m_frame->RouteCommand(32864); });
     Look("bundle error", [&] {
         CBundleErrorDialog dialog(m_frame.get());

@@ -195,8 +195,9 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
         return;
     // A dialog that chose its place (or was given one) keeps it.
     // A place this fit chose itself (before the frame's real margins were
-    // known) is chosen again.
-    const bool placed = dialog.testAttribute(Qt::WA_Moved) && !dialog.property(kFitPlacedProperty).toBool();
+    // known) is chosen again, unless the dialog has moved since.
+    const QVariant fitPlace = dialog.property(kFitPlacedProperty);
+    const bool placed = dialog.testAttribute(Qt::WA_Moved) && !(fitPlace.isValid() && fitPlace.toPoint() == dialog.pos());
     dialog.ensurePolished();
     QLayout* layout = dialog.layout();
     if (layout != nullptr)
@@ -272,8 +273,7 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
     dialog.move(x, y);
-    if (!placed)
-        dialog.setProperty(kFitPlacedProperty, true);
+    dialog.setProperty(kFitPlacedProperty, placed ? QVariant() : QVariant(dialog.pos()));
 
     // An edit still narrower than its text shows the text's start.
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
