@@ -233,4 +233,20 @@ inline std::string Spread(const std::string& name)
     return text;
 }
 
+// The peer's pass: `unzip -qo` of the archive into out, each pass into a
+// fresh folder (the removal is not timed); one item per member.
+inline void TimeUnzip(benchmark::State& state, const std::string& archive, const std::string& out)
+{
+    for (auto _ : state) {
+        if (RunQuietly({"unzip", "-qo", archive, "-d", out}) != 0) {
+            state.SkipWithError("unzip failed");
+            break;
+        }
+        state.PauseTiming();
+        RunQuietly({"rm", "-rf", out});
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace qvbench

@@ -91,17 +91,7 @@ void BM_OpenPackage(benchmark::State& state)
 void BM_Unzip(benchmark::State& state)
 {
     const std::string& package = g_package[int(state.range(0))];
-    const std::string out = g_root + "/unzipped";
-    for (auto _ : state) {
-        if (qvbench::RunQuietly({"unzip", "-qo", package, "-d", out}) != 0) {
-            state.SkipWithError("unzip failed");
-            break;
-        }
-        state.PauseTiming();
-        qvbench::RunQuietly({"rm", "-rf", out});
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    qvbench::TimeUnzip(state, package, g_root + "/unzipped");
 }
 
 constexpr int kRepetitions = 5;

@@ -166,17 +166,7 @@ void BM_ExhibitEveryPage(benchmark::State& state)
 void BM_Unzip(benchmark::State& state)
 {
     const std::string& archive = g_archive[int(state.range(0))];
-    const std::string out = g_root + "/unzipped";
-    for (auto _ : state) {
-        if (qvbench::RunQuietly({"unzip", "-qo", archive, "-d", out}) != 0) {
-            state.SkipWithError("unzip failed");
-            break;
-        }
-        state.PauseTiming();
-        qvbench::RunQuietly({"rm", "-rf", out});
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    qvbench::TimeUnzip(state, archive, g_root + "/unzipped");
 }
 
 
