@@ -96,13 +96,9 @@ void BM_Unzip(benchmark::State& state)
 
 constexpr int kRepetitions = 5;
 
-
 BENCHMARK(BM_OpenPackage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_OpenPackage)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
-
-
-
 
 }  // namespace
 

@@ -169,7 +169,6 @@ void BM_Unzip(benchmark::State& state)
     qvbench::TimeUnzip(state, archive, g_root + "/unzipped");
 }
 
-
 BENCHMARK(BM_ExtractHashed)->Args({kSmall, 0})->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_ExtractHashed)->Args({kLarge, 0})->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_ExtractHashed)->Args({kSmall, 1})->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
@@ -177,9 +176,6 @@ BENCHMARK(BM_ExtractHashed)->Args({kLarge, 1})->Iterations(1)->Apply(qvbench::Re
 BENCHMARK(BM_ExhibitEveryPage)->Arg(kSmall)->Iterations(kLarge / kSmall)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_ExhibitEveryPage)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_Unzip)->Arg(kLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
-
-
-
 
 void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const std::string& small,
                   const std::string& large)

@@ -162,14 +162,23 @@ private:
     CTXFile* m_file = nullptr;
 };
 
-// The auxiliary data and the header option of a transcript; false when it
-// cannot be opened or read.
-bool ReadTranscriptHeader(const std::string& path, const std::string& password, CTXAuxData& aux,
-                          uint16_t& hdrFtrOption)
+// The auxiliary data and the header option of a transcript, and whether
+// the file opened and its header read.
+TxAuxRead ReadHeaderOf(const std::string& path, const std::string& password, CTXAuxData& aux,
+                       uint16_t& hdrFtrOption)
 {
     CSessionScope session;
     CTXFile* file = session.Open(path, password);
-    return file != nullptr && file->ReadHeader(aux, hdrFtrOption, false);
+    if (file == nullptr)
+        return TxAuxRead::NotOpened;
+    return file->ReadHeader(aux, hdrFtrOption, false) ? TxAuxRead::Read : TxAuxRead::NoData;
+}
+
+// False when the transcript cannot be opened or read.
+bool ReadTranscriptHeader(const std::string& path, const std::string& password, CTXAuxData& aux,
+                          uint16_t& hdrFtrOption)
+{
+    return ReadHeaderOf(path, password, aux, hdrFtrOption) == TxAuxRead::Read;
 }
 
 // Writes to an open descriptor; the first failure sticks.
@@ -507,12 +516,8 @@ bool CTxOpsUI::RewriteTranscript(const std::string& path, bool clearDraft)
 
 TxAuxRead ReadTranscriptAuxData(const std::string& path, CTXAuxData& aux)
 {
-    CSessionScope session;
-    CTXFile* file = session.Open(path);
-    if (file == nullptr)
-        return TxAuxRead::NotOpened;
     uint16_t hdrFtrOption = 0;
-    return file->ReadHeader(aux, hdrFtrOption, false) ? TxAuxRead::Read : TxAuxRead::NoData;
+    return ReadHeaderOf(path, std::string(), aux, hdrFtrOption);
 }
 
 bool CTxOpsUI::TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly)
