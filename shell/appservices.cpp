@@ -1,7 +1,6 @@
 // Start-up's links to the other parts of the program: the application
 // manager and the options controller are the shell's own, the document
-// controllers bundle building's, the transcript operations controller the
-// views'; the frame is a plain frame that opens a bundle
+// controllers bundle building's; the frame is a plain frame that opens a bundle
 // package into a list of its transcripts until the viewer's main frame
 // comes.
 #include "shell/appservices.h"
@@ -17,7 +16,6 @@
 #include "transcript/shellservices.h"
 #include "util/settings.h"
 #include "util/ui/qttext.h"
-#include "views/txops.h"
 
 #include <QListWidget>
 #include <QMenuBar>
@@ -63,11 +61,6 @@ void StopOptionsController()
 {
     COptionsController::DestroyInstance();
 }
-void StopTxOpsController()
-{
-    cui::CTxOpsUI::DestroyInstance();
-}
-
 void StopDocUIController()
 {
     cui::CPubDocUIController::DestroyInstance();

@@ -20,8 +20,8 @@ void StopAppManager();
 bool ReadUseReporterSettingsOption();
 void StopOptionsController();
 
-// The bundle-building and transcript-operations controllers' ends.
-void StopTxOpsController();
+// The bundle-building controllers' ends. The transcript operations
+// controller stands above the shell: the viewer's steps end it.
 void StopDocUIController();
 void StopDocController();
 

@@ -5,9 +5,9 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/profile.h"
 #include "platform/ui/wndmsg.h"
+#include "shell/framepage.h"
 #include "shell/tabwnd.h"
 #include "util/ui/dialoghelpers.h"
-#include "views/tabpage.h"
 
 #include <QDockWidget>
 
@@ -252,9 +252,9 @@ void CBasePubMainFrm::CreateTabClient()
     m_pTabClient->SetWorkspaceFlags(0x27);
 }
 
-CTabPageWnd* CBasePubMainFrm::GetActivePage() const
+IFramePage* CBasePubMainFrm::GetActivePage() const
 {
-    return m_pTabClient != nullptr ? dynamic_cast<CTabPageWnd*>(m_pTabClient->GetActiveChild()) : nullptr;
+    return m_pTabClient != nullptr ? dynamic_cast<IFramePage*>(m_pTabClient->GetActiveChild()) : nullptr;
 }
 
 std::vector<CCmdTarget*> CBasePubMainFrm::GetCommandRoute()
@@ -304,9 +304,9 @@ void CBasePubMainFrm::OnUpdateCatchAll(CCmdUI& ui)
     ui.Enable(false);
 }
 
-CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId& id, int32_t dataType) const
+IFramePage* CBasePubMainFrm::FindPage(const CContentId& id, int32_t dataType) const
 {
-    SDLogPPDebug("CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId&, CPubDataTypes::DataType)");
+    SDLogPPDebug("IFramePage* CBasePubMainFrm::FindPage(const CContentId&, CPubDataTypes::DataType)");
     if (!CPubDataTypes::IsValid(dataType)) {
         SDLogPPDebugF("Unable to process page of type %d", dataType);
         return nullptr;
@@ -314,7 +314,7 @@ CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId& id, int32_t dataType) c
     const bool document = dataType == CPubDataTypes::Document;
     if (m_pTabClient != nullptr)
         for (CWindow* child : m_pTabClient->Children()) {
-            auto* page = dynamic_cast<CTabPageWnd*>(child);
+            auto* page = dynamic_cast<IFramePage*>(child);
             if (page != nullptr && page->IsDocumentPage() == document && page->GetContentIdText() == id.GetIdText()) {
                 SDLogPPDebugF("Found page of type %d, id %d", document ? 1 : 0, id.GetNumber());
                 return page;
@@ -324,19 +324,19 @@ CTabPageWnd* CBasePubMainFrm::FindPage(const CContentId& id, int32_t dataType) c
     return nullptr;
 }
 
-CTabPageWnd* CBasePubMainFrm::FindExistingPage(const std::type_info& pageClass, const CContentId& id) const
+IFramePage* CBasePubMainFrm::FindExistingPage(const std::type_info& pageClass, const CContentId& id) const
 {
     if (m_pTabClient == nullptr)
         return nullptr;
     for (CWindow* child : m_pTabClient->Children()) {
-        auto* page = dynamic_cast<CTabPageWnd*>(child);
+        auto* page = dynamic_cast<IFramePage*>(child);
         if (page != nullptr && typeid(*page) == pageClass && page->GetContentIdText() == id.GetIdText())
             return page;
     }
     return nullptr;
 }
 
-bool CBasePubMainFrm::CreateTabPage(CTabPageWnd* page, int resourceId, int menuId, int acceleratorId)
+bool CBasePubMainFrm::CreateTabPage(IFramePage* page, int resourceId, int menuId, int acceleratorId)
 {
     page->SetSharedMenu(menuId, acceleratorId);
     if (!page->LoadFrame(resourceId, m_pTabClient))
@@ -354,7 +354,7 @@ bool CBasePubMainFrm::CreateTabPage(CTabPageWnd* page, int resourceId, int menuI
     return true;
 }
 
-bool CBasePubMainFrm::OpenContent(CTabPageWnd* page)
+bool CBasePubMainFrm::OpenContent(IFramePage* page)
 {
     if (page == nullptr)
         return false;
@@ -365,7 +365,7 @@ bool CBasePubMainFrm::OpenContent(CTabPageWnd* page)
             return true;
         }
     } catch (CSDException* e) {
-        if (m_pTabClient != nullptr && m_pTabClient->HasChild(page))
+        if (m_pTabClient != nullptr && m_pTabClient->HasChild(page->GetPageWindow()))
             page->DestroyWindow();
         else
             delete page;
@@ -392,7 +392,7 @@ void CBasePubMainFrm::CloseAllPages()
         CWindow* active = m_pTabClient->GetActiveChild();
         if (active == nullptr)
             break;
-        auto* page = dynamic_cast<CTabPageWnd*>(active);
+        auto* page = dynamic_cast<IFramePage*>(active);
         // A child that stays after its close request is passed over too.
         if ((page != nullptr && !page->CanClose()) || !m_pTabClient->CloseChild(active))
             m_pTabClient->MDINext();
@@ -406,7 +406,7 @@ void CBasePubMainFrm::CloseActiveChild()
     CWindow* active = m_pTabClient != nullptr ? m_pTabClient->GetActiveChild() : nullptr;
     if (active == nullptr)
         return;
-    auto* page = dynamic_cast<CTabPageWnd*>(active);
+    auto* page = dynamic_cast<IFramePage*>(active);
     if (page == nullptr || page->CanClose())
         m_pTabClient->CloseChild(active);
 }
@@ -426,7 +426,7 @@ void CBasePubMainFrm::CloseAllButThis()
         CWindow* active = m_pTabClient->GetActiveChild();
         if (active == nullptr || active == keep)
             break;
-        auto* page = dynamic_cast<CTabPageWnd*>(active);
+        auto* page = dynamic_cast<IFramePage*>(active);
         if ((page != nullptr && !page->CanClose()) || !m_pTabClient->CloseChild(active))
             m_pTabClient->MDINext();
     }

@@ -38,7 +38,7 @@
 #include <vector>
 
 class CQvTabWnd;
-class CTabPageWnd;
+class IFramePage;
 class QDockWidget;
 class QStatusBar;
 
@@ -134,18 +134,18 @@ public:
     virtual CNavigationPane* GetNavigationPaneWnd() const { return m_pNavigationPane; }
     // The first child in z-order of exactly that class whose content id
     // text equals the id's; null when none.
-    virtual CTabPageWnd* FindExistingPage(const std::type_info& pageClass, const CContentId& id) const;
+    virtual IFramePage* FindExistingPage(const std::type_info& pageClass, const CContentId& id) const;
     // The first transcript (0) or document (1) page with the id's text;
     // null, with a debug line, for any other data type.
-    virtual CTabPageWnd* FindPage(const CContentId& id, int32_t dataType) const;
+    virtual IFramePage* FindPage(const CContentId& id, int32_t dataType) const;
     virtual void CreateTabClient();
     // Takes the page; true when it is shown. A page that cannot be made is
     // deleted and "Could not open content file." shown; an application
     // exception on the way is shown.
-    virtual bool OpenContent(CTabPageWnd* page);
+    virtual bool OpenContent(IFramePage* page);
     // False, the page left outside the client, when its window cannot be
     // made.
-    virtual bool CreateTabPage(CTabPageWnd* page, int resourceId, int menuId, int acceleratorId);
+    virtual bool CreateTabPage(IFramePage* page, int resourceId, int menuId, int acceleratorId);
     virtual void UpdateTitle() {}
     virtual int GetMenuResourceId() const = 0;
     // 0 or -1.
@@ -169,7 +169,7 @@ public:
     CQvTabWnd* GetTabClient() const { return m_pTabClient; }
     QDockWidget* GetNavigationDock() const { return m_pNavigationDock; }
     QStatusBar* GetStatusBarWnd() const { return m_pStatusBar; }
-    CTabPageWnd* GetActivePage() const;
+    IFramePage* GetActivePage() const;
     int GetFrameMenu() const { return m_nFrameMenu; }
     int GetSavedNavigationWidth() const { return m_nSavedNavigationWidth; }
 

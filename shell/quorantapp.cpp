@@ -348,7 +348,8 @@ void CQuorantAppSteps::DestroyBundleManager()
 
 void CQuorantAppSteps::DestroyTxOpsController()
 {
-    StopTxOpsController();
+    // The shell makes no transcript operations controller; the viewer's
+    // steps end theirs.
 }
 
 void CQuorantAppSteps::DestroyPrintUI()

@@ -7,6 +7,7 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/contentid.h"
+#include "shell/framepage.h"
 #include "shell/mainframe.h"
 #include "shell/navpane.h"
 #include "shell/optionscontroller.h"
@@ -14,7 +15,6 @@
 #include "util/messagebox.h"
 #include "video/historicalvideoevents.h"
 #include "video/videopanes.h"
-#include "views/tabpage.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -288,7 +288,7 @@ bool CViewerTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
         if (ui == nullptr)
             return false;
         CBasePubMainFrm* frame = MainFrameOf(this);
-        CTabPageWnd* page = frame != nullptr ? frame->GetActivePage() : nullptr;
+        IFramePage* page = frame != nullptr ? frame->GetActivePage() : nullptr;
         if (page != nullptr && !page->IsDocumentPage())
             return false;
         ui->Enable(false);

@@ -6,7 +6,6 @@
 #include "bundlebuild/buildservices.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/commands.h"
-#include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/navtree.h"
 #include "shell/txfolders.h"
@@ -14,7 +13,6 @@
 #include "transcript/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
-#include "views/txops.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -139,130 +137,26 @@ int CompareTxOrder(const std::string& titleA, const COleDateTime& dateA, const s
 
 namespace {
 
-// The program's own operations: the transcript operations controller for
-// saves, properties and the cover-page dialogs; printing, importing,
-// signatures and removal through their parts' front ends. What this build
-// cannot do answers not available, and the update pass keeps those
-// commands disabled; called from elsewhere, they raise the application
-// exception naming what is missing.
-class CProgramTxItemOperations : public ITxItemOperations {
+// Until the program installs its own: nothing is available, and a call
+// from elsewhere raises the application exception naming what is missing.
+class CNoTxItemOperations : public ITxItemOperations {
 public:
-    bool IsAvailable(Group group) const override
-    {
-        switch (group) {
-        case Group::SaveTranscript:
-        case Group::SaveBundle:
-        case Group::Properties: return cui::CTxOpsUI::GetInstance() != nullptr;
-        case Group::CoverPageDialog: {
-            const cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
-            return ops != nullptr && ops->CanShowCoverPages();
-        }
-        case Group::Print:
-        case Group::CoverPagePrint:
-            return cui::CPrintUI::IsAvailable();
-        case Group::Update:
-        case Group::Signature:
-        case Group::Remove:
-            // Bundle building's import, signature and transcript
-            // controllers are not part of this build.
-            return false;
-        }
-        return false;
-    }
-
-    void PageSetup(const CContentId& id, int32_t layout, QWidget* parent) override
-    {
-        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
-            print->PageSetupWordIndexForContent(id.GetIdText(), 0);
-        else
-            print->PageSetup(id.GetIdText(), 0, layout, parent);
-    }
-    void PrintPreview(const CContentId& id, int32_t layout, QWidget* parent) override
-    {
-        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
-            print->PreviewWordIndexForContent(id.GetIdText(), 0);
-        else
-            print->PrintPreview(id.GetIdText(), 0, layout, false, parent);
-    }
-    void Print(const CContentId& id, int32_t layout, QWidget* parent) override
-    {
-        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
-            print->PrintWordIndexForContent(id.GetIdText(), 0);
-        else
-            print->Print(id.GetIdText(), 0, layout, false, parent);
-    }
-    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, int32_t kind, int32_t action) override
-    {
-        cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        const std::string& text = id.GetIdText();
-        if (kind == 0) {
-            if (action == 0)
-                print->PageSetupCoverPage(aux, text);
-            else if (action == 1)
-                print->PreviewCoverPage(aux, text);
-            else
-                print->PrintCoverPage(aux, text);
-        } else {
-            if (action == 0)
-                print->PageSetupErrataSheet(aux, text);
-            else if (action == 1)
-                print->PreviewErrataSheet(aux, text);
-            else
-                print->PrintErrataSheet(aux, text);
-        }
-    }
-    void SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent) override
-    {
-        Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
-    }
-    void SaveBundleAs(int32_t format, const CContentId& id, bool offerList) override
-    {
-        CContentId target = id;
-        Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
-    }
-    void UpdateFromTranscriptManager(const CContentId& id) override
-    {
-        cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id);
-    }
-    void UpdateFromFile(const CContentId& id) override
-    {
-        cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id);
-    }
-    void ShowProperties(const CContentId& id, QWidget* parent, bool readOnly) override
-    {
-        Controller("The transcript properties").TranscriptProperties(id, parent, readOnly);
-    }
-    void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) override
-    {
-        cui::CTxOpsUI& ops = Controller(kind == 0 ? "The cover page" : "The errata sheet");
-        if (kind == 0)
-            ops.ShowCoverPage(aux);
-        else
-            ops.ShowErrataSheet(aux);
-    }
-    void ShowSignatureDialog(const CContentId& id, QWidget* parent, bool viewerEdition) override
-    {
-        if (viewerEdition) {
-            CPubSignatureDlg dialog(id, 0, 0, parent, 0, 0, 1);
-            dialog.DoModal();
-        } else {
-            CSignatureDlg dialog(id.GetIdText(), 0, 0, parent, 0, 0, 1);
-            dialog.DoModal();
-        }
-    }
-    void RemoveTranscript(const CContentId& id) override { cui::CTxCtlr::GetInstance()->RemoveTranscript(id); }
+    bool IsAvailable(Group) const override { return false; }
+    void PageSetup(const CContentId&, int32_t, QWidget*) override { Missing("Page setup"); }
+    void PrintPreview(const CContentId&, int32_t, QWidget*) override { Missing("Print preview"); }
+    void Print(const CContentId&, int32_t, QWidget*) override { Missing("Printing"); }
+    void PrintAuxPage(CTXAuxData&, const CContentId&, int32_t, int32_t) override { Missing("Printing"); }
+    void SaveTranscriptAs(int32_t, const CContentId&, QWidget*) override { Missing("Saving a transcript"); }
+    void SaveBundleAs(int32_t, const CContentId&, bool) override { Missing("Saving the bundle"); }
+    void UpdateFromTranscriptManager(const CContentId&) override { Missing("Updating a transcript"); }
+    void UpdateFromFile(const CContentId&) override { Missing("Updating a transcript"); }
+    void ShowProperties(const CContentId&, QWidget*, bool) override { Missing("The transcript properties"); }
+    void ShowAuxPageDialog(CTXAuxData&, int32_t) override { Missing("The cover page"); }
+    void ShowSignatureDialog(const CContentId&, QWidget*, bool) override { Missing("The signature dialog"); }
+    void RemoveTranscript(const CContentId&) override { Missing("Removing a transcript"); }
 
 private:
-    static cui::CTxOpsUI& Controller(const char* what)
-    {
-        cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
-        if (!ops)
-            RaiseNotInThisBuild(what, "CTxOpsUI::GetInstance");
-        return *ops;
-    }
+    [[noreturn]] static void Missing(const char* what) { RaiseNotInThisBuild(what, "SetTxItemOperations"); }
 };
 
 ITxItemOperations*& InstalledOperations()
@@ -275,9 +169,9 @@ ITxItemOperations*& InstalledOperations()
 
 ITxItemOperations& TxItemOperations()
 {
-    static CProgramTxItemOperations program;
+    static CNoTxItemOperations none;
     ITxItemOperations* installed = InstalledOperations();
-    return installed ? *installed : program;
+    return installed ? *installed : none;
 }
 
 ITxItemOperations* SetTxItemOperations(ITxItemOperations* operations)

@@ -9,7 +9,8 @@
 // transcript operations controller, the import front end, the transcript
 // controller, the signature dialogs) goes through ITxItemOperations, so
 // that the update pass can disable what this build cannot carry out and
-// tests can see what was asked.
+// tests can see what was asked. The program's own operations stand above
+// the shell (views/txitemops.h); the viewer's start-up installs them.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -137,12 +138,11 @@ public:
     virtual void RemoveTranscript(const CContentId& id) = 0;
 };
 
-// The operations the items use: the installed ones, else the program's
-// own (which reach the parts this build carries and report the others as
-// not available).
+// The operations the items use: the installed ones, else none (every
+// group not available; a call raises the application exception).
 ITxItemOperations& TxItemOperations();
-// Installs operations (not owned; null: the program's own again); answers
-// the ones before.
+// Installs operations (not owned; null: none again); answers the ones
+// before.
 ITxItemOperations* SetTxItemOperations(ITxItemOperations* operations);
 
 }  // namespace NavTreeItems

@@ -790,8 +790,8 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
         return false;
     }
     if (!forceNew)
-        if (CTabPageWnd* open = FindPage(id, dataType)) {
-            GetTabClient()->ActivateChild(open);
+        if (IFramePage* open = FindPage(id, dataType)) {
+            GetTabClient()->ActivateChild(open->GetPageWindow());
             return true;
         }
     CTabPageWnd* page = GetViewerPageKit().create(dataType, id);
@@ -878,7 +878,7 @@ void CViewerMainFrame::Consume(CDrxEvent* event)
 
 void CViewerMainFrame::OpenTranscriptAt(const CContentId& id, const CTranscriptRange* range, bool select)
 {
-    CTabPageWnd* page = FindPage(id, CPubDataTypes::Transcript);
+    auto* page = dynamic_cast<CTabPageWnd*>(FindPage(id, CPubDataTypes::Transcript));
     if (page != nullptr) {
         GetTabClient()->ActivateChild(page);
     } else {
@@ -890,6 +890,11 @@ void CViewerMainFrame::OpenTranscriptAt(const CContentId& id, const CTranscriptR
         GetViewerPageKit().showRange(*page, *range);
     if (select)
         SDLogPPError("CViewerMainFrame::OpenTranscriptAt - selecting the text is not implemented in this frame.");
+}
+
+CTabPageWnd* CViewerMainFrame::GetActivePage() const
+{
+    return dynamic_cast<CTabPageWnd*>(CBasePubMainFrm::GetActivePage());
 }
 
 bool CViewerMainFrame::GetActiveTranscriptId(CContentId& id) const

@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+class CTabPageWnd;
 class CUnlockedTranscript;
 class CViewerBundleToolbar;
 class CTranscriptRange;
@@ -133,6 +134,8 @@ public:
     // checksums say is damaged.
     static std::string DamagedWarning(const std::string& name, TXFileIntegrity integrity);
     static std::string DamagedHeaderNote(TXFileIntegrity integrity);
+    // The active page as the viewer makes its pages: a tab page of views/.
+    CTabPageWnd* GetActivePage() const;
 
     CViewerMainFrame();
     ~CViewerMainFrame() override;

@@ -5,6 +5,9 @@
 #include "shell/appmanager.h"
 #include "shell/viewerframe.h"
 #include "shell/viewerpages.h"
+#include "shell/txtreeitems.h"
+#include "views/txitemops.h"
+#include "views/txops.h"
 #include "views/txpage.h"
 #include "views/txwnd.h"
 
@@ -39,6 +42,7 @@ std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
                                  : QCoreApplication::applicationName().toStdString();
     SetApplicationProfile(kProfileRegistryKey, name);
     InstallViewerPages();
+    NavTreeItems::SetTxItemOperations(&ProgramTxItemOperations());
     auto frame = std::make_unique<CViewerMainFrame>();
     frame->resize(1000, 720);
     if (!frame->CreateFrame()) {
@@ -46,6 +50,13 @@ std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
         return nullptr;
     }
     return frame;
+}
+
+void CViewerAppSteps::DestroyTxOpsController()
+{
+    if (&NavTreeItems::TxItemOperations() == &ProgramTxItemOperations())
+        NavTreeItems::SetTxItemOperations(nullptr);
+    cui::CTxOpsUI::DestroyInstance();
 }
 
 void CViewerAppSteps::OpenViewerFile(QWidget& frame, const std::string& path)

@@ -1,5 +1,6 @@
 // The viewer's start-up steps: the application object's steps with the
-// viewer main frame in place of the plain one. The frame gets the
+// viewer main frame in place of the plain one, the tab pages of views/ and
+// the program's transcript operations (views/txitemops.h). The frame gets the
 // application profile (HKCU\Software\Quovella\<application name>) before it
 // is made, so that it keeps its placement.
 //
@@ -14,4 +15,6 @@ public:
     std::unique_ptr<QWidget> CreateMainFrame() override;
     // CViewerMainFrame::OpenViewerFile; nothing for another frame.
     void OpenViewerFile(QWidget& frame, const std::string& path) override;
+    // The transcript tree's operations go, then the operations controller.
+    void DestroyTxOpsController() override;
 };

@@ -11,13 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-CTabPageEvent::CTabPageEvent(int32_t code, int32_t pageKind, std::string contentId)
-    : CDrxEvent(kType, code), nPageKind(pageKind), strContentId(std::move(contentId))
-{
-}
-
-CTabPageEvent::~CTabPageEvent() = default;
-
 QV_BEGIN_MESSAGE_MAP(CTabPageWnd, CWnd)
     QV_ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivate)
     QV_ON_MESSAGE(WM_CLOSE, OnClose)

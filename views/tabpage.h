@@ -1,7 +1,8 @@
 // Tab pages: every transcript or document the main frame shows is a child
 // of its tabbed client (shell/tabwnd.h) of class CTabPageWnd. This header
-// holds the page base and its contract with the frame, the page event, and
-// the header strip drawn above a page's content.
+// holds the page base, which implements the frame's IFramePage
+// (shell/framepage.h, with the page event), and the header strip drawn
+// above a page's content.
 //
 // Contract, in the order it runs: the frame builds the page from a content
 // id and calls LoadFrame (resource id = GetIconId); a failure of the page's
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "platform/ui/window.h"
+#include "shell/framepage.h"
 #include "util/eventbus.h"
 
 #include <QImage>
@@ -26,21 +28,7 @@
 
 class CQvTabWnd;
 
-// A tab page became active (2) or its window is going (22) (type 16000).
-class CTabPageEvent : public CDrxEvent {
-public:
-    static constexpr int32_t kType = DrxEventType::kTabPage;
-    static constexpr int32_t kActivated = 2;
-    static constexpr int32_t kDestroyed = 22;
-
-    CTabPageEvent(int32_t code, int32_t pageKind, std::string contentId);
-    ~CTabPageEvent() override;
-
-    int32_t nPageKind;  // 0 transcript, 1 document
-    std::string strContentId;
-};
-
-class CTabPageWnd : public CWnd, private CEventProducer {
+class CTabPageWnd : public CWnd, public IFramePage, private CEventProducer {
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kTranscriptIconId = 8145;
@@ -49,33 +37,34 @@ public:
     CTabPageWnd();
     ~CTabPageWnd() override;
 
-    virtual std::string GetTitle() const = 0;
+    CWindow* GetPageWindow() override { return this; }
+    std::string GetTitle() const override = 0;
     // The resource id of the page frame and its tab icon.
-    virtual int GetIconId() const { return kTranscriptIconId; }
-    virtual std::string GetContentIdText() const { return {}; }
-    virtual bool CanClose() { return true; }
+    int GetIconId() const override { return kTranscriptIconId; }
+    std::string GetContentIdText() const override { return {}; }
+    bool CanClose() override { return true; }
     // Each time the page becomes the active child.
     virtual void OnActivatePage() {}
-    virtual bool IsDocumentPage() const = 0;
+    bool IsDocumentPage() const override = 0;
 
     // Creates the page's window (OnCreate) and puts it into the client;
     // false, with the page outside the client, when creation fails.
-    virtual bool LoadFrame(int resourceId, CQvTabWnd* client);
+    bool LoadFrame(int resourceId, CQvTabWnd* client) override;
     // Shows and activates the page (the frame's initial update).
-    void InitialUpdateFrame();
+    void InitialUpdateFrame() override;
     // Brings the page forward.
     virtual void ActivateFrame();
     // The shared menu and accelerator resources of the frame.
-    void SetSharedMenu(int menuId, int acceleratorId);
+    void SetSharedMenu(int menuId, int acceleratorId) override;
     int GetSharedMenu() const { return m_nMenuId; }
     int GetHelpId() const { return m_nHelpId; }
     // The title the page and its tab show.
-    void SetFrameTitle(const std::string& title);
+    void SetFrameTitle(const std::string& title) override;
     // Goes without asking: fires code 22, leaves the client, deletes itself.
-    void DestroyWindow();
+    void DestroyWindow() override;
     // The page's creation failed because the user said no (a dialog it
     // asked cancelled): nothing went wrong, so nothing is to be reported.
-    bool OpenCancelledByUser() const { return m_bOpenCancelled; }
+    bool OpenCancelledByUser() const override { return m_bOpenCancelled; }
 
     std::string ProducerName() const override { return "CTabPageWnd"; }
 

@@ -103,7 +103,7 @@ protected:
     }
     std::string Active() const
     {
-        CTabPageWnd* page = m_frame.GetActivePage();
+        IFramePage* page = m_frame.GetActivePage();
         return page ? page->GetContentIdText() : "";
     }
 
@@ -132,7 +132,7 @@ TEST_F(FrameTest, ZOrderIsActivationOrder)
     EXPECT_EQ(Ids(), (std::vector<std::string>{"C", "B", "A"}));
     EXPECT_EQ(Active(), "C");
     // After a close the first page left is active.
-    EXPECT_TRUE(m_frame.GetTabClient()->CloseChild(m_frame.GetActivePage()));
+    EXPECT_TRUE(m_frame.GetTabClient()->CloseChild(m_frame.GetActivePage()->GetPageWindow()));
     EXPECT_EQ(Ids(), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(Active(), "B");
     // The tab row follows.

@@ -17,6 +17,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"
+#include "views/txitemops.h"
 #include "views/txops.h"
 
 #include <QMessageBox>
@@ -128,6 +129,8 @@ protected:
         steps.StartBundleManager();
         CPublisherAppManager::GetInstance()->SetViewerEdition(true);
         SetApplicationProfile(kProfileRegistryKey, "TxTreeTest");
+        // The program's operations, as the viewer's start-up installs them.
+        SetTxItemOperations(&ProgramTxItemOperations());
         tree = new CTestTxTree(&parent);
         EXPECT_TRUE(tree->Create(&parent, 59648, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT |
                                                      TVS_SHOWSELALWAYS | TVS_INFOTIP));
