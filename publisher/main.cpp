@@ -2,7 +2,7 @@
 // up, the event loop runs until the main frame closes (or the program is
 // asked to stop by SIGINT or SIGTERM), and the application object takes it
 // down again.
-#include "shell/viewerstart.h"
+#include "viewer/viewerstart.h"
 
 #include "platform/ui/modal.h"
 

@@ -12,7 +12,7 @@
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
 #include "shell/tabwnd.h"
-#include "shell/viewerpages.h"
+#include "viewer/viewerpages.h"
 #include "testsupport/files.h"
 #include "util/nativepath.h"
 #include "views/imagecontentui.h"

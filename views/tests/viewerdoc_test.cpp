@@ -15,7 +15,7 @@
 #include "shell/contentfinddlg.h"
 #include "shell/optionscontroller.h"
 #include "shell/tabwnd.h"
-#include "shell/viewerpages.h"
+#include "viewer/viewerpages.h"
 #include "testsupport/files.h"
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"

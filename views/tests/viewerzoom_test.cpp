@@ -11,7 +11,7 @@
 #include "bundlebuild/sigrecipientsdlg.h"
 #include "shell/smalldialogs.h"
 #include "shell/tabwnd.h"
-#include "shell/viewerpages.h"
+#include "viewer/viewerpages.h"
 #include "testsupport/files.h"
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"

@@ -15,7 +15,7 @@
 #include "shell/quorantapp.h"
 #include "shell/navpane.h"
 #include "shell/txnavpane.h"
-#include "shell/viewerframe.h"
+#include "viewer/viewerframe.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/ui/passwordprompt.h"

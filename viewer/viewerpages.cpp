@@ -1,4 +1,4 @@
-#include "shell/viewerpages.h"
+#include "viewer/viewerpages.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"

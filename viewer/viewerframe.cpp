@@ -1,4 +1,4 @@
-#include "shell/viewerframe.h"
+#include "viewer/viewerframe.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -23,7 +23,7 @@
 #include "shell/quorantapp.h"
 #include "shell/resfile.h"
 #include "shell/tabwnd.h"
-#include "shell/viewerpages.h"
+#include "viewer/viewerpages.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

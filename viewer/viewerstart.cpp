@@ -1,10 +1,10 @@
-#include "shell/viewerstart.h"
+#include "viewer/viewerstart.h"
 
 #include "base/sdlogger.h"
 #include "platform/ui/profile.h"
 #include "shell/appmanager.h"
-#include "shell/viewerframe.h"
-#include "shell/viewerpages.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerpages.h"
 #include "shell/txtreeitems.h"
 #include "views/txitemops.h"
 #include "views/txops.h"
