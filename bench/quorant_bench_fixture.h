@@ -17,7 +17,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "views/contentui.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/tests/linkset.h"
 #include "views/viewertxui.h"
 

@@ -16,7 +16,7 @@
 #include "bundle/translinks.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/tests/linkset.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 // six signed 16-bit values (start page, line, column; end page, line,
 // column) and an exhibit id byte.
 #include "transcript/txpage.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 
 #include <array>
 #include <cstddef>

@@ -14,7 +14,7 @@
 #include "transcript/themes/printsetup.h"
 #include "fuzz/fuzzthemes.h"
 #include "transcript/txpage.h"
-#include "views/txsignatures.h"
+#include "txview/txsignatures.h"
 
 #include <cstdint>
 #include <cstdlib>

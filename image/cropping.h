@@ -11,7 +11,7 @@
 
 #include "image/geometry.h"
 #include "print/sigbmp.h"
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 #include <string>
 

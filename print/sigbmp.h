@@ -7,7 +7,7 @@
 // the user-interface thread (printing).
 #pragma once
 
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 #include <FreeImage.h>
 

@@ -4,7 +4,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
-#include "views/txfind.h"
+#include "txview/txfind.h"
 
 #include <map>
 

@@ -10,7 +10,7 @@
 // std::bad_alloc.
 #pragma once
 
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 class CAutoHGlobal {
 public:

@@ -14,7 +14,7 @@
 #include "shell/sortbar.h"
 #include "util/messagebox.h"
 #include "video/historicalvideoevents.h"
-#include "video/videopanes.h"
+#include "video/ui/videopanes.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>

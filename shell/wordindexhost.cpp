@@ -1,6 +1,6 @@
 #include "shell/wordindexhost.h"
 
-#include "search/wordindexui.h"
+#include "search/ui/wordindexui.h"
 
 #include <QResizeEvent>
 

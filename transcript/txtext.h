@@ -18,7 +18,7 @@
 #pragma once
 
 #include "transcript/auxdata.h"
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 #include "transcript/txpoint.h"
 
 #include <cstdint>

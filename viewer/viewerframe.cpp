@@ -7,7 +7,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
-#include "bundlebuild/txunlock.h"
+#include "bundlebuild/ui/txunlock.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
 #include "print/ui/printui.h"

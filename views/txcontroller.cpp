@@ -13,7 +13,7 @@
 #include "transcript/txpage.h"
 #include "util/xfilename.h"
 #include "views/txlinkpainter.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/txops.h"
 #include "views/txwnd.h"
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/codepage/codepage.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 
 #include <QColor>
 #include <QFont>

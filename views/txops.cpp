@@ -10,7 +10,7 @@
 #include "bundle/translinks.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/pubtxinfo.h"
-#include "bundlebuild/txunlock.h"
+#include "bundlebuild/ui/txunlock.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"

@@ -25,7 +25,7 @@
 #include "docviewer/tnwax.h"
 #include "transcript/txpoint.h"
 #include "shell/mousewheel.h"
-#include "views/txsignatures.h"
+#include "txview/txsignatures.h"
 
 #include <QColor>
 #include <QCursor>

@@ -10,7 +10,7 @@
 #include "platform/ui/window.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "views/txscroll.h"
+#include "txview/txscroll.h"
 
 #include <QWidget>
 

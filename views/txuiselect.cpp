@@ -10,7 +10,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txtext.h"
 #include "util/ui/messagebox.h"
-#include "views/txfind.h"
+#include "txview/txfind.h"
 
 #include <QApplication>
 #include <QPainter>

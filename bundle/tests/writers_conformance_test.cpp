@@ -28,7 +28,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txcipher.h"
 #include "transcript/themes/rgsobject.h"
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txpoint.h"
 #include "transcript/txwriter.h"

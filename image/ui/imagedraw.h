@@ -10,7 +10,7 @@
 // worker with its own image).
 #pragma once
 
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 #include <QImage>
 #include <QRect>

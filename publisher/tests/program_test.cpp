@@ -30,7 +30,7 @@
 #include "views/imagecontentui.h"
 #include "views/tabpage.h"
 #include "views/txcontroller.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/txprops.h"
 #include "views/txui.h"
 #include "views/txwindow.h"

@@ -16,7 +16,7 @@
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "video/historicalvideoevents.h"
-#include "video/videopanes.h"
+#include "video/ui/videopanes.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 #include "shell/wordindexhost.h"
 
-#include "search/wordindexui.h"
+#include "search/ui/wordindexui.h"
 #include "util/tests/settings_fixture.h"
 #include "util/ui/historycombobox.h"
 

@@ -9,7 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/pubtxinfo.h"
-#include "bundlebuild/sigrecipientsdlg.h"
+#include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "platform/spawn/spawn.h"
 #include "shell/aboutbox.h"
 #include "shell/bundletoolbar.h"

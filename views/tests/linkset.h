@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bundle/translinks.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 
 #include <memory>
 #include <vector>

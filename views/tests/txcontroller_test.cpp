@@ -5,7 +5,7 @@
 // control's rendered frame.
 #include "views/txcontroller.h"
 #include "views/tests/linkset.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/txtoolbar.h"
 #include "views/txwnd.h"
 #include "views/txzoombox.h"

@@ -1,6 +1,6 @@
 // Signatures on transcript pages: the placement reader, the placement
 // arithmetic, and the control's drawing, cursor and click over them.
-#include "views/txsignatures.h"
+#include "txview/txsignatures.h"
 #include "views/txui.h"
 
 #include "image/ui/imagedraw.h"

@@ -8,7 +8,7 @@
 
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/sigrecipientsdlg.h"
+#include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "shell/smalldialogs.h"
 #include "shell/tabwnd.h"
 #include "viewer/viewerpages.h"
@@ -16,7 +16,7 @@
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"
 #include "views/txcontroller.h"
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 #include "views/txpage.h"
 #include "views/txtoolbar.h"
 #include "views/txzoombox.h"

@@ -1,4 +1,4 @@
-#include "views/txentrydata.h"
+#include "txview/txentrydata.h"
 
 // Out of line, so that the records' type information has one home.
 CEntryTypes::~CEntryTypes() = default;

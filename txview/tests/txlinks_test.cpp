@@ -3,7 +3,7 @@
 // the links dropped for lying outside the transcript or ending before they
 // start, hit-tests and clicks, linked drawing of one row, and loading
 // through a transcript file from a bundle's link set.
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 
 #include "bundle/translinks.h"
 #include "testsupport/env.h"

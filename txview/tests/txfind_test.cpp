@@ -1,4 +1,4 @@
-#include "views/txfind.h"
+#include "txview/txfind.h"
 
 #include "memtxfile.h"
 

@@ -1,4 +1,4 @@
-#include "views/txsignatures.h"
+#include "txview/txsignatures.h"
 
 #include "transcript/auxdata.h"
 #include "transcript/txpage.h"

@@ -1,4 +1,4 @@
-#include "search/wordindexui.h"
+#include "search/ui/wordindexui.h"
 
 #include "util/ui/historycombobox.h"
 #include "util/ui/qttext.h"

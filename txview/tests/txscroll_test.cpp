@@ -1,4 +1,4 @@
-#include "views/txscroll.h"
+#include "txview/txscroll.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/txlinks.h"
+#include "txview/txlinks.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"

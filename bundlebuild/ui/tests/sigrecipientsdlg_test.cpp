@@ -1,4 +1,4 @@
-#include "bundlebuild/sigrecipientsdlg.h"
+#include "bundlebuild/ui/sigrecipientsdlg.h"
 
 #include "transcript/auxdata.h"
 

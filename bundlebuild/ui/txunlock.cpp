@@ -1,4 +1,4 @@
-#include "bundlebuild/txunlock.h"
+#include "bundlebuild/ui/txunlock.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"

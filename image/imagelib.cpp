@@ -1,4 +1,4 @@
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 #include "base/sdlogger.h"
 #include "foundation/lbyteorder.h"

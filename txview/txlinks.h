@@ -40,7 +40,7 @@
 #include "bundle/bundleevents.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
-#include "views/txentrydata.h"
+#include "txview/txentrydata.h"
 
 #include <cstdint>
 #include <functional>

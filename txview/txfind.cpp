@@ -1,4 +1,4 @@
-#include "views/txfind.h"
+#include "txview/txfind.h"
 
 #include "platform/codepage/codepage.h"
 #include "transcript/txfile.h"

@@ -1,5 +1,5 @@
 // The image helpers: DIBs in global blocks, bitmap files, TIFF from memory.
-#include "transcript/imagelib.h"
+#include "image/imagelib.h"
 
 #include "testsupport/tool.h"
 #include "transcript/auxdata.h"

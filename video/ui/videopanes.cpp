@@ -1,4 +1,4 @@
-#include "video/videopanes.h"
+#include "video/ui/videopanes.h"
 
 #include "base/sdexception.h"
 
