@@ -2,7 +2,7 @@
 // file "QVLogLevel.xml": the answer is always a level from 0 to 4, the same
 // both ways, and the level of the text's own "Level" value when it names
 // one.
-#include "shell/quorantapp.h"
+#include "shell/core/loglevel.h"
 
 #include "fuzz/scratch_file.h"
 

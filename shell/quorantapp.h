@@ -14,6 +14,7 @@
 #pragma once
 
 #include "shell/appmanager.h"
+#include "shell/core/loglevel.h"
 
 #include <QWidget>
 
@@ -42,20 +43,6 @@ inline constexpr char kOleFailedMessage[] =
 // Resource ids.
 inline constexpr int kIdrMainFrame = 129;
 inline constexpr int kIdrNoiseWords = 8155;
-
-// The log level of a "Level" text, compared without regard to case: debug
-// 0, info 1, warn 2, error 3, fatal 4; anything else 3.
-int LogLevelFromText(std::string_view level);
-// The level a log-level document gives: the "Level" attribute of the
-// document element's child "LogLevel"; 3 when the text is not XML or lacks
-// either.
-int LogLevelFromXml(const std::string& text);
-// The same for a file; 3 when it is missing or unreadable.
-int LogLevelFromFile(const std::string& path);
-
-// The first child element of node named name, into out; whether one was
-// found.
-bool XFindChildElement(const XMLDoc& doc, _xmlNode* node, const std::string& name, _xmlNode*& out);
 
 // The path a command-line name opens: for the extensions ".ptz", ".ptx",
 // ".pex" and ".exe" (any case) the name itself when it begins with "/",

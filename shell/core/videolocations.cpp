@@ -1,4 +1,4 @@
-#include "shell/videolocations.h"
+#include "shell/core/videolocations.h"
 
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
