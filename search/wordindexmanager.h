@@ -47,7 +47,7 @@ public:
 };
 
 // Finds every place where the term's text stands in the transcript, with
-// the transcript view's matcher (views/txfind.h): without regard to case
+// the transcript view's matcher (txview/txfind.h): without regard to case
 // (Windows-1252), across row ends, the term searched whole however long.
 // Rows carry the match's start, CTranscriptPoint(page index, line,
 // column), in field 0, in reading order.

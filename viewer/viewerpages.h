@@ -1,6 +1,6 @@
 // The pages the viewer frame shows until the full transcript and document
 // pages take their place (the frame makes pages only through its kit,
-// shell/viewerframe.h):
+// viewer/viewerframe.h):
 // - CViewerTxStandInPage: a header with the transcript's name over the
 //   transcript display control, reading the bundle's transcript file through
 //   the session manager;

@@ -1,4 +1,4 @@
-// The image library's drawing half: packed DIBs (transcript/imagelib.h)
+// The image library's drawing half: packed DIBs (image/imagelib.h)
 // made from and drawn onto Qt pictures, and the on-screen drawing of
 // signature pictures (CSigBmp, print/sigbmp.h).
 //
