@@ -18,6 +18,7 @@
 #include "shell/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
+#include "shell/txtreeitems.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerpages.h"
 #include "viewer/viewerstart.h"
@@ -27,6 +28,8 @@
 #include "util/nativepath.h"
 #include "util/ui/dialoghelpers.h"
 #include "transcript/txpoint.h"
+#include "views/txitemops.h"
+#include "views/txops.h"
 #include "views/txui.h"
 
 #include <QAbstractButton>
@@ -663,6 +666,36 @@ TEST(ViewerStartUp, StepsMakeTheViewerFrameWithItsProfile)
     // The placement goes into the profile when the frame goes.
     frame.reset();
     EXPECT_TRUE(GetProfileBinary("PersistentFrameWnd", "FrameRect").has_value());
+}
+
+// The transcript tree reaches the program's operations only once the
+// viewer's start-up has installed them; its shut-down step takes them away
+// with the operations controller.
+TEST(ViewerStartUp, StepsInstallAndEndTheTranscriptTreeOperations)
+{
+    using NavTreeItems::ITxItemOperations;
+    ViewerEnv env;
+    CViewerAppSteps steps;
+    std::unique_ptr<QWidget> frame = steps.CreateMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(&NavTreeItems::TxItemOperations(), &ProgramTxItemOperations());
+    EXPECT_TRUE(NavTreeItems::TxItemOperations().IsAvailable(ITxItemOperations::Group::Properties));
+    EXPECT_NE(cui::CTxOpsUI::ExistingInstance(), nullptr);
+    frame.reset();
+
+    steps.DestroyTxOpsController();
+    EXPECT_EQ(cui::CTxOpsUI::ExistingInstance(), nullptr);
+    EXPECT_FALSE(NavTreeItems::TxItemOperations().IsAvailable(ITxItemOperations::Group::Properties));
+    EXPECT_FALSE(NavTreeItems::TxItemOperations().IsAvailable(ITxItemOperations::Group::SaveTranscript));
+    // A command reached from elsewhere says what is missing.
+    bool raised = false;
+    try {
+        NavTreeItems::TxItemOperations().ShowProperties(CContentId(0, "T-1"), nullptr, true);
+    } catch (CSDException* e) {
+        raised = std::string(e->GetError()).find("not available") != std::string::npos;
+        e->Delete();
+    }
+    EXPECT_TRUE(raised);
 }
 
 }  // namespace
