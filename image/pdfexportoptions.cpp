@@ -60,7 +60,7 @@ bool CPdfExportOptions::Load(const char* location)
 
 bool CPdfExportOptions::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     UseImageExtraction = PdfMethod == 0;
     const int32_t values[] = {PdfImageType, PdfColorFormat, PdfImageFormat, PdfImageResolution, PdfJpegQuality, PdfMethod};
     HKEY root = OpenRootKey();

@@ -854,7 +854,8 @@ void CViewerMainFrame::OnViewBundleCoverPage()
     CPubBundle* bundle = OpenBundle();
     if (bundle == nullptr)
         return;
-    info.Write(bundle);
+    // A failure is logged; the preview then shows the page as it stood.
+    (void)info.Write(bundle);
     ShowCoverPreview(*bundle, this);
     info.Restore();
 }

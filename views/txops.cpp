@@ -337,7 +337,7 @@ bool CTxSaveAsTextSettings::Load(const char* location)
 
 bool CTxSaveAsTextSettings::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     WriteInt("ZeroPad", bZeroPad ? 1 : 0);
     WriteInt("ZeroPadSize", nZeroPadSize);
     WriteInt("PageLocation", nPageLocation);

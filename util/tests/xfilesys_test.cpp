@@ -232,7 +232,7 @@ TEST_F(XFileSysTest, CopyFileTo) {
     XFile out;
     ASSERT_TRUE(out.Open(P("b"), kXFileModeWrite));
     EXPECT_TRUE(m_fs.CopyFileTo(P("a"), out));
-    out.Close();
+    EXPECT_TRUE(out.Close());
     EXPECT_EQ(fstest::ReadText(P("b")).size(), 20000u);
     XFile again;
     ASSERT_TRUE(again.Open(P("c"), kXFileModeWrite));
