@@ -277,7 +277,7 @@ QV_END_MESSAGE_MAP()
 
 NavTreeItems::CTxTreeItem* CViewerTxNavTreeCtrl::CreateTranscriptItem(const CContentId& id)
 {
-    return new NavTreeItems::CViewerTxTreeItem(this, id);
+    return Adopt(std::make_unique<NavTreeItems::CViewerTxTreeItem>(this, id));
 }
 
 bool CViewerTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
