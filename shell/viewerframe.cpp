@@ -1,5 +1,6 @@
 #include "shell/viewerframe.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -690,9 +691,9 @@ void CViewerMainFrame::LoadTranscriptFile()
     bool opened = false;
     try {
         opened = unlocked->Unlock(m_strFileName, this);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDShowReport(e->GetUserString(), kSDMessageBoxOK);
-        e->Delete();
         SetUseReporterSettings(false);
         return;
     }

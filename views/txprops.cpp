@@ -1,5 +1,6 @@
 #include "views/txprops.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
@@ -515,9 +516,9 @@ void CTranPropertiesDlg::OnSignature()
             CSignatureDlg dialog(m_contentId.GetIdText(), 0, 0, this, 0, 0, 1);
             dialog.DoModal();
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         e->ReportError();
-        e->Delete();
     }
 }
 
