@@ -9,6 +9,7 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/txunlock.h"
+#include "foundation/lascii.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
 #include "print/ui/printui.h"
@@ -68,14 +69,6 @@ enum : int {
     kCmdHelpAbout = 33031,
 };
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string FileNamePart(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -87,7 +80,7 @@ std::string ExtensionOf(const std::string& path)
 {
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : QVFC::ToAsciiLower(name.substr(dot + 1));
 }
 
 // The user's message for a package or bundle document that did not open: a
@@ -122,7 +115,7 @@ bool FileExists(const std::string& path)
 // Only web addresses are handed on from data.
 bool IsWebAddress(const std::string& address)
 {
-    const std::string lower = Lower(address);
+    const std::string lower = QVFC::ToAsciiLower(address);
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
@@ -627,7 +620,7 @@ void CViewerMainFrame::LoadViewerFile()
 
     const std::string extension = ExtensionOf(m_strFileName);
     CBundleManager* manager = Bundles();
-    if (extension == "ptz" || Lower(FileNamePart(m_strFileName)) == "bundle.xml") {
+    if (extension == "ptz" || QVFC::ToAsciiLower(FileNamePart(m_strFileName)) == "bundle.xml") {
         if (GetNavigationPaneWnd() != nullptr && GetNavigationPaneWnd()->IsMinimized())
             OnNavPaneRestore();
         if (GetTabClient() != nullptr)
@@ -827,7 +820,7 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
     // A page that notes the damage in its header itself keeps its own text.
     if (auto* header = page.findChild<CTabHeaderWnd*>())
-        if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
+        if (QVFC::ToAsciiLower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
             header->SetTitle(page.GetTitle() + DamagedHeaderNote(integrity));
     if (m_warnedDamaged.insert(path).second)
         SDShowReport(DamagedWarning(page.GetTitle(), integrity), kSDMessageBoxOK);
