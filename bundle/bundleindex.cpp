@@ -189,7 +189,7 @@ bool CPubBundleIndex::AddIndexItem(CPubBundleIndexItem& item)
     } else {
         item.nNumber = NextItemNumber();
         m_items.emplace(item.strGuid, item);
-        SaveIndex();
+        (void)SaveIndex();  // logged; the index in memory holds the change
     }
     return true;
 }
@@ -202,7 +202,7 @@ bool CPubBundleIndex::UpdateIndexItem(CPubBundleIndexItem& item)
     if (item.nNumber == -1)
         item.nNumber = NextItemNumber();
     it->second = item;
-    SaveIndex();
+    (void)SaveIndex();  // logged; the index in memory holds the change
     return true;
 }
 
@@ -235,7 +235,7 @@ bool CPubBundleIndex::ReplaceIndexItemByPath(CPubBundleIndexItem& item)
             m_items.emplace(item.strGuid, item);
         }
     }
-    SaveIndex();
+    (void)SaveIndex();  // logged; the index in memory holds the change
     return true;
 }
 
@@ -245,7 +245,7 @@ bool CPubBundleIndex::RemoveIndexItem(const CPubBundleIndexItem& item)
     if (it == m_items.end())
         return false;
     m_items.erase(it);
-    SaveIndex();
+    (void)SaveIndex();  // logged; the index in memory holds the change
     return true;
 }
 

@@ -94,7 +94,7 @@ public:
     // Rebuilds the document from the items and saves it to the file name;
     // false when an item cannot be added or the save fails (the old file
     // is then intact and the error state says why).
-    bool SaveIndex();
+    [[nodiscard]] bool SaveIndex();
 
     const ItemMap& GetItems() const { return m_items; }
     int32_t GetIndexVersion() const { return m_nVersion; }

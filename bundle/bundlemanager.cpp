@@ -148,7 +148,7 @@ private:
 bool CPTZAutoSaveSettings::Save(const char* location)
 {
     SettingsBatch batch;
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     WriteString("TempFolder", TempFolder);
     WriteString("PTZFileName", PTZFileName);
     WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);

@@ -80,7 +80,7 @@ public:
 class CPTZAutoSaveSettings : public CDrxSettings {
 public:
     CPTZAutoSaveSettings() = default;
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "PubBundleAutoSave"; }
 
@@ -210,7 +210,7 @@ public:
     // Writes bundle.xml (dated now, the current version), then, for a
     // package name ending ".ptz", the package and with addToIndex the index
     // entry. False after a failure (reported; see above).
-    bool SaveCurrentBundle(bool addToIndex);
+    [[nodiscard]] bool SaveCurrentBundle(bool addToIndex);
     bool AddBundleToIndex(const std::string& packagePath);
     // Fills item from a package or a bundle.xml; false when it cannot be
     // read.

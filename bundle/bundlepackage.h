@@ -114,7 +114,7 @@ public:
     static void HashFileList(const CAddFilePTZ* first, std::string& digestText);
     // Writes "<Sign>", the digest text and "</Sign>" (no declaration, no
     // line end); true when written.
-    static bool WriteSignFile(const std::string& path, const std::string& digestText);
+    [[nodiscard]] static bool WriteSignFile(const std::string& path, const std::string& digestText);
 };
 
 class CWriterPTZ {
@@ -123,7 +123,7 @@ public:
     // packagePath: kPtzWritten, or kPtzNoBundleDocument (no bundle.xml),
     // kPtzSignFileFailed, kPtzArchiveFailed (an existing package is then
     // left as it was).
-    static PtzWriteResult WritePackage(const std::string& packagePath, const std::string& workingFolder);
+    [[nodiscard]] static PtzWriteResult WritePackage(const std::string& packagePath, const std::string& workingFolder);
     // The list of files WritePackage packs, in package order (after
     // "sign.xml"); null when the folder has nothing. The caller deletes it.
     static CAddFilePTZ* BuildFileList(const std::string& workingFolder);

@@ -10,6 +10,7 @@
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
+#include "util/xmlescape.h"
 
 
 namespace {
@@ -64,19 +65,12 @@ bool CCoverPageInfoSettings::SetDefaultSchedulingPage(const std::string& address
 
 std::string CCoverPageInfoFile::XMLEscape(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    // The file is written in the code page: bytes and control characters
+    // stay as they are.
+    XmlEscapeRules rules;
+    rules.ansiAsReferences = false;
+    rules.controls = XmlEscapeRules::Controls::Keep;
+    return XmlEscaped(text, rules);
 }
 
 std::string CCoverPageInfoFile::BuildContent(CPubBundle& bundle, const std::string& workingFolder,

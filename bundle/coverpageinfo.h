@@ -50,7 +50,7 @@ public:
     // Keeps the current file and writes the bundle's data. False, with the
     // data folder as it was, when there is no bundle or data folder, the
     // current file cannot be kept, or the new one cannot be written.
-    bool Write(CPubBundle* bundle);
+    [[nodiscard]] bool Write(CPubBundle* bundle);
     // Puts the kept file back and deletes the backup; failures are ignored
     // (a backup that cannot be copied back stays).
     void Restore();

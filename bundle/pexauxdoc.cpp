@@ -2,6 +2,7 @@
 
 #include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
+#include "util/xmlescape.h"
 
 #include <cstdio>
 
@@ -227,51 +228,10 @@ bool CWriterExXml::WriteEscaped(CXmlStream& stream, const char* text, int32_t le
     }
     if (count < 1)
         return false;
-    unsigned char previous = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '\t':
-        case '\n':
-        case '\r':
-            stream.Put(static_cast<char>(c));
-            break;
-        case ' ':
-            if (previous == ' ')
-                stream.Write("&nbsp;");
-            else
-                stream.Put(' ');
-            break;
-        case '"':
-            stream.Write("&quot;");
-            break;
-        case '&':
-            stream.Write("&amp;");
-            break;
-        case '\'':
-            stream.Write("&apos;");
-            break;
-        case '<':
-            stream.Write("&lt;");
-            break;
-        case '>':
-            stream.Write("&gt;");
-            break;
-        default:
-            if (c > 0x7F) {
-                char reference[16];
-                std::snprintf(reference, sizeof reference, "&#x%lX;",
-                              static_cast<unsigned long>(codepage::ToUnicode(codepage::CodePage::Ansi1252, c)));
-                stream.Write(reference);
-            } else if (c < 0x20) {
-                stream.Write("&nbsp;");
-            } else {
-                stream.Put(static_cast<char>(c));
-            }
-            break;
-        }
-        previous = c;
-    }
+    XmlEscapeRules rules;
+    rules.controls = XmlEscapeRules::Controls::Nbsp;
+    rules.repeatedBlankAsNbsp = true;
+    stream.Write(XmlEscaped(std::string_view(text, count), rules).c_str());
     return true;
 }
 

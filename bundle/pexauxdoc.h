@@ -80,7 +80,7 @@ public:
     bool Put(char c) override;
     // Flushes and puts the file in place; false when any write failed
     // (the old file, if any, then stays).
-    bool Close();
+    [[nodiscard]] bool Close();
     bool IsOpen() const { return m_file.IsOpen(); }
 
 private:
@@ -124,7 +124,7 @@ public:
     static std::string ToText(const CPexAuxData& auxData);
     // Convenience: the document into a file (created, or replaced as
     // CXmlFileStream does); false when it did not go out whole.
-    static bool WriteFile(const CPexAuxData& auxData, const std::string& path);
+    [[nodiscard]] static bool WriteFile(const CPexAuxData& auxData, const std::string& path);
 
 private:
     bool WriteEscaped(CXmlStream& stream, const std::string& text);

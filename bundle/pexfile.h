@@ -104,7 +104,7 @@ public:
                       CAddFilePEX* attachments, CAddFilePEX* pageML);
     // Replaces "auxdata.xml" of an existing package; every other member
     // keeps its place.
-    bool ReplaceAuxData(const std::string& pexPath, const CPexAuxData* auxData);
+    [[nodiscard]] bool ReplaceAuxData(const std::string& pexPath, const CPexAuxData* auxData);
     // Adds (or replaces) "OCR.xml" from the entry's source together with the
     // aux data, whose OCR member is set to the entry first. False without an
     // entry.
@@ -307,6 +307,6 @@ public:
     // (and the OCR file inserted when one is given and exists; its failure
     // is logged, not answered). The copy is finished before it replaces
     // targetPath, so a failure leaves an existing target as it was.
-    static bool SavePEXCopy(const std::string& sourcePath, const std::string& targetPath,
+    [[nodiscard]] static bool SavePEXCopy(const std::string& sourcePath, const std::string& targetPath,
                             const CPexAuxData* auxData, const std::string& ocrPath);
 };

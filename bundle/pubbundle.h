@@ -113,7 +113,7 @@ public:
     // MoveDataToXML, then writes bundle.xml at the document path. False
     // unless loaded, without a document path, or when either step fails
     // (the old file stays as it was; the error state says why).
-    bool SaveXML();
+    [[nodiscard]] bool SaveXML();
 
     // The document path: bundle.xml in the working folder; empty for a new
     // bundle until the bundle manager gives it one. SetDocumentPath writes
@@ -178,7 +178,7 @@ private:
     // Saves after a change; on failure runs undo, puts the modified mark
     // back and rebuilds the document from the restored records.
     template <class Undo>
-    bool Commit(bool wasModified, Undo undo);
+    [[nodiscard]] bool Commit(bool wasModified, Undo undo);
     void FireTranscriptEvent(int32_t code, const CPubBundleTranscript& record);
     // The transcript's .ptx resolved against the bundle folder; empty when
     // it does not lie inside that folder.

@@ -362,7 +362,7 @@ CTranscriptLinkList::CTranscriptLinkList(const std::string& path)
 CTranscriptLinkList::~CTranscriptLinkList()
 {
     if (m_bValid && m_bChanged && !GetFileName().empty())
-        Save();
+        (void)Save();  // logged; nothing is left to tell
     UnregisterAll();
 }
 
@@ -478,7 +478,7 @@ bool CTranscriptLinkList::RemoveLink(const CContentId& transcript, const CConten
     if (match == nullptr || !RemoveNode(match))
         return false;
     m_bChanged = true;
-    Save();
+    (void)Save();  // logged; still changed, so saved again when the list goes
 
     CPubLinkEvent event(BundleEvent::kLinkRemoved, transcript, exhibit, range);
     event.SetLastLink(!AnyLinkTo(exhibit.GetIdText()));
@@ -505,7 +505,7 @@ int32_t CTranscriptLinkList::RemoveLinks(const CContentId& transcript, const CCo
     if (count == 0)
         return 0;
     m_bChanged = true;
-    Save();
+    (void)Save();  // logged; still changed, so saved again when the list goes
     CMultiPubLinkEvent event(BundleEvent::kLinksRemoved, transcript, exhibit, {});
     Fire(&event);
     return count;
@@ -531,7 +531,7 @@ void CTranscriptLinkList::ConvertOldDocument()
         link.SetStartPoint(link.GetStartPoint());
         link.SetEndPoint(link.GetEndPoint());
     }
-    Save();
+    (void)Save();  // logged; the old form is read again next time
 }
 
 void CTranscriptLinkList::RegisterEvents()

@@ -219,7 +219,7 @@ public:
 
     // Saves to the full form of the file name; false when invalid, without
     // a name, or when the save failed (the old file kept).
-    bool Save();
+    [[nodiscard]] bool Save();
     // Appends a deep copy of the set's Transcript element to the root; true
     // when appended. The changed flag is left; the caller saves.
     bool AddLinks(const CTranscriptLinks& links);

@@ -510,7 +510,7 @@ int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePath
         r.uncompressedSize = static_cast<uint32_t>(readTotal);
         r.compressedSize = static_cast<uint32_t>(dataEnd - dataStart);
         r.crc32 = m_crc;
-        in.Close();
+        (void)in.Close();  // read only
     }
 
     if (ok) {

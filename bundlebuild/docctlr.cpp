@@ -1,5 +1,6 @@
 #include "bundlebuild/docctlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundleevents.h"
@@ -114,9 +115,9 @@ bool CPubDocController::GetDocumentData(CDocumentData& data, const std::string& 
         }
         data.date = date;
         return true;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLOG_WARN(e->GetError() + " in bool CPubDocController::GetDocumentData(CDocumentData&, const std::string&)");
-        e->Delete();
         return false;
     }
 }

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CTXAuxWriter w(out);
         if (!WriteAuxDataBlock(w, aux, option, &themes) || !w.WriteBytes("\0\0\0\0\0\0\0\0\0\0\0\0", 12))
             std::abort();
-        out.Close();
+        if (!out.Close())
+            std::abort();
     }
     const std::vector<uint8_t> again = ReadAll(scratch.Path());
     CTXMemorySource source2(again.data(), again.size());

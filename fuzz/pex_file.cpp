@@ -6,6 +6,7 @@
 // file is closed.
 #include "bundle/pexfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "fuzz/scratch_file.h"
 #include "util/xfilesys.h"
@@ -80,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<CPEXFile> file = CPEXFileFactory::OpenPEXFile(scratch.Path());
         Exercise(*file);
         file->Close();
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
     }
     // Closing removed every extracted file with its folder.
     for (const std::string& path : g_extracted) {

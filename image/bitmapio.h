@@ -45,6 +45,6 @@ std::vector<uint8_t> EncodeBitmap(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, in
 // not be opened or written, EINVAL when FreeImage could not encode the
 // bitmap (it has said why through its message hook). On failure an old file
 // is as it was and no new one appears.
-int SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags);
+[[nodiscard]] int SaveBitmapToFile(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, const std::string& path, int flags);
 
 }  // namespace QvImage

@@ -136,7 +136,7 @@ TXGlobalHandle ReadDIBFile(const std::string& path);
 // size + colour table size), then the whole block. False when no bitmap is
 // given, it is not a DIB, or the file cannot be written (an existing file is
 // replaced only when the write succeeds).
-bool SaveDIBFile(const CGlobalBlock* dib, const std::string& path);
+[[nodiscard]] bool SaveDIBFile(const CGlobalBlock* dib, const std::string& path);
 
 // ---- TIFF page information, read without libtiff ---------------------------
 

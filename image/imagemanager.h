@@ -57,9 +57,9 @@ using PageSavedCallback = void (*)(short page, void* context);
 
 class CImageManager {
 public:
-    static int SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
+    [[nodiscard]] static int SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
                          const std::string& extension, PageSavedCallback callback, void* context);
-    static int SavePdfPageBackwardsCompatability(const std::string& pdfPath, const std::string& folder,
+    [[nodiscard]] static int SavePdfPageBackwardsCompatability(const std::string& pdfPath, const std::string& folder,
                                                  std::string& outputPath, int page,
                                                  pub4compat::CPdfExportOptions& options);
     static void SetOriginalRes(FIBITMAP* bitmap, double resolution);

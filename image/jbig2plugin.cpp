@@ -2,6 +2,7 @@
 // writes one-page files with its encoder. It reads and writes only through
 // the FreeImage I/O functions it is given, reports every failure through
 // ReportPluginMessage and lets nothing escape into FreeImage.
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "image/jbig2common.h"
@@ -63,9 +64,9 @@ int DLL_CALLCONV PageCount(FreeImageIO* io, fi_handle handle, void*) {
             JBIG2::RaiseError("Decompress", started, " starting document");
         if (JB2_Error e = JB2_Document_Get_Property(document, JB2_Property_Number_Of_Pages, &count))
             JBIG2::RaiseError("Decompress", e, " retrieving property", " 'Number Of Pages'");
-    } catch (CSDException* e) {
-        Report(e);
-        delete e;
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        Report(e.get());
         count = 0;
     } catch (...) {
         ReportUnknown("PageCount");
@@ -99,9 +100,9 @@ FIBITMAP* DLL_CALLCONV Load(FreeImageIO* io, fi_handle handle, int page, int, vo
         JBIG2::CDecompressor decompressor;
         decompressor.Decompress(source, page == -1 ? 0 : page, destination);
         return destination.TakeBitmap();
-    } catch (CSDException* e) {
-        Report(e);
-        delete e;
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        Report(e.get());
     } catch (...) {
         ReportUnknown("Load");
     }
@@ -118,9 +119,9 @@ BOOL DLL_CALLCONV Save(FreeImageIO* io, FIBITMAP* bitmap, fi_handle handle, int,
         JBIG2::CCompressor compressor;
         compressor.Compress(source, destination);
         return TRUE;
-    } catch (CSDException* e) {
-        Report(e);
-        delete e;
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        Report(e.get());
     } catch (...) {
         ReportUnknown("Save");
     }

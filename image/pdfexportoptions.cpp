@@ -1,11 +1,11 @@
 #include "image/pdfexportoptions.h"
 
+#include "foundation/lascii.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
 #include "util/imagekind.h"
 
 #include <new>
-#include <strings.h>
 
 namespace reg = platform::registry;
 
@@ -60,7 +60,7 @@ bool CPdfExportOptions::Load(const char* location)
 
 bool CPdfExportOptions::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     UseImageExtraction = PdfMethod == 0;
     const int32_t values[] = {PdfImageType, PdfColorFormat, PdfImageFormat, PdfImageResolution, PdfJpegQuality, PdfMethod};
     HKEY root = OpenRootKey();
@@ -111,14 +111,6 @@ bool CPdfExportOptions::SaveAndNotify(bool notify)
 
 }  // namespace pub4compat
 
-namespace {
-bool EndsWithNoCase(const std::string& text, const char* tail)
-{
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
-}  // namespace
-
 CQvImage* CreateQvImage(bool display)
 {
     return new (std::nothrow) CQvImageFIImpl(display);
@@ -130,8 +122,8 @@ bool IsConvertibleFileType(const std::string& fileName)
     return kind != kImageKindNone && kind != kImageKindJbig2;
 }
 
-bool HasPdfExtension(const std::string& fileName) { return EndsWithNoCase(fileName, ".pdf"); }
-bool HasPexExtension(const std::string& fileName) { return EndsWithNoCase(fileName, ".pex"); }
+bool HasPdfExtension(const std::string& fileName) { return QVFC::AsciiEndsWithNoCase(fileName, ".pdf"); }
+bool HasPexExtension(const std::string& fileName) { return QVFC::AsciiEndsWithNoCase(fileName, ".pex"); }
 
 bool IsJbig2Format(const std::string& fileName)
 {

@@ -27,7 +27,7 @@ public:
 
     // The six values in one registry transaction; Save answers whether they
     // were all stored (nothing is stored otherwise).
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "\\Settings\\PdfExport"; }
     HKEY OpenRootKey() override;
@@ -36,7 +36,7 @@ public:
     bool IsEqual(const CPdfExportOptions& other) const;
     // Stores and notifies when other differs; false when storing failed.
     bool Update(const CPdfExportOptions& other);
-    bool SaveAndNotify(bool notify);
+    [[nodiscard]] bool SaveAndNotify(bool notify);
 
     bool UseImageExtraction = true;
     int32_t PdfImageType = 0;

@@ -6,6 +6,7 @@
 #include "image/imagemanager.h"
 #include "image/plugins.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "platform/pdf/pdfkit.h"
@@ -54,9 +55,9 @@ template <typename Result, typename Body>
 Result Guarded(const char* unknownText, Result failed, Body body) {
     try {
         return body();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         Report(e->GetError());
-        delete e;
     } catch (...) {
         Report(unknownText);
     }

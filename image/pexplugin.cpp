@@ -4,6 +4,7 @@
 // stream over them); members are extracted into the package reader's own
 // folder and read by handle. Per open package the aux data and the open
 // multi-page member are kept, so a page flip costs one page.
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
@@ -196,9 +197,9 @@ void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle handle, BOOL)
             return data.release();
         }
         Report(std::string(kDamaged) + "FreeImage Open() unable to open PEX file.");
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         Report(e->GetError());
-        delete e;
     } catch (...) {
         Report("FreeImage Open() PEX plugin ecountered an unknown exception.");
     }
@@ -234,9 +235,9 @@ int DLL_CALLCONV PageCount(FreeImageIO*, fi_handle, void* data)
                 total += p ? p->Pages : 0;
             count = int(std::min<uint64_t>(total, 0x7FFFFFFF));
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         Report(e->GetError());
-        delete e;
     } catch (...) {
         Report("FreeImage PageCount() PEX plugin ecountered an unknown exception.");
     }
@@ -256,8 +257,8 @@ BOOL DLL_CALLCONV Validate(FreeImageIO* io, fi_handle handle)
             SDLogPPDebug("Validate PEX returning TRUE");
             result = TRUE;
         }
-    } catch (CSDException* e) {
-        delete e;  // not ours to open: no report while FreeImage asks every plug-in
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);  // not ours to open: no report while FreeImage asks every plug-in
     } catch (...) {
         Report("FreeImage Validate() PEX plugin ecountered an unknown exception.");
     }
@@ -422,9 +423,9 @@ FIBITMAP* DLL_CALLCONV Load(FreeImageIO*, fi_handle, int page, int flags, void* 
     FIBITMAP* result = nullptr;
     try {
         result = LoadPage(*static_cast<PexData*>(data), page < 0 ? 0 : page, flags);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         Report(e->GetError());
-        delete e;
     } catch (...) {
         Report("FreeImage Load() PEX plugin ecountered an unknown exception.");
     }

@@ -27,17 +27,17 @@ CQvImage::CQvImage(bool display) : m_display(display)
 
 CQvImage::~CQvImage()
 {
-    Save(static_cast<const char*>(nullptr));
+    if (!Save(static_cast<const char*>(nullptr)))
+        SDLogPPError("CQvImage: the zoom limits could not be stored");
 }
 
 bool CQvImage::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     SettingsBatch batch;
     WriteInt("MinZoom", m_minZoom);
     WriteInt("MaxZoom", m_maxZoom);
-    batch.Commit();
-    return true;
+    return batch.Commit();
 }
 
 bool CQvImage::Load(const char* location)

@@ -33,7 +33,7 @@ public:
     ~CQvImage() override;
 
     // Settings: MinZoom and MaxZoom.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "Settings\\Image"; }
 
@@ -43,7 +43,7 @@ public:
     // Base step: installs the providers (new multi-page ones when none are
     // given); 1.
     virtual int Load(std::string path, int page, ViewPropertiesPtr viewProperties, HilitesPtr hilites) = 0;
-    virtual int Save(std::string path, bool prepareForJpeg) = 0;
+    [[nodiscard]] virtual int Save(std::string path, bool prepareForJpeg) = 0;
     virtual int AppendPage(void* multiBitmap) = 0;
     virtual bool IsLoaded() = 0;
     virtual const std::string& GetFileName() const { return m_fileName; }

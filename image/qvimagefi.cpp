@@ -1,5 +1,6 @@
 #include "image/qvimagefi.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
@@ -119,10 +120,10 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     try {
         if (!CachePDF(path))
             return 0;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         // The package did not open; the reason is the message.
         SetLastImageMessage(Format("Unable to load file \"%s\". ", path) + e->GetError());
-        delete e;
         return 0;
     }
 
@@ -317,8 +318,8 @@ bool CQvImageFIImpl::IsPDFSource(const std::string& path)
                 if (first && EndsWithNoCase(first->Original, ".pdf"))
                     m_pdfAnswer = true;
             }
-        } catch (CSDException* e) {
-            delete e;
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
         }
     }
     return m_pdfAnswer;

@@ -45,7 +45,7 @@ public:
 
     int LoadFromBitmap(const void* packedDib, size_t size) override;
     int Load(std::string path, int page, ViewPropertiesPtr viewProperties, HilitesPtr hilites) override;
-    int Save(std::string path, bool prepareForJpeg) override;
+    [[nodiscard]] int Save(std::string path, bool prepareForJpeg) override;
     int AppendPage(void* multiBitmap) override;
     bool IsLoaded() override { return m_bitmap != nullptr; }
     bool IsPDFSource(const std::string& path) override;

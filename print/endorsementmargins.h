@@ -20,7 +20,7 @@ class CEndorsementTextMargins : public CDrxSettings {
 public:
     CEndorsementTextMargins() = default;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     // Reads each margin (a text that is not a number reads as 0.0); the
     // margins are in inches afterwards.
     bool Load(const char* location = nullptr) override;

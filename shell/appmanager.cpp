@@ -37,7 +37,7 @@ bool CMRUHelper::Load(const char* location)
 
 bool CMRUHelper::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     SettingsBatch batch;
     bool ok = true;
     for (int n = 0; n < kEntries && !Entries[n].empty(); ++n)
@@ -101,7 +101,7 @@ bool CPublisherAppManager::DeInitialize()
         SetSessionManager(nullptr);
     m_pSessionMgr.reset();
     if (m_pRecentFiles) {
-        m_pRecentFiles->Save();
+        (void)m_pRecentFiles->Save();  // logged; nothing is left to tell at shut-down
         m_pRecentFiles.reset();
     }
     SDLOG_DEBUG("CPublisherAppManager DeInitialized");

@@ -42,7 +42,7 @@ public:
     bool Load(const char* location = nullptr) override;
     // Writes the entries up to the first empty one, in one batch; false
     // (logged) when they could not be stored.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
 
     std::array<std::string, kEntries> Entries;
 };

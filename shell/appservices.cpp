@@ -9,6 +9,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
+#include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
@@ -19,25 +20,6 @@
 
 #include <QListWidget>
 #include <QMenuBar>
-
-namespace {
-
-bool EndsWithNoCase(const std::string& text, const char* suffix)
-{
-    size_t n = std::char_traits<char>::length(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void StartAppManager()
 {
@@ -84,7 +66,7 @@ std::unique_ptr<QWidget> CreateViewerMainFrame()
 void OpenViewerFileInFrame(QWidget& frame, const std::string& path)
 {
     SDLogPPInfo("Opening " + path);
-    if (!EndsWithNoCase(path, ".ptz"))
+    if (!QVFC::AsciiEndsWithNoCase(path, ".ptz"))
         return;
     CBundleManager* manager = CBundleManager::GetInstance();
     if (!manager || !manager->OpenBundle(path)) {

@@ -1,6 +1,7 @@
 #include "shell/bundletoolbar.h"
 
 #include "bundle/bundlemanager.h"
+#include "base/sdexception.h"
 #include "bundle/pubbundle.h"
 #include "platform/ui/frame.h"
 #include "shell/bundleprops.h"
@@ -77,8 +78,9 @@ void CViewerBundleToolbar::ShowBundleProperties(CFrameWnd* mainWindow, QWidget* 
     CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
     if (bundle != nullptr && manager->HasBundlePackage()) {
         CBundlePropertiesDlg dialog(*bundle, dialogParent);
-        if (dialog.DoModal() == CBundlePropertiesDlg::kIdOk)
-            bundle->SaveXML();
+        // SaveXML has logged why; the user must hear that nothing was saved.
+        if (dialog.DoModal() == CBundlePropertiesDlg::kIdOk && !bundle->SaveXML())
+            SDShowReport("Unable to save file.", kSDMessageBoxOK);
         return;
     }
     // A loose bundle document: the item's own properties.

@@ -325,8 +325,8 @@ void CDocNavTreeCtrl::OpenProject()
     setUpdatesEnabled(false);
     CPubBundleExhibitSet& set = bundle->GetPortableExhibits();
     for (CPubBundleExhibit exhibit = set.First(); !set.IsEnd(); exhibit = set.Next()) {
-        auto* item = new NavTreeItems::CRootDocumentTreeItem(this, CContentId(0, exhibit.strGuid),
-                                                             CPubDataTypes::Document);
+        auto* item = Adopt(std::make_unique<NavTreeItems::CRootDocumentTreeItem>(
+            this, CContentId(0, exhibit.strGuid), CPubDataTypes::Document));
         item->SetImage(exhibit.IsImage());
         item->InsertRootItem(TVI_ROOT, exhibit.GetDisplayName(), " ", exhibit.date);
     }
@@ -357,11 +357,7 @@ void CDocNavTreeCtrl::OnDocumentEvent(CPubBundleDocumentEvent& event)
     switch (event.GetCode()) {
     case BundleEvent::kDocRemoved:
         if (HTREEITEM root = FindRootItemByText(anyItem, event.GetContentId().GetIdText())) {
-            DeleteItemObjects(root);
-            NavTreeItems::CTreeItem* object = GetItemObject(root);
-            SetItemObject(root, nullptr);
-            delete object;
-            DeleteItem(root);
+            RemoveEntry(root);
         }
         break;
     case BundleEvent::kDocAdded: {
@@ -369,7 +365,7 @@ void CDocNavTreeCtrl::OnDocumentEvent(CPubBundleDocumentEvent& event)
             break;
         const ExhibitFields fields = FieldsOf(event.GetExhibit());
         setUpdatesEnabled(false);
-        auto* item = new NavTreeItems::CRootDocumentTreeItem(this, event.GetContentId(), m_nMode);
+        auto* item = Adopt(std::make_unique<NavTreeItems::CRootDocumentTreeItem>(this, event.GetContentId(), m_nMode));
         item->SetImage(fields.image);
         item->InsertRootItem(TVI_ROOT, fields.title, fields.title, fields.date);
         SortChildren(nullptr, GetSortOrder(), true);

@@ -1,5 +1,6 @@
 #include "shell/longprocess.h"
 
+#include "base/caughtexception.h"
 #include "shell/smalldialogs.h"
 
 #include "base/sdlogger.h"
@@ -243,10 +244,10 @@ void CThreadLongProcess::Run()
     } catch (const std::exception& e) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = e.what();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_error = e->GetError();
-        delete e;
     } catch (...) {
         // A thread's start: nothing may leave it.
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,5 +1,6 @@
 #include "shell/mainframe.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "platform/ui/commands.h"
@@ -364,13 +365,13 @@ bool CBasePubMainFrm::OpenContent(IFramePage* page)
             page->InitialUpdateFrame();
             return true;
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         if (m_pTabClient != nullptr && m_pTabClient->HasChild(page->GetPageWindow()))
             page->DestroyWindow();
         else
             delete page;
         SDShowReport(e->GetError(), kSDMessageBoxOK);
-        e->Delete();
         return false;
     }
     // A page the user declined to open is no failure to report.

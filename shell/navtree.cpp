@@ -3,13 +3,17 @@
 #include "base/sdlogger.h"
 #include "shell/chrome.h"
 #include "shell/resfile.h"
+#include "shell/txtreeitems.h"
+#include "util/eventbus.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 
+#include <cassert>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
@@ -71,9 +75,12 @@ CNavTreeCtrl::CNavTreeCtrl(QWidget* parent) : CTextStyleTreeCtrl(parent) {}
 
 CNavTreeCtrl::~CNavTreeCtrl()
 {
-    // The window goes: every item object first.
+    // The window goes: every item object first, whatever is under way.
     DeleteItemObjects(nullptr);
     CTextStyleTreeCtrl::DeleteAllItems();
+    m_dispatchDepth = 0;
+    m_removed.clear();
+    m_items.clear();
 }
 
 bool CNavTreeCtrl::Create(QWidget* parent, int id, uint32_t style)
@@ -99,6 +106,7 @@ bool CNavTreeCtrl::Create(QWidget* parent, int id, uint32_t style)
 
 void CNavTreeCtrl::Consume(CDrxEvent* event)
 {
+    DispatchScope scope(*this);
     if (!event || event->GetType() != DrxEventType::kBundle)
         return;
     if (event->GetCode() == BundleEvent::kBundleOpened)
@@ -131,11 +139,80 @@ NavTreeItems::CTreeItem* CNavTreeCtrl::GetItemObject(HTREEITEM item) const
 
 void CNavTreeCtrl::SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object)
 {
+    assert(object == nullptr || m_items.count(object) == 1);
     SetItemData(item, reinterpret_cast<uintptr_t>(object));
+}
+
+void CNavTreeCtrl::AdoptObject(std::unique_ptr<NavTreeItems::CTreeItem> item)
+{
+    if (item)
+        m_items.emplace(item.get(), std::move(item));
+}
+
+void CNavTreeCtrl::Retire(NavTreeItems::CTreeItem* object)
+{
+    auto it = m_items.find(object);
+    if (it == m_items.end())
+        return;
+    // Until it is deleted the object is nobody's: no entry, no listener and
+    // no event reaches it.
+    object->SetTreeItem(nullptr);
+    if (auto* listener = dynamic_cast<ITreeItemEventHandling*>(object))
+        m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    if (auto* consumer = dynamic_cast<CEventConsumer*>(object))
+        consumer->UnsubscribeAll();
+    m_removed.push_back(std::move(it->second));
+    m_items.erase(it);
+}
+
+void CNavTreeCtrl::FreeRemoved()
+{
+    if (m_dispatchDepth > 0 || m_removed.empty())
+        return;
+    CEventBus* bus = CEventBus::ExistingInstance();
+    if (bus && bus->IsDispatching()) {
+        if (!m_freeQueued) {
+            m_freeQueued = true;
+            bus->WhenDispatchEnds([tree = QPointer<CNavTreeCtrl>(this)] {
+                if (tree) {
+                    tree->m_freeQueued = false;
+                    tree->FreeRemoved();
+                }
+            });
+        }
+        return;
+    }
+    // A destructor may remove more.
+    while (!m_removed.empty()) {
+        std::vector<std::unique_ptr<NavTreeItems::CTreeItem>> removed = std::move(m_removed);
+        m_removed.clear();
+        removed.clear();
+    }
+}
+
+CNavTreeCtrl::DispatchScope::~DispatchScope()
+{
+    if (--m_tree.m_dispatchDepth == 0)
+        m_tree.FreeRemoved();
+}
+
+void CNavTreeCtrl::RemoveEntry(HTREEITEM entry)
+{
+    if (!entry)
+        return;
+    {
+        DispatchScope scope(*this);
+        DeleteItemObjects(entry);
+        NavTreeItems::CTreeItem* object = GetItemObject(entry);
+        SetItemData(entry, 0);
+        Retire(object);
+        DeleteItem(entry);
+    }
 }
 
 void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
 {
+    DispatchScope scope(*this);
     SelectItem(nullptr);
     std::vector<HTREEITEM> stack;
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
@@ -148,7 +225,7 @@ void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
         stack.pop_back();
         NavTreeItems::CTreeItem* object = GetItemObject(node);
         SetItemData(node, 0);
-        delete object;
+        Retire(object);
         std::vector<HTREEITEM> children;
         for (HTREEITEM child = GetChildItem(node); child; child = GetNextSiblingItem(child))
             children.push_back(child);
@@ -158,7 +235,11 @@ void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
 
 bool CNavTreeCtrl::DeleteAllItems()
 {
+    DispatchScope scope(*this);
     DeleteItemObjects(nullptr);
+    // Objects made but never given an entry go too.
+    while (!m_items.empty())
+        Retire(const_cast<NavTreeItems::CTreeItem*>(m_items.begin()->first));
     return CTextStyleTreeCtrl::DeleteAllItems();
 }
 
@@ -294,9 +375,19 @@ QMenu* CNavTreeCtrl::PopupMenu(int32_t menuId, const QPoint& screenPoint)
 
 bool CNavTreeCtrl::viewportEvent(QEvent* event)
 {
+    DispatchScope scope(*this);
     if (event->type() == QEvent::Leave)
         QToolTip::hideText();
     return CTextStyleTreeCtrl::viewportEvent(event);
+}
+
+bool CNavTreeCtrl::event(QEvent* event)
+{
+    // A deferred delete ends the window inside this call.
+    if (event->type() == QEvent::DeferredDelete)
+        return CTextStyleTreeCtrl::event(event);
+    DispatchScope scope(*this);
+    return CTextStyleTreeCtrl::event(event);
 }
 
 // --- commands ---------------------------------------------------------------
@@ -327,6 +418,7 @@ bool CNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
     // their update handlers decide nothing here.
     if (IsTreeCommand(id) && !HasCommandFocus())
         return false;
+    DispatchScope scope(*this);
     return CTextStyleTreeCtrl::OnCmdMsg(id, ui);
 }
 

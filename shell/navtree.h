@@ -5,10 +5,14 @@
 // (CTreeItem::SetHasChildren). The transcript and document trees derive
 // from it and add the handling of their content's events.
 //
-// Ownership: the tree owns the item objects: it deletes them when it
-// deletes all entries and when the window is destroyed; code that removes
-// one entry deletes the objects of that entry and of everything below it
-// (DeleteItemObjects, then DeleteItem).
+// Ownership: the tree owns the item objects from their making (Adopt) to
+// their end; an entry's item data only names its object. Objects go when
+// their entry is removed (RemoveEntry, or DeleteItemObjects for what lies
+// below an entry), when all entries are deleted and with the window. A
+// removal during a gesture, a command or an event delivery takes the
+// objects off their entries at once but deletes them only when that
+// dispatch has ended, so an item that removes itself, or whose event
+// removes it, never runs on freed memory.
 // Commands (delete, copy, cut, properties, open) reach the tree only while
 // it has the keyboard focus; they act on the drop target, else the
 // selected entry.
@@ -22,7 +26,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ITreeItemEventHandling;
@@ -95,9 +101,21 @@ public:
     // Deleting all entries deletes every item object first.
     bool DeleteAllItems() override;
 
+    // Takes ownership of a new item object; the object, for binding to its
+    // entry.
+    template <class T>
+    T* Adopt(std::unique_ptr<T> item)
+    {
+        T* object = item.get();
+        AdoptObject(std::unique_ptr<NavTreeItems::CTreeItem>(std::move(item)));
+        return object;
+    }
     // The item object of an entry; null for a placeholder or no entry.
     NavTreeItems::CTreeItem* GetItemObject(HTREEITEM item) const;
+    // Binds an entry to an object this tree owns (null unbinds).
     void SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object);
+    // Removes the entry with everything below it and their objects.
+    void RemoveEntry(HTREEITEM entry);
 
     // The first root entry whose item is of the class (ofClass answers) and
     // whose content id names the same item: numbers when the item's number
@@ -120,6 +138,19 @@ public:
     // Clears the selection and deletes the item objects of every entry below
     // item (null: the root), depth first; the entries stay until deleted.
     void DeleteItemObjects(HTREEITEM item);
+
+    // Held while the tree or its items act on a gesture, command or event:
+    // objects removed meanwhile are deleted when the last scope ends.
+    class DispatchScope {
+    public:
+        explicit DispatchScope(CNavTreeCtrl& tree) : m_tree(tree) { ++m_tree.m_dispatchDepth; }
+        ~DispatchScope();
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        CNavTreeCtrl& m_tree;
+    };
 
     const TreeSortOrder& GetSortOrder() const { return m_sortOrder; }
 
@@ -167,11 +198,24 @@ protected:
 
     // Leaving the window hides the tooltip at once.
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void AdoptObject(std::unique_ptr<NavTreeItems::CTreeItem> item);
+    // Takes the object off its entry and out of the listeners; it is
+    // deleted by FreeRemoved.
+    void Retire(NavTreeItems::CTreeItem* object);
+    // Deletes the removed objects unless a dispatch is under way (then
+    // when it ends).
+    void FreeRemoved();
+
     // The tree's own command ids.
     static bool IsTreeCommand(int id);
 
     std::vector<ITreeItemEventHandling*> m_listeners;
     TreeSortOrder m_sortOrder;
+    std::unordered_map<const NavTreeItems::CTreeItem*, std::unique_ptr<NavTreeItems::CTreeItem>> m_items;
+    std::vector<std::unique_ptr<NavTreeItems::CTreeItem>> m_removed;
+    int m_dispatchDepth = 0;
+    bool m_freeQueued = false;
 };

@@ -44,7 +44,7 @@ protected:
     void ReadFields(const Fields& fields);
     // Writes each field in list order, in one batch; false (logged) when the
     // batch was not stored.
-    bool WriteFields(const Fields& fields);
+    [[nodiscard]] bool WriteFields(const Fields& fields);
     // Whether two lists of the same shape hold equal values.
     static bool SameValues(const Fields& a, const Fields& b);
     // Copies the values of from into to (lists of the same shape).

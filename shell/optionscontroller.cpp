@@ -24,7 +24,7 @@ private:
 
 bool CNotifyingOptionRecord::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     return Save(true);
 }
 
@@ -32,6 +32,8 @@ bool CNotifyingOptionRecord::Save(bool notify)
 {
     Normalise();
     const bool stored = WriteFields(SavedFields());
+    if (!stored)
+        SDLOG_ERROR("Failed to store the options " + GetKeyName() + "; they hold until the program ends");
     if (notify)
         if (COptionsController* controller = COptionsController::ExistingInstance())
             controller->FireOptionsChanged(Kind(), 0);
@@ -217,7 +219,8 @@ bool COptionsController::SaveAll(bool notify)
 void COptionsController::DeInitialize()
 {
     SDLOG_DEBUG("COptionsController DeInitialized");
-    SaveAll(false);
+    if (!SaveAll(false))
+        SDLOG_ERROR("COptionsController: options not stored at shut-down");
     m_wordIndex.reset();
     m_transcript.reset();
     m_video.reset();

@@ -56,10 +56,10 @@ private:
 class CNotifyingOptionRecord : public COptionRecord {
 public:
     // Saves with notification.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     // Stores the values; with notify, then fires the record's kind (also
     // when the store failed: the record in memory changed).
-    bool Save(bool notify);
+    [[nodiscard]] bool Save(bool notify);
     bool Load(const char* location = nullptr) override;
 
 protected:
@@ -171,7 +171,7 @@ public:
     void FireOptionsChanged(int32_t kind, int32_t extra);
     // Writes every record made so far: word-index display, transcript
     // display, video data, PDF export. False when any store failed.
-    bool SaveAll(bool notify);
+    [[nodiscard]] bool SaveAll(bool notify);
     // Writes every loaded record back without events, then frees them.
     void DeInitialize();
 

@@ -1,5 +1,6 @@
 #include "shell/quorantapp.h"
 
+#include "foundation/lascii.h"
 #include "shell/aboutbox.h"
 #include "shell/progressdlg.h"
 #include "transcript/bundleservices.h"
@@ -42,22 +43,6 @@ void SetUseReporterSettings(bool use)
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The extension of the name's last component, with its dot; empty without.
 std::string_view ExtensionOf(std::string_view name)
 {
@@ -86,8 +71,8 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
     if (name.empty())
         return std::nullopt;
     std::string_view ext = ExtensionOf(name);
-    if (!EqualsNoCase(ext, ".ptz") && !EqualsNoCase(ext, ".ptx") && !EqualsNoCase(ext, ".pex") &&
-        !EqualsNoCase(ext, ".exe"))
+    if (!QVFC::AsciiEqualNoCase(ext, ".ptz") && !QVFC::AsciiEqualNoCase(ext, ".ptx") && !QVFC::AsciiEqualNoCase(ext, ".pex") &&
+        !QVFC::AsciiEqualNoCase(ext, ".exe"))
         return std::nullopt;
     if (name.front() == '/' || workingFolder.empty())
         return name;

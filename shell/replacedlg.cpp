@@ -1,5 +1,6 @@
 #include "shell/replacedlg.h"
 
+#include "foundation/lascii.h"
 #include "shell/smalldialogs.h"
 
 #include "platform/fs/fs.h"
@@ -15,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -44,18 +44,6 @@ const KindArt& ArtFor(EReplaceFileKind kind)
         if (art.kind == kind)
             return art;
     return kKinds[2];
-}
-
-bool EndsWithNoCase(const std::string& text, const char* suffix)
-{
-    const size_t n = std::char_traits<char>::length(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) !=
-            std::tolower(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
 }
 
 std::string FormatName(const char* format, const std::string& name)
@@ -96,9 +84,9 @@ CBmpBox* MakePicture(QWidget* parent, int id, int image, int mask)
 
 EReplaceFileKind ReplaceFileKindOf(const std::string& path)
 {
-    if (EndsWithNoCase(path, ".xml"))
+    if (QVFC::AsciiEndsWithNoCase(path, ".xml"))
         return EReplaceFileKind::kBundle;
-    if (EndsWithNoCase(path, ".ptx") || EndsWithNoCase(path, ".exe"))
+    if (QVFC::AsciiEndsWithNoCase(path, ".ptx") || QVFC::AsciiEndsWithNoCase(path, ".exe"))
         return EReplaceFileKind::kTranscript;
     return EReplaceFileKind::kDocument;
 }

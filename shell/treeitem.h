@@ -3,9 +3,10 @@
 // operations, each with a neutral default, so an item class overrides only
 // what it supports. Trees ask an item's class with dynamic_cast.
 //
-// Ownership: the tree owns its item objects and deletes them; an item never
-// deletes itself, except that an item removing its own entry deletes the
-// objects of that entry.
+// Ownership: the tree owns its item objects (CNavTreeCtrl::Adopt) and
+// deletes them; an item never deletes itself: one that removes its own
+// entry asks the tree (RemoveEntry), which deletes it once the gesture,
+// command or event under way has ended.
 //
 // Threads: the user-interface thread.
 #pragma once

@@ -39,14 +39,6 @@ bool EntryIsFilled(CNavTreeCtrl* tree, HTREEITEM item)
     return first == nullptr || tree->GetItemObject(first) != nullptr;
 }
 
-// Deletes the objects of the entry and below it, then the entry.
-void RemoveEntry(CNavTreeCtrl* tree, HTREEITEM item)
-{
-    tree->DeleteItemObjects(item);
-    delete tree->GetItemObject(item);
-    tree->SetItemObject(item, nullptr);
-    tree->DeleteItem(item);
-}
 
 // Control characters other than tab, line feed and carriage return as
 // blanks.
@@ -227,7 +219,8 @@ bool CTxDocFolder::IsFilled() const
 
 void CTxDocFolder::InsertDocFolder(const CLinkedExhibit& exhibit)
 {
-    auto* folder = new CLinkedTxDocFolder(m_pTree, m_transcriptId, CContentId(0, exhibit.exhibit.strGuid));
+    auto* folder = m_pTree->Adopt(
+        std::make_unique<CLinkedTxDocFolder>(m_pTree, m_transcriptId, CContentId(0, exhibit.exhibit.strGuid)));
     folder->InsertUnder(m_hItem, FormatLinkedDocCaption(exhibit.strDisplayName, exhibit.nLinks));
 }
 
@@ -271,7 +264,7 @@ void CTxDocFolder::RemoveDocFolder(const CContentId& document)
     for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
         const auto* folder = dynamic_cast<CLinkedTxDocFolder*>(m_pTree->GetItemObject(child));
         if (folder && folder->GetDocumentId().GetIdText() == document.GetIdText()) {
-            RemoveEntry(m_pTree, child);
+            m_pTree->RemoveEntry(child);
             Recaption();
             return;
         }
@@ -313,7 +306,7 @@ void CTxDocFolder::Consume(CDrxEvent* event)
                         HTREEITEM next = m_pTree->GetNextSiblingItem(child);
                         SDLogPPDebugF("Deleting CTxDocFolder: %p from this %p",
                                       static_cast<void*>(m_pTree->GetItemObject(child)), static_cast<void*>(this));
-                        RemoveEntry(m_pTree, child);
+                        m_pTree->RemoveEntry(child);
                         child = next;
                     }
                     OnExpanding(false);
@@ -396,7 +389,7 @@ void CLinkedTxDocFolder::InsertExcerpts(const CContentId& transcript, const std:
     CTranscriptSession session(transcript);
     const COLORREF colour = WindowTextColour();
     for (const CTranscriptRange& range : ranges) {
-        auto* item = new CTxLinkExcerptTreeItem(m_pTree, transcript, range, m_documentId);
+        auto* item = m_pTree->Adopt(std::make_unique<CTxLinkExcerptTreeItem>(m_pTree, transcript, range, m_documentId));
         item->InsertUnder(m_hItem, session.File(), colour);
     }
 }
@@ -489,7 +482,7 @@ void CLinkedTxDocFolder::Consume(CDrxEvent* event)
             const auto* excerpt = dynamic_cast<CTxLinkExcerptTreeItem*>(m_pTree->GetItemObject(child));
             if (excerpt && excerpt->GetTranscriptId().SameTreeItem(link->GetTranscriptId()) &&
                 excerpt->GetRange() == link->GetRange() && excerpt->GetDocumentId().GetIdText() == doc) {
-                RemoveEntry(m_pTree, child);
+                m_pTree->RemoveEntry(child);
                 Recaption();
                 return;
             }

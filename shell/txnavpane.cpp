@@ -221,7 +221,7 @@ void CViewerTxTreeItem::PlayFromStart()
 {
     CVideoDataOptions* options = COptionsController::GetInstance()->GetVideoDataOptions();
     options->ShowVideoPane = true;
-    options->Save(false);
+    (void)options->Save(false);  // a failure is logged; the view keeps the choice
     CQvHistoricalVideoPlayEvent event(-1, -1, -1, -1, -1, -1, GetContentId()->GetIdText());
     Fire(&event);
 }
@@ -239,7 +239,7 @@ int32_t CViewerTxTreeItem::OnContextCmd(uint32_t command)
     if (VideoShowing()) {
         CVideoDataOptions* options = COptionsController::GetInstance()->GetVideoDataOptions();
         options->ShowVideoPane = false;
-        options->Save(true);
+        (void)options->Save(true);  // a failure is logged; the view keeps the choice
         CQvHistoricalVideoCloseEvent event{std::string()};
         Fire(&event);
     } else {
@@ -277,7 +277,7 @@ QV_END_MESSAGE_MAP()
 
 NavTreeItems::CTxTreeItem* CViewerTxNavTreeCtrl::CreateTranscriptItem(const CContentId& id)
 {
-    return new NavTreeItems::CViewerTxTreeItem(this, id);
+    return Adopt(std::make_unique<NavTreeItems::CViewerTxTreeItem>(this, id));
 }
 
 bool CViewerTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)

@@ -2,7 +2,7 @@
 
 bool CTXOptions::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     return WriteFields({{"UseThemeIfPresent", &UseThemeIfPresent},
                         {"DrawRules", &DrawRules},
                         {"Bolding", &Bolding},
@@ -45,7 +45,7 @@ COptionRecord::Fields CWIOptions::AllFields()
 
 bool CWIOptions::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     return WriteFields(AllFields());
 }
 

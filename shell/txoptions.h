@@ -26,7 +26,7 @@ class CTXOptions : public COptionRecord {
 public:
     // Writes "UseThemeIfPresent", "DrawRules", "Bolding", "CopyNums",
     // "CopyCite", "ShowTimestamps" (all REG_DWORD) in one batch.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     // Reads "DrawRules", "Bolding", "CopyNums", "CopyCite",
     // "ShowTimestamps", then "UseThemeIfPresent".
     bool Load(const char* location = nullptr) override;
@@ -52,7 +52,7 @@ class CWIOptions : public COptionRecord {
 public:
     // Both in the order "AutoExclude", "DisplayExcludeMsg", "DisplayLeft",
     // "ExcludeCommon", "CommonPath".
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "WordIndexOpt"; }
 

@@ -100,6 +100,7 @@ bool CTxNavTreeCtrl::OnCmdMsg(int id, CCmdUI* ui)
     // Without the focus the command routes on to the other windows.
     if (!HasCommandFocus())
         return false;
+    DispatchScope scope(*this);
     CTreeItem* item = GetItemObject(GetCommandTarget());
     if (ui) {
         if (item)
@@ -157,7 +158,7 @@ HTREEITEM CTxNavTreeCtrl::FindTranscriptItem(const CContentId& id)
 
 CTxTreeItem* CTxNavTreeCtrl::CreateTranscriptItem(const CContentId& id)
 {
-    return new CRootTxTreeItem(this, id);
+    return Adopt(std::make_unique<CRootTxTreeItem>(this, id));
 }
 
 void CTxNavTreeCtrl::OnBundleClosing()
@@ -182,10 +183,7 @@ void CTxNavTreeCtrl::RemoveTranscript(const CContentId& id)
     HTREEITEM entry = FindTranscriptItem(id);
     if (!entry)
         return;
-    DeleteItemObjects(entry);
-    delete GetItemObject(entry);
-    SetItemObject(entry, nullptr);
-    DeleteItem(entry);
+    RemoveEntry(entry);
 }
 
 void CTxNavTreeCtrl::InsertTranscript(const CContentId& id, const std::string& title, const COleDateTime& date,

@@ -514,7 +514,7 @@ void CRootTxTreeItem::OnExpanding(bool expandedBefore)
 {
     if (expandedBefore || !m_pTree)
         return;
-    auto* folder = new CTxDocFolder(m_pTree, *GetContentId());
+    auto* folder = m_pTree->Adopt(std::make_unique<CTxDocFolder>(m_pTree, *GetContentId()));
     SDLogPPDebugF("Adding new CTxDocFolder: %p to %p", static_cast<void*>(folder), static_cast<void*>(this));
     folder->InsertUnder(m_hItem);
     if (SDLoggingAtLevel(0))

@@ -1,6 +1,7 @@
 #include "shell/xhtmldraw.h"
 
 #include "util/ui/qttext.h"
+#include "util/xmlescape.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -249,18 +250,12 @@ Style BaseStyle(const QFont& painterFont, const XHTMLDRAWSTRUCT& settings)
 
 std::string EscapeMarkupText(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    // Rich text for the viewer in UTF-8: the apostrophe needs no entity.
+    XmlEscapeRules rules;
+    rules.apostrophe = false;
+    rules.ansiAsReferences = false;
+    rules.controls = XmlEscapeRules::Controls::Keep;
+    return XmlEscaped(text, rules);
 }
 
 int CXHtmlDraw::Measure(const std::string& markup, const XHTMLDRAWSTRUCT& settings) const

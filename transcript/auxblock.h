@@ -72,7 +72,7 @@ public:
     // Writes the six print setups of the record's applied theme (or, when
     // it refers to none, of the current theme). False when a write failed
     // or there is no theme to take them from.
-    virtual bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) = 0;
+    [[nodiscard]] virtual bool WritePrintSetups(CTXAuxWriter& writer, const CTXAuxData& aux) = 0;
 
     // The theme a transcript written without one takes (the company
     // theme); none: the writer leaves the record without a theme. Not
@@ -97,7 +97,7 @@ ITXThemeHook* TXSetDefaultThemeHook(ITXThemeHook* hook);
 // (false, texts untouched, without a theme); the theme's six print setups
 // in stored order (false when one could not be written).
 bool CopyThemeHdrFtr(const CThemeSD* theme, CTXHdrFtrText& texts);
-bool WriteThemePrintSetups(CTXAuxWriter& writer, const CThemeSD& theme);
+[[nodiscard]] bool WriteThemePrintSetups(CTXAuxWriter& writer, const CThemeSD& theme);
 
 // Reads a block into aux (the members the block does not carry keep their
 // values; call aux.Reset() first for a fresh record). hdrFtrOption receives
@@ -111,7 +111,7 @@ bool ReadAuxDataBlock(CTXAuxReader& r, CTXAuxData& aux, uint16_t& hdrFtrOption, 
 // Writes the block, version 16, with the print setups of the applied theme.
 // aux is not changed. Every write is checked: false when any failed or an object could
 // not be compressed (the writer's file then holds a partial block).
-bool WriteAuxDataBlock(CTXAuxWriter& w, CTXAuxData& aux, uint16_t hdrFtrOption, ITXThemeHook* hook = nullptr);
+[[nodiscard]] bool WriteAuxDataBlock(CTXAuxWriter& w, CTXAuxData& aux, uint16_t hdrFtrOption, ITXThemeHook* hook = nullptr);
 
 // The position of the page-data CRC field (dwPageDataCrc) in a block that
 // starts at blockStart and may reach end, found by reading past the groups

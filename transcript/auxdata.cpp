@@ -414,7 +414,6 @@ bool CTXAuxData::LoadTextFile(const char* path, CTXTextBlock& block, uint32_t ki
         return false;
     const int64_t size = file.GetLength();
     if (size < 0 || size > kMaxDocumentSize || !block.Allocate(uint32_t(size) + 1)) {
-        file.Close();
         return false;
     }
     int64_t got = 0;
@@ -424,7 +423,6 @@ bool CTXAuxData::LoadTextFile(const char* path, CTXTextBlock& block, uint32_t ki
             break;
         got += n;
     }
-    file.Close();
     if (got < size) {
         // Never leave a partly read, unterminated text behind.
         block.Free();

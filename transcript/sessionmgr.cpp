@@ -356,7 +356,7 @@ bool IsTranscriptEnvelope(const std::string& path)
     } else if (!(sig[0] == 'P' && sig[1] == 'E')) {
         return false;
     }
-    probe.file.Close();
+    (void)probe.file.Close();  // read only
     return VerifyTranscriptChecksum(path);
 }
 

@@ -155,7 +155,7 @@ CEncryptFile::~CEncryptFile() {
     // Past an unwinding exception the base abandons the replacement; a
     // pending block is of no use then.
     if (IsOpen() && std::uncaught_exceptions() <= m_uncaughtAtOpen)
-        Close();
+        (void)Close();  // a failure is in the error state already
 }
 
 bool CEncryptFile::Open(const std::string& name, uint32_t mode) {

@@ -94,12 +94,12 @@ public:
     int64_t Seek(int64_t offset, int origin) override;
     // True when every enciphered block reached the file. On a failed write
     // the blocks of that write are dropped and nothing stays pending.
-    bool Write(const void* buffer, uint32_t count) override;
+    [[nodiscard]] bool Write(const void* buffer, uint32_t count) override;
     // Completes a pending block with 'X' bytes, writes it, then flushes the
     // file. False (reported) on a failure.
     bool Flush() override;
     // Flushes, frees the work buffer and closes; false when either failed.
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
 
     // Bytes written but not yet enciphered (0 to 7).
     uint32_t GetPendingCount() const { return m_pending; }

@@ -1,6 +1,7 @@
 // The transcript library's start-up call and the theme manager's hook.
 #include "transcript/txdefaults.h"
 
+#include "base/sdlogger.h"
 #include "transcript/auxblock.h"
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
@@ -45,8 +46,8 @@ public:
         }
         if (!intoTheme)
             manager->ReleaseClone(target);
-        else if (manager->IsMultiTheme())
-            theme->Save();
+        else if (manager->IsMultiTheme() && !theme->Save())
+            SDLogPPErrorF("The theme %s could not be stored", theme->GetThemeName().c_str());
         return ok;
     }
 

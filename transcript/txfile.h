@@ -131,7 +131,7 @@ public:
     virtual void FreeExtractedText(char* block);
     // 16. Writes every page as plain text (CTranscriptPage::WriteText with
     // the same arguments); missing pages are skipped. Always true.
-    virtual bool WriteText(ITXTextSink& file, bool withPrecision, int32_t precision, int32_t numberPosition,
+    [[nodiscard]] virtual bool WriteText(ITXTextSink& file, bool withPrecision, int32_t precision, int32_t numberPosition,
                            bool includeText2, bool text2Left, bool doubleSpace, bool formFeed, int32_t margin,
                            int32_t gap, bool forceNumbers, bool includeHeaderFooter);
     // 17. The row of (line lineNumber, column) on page index; false when

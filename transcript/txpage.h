@@ -125,7 +125,7 @@ public:
     int32_t GetLongestSegment() const;
     // Writes the line as plain text (rows end in CR LF); see the page's
     // WriteText. False when the sink failed.
-    bool WriteText(ITXTextSink& file, bool includeText2, bool text2Left, bool doubleSpace, int32_t margin,
+    [[nodiscard]] bool WriteText(ITXTextSink& file, bool includeText2, bool text2Left, bool doubleSpace, int32_t margin,
                    int32_t gap, bool showNumber) const;
 
     // Text lengths in bytes (the texts may hold zero bytes).
@@ -207,7 +207,7 @@ public:
     //   forceNumbers             page and line numbers even where the flags drop them
     //   includeHeaderFooter      the centred header and footer texts
     // False when the sink failed.
-    virtual bool WriteText(ITXTextSink& file, bool withPrecision, int32_t precision, int32_t numberPosition,
+    [[nodiscard]] virtual bool WriteText(ITXTextSink& file, bool withPrecision, int32_t precision, int32_t numberPosition,
                            bool includeText2, bool text2Left, bool doubleSpace, bool formFeed, int32_t margin,
                            int32_t gap, bool forceNumbers, bool includeHeaderFooter) const;
     virtual CTranscriptPage* GetNextInBucket() const { return pNextInBucket; }

@@ -473,7 +473,7 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
     }
     if (!out->Close())
         return false;
-    in.Close();
+    (void)in.Close();  // read only
 
     XFile check;
     if (!check.Open(outputPath, kXFileModeRead))

@@ -108,9 +108,9 @@ public:
     bool Create(const std::string& path);
     // Classifies the page's lines (stored in the lines), serialises the page
     // and adds its lump under its printed page number.
-    bool WritePage(CTranscriptPage& page);
+    [[nodiscard]] bool WritePage(CTranscriptPage& page);
     // A page without a record (no lump, offset 0) under its page number.
-    bool WriteEmptyPage(uint32_t pageNumber);
+    [[nodiscard]] bool WriteEmptyPage(uint32_t pageNumber);
     // Sets every line's speech flags, going on from the previous page's
     // last state.
     virtual void ClassifyPage(CTranscriptPage& page);
@@ -144,7 +144,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
 // aux without a theme gets the theme manager's company theme; aux's
 // dwPageDataCrc is set. The envelope comes from envelopeFilePath; a
 // resource identifier alone has no envelope to give ("XNOENVELOPE").
-bool WriteFinalFile(const std::string& tempPath, const std::string& outputPath, bool envelopeWanted,
+[[nodiscard]] bool WriteFinalFile(const std::string& tempPath, const std::string& outputPath, bool envelopeWanted,
                     uint16_t hdrFtrOption, CTXAuxData& aux, uint32_t envelopeResourceId,
                     const std::string& envelopeFilePath, bool newIdentity);
 
@@ -154,7 +154,7 @@ bool WriteFinalFile(const std::string& tempPath, const std::string& outputPath, 
 
 // Creates outputPath holding the envelope program, padded with 'X' to a
 // multiple of 8.
-bool WriteEnvelope(const std::string& outputPath, uint32_t resourceId, const std::string& envelopeFilePath);
+[[nodiscard]] bool WriteEnvelope(const std::string& outputPath, uint32_t resourceId, const std::string& envelopeFilePath);
 // Appends the lump region of tempPath (created first when createOutput),
 // with AuxOffset patched in and the region completed to a multiple of 8,
 // enciphered with password when it is not empty. lumpBase receives where
@@ -164,12 +164,12 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
 // Appends the auxiliary-data block (Version 16), enciphered with aux's
 // password when it has one; in multi-theme mode aux's theme writes itself
 // into aux first.
-bool WriteAuxData(const std::string& outputPath, CTXAuxData& aux, uint16_t hdrFtrOption);
+[[nodiscard]] bool WriteAuxData(const std::string& outputPath, CTXAuxData& aux, uint16_t hdrFtrOption);
 // One signature record of the auxiliary-data block.
-bool WriteSignatureRecord(CTXAuxWriter& writer, const CTXSignature& signature);
+[[nodiscard]] bool WriteSignatureRecord(CTXAuxWriter& writer, const CTXSignature& signature);
 // Appends the trailer: the check block when password is not empty, the
 // protect marker, the CRC-32 of every byte before it and lumpBase.
-bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::string& password);
+[[nodiscard]] bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::string& password);
 
 // The password that aux's password state gives: szPassword upper-cased when
 // bHasPassword is set and the text is not empty, else empty.

@@ -9,6 +9,7 @@
 #include "transcript/videosync.h"
 #include "util/bindata.h"
 #include "util/guid.h"
+#include "util/xmlescape.h"
 
 #include <algorithm>
 #include <climits>
@@ -596,30 +597,10 @@ bool CTXToXML::WriteEscapedText(CXmlStore& store, const char* text, int32_t leng
     if (!text)
         return store.Ok();
     const size_t n = length < 0 ? std::strlen(text) : size_t(length);
-    std::string out;
-    out.reserve(n + n / 4);
-    char previous = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case ' ': out += previous == ' ' ? "&nbsp;" : " "; break;
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (c >= 128) {
-                out += Format("&#x%lX;", static_cast<unsigned long>(
-                                             codepage::ToUnicode(codepage::CodePage::Ansi1252, c)));
-            } else if (c < 32 && c != '\t' && c != '\n' && c != '\r') {
-                out += controlAsNbsp ? "&nbsp;" : " ";
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        previous = static_cast<char>(c);
-    }
+    XmlEscapeRules rules;
+    rules.controls = controlAsNbsp ? XmlEscapeRules::Controls::Nbsp : XmlEscapeRules::Controls::Blank;
+    rules.repeatedBlankAsNbsp = true;
+    const std::string out = XmlEscaped(std::string_view(text, n), rules);
     return store.WriteText(out);
 }
 

@@ -160,10 +160,34 @@ void CEventBus::Dispatch(CDrxEvent* event)
 {
     if (!event)
         return;
+    struct Depth {
+        CEventBus& bus;
+        explicit Depth(CEventBus& b) : bus(b) { ++bus.m_dispatchDepth; }
+        ~Depth()
+        {
+            if (--bus.m_dispatchDepth > 0)
+                return;
+            // An action may fire again and leave more behind.
+            while (!bus.m_atDispatchEnd.empty()) {
+                std::vector<std::function<void()>> actions = std::move(bus.m_atDispatchEnd);
+                bus.m_atDispatchEnd.clear();
+                for (auto& action : actions)
+                    action();
+            }
+        }
+    } depth(*this);
     // A copy: a priority first used during this delivery is not visited.
     const std::vector<int> priorities = m_activePriorities;
     for (int priority : priorities)
         DeliverToBucket(m_buckets[priority], event);
+}
+
+void CEventBus::WhenDispatchEnds(std::function<void()> action)
+{
+    if (m_dispatchDepth > 0)
+        m_atDispatchEnd.push_back(std::move(action));
+    else
+        action();
 }
 
 void CEventBus::DeliverToBucket(Bucket& bucket, CDrxEvent* event)

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,14 @@ public:
     // visited.
     void Dispatch(CDrxEvent* event);
 
+    // Whether a delivery is under way (receivers are being called).
+    bool IsDispatching() const { return m_dispatchDepth > 0; }
+    // Runs action when the delivery under way ends (the outermost Dispatch
+    // returns, normally or by an exception), or at once when none is. For
+    // objects a receiver takes away that receivers further up the stack may
+    // still be using. The action must not throw.
+    void WhenDispatchEnds(std::function<void()> action);
+
     void AddConsumer(int32_t key, CEventConsumer* consumer, int priority);
     void RemoveConsumer(const CEventConsumer* consumer);
     // False when a producer is recorded for the key already.
@@ -233,4 +242,6 @@ private:
     Bucket m_buckets[kPriorityCount];
     std::map<int32_t, CEventProducer*> m_producers;
     std::vector<int> m_activePriorities;
+    int m_dispatchDepth = 0;
+    std::vector<std::function<void()>> m_atDispatchEnd;
 };

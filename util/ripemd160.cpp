@@ -299,14 +299,12 @@ std::string CCreateHash::CreateFileHash(std::string_view path)
             // A fingerprint of part of the file would name another file.
             SDLogPP(3, SDLocatedText("Unable to read hash file in CCreateHash::CreateFileHash", ".\\CreateHash",
                                      __LINE__, __PRETTY_FUNCTION__));
-            file.Close();
             return {};
         }
         if (got == 0)
             break;
         fingerprint.AddPiece(chunk, static_cast<size_t>(got));
     }
-    file.Close();
     return fingerprint.Text();
 }
 

@@ -723,7 +723,8 @@ void CDrxRegistry::CopyValues(HKEY destination, HKEY source)
         if (reg::QueryValue(source, std::string_view(name, nameChars), &type, data, &dataSize) != reg::ERROR_SUCCESS ||
             dataSize == 0)
             continue;
-        reg::SetValue(destination, std::string_view(name, nameChars), type, data, dataSize);
+        // A value the destination does not take is left out, as a long name is.
+        (void)reg::SetValue(destination, std::string_view(name, nameChars), type, data, dataSize);
     }
 }
 
@@ -825,7 +826,7 @@ bool CStringRegList::Replace(const std::vector<std::string>& texts, bool replace
         SettingsBatch batch;
         DeleteSettingsKey();
         m_list = texts;
-        SaveList();
+        (void)SaveList();  // inside the batch: its Commit answers
         return batch.Commit();
     }
     LoadList();

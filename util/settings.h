@@ -141,7 +141,7 @@ public:
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     bool m_outer;
@@ -172,7 +172,7 @@ public:
     // Virtual operations, in their fixed order.
     // The base body (for both): copies location into the INI path field when
     // given (cut to 259 characters), keeps the INI flag, returns true.
-    virtual bool Save(const char* location = nullptr);
+    [[nodiscard]] virtual bool Save(const char* location = nullptr);
     virtual bool Load(const char* location = nullptr);
     // The key path below the root (levels separated by backslashes); the INI
     // section name in INI mode.
@@ -238,7 +238,7 @@ public:
     // NormalRight, NormalBottom below the object's key. Saving writes the
     // nine in one batch and answers whether they were stored; restoring
     // always answers true.
-    bool SaveWindowPlacement(PlacementWindow& window);
+    [[nodiscard]] bool SaveWindowPlacement(PlacementWindow& window);
     bool RestoreWindowPlacement(PlacementWindow& window);
 
     // The last placement saved or applied.
@@ -262,7 +262,7 @@ private:
 // existing target (false when it fails); the source is made writable and
 // deleted, and the result is whether that delete succeeded. Stored paths
 // (backslashes allowed) go through NativePath.
-bool MoveFileByCopy(const char* source, const char* target);
+[[nodiscard]] bool MoveFileByCopy(const char* source, const char* target);
 
 // ---- CDrxRegistry: copying a settings tree ---------------------------------
 
@@ -322,7 +322,7 @@ public:
     // Writes m_list's first maxCount entries as "1".. and deletes the values
     // beyond the list's end, in one batch: false, and the stored list as it
     // was, when a write fails.
-    bool SaveList();
+    [[nodiscard]] bool SaveList();
     // Trims text; ignores an empty one (true); else puts it first (removing
     // stored equal entries, case-sensitive) and saves (SaveList's result).
     bool Add(const std::string& text);

@@ -53,7 +53,7 @@ XFile::~XFile() {
     if (std::uncaught_exceptions() > m_uncaughtAtOpen)
         Abandon();
     else
-        Close();
+        (void)Close();  // a failure is in the error state already
 }
 
 void XFile::Fail(int systemError) {
@@ -293,7 +293,7 @@ void XFile::Abandon() {
         m_replacement.Abandon();
         return;
     }
-    CloseHandle();
+    (void)CloseHandle();  // given up: nothing of it is kept
 }
 
 int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {

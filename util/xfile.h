@@ -88,12 +88,12 @@ public:
     virtual int32_t Read(void* buffer, uint32_t count);
     // True when all of it was written; 0 bytes write nothing. A short write
     // reports XERR_FILEDISKFULL.
-    virtual bool Write(const void* buffer, uint32_t count);
+    [[nodiscard]] virtual bool Write(const void* buffer, uint32_t count);
     // Flushes to the disk (fsync).
-    virtual bool Flush();
+    [[nodiscard]] virtual bool Flush();
     // Closes; harmless (true) on a closed file. The handle is invalid
     // afterwards in any case.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
     // Closes and drops a pending replacement: the original stays.
     void Abandon();
 
@@ -114,10 +114,10 @@ protected:
     // The low-level steps: 0 or the C error number of MapSystemErrorToErrno.
     int CreateHandle(const std::string& nativePath, uint32_t mode);
     int OpenHandle(const std::string& nativePath, uint32_t mode);
-    int CloseHandle();
+    [[nodiscard]] int CloseHandle();
     int ReadHandle(void* buffer, uint32_t count, uint32_t* got);
-    int WriteHandle(const void* buffer, uint32_t count, uint32_t* written);
-    int FlushHandle();
+    [[nodiscard]] int WriteHandle(const void* buffer, uint32_t count, uint32_t* written);
+    [[nodiscard]] int FlushHandle();
 
     int m_fd = -1;
     int m_uncaughtAtOpen = 0;  // exceptions in flight when the file was opened

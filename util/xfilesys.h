@@ -32,13 +32,13 @@ public:
     bool CopyFile(const std::string& source, const std::string& target);
     // CopyFile without the exception: 0 or the errno of the failure; reports
     // nothing.
-    static int ReplaceWithCopy(const std::string& source, const std::string& target);
+    [[nodiscard]] static int ReplaceWithCopy(const std::string& source, const std::string& target);
     // Puts the bytes of source (a finished temporary) in place of the user's
     // file at target, as a save does: target keeps its mode and owner, a
     // link to it stays a link, and a read-only target is replaced as
     // ReplaceWithCopy replaces it. 0 or the errno of the failure; reports
     // nothing.
-    static int ReplaceContents(const std::string& source, const std::string& target);
+    [[nodiscard]] static int ReplaceContents(const std::string& source, const std::string& target);
     // Copies source to target (permissions and times too) unless target
     // exists; made beside the target and linked into place, so no partial
     // target is ever seen. 0 or the errno of the failure; reports nothing.

@@ -2,6 +2,7 @@
 #include "util/xmldoc.h"
 
 #include "platform/fs/fs.h"
+#include "util/xmlescape.h"
 
 #include "base/sdlogger.h"
 #include "foundation/lencode.h"
@@ -857,43 +858,7 @@ bool XMLDoc::SetTypedAttribute(XMLNodePtr node, const std::string& name,
 
 std::string XMLEscape(const std::string& text)
 {
-    if (text.empty())
-        return text;
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"':
-            out += "&quot;";
-            continue;
-        case '&':
-            out += "&amp;";
-            continue;
-        case '\'':
-            out += "&apos;";
-            continue;
-        case '<':
-            out += "&lt;";
-            continue;
-        case '>':
-            out += "&gt;";
-            continue;
-        default:
-            break;
-        }
-        if (byte >= 128) {
-            char ref[16];
-            std::snprintf(ref, sizeof ref, "&#x%lX;",
-                          static_cast<unsigned long>(codepage::ToUnicode(CodePage::Ansi1252, byte)));
-            out += ref;
-        } else if (byte < 32 && ch != '\t' && ch != '\n' && ch != '\r') {
-            out += ' ';
-        } else {
-            out += ch;
-        }
-    }
-    return out;
+    return XmlEscaped(text, XmlEscapeRules{});
 }
 
 std::string XMLUnescape(const std::string& text)

@@ -113,9 +113,9 @@ public:
 
     // Remembers the path and saves there; false without a document or when
     // the save fails (the old file, if any, is kept; error state set).
-    bool SaveAs(const std::string& path);
+    [[nodiscard]] bool SaveAs(const std::string& path);
     // Saves to the remembered file name; false without a document or name.
-    bool Save();
+    [[nodiscard]] bool Save();
 
     XMLNodePtr GetRootElement() const;
     // Merges adjacent text nodes below the root element and drops empty ones.

@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "foundation/lfiletest.h"
@@ -71,8 +72,8 @@ CTempFile::CTempFile(const std::string& source, bool copy) {
     try {
         XFileSys fs;
         fs.CopyFile(source, m_fileName);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPErrorF("Unable to open temporary file: %s", source.c_str());
         m_failed = true;
     }

@@ -1,5 +1,6 @@
 #include "viewer/viewerframe.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -8,6 +9,7 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/ui/txunlock.h"
+#include "foundation/lascii.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
 #include "print/ui/printui.h"
@@ -67,14 +69,6 @@ enum : int {
     kCmdHelpAbout = 33031,
 };
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string FileNamePart(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -86,7 +80,7 @@ std::string ExtensionOf(const std::string& path)
 {
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : QVFC::ToAsciiLower(name.substr(dot + 1));
 }
 
 // The user's message for a package or bundle document that did not open: a
@@ -121,7 +115,7 @@ bool FileExists(const std::string& path)
 // Only web addresses are handed on from data.
 bool IsWebAddress(const std::string& address)
 {
-    const std::string lower = Lower(address);
+    const std::string lower = QVFC::ToAsciiLower(address);
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
@@ -626,7 +620,7 @@ void CViewerMainFrame::LoadViewerFile()
 
     const std::string extension = ExtensionOf(m_strFileName);
     CBundleManager* manager = Bundles();
-    if (extension == "ptz" || Lower(FileNamePart(m_strFileName)) == "bundle.xml") {
+    if (extension == "ptz" || QVFC::ToAsciiLower(FileNamePart(m_strFileName)) == "bundle.xml") {
         if (GetNavigationPaneWnd() != nullptr && GetNavigationPaneWnd()->IsMinimized())
             OnNavPaneRestore();
         if (GetTabClient() != nullptr)
@@ -690,9 +684,9 @@ void CViewerMainFrame::LoadTranscriptFile()
     bool opened = false;
     try {
         opened = unlocked->Unlock(m_strFileName, this);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDShowReport(e->GetUserString(), kSDMessageBoxOK);
-        e->Delete();
         SetUseReporterSettings(false);
         return;
     }
@@ -826,7 +820,7 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
     // A page that notes the damage in its header itself keeps its own text.
     if (auto* header = page.findChild<CTabHeaderWnd*>())
-        if (Lower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
+        if (QVFC::ToAsciiLower(header->windowTitle().toStdString()).find("damaged") == std::string::npos)
             header->SetTitle(page.GetTitle() + DamagedHeaderNote(integrity));
     if (m_warnedDamaged.insert(path).second)
         SDShowReport(DamagedWarning(page.GetTitle(), integrity), kSDMessageBoxOK);
@@ -854,7 +848,8 @@ void CViewerMainFrame::OnViewBundleCoverPage()
     CPubBundle* bundle = OpenBundle();
     if (bundle == nullptr)
         return;
-    info.Write(bundle);
+    // A failure is logged; the preview then shows the page as it stood.
+    (void)info.Write(bundle);
     ShowCoverPreview(*bundle, this);
     info.Restore();
 }

@@ -128,7 +128,7 @@ void CViewerDocPageWnd::OnWordIndex()
     if (options == nullptr)
         return;
     options->DocumentWIDisplay = !options->DocumentWIDisplay;
-    options->Save(true);
+    (void)options->Save(true);  // a failure is logged; the view keeps the choice
 }
 
 void CViewerDocPageWnd::OnUpdateWordIndex(CCmdUI& ui)

@@ -1,5 +1,6 @@
 #include "views/docpage.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundleevents.h"
@@ -259,9 +260,9 @@ int CDocumentPageWnd::OnCreate()
             SDLogPPDebug("Open failed: " + e->GetError());
             DestroyChildren();
             throw;
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLogPPWarn(e->GetError());
-            delete e;
             DestroyChildren();
             return -1;
         } catch (...) {

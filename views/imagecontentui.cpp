@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/docctlr.h"
+#include "foundation/lascii.h"
 #include "shell/appmanager.h"
 #include "util/nativepath.h"
 #include "views/imagedoc.h"
@@ -12,7 +13,6 @@
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -26,14 +26,6 @@ public:
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    const std::string other(b);
-    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string Trimmed(const std::string& s)
 {
@@ -64,7 +56,7 @@ int32_t OpenContentReasonFromImageError(const std::string& text)
                   {"eOpenFailResource", 5},
                   {"eOpenFailContentDamaged", 6}};
     for (const auto& w : kWords)
-        if (EqualsNoCase(word, w.word))
+        if (QVFC::AsciiEqualNoCase(word, w.word))
             return w.reason;
     return static_cast<int32_t>(ContentOpenReason::CouldNotOpen);
 }

@@ -1,5 +1,6 @@
 #include "views/imageview.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "print/ui/printui.h"
@@ -62,9 +63,9 @@ void CPubImageView::Converting(Fn&& fn)
     try {
         fn();
         return;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         text = e->GetError();
-        delete e;
     }
     CPubImageDoc* doc = GetPubDocument();
     const int32_t number = doc != nullptr ? doc->GetContentId().GetNumber() : -1;

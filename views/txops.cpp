@@ -2,6 +2,7 @@
 
 #include "views/txprops.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -337,7 +338,7 @@ bool CTxSaveAsTextSettings::Load(const char* location)
 
 bool CTxSaveAsTextSettings::Save(const char* location)
 {
-    CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     WriteInt("ZeroPad", bZeroPad ? 1 : 0);
     WriteInt("ZeroPadSize", nZeroPadSize);
     WriteInt("PageLocation", nPageLocation);
@@ -565,9 +566,9 @@ bool CTxOpsUI::TranscriptProperties(const CContentId& id, QWidget* parent, bool 
     // controller's own announcement may not be in this build.
     try {
         CTxCtlr::GetInstance()->NotifyTranscriptChanged(id);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         LogFailure("cui::CTxOpsUI::TranscriptProperties", e->GetUserString(), __LINE__);
-        e->Delete();
     }
     return true;
 }
@@ -881,14 +882,14 @@ bool CTxOpsUI::RunExport(Exporter kind, const std::string& targetPath, const CCo
         exporter->SetProgressCallback(&ExportProgressThunk, progress.get());
         CWaitCursor wait;
         ok = exporter->Export(targetPath, *bundle, id);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         failure = e->GetUserString();
-        e->Delete();
-    } catch (CException* e) {
+    } catch (CException* caught) {
+        const auto e = TakeException(caught);
         char text[1024] = {};
         if (e->GetErrorMessage(text, sizeof text))
             failure = text;
-        e->Delete();
         if (failure.empty())
             failure = "An unspecified error occurred.";
     } catch (...) {

@@ -93,7 +93,7 @@ bool CheckTranscriptAccess(const std::string& path, QWidget* parent = nullptr);
 class CTxSaveAsTextSettings : public CDrxSettings {
 public:
     bool Load(const char* location = nullptr) override;
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "TranscriptSaveAsText"; }
 
     bool bZeroPad = false;

@@ -299,7 +299,7 @@ void CViewerTranscriptPageWnd::OnWordIndex()
 {
     CWordIndexDisplayOptions* options = COptionsController::GetInstance()->GetWordIndexDisplayOptions();
     options->TranscriptWIDisplay = !options->TranscriptWIDisplay;
-    options->Save(true);
+    (void)options->Save(true);  // a failure is logged; the view keeps the choice
 }
 
 void CViewerTranscriptPageWnd::OnUpdateWordIndex(CCmdUI& ui)

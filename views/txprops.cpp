@@ -1,8 +1,10 @@
 #include "views/txprops.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
+#include "foundation/lascii.h"
 #include "shell/appmanager.h"
 #include "shell/helpers.h"
 #include "transcript/auxdata.h"
@@ -45,11 +47,6 @@ const QDate kZeroDate(1899, 12, 30);
 bool IsStorableDate(int year, int month, int day)
 {
     return year >= 100 && year <= 9999 && QDate::isValid(year, month, day);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    return QString::compare(ToQString(a), QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 // The comment box shows line feeds; the record keeps CR LF.
@@ -254,9 +251,9 @@ void CTranPropertiesDlg::OnInitDialog()
     m_date->setDisplayFormat(QStringLiteral(" MM / dd / yyyy"));
 
     int party = -1;
-    if (EqualsNoCase(record.GetParty(), "plaintiff"))
+    if (QVFC::AsciiEqualNoCase(record.GetParty(), "plaintiff"))
         party = kPlaintiff;
-    else if (EqualsNoCase(record.GetParty(), "defense"))
+    else if (QVFC::AsciiEqualNoCase(record.GetParty(), "defense"))
         party = kDefendant;
     m_party->setCurrentIndex(party);
     m_status->setCurrentIndex(record.m_bDraft ? kDraft : kFinal);
@@ -515,9 +512,9 @@ void CTranPropertiesDlg::OnSignature()
             CSignatureDlg dialog(m_contentId.GetIdText(), 0, 0, this, 0, 0, 1);
             dialog.DoModal();
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         e->ReportError();
-        e->Delete();
     }
 }
 

@@ -245,7 +245,7 @@ void CViewerTranscriptUIWnd::OnPlayVideo()
     }
     CVideoDataOptions* video = COptionsController::GetInstance()->GetVideoDataOptions();
     video->ShowVideoPane = true;
-    video->Save(false);
+    (void)video->Save(false);  // a failure is logged; the view keeps the choice
     CQvHistoricalVideoPlayEvent play(sp, sl, sc, ep, el, ec, m_contentId.GetIdText());
     Fire(&play);
 }

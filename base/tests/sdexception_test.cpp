@@ -1,3 +1,4 @@
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/tests/test_log.h"
@@ -165,18 +166,18 @@ TEST_F(SDExceptionLogTest, ThrowMacrosPassTheCallersLocation) {
     try {
         line = __LINE__ + 1;
         THROW_SD_EXCEPTION(5, "No network.", nullptr);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 5);
         EXPECT_EQ(e->GetLineNum(), static_cast<uint32_t>(line));
         EXPECT_THAT(e->GetFilename(), HasSubstr("sdexception_test.cpp"));
-        e->Delete();
     }
     try {
         THROW_SD_CANCEL();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 10);
         EXPECT_EQ(e->GetError(), "The user cancelled the operation.");
-        e->Delete();
     }
 }
 

@@ -4,6 +4,7 @@
 // and copies (with a failing disk), and hostile packages.
 #include "bundle/pexfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/tests/bundletestutil.h"
 #include "platform/fs/faultfs.h"
@@ -45,11 +46,11 @@ std::string ThrownText(F&& call, int* type = nullptr)
 {
     try {
         call();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         const std::string text = e->GetError();
         if (type)
             *type = e->GetType();
-        e->Delete();
         return text;
     }
     return {};

@@ -14,6 +14,7 @@
 #include "bundle/translinks.h"
 #include "bundle/zipengine.h"
 #include "bundle/ziptemp.h"
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "foundation/lexception.h"
 #include "foundation/linifile.h"
@@ -294,8 +295,8 @@ bool SavePexCopy(const std::string& path)
     try {
         if (!CPEXFileFactory::OpenPEXFile(folder + "/source.pex")->ReadAuxData(&aux, kPexGroupAll))
             return false;
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         return false;
     }
     aux.Name = Unique("Copy");

@@ -2,6 +2,7 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/bundleevents.h"
 #include "bundle/bundlemanager.h"
@@ -198,11 +199,11 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         try {
             c.call();
             ADD_FAILURE() << c.operation << " did not raise";
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetDetails(), c.operation);
             const std::string text = e->GetError();
             EXPECT_NE(text.find(" is not available in this version."), std::string::npos) << text;
-            e->Delete();
         }
     }
     cui::CPubDocController::DestroyInstance();

@@ -195,8 +195,12 @@ TEST_F(PdfPlugin, PixelLimitShrinksOnlyDisplayPages)
         if (c.dword || c.text) {
             reg::HKEY key = nullptr;
             ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, "Software\\Quovella", reg::KEY_ALL_ACCESS, &key), 0);
-            if (c.dword) reg::SetDword(key, "PIXEL_LIMIT", *c.dword);
-            if (c.text) reg::SetString(key, "PIXEL_LIMIT", c.text);
+            if (c.dword) {
+                ASSERT_EQ(reg::SetDword(key, "PIXEL_LIMIT", *c.dword), 0);
+            }
+            if (c.text) {
+                ASSERT_EQ(reg::SetString(key, "PIXEL_LIMIT", c.text), 0);
+            }
             reg::CloseKey(key);
         }
         ReadSettingsAgain();

@@ -3,6 +3,7 @@
 #include "image/qvimagefi.h"
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/faultfs.h"
+#include "platform/registry/registry_testing.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
@@ -52,6 +53,26 @@ TEST_F(QvImageTest, NewImageDefaultsAndZoomLimitsWrittenBack)
     limits.GetInt("MaxZoom", maxZoom, -1);
     EXPECT_EQ(minZoom, 10);
     EXPECT_EQ(maxZoom, 1000);
+}
+
+// A store that refuses the zoom limits makes Save answer false and keeps
+// what was stored before.
+TEST_F(QvImageTest, AFailedSaveOfTheZoomLimitsIsReported)
+{
+    ImageLimits limits;
+    limits.DeleteSettingsKey();
+    CQvImageFIImpl image(true);
+    ASSERT_TRUE(image.Save());
+    image.SetZoomLimits(20, 800);
+    for (int n : {0, 1}) {
+        platform::registry::testing::FailWriteStatementAfter(n);
+        EXPECT_FALSE(image.Save()) << n;
+        platform::registry::testing::FailWriteStatementAfter(-1);
+        int32_t minZoom = 0;
+        limits.GetInt("MinZoom", minZoom, -1);
+        EXPECT_EQ(minZoom, 10) << n;
+    }
+    EXPECT_TRUE(image.Save());
 }
 
 TEST_F(QvImageTest, ZoomIsClampedAndNotifiesRotationWraps)

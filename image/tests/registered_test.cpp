@@ -305,7 +305,7 @@ protected:
                   reg::ERROR_SUCCESS);
         for (auto [name, value] : {std::pair{"PIXEL_LIMIT", pixels}, std::pair{"DPI_LIMIT", dpi}}) {
             if (value)
-                reg::SetValue(key, name, reg::REG_DWORD, &value, 4);
+                ASSERT_EQ(reg::SetValue(key, name, reg::REG_DWORD, &value, 4), reg::ERROR_SUCCESS);
             else
                 reg::DeleteValue(key, name);
         }

@@ -116,7 +116,7 @@ std::string ResolveLinks(const std::string& path);
 
 // Writes all of count bytes, again after a signal; 0 or an errno value (EIO
 // when the file system takes no more).
-int WriteAll(int fd, const void* data, size_t count);
+[[nodiscard]] int WriteAll(int fd, const void* data, size_t count);
 
 // One replacement of a file's contents; see the top of this file. Use:
 //   FileReplacement r;
@@ -158,8 +158,8 @@ public:
     // Makes the temporary beside target. 0, or EACCES for a target that is
     // not a regular file or may not be written, or the errno of the step
     // that failed.
-    int Begin(const std::string& target);
-    int Begin(const std::string& target, const Options& options);
+    [[nodiscard]] int Begin(const std::string& target);
+    [[nodiscard]] int Begin(const std::string& target, const Options& options);
 
     // The open temporary (read and write); -1 before Begin or after Commit.
     int Descriptor() const { return m_fd; }
@@ -170,7 +170,7 @@ public:
     // Flushes and closes the temporary, renames it over the target and
     // flushes the folder. 0 or the errno of the step that failed; after a
     // failure the target is as it was and the temporary gone.
-    int Commit();
+    [[nodiscard]] int Commit();
     // Removes the temporary; the target stays as it was.
     void Abandon();
 
@@ -188,14 +188,14 @@ private:
 
 // Gives the file at path exactly these bytes through a FileReplacement.
 // 0 or an errno value.
-int ReplaceFileContents(const std::string& path, const void* data, size_t size);
-int ReplaceFileContents(const std::string& path, const void* data, size_t size,
+[[nodiscard]] int ReplaceFileContents(const std::string& path, const void* data, size_t size);
+[[nodiscard]] int ReplaceFileContents(const std::string& path, const void* data, size_t size,
                         const FileReplacement::Options& options);
 
 // Replaces target with a complete copy of the file at source, wherever it
 // lives (another file system too). The copy takes the source's mode and
 // times unless options give a mode. 0 or an errno value.
-int ReplaceWithCopy(const std::string& source, const std::string& target,
+[[nodiscard]] int ReplaceWithCopy(const std::string& source, const std::string& target,
                     const FileReplacement::Options& options);
 
 // Gives target the bytes of the file at source, as a save does: through a
@@ -203,14 +203,14 @@ int ReplaceWithCopy(const std::string& source, const std::string& target,
 // and owner and a link stays a link (unlike ReplaceWithCopy, whose target
 // becomes a copy of source, its mode and times too). For a finished
 // temporary put in place of a user's file. 0 or an errno value.
-int ReplaceContentsWithFile(const std::string& source, const std::string& target,
+[[nodiscard]] int ReplaceContentsWithFile(const std::string& source, const std::string& target,
                             const FileReplacement::Options& options);
 
 // Moves source to target: a rename where both share a file system, else a
 // complete copy put in place by ReplaceWithCopy (the source's mode and
 // times kept), then source removed. An existing target is replaced only by
 // the whole file. 0 or an errno value.
-int MoveFile(const std::string& source, const std::string& target);
+[[nodiscard]] int MoveFile(const std::string& source, const std::string& target);
 
 // Flushes the folder of path, so a rename in it reaches the disk.
 void FlushFolderOf(const std::string& path);

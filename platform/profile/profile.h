@@ -52,7 +52,7 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defa
 // ';' or '[', is refused (ERROR_INVALID_PARAMETER): it would change other
 // lines of the file. Deleting what is not there succeeds and leaves the file
 // alone. Result true on success.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+[[nodiscard]] bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // One change for WritePrivateProfileEntries, with the meanings of
 // WritePrivateProfileString's arguments (key null: the section goes; value
@@ -70,7 +70,7 @@ struct ProfileWrite {
 // (ERROR_INVALID_PARAMETER) before the file is read. No change at all, or
 // only deletions of what is not there, leaves the file alone. Result true on
 // success.
-bool WritePrivateProfileEntries(const char* file, const ProfileWrite* writes, size_t count);
+[[nodiscard]] bool WritePrivateProfileEntries(const char* file, const ProfileWrite* writes, size_t count);
 
 // The error of this thread's last call above (ERROR_SUCCESS after success).
 int32_t ProfileLastError();

@@ -112,10 +112,10 @@ Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<u
 
 // Stores a value (replacing one of the same name in place, keeping its
 // position in the enumeration and the case of its first name).
-Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize);
+[[nodiscard]] Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize);
 // Conveniences: text as REG_SZ with its terminating zero; a number as REG_DWORD.
-Status SetString(HKEY key, std::string_view name, std::string_view text);
-Status SetDword(HKEY key, std::string_view name, uint32_t value);
+[[nodiscard]] Status SetString(HKEY key, std::string_view name, std::string_view text);
+[[nodiscard]] Status SetDword(HKEY key, std::string_view name, uint32_t value);
 
 Status DeleteValue(HKEY key, std::string_view name);
 
@@ -177,7 +177,7 @@ public:
     // Applies every call made in it (the outermost one only) and ends it;
     // ERROR_SUCCESS, or the error that left everything as it was before.
     // A second Commit answers ERROR_INVALID_HANDLE.
-    Status Commit();
+    [[nodiscard]] Status Commit();
 
 private:
     void End();

@@ -24,11 +24,11 @@ std::optional<std::string> ApplicationProfileKeyPath();
 
 // An empty section names the application's key itself.
 int32_t GetProfileInt(const std::string& section, const std::string& entry, int32_t defaultValue);
-bool WriteProfileInt(const std::string& section, const std::string& entry, int32_t value);
+[[nodiscard]] bool WriteProfileInt(const std::string& section, const std::string& entry, int32_t value);
 // None when the value is missing or not binary.
 std::optional<std::vector<uint8_t>> GetProfileBinary(const std::string& section, const std::string& entry);
-bool WriteProfileBinary(const std::string& section, const std::string& entry, const std::vector<uint8_t>& bytes);
+[[nodiscard]] bool WriteProfileBinary(const std::string& section, const std::string& entry, const std::vector<uint8_t>& bytes);
 
 // Runs the writes as one: stored only when every one answered true (a
 // failed commit is logged); the answer is whether they were stored.
-bool WriteProfileValues(const std::function<bool()>& writes);
+[[nodiscard]] bool WriteProfileValues(const std::function<bool()>& writes);

@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "util/ui/dialoghelpers.h"
@@ -24,13 +25,13 @@ bool CWindow::CreateWnd()
 {
     try {
         return OnCreate() != -1;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPDebug("Window creation failed: " + e->GetError());
-        e->Delete();
         return false;
-    } catch (CException* e) {
+    } catch (CException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPDebug("Window creation failed.");
-        e->Delete();
         return false;
     }
 }

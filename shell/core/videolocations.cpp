@@ -21,7 +21,7 @@ CVideoLocationDoc::CVideoLocationDoc(const std::string& path) : m_path(path)
 CVideoLocationDoc::~CVideoLocationDoc()
 {
     if (m_bDirty)
-        WriteLocations();
+        (void)WriteLocations();  // logged; nothing is left to tell
 }
 
 std::string CVideoLocationDoc::GetLocation(const std::string& id) const

@@ -53,7 +53,7 @@ public:
 
     // Writes the file now and clears the dirty flag; false (logged, still
     // dirty, the old file intact) when the write failed.
-    bool WriteLocations();
+    [[nodiscard]] bool WriteLocations();
     // The file's text for the entries.
     static std::string BuildText(const std::map<std::string, std::string>& locations);
 

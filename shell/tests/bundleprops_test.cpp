@@ -3,12 +3,18 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
 #include "optionstest.h"
+#include "platform/fs/faultfs.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/modal.h"
 #include "shell/bundletoolbar.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
 #include "util/ui/historycombobox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -247,6 +253,55 @@ TEST_F(BundleToolbarTest, PropertiesOfABundleWithoutPackage)
     toolbar->OnBundleProperties();
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(frame.itemProperties, 1);
+}
+
+// OK in the properties of a package's bundle writes bundle.xml; a write
+// that fails is shown to the user, who would otherwise think it saved.
+TEST_F(BundleToolbarTest, AFailedSaveAfterOkIsShown)
+{
+    qvtest::TempDir dir{"qvbundletoolbar-"};
+    qvtest::ScopedEnv xml{"QUOVELLA_XML_DIR", QV_XML_DIR};
+    qvtest::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.Path() + "/data-home").c_str()};
+    qvtest::ScopedEnv tmp{"TMPDIR", dir.Path().c_str()};
+    CBundleManager* manager = CBundleManager::GetInstance();
+    manager->SetWorkingFolderPath(dir.Path());
+    ASSERT_FALSE(manager->GetWorkingFolder().empty());
+    CPubBundle* bundle = manager->GetCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = "G-1";
+    exhibit.strExhibitTitle = "Invoice";
+    ASSERT_TRUE(bundle->AddExhibit(exhibit));
+    bundle->SetPTZFileName(dir.Path() + "/case.ptz");
+    const std::string document = bundle->GetDocumentPath();
+    ASSERT_FALSE(document.empty());
+    const std::string before = qvtest::ReadText(document);
+
+    std::vector<std::string> boxes;
+    SDReportHook oldReport = InstallModalReportHook();
+    CScopedModalHook hook([&](QDialog& shown) {
+        if (auto* box = qobject_cast<QMessageBox*>(&shown)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        return int(CBundlePropertiesDlg::kIdOk);
+    });
+    CPubBundleClient client;
+    client.strClientName = "Marrow Freight Limited";
+    ASSERT_TRUE(bundle->SetClient(client));
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Rename, 1, EIO);
+        CViewerBundleToolbar::ShowBundleProperties(nullptr, nullptr);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to save file."});
+    EXPECT_EQ(qvtest::ReadText(document), before);
+
+    boxes.clear();
+    CViewerBundleToolbar::ShowBundleProperties(nullptr, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(qvtest::ReadText(document), before);
+    SetSDReportHook(oldReport);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,35 +43,28 @@ public:
     bool OnClick() override
     {
         Log("click " + m_name);
-        if (removeOnGesture)
-            RemoveSelf();  // the object is gone after this
+        if (removeOnGesture) {
+            RemoveSelf();
+            Log("after " + m_name);  // the object lives until the gesture ends
+        }
         return true;
     }
     bool OnSelect() override { return Log("select " + m_name), true; }
     bool OnDoubleClick() override
     {
         Log("open " + m_name);
-        const bool answer = doubleClickAnswer;
         if (removeOnGesture)
-            RemoveSelf();  // the object is gone after this
-        return answer;
+            RemoveSelf();
+        return doubleClickAnswer;  // the object lives until the gesture ends
     }
-    // What an item removing its own entry does: its objects, then the entry.
-    void RemoveSelf()
-    {
-        CNavTreeCtrl* tree = m_pTree;
-        HTREEITEM entry = m_hItem;
-        tree->DeleteItemObjects(entry);
-        tree->SetItemObject(entry, nullptr);
-        delete this;
-        tree->DeleteItem(entry);
-    }
+    // What an item removing its own entry does.
+    void RemoveSelf() { m_pTree->RemoveEntry(m_hItem); }
     void OnExpanding(bool before) override
     {
         Log("expanding " + m_name + (before ? " again" : "") + " children " +
             std::to_string(m_pTree->GetChildItem(m_hItem) ? 1 : 0));
         if (!before)
-            (new CScriptItem(m_pTree, m_name + ".child"))->Insert(m_hItem);
+            m_pTree->Adopt(std::make_unique<CScriptItem>(m_pTree, m_name + ".child"))->Insert(m_hItem);
     }
     int32_t GetContextMenuId() override { return menuId; }
     int Compare(const CTreeItem& other, int32_t key, bool& absolute) override
@@ -146,9 +140,9 @@ struct NavFixture {
         window.resize(300, 240);
         EXPECT_TRUE(tree->Create(&window, 1001, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT));
         tree->setGeometry(0, 0, 300, 240);
-        gamma = new CScriptItem(tree, "gamma", 1);
-        alpha = new CScriptItem(tree, "alpha", 3);
-        beta = new CScriptItem(tree, "beta", 2);
+        gamma = tree->Adopt(std::make_unique<CScriptItem>(tree, "gamma", 1));
+        alpha = tree->Adopt(std::make_unique<CScriptItem>(tree, "alpha", 3));
+        beta = tree->Adopt(std::make_unique<CScriptItem>(tree, "beta", 2));
         gamma->Insert();
         alpha->Insert();
         beta->Insert();
@@ -285,6 +279,44 @@ TEST(NavTree, AnItemThatRemovesItsEntryOnAGestureLeavesTheTreeSound)
                     Qt::LeftButton, {});
     QApplication::sendEvent(f.tree->viewport(), &dbl);
     EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma"}));
+}
+
+// Objects removed during a gesture or an event delivery are deleted when it
+// has ended, not under the code that removed them; outside any dispatch at
+// once.
+TEST(NavTree, RemovedObjectsLiveUntilTheDispatchEnds)
+{
+    NavFixture f;
+    f.alpha->removeOnGesture = true;
+    f.log.clear();
+    QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.Centre(f.alpha));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"click alpha", "after alpha", "~alpha"}));
+
+    struct Remover : CEventConsumer {
+        NavFixture* f = nullptr;
+        CScriptItem* item = nullptr;
+        void Consume(CDrxEvent*) override
+        {
+            f->tree->RemoveEntry(item->GetTreeItem());
+            Log("removed " + item->m_name);
+        }
+        std::string ConsumerName() const override { return "remover"; }
+    } remover;
+    remover.f = &f;
+    remover.item = f.beta;
+    remover.Subscribe(DrxEventType::kBundle, BundleEvent::kBundleSaved);
+    f.log.clear();
+    struct News : CEventProducer {
+        std::string ProducerName() const override { return "test"; }
+    } news;
+    news.FireSimple(DrxEventType::kBundle, BundleEvent::kBundleSaved);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"removed beta", "~beta"}));
+    EXPECT_EQ(f.RootNames(), (std::vector<std::string>{"gamma"}));
+
+    f.log.clear();
+    f.tree->RemoveEntry(f.gamma->GetTreeItem());
+    EXPECT_EQ(f.log, std::vector<std::string>{"~gamma"});
+    EXPECT_EQ(f.tree->GetCount(), 0u);
 }
 
 TEST(NavTree, ClickAndKeyboardSelectionReachTheItem)
@@ -442,7 +474,7 @@ TEST(NavTree, FindRootItemMatchesClassAndId)
     NavFixture f;
     f.alpha->id = CContentId(7, "guid-a");
     f.beta->id = CContentId(-1, "guid-b");
-    auto* other = new COtherItem(f.tree, "other");
+    auto* other = f.tree->Adopt(std::make_unique<COtherItem>(f.tree, "other"));
     other->id = CContentId(-1, "guid-b");
     other->Insert();
 

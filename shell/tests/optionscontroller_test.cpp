@@ -136,8 +136,8 @@ TEST_F(OptionsController, SaveWithNotifyFiresOneEventOfItsKind)
     ASSERT_TRUE(video->Save(false));
     EXPECT_EQ(listener.kinds.size(), 1u);
     // The virtual save notifies.
-    controller->GetTranscriptDisplayOptions()->Save();
-    controller->GetPdfExportOptions(true)->SaveAndNotify(true);
+    EXPECT_TRUE(controller->GetTranscriptDisplayOptions()->Save());
+    EXPECT_TRUE(controller->GetPdfExportOptions(true)->SaveAndNotify(true));
     EXPECT_EQ(listener.kinds, (std::vector<int32_t>{2, 8, 10}));
 }
 

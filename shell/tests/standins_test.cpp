@@ -7,6 +7,7 @@
 #include "transcript/tests/memtxfile.h"
 #include "video/historicalvideoevents.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <gmock/gmock.h>
@@ -175,9 +176,9 @@ TEST(TranscriptPrintHandler, NoDefaultPrinterRaises)
     try {
         CTXPrintHandler handler(nullptr, nullptr, 0, 0);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), kNoDefaultPrinterMessage);
-        delete e;
     }
     CBasePrintHandler::SetPrinterProbeForTest([] { return true; });
     CTXPrintHandler handler(nullptr, nullptr, 0, 0);

@@ -93,7 +93,7 @@ TEST(TreeItem, BaseOperationsAreNeutral)
 TEST(TreeItem, SetHasChildrenAddsAndRemovesOnlyThePlaceholder)
 {
     CNavTreeCtrl tree;
-    auto* item = new CKindItem(&tree, "x");
+    auto* item = tree.Adopt(std::make_unique<CKindItem>(&tree, "x"));
     HTREEITEM entry = tree.InsertItem("item");
     tree.SetItemObject(entry, item);
     item->SetTreeItem(entry);
@@ -103,7 +103,7 @@ TEST(TreeItem, SetHasChildrenAddsAndRemovesOnlyThePlaceholder)
     EXPECT_EQ(tree.GetItemState(entry, TVIS_EXPANDEDONCE), TVIS_EXPANDEDONCE);
 
     // Real children stay.
-    auto* child = new CKindItem(&tree, "child");
+    auto* child = tree.Adopt(std::make_unique<CKindItem>(&tree, "child"));
     HTREEITEM real = tree.InsertItem("real", entry);
     tree.SetItemObject(real, child);
     tree.Expand(entry, TVE_EXPAND);
@@ -122,7 +122,7 @@ TEST(TreeItem, SetHasChildrenAddsAndRemovesOnlyThePlaceholder)
 
     // A placeholder first child goes, and the entry collapses.
     HTREEITEM lone = tree.InsertItem("lone");
-    auto* loneItem = new CKindItem(&tree, "y");
+    auto* loneItem = tree.Adopt(std::make_unique<CKindItem>(&tree, "y"));
     tree.SetItemObject(lone, loneItem);
     loneItem->SetTreeItem(lone);
     loneItem->SetHasChildren(true);

@@ -1,5 +1,6 @@
 #include "shell/webhost.h"
 
+#include "base/caughtexception.h"
 #include "platform/ui/modal.h"
 #include "print/ui/printui.h"
 #include "testsupport/files.h"
@@ -120,9 +121,9 @@ TEST(HtmlWnd, ReplacesItsPlaceholder)
     bool thrown = false;
     try {
         none.GetDocument();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         thrown = true;
-        delete e;
     }
     EXPECT_TRUE(thrown);
 }

@@ -80,11 +80,15 @@ Bytes WriteBlock(CTXAuxData& aux, ITXThemeHook& hook, uint16_t option = 1, bool*
     EXPECT_TRUE(file.Open(path, kXFileModeWrite));
     CTXAuxWriter w(file);
     const bool written = WriteAuxDataBlock(w, aux, option, &hook);
-    if (ok)
+    // A file whose write failed is not put in place: Close answers false.
+    const bool closed = file.Close();
+    if (ok) {
         *ok = written;
-    else
+        EXPECT_EQ(closed, written);
+    } else {
         EXPECT_TRUE(written);
-    file.Close();
+        EXPECT_TRUE(closed);
+    }
     FILE* f = std::fopen(path.c_str(), "rb");
     Bytes bytes;
     if (f) {

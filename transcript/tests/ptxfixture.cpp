@@ -135,7 +135,8 @@ Bytes Build(const Spec& spec, const std::string& scratchFolder)
                 spec.writeAux(writer, pageDataCrc);
             else
                 MinimalAuxBlock(writer, pageDataCrc, "Fixture");
-            file.Close();
+            if (!file.Close())
+                throw std::runtime_error("cannot write " + path);
         }
         aux = ReadFile(path);
         ::unlink(path.c_str());

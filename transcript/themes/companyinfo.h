@@ -25,7 +25,7 @@ public:
 
     // "CompanyName", "PhoneNumber", "FaxNumber", "Email", "HomePage",
     // "AboutText", "SchedulingPage", "AdminSite".
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
 
     void Assign(const CCompanyInfo& other);
@@ -81,7 +81,7 @@ public:
     // "Left Top", "Left Top 1", "Left Bottom", "Left Bottom 1", "Center ...",
     // "Right ..."; the centre defaults are the page's own header and footer
     // lines ("<PAGEHDR[1]>", ...).
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
 
     void Assign(const CHdrFtr& other);
@@ -128,7 +128,7 @@ public:
     ~CSplashText() override;
 
     // "SplashText"; when missing the text becomes DefaultText().
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
 
     void Assign(const CSplashText& other);

@@ -352,7 +352,7 @@ bool CBasePS::Save(const char* location)
     if (bReadOnly)
         return false;
     SettingsBatch batch;
-    CRgsObject::Save(location);
+    (void)CRgsObject::Save(location);  // its writes join the batch
     SaveFields(Fields());
     return batch.Commit();
 }

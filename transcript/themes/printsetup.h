@@ -132,7 +132,7 @@ public:
     CBasePS(const CBasePS& other);
     ~CBasePS() override;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     // With a parent key: the kept key path; otherwise the override key name
     // when set, else the class's fixed key.
@@ -279,7 +279,7 @@ public:
     CTxPS(const CTxPS& other);
     ~CTxPS() override;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     void UpgradeValues() override;
     bool ReadFromTranscript(CTXAuxReader& reader) override;
@@ -396,7 +396,7 @@ public:
     CWordIndexPS(const CWordIndexPS& other) = default;
     ~CWordIndexPS() override;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     bool ReadFromTranscript(CTXAuxReader& reader) override;
     bool WriteToTranscript(CTXAuxWriter& writer) const override;
@@ -423,7 +423,7 @@ public:
     CDictionaryPS(const CDictionaryPS& other) = default;
     ~CDictionaryPS() override;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     const char* GetFixedKeyName() const override { return kFixedKey; }
     // The word index fields as the dictionary stores them (its own names for

@@ -1,5 +1,6 @@
 #include "transcript/themes/rgsobject.h"
 
+#include "base/sdlogger.h"
 #include "foundation/lfiletest.h"
 #include "transcript/themes/themesd.h"
 #include "util/nativepath.h"
@@ -9,6 +10,7 @@
 #include "util/textutil.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -258,7 +260,8 @@ std::string GetThemeFilePath(const CThemeSD& theme, const std::string& folder, c
     const std::string result = folderPath + MakeFileNameSafe(theme.GetThemeName()) + extension;
     if (sampleName && *sampleName && copySample && !QVFC::PathExists(NativePath(result))) {
         InstallThemeSamples();
-        XFileSys::ReplaceWithCopy(folderPath + sampleName, result);
+        if (const int e = XFileSys::ReplaceWithCopy(folderPath + sampleName, result))
+            SDLogPPErrorF("The sample %s could not be copied to %s: %s", sampleName, result.c_str(), std::strerror(e));
     }
     return result;
 }

@@ -55,7 +55,7 @@ public:
     virtual std::string CopyFileToFolder(const std::string& folder);
     virtual std::string GetSubKeyName() const { return m_subKeyName; }
     // Writes the object's content to a file; the base has none (false).
-    virtual bool WriteToFile(const std::string& path);
+    [[nodiscard]] virtual bool WriteToFile(const std::string& path);
 
     // Parent key, sub-key name and key path of other (not the object name).
     void Assign(const CRgsObject& other);
@@ -89,7 +89,7 @@ public:
     ~CRtfRgsObject() override;
 
     // "FileName" only; the text lives in its file or in a transcript.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     // Copies the current file into <theme data folder>\folder\ unless a file
     // of that name is there; the file name becomes the copy's path, which is
@@ -98,7 +98,7 @@ public:
     // Writes the text (its bytes, no terminator) to path, replacing a file
     // that is there only once the new one is complete; the file name becomes
     // path. False, file name unchanged, when the file cannot be written.
-    bool WriteToFile(const std::string& path) override;
+    [[nodiscard]] bool WriteToFile(const std::string& path) override;
 
     void Assign(const CRtfRgsObject& other);
     std::string GetText() const { return m_text; }

@@ -214,13 +214,11 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& buff
         return false;
     const int64_t length = file.GetLength();
     if (length < 0 || length > static_cast<int64_t>(kMaxWholeFile)) {
-        file.Close();
         return false;
     }
     const uint32_t want = static_cast<uint32_t>(length);
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(want) + 1]);
     if (!block) {
-        file.Close();
         return false;
     }
     uint32_t got = 0;
@@ -231,7 +229,6 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& buff
         got += static_cast<uint32_t>(n);
     }
     block[got] = 0;
-    file.Close();
     buffer = std::move(block);
     size = got;
     return got == want;

@@ -32,7 +32,7 @@ public:
     CStationery(const CStationery& other);
     ~CStationery() override;
 
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     // Copies the stationery's file into <theme data folder>\folder\ unless a
     // file of that name is there; the file name becomes the copy's path.
@@ -41,7 +41,7 @@ public:
     // true. The file name becomes path; when the file cannot be written the
     // result is false and the file name stays as it was (a file already at
     // path is left whole).
-    bool WriteToFile(const std::string& path) override;
+    [[nodiscard]] bool WriteToFile(const std::string& path) override;
 
     // Frees the content; keeps a duplicate of dib (type 0). A failed or
     // missing duplicate leaves the stationery empty (type -1).

@@ -1,5 +1,6 @@
 #include "transcript/themes/thememanager.h"
 
+#include "base/sdlogger.h"
 #include "platform/registry/registry.h"
 #include "transcript/auxdata.h"
 #include "transcript/themes/stationery.h"
@@ -77,6 +78,14 @@ void PlaceSamples(const CThemeSD& theme)
 }
 
 }  // namespace
+
+// A theme whose settings cannot be stored stays as it is in memory; the
+// next save tries again.
+static void LogUnsaved(CThemeSD& theme)
+{
+    if (!theme.Save())
+        SDLogPPErrorF("The theme %s could not be stored", theme.GetThemeName().c_str());
+}
 
 // ---- lifetime ---------------------------------------------------------------
 
@@ -183,9 +192,10 @@ void CThemeManager::SaveAll()
         SaveLegacySetups();
         return;
     }
-    Save();
+    if (!Save())
+        SDLogPPError("The theme list could not be stored");
     for (auto& entry : m_byGuid)
-        entry.second->Save();
+        LogUnsaved(*entry.second);
 }
 
 void CThemeManager::Consume(CDrxEvent* event)
@@ -203,7 +213,7 @@ void CThemeManager::Consume(CDrxEvent* event)
         return;
     }
     if (auto* themeEvent = dynamic_cast<CThemeEvent*>(event); themeEvent && themeEvent->GetTheme())
-        themeEvent->GetTheme()->Save();
+        LogUnsaved(*themeEvent->GetTheme());
 }
 
 // ---- identities -------------------------------------------------------------
@@ -422,8 +432,10 @@ CThemeSD* CThemeManager::AddThemeCopy(const CThemeSD* theme, std::string& name, 
     copy->SetGuid(newGuid);
     name = copy->GetThemeName();
     RegisterTheme(name, newGuid, copy);
-    copy->WriteThemeFiles();
-    copy->Save();
+    // The copy is registered either way; a file or setting that could not be
+    // written is logged and written again by the next save of the theme.
+    if (!copy->WriteThemeFiles() || !copy->Save())
+        SDLogPPErrorF("The theme copy %s was not stored whole", name.c_str());
     return copy;
 }
 
@@ -653,7 +665,7 @@ bool CThemeManager::InitThemes()
         def->Load();
         const std::string email = GetThemeFilePath(*def, "EmailText", "defaultEmailText.txt", ".txt", true);
         def->GetEmailText().SetFileName(email);
-        def->Save();
+        LogUnsaved(*def);
         none->Load();
         none->GetEmailText().SetFileName(email);
         SaveLegacySetups();
@@ -668,7 +680,7 @@ bool CThemeManager::InitThemes()
     def->Load();
     def->GetCompanyInfo().SetAboutText(UnescapeLineBreaks(def->GetCompanyInfo().GetAboutText()));
     PlaceSamples(*def);
-    def->Save();
+    LogUnsaved(*def);
     LoadLegacySetups();
     none->GetCompanyInfo().SetAboutText(UnescapeLineBreaks(none->GetCompanyInfo().GetAboutText()));
     PlaceSamples(*def);
@@ -696,9 +708,9 @@ void CThemeManager::LegacySetups(bool save)
         CBasePS* setup = none->GetSetup(static_cast<CThemeSD::SetupIndex>(i));
         setup->SetKeyPath(prefix + CThemeSD::kSetupFixedKeys[i]);
         setup->szCasePrefix = prefix;
-        if (save)
-            setup->Save();
-        else
+        if (save && !setup->Save() && !setup->IsReadOnly())
+            SDLogPPErrorF("The print setup %s could not be stored", setup->GetKeyName().c_str());
+        else if (!save)
             setup->Load();
     }
     none->SetParentKey(parent);

@@ -62,7 +62,7 @@ public:
     ~CThemeManager() override;
 
     // The nine identity texts below "ThemeManager".
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     std::string GetKeyName() const override { return "ThemeManager"; }
 

@@ -189,18 +189,22 @@ bool CThemeSD::Save(const char*)
     WriteInt("HasSplashScreen", m_bHasSplashScreen ? 1 : 0);
     WriteInt("HasErrataSheet", m_bHasErrataSheet ? 1 : 0);
     WriteInt("HasStationery", m_bHasStationery ? 1 : 0);
+    // A part's writes join this batch, whose Commit answers for them; a
+    // part's own answer adds nothing (a read-only setup answers false and
+    // writes nothing).
+    auto part = [](CDrxSettings& settings) { (void)settings.Save(); };
     for (int i = kFullSizePS; i <= kErrataSheetPS; ++i)
-        m_setups[i]->Save();
-    m_companyInfo->Save();
+        part(*m_setups[i]);
+    part(*m_companyInfo);
     for (int i = kFullSizePleadingPS; i < kSetupCount; ++i)
-        m_setups[i]->Save();
+        part(*m_setups[i]);
     if (!m_parentKey.empty()) {
-        m_hdrFtr->Save();
-        m_coverPage->Save();
-        m_emailText->Save();
-        m_errataSheet->Save();
-        m_splashText->Save();
-        m_stationery->Save();
+        part(*m_hdrFtr);
+        part(*m_coverPage);
+        part(*m_emailText);
+        part(*m_errataSheet);
+        part(*m_splashText);
+        part(*m_stationery);
     }
     return batch.Commit();
 }

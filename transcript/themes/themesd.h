@@ -79,7 +79,7 @@ public:
     ~CThemeSD() override;
 
     // The seven values of the theme's own key, then its parts.
-    bool Save(const char* location = nullptr) override;
+    [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
 
     // Everything but the GUID and the owned-copy flag.
@@ -110,7 +110,7 @@ public:
     // each part even when an earlier one failed; false when any part could
     // not be written (that part keeps its old file name; each failure is
     // logged with the part and the path).
-    bool WriteThemeFiles();
+    [[nodiscard]] bool WriteThemeFiles();
 
     CCompanyInfo& GetCompanyInfo() { return *m_companyInfo; }
     const CCompanyInfo& GetCompanyInfo() const { return *m_companyInfo; }

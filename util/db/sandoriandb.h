@@ -109,7 +109,7 @@ public:
     // CommitTransaction and RollbackTransaction with no transaction (level 0)
     // log an error and leave the level at 0 (commit answers false).
     bool BeginTransaction();
-    bool CommitTransaction();
+    [[nodiscard]] bool CommitTransaction();
     void RollbackTransaction();
     int GetTransactionLevel() const { return m_nTransactionLevel; }
     // Writes held back: while any hold lasts, the engine refuses every
@@ -149,7 +149,7 @@ public:
     ~CTransaction();
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // False after a failed begin; true on a remote-access database (nothing
     // to begin) and after a successful one.
     bool IsBegun() const { return m_bBegun; }

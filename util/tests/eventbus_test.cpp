@@ -256,6 +256,41 @@ TEST_F(EventBusTest, ReentrantFire)
     EXPECT_EQ(journal, (Journal{"a", "inner", "b"}));
 }
 
+// An action left for the end of the delivery runs when the outermost Fire
+// returns, after every receiver, also one left from a nested Fire or by an
+// exception's way out; outside a delivery it runs at once.
+TEST_F(EventBusTest, ActionsWaitForTheOutermostDeliveryToEnd)
+{
+    Journal journal;
+    Recorder a("a", &journal), inner("inner", &journal), b("b", &journal);
+    Sender sender;
+    a.Subscribe(800, 1);
+    b.Subscribe(800, 1);
+    inner.Subscribe(800, 2);
+    CEventBus* bus = CEventBus::Instance();
+    inner.action = [&](CDrxEvent*) {
+        EXPECT_TRUE(bus->IsDispatching());
+        bus->WhenDispatchEnds([&] { journal.push_back("end"); });
+    };
+    a.action = [&](CDrxEvent*) { sender.FireSimple(800, 2); };
+    sender.FireSimple(800, 1);
+    EXPECT_EQ(journal, (Journal{"a", "inner", "b", "end"}));
+    EXPECT_FALSE(bus->IsDispatching());
+
+    journal.clear();
+    bus->WhenDispatchEnds([&] { journal.push_back("now"); });
+    EXPECT_EQ(journal, Journal{"now"});
+
+    journal.clear();
+    a.action = [&](CDrxEvent*) {
+        bus->WhenDispatchEnds([&] { journal.push_back("end"); });
+        throw 7;
+    };
+    EXPECT_THROW(sender.FireSimple(800, 1), int);
+    EXPECT_EQ(journal, (Journal{"a", "end"}));
+    EXPECT_FALSE(bus->IsDispatching());
+}
+
 TEST_F(EventBusTest, MutedProducerDeliversNothing)
 {
     Journal journal;

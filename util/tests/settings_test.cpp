@@ -36,7 +36,7 @@ public:
     std::string GetKeyName() const override { return "Options\\General"; }
     bool Save(const char* location = nullptr) override
     {
-        CDrxSettings::Save(location);
+        (void)CDrxSettings::Save(location);  // the base only keeps the location
         WriteString("Title", m_title);
         WriteInt("Count", m_count);
         WriteInt("Enabled", m_enabled ? 1 : 0);
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTrip)
     options.m_count = -5;
     options.m_enabled = false;
     options.m_size = 123456;
-    options.Save();
+    ASSERT_TRUE(options.Save());
 
     Options again;
     again.Load();
@@ -546,9 +546,9 @@ TEST_F(SettingsTest, StringListSaveDeletesValuesBeyondTheEnd)
 {
     CStringRegList list("S", 4);
     list.List() = {"1st", "2nd", "3rd"};
-    list.SaveList();
+    ASSERT_TRUE(list.SaveList());
     list.List() = {"only"};
-    list.SaveList();
+    ASSERT_TRUE(list.SaveList());
     EXPECT_TRUE(RawValue(Full("S\\ListEntries"), "1").has_value());
     EXPECT_FALSE(RawValue(Full("S\\ListEntries"), "2").has_value());
     EXPECT_FALSE(RawValue(Full("S\\ListEntries"), "3").has_value());
@@ -637,10 +637,10 @@ TEST_F(SettingsTest, MaximisedWindowStoresThePreviousNormalRectangle)
     CWindowPositions positions("Main");
     FakeWindow window;
     window.current = Placement(kSwShowNormal, {5, 6, 105, 206});
-    positions.SaveWindowPlacement(window);
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
 
     window.current = Placement(kSwShowMaximized, {0, 0, 1920, 1080});
-    positions.SaveWindowPlacement(window);
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
     int32_t right = 0;
     int32_t show = 0;
     positions.GetInt("NormalRight", right, 0);
@@ -650,7 +650,7 @@ TEST_F(SettingsTest, MaximisedWindowStoresThePreviousNormalRectangle)
 
     // Off the screen's corner (left and top negative) counts the same.
     window.current = Placement(kSwShowNormal, {-8, -8, 500, 500});
-    positions.SaveWindowPlacement(window);
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
     positions.GetInt("NormalRight", right, 0);
     EXPECT_EQ(right, 105);
 }
@@ -660,7 +660,7 @@ TEST_F(SettingsTest, FirstSaveWhileMaximisedStoresTheWindowsOwnRectangle)
     CWindowPositions positions("Fresh");
     FakeWindow window;
     window.current = Placement(kSwShowMaximized, {1, 2, 801, 602});
-    positions.SaveWindowPlacement(window);
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
     int32_t right = 0;
     positions.GetInt("NormalRight", right, 0);
     EXPECT_EQ(right, 801);
@@ -672,7 +672,7 @@ TEST_F(SettingsTest, RestoreAppliesTheStoredPlacement)
         CWindowPositions positions("Restore");
         FakeWindow window;
         window.current = Placement(kSwShowMaximized, {11, 12, 411, 312});
-        positions.SaveWindowPlacement(window);
+        ASSERT_TRUE(positions.SaveWindowPlacement(window));
     }
     CWindowPositions positions("Restore");
     FakeWindow window;
@@ -692,7 +692,7 @@ TEST_F(SettingsTest, MinimisedShowCommandRestoresNormal)
         CWindowPositions positions("Min");
         FakeWindow saved;
         saved.current = Placement(minimised, {1, 1, 100, 100});
-        positions.SaveWindowPlacement(saved);
+        ASSERT_TRUE(positions.SaveWindowPlacement(saved));
         FakeWindow window;
         positions.RestoreWindowPlacement(window);
         EXPECT_EQ(window.applied, 1);
@@ -721,7 +721,7 @@ TEST_F(SettingsTest, EmptyNamePlacementLivesInTheRootKey)
     CWindowPositions positions("");
     FakeWindow window;
     window.current = Placement(kSwShowNormal, {1, 2, 3, 4});
-    positions.SaveWindowPlacement(window);
+    ASSERT_TRUE(positions.SaveWindowPlacement(window));
     EXPECT_TRUE(RawValue(kRoot, "NormalBottom").has_value());
 }
 
@@ -785,7 +785,7 @@ public:
     bool Save(const char* location = nullptr) override
     {
         SettingsBatch batch;
-        CDrxSettings::Save(location);
+        (void)CDrxSettings::Save(location);  // the base only keeps the location
         WriteInt("Left", left);
         WriteString("Name", name);
         WriteInt("Right", right);

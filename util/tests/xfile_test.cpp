@@ -67,7 +67,7 @@ TEST_F(XFileTest, SeekOriginsAndLength) {
     EXPECT_EQ(XErrGetCode(), "XERR_FILEBADSEEK");
     EXPECT_TRUE(f.SetLength(3));
     EXPECT_EQ(f.GetLength(), 3);
-    f.Close();
+    EXPECT_TRUE(f.Close());
     EXPECT_EQ(fstest::ReadText(P("s.txt")), "012");
 }
 

@@ -3,6 +3,7 @@
 // helpers and the well-known folders.
 #include "util/xfilesys.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "fsutil.h"
 #include "platform/fs/faultfs.h"
@@ -52,13 +53,13 @@ TEST_F(XFileSysTest, CopyFileThrowsApplicationException) {
     try {
         m_fs.CopyFile(P("missing"), P("dst"));
         FAIL() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 2);
         EXPECT_EQ(e->GetError(), "File Copy Error");
         EXPECT_EQ(e->GetDetails(), "Unable to copy " + P("missing") + " to " + P("dst") +
                                        ": No such file or directory");
         EXPECT_EQ(e->GetFilename(), ".\\xfilesys");
-        e->Delete();
     }
     EXPECT_FALSE(fstest::Exists(P("dst")));
 }
@@ -71,9 +72,9 @@ TEST_F(XFileSysTest, CopyFileFailingMidwayLeavesNoTarget) {
     bool thrown = false;
     try {
         m_fs.CopyFile(P("src"), P("dst"));
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         thrown = true;
-        e->Delete();
     }
     EXPECT_TRUE(thrown);
     EXPECT_EQ(fstest::List(m_dir.Path()), std::vector<std::string>{"src"});
@@ -89,9 +90,9 @@ TEST_F(XFileSysTest, CopyFileFailingKeepsTheExistingTarget) {
     bool thrown = false;
     try {
         m_fs.CopyFile(P("src"), P("dst"));
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         thrown = true;
-        e->Delete();
     }
     EXPECT_TRUE(thrown);
     EXPECT_EQ(fstest::ReadText(P("dst")), "old");
@@ -232,7 +233,7 @@ TEST_F(XFileSysTest, CopyFileTo) {
     XFile out;
     ASSERT_TRUE(out.Open(P("b"), kXFileModeWrite));
     EXPECT_TRUE(m_fs.CopyFileTo(P("a"), out));
-    out.Close();
+    EXPECT_TRUE(out.Close());
     EXPECT_EQ(fstest::ReadText(P("b")).size(), 20000u);
     XFile again;
     ASSERT_TRUE(again.Open(P("c"), kXFileModeWrite));

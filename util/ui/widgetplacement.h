@@ -46,7 +46,7 @@ private:
 };
 
 // All always true; a null window does nothing.
-bool SaveWindowPlacement(CDrxSettings& settings, QWidget* window);
-bool SaveWindowPlacement(CDrxSettings& settings, QWindow* window);
+[[nodiscard]] bool SaveWindowPlacement(CDrxSettings& settings, QWidget* window);
+[[nodiscard]] bool SaveWindowPlacement(CDrxSettings& settings, QWindow* window);
 bool RestoreWindowPlacement(CDrxSettings& settings, QWidget* window);
 bool RestoreWindowPlacement(CDrxSettings& settings, QWindow* window);

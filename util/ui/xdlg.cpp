@@ -56,7 +56,8 @@ void XDlg::SavePosition()
     if (!m_bRemember)
         return;
     CWindowPositions positions(m_name);
-    SaveWindowPlacement(positions, static_cast<QWidget*>(this));
+    // A placement not stored only costs the next opening its place.
+    (void)SaveWindowPlacement(positions, static_cast<QWidget*>(this));
 }
 
 void XDlg::RestorePosition()

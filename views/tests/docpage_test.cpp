@@ -100,7 +100,7 @@ protected:
     {
         CWordIndexDisplayOptions* options = COptionsController::GetInstance()->GetWordIndexDisplayOptions();
         options->DocumentWIDisplay = on;
-        options->Save(true);
+        ASSERT_TRUE(options->Save(true));
     }
 
     ViewerEnv m_env;

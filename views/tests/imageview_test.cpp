@@ -4,6 +4,7 @@
 // reasons a file fails to open.
 #include "image/tests/imagetestkit.h"
 
+#include "base/caughtexception.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
@@ -257,9 +258,9 @@ TEST_F(ImageWindowTest, FilesThatDoNotOpenGiveTheirReason)
         try {
             m_wnd->Open(row.path, "Exhibit 1");
             ADD_FAILURE() << "opened";
-        } catch (CPubContentOpenException* e) {
+        } catch (CPubContentOpenException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetReason(), row.reason);
-            delete e;
         }
     }
 }
@@ -277,10 +278,10 @@ TEST_F(ImageWindowTest, APictureTooLargeFailsThePaintAsAContentWindowException)
     try {
         View()->OnDraw(painter);
         ADD_FAILURE() << "drawn";
-    } catch (CPubContentWndException* e) {
+    } catch (CPubContentWndException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), CQvImageView::DrawErrorText(3));
         EXPECT_NE(e->GetError().find("memory is becoming full"), std::string::npos);
-        delete e;
     }
     // Back to a sane zoom, the page paints again.
     View()->SetZoomScale(1.0f);

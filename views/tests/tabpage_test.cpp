@@ -2,6 +2,7 @@
 // query, creation failures, the content-open check and the header strip.
 #include "views/tabpage.h"
 
+#include "base/caughtexception.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/contentid.h"
 #include "shell/tabwnd.h"
@@ -152,10 +153,10 @@ int OpenReason(const std::string& path)
     try {
         content.Open(path, "t");
         return 0;
-    } catch (CPubContentOpenException* e) {
+    } catch (CPubContentOpenException* caught) {
+        const auto e = TakeException(caught);
         const int reason = e->GetReason();
         EXPECT_EQ(e->GetDataType(), CPubDataTypes::Document);
-        e->Delete();
         return reason;
     }
 }

@@ -4,6 +4,7 @@
 #include "views/txwindow.h"
 #include "views/txzoombox.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "memtxfile.h"
 #include "platform/ui/modal.h"
@@ -241,9 +242,9 @@ TEST_F(NavTest, PagingRequestsAndUnsupportedOperationsRaise)
     auto message = [](auto&& call) -> std::string {
         try {
             call();
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             std::string text = e->GetUserString();
-            e->Delete();
             return text;
         }
         return {};

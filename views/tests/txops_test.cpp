@@ -6,6 +6,7 @@
 // so. Dialogs and message boxes are scripted through the controller's hooks
 // and the one modal hook.
 #include "views/txops.h"
+#include "base/caughtexception.h"
 #include "views/tests/bundletranscripts.h"
 
 #include "bundle/bundlemanager.h"
@@ -403,9 +404,9 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         std::string error;
         try {
             m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             error = e->GetError();
-            e->Delete();
         }
         EXPECT_NE(error.find("is not available in this version."), std::string::npos) << error;
     }
@@ -508,10 +509,10 @@ TEST_F(TxOpsTest, SanctionSaveWithoutTranscriptRaises)
     std::string error, details;
     try {
         m_ops->SaveAsSanctionMDB(none, Out() + "/x.mdb", nullptr, false);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         error = e->GetError();
         details = e->GetDetails();
-        e->Delete();
     }
     EXPECT_EQ(error, "Cannot save as Sanction MDB.");
     EXPECT_EQ(details, "No transcript is selected.");

@@ -281,11 +281,11 @@ TEST_F(TranscriptPageTest, WordIndexColumnFollowsTheOptions)
 
     CWordIndexDisplayOptions* options = COptionsController::GetInstance()->GetWordIndexDisplayOptions();
     options->GeneralWIDisplay = false;
-    options->Save(true);
+    ASSERT_TRUE(options->Save(true));
     EXPECT_FALSE(a->IsWordIndexShown());
     EXPECT_FALSE(b->IsWordIndexShown());
     options->GeneralWIDisplay = true;
-    options->Save(true);
+    ASSERT_TRUE(options->Save(true));
     a->DestroyWindow();
     b->DestroyWindow();
 }
@@ -535,10 +535,10 @@ TEST_F(TranscriptPageTest, TranscriptDisplayOptionsReachTheWindow)
     SetUseReporterSettings(true);
     COptionsController::GetInstance()->FireOptionsChanged(kOptionsKindWordIndexDisplay, 0);
     EXPECT_TRUE(g_bUseReporterSettings);
-    display->Save(true);
+    ASSERT_TRUE(display->Save(true));
     EXPECT_FALSE(g_bUseReporterSettings);
     display->UseReporterSettings = true;
-    display->Save(true);
+    ASSERT_TRUE(display->Save(true));
     EXPECT_TRUE(g_bUseReporterSettings);
     page->DestroyWindow();
 }

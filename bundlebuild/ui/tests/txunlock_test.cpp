@@ -1,5 +1,6 @@
 #include "bundlebuild/ui/txunlock.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "platform/ui/modal.h"
@@ -99,9 +100,9 @@ protected:
     {
         try {
             call();
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             const std::string text = e->GetError() + "|" + e->GetDetails();
-            e->Delete();
             return text;
         }
         return "no exception";
@@ -270,8 +271,8 @@ TEST_F(UnlockTest, FailedCopiesLeaveTheEarlierFile)
                 const bool ok = UnlockTranscript(source, unlocked, nullptr);
                 m_manager.CloseAll();
                 return ok;
-            } catch (CSDException* e) {
-                e->Delete();
+            } catch (CSDException* caught) {
+                const auto e = TakeException(caught);
                 m_manager.CloseAll();
                 return false;
             }

@@ -144,7 +144,7 @@ TEST_F(ThemePartsTest, SplashTextDefaultsToTheForwardingNotice)
     EXPECT_EQ(splash.GetText(), "This transcript may not be forwarded\r\nwithout the express consent of:\r\n"
                                 "<Company>\r\n<CompanyPhone>");
     splash.SetText("Hello");
-    splash.Save();
+    ASSERT_TRUE(splash.Save());
     CSplashText back("", "G", "SplashScreen");
     back.Load();
     EXPECT_EQ(back.GetText(), "Hello");
@@ -172,7 +172,7 @@ TEST_F(ThemePartsTest, CompanyRoundTripKeepsTheNameAsEntered)
     CCompanyInfo info("", "G", "CompanyInfo");
     info.SetCompanyName("Smith & Jones: Reporters/Inc.");
     info.SetPhone("555");
-    info.Save();
+    ASSERT_TRUE(info.Save());
     EXPECT_EQ(TextValue("CompanyInfo", "CompanyName"), "Smith & Jones: Reporters/Inc.");
     CCompanyInfo back("", "G", "CompanyInfo");
     back.Load();
@@ -298,7 +298,7 @@ TEST_F(ThemePartsTest, SaveAndLoadRtfStationery)
     ASSERT_TRUE(st.WriteToFile(path));
     EXPECT_EQ(ReadFile(path), "{\\rtf1 paper}");
     EXPECT_EQ(st.GetFileName(), path);
-    st.Save();
+    ASSERT_TRUE(st.Save());
     EXPECT_EQ(DwordValue("Themes\\G\\Stationery", "Type"), 1u);
     EXPECT_EQ(DwordValue("Themes\\G\\Stationery", "Position"), 7u);
 

@@ -67,7 +67,7 @@ TEST_F(PrintSetupTest, SelectedIssuesStoredForm)
     setup.Load();
     EXPECT_EQ(setup.selectedIssues, (std::vector<int32_t>{-1}));
     setup.selectedIssues.clear();
-    setup.Save();
+    ASSERT_TRUE(setup.Save());
     EXPECT_EQ(TextValue("TranscriptPrintSetup", "SelectedIssues"), "0");
     CTxPS back(hf);
     back.Load();
@@ -80,7 +80,7 @@ TEST_F(PrintSetupTest, CaseSpecificValuesGoBelowTheCasePrefixOrTheThemeKey)
     CTxPS plain(hf);
     plain.szCasePrefix = "CasePrintSettings\\Smith\\";
     plain.selectedIssues = {4};
-    plain.Save();
+    ASSERT_TRUE(plain.Save());
     EXPECT_EQ(TextValue("CasePrintSettings\\Smith\\TranscriptPrintSetup", "SelectedIssues"), "4");
     EXPECT_FALSE(TextValue("TranscriptPrintSetup", "SelectedIssues"));
 
@@ -88,7 +88,7 @@ TEST_F(PrintSetupTest, CaseSpecificValuesGoBelowTheCasePrefixOrTheThemeKey)
     CTxPS inTheme(themed, "G", "FullSizePS");
     inTheme.szCasePrefix = "CasePrintSettings\\Smith\\";
     inTheme.selectedIssues = {8};
-    inTheme.Save();
+    ASSERT_TRUE(inTheme.Save());
     EXPECT_EQ(TextValue("Themes\\G\\FullSizePS", "SelectedIssues"), "8");
 }
 
@@ -191,7 +191,7 @@ TEST_F(PrintSetupTest, SaveLoadRoundTripOfEverySetupKind)
     tx.nLineToTextSpaces = 9;
     tx.bPrintSeal = false;
     tx.nZoomScale = 3;
-    tx.Save();
+    ASSERT_TRUE(tx.Save());
     CTxPS txBack(hf, "", "", true);
     txBack.Load();
     EXPECT_TRUE(txBack.IsEqual(tx));
@@ -201,7 +201,7 @@ TEST_F(PrintSetupTest, SaveLoadRoundTripOfEverySetupKind)
     EXPECT_EQ(dict.nFullSizedPitch, 10);
     dict.nColumns = 3;
     dict.bIncludeHits = true;  // not stored for a dictionary
-    dict.Save();
+    ASSERT_TRUE(dict.Save());
     EXPECT_EQ(DwordValue("DictionaryPrintSetup", "DictionaryColumnCount"), 3u);
     EXPECT_FALSE(DwordValue("DictionaryPrintSetup", "WordIndexIncludeHits"));
     CDictionaryPS dictBack(hf);

@@ -228,7 +228,7 @@ TEST_F(ThemeStoreTest, ImportedDocumentsGetTheirObjectsBackForTheThemeFiles)
     CThemeSD theme("Themes", "G", "Blue");
     theme.ImportFromAuxData(aux);
     EXPECT_EQ(theme.GetCoverPage().GetText(), original);
-    theme.WriteThemeFiles();
+    ASSERT_TRUE(theme.WriteThemeFiles());
     EXPECT_EQ(ReadFile(DataFolder() + "Cover Pages/Blue.rtf"), original);
 
     // A mark without its object stays as it is.

@@ -6,6 +6,7 @@
 #include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "foundation/lblowfish.h"
 #include "foundation/lencode.h"
@@ -139,11 +140,11 @@ TEST_F(ServerDbTest, UnreachableMasterThrows) {
     try {
         creator.RestoreDatabase(m_dir.Path() + "/nosocket,1", "u", "p", "x", "b", "d", "l", "f.mdf", error);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 3);
         EXPECT_EQ(e->GetError(), "The master database is not available on the specified server.");
         EXPECT_FALSE(e->GetDetails().empty());
-        e->Delete();
     }
 }
 

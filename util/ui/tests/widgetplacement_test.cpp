@@ -61,7 +61,7 @@ TEST_F(WidgetPlacementTest, MaximisedWindowKeepsItsNormalGeometry)
         widget.showMaximized();
         Settle();
         ASSERT_TRUE(widget.isMaximized());
-        SaveWindowPlacement(positions, &widget);
+        ASSERT_TRUE(SaveWindowPlacement(positions, &widget));
     }
     int32_t show = 0;
     int32_t right = 0;
@@ -113,7 +113,7 @@ TEST_F(WidgetPlacementTest, QWindowFormBehavesTheSame)
     {
         QWindow window;
         window.setGeometry(15, 25, 150, 120);
-        SaveWindowPlacement(positions, &window);
+        ASSERT_TRUE(SaveWindowPlacement(positions, &window));
     }
     int32_t right = 0;
     positions.GetInt("NormalRight", right, 0);
