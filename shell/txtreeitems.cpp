@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace NavTreeItems {
 
@@ -170,55 +171,52 @@ public:
         return false;
     }
 
-    void PageSetup(const CContentId& id, int32_t layout, QWidget* parent) override
+    void PageSetup(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PageSetupWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PageSetup(id.GetIdText(), 0, layout, parent);
+            print->PageSetup(id.GetIdText(), 0, int(layout), parent);
     }
-    void PrintPreview(const CContentId& id, int32_t layout, QWidget* parent) override
+    void PrintPreview(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PreviewWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PrintPreview(id.GetIdText(), 0, layout, false, parent);
+            print->PrintPreview(id.GetIdText(), 0, int(layout), false, parent);
     }
-    void Print(const CContentId& id, int32_t layout, QWidget* parent) override
+    void Print(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PrintWordIndexForContent(id.GetIdText(), 0);
         else
-            print->Print(id.GetIdText(), 0, layout, false, parent);
+            print->Print(id.GetIdText(), 0, int(layout), false, parent);
     }
-    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, int32_t kind, int32_t action) override
+    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, TxAuxPage page, TxPrintAction action) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
         const std::string& text = id.GetIdText();
-        if (kind == 0) {
-            if (action == 0)
-                print->PageSetupCoverPage(aux, text);
-            else if (action == 1)
-                print->PreviewCoverPage(aux, text);
-            else
-                print->PrintCoverPage(aux, text);
-        } else {
-            if (action == 0)
-                print->PageSetupErrataSheet(aux, text);
-            else if (action == 1)
-                print->PreviewErrataSheet(aux, text);
-            else
-                print->PrintErrataSheet(aux, text);
+        const bool cover = page == TxAuxPage::CoverPage;
+        switch (action) {
+        case TxPrintAction::PageSetup:
+            cover ? print->PageSetupCoverPage(aux, text) : print->PageSetupErrataSheet(aux, text);
+            break;
+        case TxPrintAction::Preview:
+            cover ? print->PreviewCoverPage(aux, text) : print->PreviewErrataSheet(aux, text);
+            break;
+        case TxPrintAction::Print:
+            cover ? print->PrintCoverPage(aux, text) : print->PrintErrataSheet(aux, text);
+            break;
         }
     }
-    void SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent) override
+    void SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent) override
     {
         Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
     }
-    void SaveBundleAs(int32_t format, const CContentId& id, bool offerList) override
+    void SaveBundleAs(BundleSaveFormat format, const CContentId& id, bool offerList) override
     {
         CContentId target = id;
         Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
@@ -235,10 +233,11 @@ public:
     {
         Controller("The transcript properties").TranscriptProperties(id, parent, readOnly);
     }
-    void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) override
+    void ShowAuxPageDialog(CTXAuxData& aux, TxAuxPage page) override
     {
-        cui::CTxOpsUI& ops = Controller(kind == 0 ? "The cover page" : "The errata sheet");
-        if (kind == 0)
+        const bool cover = page == TxAuxPage::CoverPage;
+        cui::CTxOpsUI& ops = Controller(cover ? "The cover page" : "The errata sheet");
+        if (cover)
             ops.ShowCoverPage(aux);
         else
             ops.ShowErrataSheet(aux);
@@ -434,19 +433,19 @@ CTXAuxData* CTxTreeItem::CachedAuxData()
     return m_pAuxData.get();
 }
 
-void CTxTreeItem::OpenAuxPageDialog(int32_t kind)
+void CTxTreeItem::OpenAuxPageDialog(TxAuxPage page)
 {
     // Read afresh: the dialog may change what it shows.
     std::unique_ptr<CTXAuxData> aux = ReadAuxData();
     if (!aux)
         return;
-    TxItemOperations().ShowAuxPageDialog(*aux, kind);
+    TxItemOperations().ShowAuxPageDialog(*aux, page);
 }
 
-void CTxTreeItem::PrintAuxPage(int32_t kind, int32_t action)
+void CTxTreeItem::PrintAuxPage(TxAuxPage page, TxPrintAction action)
 {
     if (CTXAuxData* aux = CachedAuxData())
-        TxItemOperations().PrintAuxPage(*aux, m_contentId, kind, action);
+        TxItemOperations().PrintAuxPage(*aux, m_contentId, page, action);
 }
 
 int32_t CTxTreeItem::OnContextCmd(uint32_t command)
@@ -456,33 +455,39 @@ int32_t CTxTreeItem::OnContextCmd(uint32_t command)
     switch (command) {
     case TxCmd::kOpen: OnDoubleClick(); return 1;
     case TxCmd::kProperties: ShowProperties(false); return 1;
-    case TxCmd::kPageSetupFull: ops.PageSetup(m_contentId, 0, parent); return 1;
-    case TxCmd::kPageSetupCondensed: ops.PageSetup(m_contentId, 1, parent); return 1;
-    case TxCmd::kPageSetupWordIndex: ops.PageSetup(m_contentId, 2, parent); return 1;
-    case TxCmd::kPreviewFull: ops.PrintPreview(m_contentId, 0, parent); return 1;
-    case TxCmd::kPreviewCondensed: ops.PrintPreview(m_contentId, 1, parent); return 1;
-    case TxCmd::kPreviewWordIndex: ops.PrintPreview(m_contentId, 2, parent); return 1;
-    case TxCmd::kPrintFull: ops.Print(m_contentId, 0, parent); return 1;
-    case TxCmd::kPrintCondensed: ops.Print(m_contentId, 1, parent); return 1;
-    case TxCmd::kPrintWordIndex: ops.Print(m_contentId, 2, parent); return 1;
-    case TxCmd::kPageSetupCoverPage: PrintAuxPage(0, 0); return 1;
-    case TxCmd::kPageSetupErrata: PrintAuxPage(1, 0); return 1;
-    case TxCmd::kPreviewCoverPage: PrintAuxPage(0, 1); return 1;
-    case TxCmd::kPreviewErrata: PrintAuxPage(1, 1); return 1;
-    case TxCmd::kPrintCoverPage: PrintAuxPage(0, 2); return 1;
-    case TxCmd::kPrintErrata: PrintAuxPage(1, 2); return 1;
-    case TxCmd::kSaveParvex: ops.SaveTranscriptAs(1, m_contentId, parent); return 1;
-    case TxCmd::kSaveAscii: ops.SaveTranscriptAs(2, m_contentId, parent); return 1;
-    case TxCmd::kSaveRtf: ops.SaveTranscriptAs(4, m_contentId, parent); return 1;
-    case TxCmd::kSaveXml: ops.SaveTranscriptAs(5, m_contentId, parent); return 1;
-    case TxCmd::kSavePtf: ops.SaveTranscriptAs(6, m_contentId, parent); return 1;
-    case TxCmd::kSaveSbf: ops.SaveTranscriptAs(7, m_contentId, parent); return 1;
-    case TxCmd::kSaveMdb: ops.SaveTranscriptAs(8, m_contentId, parent); return 1;
-    case TxCmd::kSaveBundleQef: ops.SaveBundleAs(4, m_contentId, IsViewerEditionNow()); return 1;
+    case TxCmd::kPageSetupFull: ops.PageSetup(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPageSetupCondensed: ops.PageSetup(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPageSetupWordIndex: ops.PageSetup(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPreviewFull: ops.PrintPreview(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPreviewCondensed: ops.PrintPreview(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPreviewWordIndex: ops.PrintPreview(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPrintFull: ops.Print(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPrintCondensed: ops.Print(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPrintWordIndex: ops.Print(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPageSetupCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::PageSetup); return 1;
+    case TxCmd::kPageSetupErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::PageSetup); return 1;
+    case TxCmd::kPreviewCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::Preview); return 1;
+    case TxCmd::kPreviewErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::Preview); return 1;
+    case TxCmd::kPrintCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::Print); return 1;
+    case TxCmd::kPrintErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::Print); return 1;
+    case TxCmd::kSaveParvex:
+    case TxCmd::kSaveAscii:
+    case TxCmd::kSaveRtf:
+    case TxCmd::kSaveXml:
+    case TxCmd::kSavePtf:
+    case TxCmd::kSaveSbf:
+    case TxCmd::kSaveMdb:
+        if (const std::optional<TxSaveFormat> format = TxSaveFormatOfCommand(int(command)))
+            ops.SaveTranscriptAs(*format, m_contentId, parent);
+        return 1;
+    case TxCmd::kSaveBundleQef:
+        if (const std::optional<BundleSaveFormat> format = BundleSaveFormatOfCommand(int(command)))
+            ops.SaveBundleAs(*format, m_contentId, IsViewerEditionNow());
+        return 1;
     case TxCmd::kUpdateFromManager: ops.UpdateFromTranscriptManager(m_contentId); return 1;
     case TxCmd::kUpdateFromFile: ops.UpdateFromFile(m_contentId); return 1;
-    case TxCmd::kCoverPage: OpenAuxPageDialog(0); return 1;
-    case TxCmd::kErrataSheet: OpenAuxPageDialog(1); return 1;
+    case TxCmd::kCoverPage: OpenAuxPageDialog(TxAuxPage::CoverPage); return 1;
+    case TxCmd::kErrataSheet: OpenAuxPageDialog(TxAuxPage::ErrataSheet); return 1;
     case TxCmd::kSignature: ops.ShowSignatureDialog(m_contentId, parent, IsViewerEditionNow()); return 1;
     case TxCmd::kMediaSync: {
         CMediaSyncEvent event(m_contentId);

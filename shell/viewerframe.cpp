@@ -23,6 +23,7 @@
 #include "shell/quorantapp.h"
 #include "shell/resfile.h"
 #include "shell/tabwnd.h"
+#include "shell/txformats.h"
 #include "shell/viewerpages.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
@@ -46,6 +47,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -425,23 +427,11 @@ void CViewerMenuBar::OnFileOpen()
 
 void CViewerMenuBar::OnBundleSave(int id)
 {
-    int format = 1;
-    switch (id) {
-    case kCmdSaveRariduvuv:
-        format = 3;
-        break;
-    case kCmdSaveSbf:
-        format = 5;
-        break;
-    case kCmdSaveMdb:
-        format = 6;
-        break;
-    default:
-        break;
-    }
+    const std::optional<BundleSaveFormat> format = BundleSaveFormatOfCommand(id);
     CContentId none;
-    if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveBundleAs(format, none, nullptr, true);
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (format && ops != nullptr)
+        ops->SaveBundleAs(*format, none, nullptr, true);
 }
 
 void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
@@ -974,7 +964,7 @@ void CViewerMainFrame::OnSaveQef()
 {
     CContentId none;
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveBundleAs(4, none, nullptr, false);
+        ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false);
 }
 
 void CViewerMainFrame::OnHelpAbout()

@@ -733,9 +733,9 @@ bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName
     return !out.path.empty();
 }
 
-bool CTxOpsUI::SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent)
+bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent)
 {
-    LogEntry("bool cui::CTxOpsUI::SaveTranscriptAs(int32_t, const CContentId&, QWidget*)");
+    LogEntry("bool cui::CTxOpsUI::SaveTranscriptAs(TxSaveFormat, const CContentId&, QWidget*)");
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     CPubBundleTranscript record;
@@ -752,8 +752,9 @@ bool CTxOpsUI::SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* p
 
     TxSaveChoice choice;
     const std::string defaultName = SafeDefaultFileName(record.strName);
-    const bool chosen = m_txSaveDialog ? m_txSaveDialog(format, defaultName, parent, choice)
-                                       : ChooseTranscriptTarget(format, defaultName, parent, choice);
+    const int32_t position = int32_t(format);
+    const bool chosen = m_txSaveDialog ? m_txSaveDialog(position, defaultName, parent, choice)
+                                       : ChooseTranscriptTarget(position, defaultName, parent, choice);
     if (!chosen)
         return false;
 
@@ -908,16 +909,16 @@ bool CTxOpsUI::RunExport(Exporter kind, const std::string& targetPath, const CCo
 
 // ---------------------------------------------------------------- bundle save as
 
-bool CTxOpsUI::SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, bool offerList)
+bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* parent, bool offerList)
 {
-    LogEntry("bool cui::CTxOpsUI::SaveBundleAs(int32_t, CContentId&, QWidget*, bool)");
+    LogEntry("bool cui::CTxOpsUI::SaveBundleAs(BundleSaveFormat, CContentId&, QWidget*, bool)");
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     if (bundle == nullptr)
         return false;
 
     std::string defaultName;
-    if (format != int32_t(BundleSaveFormat::Qef)) {
+    if (format != BundleSaveFormat::Qef) {
         const CPubBundleTranscriptMap transcripts = bundle->GetTranscripts();
         for (const auto& [key, record] : transcripts)
             if (!UnlockBundleTranscript(manager->GetTranscriptFilePath(CContentId(record.nPID, record.strGuid)),
@@ -939,8 +940,9 @@ bool CTxOpsUI::SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, boo
     defaultName = SafeDefaultFileName(defaultName);
 
     BundleSaveChoice choice;
-    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(format, defaultName, parent, offerList, choice)
-                                           : ChooseBundleTarget(format, defaultName, parent, offerList, choice);
+    const int32_t position = int32_t(format);
+    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(position, defaultName, parent, offerList, choice)
+                                           : ChooseBundleTarget(position, defaultName, parent, offerList, choice);
     if (!chosen)
         return false;
 

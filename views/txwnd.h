@@ -176,8 +176,6 @@ public:
     void OnErrata(int id);
     void OnSaveAs(int id);
     void OnSaveBundleAs();
-    // The transcript save-as format a command starts at.
-    static int32_t SaveFormatOfCommand(int id);
     // Enabled once the window has its controller and the transcript
     // operations controller exists.
     void OnUpdateSaveAs(CCmdUI& ui);

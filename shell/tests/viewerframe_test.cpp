@@ -27,6 +27,7 @@
 #include "util/nativepath.h"
 #include "util/ui/dialoghelpers.h"
 #include "transcript/txpoint.h"
+#include "views/txops.h"
 #include "views/txui.h"
 
 #include <QAbstractButton>
@@ -367,6 +368,33 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     // The cover page again, from the View menu.
     EXPECT_TRUE(m_frame->Router().RunCommand(32846));
     EXPECT_EQ(m_env.script.coverPages, 2);
+}
+
+// Each bundle save command of the menu bar and the frame opens the save
+// dialog at its own format; only the frame's QEF save offers no list.
+TEST_F(ViewerFrameTest, BundleSaveCommandsStartAtTheirFormats)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ASSERT_NE(ops, nullptr);
+    std::vector<std::pair<int32_t, bool>> asked;
+    ops->SetBundleSaveDialog([&asked](int32_t format, const std::string&, QWidget*, bool offerList,
+                                      cui::BundleSaveChoice&) {
+        asked.emplace_back(format, offerList);
+        return false;
+    });
+    const std::vector<std::pair<int, std::pair<int32_t, bool>>> rows = {
+        {32987, {1, true}}, {32877, {1, true}}, {32879, {3, true}},
+        {32875, {5, true}}, {32876, {6, true}}, {32880, {4, false}},
+    };
+    for (const auto& [command, expected] : rows) {
+        SCOPED_TRACE(command);
+        asked.clear();
+        m_frame->Router().RunCommand(command);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], expected);
+    }
+    ops->SetBundleSaveDialog({});
 }
 
 TEST_F(ViewerFrameTest, BundleToolbarAndMenuBarShowTheirCommands)

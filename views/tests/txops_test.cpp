@@ -342,7 +342,7 @@ TEST_F(TxOpsTest, SaveAsParvexCopiesOverAReadOnlyFile)
     ChooseTranscriptTarget(1, target);
     auto hook = ScriptModals();
 
-    EXPECT_TRUE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidA), nullptr));
     EXPECT_EQ(m_dialogFormat, 1);
     EXPECT_EQ(m_dialogName, "Smith_ 1_2");
     EXPECT_EQ(ReadText(target), ReadText(TranscriptPath(kGuidA)));
@@ -363,7 +363,7 @@ TEST_F(TxOpsTest, FailedSaveLeavesTheOldFile)
         auto hook = ScriptModals();
         FaultyFileSystem fs;
         fs.FailNth(Op::Write, 1, ENOSPC, "/out/");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
         EXPECT_EQ(ReadText(target), "keep me");
         EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxSaveFailedText});
     }
@@ -375,13 +375,13 @@ TEST_F(TxOpsTest, SaveAsTextAndXml)
     auto hook = ScriptModals();
 
     ChooseTranscriptTarget(2, Out() + "/smith.txt");
-    ASSERT_TRUE(m_ops->SaveTranscriptAs(2, CContentId(0, kGuidA), nullptr));
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Text, CContentId(0, kGuidA), nullptr));
     const std::string text = ReadText(Out() + "/smith.txt");
     EXPECT_NE(text.find("Where were you on page 3?"), std::string::npos);
     EXPECT_NE(text.find("At home."), std::string::npos);
 
     ChooseTranscriptTarget(3, Out() + "/smith.xml");
-    ASSERT_TRUE(m_ops->SaveTranscriptAs(3, CContentId(0, kGuidA), nullptr));
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::ParvexXml, CContentId(0, kGuidA), nullptr));
     EXPECT_NE(ReadText(Out() + "/smith.xml").find("Where were you on page 2?"), std::string::npos);
     if (qvtest::ToolOrSkip("xmllint")) {
         const std::string command = "xmllint --noout --nonet '" + Out() + "/smith.xml' 2>/dev/null";
@@ -402,7 +402,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         ChooseTranscriptTarget(format, Out() + "/x");
         std::string error;
         try {
-            m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr);
+            m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr);
         } catch (CSDException* e) {
             error = e->GetError();
             e->Delete();
@@ -413,7 +413,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         SCOPED_TRACE(format);
         m_script.messages.clear();
         ChooseTranscriptTarget(format, Out() + "/x");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
         ASSERT_EQ(m_script.messages.size(), 1u);
         EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
     }
@@ -424,12 +424,12 @@ TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
-    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidB), nullptr));
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidB), nullptr));
     EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxNotFoundText});
 
     m_script.messages.clear();
     m_ops->SetTranscriptSaveDialog([](int32_t, const std::string&, QWidget*, cui::TxSaveChoice&) { return false; });
-    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidA), nullptr));
     EXPECT_TRUE(m_script.messages.empty());
 }
 
@@ -476,7 +476,7 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     auto hook = ScriptModals();
     ChooseBundleTarget(4, Out() + "/smith.qef");
     CContentId none;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, none, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false));
     EXPECT_EQ(none.GetIdText(), kGuidA);
     EXPECT_EQ(m_dialogName, "Smith");
     ASSERT_EQ(m_script.messages.size(), 1u);
@@ -485,14 +485,14 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     AddTranscript(kGuidB, "Jones");
     m_script.messages.clear();
     CContentId unselected;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, unselected, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, unselected, nullptr, false));
     EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxQefSelectText});
 
     // A selected transcript goes on to the exporter.
     m_selected = kGuidB;
     m_script.messages.clear();
     CContentId selected;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, selected, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, selected, nullptr, false));
     EXPECT_EQ(selected.GetIdText(), kGuidB);
     ASSERT_EQ(m_script.messages.size(), 1u);
     EXPECT_NE(m_script.messages[0].find("QEF"), std::string::npos);
@@ -524,7 +524,7 @@ TEST_F(TxOpsTest, BundlePackageIsWrittenAndAFailureKeepsTheOld)
     const std::string package = Out() + "/smith.ptz";
     ChooseBundleTarget(1, package);
     CContentId none;
-    ASSERT_TRUE(m_ops->SaveBundleAs(1, none, nullptr, true));
+    ASSERT_TRUE(m_ops->SaveBundleAs(BundleSaveFormat::Package, none, nullptr, true));
     ASSERT_TRUE(Exists(package));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);
     if (qvtest::ToolOrSkip("unzip")) {
@@ -540,7 +540,7 @@ TEST_F(TxOpsTest, BundlePackageIsWrittenAndAFailureKeepsTheOld)
     {
         FaultyFileSystem fs;
         fs.FailNth(Op::Rename, 1, EIO, "/out/");
-        EXPECT_FALSE(m_ops->SaveBundleAs(1, none, nullptr, true));
+        EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Package, none, nullptr, true));
     }
     EXPECT_FALSE(Exists(other));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);
