@@ -561,10 +561,6 @@ void CNavigationPane::leaveEvent(QEvent* event)
 
 // ---- the viewer's stand-in panels and bar ---------------------------------------
 
-QV_BEGIN_MESSAGE_MAP(CViewerNavigationPane, CNavigationPane)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
-QV_END_MESSAGE_MAP()
-
 CViewerNavigationPane::CViewerNavigationPane(QWidget* parent) : CNavigationPane(parent) {}
 
 CViewerNavigationPane::~CViewerNavigationPane() = default;
@@ -590,9 +586,9 @@ int CViewerNavigationPane::OnCreate()
     return 0;
 }
 
-intptr_t CViewerNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+std::optional<CContentId> CViewerNavigationPane::GetSelectedTranscript()
 {
-    return SendMessage(m_pTranscripts, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0);
+    return m_pTranscripts != nullptr ? m_pTranscripts->GetSelectedTranscript() : std::nullopt;
 }
 
 void CViewerNavigationPane::Consume(CDrxEvent* event)

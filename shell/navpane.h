@@ -213,8 +213,7 @@ private:
 
 // The viewer's bar: "Transcripts" (0) and "Documents" (1); obeys the
 // navigation-pane action event.
-class CViewerNavigationPane : public CNavigationPane, public CEventConsumer {
-    QV_DECLARE_MESSAGE_MAP()
+class CViewerNavigationPane : public CNavigationPane, public CEventConsumer, public ISelectedTranscriptSource {
 public:
     explicit CViewerNavigationPane(QWidget* parent = nullptr);
     ~CViewerNavigationPane() override;
@@ -224,10 +223,11 @@ public:
 
     CViewerTxNavigationPanel* GetTranscriptsPanel() const { return m_pTranscripts; }
     CPubDocNavPanel* GetDocumentsPanel() const { return m_pDocuments; }
+    // The transcripts panel's.
+    std::optional<CContentId> GetSelectedTranscript() override;
 
 protected:
     int OnCreate() override;
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t second);
 
 private:
     CViewerTxNavigationPanel* m_pTranscripts = nullptr;

@@ -498,7 +498,6 @@ QV_BEGIN_MESSAGE_MAP(CViewerMainFrame, CBasePubMainFrm)
     QV_ON_COMMAND(kCmdHelpAbout, OnHelpAbout)
     QV_ON_COMMAND(kCmdHelpContents, OnHelpContents)
     QV_ON_COMMAND(kCmdFileExit, OnFileExit)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
 QV_END_MESSAGE_MAP()
 
 CViewerMainFrame::CViewerMainFrame() : m_pAuxData(std::make_unique<CTXAuxData>())
@@ -891,17 +890,13 @@ bool CViewerMainFrame::GetActiveTranscriptId(CContentId& id) const
     return true;
 }
 
-intptr_t CViewerMainFrame::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+std::optional<CContentId> CViewerMainFrame::GetSelectedTranscript()
 {
-    auto* id = reinterpret_cast<CContentId*>(contentId);
     CContentId active;
-    if (GetActiveTranscriptId(active)) {
-        if (id != nullptr)
-            *id = active;
-        return 1;
-    }
-    CNavigationPane* pane = GetNavigationPaneWnd();
-    return pane != nullptr ? SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0) : 0;
+    if (GetActiveTranscriptId(active))
+        return active;
+    auto* pane = dynamic_cast<ISelectedTranscriptSource*>(GetNavigationPaneWnd());
+    return pane != nullptr ? pane->GetSelectedTranscript() : std::nullopt;
 }
 
 void CViewerMainFrame::OnFileOpen()

@@ -441,15 +441,13 @@ bool CTxOpsUI::FindSelectedTranscript(QWidget* parent, CContentId& out)
     if (m_selectedTranscript)
         return m_selectedTranscript(parent, out);
     QWidget* frame = parent != nullptr ? parent->window() : QApplication::activeWindow();
-    CWindow* window = frame != nullptr ? WindowFromWidget(frame) : nullptr;
-    if (window == nullptr)
+    auto* source = dynamic_cast<ISelectedTranscriptSource*>(frame);
+    if (source == nullptr)
         return false;
-    CContentId selected;
-    const intptr_t answer =
-        SendMessage(window, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0).value_or(0);
-    if (answer == 0 || selected.GetIdText().empty())
+    const std::optional<CContentId> selected = source->GetSelectedTranscript();
+    if (!selected || selected->GetIdText().empty())
         return false;
-    out = selected;
+    out = *selected;
     return true;
 }
 

@@ -174,9 +174,8 @@ public:
     // A progress window for a long save; none set: a modeless progress
     // dialog.
     using ProgressFactory = std::function<std::unique_ptr<ITxOpsProgress>(QWidget* parent)>;
-    // The transcript selected in the main frame (its answer to
-    // WM_NAV_GET_SELECTED_TRANSCRIPT); none set: asks the parent's window
-    // or the active window.
+    // The transcript selected in the main frame; none set: asks the frame
+    // of the parent (or the active window) as an ISelectedTranscriptSource.
     using SelectedTranscript = std::function<bool(QWidget* parent, CContentId& out)>;
 
     void SetPropertiesDialog(PropertiesDialog dialog) { m_propertiesDialog = std::move(dialog); }

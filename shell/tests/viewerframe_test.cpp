@@ -491,14 +491,13 @@ TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
     CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
     ASSERT_EQ(RootTexts(tree).size(), 1u);
 
-    // With no page open, 3030 is the navigation pane's answer.
-    CContentId selected;
-    const intptr_t wanted = reinterpret_cast<intptr_t>(&selected);
+    // With no page open, the frame answers with the navigation pane's.
     tree->SelectItem(nullptr);
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 0);
+    EXPECT_FALSE(m_frame->GetSelectedTranscript().has_value());
     tree->SelectItem(tree->GetRootItem());
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 1);
-    EXPECT_EQ(selected.GetIdText(), FirstTranscriptId().GetIdText());
+    const std::optional<CContentId> selected = m_frame->GetSelectedTranscript();
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->GetIdText(), FirstTranscriptId().GetIdText());
 }
 
 class RefusingPage : public CViewerDocPageWnd {
@@ -554,12 +553,11 @@ TEST_F(ViewerFrameTest, PagesAreFoundAgainByContentIdAndMissingFilesReported)
     EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, true));
     EXPECT_EQ(PageTitles().size(), 2u);
 
-    // 3030 names the active transcript, number 0.
-    CContentId selected;
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0),
-              std::optional<intptr_t>(1));
-    EXPECT_EQ(selected.GetIdText(), id.GetIdText());
-    EXPECT_EQ(selected.GetNumber(), 0);
+    // The frame names the active transcript, number 0.
+    const std::optional<CContentId> selected = m_frame->GetSelectedTranscript();
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->GetIdText(), id.GetIdText());
+    EXPECT_EQ(selected->GetNumber(), 0);
 
     // Unknown ids and data types.
     m_env.script.boxes.clear();

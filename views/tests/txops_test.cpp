@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
+#include "shell/contentid.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
@@ -34,10 +35,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -496,6 +499,53 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     EXPECT_EQ(selected.GetIdText(), kGuidB);
     ASSERT_EQ(m_script.messages.size(), 1u);
     EXPECT_NE(m_script.messages[0].find("QEF"), std::string::npos);
+}
+
+// Without a hook the controller asks the frame of its parent window which
+// transcript is selected; a window that cannot say counts as no selection.
+class SelectingFrame : public QWidget, public ISelectedTranscriptSource {
+public:
+    std::optional<CContentId> GetSelectedTranscript() override { return selected; }
+    std::optional<CContentId> selected;
+};
+
+TEST_F(TxOpsTest, QefSaveAsksTheParentsFrameForTheSelection)
+{
+    m_ops->SetSelectedTranscript({});
+    AddTranscript(kGuidA, "Smith");
+    AddTranscript(kGuidB, "Jones");
+    auto hook = ScriptModals();
+    ChooseBundleTarget(4, Out() + "/jones.qef");
+    SelectingFrame frame;
+    QWidget* child = new QWidget(&frame);
+    QWidget plain;
+
+    struct Row {
+        const char* name;
+        QWidget* parent;
+        std::optional<CContentId> selected;
+        std::string expectedId;  // empty: asked to select one
+    };
+    const Row rows[] = {
+        {"the frame names one", child, CContentId(0, kGuidB), kGuidB},
+        {"the frame names none", child, std::nullopt, ""},
+        {"the frame names an empty id", child, CContentId(), ""},
+        {"a window that is no source", &plain, CContentId(0, kGuidB), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.selected = row.selected;
+        m_script.messages.clear();
+        CContentId id;
+        EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, id, row.parent, false));
+        ASSERT_EQ(m_script.messages.size(), 1u);
+        if (row.expectedId.empty()) {
+            EXPECT_EQ(m_script.messages[0], cui::kTxQefSelectText);
+        } else {
+            EXPECT_EQ(id.GetIdText(), row.expectedId);
+            EXPECT_NE(m_script.messages[0].find("QEF is not available in this version."), std::string::npos);
+        }
+    }
 }
 
 // The transcript MDB save without any transcript to take raises to the
