@@ -567,7 +567,7 @@ CViewerNavigationPane::~CViewerNavigationPane() = default;
 
 int CViewerNavigationPane::OnCreate()
 {
-    Subscribe(CNavPaneActionEvent::kType, CNavPaneActionEvent::kCode);
+    Subscribe<CNavPaneActionEvent>([this](CNavPaneActionEvent& action) { OnPaneAction(action); });
     m_pTranscripts = new CViewerTxNavigationPanel;
     m_pDocuments = new CPubDocNavPanel;
     if (!m_pTranscripts->Create(this) || !m_pDocuments->Create(this)) {
@@ -591,30 +591,28 @@ std::optional<CContentId> CViewerNavigationPane::GetSelectedTranscript()
     return m_pTranscripts != nullptr ? m_pTranscripts->GetSelectedTranscript() : std::nullopt;
 }
 
-void CViewerNavigationPane::Consume(CDrxEvent* event)
+void CViewerNavigationPane::OnPaneAction(const CNavPaneActionEvent& action)
 {
-    if (auto* action = dynamic_cast<CNavPaneActionEvent*>(event)) {
-        CNavigationPanePanel* panel = action->nPanel == 0 || action->nPanel == 1 ? GetPanel(action->nPanel) : nullptr;
-        if (panel == nullptr)
-            return;
-        switch (action->nAction) {
-        case 0:
-            ShowPanel(panel);
-            SetActivePanel(panel);
-            break;
-        case 1:
-            if (panel->bVisible)
-                HidePanel(panel);
-            break;
-        case 2:
-            if (!IsMinimized() && GetClient() != nullptr)
-                GetClient()->OnNavPaneMinimize(kMinimizedWidth);
-            break;
-        case 3:
-            ShowPanel(panel);
-            break;
-        default:
-            break;
-        }
+    CNavigationPanePanel* panel = action.nPanel == 0 || action.nPanel == 1 ? GetPanel(action.nPanel) : nullptr;
+    if (panel == nullptr)
+        return;
+    switch (action.nAction) {
+    case 0:
+        ShowPanel(panel);
+        SetActivePanel(panel);
+        break;
+    case 1:
+        if (panel->bVisible)
+            HidePanel(panel);
+        break;
+    case 2:
+        if (!IsMinimized() && GetClient() != nullptr)
+            GetClient()->OnNavPaneMinimize(kMinimizedWidth);
+        break;
+    case 3:
+        ShowPanel(panel);
+        break;
+    default:
+        break;
     }
 }

@@ -218,8 +218,10 @@ public:
     explicit CViewerNavigationPane(QWidget* parent = nullptr);
     ~CViewerNavigationPane() override;
 
-    void Consume(CDrxEvent* event) override;
     std::string ConsumerName() const override { return "CViewerNavigationPane"; }
+    // The navigation-pane action (CNavPaneActionEvent): show, hide,
+    // minimise or reveal panel 0 or 1.
+    void OnPaneAction(const CNavPaneActionEvent& action);
 
     CViewerTxNavigationPanel* GetTranscriptsPanel() const { return m_pTranscripts; }
     CPubDocNavPanel* GetDocumentsPanel() const { return m_pDocuments; }

@@ -395,7 +395,9 @@ bool CTxOpsUI::Initialize()
 {
     if (SDLoggingAtLevel(0))
         SDLogPPDebugF("CTxOpsUI Initialized (%s, %d) cui::CTxOpsUI::Initialize", kSource, __LINE__);
-    Subscribe(BundleEvent::kSourceDocuments, BundleEvent::kDocRemoved);
+    Subscribe<CPubBundleDocumentEvent>(BundleEvent::kDocRemoved, [this](CPubBundleDocumentEvent& removed) {
+        RemoveAllLinksForDoc(removed.GetContentId());
+    });
     return true;
 }
 
@@ -405,15 +407,6 @@ bool CTxOpsUI::DeInitialize()
         SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kSource, __LINE__);
     UnsubscribeAll();
     return true;
-}
-
-void CTxOpsUI::Consume(CDrxEvent* event)
-{
-    if (event == nullptr || event->GetType() != BundleEvent::kSourceDocuments ||
-        event->GetCode() != BundleEvent::kDocRemoved)
-        return;
-    if (auto* document = dynamic_cast<CPubBundleDocumentEvent*>(event))
-        RemoveAllLinksForDoc(document->GetContentId());
 }
 
 std::string CTxOpsUI::GetProgramFolder() const

@@ -147,14 +147,13 @@ public:
     CTxOpsUI& operator=(const CTxOpsUI&) = delete;
     ~CTxOpsUI() override;
 
-    // Subscribes to the document-removed event (25300/9). True.
+    // Subscribes to the document-removed event: its links go with the
+    // document (RemoveAllLinksForDoc). True.
     virtual bool Initialize();
     virtual bool DeInitialize();
 
     std::string ConsumerName() const override { return "TxUIController"; }
     std::string ProducerName() const override { return "TxUIController"; }
-    // 25300/9 with a CPubBundleDocumentEvent: RemoveAllLinksForDoc.
-    void Consume(CDrxEvent* event) override;
 
     // --- hooks (the program's dialogs; tests script them) ---
 
