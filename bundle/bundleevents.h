@@ -101,6 +101,9 @@ private:
 // request. Clone is the base's (a plain CDrxEvent).
 class CPubBundleEvent : public CDrxEvent {
 public:
+    // The open bundle's events; the close-item request is sent under
+    // BundleEvent::kSourceItemCloser.
+    static constexpr int32_t kType = BundleEvent::kSourceBundle;
     // Every field at the defaults below; the base's flag true.
     CPubBundleEvent(int32_t source, int32_t code);
     ~CPubBundleEvent() override;
