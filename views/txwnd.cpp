@@ -172,7 +172,7 @@ void CBaseTranscriptUIWnd::OnZoomOut()
         m_control->SetZoom(GetZoom());
 }
 
-void CBaseTranscriptUIWnd::GoToPageNumber(uint32_t) {}
+void CBaseTranscriptUIWnd::GoToPageNumber(TxPageNumber) {}
 
 void CBaseTranscriptUIWnd::PageInfoChanged(int, int, int, int) {}
 
