@@ -101,6 +101,9 @@ private:
 // request. Clone is the base's (a plain CDrxEvent).
 class CPubBundleEvent : public CDrxEvent {
 public:
+    // The open bundle's events; the close-item request is sent under
+    // BundleEvent::kSourceItemCloser.
+    static constexpr int32_t kType = BundleEvent::kSourceBundle;
     // Every field at the defaults below; the base's flag true.
     CPubBundleEvent(int32_t source, int32_t code);
     ~CPubBundleEvent() override;
@@ -141,6 +144,7 @@ public:
 // The record belongs to the sender and may be null (code 9).
 class CPubBundleTxEvent : public CDrxEvent {
 public:
+    static constexpr int32_t kType = BundleEvent::kSourceTranscripts;
     CPubBundleTxEvent(int32_t code, const CPubBundleTranscript* transcript, const CContentId& id);
     ~CPubBundleTxEvent() override;
 
@@ -157,6 +161,7 @@ private:
 // may be null.
 class CPubBundleDocumentEvent : public CDrxEvent {
 public:
+    static constexpr int32_t kType = BundleEvent::kSourceDocuments;
     CPubBundleDocumentEvent(int32_t code, const CPubBundleExhibit* exhibit, const CContentId& id);
     ~CPubBundleDocumentEvent() override;
 
@@ -201,6 +206,7 @@ public:
 // exhibit and the linked range.
 class CPubLinkEvent : public CDrxEvent {
 public:
+    static constexpr int32_t kType = BundleEvent::kSourceLinks;
     CPubLinkEvent(int32_t code, const CContentId& transcript, const CContentId& exhibit,
                   const CTranscriptRange& range);
     ~CPubLinkEvent() override;

@@ -57,6 +57,7 @@ inline constexpr char kTranscriptLinkDocType[] = "TranscriptLinkList";
 // sender keeps it.
 class CMultiPubLinkEvent : public CDrxEvent {
 public:
+    static constexpr int32_t kType = BundleEvent::kSourceLinks;
     CMultiPubLinkEvent(int32_t code, const CContentId& transcript, const CContentId& exhibit,
                        const std::vector<CTranscriptRange>& ranges);
     ~CMultiPubLinkEvent() override;

@@ -2,7 +2,8 @@
 // beside a CContentId (bundle/bundleevents.h), the exceptions a content
 // window throws when it cannot open its content, and the requests any window
 // sends the main frame: open a pane item (25100/21), open a transcript at a
-// range (16600/1), name the selected transcript (message 3030).
+// range (16600/1); and the query a frame answers with the selected
+// transcript (ISelectedTranscriptSource).
 //
 // Events are built on the sender's stack and fired synchronously; the
 // sender keeps them. Exceptions are thrown by pointer; the catcher deletes
@@ -34,9 +35,18 @@ struct CPubDataTypes {
 class CTypesRT {};
 class CDocTypes : public CTypesRT {};
 
-// Message 3030: wParam points to a CContentId to fill; the answer is 1 when
-// a transcript is selected (and the id was filled), else 0.
-inline constexpr int WM_NAV_GET_SELECTED_TRANSCRIPT = 3030;
+// A window that can name the selected transcript: the viewer's frame (its
+// active transcript page, else its navigation pane), the navigation pane,
+// its transcripts panel and the transcript tree's pane. The transcript
+// operations ask the frame of their parent window.
+class ISelectedTranscriptSource {
+public:
+    // The selected transcript; none when no transcript is selected.
+    virtual std::optional<CContentId> GetSelectedTranscript() = 0;
+
+protected:
+    ~ISelectedTranscriptSource() = default;
+};
 
 // A content window that cannot show its content.
 class CPubContentWndException : public CSDException {

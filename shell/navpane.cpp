@@ -561,17 +561,13 @@ void CNavigationPane::leaveEvent(QEvent* event)
 
 // ---- the viewer's stand-in panels and bar ---------------------------------------
 
-QV_BEGIN_MESSAGE_MAP(CViewerNavigationPane, CNavigationPane)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
-QV_END_MESSAGE_MAP()
-
 CViewerNavigationPane::CViewerNavigationPane(QWidget* parent) : CNavigationPane(parent) {}
 
 CViewerNavigationPane::~CViewerNavigationPane() = default;
 
 int CViewerNavigationPane::OnCreate()
 {
-    Subscribe(CNavPaneActionEvent::kType, CNavPaneActionEvent::kCode);
+    Subscribe<CNavPaneActionEvent>([this](CNavPaneActionEvent& action) { OnPaneAction(action); });
     m_pTranscripts = new CViewerTxNavigationPanel;
     m_pDocuments = new CPubDocNavPanel;
     if (!m_pTranscripts->Create(this) || !m_pDocuments->Create(this)) {
@@ -590,35 +586,33 @@ int CViewerNavigationPane::OnCreate()
     return 0;
 }
 
-intptr_t CViewerNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+std::optional<CContentId> CViewerNavigationPane::GetSelectedTranscript()
 {
-    return SendMessage(m_pTranscripts, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0);
+    return m_pTranscripts != nullptr ? m_pTranscripts->GetSelectedTranscript() : std::nullopt;
 }
 
-void CViewerNavigationPane::Consume(CDrxEvent* event)
+void CViewerNavigationPane::OnPaneAction(const CNavPaneActionEvent& action)
 {
-    if (auto* action = dynamic_cast<CNavPaneActionEvent*>(event)) {
-        CNavigationPanePanel* panel = action->nPanel == 0 || action->nPanel == 1 ? GetPanel(action->nPanel) : nullptr;
-        if (panel == nullptr)
-            return;
-        switch (action->nAction) {
-        case 0:
-            ShowPanel(panel);
-            SetActivePanel(panel);
-            break;
-        case 1:
-            if (panel->bVisible)
-                HidePanel(panel);
-            break;
-        case 2:
-            if (!IsMinimized() && GetClient() != nullptr)
-                GetClient()->OnNavPaneMinimize(kMinimizedWidth);
-            break;
-        case 3:
-            ShowPanel(panel);
-            break;
-        default:
-            break;
-        }
+    CNavigationPanePanel* panel = action.nPanel == 0 || action.nPanel == 1 ? GetPanel(action.nPanel) : nullptr;
+    if (panel == nullptr)
+        return;
+    switch (action.nAction) {
+    case 0:
+        ShowPanel(panel);
+        SetActivePanel(panel);
+        break;
+    case 1:
+        if (panel->bVisible)
+            HidePanel(panel);
+        break;
+    case 2:
+        if (!IsMinimized() && GetClient() != nullptr)
+            GetClient()->OnNavPaneMinimize(kMinimizedWidth);
+        break;
+    case 3:
+        ShowPanel(panel);
+        break;
+    default:
+        break;
     }
 }

@@ -213,21 +213,23 @@ private:
 
 // The viewer's bar: "Transcripts" (0) and "Documents" (1); obeys the
 // navigation-pane action event.
-class CViewerNavigationPane : public CNavigationPane, public CEventConsumer {
-    QV_DECLARE_MESSAGE_MAP()
+class CViewerNavigationPane : public CNavigationPane, public CEventConsumer, public ISelectedTranscriptSource {
 public:
     explicit CViewerNavigationPane(QWidget* parent = nullptr);
     ~CViewerNavigationPane() override;
 
-    void Consume(CDrxEvent* event) override;
     std::string ConsumerName() const override { return "CViewerNavigationPane"; }
+    // The navigation-pane action (CNavPaneActionEvent): show, hide,
+    // minimise or reveal panel 0 or 1.
+    void OnPaneAction(const CNavPaneActionEvent& action);
 
     CViewerTxNavigationPanel* GetTranscriptsPanel() const { return m_pTranscripts; }
     CPubDocNavPanel* GetDocumentsPanel() const { return m_pDocuments; }
+    // The transcripts panel's.
+    std::optional<CContentId> GetSelectedTranscript() override;
 
 protected:
     int OnCreate() override;
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t second);
 
 private:
     CViewerTxNavigationPanel* m_pTranscripts = nullptr;

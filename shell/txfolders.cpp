@@ -177,11 +177,15 @@ CTreeCaptions BuildExcerptCaptions(const CExcerptTexts& texts, COLORREF textColo
 CTxDocFolder::CTxDocFolder(CNavTreeCtrl* tree, const CContentId& transcript)
     : CTreeItem(tree), m_transcriptId(transcript)
 {
-    SubscribeWithPriority(BundleEvent::kSourceLinks, BundleEvent::kLinksRemoved, 5);
-    SubscribeWithPriority(BundleEvent::kSourceLinks, BundleEvent::kLinkRemoved, 5);
-    SubscribeWithPriority(BundleEvent::kSourceLinks, BundleEvent::kLinkAdded, 7);
-    SubscribeWithPriority(BundleEvent::kSourceLinks, BundleEvent::kLinkCode41, 7);
-    Subscribe(BundleEvent::kSourceDocuments, BundleEvent::kDocRemoved);
+    // Removals at priority 5, before the additions at 7.
+    Subscribe<CMultiPubLinkEvent>(BundleEvent::kLinksRemoved, [this](CMultiPubLinkEvent& e) { OnLinksRemoved(e); }, 5);
+    Subscribe<CPubLinkEvent>(BundleEvent::kLinkRemoved, [this](CPubLinkEvent& e) { OnLinkChanged(e); }, 5);
+    Subscribe<CPubLinkEvent>(BundleEvent::kLinkAdded, [this](CPubLinkEvent& e) { OnLinkChanged(e); }, 7);
+    Subscribe<CMultiPubLinkEvent>(BundleEvent::kLinkCode41, [this](CMultiPubLinkEvent& e) { OnLinksAdded(e); }, 7);
+    Subscribe<CPubBundleDocumentEvent>(BundleEvent::kDocRemoved, [this](CPubBundleDocumentEvent& removed) {
+        if (m_pTree)
+            RemoveDocFolder(removed.GetContentId());
+    });
 }
 
 CTxDocFolder::~CTxDocFolder() = default;
@@ -281,49 +285,49 @@ void CTxDocFolder::Recaption()
     m_pTree->SetItemText(m_hItem, caption);
 }
 
-void CTxDocFolder::Consume(CDrxEvent* event)
+void CTxDocFolder::OnLinksRemoved(const CMultiPubLinkEvent& multi)
 {
-    if (!event || !m_pTree)
+    if (!m_pTree)
         return;
-    if (event->GetType() == BundleEvent::kSourceDocuments) {
-        if (event->GetCode() == BundleEvent::kDocRemoved)
-            if (const auto* doc = dynamic_cast<CPubBundleDocumentEvent*>(event))
-                RemoveDocFolder(doc->GetContentId());
-        return;
-    }
-    if (event->GetType() != BundleEvent::kSourceLinks)
-        return;
-    const std::string& mine = m_transcriptId.GetIdText();
-    if (const auto* multi = dynamic_cast<CMultiPubLinkEvent*>(event)) {
-        if (multi->GetTranscriptId().GetIdText() == mine) {
-            if (multi->GetCode() == BundleEvent::kLinksRemoved) {
-                // The rebuild flag travels as the event's first flag.
-                if (!multi->GetFirstFlag()) {
-                    RemoveDocFolder(multi->GetExhibitId());
-                } else if (IsFilled()) {
-                    HTREEITEM child = m_pTree->GetChildItem(m_hItem);
-                    while (child) {
-                        HTREEITEM next = m_pTree->GetNextSiblingItem(child);
-                        SDLogPPDebugF("Deleting CTxDocFolder: %p from this %p",
-                                      static_cast<void*>(m_pTree->GetItemObject(child)), static_cast<void*>(this));
-                        m_pTree->RemoveEntry(child);
-                        child = next;
-                    }
-                    OnExpanding(false);
-                } else {
-                    SDLOG_DEBUG("Not Expanded Once");
-                }
-            } else if (multi->GetCode() == BundleEvent::kLinkCode41) {
-                AddExhibitIfNotPresent(multi->GetExhibitId());
+    if (multi.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
+        // The rebuild flag travels as the event's first flag.
+        if (!multi.GetFirstFlag()) {
+            RemoveDocFolder(multi.GetExhibitId());
+        } else if (IsFilled()) {
+            HTREEITEM child = m_pTree->GetChildItem(m_hItem);
+            while (child) {
+                HTREEITEM next = m_pTree->GetNextSiblingItem(child);
+                SDLogPPDebugF("Deleting CTxDocFolder: %p from this %p",
+                              static_cast<void*>(m_pTree->GetItemObject(child)), static_cast<void*>(this));
+                m_pTree->RemoveEntry(child);
+                child = next;
             }
+            OnExpanding(false);
+        } else {
+            SDLOG_DEBUG("Not Expanded Once");
         }
-    } else if (const auto* link = dynamic_cast<CPubLinkEvent*>(event)) {
-        if (link->GetTranscriptId().GetIdText() == mine) {
-            if (link->GetCode() == BundleEvent::kLinkRemoved && link->IsLastLink())
-                RemoveDocFolder(link->GetExhibitId());
-            else if (link->GetCode() == BundleEvent::kLinkAdded)
-                AddExhibitIfNotPresent(link->GetExhibitId());
-        }
+    }
+    Recaption();
+}
+
+void CTxDocFolder::OnLinksAdded(const CMultiPubLinkEvent& multi)
+{
+    if (!m_pTree)
+        return;
+    if (multi.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText())
+        AddExhibitIfNotPresent(multi.GetExhibitId());
+    Recaption();
+}
+
+void CTxDocFolder::OnLinkChanged(const CPubLinkEvent& link)
+{
+    if (!m_pTree)
+        return;
+    if (link.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
+        if (link.GetCode() == BundleEvent::kLinkRemoved && link.IsLastLink())
+            RemoveDocFolder(link.GetExhibitId());
+        else if (link.GetCode() == BundleEvent::kLinkAdded)
+            AddExhibitIfNotPresent(link.GetExhibitId());
     }
     Recaption();
 }
@@ -334,9 +338,9 @@ CLinkedTxDocFolder::CLinkedTxDocFolder(CNavTreeCtrl* tree, const CContentId& tra
     : CTreeItem(tree), m_transcriptId(transcript), m_documentId(document)
 {
     RegisterEvent(COpenPaneItemEvent::kType, COpenPaneItemEvent::kCode);
-    Subscribe(BundleEvent::kSourceLinks, BundleEvent::kLinkRemoved);
-    Subscribe(BundleEvent::kSourceLinks, BundleEvent::kLinkAdded);
-    Subscribe(BundleEvent::kSourceLinks, BundleEvent::kLinkCode41);
+    Subscribe<CPubLinkEvent>(BundleEvent::kLinkRemoved, [this](CPubLinkEvent& e) { OnLinkRemoved(e); });
+    Subscribe<CPubLinkEvent>(BundleEvent::kLinkAdded, [this](CPubLinkEvent& e) { OnLinkAdded(e); });
+    Subscribe<CMultiPubLinkEvent>(BundleEvent::kLinkCode41, [this](CMultiPubLinkEvent& e) { OnLinksAdded(e); });
 }
 
 CLinkedTxDocFolder::~CLinkedTxDocFolder() = default;
@@ -453,39 +457,36 @@ bool CLinkedTxDocFolder::ConfirmDelete()
                            GetKindName().c_str()) == kIdYes;
 }
 
-void CLinkedTxDocFolder::Consume(CDrxEvent* event)
+void CLinkedTxDocFolder::OnLinksAdded(const CMultiPubLinkEvent& multi)
 {
-    if (!event || !m_pTree || event->GetType() != BundleEvent::kSourceLinks)
+    if (m_pTree && IsFilled() && multi.GetExhibitId().GetIdText() == m_documentId.GetIdText() &&
+        multi.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
+        InsertExcerpts(multi.GetTranscriptId(), multi.GetRanges());
+        Recaption();
+    }
+}
+
+void CLinkedTxDocFolder::OnLinkAdded(const CPubLinkEvent& link)
+{
+    if (m_pTree && IsFilled() && link.GetExhibitId().GetIdText() == m_documentId.GetIdText() &&
+        link.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
+        InsertExcerpts(link.GetTranscriptId(), {link.GetRange()});
+        Recaption();
+    }
+}
+
+void CLinkedTxDocFolder::OnLinkRemoved(const CPubLinkEvent& link)
+{
+    if (!m_pTree || !IsFilled() || !m_hItem)
         return;
     const std::string& doc = m_documentId.GetIdText();
-    if (const auto* multi = dynamic_cast<CMultiPubLinkEvent*>(event)) {
-        if (multi->GetCode() == BundleEvent::kLinkCode41 && multi->GetExhibitId().GetIdText() == doc &&
-            multi->GetTranscriptId().GetIdText() == m_transcriptId.GetIdText() && IsFilled()) {
-            InsertExcerpts(multi->GetTranscriptId(), multi->GetRanges());
+    for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
+        const auto* excerpt = dynamic_cast<CTxLinkExcerptTreeItem*>(m_pTree->GetItemObject(child));
+        if (excerpt && excerpt->GetTranscriptId().SameTreeItem(link.GetTranscriptId()) &&
+            excerpt->GetRange() == link.GetRange() && excerpt->GetDocumentId().GetIdText() == doc) {
+            m_pTree->RemoveEntry(child);
             Recaption();
-        }
-        return;
-    }
-    const auto* link = dynamic_cast<CPubLinkEvent*>(event);
-    if (!link)
-        return;
-    if (link->GetCode() == BundleEvent::kLinkAdded) {
-        if (IsFilled() && link->GetExhibitId().GetIdText() == doc &&
-            link->GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
-            InsertExcerpts(link->GetTranscriptId(), {link->GetRange()});
-            Recaption();
-        }
-    } else if (link->GetCode() == BundleEvent::kLinkRemoved) {
-        if (!IsFilled() || !m_hItem)
             return;
-        for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
-            const auto* excerpt = dynamic_cast<CTxLinkExcerptTreeItem*>(m_pTree->GetItemObject(child));
-            if (excerpt && excerpt->GetTranscriptId().SameTreeItem(link->GetTranscriptId()) &&
-                excerpt->GetRange() == link->GetRange() && excerpt->GetDocumentId().GetIdText() == doc) {
-                m_pTree->RemoveEntry(child);
-                Recaption();
-                return;
-            }
         }
     }
 }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class CMultiPubLinkEvent;
 class CNavTreeCtrl;
 class CTXFile;
 
@@ -100,11 +101,13 @@ public:
     // re-captions; nothing when the folder is not filled.
     void RemoveDocFolder(const CContentId& document);
 
-    void Consume(CDrxEvent* event) override;
-
     const CContentId& GetTranscriptId() const { return m_transcriptId; }
 
 private:
+    // The link events of this folder's transcript; each re-captions.
+    void OnLinksRemoved(const CMultiPubLinkEvent& multi);
+    void OnLinksAdded(const CMultiPubLinkEvent& multi);
+    void OnLinkChanged(const CPubLinkEvent& link);
     bool IsFilled() const;
     void InsertDocFolder(const CLinkedExhibit& exhibit);
     void Recaption();
@@ -138,12 +141,14 @@ public:
     bool ConfirmDelete() override;
     std::string GetKindName() override { return "links"; }
 
-    void Consume(CDrxEvent* event) override;
-
     const CContentId& GetTranscriptId() const { return m_transcriptId; }
     const CContentId& GetDocumentId() const { return m_documentId; }
 
 private:
+    // The link events of this folder's transcript and document.
+    void OnLinksAdded(const CMultiPubLinkEvent& multi);
+    void OnLinkAdded(const CPubLinkEvent& link);
+    void OnLinkRemoved(const CPubLinkEvent& link);
     bool IsFilled() const;
     void InsertExcerpts(const CContentId& transcript, const std::vector<CTranscriptRange>& ranges);
     void Recaption();

@@ -139,10 +139,6 @@ CViewerTxNavigationPanel* TranscriptsPanelOf(QWidget* widget)
 
 // ---------------------------------------------------------------- the pane
 
-QV_BEGIN_MESSAGE_MAP(CPubTxNavigationPane, CSortedTreePane)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
-QV_END_MESSAGE_MAP()
-
 CPubTxNavigationPane::CPubTxNavigationPane(QWidget* parent) : CSortedTreePane(parent) {}
 
 CPubTxNavigationPane::~CPubTxNavigationPane() = default;
@@ -188,18 +184,17 @@ void CPubTxNavigationPane::OnBundleOpened()
     SortAsShown(true);
 }
 
-intptr_t CPubTxNavigationPane::OnGetSelectedTranscript(intptr_t contentId, intptr_t)
+std::optional<CContentId> CPubTxNavigationPane::GetSelectedTranscript()
 {
-    if (m_pTree == nullptr || contentId == 0)
-        return 0;
+    if (m_pTree == nullptr)
+        return std::nullopt;
     HTREEITEM item = m_pTree->GetDropHilightItem();
     if (item == nullptr)
         item = m_pTree->GetSelectedItem();
     auto* transcript = dynamic_cast<NavTreeItems::CTxTreeItem*>(m_pTree->GetItemObject(item));
     if (transcript == nullptr)
-        return 0;
-    *reinterpret_cast<CContentId*>(contentId) = *transcript->GetContentId();
-    return 1;
+        return std::nullopt;
+    return *transcript->GetContentId();
 }
 
 // ---------------------------------------------------------------- the viewer's items
@@ -327,10 +322,6 @@ void CViewerTxNavTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // ---------------------------------------------------------------- the viewer's panel
-
-QV_BEGIN_MESSAGE_MAP(CViewerTxNavigationPanel, CWnd)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
-QV_END_MESSAGE_MAP()
 
 CViewerTxNavigationPanel::CViewerTxNavigationPanel(QWidget* parent) : CWnd(parent) {}
 
@@ -522,7 +513,7 @@ void CViewerTxNavigationPanel::focusInEvent(QFocusEvent* event)
         m_pTxPane->setFocus(event->reason());
 }
 
-intptr_t CViewerTxNavigationPanel::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+std::optional<CContentId> CViewerTxNavigationPanel::GetSelectedTranscript()
 {
-    return SendMessage(m_pTxPane, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0);
+    return m_pTxPane != nullptr ? m_pTxPane->GetSelectedTranscript() : std::nullopt;
 }

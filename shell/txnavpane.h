@@ -3,7 +3,7 @@
 // CPubTxNavigationPane: the sort toolbar across the top and the transcript
 // tree below it. It loads the tree when a bundle opens, re-applies the sort
 // chosen on the toolbar after every load, answers which transcript is
-// selected (3030) and offers commands to the tree first.
+// selected (GetSelectedTranscript) and offers commands to the tree first.
 //
 // The viewer's panel (CViewerTxNavigationPanel) stacks the video pane and
 // the clip pane above such a pane once a transcript's video is played, and
@@ -64,8 +64,8 @@ private:
     CNavTreeCtrl* m_pTreeWnd = nullptr;
 };
 
-class CPubTxNavigationPane : public CSortedTreePane, public CEventProducer, public CEventConsumer {
-    QV_DECLARE_MESSAGE_MAP()
+class CPubTxNavigationPane : public CSortedTreePane, public CEventProducer, public CEventConsumer,
+                             public ISelectedTranscriptSource {
 public:
     explicit CPubTxNavigationPane(QWidget* parent = nullptr);
     ~CPubTxNavigationPane() override;
@@ -82,9 +82,9 @@ public:
     void Consume(CDrxEvent* event) override;
 
     CTxNavTreeCtrl* GetTree() const { return m_pTree; }
-
-protected:
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t);
+    // The transcript item under the drop highlight, else the selected one;
+    // none when that is no transcript.
+    std::optional<CContentId> GetSelectedTranscript() override;
 
 private:
     CTxNavTreeCtrl* m_pTree = nullptr;  // the base owns it
@@ -137,8 +137,7 @@ public:
     CTxNavTreeCtrl* CreateTreeCtrl() override { return new CViewerTxNavTreeCtrl; }
 };
 
-class CViewerTxNavigationPanel : public CWnd, private CEventConsumer {
-    QV_DECLARE_MESSAGE_MAP()
+class CViewerTxNavigationPanel : public CWnd, private CEventConsumer, public ISelectedTranscriptSource {
 public:
     explicit CViewerTxNavigationPanel(QWidget* parent = nullptr);
     ~CViewerTxNavigationPanel() override;
@@ -154,13 +153,14 @@ public:
     CHistoricalVideoPane* GetVideoPane() const { return m_pVideoPane; }
     CMediaClipPane* GetClipPane() const { return m_pClipPane; }
 
+    // The transcript tree pane's.
+    std::optional<CContentId> GetSelectedTranscript() override;
     bool OnCmdMsg(int id, CCmdUI* ui) override;
     bool HasCommandHandler(int id) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t second);
 
 private:
     void ArrangePanes(int width, int height);

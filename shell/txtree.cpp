@@ -80,7 +80,7 @@ CTxNavTreeCtrl::CTxNavTreeCtrl(QWidget* parent) : CNavTreeCtrl(parent)
     NavTreeItems::RegisterTxTreeMenuResources();
     for (const int32_t code : {BundleEvent::kTranscriptRemoved, 10, BundleEvent::kTranscriptAdded,
                                BundleEvent::kTranscriptChanged})
-        Subscribe(BundleEvent::kSourceBundle, code);
+        Subscribe<CPubBundleEvent>(code, [this](CPubBundleEvent& event) { HandleBundleMgrEvent(event); });
     for (const int32_t code : {int32_t(CBndCtrlEvent::kRemoved), int32_t(CBndCtrlEvent::kInserted),
                                int32_t(CBndCtrlEvent::kSelectAndOpen)})
         Subscribe(CBndCtrlEvent::kType, code);
@@ -174,8 +174,6 @@ void CTxNavTreeCtrl::Consume(CDrxEvent* event)
     CNavTreeCtrl::Consume(event);
     if (event->GetType() == CBndCtrlEvent::kType)
         HandleTxUIEvent(event);
-    else if (event->GetType() == BundleEvent::kSourceBundle)
-        HandleBundleMgrEvent(event);
 }
 
 void CTxNavTreeCtrl::RemoveTranscript(const CContentId& id)
@@ -198,13 +196,10 @@ void CTxNavTreeCtrl::InsertTranscript(const CContentId& id, const std::string& t
     SelectItem(item->GetTreeItem());
 }
 
-void CTxNavTreeCtrl::HandleBundleMgrEvent(CDrxEvent* event)
+void CTxNavTreeCtrl::HandleBundleMgrEvent(const CPubBundleEvent& bundleEvent)
 {
-    const auto* bundleEvent = dynamic_cast<CPubBundleEvent*>(event);
-    if (!bundleEvent)
-        return;
-    const CContentId id(bundleEvent->nItemNumber, bundleEvent->strItemId);
-    switch (event->GetCode()) {
+    const CContentId id(bundleEvent.nItemNumber, bundleEvent.strItemId);
+    switch (bundleEvent.GetCode()) {
     case BundleEvent::kTranscriptRemoved: RemoveTranscript(id); break;
     case BundleEvent::kTranscriptAdded: {
         CBundleManager* bundles = CBundleManager::GetInstance();
@@ -212,12 +207,12 @@ void CTxNavTreeCtrl::HandleBundleMgrEvent(CDrxEvent* event)
             return;
         if (FindTranscriptItem(id))
             return;
-        SDLogPPDebugF("Year: %d", bundleEvent->date.GetStatus() == COleDateTime::valid ? bundleEvent->date.GetYear()
+        SDLogPPDebugF("Year: %d", bundleEvent.date.GetStatus() == COleDateTime::valid ? bundleEvent.date.GetYear()
                                                                                        : -1);
         cui::CPubTranscriptInfo info;
         if (!cui::GetTranscriptInfo(id, info))
             SDLOG_ERROR("Unable to get transcript in CTxNavTreeCtrl::HandleBundleMgrEvent - eUpdate");
-        InsertTranscript(id, bundleEvent->strItemName, bundleEvent->date, info.m_bMediaPresent, info.m_bSigned);
+        InsertTranscript(id, bundleEvent.strItemName, bundleEvent.date, info.m_bMediaPresent, info.m_bSigned);
         break;
     }
     case BundleEvent::kTranscriptChanged: {
@@ -236,7 +231,7 @@ void CTxNavTreeCtrl::HandleBundleMgrEvent(CDrxEvent* event)
         info.SetFromBundleRecord(record);
         SDLogPPDebugF("%s", "void NavTreeItems::CTxTreeItem::ModifyItem(...)");
         if (item->GetTreeItem())
-            item->ModifyItem(bundleEvent->strItemName, bundleEvent->date, info.m_bMediaPresent, info.m_bSigned);
+            item->ModifyItem(bundleEvent.strItemName, bundleEvent.date, info.m_bMediaPresent, info.m_bSigned);
         SortChildren(TVI_ROOT, GetSortOrder(), true);
         SelectItem(item->GetTreeItem());
         break;

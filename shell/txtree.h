@@ -46,7 +46,7 @@ public:
     void OnBundleClosing() override;
     void Consume(CDrxEvent* event) override;
 
-    void HandleBundleMgrEvent(CDrxEvent* event);
+    void HandleBundleMgrEvent(const CPubBundleEvent& event);
     void HandleTxUIEvent(CDrxEvent* event);
 
     // The transcript command ids the tree routes to its items.

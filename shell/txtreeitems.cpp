@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace NavTreeItems {
 
@@ -142,16 +143,16 @@ namespace {
 class CNoTxItemOperations : public ITxItemOperations {
 public:
     bool IsAvailable(Group) const override { return false; }
-    void PageSetup(const CContentId&, int32_t, QWidget*) override { Missing("Page setup"); }
-    void PrintPreview(const CContentId&, int32_t, QWidget*) override { Missing("Print preview"); }
-    void Print(const CContentId&, int32_t, QWidget*) override { Missing("Printing"); }
-    void PrintAuxPage(CTXAuxData&, const CContentId&, int32_t, int32_t) override { Missing("Printing"); }
-    void SaveTranscriptAs(int32_t, const CContentId&, QWidget*) override { Missing("Saving a transcript"); }
-    void SaveBundleAs(int32_t, const CContentId&, bool) override { Missing("Saving the bundle"); }
+    void PageSetup(const CContentId&, TxPrintLayout, QWidget*) override { Missing("Page setup"); }
+    void PrintPreview(const CContentId&, TxPrintLayout, QWidget*) override { Missing("Print preview"); }
+    void Print(const CContentId&, TxPrintLayout, QWidget*) override { Missing("Printing"); }
+    void PrintAuxPage(CTXAuxData&, const CContentId&, TxAuxPage, TxPrintAction) override { Missing("Printing"); }
+    void SaveTranscriptAs(TxSaveFormat, const CContentId&, QWidget*) override { Missing("Saving a transcript"); }
+    void SaveBundleAs(BundleSaveFormat, const CContentId&, bool) override { Missing("Saving the bundle"); }
     void UpdateFromTranscriptManager(const CContentId&) override { Missing("Updating a transcript"); }
     void UpdateFromFile(const CContentId&) override { Missing("Updating a transcript"); }
     void ShowProperties(const CContentId&, QWidget*, bool) override { Missing("The transcript properties"); }
-    void ShowAuxPageDialog(CTXAuxData&, int32_t) override { Missing("The cover page"); }
+    void ShowAuxPageDialog(CTXAuxData&, TxAuxPage) override { Missing("The cover page"); }
     void ShowSignatureDialog(const CContentId&, QWidget*, bool) override { Missing("The signature dialog"); }
     void RemoveTranscript(const CContentId&) override { Missing("Removing a transcript"); }
 
@@ -328,19 +329,19 @@ CTXAuxData* CTxTreeItem::CachedAuxData()
     return m_pAuxData.get();
 }
 
-void CTxTreeItem::OpenAuxPageDialog(int32_t kind)
+void CTxTreeItem::OpenAuxPageDialog(TxAuxPage page)
 {
     // Read afresh: the dialog may change what it shows.
     std::unique_ptr<CTXAuxData> aux = ReadAuxData();
     if (!aux)
         return;
-    TxItemOperations().ShowAuxPageDialog(*aux, kind);
+    TxItemOperations().ShowAuxPageDialog(*aux, page);
 }
 
-void CTxTreeItem::PrintAuxPage(int32_t kind, int32_t action)
+void CTxTreeItem::PrintAuxPage(TxAuxPage page, TxPrintAction action)
 {
     if (CTXAuxData* aux = CachedAuxData())
-        TxItemOperations().PrintAuxPage(*aux, m_contentId, kind, action);
+        TxItemOperations().PrintAuxPage(*aux, m_contentId, page, action);
 }
 
 int32_t CTxTreeItem::OnContextCmd(uint32_t command)
@@ -350,33 +351,39 @@ int32_t CTxTreeItem::OnContextCmd(uint32_t command)
     switch (command) {
     case TxCmd::kOpen: OnDoubleClick(); return 1;
     case TxCmd::kProperties: ShowProperties(false); return 1;
-    case TxCmd::kPageSetupFull: ops.PageSetup(m_contentId, 0, parent); return 1;
-    case TxCmd::kPageSetupCondensed: ops.PageSetup(m_contentId, 1, parent); return 1;
-    case TxCmd::kPageSetupWordIndex: ops.PageSetup(m_contentId, 2, parent); return 1;
-    case TxCmd::kPreviewFull: ops.PrintPreview(m_contentId, 0, parent); return 1;
-    case TxCmd::kPreviewCondensed: ops.PrintPreview(m_contentId, 1, parent); return 1;
-    case TxCmd::kPreviewWordIndex: ops.PrintPreview(m_contentId, 2, parent); return 1;
-    case TxCmd::kPrintFull: ops.Print(m_contentId, 0, parent); return 1;
-    case TxCmd::kPrintCondensed: ops.Print(m_contentId, 1, parent); return 1;
-    case TxCmd::kPrintWordIndex: ops.Print(m_contentId, 2, parent); return 1;
-    case TxCmd::kPageSetupCoverPage: PrintAuxPage(0, 0); return 1;
-    case TxCmd::kPageSetupErrata: PrintAuxPage(1, 0); return 1;
-    case TxCmd::kPreviewCoverPage: PrintAuxPage(0, 1); return 1;
-    case TxCmd::kPreviewErrata: PrintAuxPage(1, 1); return 1;
-    case TxCmd::kPrintCoverPage: PrintAuxPage(0, 2); return 1;
-    case TxCmd::kPrintErrata: PrintAuxPage(1, 2); return 1;
-    case TxCmd::kSaveParvex: ops.SaveTranscriptAs(1, m_contentId, parent); return 1;
-    case TxCmd::kSaveAscii: ops.SaveTranscriptAs(2, m_contentId, parent); return 1;
-    case TxCmd::kSaveRtf: ops.SaveTranscriptAs(4, m_contentId, parent); return 1;
-    case TxCmd::kSaveXml: ops.SaveTranscriptAs(5, m_contentId, parent); return 1;
-    case TxCmd::kSavePtf: ops.SaveTranscriptAs(6, m_contentId, parent); return 1;
-    case TxCmd::kSaveSbf: ops.SaveTranscriptAs(7, m_contentId, parent); return 1;
-    case TxCmd::kSaveMdb: ops.SaveTranscriptAs(8, m_contentId, parent); return 1;
-    case TxCmd::kSaveBundleQef: ops.SaveBundleAs(4, m_contentId, IsViewerEditionNow()); return 1;
+    case TxCmd::kPageSetupFull: ops.PageSetup(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPageSetupCondensed: ops.PageSetup(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPageSetupWordIndex: ops.PageSetup(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPreviewFull: ops.PrintPreview(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPreviewCondensed: ops.PrintPreview(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPreviewWordIndex: ops.PrintPreview(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPrintFull: ops.Print(m_contentId, TxPrintLayout::Full, parent); return 1;
+    case TxCmd::kPrintCondensed: ops.Print(m_contentId, TxPrintLayout::Condensed, parent); return 1;
+    case TxCmd::kPrintWordIndex: ops.Print(m_contentId, TxPrintLayout::WordIndex, parent); return 1;
+    case TxCmd::kPageSetupCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::PageSetup); return 1;
+    case TxCmd::kPageSetupErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::PageSetup); return 1;
+    case TxCmd::kPreviewCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::Preview); return 1;
+    case TxCmd::kPreviewErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::Preview); return 1;
+    case TxCmd::kPrintCoverPage: PrintAuxPage(TxAuxPage::CoverPage, TxPrintAction::Print); return 1;
+    case TxCmd::kPrintErrata: PrintAuxPage(TxAuxPage::ErrataSheet, TxPrintAction::Print); return 1;
+    case TxCmd::kSaveParvex:
+    case TxCmd::kSaveAscii:
+    case TxCmd::kSaveRtf:
+    case TxCmd::kSaveXml:
+    case TxCmd::kSavePtf:
+    case TxCmd::kSaveSbf:
+    case TxCmd::kSaveMdb:
+        if (const std::optional<TxSaveFormat> format = TxSaveFormatOfCommand(int(command)))
+            ops.SaveTranscriptAs(*format, m_contentId, parent);
+        return 1;
+    case TxCmd::kSaveBundleQef:
+        if (const std::optional<BundleSaveFormat> format = BundleSaveFormatOfCommand(int(command)))
+            ops.SaveBundleAs(*format, m_contentId, IsViewerEditionNow());
+        return 1;
     case TxCmd::kUpdateFromManager: ops.UpdateFromTranscriptManager(m_contentId); return 1;
     case TxCmd::kUpdateFromFile: ops.UpdateFromFile(m_contentId); return 1;
-    case TxCmd::kCoverPage: OpenAuxPageDialog(0); return 1;
-    case TxCmd::kErrataSheet: OpenAuxPageDialog(1); return 1;
+    case TxCmd::kCoverPage: OpenAuxPageDialog(TxAuxPage::CoverPage); return 1;
+    case TxCmd::kErrataSheet: OpenAuxPageDialog(TxAuxPage::ErrataSheet); return 1;
     case TxCmd::kSignature: ops.ShowSignatureDialog(m_contentId, parent, IsViewerEditionNow()); return 1;
     case TxCmd::kMediaSync: {
         CMediaSyncEvent event(m_contentId);

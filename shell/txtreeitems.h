@@ -16,6 +16,7 @@
 #pragma once
 
 #include "shell/contentid.h"
+#include "shell/txformats.h"
 #include "shell/treeitem.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
@@ -115,24 +116,20 @@ public:
     // pass disables those that answer false.
     virtual bool IsAvailable(Group group) const = 0;
 
-    // Layout 0 full size, 1 condensed, 2 the word index.
-    virtual void PageSetup(const CContentId& id, int32_t layout, QWidget* parent) = 0;
-    virtual void PrintPreview(const CContentId& id, int32_t layout, QWidget* parent) = 0;
-    virtual void Print(const CContentId& id, int32_t layout, QWidget* parent) = 0;
-    // Kind 0 cover page, 1 errata sheet; action 0 page setup, 1 preview,
-    // 2 print.
-    virtual void PrintAuxPage(CTXAuxData& aux, const CContentId& id, int32_t kind, int32_t action) = 0;
+    virtual void PageSetup(const CContentId& id, TxPrintLayout layout, QWidget* parent) = 0;
+    virtual void PrintPreview(const CContentId& id, TxPrintLayout layout, QWidget* parent) = 0;
+    virtual void Print(const CContentId& id, TxPrintLayout layout, QWidget* parent) = 0;
+    virtual void PrintAuxPage(CTXAuxData& aux, const CContentId& id, TxAuxPage page, TxPrintAction action) = 0;
 
-    // Format 1-8 (Parvex, ASCII, -, RTF, XML, PTF, SBF, MDB).
-    virtual void SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent) = 0;
-    virtual void SaveBundleAs(int32_t format, const CContentId& id, bool offerList) = 0;
+    // The save dialog starts at format.
+    virtual void SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent) = 0;
+    virtual void SaveBundleAs(BundleSaveFormat format, const CContentId& id, bool offerList) = 0;
 
     virtual void UpdateFromTranscriptManager(const CContentId& id) = 0;
     virtual void UpdateFromFile(const CContentId& id) = 0;
 
     virtual void ShowProperties(const CContentId& id, QWidget* parent, bool readOnly) = 0;
-    // Kind 0 cover page, 1 errata sheet.
-    virtual void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) = 0;
+    virtual void ShowAuxPageDialog(CTXAuxData& aux, TxAuxPage page) = 0;
     virtual void ShowSignatureDialog(const CContentId& id, QWidget* parent, bool viewerEdition) = 0;
 
     virtual void RemoveTranscript(const CContentId& id) = 0;
@@ -274,8 +271,8 @@ protected:
 
 private:
     void ApplyCaptions(const CTreeCaptions& captions, bool insert);
-    void OpenAuxPageDialog(int32_t kind);
-    void PrintAuxPage(int32_t kind, int32_t action);
+    void OpenAuxPageDialog(TxAuxPage page);
+    void PrintAuxPage(TxAuxPage page, TxPrintAction action);
 
     std::unique_ptr<CTXAuxData> m_pAuxData;
     bool m_bAuxTried = false;

@@ -62,15 +62,15 @@ uint64_t CIndexLumpFile::GetAuxLimit() const
     return m_fileSize > trailer ? m_fileSize - trailer : 0;
 }
 
-bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const std::string& password)
+bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const CTranscriptKey& password)
 {
     Close();
     pageCount = 0;
     m_lastError.clear();
     m_path = path;
     m_keyed = false;
-    if (!password.empty()) {
-        SetKey(UpperCaseTranscriptPassword(password));
+    if (!password.Empty()) {
+        SetKey(password.Upper());
         m_keyed = true;
     }
 
@@ -147,7 +147,7 @@ bool CIndexLumpFile::Open(const std::string& path, uint16_t& pageCount, const st
     return true;
 }
 
-bool CIndexLumpFile::Reopen(uint16_t& pageCount, const std::string& password)
+bool CIndexLumpFile::Reopen(uint16_t& pageCount, const CTranscriptKey& password)
 {
     if (m_path.empty())
         return Fail("no file to reopen");
@@ -157,7 +157,7 @@ bool CIndexLumpFile::Reopen(uint16_t& pageCount, const std::string& password)
         m_lastError = fresh.m_lastError;
         return false;
     }
-    const std::string upper = UpperCaseTranscriptPassword(password);
+    const std::string& upper = password.Upper();
     if (fresh.m_protected) {
         // Open cannot tell a wrong key; the check block can, before any
         // page is read with it. The block is stored as enciphered.

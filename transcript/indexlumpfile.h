@@ -56,12 +56,12 @@ public:
     CIndexLumpFile& operator=(const CIndexLumpFile&) = delete;
 
     // Opens path (a stored path) and reads the lump header and the index.
-    // A non-empty password (upper-cased here) keys the cipher; a protected
+    // A non-empty password keys the cipher; a protected
     // file opened without one fails. A wrong password is not detected here
     // (the index then normally fails its bounds); callers check it first
     // with CheckTranscriptPassword. pageCount receives Count. False, with
     // the file closed and the tables empty, on any failure.
-    bool Open(const std::string& path, uint16_t& pageCount, const std::string& password);
+    bool Open(const std::string& path, uint16_t& pageCount, const CTranscriptKey& password);
     // Closes the file and frees the tables; harmless when closed.
     void Close();
     // Switches to the file now at this object's path (one renamed over it,
@@ -71,7 +71,7 @@ public:
     // together. False on any failure, the object still reading the file it
     // had; GetLastError() tells why. pageCount receives the new Count (it
     // is left alone on failure).
-    bool Reopen(uint16_t& pageCount, const std::string& password);
+    bool Reopen(uint16_t& pageCount, const CTranscriptKey& password);
     // The record of page index. True with empty data when there is no page
     // (index >= Count, or no lump); true with the record when it decodes;
     // false when the lump cannot be read or decoded (data empty).

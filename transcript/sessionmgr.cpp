@@ -122,7 +122,8 @@ void CTXSessionMgr::PushFront(CTXFile* file)
     m_head = file;
 }
 
-CTXFile* CTXSessionMgr::FindOpenFile(const std::string& path, const std::string& password, bool relink, bool create)
+CTXFile* CTXSessionMgr::FindOpenFile(const std::string& path, const CTranscriptKey& password, bool relink,
+                                     bool create)
 {
     if (path.empty() || !QVFC::FileExists(NativePath(path)))
         return nullptr;
@@ -153,7 +154,7 @@ CTXFile* CTXSessionMgr::FindOpenFile(const std::string& path, const std::string&
     return found;
 }
 
-CTXFile* CTXSessionMgr::OpenSession(const std::string& path, const std::string& password)
+CTXFile* CTXSessionMgr::OpenSession(const std::string& path, const CTranscriptKey& password)
 {
     return FindOpenFile(path, password, true, true);
 }
@@ -219,7 +220,7 @@ void CTXSessionMgr::DeleteFileObject(CTXFile*& file)
     file = nullptr;
 }
 
-CTXFile* CTXSessionMgr::CreateFileObject(const std::string& path, const std::string& password)
+CTXFile* CTXSessionMgr::CreateFileObject(const std::string& path, const CTranscriptKey& password)
 {
     auto* file = new CTXFile(kTXFileDefaultBuckets);
     if (!file->Open(path, password)) {
@@ -232,7 +233,7 @@ CTXFile* CTXSessionMgr::CreateFileObject(const std::string& path, const std::str
 bool CTXSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied)
 {
     accessDenied = false;
-    CTXFile* file = FindOpenFile(path, std::string(), false, false);
+    CTXFile* file = FindOpenFile(path, CTranscriptKey(), false, false);
     if (file && file->IsHandleHeld()) {
         PushFront(file);
         return false;
@@ -270,7 +271,7 @@ bool CTXSessionMgr::MoveTranscript(const std::string& source, const std::string&
     return true;
 }
 
-uint16_t CTXSessionMgr::GetPageCount(const std::string& path, const std::string& password)
+uint16_t CTXSessionMgr::GetPageCount(const std::string& path, const CTranscriptKey& password)
 {
     CTXFile* file = OpenSession(path, password);
     if (!file)
@@ -281,7 +282,7 @@ uint16_t CTXSessionMgr::GetPageCount(const std::string& path, const std::string&
     return count;
 }
 
-uint32_t CTXSessionMgr::GetPageNumber(const std::string& path, uint32_t pageIndex, const std::string& password)
+uint32_t CTXSessionMgr::GetPageNumber(const std::string& path, uint32_t pageIndex, const CTranscriptKey& password)
 {
     CTXFile* file = OpenSession(path, password);
     if (!file)
@@ -302,7 +303,7 @@ bool IsTranscriptPasswordProtected(const std::string& path)
            marker == kTranscriptProtectMarker;
 }
 
-bool CheckTranscriptPassword(const std::string& path, const std::string& password)
+bool CheckTranscriptPassword(const std::string& path, const CTranscriptKey& password)
 {
     ProbeFile probe;
     uint32_t marker = 0;
@@ -313,7 +314,7 @@ bool CheckTranscriptPassword(const std::string& path, const std::string& passwor
     constexpr int64_t kBlockFromEnd = kTranscriptTrailerSize + kTranscriptCheckBlockSize;
     if (probe.length < kBlockFromEnd || !ReadExact(probe.file, probe.length - kBlockFromEnd, block, sizeof block))
         return false;
-    return TestPasswordCheckBlock(block, UpperCaseTranscriptPassword(password));
+    return TestPasswordCheckBlock(block, password.Upper());
 }
 
 bool VerifyTranscriptChecksum(const std::string& path)
@@ -361,7 +362,7 @@ bool IsTranscriptEnvelope(const std::string& path)
 }
 
 bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string& envelope, bool& badPassword,
-                                   uint32_t& auxOffset, const std::string& password, std::string* passwordUsed,
+                                   uint32_t& auxOffset, const CTranscriptKey& password, std::string* passwordUsed,
                                    bool keepEncrypted)
 {
     badPassword = false;
@@ -377,8 +378,8 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
         return false;
     }
     const bool isProtected = marker == kTranscriptProtectMarker;
-    const std::string upper = UpperCaseTranscriptPassword(password);
-    if (isProtected && (password.empty() || !CheckTranscriptPassword(envelope, upper))) {
+    const std::string& upper = password.Upper();
+    if (isProtected && (password.Empty() || !CheckTranscriptPassword(envelope, password))) {
         badPassword = true;
         // Shown to the user and maybe logged: never the password itself.
         XErrSetError("INVALIDPWD", "The password \"%s\" is not valid for the transcript \"%s\"", "********",

@@ -21,6 +21,8 @@
 // std::bad_alloc.
 #pragma once
 
+#include "transcript/txkey.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,7 +38,7 @@ public:
     virtual ~CTXSessionMgr();
     // 2. The shared open file of path (one hold added), or null for an
     // empty path, a missing file or a file that does not open.
-    virtual CTXFile* OpenSession(const std::string& path, const std::string& password = std::string());
+    virtual CTXFile* OpenSession(const std::string& path, const CTranscriptKey& password = CTranscriptKey());
     // 3. Gives a file back (one hold dropped; deleted at the last, also
     // when CloseAll has taken it off the list); the caller's pointer is
     // cleared. Always true.
@@ -61,13 +63,13 @@ public:
     // (error state set; accessDenied as for DeleteTranscript).
     virtual bool MoveTranscript(const std::string& source, const std::string& destination, bool& accessDenied);
     // 11. The page count; 0 when the file cannot be opened.
-    virtual uint16_t GetPageCount(const std::string& path, const std::string& password);
+    virtual uint16_t GetPageCount(const std::string& path, const CTranscriptKey& password);
     // 12. The printed page number of a page; 0 when the file cannot be
     // opened or the index is not below the page count.
-    virtual uint32_t GetPageNumber(const std::string& path, uint32_t pageIndex, const std::string& password);
+    virtual uint32_t GetPageNumber(const std::string& path, uint32_t pageIndex, const CTranscriptKey& password);
     // 13. A new file object with 256 cache buckets, opened; null (nothing
     // left behind) when the open fails.
-    virtual CTXFile* CreateFileObject(const std::string& path, const std::string& password);
+    virtual CTXFile* CreateFileObject(const std::string& path, const CTranscriptKey& password);
 
     // The head of the list of open files (for tests and subclasses).
     CTXFile* GetFirstFile() const { return m_head; }
@@ -76,7 +78,7 @@ protected:
     // Unlinks the open file of path (case ignored); with relink puts it
     // back at the head with one hold added; with create opens it when not
     // found. Null for an empty or missing path.
-    CTXFile* FindOpenFile(const std::string& path, const std::string& password, bool relink, bool create);
+    CTXFile* FindOpenFile(const std::string& path, const CTranscriptKey& password, bool relink, bool create);
     void Unlink(CTXFile* file);
     void PushFront(CTXFile* file);
 
@@ -87,9 +89,9 @@ protected:
 // The u32 at end - 12 is the protect marker. False when the file cannot
 // be opened or is shorter than the trailer.
 bool IsTranscriptPasswordProtected(const std::string& path);
-// The password (upper-cased here) opens the file's check block. False when
-// the file cannot be opened or has no check block.
-bool CheckTranscriptPassword(const std::string& path, const std::string& password);
+// The password opens the file's check block. False when the file cannot be
+// opened or has no check block.
+bool CheckTranscriptPassword(const std::string& path, const CTranscriptKey& password);
 // The CRC-32 of the bytes before end - 8 equals the u32 at end - 8.
 bool VerifyTranscriptChecksum(const std::string& path);
 // The file is a program (PE, or NE with an ENVELOPE resident name) and its
@@ -107,5 +109,5 @@ bool IsTranscriptEnvelope(const std::string& path);
 // into place: on any failure no output is left and the error state tells
 // why.
 bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string& envelope, bool& badPassword,
-                                   uint32_t& auxOffset, const std::string& password, std::string* passwordUsed,
+                                   uint32_t& auxOffset, const CTranscriptKey& password, std::string* passwordUsed,
                                    bool keepEncrypted);

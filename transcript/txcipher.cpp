@@ -10,6 +10,8 @@ std::string UpperCaseTranscriptPassword(const std::string& password) {
     return codepage::AnsiUpper(password);
 }
 
+CTranscriptKey::CTranscriptKey(const std::string& text) : m_upper(UpperCaseTranscriptPassword(text)) {}
+
 // ---------------------------------------------------------------------------
 // CBlowfishClient
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "foundation/lblowfish.h"
+#include "transcript/txkey.h"
 #include "util/xfile.h"
 
 #include <cstddef>

@@ -136,7 +136,7 @@ void CTXFile::ResetFileState(uint16_t count)
     m_cache.assign(count, nullptr);
 }
 
-bool CTXFile::Open(const std::string& path, const std::string& password)
+bool CTXFile::Open(const std::string& path, const CTranscriptKey& password)
 {
     FreePageCache();
     uint16_t count = 0;
@@ -151,7 +151,7 @@ bool CTXFile::Open(const std::string& path, const std::string& password)
     return true;
 }
 
-bool CTXFile::Reopen(const std::string& password)
+bool CTXFile::Reopen(const CTranscriptKey& password)
 {
     uint16_t count = 0;
     if (!CIndexLumpFile::Reopen(count, password))

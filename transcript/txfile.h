@@ -148,7 +148,7 @@ public:
     // (see IsDamaged) and makes the cache; the pages of a file opened
     // before are dropped (see above). On failure the object is closed with
     // no pages.
-    virtual bool Open(const std::string& path, const std::string& password);
+    virtual bool Open(const std::string& path, const CTranscriptKey& password);
     // 21. Adds one hold; always true once open.
     virtual bool AcquireHandle();
     // 22. Drops one hold; at zero calls CloseIfUnheld.
@@ -171,7 +171,7 @@ public:
     // a page held from before stays readable with its old text, and
     // GetPage hands out the new file's pages. The hold count and the list
     // link are kept.
-    bool Reopen(const std::string& password);
+    bool Reopen(const CTranscriptKey& password);
     // Pages dropped from the cache that holders have not yet released.
     size_t GetDetachedPageCount() const { return m_detached.size(); }
 

@@ -100,7 +100,8 @@ void CEventBus::DestroyInstance()
     g_pBus = nullptr;
 }
 
-void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority)
+void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority,
+                            const CEventConsumer::EventHandler* handler)
 {
     priority = ClampPriority(priority);
     if (std::find(m_activePriorities.begin(), m_activePriorities.end(), priority) ==
@@ -109,7 +110,7 @@ void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority)
         std::sort(m_activePriorities.begin(), m_activePriorities.end());
     }
     // multimap::insert places an equal key after the existing ones.
-    m_buckets[priority].insert(Bucket::value_type(key, consumer));
+    m_buckets[priority].insert(Bucket::value_type(key, Entry{consumer, handler}));
 }
 
 void CEventBus::RemoveConsumer(const CEventConsumer* consumer)
@@ -117,7 +118,7 @@ void CEventBus::RemoveConsumer(const CEventConsumer* consumer)
     for (int priority : m_activePriorities) {
         Bucket& bucket = m_buckets[priority];
         for (auto it = bucket.begin(); it != bucket.end();) {
-            if (it->second == consumer)
+            if (it->second.consumer == consumer)
                 it = bucket.erase(it);
             else
                 ++it;
@@ -151,7 +152,7 @@ size_t CEventBus::CountSubscriptions(const CEventConsumer* consumer) const
     size_t count = 0;
     for (const Bucket& bucket : m_buckets)
         for (const auto& entry : bucket)
-            if (entry.second == consumer)
+            if (entry.second.consumer == consumer)
                 ++count;
     return count;
 }
@@ -198,22 +199,24 @@ void CEventBus::DeliverToBucket(Bucket& bucket, CDrxEvent* event)
         return;
 
     // The snapshot: receivers not ignoring events when the bucket is reached.
-    std::vector<CEventConsumer*> snapshot;
+    std::vector<Entry> snapshot;
     for (auto it = first; it != last; ++it)
-        if (!it->second->IsIgnoringEvents())
+        if (!it->second.consumer->IsIgnoringEvents())
             snapshot.push_back(it->second);
 
-    for (CEventConsumer* consumer : snapshot) {
+    for (const Entry& entry : snapshot) {
         // Still subscribed? An earlier receiver may have removed (or
-        // destroyed) it; the pointer is only compared, never followed, until
-        // it is found in the bucket again.
+        // destroyed) it; the pointers are only compared, never followed,
+        // until the entry is found in the bucket again.
         auto [runFirst, runLast] = bucket.equal_range(key);
         const bool present = std::any_of(runFirst, runLast,
-                                         [consumer](const Bucket::value_type& entry) {
-                                             return entry.second == consumer;
-                                         });
-        if (present)
-            consumer->Consume(event);
+                                         [&entry](const Bucket::value_type& held) { return held.second == entry; });
+        if (!present)
+            continue;
+        if (entry.handler != nullptr)
+            (*entry.handler)(*event);
+        else
+            entry.consumer->Consume(event);
     }
 }
 
@@ -233,6 +236,13 @@ bool CEventConsumer::Subscribe(int32_t type, int32_t code)
 bool CEventConsumer::SubscribeWithPriority(int32_t type, int32_t code, int priority)
 {
     CEventBus::Instance()->AddConsumer(CDrxEvent::MakeKey(type, code), this, priority);
+    return true;
+}
+
+bool CEventConsumer::SubscribeHandler(int32_t type, int32_t code, int priority, EventHandler handler)
+{
+    m_handlers.push_back(std::make_unique<EventHandler>(std::move(handler)));
+    CEventBus::Instance()->AddConsumer(CDrxEvent::MakeKey(type, code), this, priority, m_handlers.back().get());
     return true;
 }
 

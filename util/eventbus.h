@@ -32,7 +32,15 @@
 // builds assert that Instance is always called from the thread of its first
 // call.
 // Failures: nothing fails visibly; an exception thrown by a receiver's
-// Consume passes through the bus to the sender.
+// Consume or handler passes through the bus to the sender.
+//
+// Typed subscriptions: Subscribe<TEvent>(handler) names the event class
+// instead of its numbers; the class gives its type (TEvent::kType) and,
+// when it is sent with one code only, its code (TEvent::kCode). The
+// handler takes a TEvent& and is called in place of Consume; an event sent
+// under the key that is not a TEvent is not handed to it. It keeps the
+// priority, order and re-entrancy rules above, and goes with the consumer
+// (UnsubscribeAll, the destructor).
 #pragma once
 
 #include <cstddef>
@@ -42,6 +50,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The event type numbers of the main program's table. Type numbers are multiples of 100; codes stay below 100.
@@ -80,6 +90,9 @@ inline constexpr int32_t kAdded = 11;
 inline constexpr int32_t kChanged = 13;
 inline constexpr int32_t kClosing = 28;
 }  // namespace DrxEventCode
+
+// The priority of a subscription that names none.
+inline constexpr int kDefaultEventPriority = 5;
 
 // What is sent: a type number, a code, a yes/no flag (true when made) and a
 // text of fixed capacity 260 (at most 259 characters, Windows-1252 bytes;
@@ -140,8 +153,30 @@ public:
     // entries of the same event at that priority, with no check for one
     // already there (twice subscribed, twice called). Always true.
     bool SubscribeWithPriority(int32_t type, int32_t code, int priority);
-    // Removes every entry of this consumer from every priority.
+    // Removes every entry of this consumer from every priority, typed or
+    // not.
     void UnsubscribeAll();
+
+    // The typed subscriptions (see the top of this file). handler is
+    // callable with a TEvent&. Always true.
+    template <class TEvent, class Handler>
+    bool Subscribe(Handler handler, int priority = kDefaultEventPriority)
+    {
+        return Subscribe<TEvent>(TEvent::kCode, std::move(handler), priority);
+    }
+    // For a class sent with several codes: the one code handled here.
+    template <class TEvent, class Handler>
+    bool Subscribe(int32_t code, Handler handler, int priority = kDefaultEventPriority)
+    {
+        static_assert(std::is_base_of_v<CDrxEvent, TEvent>, "an event class derives from CDrxEvent");
+        return SubscribeHandler(TEvent::kType, code, priority, [handler = std::move(handler)](CDrxEvent& event) {
+            if (auto* typed = dynamic_cast<TEvent*>(&event))
+                handler(*typed);
+        });
+    }
+
+    // A handler of one key, held by its consumer.
+    using EventHandler = std::function<void(CDrxEvent&)>;
 
     // While set, the consumer is left out of every delivery (false at
     // construction).
@@ -149,7 +184,12 @@ public:
     void SetIgnoringEvents(bool ignore) { m_bIgnoreEvents = ignore; }
 
 private:
+    bool SubscribeHandler(int32_t type, int32_t code, int priority, EventHandler handler);
+
     bool m_bIgnoreEvents = false;
+    // Owned here, pointed to by the bus's entries; never removed before
+    // the consumer goes, so an entry never outlives its handler.
+    std::vector<std::unique_ptr<EventHandler>> m_handlers;
 };
 
 // Base of every sender.
@@ -193,7 +233,7 @@ int ClampPriority(int priority);
 class CEventBus {
 public:
     static constexpr int kPriorityCount = 10;
-    static constexpr int kDefaultPriority = 5;
+    static constexpr int kDefaultPriority = kDefaultEventPriority;
 
     // The bus, made on the first call.
     static CEventBus* Instance();
@@ -220,7 +260,9 @@ public:
     // still be using. The action must not throw.
     void WhenDispatchEnds(std::function<void()> action);
 
-    void AddConsumer(int32_t key, CEventConsumer* consumer, int priority);
+    // handler (may be null: the consumer's Consume) stays the consumer's.
+    void AddConsumer(int32_t key, CEventConsumer* consumer, int priority,
+                     const CEventConsumer::EventHandler* handler = nullptr);
     void RemoveConsumer(const CEventConsumer* consumer);
     // False when a producer is recorded for the key already.
     bool AddProducer(int32_t key, CEventProducer* producer);
@@ -234,7 +276,12 @@ public:
     size_t CountSubscriptions(const CEventConsumer* consumer) const;
 
 private:
-    using Bucket = std::multimap<int32_t, CEventConsumer*>;
+    struct Entry {
+        CEventConsumer* consumer;
+        const CEventConsumer::EventHandler* handler;  // null: Consume
+        bool operator==(const Entry&) const = default;
+    };
+    using Bucket = std::multimap<int32_t, Entry>;
 
     CEventBus();
     void DeliverToBucket(Bucket& bucket, CDrxEvent* event);

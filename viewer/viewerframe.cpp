@@ -25,6 +25,7 @@
 #include "shell/quorantapp.h"
 #include "shell/resfile.h"
 #include "shell/tabwnd.h"
+#include "shell/txformats.h"
 #include "viewer/viewerpages.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
@@ -48,6 +49,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -419,23 +421,11 @@ void CViewerMenuBar::OnFileOpen()
 
 void CViewerMenuBar::OnBundleSave(int id)
 {
-    int format = 1;
-    switch (id) {
-    case kCmdSaveRariduvuv:
-        format = 3;
-        break;
-    case kCmdSaveSbf:
-        format = 5;
-        break;
-    case kCmdSaveMdb:
-        format = 6;
-        break;
-    default:
-        break;
-    }
+    const std::optional<BundleSaveFormat> format = BundleSaveFormatOfCommand(id);
     CContentId none;
-    if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveBundleAs(format, none, nullptr, true);
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    if (format && ops != nullptr)
+        ops->SaveBundleAs(*format, none, nullptr, true);
 }
 
 void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
@@ -502,7 +492,6 @@ QV_BEGIN_MESSAGE_MAP(CViewerMainFrame, CBasePubMainFrm)
     QV_ON_COMMAND(kCmdHelpAbout, OnHelpAbout)
     QV_ON_COMMAND(kCmdHelpContents, OnHelpContents)
     QV_ON_COMMAND(kCmdFileExit, OnFileExit)
-    QV_ON_MESSAGE(WM_NAV_GET_SELECTED_TRANSCRIPT, OnGetSelectedTranscript)
 QV_END_MESSAGE_MAP()
 
 CViewerMainFrame::CViewerMainFrame() : m_pAuxData(std::make_unique<CTXAuxData>())
@@ -901,17 +890,13 @@ bool CViewerMainFrame::GetActiveTranscriptId(CContentId& id) const
     return true;
 }
 
-intptr_t CViewerMainFrame::OnGetSelectedTranscript(intptr_t contentId, intptr_t second)
+std::optional<CContentId> CViewerMainFrame::GetSelectedTranscript()
 {
-    auto* id = reinterpret_cast<CContentId*>(contentId);
     CContentId active;
-    if (GetActiveTranscriptId(active)) {
-        if (id != nullptr)
-            *id = active;
-        return 1;
-    }
-    CNavigationPane* pane = GetNavigationPaneWnd();
-    return pane != nullptr ? SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, contentId, second).value_or(0) : 0;
+    if (GetActiveTranscriptId(active))
+        return active;
+    auto* pane = dynamic_cast<ISelectedTranscriptSource*>(GetNavigationPaneWnd());
+    return pane != nullptr ? pane->GetSelectedTranscript() : std::nullopt;
 }
 
 void CViewerMainFrame::OnFileOpen()
@@ -974,7 +959,7 @@ void CViewerMainFrame::OnSaveQef()
 {
     CContentId none;
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveBundleAs(4, none, nullptr, false);
+        ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false);
 }
 
 void CViewerMainFrame::OnHelpAbout()

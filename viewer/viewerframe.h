@@ -122,7 +122,7 @@ public:
     void OnToolsOptions();
 };
 
-class CViewerMainFrame : public CBasePubMainFrm {
+class CViewerMainFrame : public CBasePubMainFrm, public ISelectedTranscriptSource {
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr char kFileFilter[] =
@@ -189,8 +189,8 @@ public:
     // The scheduling page the command would open (before the scheme check).
     std::string GetSchedulingPage();
 
-protected:
-    intptr_t OnGetSelectedTranscript(intptr_t contentId, intptr_t second);
+    // The active transcript page's transcript, else the navigation pane's.
+    std::optional<CContentId> GetSelectedTranscript() override;
 
 private:
     void FireNavPaneAction(int32_t panel, int32_t action);

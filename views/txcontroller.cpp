@@ -544,8 +544,9 @@ void CBaseTxUI::GoToPageCommand()
     if (m_pTranscript == nullptr)
         return;
     CGoToPageDlg dialog(GetParentWidget());
-    dialog.SetRange(int(m_pTranscript->GetPageNumber(GetVisibleTopPage())), m_nFirstPageNumber, m_nLastPageNumber);
+    dialog.SetRange(int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(GetVisibleTopPage()))).value), m_nFirstPageNumber,
+                    m_nLastPageNumber);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    GoToPageNumber(uint32_t(std::max(0, dialog.GetPage())));
+    GoToPageNumber(TxPageNumber(uint32_t(std::max(0, dialog.GetPage()))));
 }

@@ -34,55 +34,52 @@ public:
         return false;
     }
 
-    void PageSetup(const CContentId& id, int32_t layout, QWidget* parent) override
+    void PageSetup(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PageSetupWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PageSetup(id.GetIdText(), 0, layout, parent);
+            print->PageSetup(id.GetIdText(), 0, int(layout), parent);
     }
-    void PrintPreview(const CContentId& id, int32_t layout, QWidget* parent) override
+    void PrintPreview(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PreviewWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PrintPreview(id.GetIdText(), 0, layout, false, parent);
+            print->PrintPreview(id.GetIdText(), 0, int(layout), false, parent);
     }
-    void Print(const CContentId& id, int32_t layout, QWidget* parent) override
+    void Print(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
-        if (layout == 2)
+        if (layout == TxPrintLayout::WordIndex)
             print->PrintWordIndexForContent(id.GetIdText(), 0);
         else
-            print->Print(id.GetIdText(), 0, layout, false, parent);
+            print->Print(id.GetIdText(), 0, int(layout), false, parent);
     }
-    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, int32_t kind, int32_t action) override
+    void PrintAuxPage(CTXAuxData& aux, const CContentId& id, TxAuxPage page, TxPrintAction action) override
     {
         cui::CPrintUI* print = cui::CPrintUI::GetInstance();
         const std::string& text = id.GetIdText();
-        if (kind == 0) {
-            if (action == 0)
-                print->PageSetupCoverPage(aux, text);
-            else if (action == 1)
-                print->PreviewCoverPage(aux, text);
-            else
-                print->PrintCoverPage(aux, text);
-        } else {
-            if (action == 0)
-                print->PageSetupErrataSheet(aux, text);
-            else if (action == 1)
-                print->PreviewErrataSheet(aux, text);
-            else
-                print->PrintErrataSheet(aux, text);
+        const bool cover = page == TxAuxPage::CoverPage;
+        switch (action) {
+        case TxPrintAction::PageSetup:
+            cover ? print->PageSetupCoverPage(aux, text) : print->PageSetupErrataSheet(aux, text);
+            break;
+        case TxPrintAction::Preview:
+            cover ? print->PreviewCoverPage(aux, text) : print->PreviewErrataSheet(aux, text);
+            break;
+        case TxPrintAction::Print:
+            cover ? print->PrintCoverPage(aux, text) : print->PrintErrataSheet(aux, text);
+            break;
         }
     }
-    void SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent) override
+    void SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent) override
     {
         Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
     }
-    void SaveBundleAs(int32_t format, const CContentId& id, bool offerList) override
+    void SaveBundleAs(BundleSaveFormat format, const CContentId& id, bool offerList) override
     {
         CContentId target = id;
         Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
@@ -99,10 +96,11 @@ public:
     {
         Controller("The transcript properties").TranscriptProperties(id, parent, readOnly);
     }
-    void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) override
+    void ShowAuxPageDialog(CTXAuxData& aux, TxAuxPage page) override
     {
-        cui::CTxOpsUI& ops = Controller(kind == 0 ? "The cover page" : "The errata sheet");
-        if (kind == 0)
+        const bool cover = page == TxAuxPage::CoverPage;
+        cui::CTxOpsUI& ops = Controller(cover ? "The cover page" : "The errata sheet");
+        if (cover)
             ops.ShowCoverPage(aux);
         else
             ops.ShowErrataSheet(aux);

@@ -396,7 +396,9 @@ bool CTxOpsUI::Initialize()
 {
     if (SDLoggingAtLevel(0))
         SDLogPPDebugF("CTxOpsUI Initialized (%s, %d) cui::CTxOpsUI::Initialize", kSource, __LINE__);
-    Subscribe(BundleEvent::kSourceDocuments, BundleEvent::kDocRemoved);
+    Subscribe<CPubBundleDocumentEvent>(BundleEvent::kDocRemoved, [this](CPubBundleDocumentEvent& removed) {
+        RemoveAllLinksForDoc(removed.GetContentId());
+    });
     return true;
 }
 
@@ -406,15 +408,6 @@ bool CTxOpsUI::DeInitialize()
         SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kSource, __LINE__);
     UnsubscribeAll();
     return true;
-}
-
-void CTxOpsUI::Consume(CDrxEvent* event)
-{
-    if (event == nullptr || event->GetType() != BundleEvent::kSourceDocuments ||
-        event->GetCode() != BundleEvent::kDocRemoved)
-        return;
-    if (auto* document = dynamic_cast<CPubBundleDocumentEvent*>(event))
-        RemoveAllLinksForDoc(document->GetContentId());
 }
 
 std::string CTxOpsUI::GetProgramFolder() const
@@ -442,15 +435,13 @@ bool CTxOpsUI::FindSelectedTranscript(QWidget* parent, CContentId& out)
     if (m_selectedTranscript)
         return m_selectedTranscript(parent, out);
     QWidget* frame = parent != nullptr ? parent->window() : QApplication::activeWindow();
-    CWindow* window = frame != nullptr ? WindowFromWidget(frame) : nullptr;
-    if (window == nullptr)
+    auto* source = dynamic_cast<ISelectedTranscriptSource*>(frame);
+    if (source == nullptr)
         return false;
-    CContentId selected;
-    const intptr_t answer =
-        SendMessage(window, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0).value_or(0);
-    if (answer == 0 || selected.GetIdText().empty())
+    const std::optional<CContentId> selected = source->GetSelectedTranscript();
+    if (!selected || selected->GetIdText().empty())
         return false;
-    out = selected;
+    out = *selected;
     return true;
 }
 
@@ -734,9 +725,9 @@ bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName
     return !out.path.empty();
 }
 
-bool CTxOpsUI::SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent)
+bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent)
 {
-    LogEntry("bool cui::CTxOpsUI::SaveTranscriptAs(int32_t, const CContentId&, QWidget*)");
+    LogEntry("bool cui::CTxOpsUI::SaveTranscriptAs(TxSaveFormat, const CContentId&, QWidget*)");
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     CPubBundleTranscript record;
@@ -753,8 +744,9 @@ bool CTxOpsUI::SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* p
 
     TxSaveChoice choice;
     const std::string defaultName = SafeDefaultFileName(record.strName);
-    const bool chosen = m_txSaveDialog ? m_txSaveDialog(format, defaultName, parent, choice)
-                                       : ChooseTranscriptTarget(format, defaultName, parent, choice);
+    const int32_t position = int32_t(format);
+    const bool chosen = m_txSaveDialog ? m_txSaveDialog(position, defaultName, parent, choice)
+                                       : ChooseTranscriptTarget(position, defaultName, parent, choice);
     if (!chosen)
         return false;
 
@@ -909,16 +901,16 @@ bool CTxOpsUI::RunExport(Exporter kind, const std::string& targetPath, const CCo
 
 // ---------------------------------------------------------------- bundle save as
 
-bool CTxOpsUI::SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, bool offerList)
+bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* parent, bool offerList)
 {
-    LogEntry("bool cui::CTxOpsUI::SaveBundleAs(int32_t, CContentId&, QWidget*, bool)");
+    LogEntry("bool cui::CTxOpsUI::SaveBundleAs(BundleSaveFormat, CContentId&, QWidget*, bool)");
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     if (bundle == nullptr)
         return false;
 
     std::string defaultName;
-    if (format != int32_t(BundleSaveFormat::Qef)) {
+    if (format != BundleSaveFormat::Qef) {
         const CPubBundleTranscriptMap transcripts = bundle->GetTranscripts();
         for (const auto& [key, record] : transcripts)
             if (!UnlockBundleTranscript(manager->GetTranscriptFilePath(CContentId(record.nPID, record.strGuid)),
@@ -940,8 +932,9 @@ bool CTxOpsUI::SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, boo
     defaultName = SafeDefaultFileName(defaultName);
 
     BundleSaveChoice choice;
-    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(format, defaultName, parent, offerList, choice)
-                                           : ChooseBundleTarget(format, defaultName, parent, offerList, choice);
+    const int32_t position = int32_t(format);
+    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(position, defaultName, parent, offerList, choice)
+                                           : ChooseBundleTarget(position, defaultName, parent, offerList, choice);
     if (!chosen)
         return false;
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "shell/txformats.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 
@@ -68,16 +69,6 @@ inline constexpr char kTxQefSelectText[] = "To save a bundle in the QEF format, 
 inline constexpr char kTxQefNeedsTranscriptText[] = "A transcript must be selected for saving as Quovella QEF";
 inline constexpr char kTxExportFailedFormat[] = "An undetermined error occurred while exporting transcript to\n%s";
 inline constexpr char kTxBundleSaveFailedText[] = "Unable to save the bundle.";
-
-// Transcript save-as formats (the type list of the transcript save-as
-// dialog, from 1).
-enum class TxSaveFormat : int32_t {
-    Parvex = 1, Text = 2, ParvexXml = 3, Rtf = 4, BinderXml = 5, Ptf = 6, Sbf = 7, SanctionMdb = 8,
-};
-// Bundle save-as formats (from 1).
-enum class BundleSaveFormat : int32_t {
-    Package = 1, DiskFolder = 2, Older = 3, Qef = 4, Sbf = 5, TranscriptMdb = 6, BundleMdb = 7,
-};
 
 // The default file name of a record: each of < > : " / \ | * ? becomes "_".
 std::string SafeDefaultFileName(std::string name);
@@ -156,14 +147,13 @@ public:
     CTxOpsUI& operator=(const CTxOpsUI&) = delete;
     ~CTxOpsUI() override;
 
-    // Subscribes to the document-removed event (25300/9). True.
+    // Subscribes to the document-removed event: its links go with the
+    // document (RemoveAllLinksForDoc). True.
     virtual bool Initialize();
     virtual bool DeInitialize();
 
     std::string ConsumerName() const override { return "TxUIController"; }
     std::string ProducerName() const override { return "TxUIController"; }
-    // 25300/9 with a CPubBundleDocumentEvent: RemoveAllLinksForDoc.
-    void Consume(CDrxEvent* event) override;
 
     // --- hooks (the program's dialogs; tests script them) ---
 
@@ -183,9 +173,8 @@ public:
     // A progress window for a long save; none set: a modeless progress
     // dialog.
     using ProgressFactory = std::function<std::unique_ptr<ITxOpsProgress>(QWidget* parent)>;
-    // The transcript selected in the main frame (its answer to
-    // WM_NAV_GET_SELECTED_TRANSCRIPT); none set: asks the parent's window
-    // or the active window.
+    // The transcript selected in the main frame; none set: asks the frame
+    // of the parent (or the active window) as an ISelectedTranscriptSource.
     using SelectedTranscript = std::function<bool(QWidget* parent, CContentId& out)>;
 
     void SetPropertiesDialog(PropertiesDialog dialog) { m_propertiesDialog = std::move(dialog); }
@@ -208,11 +197,11 @@ public:
     // dialog is cancelled or the rewrite fails.
     bool TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly);
 
-    // Save As of one bundle transcript, starting at format 1-8.
-    bool SaveTranscriptAs(int32_t format, const CContentId& id, QWidget* parent);
-    // Save As of the bundle, starting at format 1-7; id may be changed to
-    // the bundle's only transcript (QEF).
-    bool SaveBundleAs(int32_t format, CContentId& id, QWidget* parent, bool offerList);
+    // Save As of one bundle transcript, the dialog starting at format.
+    bool SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent);
+    // Save As of the bundle, the dialog starting at format; id may be
+    // changed to the bundle's only transcript (QEF).
+    bool SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* parent, bool offerList);
     // Raises "Cannot save as Quovella 10 QEF." / "No transcript is
     // selected." when the bundle's one transcript has no file.
     bool SaveAsQEF(CContentId& id, const std::string& targetPath, const std::string& name, QWidget* parent);

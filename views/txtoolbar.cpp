@@ -152,7 +152,7 @@ void CMainTranscriptToolBar::OnGoToPage()
     if (dialog.DoModal() != QDialog::Accepted || m_toolBarCmd == nullptr)
         return;
     // A number, not an offset from the first: printed numbers may skip.
-    m_toolBarCmd->GoToPageNumber(uint32_t(std::max(0, dialog.GetPage())));
+    m_toolBarCmd->GoToPageNumber(TxPageNumber(uint32_t(std::max(0, dialog.GetPage()))));
 }
 
 void CMainTranscriptToolBar::OnZoomCombo()

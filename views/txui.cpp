@@ -173,8 +173,8 @@ void CTranscriptUI::ReadTranscriptState()
     m_pTranscript->ReadHeader(*m_pAuxData, option, false);
     m_nColumns = m_pTranscript->GetMaxTextWidth() + 2;
     const uint16_t count = m_pTranscript->GetPageCount();
-    m_nFirstPageNumber = int(m_pTranscript->GetPageNumber(0));
-    m_nLastPageNumber = count > 0 ? int(m_pTranscript->GetPageNumber(count - 1u)) : 0;
+    m_nFirstPageNumber = int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(0)).value);
+    m_nLastPageNumber = count > 0 ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(count - 1u))).value) : 0;
 }
 
 void CTranscriptUI::ReleaseTranscript()
@@ -488,7 +488,7 @@ void CTranscriptUI::OnDraw(QPainter& dc)
     int last = 0;
     RenderPages(dc, client.right() + 1, client.bottom() + 1, first, last, tm);
     if (first == 0) {
-        first = last = int(m_pTranscript->GetPageNumber(m_wTopPage));
+        first = last = int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(m_wTopPage)).value);
     }
     if (first != m_nFirstVisiblePage || last != m_nLastVisiblePage) {
         m_nFirstVisiblePage = first;

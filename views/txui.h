@@ -23,6 +23,7 @@
 #pragma once
 
 #include "docviewer/tnwax.h"
+#include "transcript/pageref.h"
 #include "transcript/txpoint.h"
 #include "shell/mousewheel.h"
 #include "txview/txsignatures.h"
@@ -143,7 +144,7 @@ public:
     virtual void GoToPageLine(uint32_t page, uint32_t line, bool repaint, bool atTop);
     // To the first page whose printed number is at least number (the page
     // labels' conversion run backwards); false when there is none.
-    bool GoToPageNumber(uint32_t number);
+    bool GoToPageNumber(TxPageNumber number);
     virtual void GetTopPosition(uint16_t& page, int& offset);
     virtual void SetTopPosition(uint16_t page, int offset);
     virtual bool Invalidate(bool erase = true);

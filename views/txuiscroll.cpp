@@ -505,7 +505,7 @@ void CTranscriptUI::GetPageCount(int& count)
 
 void CTranscriptUI::GetCurrentPage(int& number)
 {
-    number = m_pTranscript ? static_cast<int>(m_pTranscript->GetPageNumber(GetVisibleTopPage())) : 0;
+    number = m_pTranscript ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(GetVisibleTopPage()))).value) : 0;
 }
 
 void CTranscriptUI::SetPageAt(int number)
@@ -514,20 +514,20 @@ void CTranscriptUI::SetPageAt(int number)
         return;
     if (number < m_nFirstPageNumber || number > m_nLastPageNumber)
         Raise("Invalid page number.", "SetPageAt()");
-    const uint16_t index = m_pTranscript->FindPageIndex(static_cast<uint32_t>(number), true);
-    if (index == kNoPageIndex)
+    const std::optional<TxPageIndex> index = PageIndexOfNumber(*m_pTranscript, TxPageNumber(uint32_t(number)));
+    if (!index)
         Raise("Page number not in file.", "SetPageAt()");
-    GoToPageLine(index, 0, true, false);
+    GoToPageLine(index->value, 0, true, false);
 }
 
-bool CTranscriptUI::GoToPageNumber(uint32_t number)
+bool CTranscriptUI::GoToPageNumber(TxPageNumber number)
 {
     if (m_pTranscript == nullptr)
         return false;
-    const uint16_t index = m_pTranscript->FindPageIndex(number, true);
-    if (index == kNoPageIndex)
+    const std::optional<TxPageIndex> index = PageIndexOfNumber(*m_pTranscript, number);
+    if (!index)
         return false;
-    GoToPageLine(index, 0, true, false);
+    GoToPageLine(index->value, 0, true, false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "print/ui/printui.h"
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
+#include "shell/txformats.h"
 #include "transcript/auxdata.h"
 #include "util/xtemp.h"
 #include "views/txcontroller.h"
@@ -32,6 +33,13 @@ bool OnLine(const CTranscriptPoint& p, uint32_t page, uint32_t line)
 bool HasText(const CTXTextBlock& block)
 {
     return block.Present() && block.c_str()[0] != '\0';
+}
+
+// The window's print commands come in full-sized and condensed forms; the
+// word index has commands of its own.
+TxPrintLayout LayoutOf(bool full)
+{
+    return full ? TxPrintLayout::Full : TxPrintLayout::Condensed;
 }
 
 }  // namespace
@@ -164,7 +172,7 @@ void CBaseTranscriptUIWnd::OnZoomOut()
         m_control->SetZoom(GetZoom());
 }
 
-void CBaseTranscriptUIWnd::GoToPageNumber(uint32_t) {}
+void CBaseTranscriptUIWnd::GoToPageNumber(TxPageNumber) {}
 
 void CBaseTranscriptUIWnd::PageInfoChanged(int, int, int, int) {}
 
@@ -298,7 +306,7 @@ void CBaseTranscriptUIWnd::OnPageSetup(int id)
         cui::CPrintUI::GetInstance()->PageSetupWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), 0, id == kCmdPageSetupFull ? 0 : 1, this);
+    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPageSetupFull)), this);
 }
 
 void CBaseTranscriptUIWnd::OnPreview(int id)
@@ -307,7 +315,7 @@ void CBaseTranscriptUIWnd::OnPreview(int id)
         cui::CPrintUI::GetInstance()->PreviewWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, id == kCmdPreviewFull ? 0 : 1, false,
+    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPreviewFull)), false,
                                                this);
 }
 
@@ -317,7 +325,7 @@ void CBaseTranscriptUIWnd::OnPrint(int id)
         cui::CPrintUI::GetInstance()->PrintWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, id == kCmdPrintFull ? 0 : 1, false, this);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPrintFull)), false, this);
 }
 
 void CBaseTranscriptUIWnd::OnCoverPage(int id)
@@ -350,30 +358,10 @@ void CBaseTranscriptUIWnd::OnErrata(int id)
         print->PrintErrataSheet(*aux, idText);
 }
 
-int32_t CBaseTranscriptUIWnd::SaveFormatOfCommand(int id)
-{
-    switch (id) {
-    case kCmdSaveAsAscii:
-        return 2;
-    case kCmdSaveAsRtf:
-        return 4;
-    case kCmdSaveAsXml:
-        return 5;
-    case kCmdSaveAsPtf:
-        return 6;
-    case kCmdSaveAsSbf:
-        return 7;
-    case kCmdSaveAsMdb:
-        return 8;
-    default:
-        return 1;  // "Save As" and "Parvex..."
-    }
-}
-
 void CBaseTranscriptUIWnd::OnSaveAs(int id)
 {
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveTranscriptAs(SaveFormatOfCommand(id), m_contentId, this);
+        ops->SaveTranscriptAs(TxSaveFormatOfCommand(id).value_or(TxSaveFormat::Parvex), m_contentId, this);
 }
 
 void CBaseTranscriptUIWnd::OnSaveBundleAs()
@@ -383,7 +371,7 @@ void CBaseTranscriptUIWnd::OnSaveBundleAs()
         return;
     CContentId id = m_control ? m_control->GetContentId() : m_contentId;
     CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
-    ops->SaveBundleAs(4, id, nullptr, app != nullptr && app->IsViewerEdition());
+    ops->SaveBundleAs(BundleSaveFormat::Qef, id, nullptr, app != nullptr && app->IsViewerEdition());
 }
 
 // Save As and Properties: both reach the transcript operations controller.

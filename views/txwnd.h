@@ -19,6 +19,7 @@
 
 #include "platform/ui/window.h"
 #include "shell/contentid.h"
+#include "transcript/pageref.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
 #include "views/contentui.h"
@@ -40,7 +41,7 @@ public:
     virtual ~ITxToolBarCmd() = default;
     // Moves the view to the page printed with this number (the first one
     // numbered at least that); the base window does nothing.
-    virtual void GoToPageNumber(uint32_t number) = 0;
+    virtual void GoToPageNumber(TxPageNumber number) = 0;
 };
 
 // What the transcript controller calls back on its window.
@@ -140,7 +141,7 @@ public:
     void DestroyWindow();
 
     // ITxToolBarCmd
-    void GoToPageNumber(uint32_t number) override;
+    void GoToPageNumber(TxPageNumber number) override;
     // ITxUiCmd
     void PageInfoChanged(int firstVisible, int lastVisible, int first, int last) override;
     void TextSelected(const CTranscriptRange& range, const CTranscriptPoint& point) override;
@@ -176,8 +177,6 @@ public:
     void OnErrata(int id);
     void OnSaveAs(int id);
     void OnSaveBundleAs();
-    // The transcript save-as format a command starts at.
-    static int32_t SaveFormatOfCommand(int id);
     // Enabled once the window has its controller and the transcript
     // operations controller exists.
     void OnUpdateSaveAs(CCmdUI& ui);

@@ -167,7 +167,7 @@ int CViewerTranscriptUIWnd::OnCreateImpl()
     return 0;
 }
 
-void CViewerTranscriptUIWnd::GoToPageNumber(uint32_t number)
+void CViewerTranscriptUIWnd::GoToPageNumber(TxPageNumber number)
 {
     if (m_control)
         m_control->GoToPageNumber(number);

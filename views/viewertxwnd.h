@@ -51,7 +51,7 @@ public:
     void OnDestroyImpl() override;
     int OnCreateImpl() override;
 
-    void GoToPageNumber(uint32_t number) override;
+    void GoToPageNumber(TxPageNumber number) override;
     void PageInfoChanged(int firstVisible, int lastVisible, int first, int last) override;
     void Consume(CDrxEvent* event) override;
 

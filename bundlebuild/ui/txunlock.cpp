@@ -43,7 +43,7 @@ bool SameExistingFile(const std::string& a, const std::string& b)
 }
 
 // Opens path through the session manager and reads its auxiliary data.
-void ReadAuxData(CTXSessionMgr& manager, const std::string& path, const std::string& password,
+void ReadAuxData(CTXSessionMgr& manager, const std::string& path, const CTranscriptKey& password,
                  const std::string& name, CTXAuxData& aux, uint16_t& hdrFtrOption)
 {
     CTXFile* file = manager.OpenSession(path, password);
@@ -57,15 +57,14 @@ void ReadAuxData(CTXSessionMgr& manager, const std::string& path, const std::str
 // Asks until the password opens the check block; false on Cancel. The
 // answer is the prompt's tested password, else what was typed (a scripted
 // answer), tested here again.
-bool AskPassword(const std::string& path, QWidget* parent, std::string& password)
+bool AskPassword(const std::string& path, QWidget* parent, CTranscriptKey& password)
 {
     while (!CheckTranscriptPassword(path, password)) {
         CTranscriptPasswordDlg prompt(path, nullptr, parent);
         if (RunModal(prompt) != QDialog::Accepted)
             return false;
-        password = prompt.GetPassword().empty()
-                       ? UpperCaseTranscriptPassword(FromQString(prompt.PasswordEdit()->text()))
-                       : prompt.GetPassword();
+        password = prompt.GetKey().Empty() ? CTranscriptKey(FromQString(prompt.PasswordEdit()->text()))
+                                           : prompt.GetKey();
     }
     return true;
 }
@@ -105,7 +104,7 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     if (QVFC::AsciiEqualNoCase(unlockedPath, transcriptPath) || SameExistingFile(unlockedPath, transcriptPath))
         THROW_SD_EXCEPTION(kSDErrorGeneral, "IsTranscriptUnlocked()", "DecryptPath must differ from TranscriptPath");
 
-    std::string password;
+    CTranscriptKey password;
     if (!AskPassword(transcriptPath, parent, password))
         return false;
 
@@ -122,7 +121,7 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     XFileSys().CopyFile(transcriptPath, working);
 
     ReadAuxData(*manager, working, password, name, aux, hdrFtrOption);
-    if (!RewriteTranscriptFile(working, password, unlockedPath, std::string(), false, false, hdrFtrOption, aux, 0,
+    if (!RewriteTranscriptFile(working, password.Upper(), unlockedPath, std::string(), false, false, hdrFtrOption, aux, 0,
                                std::string())) {
         SDLOG_WARN("Rewrite of " + transcriptPath + " failed: " + XErrGetCode());
         THROW_SD_EXCEPTION(kSDErrorGeneral, transcriptPath.c_str(), "Failed to rewrite unencrypted transcript");

@@ -480,7 +480,7 @@ TEST_F(FrameTest, ViewerNavigationPaneObeysActions)
     EXPECT_FALSE(pane->IsMinimized());
 }
 
-// The viewer's bar holds the tree panels; 3030 reaches the Transcripts
+// The viewer's bar holds the tree panels; the selected-transcript query reaches the Transcripts
 // panel, which names nothing while nothing is selected.
 TEST_F(FrameTest, ViewerNavigationPaneHoldsTheTreePanels)
 {
@@ -492,8 +492,8 @@ TEST_F(FrameTest, ViewerNavigationPaneHoldsTheTreePanels)
     EXPECT_EQ(pane->GetPanel(1)->GetWindow(), pane->GetDocumentsPanel());
     EXPECT_EQ(pane->GetDocumentsPanel()->GetTree()->GetPanel(), pane->GetPanel(1));
     CContentId selected(3, "kept");
-    EXPECT_EQ(SendMessage(pane, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected)), 0);
-    EXPECT_EQ(selected.GetIdText(), "kept");
+    EXPECT_FALSE(pane->GetSelectedTranscript().has_value());
+    EXPECT_EQ(pane->GetSelectedTranscript().value_or(selected).GetIdText(), "kept");
 }
 
 }  // namespace

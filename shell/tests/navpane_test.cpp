@@ -458,8 +458,7 @@ TEST(ViewerNavigationPane, ObeysShowAndMinimiseActions)
     actions.Send(2, 0);  // no such panel
     EXPECT_EQ(pane.GetActivePanel(), transcripts);
 
-    CContentId selected;
-    EXPECT_EQ(SendMessage(&pane, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected)), 0);
+    EXPECT_FALSE(pane.GetSelectedTranscript().has_value());
 }
 
 }  // namespace

@@ -100,21 +100,20 @@ TEST_F(TxNavPaneTest, LoadsSortsAndNamesTheSelectedTranscript)
     EXPECT_EQ(pane->GetSortBar()->GetSortCaptionId(), ID_SORT_BY_REVERSE_DATE);
     EXPECT_TRUE(dynamic_cast<NavTreeItems::CViewerTxTreeItem*>(tree->GetItemObject(root)) != nullptr);
 
-    // 3030 answers the selected transcript, through the panel.
-    CContentId id(7, "untouched");
-    EXPECT_EQ(SendMessage(panel, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&id), 0).value_or(-1), 0);
+    // The panel answers the selected transcript, through its pane.
+    EXPECT_FALSE(panel->GetSelectedTranscript().has_value());
     tree->SelectItem(root);
-    EXPECT_EQ(SendMessage(panel, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&id), 0).value_or(-1), 1);
-    EXPECT_EQ(id.GetIdText(), kSampleTranscriptGuid);
-    // The exhibits folder below it is no transcript: 0, the id left alone.
+    const std::optional<CContentId> id = panel->GetSelectedTranscript();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->GetIdText(), kSampleTranscriptGuid);
+    // The exhibits folder below it is no transcript: none.
     tree->Expand(root, TVE_EXPAND);
     HTREEITEM folder = tree->GetChildItem(root);
     ASSERT_NE(folder, nullptr);
     tree->SelectItem(folder);
     CContentId other(7, "untouched");
-    EXPECT_EQ(SendMessage(panel, WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&other), 0).value_or(-1),
-              0);
-    EXPECT_EQ(other.GetIdText(), "untouched");
+    EXPECT_FALSE(panel->GetSelectedTranscript().has_value());
+    EXPECT_EQ(panel->GetSelectedTranscript().value_or(other).GetIdText(), "untouched");
 }
 
 TEST_F(TxNavPaneTest, APlayRequestWithoutVideoPlaybackLeavesNoPanes)

@@ -75,24 +75,24 @@ public:
 class RecordingOperations : public ITxItemOperations {
 public:
     bool IsAvailable(Group) const override { return available; }
-    void PageSetup(const CContentId&, int32_t layout, QWidget*) override { Log("setup", layout); }
-    void PrintPreview(const CContentId&, int32_t layout, QWidget*) override { Log("preview", layout); }
-    void Print(const CContentId&, int32_t layout, QWidget*) override { Log("print", layout); }
-    void PrintAuxPage(CTXAuxData&, const CContentId&, int32_t kind, int32_t action) override
+    void PageSetup(const CContentId&, TxPrintLayout layout, QWidget*) override { Log("setup", int(layout)); }
+    void PrintPreview(const CContentId&, TxPrintLayout layout, QWidget*) override { Log("preview", int(layout)); }
+    void Print(const CContentId&, TxPrintLayout layout, QWidget*) override { Log("print", int(layout)); }
+    void PrintAuxPage(CTXAuxData&, const CContentId&, TxAuxPage page, TxPrintAction action) override
     {
-        Log("aux" + std::to_string(kind), action);
+        Log("aux" + std::to_string(int(page)), int(action));
     }
-    void SaveTranscriptAs(int32_t format, const CContentId&, QWidget*) override { Log("savetx", format); }
-    void SaveBundleAs(int32_t format, const CContentId&, bool offerList) override
+    void SaveTranscriptAs(TxSaveFormat format, const CContentId&, QWidget*) override { Log("savetx", int(format)); }
+    void SaveBundleAs(BundleSaveFormat format, const CContentId&, bool offerList) override
     {
-        Log(offerList ? "savebundle-list" : "savebundle", format);
+        Log(offerList ? "savebundle-list" : "savebundle", int(format));
     }
     void UpdateFromTranscriptManager(const CContentId&) override { Log("update-manager", 0); }
     void UpdateFromFile(const CContentId&) override { Log("update-file", 0); }
     void ShowProperties(const CContentId&, QWidget*, bool readOnly) override { Log("properties", readOnly); }
-    void ShowAuxPageDialog(CTXAuxData& aux, int32_t kind) override
+    void ShowAuxPageDialog(CTXAuxData& aux, TxAuxPage page) override
     {
-        Log(aux.CoverPageRtf.Present() ? "auxdialog-with-cover" : "auxdialog", kind);
+        Log(aux.CoverPageRtf.Present() ? "auxdialog-with-cover" : "auxdialog", int(page));
     }
     void ShowSignatureDialog(const CContentId&, QWidget*, bool viewer) override { Log("signature", viewer); }
     void RemoveTranscript(const CContentId& id) override

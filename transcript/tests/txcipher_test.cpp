@@ -94,6 +94,28 @@ TEST(TxCipher, UpperCasingUsesTheWindows1252Table) {
     EXPECT_EQ("\xDF\xB5", UpperCaseTranscriptPassword("\xDF\xB5"));                   // ß µ have no upper case
 }
 
+// A key is the text upper-cased once, whatever case it came in, and kept
+// whole: seventeen characters stay seventeen, so they never open a block.
+TEST(TxCipher, KeyIsTheTextUpperCasedAndKeptWhole) {
+    struct Row {
+        const char* text;
+        const char* upper;
+    };
+    for (const Row& row : {Row{"secret", "SECRET"}, Row{"SeCrEt", "SECRET"}, Row{"SECRET", "SECRET"},
+                           Row{"\xE9t\xE9", "\xC9T\xC9"}, Row{"", ""},
+                           Row{"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ"}}) {
+        SCOPED_TRACE(row.text);
+        const CTranscriptKey key(row.text);
+        EXPECT_EQ(key.Upper(), row.upper);
+        EXPECT_EQ(CTranscriptKey(key.Upper()).Upper(), row.upper);
+        EXPECT_EQ(key.Empty(), row.upper[0] == 0);
+    }
+    uint8_t block[16];
+    MakePasswordCheckBlock("ABCDEFGHIJKLMNOP", block);
+    EXPECT_TRUE(TestPasswordCheckBlock(block, CTranscriptKey("abcdefghijklmnop").Upper()));
+    EXPECT_FALSE(TestPasswordCheckBlock(block, CTranscriptKey("abcdefghijklmnopq").Upper()));
+}
+
 // The check block's layout, and which passwords test true against it.
 TEST(TxCipher, PasswordCheckBlock) {
     uint8_t block[16];

@@ -10,6 +10,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/auxstream.h"
 #include "transcript/lh5.h"
+#include "transcript/pageref.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
@@ -777,6 +778,9 @@ TEST_F(TXFileTest, PageIndexesAndPrintedNumbers)
             EXPECT_EQ(f->CitePageLine(point), row.cited[index]) << index;
             EXPECT_EQ(f->ToPageNumberPoint(point), CTranscriptPoint(row.numbers[index], 3, 4));
             EXPECT_EQ(f->FindPageIndex(row.numbers[index], true), index);
+            // The typed conversion the windows use answers the same both ways.
+            EXPECT_EQ(PageIndexOfNumber(*f, TxPageNumber(row.numbers[index])), TxPageIndex(uint16_t(index)));
+            EXPECT_EQ(PageNumberOfIndex(*f, TxPageIndex(uint16_t(index))), TxPageNumber(row.numbers[index]));
         }
     }
     // A number in the gap finds the next printed page; past the end none.
@@ -787,6 +791,8 @@ TEST_F(TXFileTest, PageIndexesAndPrintedNumbers)
     ASSERT_TRUE(f);
     EXPECT_EQ(f->FindPageIndex(4, true), 2);
     EXPECT_EQ(f->FindPageIndex(8, true), kNoPageIndex);
+    EXPECT_EQ(PageIndexOfNumber(*f, TxPageNumber(4)), TxPageIndex(2));
+    EXPECT_EQ(PageIndexOfNumber(*f, TxPageNumber(8)), std::nullopt);
 }
 
 TEST_F(TXFileTest, LineTextBetweenPositions)

@@ -309,7 +309,7 @@ public:
 
 class Sessions : public CTXSessionMgr {
 public:
-    CTXFile* OpenSession(const std::string& path, const std::string&) override
+    CTXFile* OpenSession(const std::string& path, const CTranscriptKey&) override
     {
         opened = path;
         if (path != wanted)

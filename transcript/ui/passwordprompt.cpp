@@ -49,12 +49,10 @@ bool CTranscriptPasswordDlg::GetSaveChecked() const
 
 void CTranscriptPasswordDlg::OnOK()
 {
-    std::string typed = FromQString(m_edit->text());
-    if (typed.size() > 31)
-        typed.resize(31);
-    const std::string upper = UpperCaseTranscriptPassword(typed);
-    if (CheckTranscriptPassword(m_path, upper)) {
-        m_password = upper;
+    // The edit holds at most kTranscriptPasswordMaxLength characters.
+    const CTranscriptKey key(FromQString(m_edit->text()));
+    if (CheckTranscriptPassword(m_path, key)) {
+        m_key = key;
         accept();
         return;
     }
@@ -65,13 +63,12 @@ void CTranscriptPasswordDlg::OnOK()
     m_edit->setFocus();
 }
 
-bool PromptTranscriptPassword(QWidget* parent, std::string& text, bool* saveFlag, int /*reserved*/)
+std::optional<CTranscriptKey> PromptTranscriptPassword(QWidget* parent, const std::string& path, bool* saveFlag)
 {
-    CTranscriptPasswordDlg dialog(text, saveFlag, parent);
+    CTranscriptPasswordDlg dialog(path, saveFlag, parent);
     if (ExecFittedDialog(dialog) != QDialog::Accepted)
-        return false;
-    text = dialog.GetPassword();
+        return std::nullopt;
     if (saveFlag)
         *saveFlag = dialog.GetSaveChecked();
-    return true;
+    return dialog.GetKey();
 }

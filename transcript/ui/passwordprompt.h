@@ -1,21 +1,21 @@
 // The transcript password prompt: a modal "Enter Password" dialog that
 // tests what the user types against the transcript's check block and hands
-// back the upper-cased password. A wrong password shows "This password is
+// back the password as a key (transcript/txkey.h), made once here. A wrong password shows "This password is
 // incorrect." (captioned with the application's title) and keeps the
 // dialog open with the text selected.
 //
 // Threads: the user-interface thread. Nothing throws except std::bad_alloc.
 #pragma once
 
+#include "transcript/txkey.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QCheckBox;
 class QLineEdit;
-
-// The longest password the prompt takes.
-inline constexpr int kTranscriptPasswordMaxLength = 16;
 
 class CTranscriptPasswordDlg : public QDialog {
     Q_OBJECT
@@ -26,8 +26,10 @@ public:
     // checked when *saveFlag is set.
     CTranscriptPasswordDlg(const std::string& path, const bool* saveFlag, QWidget* parent = nullptr);
 
-    // After OK: the upper-cased password and the check box's state.
-    const std::string& GetPassword() const { return m_password; }
+    // After OK: the tested key (empty before) and the check box's state.
+    const CTranscriptKey& GetKey() const { return m_key; }
+    // The key's text, upper-cased.
+    const std::string& GetPassword() const { return m_key.Upper(); }
     bool GetSaveChecked() const;
 
     QLineEdit* PasswordEdit() const { return m_edit; }
@@ -40,13 +42,13 @@ public slots:
 
 private:
     std::string m_path;
-    std::string m_password;
+    CTranscriptKey m_key;
     QLineEdit* m_edit = nullptr;
     QCheckBox* m_save = nullptr;
 };
 
-// Shows the prompt. text holds the transcript's path on entry and the
-// upper-cased password after OK; saveFlag (optional) shows the "save" check
-// box and receives its state. reserved is not used. True only when the
-// dialog closed with OK (the password was right).
-bool PromptTranscriptPassword(QWidget* parent, std::string& text, bool* saveFlag = nullptr, int reserved = 0);
+// Shows the prompt for the transcript at path; saveFlag (optional) shows
+// the "save" check box and receives its state. The key only when the dialog
+// closed with OK (the password was right); none on Cancel.
+std::optional<CTranscriptKey> PromptTranscriptPassword(QWidget* parent, const std::string& path,
+                                                       bool* saveFlag = nullptr);

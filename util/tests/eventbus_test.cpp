@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -445,6 +446,88 @@ TEST_F(EventBusTest, InstanceFromASecondThreadAssertsInDebugBuilds)
         },
         "second thread");
 #endif
+}
+
+// --- typed subscriptions ---
+
+// A class sent under one key, and one sent under several codes.
+class CountEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 25600;
+    static constexpr int32_t kCode = 21;
+    explicit CountEvent(int n) : CDrxEvent(kType, kCode), count(n) {}
+    int count;
+};
+class LinkLikeEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 25200;
+    LinkLikeEvent(int32_t code, std::string what) : CDrxEvent(kType, code), what(std::move(what)) {}
+    std::string what;
+};
+
+// The handler receives the class itself; a plain event under the same key
+// is not handed to it, while a Consume subscriber of the key still sees both.
+TEST_F(EventBusTest, TypedHandlerSeesOnlyItsClass)
+{
+    Journal journal;
+    Recorder typed("typed", &journal), plain("plain", &journal);
+    std::vector<int> counts;
+    typed.Subscribe<CountEvent>([&counts](CountEvent& event) { counts.push_back(event.count); });
+    plain.Subscribe(CountEvent::kType, CountEvent::kCode);
+    Sender sender;
+    CountEvent three(3);
+    sender.Fire(&three);
+    sender.FireSimple(CountEvent::kType, CountEvent::kCode);
+    EXPECT_EQ(counts, std::vector<int>{3});
+    // Consume of the typed subscriber is never called for its typed entry.
+    EXPECT_EQ(journal, (Journal{"plain", "plain"}));
+}
+
+// One class under several codes: each handler hears its own code only.
+TEST_F(EventBusTest, TypedHandlersByCode)
+{
+    Journal journal;
+    Recorder consumer("c", &journal);
+    std::vector<std::string> heard;
+    consumer.Subscribe<LinkLikeEvent>(11, [&heard](LinkLikeEvent& e) { heard.push_back("added " + e.what); });
+    consumer.Subscribe<LinkLikeEvent>(9, [&heard](LinkLikeEvent& e) { heard.push_back("removed " + e.what); });
+    Sender sender;
+    LinkLikeEvent removed(9, "a"), added(11, "b"), other(39, "c");
+    sender.Fire(&removed);
+    sender.Fire(&added);
+    sender.Fire(&other);
+    EXPECT_EQ(heard, (std::vector<std::string>{"removed a", "added b"}));
+    EXPECT_TRUE(journal.empty());
+}
+
+// Typed and Consume entries share the priority order, and a typed handler
+// removed by an earlier receiver, or with its destroyed consumer, is not
+// called.
+TEST_F(EventBusTest, TypedHandlersKeepOrderAndRemoval)
+{
+    Journal journal;
+    Recorder early("early", &journal), late("late", &journal);
+    auto typed = std::make_unique<Recorder>("typed", &journal);
+    typed->Subscribe<CountEvent>([&journal](CountEvent&) { journal.push_back("typed-handler"); }, 7);
+    late.SubscribeWithPriority(CountEvent::kType, CountEvent::kCode, 9);
+    early.SubscribeWithPriority(CountEvent::kType, CountEvent::kCode, 2);
+    Sender sender;
+    CountEvent event(1);
+    sender.Fire(&event);
+    EXPECT_EQ(journal, (Journal{"early", "typed-handler", "late"}));
+
+    journal.clear();
+    early.action = [&typed](CDrxEvent*) { typed->UnsubscribeAll(); };
+    sender.Fire(&event);
+    EXPECT_EQ(journal, (Journal{"early", "late"}));
+    EXPECT_EQ(CEventBus::Instance()->CountSubscriptions(typed.get()), 0u);
+
+    // Subscribed again, then destroyed by the earlier receiver.
+    typed->Subscribe<CountEvent>([&journal](CountEvent&) { journal.push_back("typed-handler"); });
+    journal.clear();
+    early.action = [&typed](CDrxEvent*) { typed.reset(); };
+    sender.Fire(&event);
+    EXPECT_EQ(journal, (Journal{"early", "late"}));
 }
 
 }  // namespace

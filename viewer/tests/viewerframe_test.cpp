@@ -372,6 +372,33 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     EXPECT_EQ(m_env.script.coverPages, 2);
 }
 
+// Each bundle save command of the menu bar and the frame opens the save
+// dialog at its own format; only the frame's QEF save offers no list.
+TEST_F(ViewerFrameTest, BundleSaveCommandsStartAtTheirFormats)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
+    ASSERT_NE(ops, nullptr);
+    std::vector<std::pair<int32_t, bool>> asked;
+    ops->SetBundleSaveDialog([&asked](int32_t format, const std::string&, QWidget*, bool offerList,
+                                      cui::BundleSaveChoice&) {
+        asked.emplace_back(format, offerList);
+        return false;
+    });
+    const std::vector<std::pair<int, std::pair<int32_t, bool>>> rows = {
+        {32987, {1, true}}, {32877, {1, true}}, {32879, {3, true}},
+        {32875, {5, true}}, {32876, {6, true}}, {32880, {4, false}},
+    };
+    for (const auto& [command, expected] : rows) {
+        SCOPED_TRACE(command);
+        asked.clear();
+        m_frame->Router().RunCommand(command);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], expected);
+    }
+    ops->SetBundleSaveDialog({});
+}
+
 TEST_F(ViewerFrameTest, BundleToolbarAndMenuBarShowTheirCommands)
 {
     ASSERT_NE(m_frame->GetMenuBar(), nullptr);
@@ -466,14 +493,13 @@ TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
     CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
     ASSERT_EQ(RootTexts(tree).size(), 1u);
 
-    // With no page open, 3030 is the navigation pane's answer.
-    CContentId selected;
-    const intptr_t wanted = reinterpret_cast<intptr_t>(&selected);
+    // With no page open, the frame answers with the navigation pane's.
     tree->SelectItem(nullptr);
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 0);
+    EXPECT_FALSE(m_frame->GetSelectedTranscript().has_value());
     tree->SelectItem(tree->GetRootItem());
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, wanted, 0).value_or(-1), 1);
-    EXPECT_EQ(selected.GetIdText(), FirstTranscriptId().GetIdText());
+    const std::optional<CContentId> selected = m_frame->GetSelectedTranscript();
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->GetIdText(), FirstTranscriptId().GetIdText());
 }
 
 class RefusingPage : public CViewerDocPageWnd {
@@ -529,12 +555,11 @@ TEST_F(ViewerFrameTest, PagesAreFoundAgainByContentIdAndMissingFilesReported)
     EXPECT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, id, true));
     EXPECT_EQ(PageTitles().size(), 2u);
 
-    // 3030 names the active transcript, number 0.
-    CContentId selected;
-    EXPECT_EQ(SendMessage(m_frame.get(), WM_NAV_GET_SELECTED_TRANSCRIPT, reinterpret_cast<intptr_t>(&selected), 0),
-              std::optional<intptr_t>(1));
-    EXPECT_EQ(selected.GetIdText(), id.GetIdText());
-    EXPECT_EQ(selected.GetNumber(), 0);
+    // The frame names the active transcript, number 0.
+    const std::optional<CContentId> selected = m_frame->GetSelectedTranscript();
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->GetIdText(), id.GetIdText());
+    EXPECT_EQ(selected->GetNumber(), 0);
 
     // Unknown ids and data types.
     m_env.script.boxes.clear();

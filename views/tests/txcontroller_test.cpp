@@ -267,7 +267,7 @@ TEST_F(TxControllerTest, GoingToAPrintedPageFindsItsIndex)
     };
     for (const Row& row : {Row{9, true, 9}, Row{2, true, 2}, Row{5, true, 9}, Row{11, true, 11}, Row{13, false, 11}}) {
         SCOPED_TRACE(row.number);
-        EXPECT_EQ(control.GoToPageNumber(row.number), row.found);
+        EXPECT_EQ(control.GoToPageNumber(TxPageNumber(row.number)), row.found);
         Paint(control);
         int first = 0, last = 0;
         control.GetVisiblePageNumbers(first, last);
@@ -499,7 +499,7 @@ TEST_F(TxControllerTest, VideoHighlightRange)
 
 class ToolBarCmd : public ITxToolBarCmd, public CCmdTarget {
 public:
-    void GoToPageNumber(uint32_t number) override { pages.push_back(number); }
+    void GoToPageNumber(TxPageNumber number) override { pages.push_back(number.value); }
     std::vector<uint32_t> pages;
 };
 

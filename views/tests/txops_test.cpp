@@ -19,6 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
+#include "shell/contentid.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
@@ -35,10 +36,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -343,7 +346,7 @@ TEST_F(TxOpsTest, SaveAsParvexCopiesOverAReadOnlyFile)
     ChooseTranscriptTarget(1, target);
     auto hook = ScriptModals();
 
-    EXPECT_TRUE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidA), nullptr));
     EXPECT_EQ(m_dialogFormat, 1);
     EXPECT_EQ(m_dialogName, "Smith_ 1_2");
     EXPECT_EQ(ReadText(target), ReadText(TranscriptPath(kGuidA)));
@@ -364,7 +367,7 @@ TEST_F(TxOpsTest, FailedSaveLeavesTheOldFile)
         auto hook = ScriptModals();
         FaultyFileSystem fs;
         fs.FailNth(Op::Write, 1, ENOSPC, "/out/");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
         EXPECT_EQ(ReadText(target), "keep me");
         EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxSaveFailedText});
     }
@@ -376,13 +379,13 @@ TEST_F(TxOpsTest, SaveAsTextAndXml)
     auto hook = ScriptModals();
 
     ChooseTranscriptTarget(2, Out() + "/smith.txt");
-    ASSERT_TRUE(m_ops->SaveTranscriptAs(2, CContentId(0, kGuidA), nullptr));
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Text, CContentId(0, kGuidA), nullptr));
     const std::string text = ReadText(Out() + "/smith.txt");
     EXPECT_NE(text.find("Where were you on page 3?"), std::string::npos);
     EXPECT_NE(text.find("At home."), std::string::npos);
 
     ChooseTranscriptTarget(3, Out() + "/smith.xml");
-    ASSERT_TRUE(m_ops->SaveTranscriptAs(3, CContentId(0, kGuidA), nullptr));
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::ParvexXml, CContentId(0, kGuidA), nullptr));
     EXPECT_NE(ReadText(Out() + "/smith.xml").find("Where were you on page 2?"), std::string::npos);
     if (qvtest::ToolOrSkip("xmllint")) {
         const std::string command = "xmllint --noout --nonet '" + Out() + "/smith.xml' 2>/dev/null";
@@ -403,7 +406,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         ChooseTranscriptTarget(format, Out() + "/x");
         std::string error;
         try {
-            m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr);
+            m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr);
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
             error = e->GetError();
@@ -414,7 +417,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         SCOPED_TRACE(format);
         m_script.messages.clear();
         ChooseTranscriptTarget(format, Out() + "/x");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(format, CContentId(0, kGuidA), nullptr));
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
         ASSERT_EQ(m_script.messages.size(), 1u);
         EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
     }
@@ -425,12 +428,12 @@ TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
-    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidB), nullptr));
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidB), nullptr));
     EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxNotFoundText});
 
     m_script.messages.clear();
     m_ops->SetTranscriptSaveDialog([](int32_t, const std::string&, QWidget*, cui::TxSaveChoice&) { return false; });
-    EXPECT_FALSE(m_ops->SaveTranscriptAs(1, CContentId(0, kGuidA), nullptr));
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidA), nullptr));
     EXPECT_TRUE(m_script.messages.empty());
 }
 
@@ -477,7 +480,7 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     auto hook = ScriptModals();
     ChooseBundleTarget(4, Out() + "/smith.qef");
     CContentId none;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, none, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false));
     EXPECT_EQ(none.GetIdText(), kGuidA);
     EXPECT_EQ(m_dialogName, "Smith");
     ASSERT_EQ(m_script.messages.size(), 1u);
@@ -486,17 +489,64 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     AddTranscript(kGuidB, "Jones");
     m_script.messages.clear();
     CContentId unselected;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, unselected, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, unselected, nullptr, false));
     EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxQefSelectText});
 
     // A selected transcript goes on to the exporter.
     m_selected = kGuidB;
     m_script.messages.clear();
     CContentId selected;
-    EXPECT_FALSE(m_ops->SaveBundleAs(4, selected, nullptr, false));
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, selected, nullptr, false));
     EXPECT_EQ(selected.GetIdText(), kGuidB);
     ASSERT_EQ(m_script.messages.size(), 1u);
     EXPECT_NE(m_script.messages[0].find("QEF"), std::string::npos);
+}
+
+// Without a hook the controller asks the frame of its parent window which
+// transcript is selected; a window that cannot say counts as no selection.
+class SelectingFrame : public QWidget, public ISelectedTranscriptSource {
+public:
+    std::optional<CContentId> GetSelectedTranscript() override { return selected; }
+    std::optional<CContentId> selected;
+};
+
+TEST_F(TxOpsTest, QefSaveAsksTheParentsFrameForTheSelection)
+{
+    m_ops->SetSelectedTranscript({});
+    AddTranscript(kGuidA, "Smith");
+    AddTranscript(kGuidB, "Jones");
+    auto hook = ScriptModals();
+    ChooseBundleTarget(4, Out() + "/jones.qef");
+    SelectingFrame frame;
+    QWidget* child = new QWidget(&frame);
+    QWidget plain;
+
+    struct Row {
+        const char* name;
+        QWidget* parent;
+        std::optional<CContentId> selected;
+        std::string expectedId;  // empty: asked to select one
+    };
+    const Row rows[] = {
+        {"the frame names one", child, CContentId(0, kGuidB), kGuidB},
+        {"the frame names none", child, std::nullopt, ""},
+        {"the frame names an empty id", child, CContentId(), ""},
+        {"a window that is no source", &plain, CContentId(0, kGuidB), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.selected = row.selected;
+        m_script.messages.clear();
+        CContentId id;
+        EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, id, row.parent, false));
+        ASSERT_EQ(m_script.messages.size(), 1u);
+        if (row.expectedId.empty()) {
+            EXPECT_EQ(m_script.messages[0], cui::kTxQefSelectText);
+        } else {
+            EXPECT_EQ(id.GetIdText(), row.expectedId);
+            EXPECT_NE(m_script.messages[0].find("QEF is not available in this version."), std::string::npos);
+        }
+    }
 }
 
 // The transcript MDB save without any transcript to take raises to the
@@ -525,7 +575,7 @@ TEST_F(TxOpsTest, BundlePackageIsWrittenAndAFailureKeepsTheOld)
     const std::string package = Out() + "/smith.ptz";
     ChooseBundleTarget(1, package);
     CContentId none;
-    ASSERT_TRUE(m_ops->SaveBundleAs(1, none, nullptr, true));
+    ASSERT_TRUE(m_ops->SaveBundleAs(BundleSaveFormat::Package, none, nullptr, true));
     ASSERT_TRUE(Exists(package));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);
     if (qvtest::ToolOrSkip("unzip")) {
@@ -541,7 +591,7 @@ TEST_F(TxOpsTest, BundlePackageIsWrittenAndAFailureKeepsTheOld)
     {
         FaultyFileSystem fs;
         fs.FailNth(Op::Rename, 1, EIO, "/out/");
-        EXPECT_FALSE(m_ops->SaveBundleAs(1, none, nullptr, true));
+        EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Package, none, nullptr, true));
     }
     EXPECT_FALSE(Exists(other));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPTZFileName(), package);

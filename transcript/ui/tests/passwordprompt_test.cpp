@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 #include <vector>
 
@@ -116,11 +118,11 @@ TEST_F(PasswordPromptTest, AcceptsLowerCaseAndStoresSaveFlag)
                        return true;
                    },
                    Type("secret", QDialogButtonBox::Ok)});
-    std::string text = path;
     bool save = false;
-    EXPECT_TRUE(PromptTranscriptPassword(nullptr, text, &save));
+    const std::optional<CTranscriptKey> key = PromptTranscriptPassword(nullptr, path, &save);
+    EXPECT_TRUE(key.has_value());
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(text, "SECRET");
+    EXPECT_EQ(key.value_or(CTranscriptKey()).Upper(), "SECRET");
     EXPECT_TRUE(save);
 }
 
@@ -148,24 +150,38 @@ TEST_F(PasswordPromptTest, WrongPasswordTellsAndStaysOpen)
                        return true;
                    },
                    Type("Secret", QDialogButtonBox::Ok)});
-    std::string text = path;
-    EXPECT_TRUE(PromptTranscriptPassword(nullptr, text, nullptr));
+    const std::optional<CTranscriptKey> key = PromptTranscriptPassword(nullptr, path, nullptr);
+    EXPECT_TRUE(key.has_value());
     SetPublisherAppName("");
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(boxText, "This password is incorrect.");
     EXPECT_EQ(boxTitle, "Transcript Viewer");
     EXPECT_EQ(selected, "wrong");
-    EXPECT_EQ(text, "SECRET");
+    EXPECT_EQ(key.value_or(CTranscriptKey()).Upper(), "SECRET");
+}
+
+// The edit takes sixteen characters, the length a check block holds: a
+// longer typing opens a transcript whose password is its first sixteen.
+TEST_F(PasswordPromptTest, TypingIsCutAtSixteenCharacters)
+{
+    ptxfixture::Spec spec;
+    spec.pages.push_back(ptxfixture::QaPage(1, 3, true));
+    spec.password = "ABCDEFGHIJKLMNOP";
+    const std::string sixteen = dir.Path() + "/sixteen.ptx";
+    ASSERT_TRUE(ptxfixture::WriteFile(sixteen, ptxfixture::Build(spec, dir.Path())));
+    Script script({Type("abcdefghijklmnopqrs", QDialogButtonBox::Ok)});
+    const std::optional<CTranscriptKey> key = PromptTranscriptPassword(nullptr, sixteen, nullptr);
+    EXPECT_TRUE(script.Done());
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->Upper(), "ABCDEFGHIJKLMNOP");
 }
 
 TEST_F(PasswordPromptTest, CancelLeavesTextAndFlag)
 {
     Script script({Type("SECRET", QDialogButtonBox::Cancel)});
-    std::string text = path;
     bool save = true;
-    EXPECT_FALSE(PromptTranscriptPassword(nullptr, text, &save));
+    EXPECT_FALSE(PromptTranscriptPassword(nullptr, path, &save).has_value());
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(text, path);
     EXPECT_TRUE(save);
 }
 
