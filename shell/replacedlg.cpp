@@ -111,7 +111,7 @@ std::string ReplaceFileInfoForPath(const std::string& path)
 
 CConfirmReplaceDlg::CConfirmReplaceDlg(const std::string& name, const std::string& existingPath,
                                        const std::string& incomingPath, QWidget* parent, int placeIndex)
-    : CDialog(parent), m_kind(ReplaceFileKindOf(existingPath)), m_nPlace(placeIndex)
+    : CDialog(parent), m_kind(ReplaceFileKindOf(existingPath))
 {
     SetDlgCtrlID(kIdd);
     setWindowTitle(QStringLiteral("Confirm File Replace"));

@@ -71,7 +71,6 @@ private:
     std::string m_strMessage;
     std::string m_strExisting;
     std::string m_strIncoming;
-    int m_nPlace;
     CBmpBox* m_pQuestion;
     CBmpBox* m_pExisting;
     CBmpBox* m_pIncoming;
