@@ -632,6 +632,12 @@ bool CSync::MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* f
     return true;
 }
 
+namespace {
+
+constexpr size_t kFirstTableKeys = 4096;
+
+}  // namespace
+
 bool CSync::MatchSections(CSection& a, CSection& b)
 {
     CSList* list1 = a.GetList();
@@ -641,18 +647,17 @@ bool CSync::MatchSections(CSection& a, CSection& b)
     bool paired = MatchRun(*list1, a.GetFirst(), *list2, b.GetFirst()) ||
                   MatchRun(*list1, a.GetLast(), *list2, b.GetLast());
 
+    // The tables start small and grow: a long section often holds few
+    // distinct keys (the words of a transcript), and a table sized for
+    // every item would cost more to clear than to fill.
     CBinTree ta;
     CBinTree tb;
-    std::vector<CDataItem*> unpaired;
     for (auto [list, section, tree] : {std::tuple{list1, &a, &ta}, std::tuple{list2, &b, &tb}}) {
-        unpaired.clear();
+        tree->Reserve(std::min<size_t>(section->GetLast() - section->GetFirst() + 1, kFirstTableKeys));
         for (size_t i = section->GetFirst(); i <= section->GetLast(); ++i) {
             if (!list->At(i)->HasMatch())
-                unpaired.push_back(list->At(i));
+                tree->Insert(list->At(i));
         }
-        tree->Reserve(unpaired.size());
-        for (CDataItem* item : unpaired)
-            tree->Insert(item);
     }
     // Items that occur once on each side anchor a run. Each item knows its
     // place, so the run starts at once, without a search of the list.
@@ -746,6 +751,13 @@ bool CSync::MatchSectionPairs()
             if (cleanCount == 0)
                 continue;
             t = section(clean, 0);
+            // Nothing is paired on either side, so these two sections are
+            // the whole lists that this round's first pass found nothing
+            // in: the same search would find nothing again.
+            if (dirty.GetCount() == 1 && cleanCount == 1) {
+                s->SetCounterpart(t);
+                continue;
+            }
         }
         s->SetCounterpart(t);
         if (MatchSections(*s, *t))

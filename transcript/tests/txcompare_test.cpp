@@ -247,6 +247,32 @@ TEST(TranscriptCompare, DumpsSections)
     EXPECT_EQ("<SEC 0 - Matched 0>\n<0:1  0-0>\n--> <0:1  0-0>\n<0:1  2-2>\n--> <0:1  2-2>\n</SEC>\n", out.str());
 }
 
+// Versions in which no line is kept: the words still pair when they are
+// unique or at the ends, and when nothing is nothing pairs, yet the two whole
+// sections still name each other.
+TEST(TranscriptCompare, NoLineKept)
+{
+    struct Case {
+        Pages dirty, clean;
+        int percentage;
+    };
+    const Case cases[] = {
+        {{{"a b", "c"}}, {{"a b x", "c y"}}, 100},
+        {{{"a a", "b b"}}, {{"x a a", "b b x"}}, 0},
+    };
+    for (const Case& k : cases) {
+        Compared c(k.dirty, k.clean);
+        ASSERT_TRUE(c.ok);
+        EXPECT_EQ(k.percentage, c.sync.GetMatchPercentage());
+        if (k.percentage != 0)
+            continue;
+        ASSERT_EQ(1u, c.sync.GetDirtySections()->GetCount());
+        ASSERT_EQ(1u, c.sync.GetCleanSections()->GetCount());
+        EXPECT_EQ(c.sync.GetCleanSections()->At(0), c.sync.GetDirtySections()->At(0)->GetCounterpart());
+        EXPECT_EQ("none", c.Map({0, 1, 0}, {0, 1, 3}));
+    }
+}
+
 }  // namespace
 
 namespace {
