@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <tuple>
 
 #include <sys/mman.h>
@@ -594,6 +599,7 @@ void CSync::ReleaseLists()
     m_dirtyLines.reset();
     m_cleanLines.reset();
     m_arena.Release();
+    m_cleanArena.Release();
 }
 
 bool CSync::Load()
@@ -604,9 +610,9 @@ bool CSync::Load()
     return true;
 }
 
-CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line)
+CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& arena)
 {
-    CSLine* made = new (m_arena.Allocate(sizeof(CSLine))) CSLine(text, page, line, m_arena);
+    CSLine* made = new (arena.Allocate(sizeof(CSLine))) CSLine(text, page, line, arena);
     made->m_inArena = true;
     return made;
 }
@@ -898,15 +904,14 @@ bool CSyncTran::Run()
     return false;
 }
 
-void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& text)
+void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CItemArena& arena, CProgressMover* progress,
+                          std::atomic<uint32_t>* pages) const
 {
     const uint32_t count = file.GetPageCount();
-    m_progress.Start(text, 0, static_cast<int32_t>(count));
     auto read = [&](uint32_t p, CTranscriptPage* page) {
         uint8_t number = 1;
         for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
-            lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
-        m_progress.SetPos(static_cast<int32_t>(p));
+            lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, arena));
     };
     for (uint32_t p = 0; p < count; ++p) {
         if (m_filesFromSessions) {
@@ -918,8 +923,49 @@ void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& 
             read(p, page);
             file.ReleasePage(page);
         }
+        if (progress)
+            progress->SetPos(static_cast<int32_t>(p));
+        if (pages)
+            pages->store(p + 1, std::memory_order_relaxed);
+    }
+}
+
+void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& text)
+{
+    m_progress.Start(text, 0, static_cast<int32_t>(file.GetPageCount()));
+    ReadLines(file, lines, m_arena, &m_progress, nullptr);
+    m_progress.End();
+}
+
+void CSyncTran::ReadBothTranscripts()
+{
+    std::atomic<uint32_t> cleanPages{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    // Joined before anything it uses goes, also when this thread throws.
+    std::jthread reader([&] {
+        try {
+            ReadLines(*m_cleanFile, *m_cleanLines, m_cleanArena, nullptr, &cleanPages);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        finished.notify_one();
+    });
+    ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
+    // The clean copy's progress while it is still being read.
+    m_progress.Start("Reading Clean Transcript ...", 0, static_cast<int32_t>(m_cleanFile->GetPageCount()));
+    for (std::unique_lock<std::mutex> wait(lock); !done;) {
+        m_progress.SetPos(static_cast<int32_t>(cleanPages.load(std::memory_order_relaxed)));
+        finished.wait_for(wait, std::chrono::milliseconds(50), [&] { return done; });
     }
     m_progress.End();
+    reader.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool CSyncTran::Load()
@@ -928,8 +974,13 @@ bool CSyncTran::Load()
     m_dirtyLineIndex.clear();
     if (!m_dirtyFile || !m_cleanFile)
         return false;
-    ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
-    ReadTranscript(*m_cleanFile, *m_cleanLines, "Reading Clean Transcript ...");
+    if (m_filesFromSessions && m_dirtyFile != m_cleanFile) {
+        // The comparer's own two copies: a file object apiece.
+        ReadBothTranscripts();
+    } else {
+        ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
+        ReadTranscript(*m_cleanFile, *m_cleanLines, "Reading Clean Transcript ...");
+    }
     m_dirtyLineIndex.reserve(m_dirtyLines->GetCount());
     for (size_t i = 0; i < m_dirtyLines->GetCount(); ++i) {
         const CSLine* line = static_cast<const CSLine*>(m_dirtyLines->At(i));

@@ -15,14 +15,17 @@
 // or words; rounds continue only while something new is paired.
 //
 // Threads: one comparer, one thread (the user-interface thread, for the
-// progress window). Nothing throws but std::bad_alloc; failures answer
-// false.
+// progress window). From the files, the clean copy is read on a second
+// thread of the comparer's own while this one reads the dirty copy: each
+// thread has its own file object, list and arena. Nothing throws but
+// std::bad_alloc; failures answer false.
 #pragma once
 
 #include "transcript/bundleservices.h"
 #include "transcript/txpoint.h"
 #include "util/xtemp.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -328,14 +331,18 @@ protected:
     void BuildWordLists();
 
     // A line of the transcript's whose words, like itself, are carved
-    // from the comparer's arena; for the line lists, which destroy it.
-    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line);
+    // from one of the comparer's arenas; for the line lists, which destroy it.
+    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line) { return NewLine(text, page, line, m_arena); }
+    static CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& arena);
     // Frees every list and the arena. The lines and words carved from the
     // arena are dropped with it unrun: all that points at them goes too.
     void ReleaseLists();
 
-    // Declared first, so that it goes after everything carved from it.
+    // Declared first, so that they go after everything carved from them;
+    // the second holds the clean lines when they are read on a thread of
+    // their own.
     CItemArena m_arena;
+    CItemArena m_cleanArena;
     std::unique_ptr<CSList> m_dirtyWords;
     std::unique_ptr<CSList> m_cleanWords;
     std::unique_ptr<CSList> m_dirtyLines;
@@ -384,7 +391,13 @@ public:
     bool IsCompared() const { return m_compared; }
 
 private:
+    // Reads every page's lines into lines, carved from arena; shows each
+    // page read on progress, or counts it in pages (either may be null).
+    void ReadLines(CTXFile& file, CSList& lines, CItemArena& arena, CProgressMover* progress,
+                   std::atomic<uint32_t>* pages) const;
     void ReadTranscript(CTXFile& file, CSList& lines, const std::string& text);
+    // Both files at once: the clean one on a second thread.
+    void ReadBothTranscripts();
     const CSLine* FindDirtyLine(uint32_t page, uint32_t line) const;
     const CSWord* NearestClean(const CSWord& dirty, bool forward) const;
 
