@@ -288,9 +288,24 @@ bool CSLine::Match(CDataItem* other)
         return false;
     m_match = line;
     line->m_match = this;
-    for (CSWord& word : GetWords()) {
-        for (CSWord& theirs : line->GetWords()) {
-            if (word.Match(&theirs))
+    // Equal lines nearly always hold the same words unpaired: the first
+    // free equal word of the other line is then the word in the same place,
+    // and one pass pairs them.
+    const std::span<CSWord> mine = GetWords();
+    const std::span<CSWord> theirs = line->GetWords();
+    bool inPlace = mine.size() == theirs.size();
+    for (size_t i = 0; inPlace && i < mine.size(); ++i)
+        inPlace = mine[i].GetKey() == theirs[i].GetKey() && !mine[i].HasMatch() && !theirs[i].HasMatch();
+    if (inPlace) {
+        for (size_t i = 0; i < mine.size(); ++i) {
+            mine[i].m_match = &theirs[i];
+            theirs[i].m_match = &mine[i];
+        }
+        return true;
+    }
+    for (CSWord& word : mine) {
+        for (CSWord& other : theirs) {
+            if (word.Match(&other))
                 break;
         }
     }
@@ -826,7 +841,8 @@ bool CSync::Compare()
     Tick();
     m_dirtySections.reset();
     m_cleanSections.reset();
-    BuildWordLists();
+    if (!m_dirtyWords || !m_cleanWords)
+        BuildWordLists();
     Tick();
     const bool words = Align(m_dirtyWords.get(), m_cleanWords.get());
     return lines && words;
@@ -904,14 +920,18 @@ bool CSyncTran::Run()
     return false;
 }
 
-void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CItemArena& arena, CProgressMover* progress,
+void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& arena, CProgressMover* progress,
                           std::atomic<uint32_t>* pages) const
 {
     const uint32_t count = file.GetPageCount();
     auto read = [&](uint32_t p, CTranscriptPage* page) {
         uint8_t number = 1;
-        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
-            lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, arena));
+        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext()) {
+            CSLine* made = NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, arena);
+            lines.Append(made);
+            for (CSWord& word : made->GetWords())
+                words.Append(&word);
+        }
     };
     for (uint32_t p = 0; p < count; ++p) {
         if (m_filesFromSessions) {
@@ -930,10 +950,10 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CItemArena& arena, CProg
     }
 }
 
-void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& text)
+void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text)
 {
     m_progress.Start(text, 0, static_cast<int32_t>(file.GetPageCount()));
-    ReadLines(file, lines, m_arena, &m_progress, nullptr);
+    ReadLines(file, lines, words, m_arena, &m_progress, nullptr);
     m_progress.End();
 }
 
@@ -947,7 +967,7 @@ void CSyncTran::ReadBothTranscripts()
     // Joined before anything it uses goes, also when this thread throws.
     std::jthread reader([&] {
         try {
-            ReadLines(*m_cleanFile, *m_cleanLines, m_cleanArena, nullptr, &cleanPages);
+            ReadLines(*m_cleanFile, *m_cleanLines, *m_cleanWords, m_cleanArena, nullptr, &cleanPages);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -955,7 +975,7 @@ void CSyncTran::ReadBothTranscripts()
         done = true;
         finished.notify_one();
     });
-    ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
+    ReadTranscript(*m_dirtyFile, *m_dirtyLines, *m_dirtyWords, "Reading Dirty Transcript ...");
     // The clean copy's progress while it is still being read.
     m_progress.Start("Reading Clean Transcript ...", 0, static_cast<int32_t>(m_cleanFile->GetPageCount()));
     for (std::unique_lock<std::mutex> wait(lock); !done;) {
@@ -974,12 +994,16 @@ bool CSyncTran::Load()
     m_dirtyLineIndex.clear();
     if (!m_dirtyFile || !m_cleanFile)
         return false;
+    // The word lists are the lines' words in order, whatever pairs: they
+    // are filled as the lines are read.
+    m_dirtyWords = std::make_unique<CSList>(false);
+    m_cleanWords = std::make_unique<CSList>(false);
     if (m_filesFromSessions && m_dirtyFile != m_cleanFile) {
         // The comparer's own two copies: a file object apiece.
         ReadBothTranscripts();
     } else {
-        ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
-        ReadTranscript(*m_cleanFile, *m_cleanLines, "Reading Clean Transcript ...");
+        ReadTranscript(*m_dirtyFile, *m_dirtyLines, *m_dirtyWords, "Reading Dirty Transcript ...");
+        ReadTranscript(*m_cleanFile, *m_cleanLines, *m_cleanWords, "Reading Clean Transcript ...");
     }
     m_dirtyLineIndex.reserve(m_dirtyLines->GetCount());
     for (size_t i = 0; i < m_dirtyLines->GetCount(); ++i) {

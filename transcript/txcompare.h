@@ -308,8 +308,8 @@ public:
 
     // Replaces both line lists with new empty ones. True.
     virtual bool Load();
-    // Aligns the lines, builds the word lists, aligns the words. False when
-    // a line list is missing.
+    // Aligns the lines, builds the word lists (unless a loader built them),
+    // aligns the words. False when a line list is missing.
     virtual bool Compare();
     virtual void Tick() {}
 
@@ -391,11 +391,12 @@ public:
     bool IsCompared() const { return m_compared; }
 
 private:
-    // Reads every page's lines into lines, carved from arena; shows each
-    // page read on progress, or counts it in pages (either may be null).
-    void ReadLines(CTXFile& file, CSList& lines, CItemArena& arena, CProgressMover* progress,
+    // Reads every page's lines into lines and their words into words,
+    // carved from arena; shows each page read on progress, or counts it in
+    // pages (either may be null).
+    void ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& arena, CProgressMover* progress,
                    std::atomic<uint32_t>* pages) const;
-    void ReadTranscript(CTXFile& file, CSList& lines, const std::string& text);
+    void ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text);
     // Both files at once: the clean one on a second thread.
     void ReadBothTranscripts();
     const CSLine* FindDirtyLine(uint32_t page, uint32_t line) const;
