@@ -613,8 +613,8 @@ void CSync::ReleaseLists()
             lines->AbandonArenaItems();
     m_dirtyLines.reset();
     m_cleanLines.reset();
-    m_arena.Release();
-    m_cleanArena.Release();
+    for (CItemArena* arena : {&m_arena, &m_lineArena, &m_cleanArena, &m_cleanLineArena})
+        arena->Release();
 }
 
 bool CSync::Load()
@@ -625,9 +625,9 @@ bool CSync::Load()
     return true;
 }
 
-CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& arena)
+CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& lines, CItemArena& words)
 {
-    CSLine* made = new (arena.Allocate(sizeof(CSLine))) CSLine(text, page, line, arena);
+    CSLine* made = new (lines.Allocate(sizeof(CSLine))) CSLine(text, page, line, words);
     made->m_inArena = true;
     return made;
 }
@@ -920,14 +920,14 @@ bool CSyncTran::Run()
     return false;
 }
 
-void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& arena, CProgressMover* progress,
-                          std::atomic<uint32_t>* pages) const
+void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& lineArena,
+                          CItemArena& wordArena, CProgressMover* progress, std::atomic<uint32_t>* pages) const
 {
     const uint32_t count = file.GetPageCount();
     auto read = [&](uint32_t p, CTranscriptPage* page) {
         uint8_t number = 1;
         for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext()) {
-            CSLine* made = NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, arena);
+            CSLine* made = NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, lineArena, wordArena);
             lines.Append(made);
             for (CSWord& word : made->GetWords())
                 words.Append(&word);
@@ -953,7 +953,7 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
 void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text)
 {
     m_progress.Start(text, 0, static_cast<int32_t>(file.GetPageCount()));
-    ReadLines(file, lines, words, m_arena, &m_progress, nullptr);
+    ReadLines(file, lines, words, m_lineArena, m_arena, &m_progress, nullptr);
     m_progress.End();
 }
 
@@ -967,7 +967,8 @@ void CSyncTran::ReadBothTranscripts()
     // Joined before anything it uses goes, also when this thread throws.
     std::jthread reader([&] {
         try {
-            ReadLines(*m_cleanFile, *m_cleanLines, *m_cleanWords, m_cleanArena, nullptr, &cleanPages);
+            ReadLines(*m_cleanFile, *m_cleanLines, *m_cleanWords, m_cleanLineArena, m_cleanArena, nullptr,
+                      &cleanPages);
         } catch (...) {
             failure = std::current_exception();
         }

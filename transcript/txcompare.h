@@ -330,19 +330,26 @@ protected:
     bool Align(CSList* list1, CSList* list2);
     void BuildWordLists();
 
-    // A line of the transcript's whose words, like itself, are carved
-    // from one of the comparer's arenas; for the line lists, which destroy it.
-    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line) { return NewLine(text, page, line, m_arena); }
-    static CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& arena);
+    // A line of the transcript's carved from the comparer's arenas, itself
+    // from lines and its words from words, so that a walk over either list
+    // reads its items one after the other; for the line lists, which
+    // destroy it.
+    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line)
+    {
+        return NewLine(text, page, line, m_lineArena, m_arena);
+    }
+    static CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& lines, CItemArena& words);
     // Frees every list and the arena. The lines and words carved from the
     // arena are dropped with it unrun: all that points at them goes too.
     void ReleaseLists();
 
-    // Declared first, so that they go after everything carved from them;
-    // the second holds the clean lines when they are read on a thread of
-    // their own.
+    // Declared first, so that they go after everything carved from them:
+    // words and lines, and the clean ones apart when they are read on a
+    // thread of their own.
     CItemArena m_arena;
+    CItemArena m_lineArena;
     CItemArena m_cleanArena;
+    CItemArena m_cleanLineArena;
     std::unique_ptr<CSList> m_dirtyWords;
     std::unique_ptr<CSList> m_cleanWords;
     std::unique_ptr<CSList> m_dirtyLines;
@@ -392,10 +399,10 @@ public:
 
 private:
     // Reads every page's lines into lines and their words into words,
-    // carved from arena; shows each page read on progress, or counts it in
-    // pages (either may be null).
-    void ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& arena, CProgressMover* progress,
-                   std::atomic<uint32_t>* pages) const;
+    // carved from the arenas; shows each page read on progress, or counts
+    // it in pages (either may be null).
+    void ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& lineArena, CItemArena& wordArena,
+                   CProgressMover* progress, std::atomic<uint32_t>* pages) const;
     void ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text);
     // Both files at once: the clean one on a second thread.
     void ReadBothTranscripts();
