@@ -933,6 +933,10 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
                 words.Append(&word);
         }
     };
+    // The comparer's own copy is read whole: its lumps come in one read
+    // (held until the copy is closed, if this throws).
+    if (m_filesFromSessions)
+        file.HoldLumps();
     for (uint32_t p = 0; p < count; ++p) {
         if (m_filesFromSessions) {
             // The comparer's own copy, read once: no page is cached for a
@@ -948,6 +952,8 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
         if (pages)
             pages->store(p + 1, std::memory_order_relaxed);
     }
+    if (m_filesFromSessions)
+        file.ReleaseLumps();
 }
 
 void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text)
