@@ -947,6 +947,17 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
             read(p, page);
             file.ReleasePage(page);
         }
+        if (p == 0) {
+            // Sized after the first page for all of them with room to spare
+            // (bounded): growing a list of a million words copies it
+            // several times over into memory the system must clear first.
+            // Room never used costs no memory.
+            auto reserve = [count](CSList& list) {
+                list.Reserve(std::min<size_t>(list.GetCount() * count / 4 * 5 + 1024, size_t{1} << 24));
+            };
+            reserve(lines);
+            reserve(words);
+        }
         if (progress)
             progress->SetPos(static_cast<int32_t>(p));
         if (pages)
