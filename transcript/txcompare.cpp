@@ -924,27 +924,29 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
                           CItemArena& wordArena, CProgressMover* progress, std::atomic<uint32_t>* pages) const
 {
     const uint32_t count = file.GetPageCount();
-    auto read = [&](uint32_t p, CTranscriptPage* page) {
-        uint8_t number = 1;
-        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext()) {
-            CSLine* made = NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++, lineArena, wordArena);
-            lines.Append(made);
-            for (CSWord& word : made->GetWords())
-                words.Append(&word);
-        }
+    uint8_t number = 1;
+    auto add = [&](uint32_t p, std::string_view text) {
+        CSLine* made = NewLine(text, static_cast<uint16_t>(p), number++, lineArena, wordArena);
+        lines.Append(made);
+        for (CSWord& word : made->GetWords())
+            words.Append(&word);
     };
+    std::vector<std::string_view> texts;
     // The comparer's own copy is read whole: its lumps come in one read
     // (held until the copy is closed, if this throws).
     if (m_filesFromSessions)
         file.HoldLumps();
     for (uint32_t p = 0; p < count; ++p) {
+        number = 1;
         if (m_filesFromSessions) {
-            // The comparer's own copy, read once: no page is cached for a
-            // later reader, and none is classified.
-            if (const std::unique_ptr<CTranscriptPage> page = file.ReadPageOnce(p))
-                read(p, page.get());
+            // The comparer's own copy, read once and only its texts: no
+            // page is built, cached for a later reader or classified.
+            if (file.ReadLineTextsOnce(p, texts))
+                for (std::string_view text : texts)
+                    add(p, text);
         } else if (CTranscriptPage* page = file.GetPage(p)) {
-            read(p, page);
+            for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
+                add(p, line->GetTextView());
             file.ReleasePage(page);
         }
         if (p == 0) {
