@@ -671,31 +671,40 @@ bool CSync::MatchSections(CSection& a, CSection& b)
     // The tables start small and grow: a long section often holds few
     // distinct keys (the words of a transcript), and a table sized for
     // every item would cost more to clear than to fill.
+    // The first side's unpaired items are kept as they are found, so that
+    // the search below walks them alone, not the whole section again.
     CBinTree ta;
     CBinTree tb;
+    std::vector<CDataItem*>& unpaired = m_unpaired;
+    unpaired.clear();
     for (auto [list, section, tree] : {std::tuple{list1, &a, &ta}, std::tuple{list2, &b, &tb}}) {
         tree->Reserve(std::min<size_t>(section->GetLast() - section->GetFirst() + 1, kFirstTableKeys));
         for (size_t i = section->GetFirst(); i <= section->GetLast(); ++i) {
-            if (!list->At(i)->HasMatch())
-                tree->Insert(list->At(i));
+            CDataItem* item = list->At(i);
+            if (!item->HasMatch()) {
+                tree->Insert(item);
+                if (tree == &ta)
+                    unpaired.push_back(item);
+            }
         }
     }
     // Items that occur once on each side anchor a run. Each item knows its
-    // place, so the run starts at once, without a search of the list.
-    const size_t last = a.GetLast();
-    size_t i = a.GetFirst();
-    while (i <= last) {
-        CDataItem* x = list1->At(i);
-        size_t next = i + 1;
-        if (!x->HasMatch() && ta.Count(x->GetKey()) == 1 && tb.Count(x->GetKey()) == 1) {
+    // place, so the run starts at once, without a search of the list. A run
+    // pairs first-side items behind the search or up to where it goes on,
+    // so the items found unpaired above are still unpaired when reached.
+    size_t next = 0;
+    for (CDataItem* x : unpaired) {
+        const size_t i = x->GetIndex();
+        if (i < next)
+            continue;
+        if (ta.Count(x->GetKey()) == 1 && tb.Count(x->GetKey()) == 1) {
             CDataItem* y = tb.Find(x->GetKey());
-            size_t end = next;
+            size_t end = i + 1;
             if (MatchRun(*list1, i, *list2, list2->MoveTo(y) ? y->GetIndex() : 0, &end)) {
                 paired = true;
                 next = end;
             }
         }
-        i = next;
     }
     return paired;
 }

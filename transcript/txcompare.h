@@ -356,6 +356,9 @@ protected:
     std::unique_ptr<CSList> m_cleanLines;
     std::unique_ptr<CSList> m_dirtySections;
     std::unique_ptr<CSList> m_cleanSections;
+    // MatchSections' list of the first side's unpaired items, kept for
+    // the next call.
+    std::vector<CDataItem*> m_unpaired;
 };
 
 class CSyncTran : public CSync {
