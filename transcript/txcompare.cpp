@@ -656,6 +656,35 @@ bool CSync::MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* f
 namespace {
 
 constexpr size_t kFirstTableKeys = 4096;
+// Items on both sides from which the two sides' walks run on two threads:
+// below it a thread costs more than it saves.
+constexpr size_t kTwoThreadItems = 1u << 16;
+
+// Runs first here and second at the same time on a thread of its own when
+// apart (then joined; an exception of either comes back here), else one
+// after the other. The two must share nothing they change.
+template <typename First, typename Second>
+void RunBoth(bool apart, First&& first, Second&& second)
+{
+    if (!apart) {
+        first();
+        second();
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        std::jthread other([&] {
+            try {
+                second();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        first();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 }  // namespace
 
@@ -677,17 +706,19 @@ bool CSync::MatchSections(CSection& a, CSection& b)
     CBinTree tb;
     std::vector<CDataItem*>& unpaired = m_unpaired;
     unpaired.clear();
-    for (auto [list, section, tree] : {std::tuple{list1, &a, &ta}, std::tuple{list2, &b, &tb}}) {
-        tree->Reserve(std::min<size_t>(section->GetLast() - section->GetFirst() + 1, kFirstTableKeys));
-        for (size_t i = section->GetFirst(); i <= section->GetLast(); ++i) {
-            CDataItem* item = list->At(i);
+    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found) {
+        tree.Reserve(std::min<size_t>(section.GetLast() - section.GetFirst() + 1, kFirstTableKeys));
+        for (size_t i = section.GetFirst(); i <= section.GetLast(); ++i) {
+            CDataItem* item = list.At(i);
             if (!item->HasMatch()) {
-                tree->Insert(item);
-                if (tree == &ta)
-                    unpaired.push_back(item);
+                tree.Insert(item);
+                if (found)
+                    found->push_back(item);
             }
         }
-    }
+    };
+    RunBoth((a.GetLast() - a.GetFirst()) + (b.GetLast() - b.GetFirst()) >= kTwoThreadItems,
+            [&] { count(*list1, a, ta, &unpaired); }, [&] { count(*list2, b, tb, nullptr); });
     // Items that occur once on each side anchor a run. Each item knows its
     // place, so the run starts at once, without a search of the list. A run
     // pairs first-side items behind the search or up to where it goes on,
@@ -812,9 +843,10 @@ bool CSync::Align(CSList* list1, CSList* list2)
         Tick();
         m_dirtySections.reset();
         m_cleanSections.reset();
-        m_dirtySections = BuildSections(*list1, true);
+        RunBoth(list1->GetCount() + list2->GetCount() >= kTwoThreadItems,
+                [&] { m_dirtySections = BuildSections(*list1, true); },
+                [&] { m_cleanSections = BuildSections(*list2, false); });
         Tick();
-        m_cleanSections = BuildSections(*list2, false);
         Tick();
         if (MatchSectionPairs())
             progress = true;
