@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
@@ -961,6 +962,101 @@ bool CSyncTran::Run()
     return false;
 }
 
+namespace {
+
+// The line texts of a run of pages, copied out of the file's record buffer.
+struct PageBatch {
+    std::string text;
+    std::vector<uint32_t> lengths;     // each line's, in order
+    std::vector<uint32_t> lineCounts;  // each page's, in order
+};
+
+// Reads a file's pages' line texts ahead on a thread of its own, which
+// alone uses the file until this goes, and hands them over in batches.
+class CPageReader {
+public:
+    explicit CPageReader(CTXFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+    CPageReader(const CPageReader&) = delete;
+    CPageReader& operator=(const CPageReader&) = delete;
+    ~CPageReader()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        // m_thread, the last member, joins first.
+    }
+
+    // The next batch; false after the last. Throws what the reader threw.
+    bool Next(PageBatch& batch)
+    {
+        std::unique_lock<std::mutex> wait(m_lock);
+        m_changed.wait(wait, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return false;
+        }
+        batch = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr size_t kBatchPages = 32;
+    // Batches read ahead at most, so that a slow taker does not hold a
+    // whole transcript's text.
+    static constexpr size_t kMostReady = 16;
+
+    void Run()
+    {
+        try {
+            std::vector<std::string_view> texts;
+            PageBatch batch;
+            const uint32_t count = m_file.GetPageCount();
+            for (uint32_t p = 0; p < count; ++p) {
+                uint32_t lines = 0;
+                if (m_file.ReadLineTextsOnce(p, texts)) {
+                    for (std::string_view text : texts) {
+                        batch.text.append(text);
+                        batch.lengths.push_back(static_cast<uint32_t>(text.size()));
+                        ++lines;
+                    }
+                }
+                batch.lineCounts.push_back(lines);
+                if (batch.lineCounts.size() == kBatchPages || p + 1 == count) {
+                    std::unique_lock<std::mutex> wait(m_lock);
+                    m_changed.wait(wait, [this] { return m_stop || m_ready.size() < kMostReady; });
+                    if (m_stop)
+                        break;
+                    m_ready.push_back(std::move(batch));
+                    batch = PageBatch{};
+                    m_changed.notify_all();
+                }
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    CTXFile& m_file;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<PageBatch> m_ready;
+    bool m_stop = false;
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    std::jthread m_thread;
+};
+
+}  // namespace
+
 void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& lineArena,
                           CItemArena& wordArena, CProgressMover* progress, std::atomic<uint32_t>* pages) const
 {
@@ -972,19 +1068,34 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
         for (CSWord& word : made->GetWords())
             words.Append(&word);
     };
-    std::vector<std::string_view> texts;
-    // The comparer's own copy is read whole: its lumps come in one read
-    // (held until the copy is closed, if this throws).
-    if (m_filesFromSessions)
+    // The comparer's own copy is read whole and only its texts: its lumps
+    // come in one read (held until the copy is closed, if this throws),
+    // and no page is built, cached for a later reader or classified. The
+    // pages are decoded on a thread of their own while this one splits
+    // the lines they gave into words.
+    std::unique_ptr<CPageReader> reader;
+    if (m_filesFromSessions) {
         file.HoldLumps();
+        reader = std::make_unique<CPageReader>(file);
+    }
+    PageBatch batch;
+    size_t batchPage = 0;
+    size_t textAt = 0;
+    size_t lineAt = 0;
     for (uint32_t p = 0; p < count; ++p) {
         number = 1;
-        if (m_filesFromSessions) {
-            // The comparer's own copy, read once and only its texts: no
-            // page is built, cached for a later reader or classified.
-            if (file.ReadLineTextsOnce(p, texts))
-                for (std::string_view text : texts)
-                    add(p, text);
+        if (reader) {
+            if (batchPage == batch.lineCounts.size()) {
+                if (!reader->Next(batch))
+                    break;
+                batchPage = textAt = lineAt = 0;
+            }
+            const std::string_view text = batch.text;
+            for (uint32_t k = batch.lineCounts[batchPage++]; k > 0; --k) {
+                const uint32_t length = batch.lengths[lineAt++];
+                add(p, text.substr(textAt, length));
+                textAt += length;
+            }
         } else if (CTranscriptPage* page = file.GetPage(p)) {
             for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
                 add(p, line->GetTextView());
@@ -1006,8 +1117,10 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
         if (pages)
             pages->store(p + 1, std::memory_order_relaxed);
     }
-    if (m_filesFromSessions)
+    if (reader) {
+        reader.reset();
         file.ReleaseLumps();
+    }
 }
 
 void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text)
