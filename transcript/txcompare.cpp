@@ -689,7 +689,7 @@ void RunBoth(bool apart, First&& first, Second&& second)
 
 }  // namespace
 
-bool CSync::MatchSections(CSection& a, CSection& b)
+bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2)
 {
     CSList* list1 = a.GetList();
     CSList* list2 = b.GetList();
@@ -707,19 +707,33 @@ bool CSync::MatchSections(CSection& a, CSection& b)
     CBinTree tb;
     std::vector<CDataItem*>& unpaired = m_unpaired;
     unpaired.clear();
-    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found) {
+    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found,
+                     const CSList* sections) {
         tree.Reserve(std::min<size_t>(section.GetLast() - section.GetFirst() + 1, kFirstTableKeys));
-        for (size_t i = section.GetFirst(); i <= section.GetLast(); ++i) {
-            CDataItem* item = list.At(i);
-            if (!item->HasMatch()) {
-                tree.Insert(item);
-                if (found)
-                    found->push_back(item);
+        auto walk = [&](size_t first, size_t last) {
+            for (size_t i = first; i <= last; ++i) {
+                CDataItem* item = list.At(i);
+                if (!item->HasMatch()) {
+                    tree.Insert(item);
+                    if (found)
+                        found->push_back(item);
+                }
             }
+        };
+        if (!sections) {
+            walk(section.GetFirst(), section.GetLast());
+            return;
+        }
+        for (size_t k = 0; k < sections->GetCount(); ++k) {
+            const auto* s = static_cast<const CSection*>(sections->At(k));
+            const size_t first = std::max(s->GetFirst(), section.GetFirst());
+            const size_t last = std::min(s->GetLast(), section.GetLast());
+            if (s->GetType() != kMatched && first <= last)
+                walk(first, last);
         }
     };
     RunBoth((a.GetLast() - a.GetFirst()) + (b.GetLast() - b.GetFirst()) >= kTwoThreadItems,
-            [&] { count(*list1, a, ta, &unpaired); }, [&] { count(*list2, b, tb, nullptr); });
+            [&] { count(*list1, a, ta, &unpaired, sections1); }, [&] { count(*list2, b, tb, nullptr, sections2); });
     // Items that occur once on each side anchor a run. Each item knows its
     // place, so the run starts at once, without a search of the list. A run
     // pairs first-side items behind the search or up to where it goes on,
@@ -833,12 +847,16 @@ bool CSync::Align(CSList* list1, CSList* list2)
     if (!list1 || !list2)
         return false;
     Tick();
-    for (;;) {
+    for (bool first = true;; first = false) {
         bool progress = false;
         if (!list1->Empty() && !list2->Empty()) {
             CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
             CSection whole2(0, kCleanUnmatched, list2, 0, list2->GetCount() - 1);
-            progress = MatchSections(whole1, whole2);
+            // After the first round the last round's sections of these
+            // lists tell where the unpaired items are: pairing has only
+            // been added since.
+            progress = first ? MatchSections(whole1, whole2)
+                             : MatchSections(whole1, whole2, m_dirtySections.get(), m_cleanSections.get());
         }
         Tick();
         Tick();

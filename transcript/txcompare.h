@@ -324,7 +324,10 @@ protected:
     // Pairs items a and b and extends the pairing forward and backward
     // through the lists; forwardEnd receives a's list index after the run.
     bool MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* forwardEnd = nullptr);
-    bool MatchSections(CSection& a, CSection& b);
+    bool MatchSections(CSection& a, CSection& b) { return MatchSections(a, b, nullptr, nullptr); }
+    // The same, where every item left unpaired in a list lies in an
+    // unmatched section of its sections (when given): only those are read.
+    bool MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2);
     std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty);
     bool MatchSectionPairs();
     bool Align(CSList* list1, CSList* list2);
