@@ -929,8 +929,9 @@ bool CSyncTran::OpenFiles(const std::string& dirtyPath, const std::string& clean
     CloseFiles();
     m_open = true;
     CTXSessionMgr* sessions = GetSessionManager();
-    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true);
-    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true);
+    // The copies are read once here and removed: not flushed to the disk.
+    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch);
+    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch);
     if (sessions && !m_dirtyCopy->IsFailed() && !m_cleanCopy->IsFailed()) {
         m_dirtyFile = sessions->OpenSession(m_dirtyCopy->GetFileName(), std::string());
         m_cleanFile = sessions->OpenSession(m_cleanCopy->GetFileName(), std::string());

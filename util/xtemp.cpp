@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 
+#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "foundation/lfiletest.h"
 #include "util/nativepath.h"
@@ -58,7 +59,7 @@ CTempFile::CTempFile(bool create) {
     }
 }
 
-CTempFile::CTempFile(const std::string& source, bool copy) {
+CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
     if (!copy) {
         m_fileName = source;
         return;
@@ -67,15 +68,25 @@ CTempFile::CTempFile(const std::string& source, bool copy) {
     if (m_failed) {
         return;
     }
-    // The copy is this run's own and goes with the object: it is not
-    // flushed to the disk (Rename's move flushes it before it takes a
-    // lasting name). The name made above is replaced whole.
-    platform::fs::FileReplacement::Options options;
-    options.overwriteReadOnly = true;
-    options.replaceLink = true;
-    options.scratch = true;
-    if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options); e != 0) {
-        SDLogPPErrorF("Unable to open temporary file: %s (%s)", source.c_str(), GetSystemErrorText(e).c_str());
+    if (kind == Copy::Scratch) {
+        // Not flushed: the name made above is replaced whole all the same.
+        platform::fs::FileReplacement::Options options;
+        options.overwriteReadOnly = true;
+        options.replaceLink = true;
+        options.scratch = true;
+        if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options);
+            e != 0) {
+            SDLogPPErrorF("Unable to open temporary file: %s (%s)", source.c_str(), GetSystemErrorText(e).c_str());
+            m_failed = true;
+        }
+        return;
+    }
+    try {
+        XFileSys fs;
+        fs.CopyFile(source, m_fileName);
+    } catch (CSDException* e) {
+        e->Delete();
+        SDLogPPErrorF("Unable to open temporary file: %s", source.c_str());
         m_failed = true;
     }
 }
