@@ -45,6 +45,7 @@ bool CIndexLumpFile::Fail(const std::string& why)
 
 void CIndexLumpFile::Close()
 {
+    ReleaseLumps();
     m_file->Close();
     m_lumpOffsets.clear();
     m_pageNumbers.clear();
@@ -181,6 +182,7 @@ bool CIndexLumpFile::Reopen(uint16_t& pageCount, const CTranscriptKey& password)
     m_lumpOffsets.swap(fresh.m_lumpOffsets);
     m_pageNumbers.swap(fresh.m_pageNumbers);
     m_sortedOffsets.swap(fresh.m_sortedOffsets);
+    ReleaseLumps();  // the old file's
     m_lastError = fresh.m_lastError;  // a note on an ignored block, if any
     pageCount = count;
     return true;  // fresh closes the old descriptor
@@ -260,6 +262,24 @@ uint32_t CIndexLumpFile::CodecWrite(const void* buffer, uint32_t count, void* co
     return take;
 }
 
+bool CIndexLumpFile::HoldLumps()
+{
+    ReleaseLumps();
+    if (!m_file->IsOpen() || m_indexOffset == 0)
+        return false;
+    m_held.resize(m_indexOffset);
+    if (ReadAt(m_lumpBase, m_held.data(), m_indexOffset) != m_indexOffset) {
+        ReleaseLumps();
+        return false;
+    }
+    return true;
+}
+
+void CIndexLumpFile::ReleaseLumps()
+{
+    std::vector<uint8_t>().swap(m_held);
+}
+
 bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32_t& pageNumber)
 {
     data.clear();
@@ -267,13 +287,17 @@ bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32
     if (index >= m_lumpOffsets.size() || m_lumpOffsets[index] == 0)
         return true;
     const uint32_t offset = m_lumpOffsets[index];
-    const std::string page = "page index " + std::to_string(index);
+    auto page = [index] { return "page index " + std::to_string(index); };
     if (offset < 8 || static_cast<uint64_t>(offset) + 4 > m_indexOffset)
-        return Fail(page + ": the lump offset lies outside the lump region");
+        return Fail(page() + ": the lump offset lies outside the lump region");
 
+    // The region was bounded on open, so a held one has every lump whole.
+    const bool held = !m_held.empty();
     uint8_t lengthBytes[4];
-    if (ReadAt(m_lumpBase + offset, lengthBytes, 4) != 4)
-        return Fail(page + ": the lump length cannot be read");
+    if (held)
+        std::memcpy(lengthBytes, m_held.data() + offset, 4);
+    else if (ReadAt(m_lumpBase + offset, lengthBytes, 4) != 4)
+        return Fail(page() + ": the lump length cannot be read");
     const uint32_t length = QVFC::LoadLE32(lengthBytes);
     if (length == 0)
         return true;
@@ -281,12 +305,19 @@ bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32
     const uint64_t streamEnd = LumpEnd(offset);
     const uint64_t streamBytes = streamEnd > streamStart ? streamEnd - streamStart : 0;
     if (length > kMaxPageRecordLength)
-        return Fail(page + ": the record length " + std::to_string(length) + " is above the bound of " +
+        return Fail(page() + ": the record length " + std::to_string(length) + " is above the bound of " +
                     std::to_string(kMaxPageRecordLength) + " bytes");
     if (length > MaxLumpRecordLength(streamBytes))
-        return Fail(page + ": the record length " + std::to_string(length) + " cannot come from its lump");
+        return Fail(page() + ": the record length " + std::to_string(length) + " cannot come from its lump");
 
     data.resize(length);
+    if (held) {
+        if (!DecompressMemory(m_held.data() + streamStart, static_cast<size_t>(streamBytes), data.data(), length)) {
+            data.clear();
+            return Fail(page() + ": the lump is damaged");
+        }
+        return true;
+    }
     m_readPos = m_lumpBase + streamStart;
     m_readEnd = m_lumpBase + streamEnd;
     m_out = data.data();
@@ -296,7 +327,7 @@ bool CIndexLumpFile::ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32
     m_out = nullptr;
     if (!ok || m_outRoom != 0) {
         data.clear();
-        return Fail(page + (m_readFailed ? ": the lump cannot be read" : ": the lump is damaged"));
+        return Fail(page() + (m_readFailed ? ": the lump cannot be read" : ": the lump is damaged"));
     }
     return true;
 }

@@ -77,6 +77,13 @@ public:
     // false when the lump cannot be read or decoded (data empty).
     // pageNumber receives the printed page number (0 past the last page).
     bool ReadLump(uint32_t index, std::vector<uint8_t>& data, uint32_t& pageNumber);
+    // Reads the whole lump region (through the cipher when protected) into
+    // memory in one read, for a reader about to take every page: ReadLump
+    // then decodes from memory, with no read apiece, until ReleaseLumps,
+    // Close or Reopen. False, nothing held, when the region cannot be read
+    // (ReadLump reads the file as before).
+    bool HoldLumps();
+    void ReleaseLumps();
     // Copies count bytes from absolute position pos (through the cipher
     // when the file is protected: blocks at multiples of 8) and answers
     // how many were delivered; fewer only at the end of the file or on a
@@ -132,6 +139,8 @@ private:
     std::vector<uint32_t> m_lumpOffsets;
     std::vector<uint32_t> m_pageNumbers;
     std::vector<uint32_t> m_sortedOffsets;  // distinct non-zero lump offsets, ascending
+    // The lump region [B, B + IndexOffset) while HoldLumps holds it.
+    std::vector<uint8_t> m_held;
 
     // State of the running decode.
     uint64_t m_readPos = 0;

@@ -27,12 +27,32 @@ constexpr int kMaxCodeLength = 16;
 constexpr uint32_t kLink = 17;
 constexpr uint32_t kBad = 31;
 
+// Calls used(i) for each symbol i of non-zero length, in order. Most
+// symbols of a small block are unused: eight lengths at a time are skipped
+// when all are 0.
+template <typename Used>
+void ForEachUsed(const uint8_t* lens, int n, Used used) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, lens + i, 8);
+        if (eight == 0)
+            continue;
+        for (int k = i; k < i + 8; ++k) {
+            if (lens[k] != 0)
+                used(k);
+        }
+    }
+    for (; i < n; ++i) {
+        if (lens[i] != 0)
+            used(i);
+    }
+}
+
 template <typename T, typename Payload>
 bool BuildTable(const uint8_t* lens, int n, int mainBits, T* mainTable, T* subTable, Payload payload) {
     uint32_t count[kMaxCodeLength + 1] = {};
-    for (int i = 0; i < n; ++i)
-        ++count[lens[i]];
-    count[0] = 0;
+    ForEachUsed(lens, n, [&](int i) { ++count[lens[i]]; });
     uint32_t kraft = 0;
     for (int l = 1; l <= kMaxCodeLength; ++l)
         kraft += count[l] << (kMaxCodeLength - l);
@@ -51,10 +71,7 @@ bool BuildTable(const uint8_t* lens, int n, int mainBits, T* mainTable, T* subTa
     uint32_t offset[kMaxCodeLength + 2] = {};
     for (int l = 1; l <= kMaxCodeLength; ++l)
         offset[l + 1] = offset[l] + count[l];
-    for (int i = 0; i < n; ++i) {
-        if (lens[i] != 0)
-            order[offset[lens[i]]++] = static_cast<uint16_t>(i);
-    }
+    ForEachUsed(lens, n, [&](int i) { order[offset[lens[i]]++] = static_cast<uint16_t>(i); });
     const uint32_t used = offset[kMaxCodeLength + 1];
     const int subBits = kMaxCodeLength - mainBits;
     const uint32_t subMask = (1u << subBits) - 1;
@@ -119,6 +136,11 @@ constexpr int kPTMainBits = 8;
 
 struct CDecompressionEngine::State {
     // Tables of the current block.
+    // The literal/length table is indexed by cBits bits: the longest code
+    // when it fits the main table, so that a small block (a page lump) fills
+    // a table no larger than its codes need; kCMainBits with sub-tables
+    // beyond.
+    int cBits = kCMainBits;
     uint16_t cTable[1u << kCMainBits];
     uint16_t cSub[kNC << (kMaxCodeLength - kCMainBits)];
     uint32_t pTable[1u << kPTMainBits];
@@ -295,7 +317,8 @@ struct CDecompressionEngine::State {
             if (!GetBits(kCBits, c))
                 return false;
             std::fill(cLen, cLen + kNC, 0);
-            FillSingle(static_cast<int>(c), kNC, kCMainBits, cTable, CSymbolPayload);
+            cBits = 1;
+            FillSingle(static_cast<int>(c), kNC, cBits, cTable, CSymbolPayload);
             return true;
         }
         if (n > static_cast<uint32_t>(kNC))
@@ -331,7 +354,8 @@ struct CDecompressionEngine::State {
             }
         }
         std::fill(cLen + i, cLen + kNC, 0);
-        return BuildTable(cLen, kNC, kCMainBits, cTable, cSub, CSymbolPayload);
+        cBits = std::max<int>(1, std::min<int>(kCMainBits, *std::max_element(cLen, cLen + kNC)));
+        return BuildTable(cLen, kNC, cBits, cTable, cSub, CSymbolPayload);
     }
 
     bool ReadBlockHeader() {
@@ -366,6 +390,7 @@ struct CDecompressionEngine::State {
             int lbc = bc;
             const uint8_t* lin = in;
             uint32_t left = blockLeft;
+            const int cShift = 64 - cBits;
             bool ok = true;
             while (left > 0 && pos < stop) {
                 if (lbc < 44) {
@@ -386,7 +411,7 @@ struct CDecompressionEngine::State {
                         lin = in;
                     }
                 }
-                uint32_t e = cTable[lbb >> (64 - kCMainBits)];
+                uint32_t e = cTable[lbb >> cShift];
                 if ((e & 31) > kMaxCodeLength) {
                     if ((e & 31) != kLink) {
                         ok = false;

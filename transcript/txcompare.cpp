@@ -7,10 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <new>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <tuple>
 
 #include <sys/mman.h>
@@ -283,9 +289,24 @@ bool CSLine::Match(CDataItem* other)
         return false;
     m_match = line;
     line->m_match = this;
-    for (CSWord& word : GetWords()) {
-        for (CSWord& theirs : line->GetWords()) {
-            if (word.Match(&theirs))
+    // Equal lines nearly always hold the same words unpaired: the first
+    // free equal word of the other line is then the word in the same place,
+    // and one pass pairs them.
+    const std::span<CSWord> mine = GetWords();
+    const std::span<CSWord> theirs = line->GetWords();
+    bool inPlace = mine.size() == theirs.size();
+    for (size_t i = 0; inPlace && i < mine.size(); ++i)
+        inPlace = mine[i].GetKey() == theirs[i].GetKey() && !mine[i].HasMatch() && !theirs[i].HasMatch();
+    if (inPlace) {
+        for (size_t i = 0; i < mine.size(); ++i) {
+            mine[i].m_match = &theirs[i];
+            theirs[i].m_match = &mine[i];
+        }
+        return true;
+    }
+    for (CSWord& word : mine) {
+        for (CSWord& other : theirs) {
+            if (word.Match(&other))
                 break;
         }
     }
@@ -593,7 +614,8 @@ void CSync::ReleaseLists()
             lines->AbandonArenaItems();
     m_dirtyLines.reset();
     m_cleanLines.reset();
-    m_arena.Release();
+    for (CItemArena* arena : {&m_arena, &m_lineArena, &m_cleanArena, &m_cleanLineArena})
+        arena->Release();
 }
 
 bool CSync::Load()
@@ -604,9 +626,9 @@ bool CSync::Load()
     return true;
 }
 
-CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line)
+CSLine* CSync::NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& lines, CItemArena& words)
 {
-    CSLine* made = new (m_arena.Allocate(sizeof(CSLine))) CSLine(text, page, line, m_arena);
+    CSLine* made = new (lines.Allocate(sizeof(CSLine))) CSLine(text, page, line, words);
     made->m_inArena = true;
     return made;
 }
@@ -632,7 +654,42 @@ bool CSync::MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* f
     return true;
 }
 
-bool CSync::MatchSections(CSection& a, CSection& b)
+namespace {
+
+constexpr size_t kFirstTableKeys = 4096;
+// Items on both sides from which the two sides' walks run on two threads:
+// below it a thread costs more than it saves.
+constexpr size_t kTwoThreadItems = 1u << 16;
+
+// Runs first here and second at the same time on a thread of its own when
+// apart (then joined; an exception of either comes back here), else one
+// after the other. The two must share nothing they change.
+template <typename First, typename Second>
+void RunBoth(bool apart, First&& first, Second&& second)
+{
+    if (!apart) {
+        first();
+        second();
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        std::jthread other([&] {
+            try {
+                second();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        first();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2)
 {
     CSList* list1 = a.GetList();
     CSList* list2 = b.GetList();
@@ -641,35 +698,59 @@ bool CSync::MatchSections(CSection& a, CSection& b)
     bool paired = MatchRun(*list1, a.GetFirst(), *list2, b.GetFirst()) ||
                   MatchRun(*list1, a.GetLast(), *list2, b.GetLast());
 
+    // The tables start small and grow: a long section often holds few
+    // distinct keys (the words of a transcript), and a table sized for
+    // every item would cost more to clear than to fill.
+    // The first side's unpaired items are kept as they are found, so that
+    // the search below walks them alone, not the whole section again.
     CBinTree ta;
     CBinTree tb;
-    std::vector<CDataItem*> unpaired;
-    for (auto [list, section, tree] : {std::tuple{list1, &a, &ta}, std::tuple{list2, &b, &tb}}) {
-        unpaired.clear();
-        for (size_t i = section->GetFirst(); i <= section->GetLast(); ++i) {
-            if (!list->At(i)->HasMatch())
-                unpaired.push_back(list->At(i));
+    std::vector<CDataItem*>& unpaired = m_unpaired;
+    unpaired.clear();
+    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found,
+                     const CSList* sections) {
+        tree.Reserve(std::min<size_t>(section.GetLast() - section.GetFirst() + 1, kFirstTableKeys));
+        auto walk = [&](size_t first, size_t last) {
+            for (size_t i = first; i <= last; ++i) {
+                CDataItem* item = list.At(i);
+                if (!item->HasMatch()) {
+                    tree.Insert(item);
+                    if (found)
+                        found->push_back(item);
+                }
+            }
+        };
+        if (!sections) {
+            walk(section.GetFirst(), section.GetLast());
+            return;
         }
-        tree->Reserve(unpaired.size());
-        for (CDataItem* item : unpaired)
-            tree->Insert(item);
-    }
+        for (size_t k = 0; k < sections->GetCount(); ++k) {
+            const auto* s = static_cast<const CSection*>(sections->At(k));
+            const size_t first = std::max(s->GetFirst(), section.GetFirst());
+            const size_t last = std::min(s->GetLast(), section.GetLast());
+            if (s->GetType() != kMatched && first <= last)
+                walk(first, last);
+        }
+    };
+    RunBoth((a.GetLast() - a.GetFirst()) + (b.GetLast() - b.GetFirst()) >= kTwoThreadItems,
+            [&] { count(*list1, a, ta, &unpaired, sections1); }, [&] { count(*list2, b, tb, nullptr, sections2); });
     // Items that occur once on each side anchor a run. Each item knows its
-    // place, so the run starts at once, without a search of the list.
-    const size_t last = a.GetLast();
-    size_t i = a.GetFirst();
-    while (i <= last) {
-        CDataItem* x = list1->At(i);
-        size_t next = i + 1;
-        if (!x->HasMatch() && ta.Count(x->GetKey()) == 1 && tb.Count(x->GetKey()) == 1) {
+    // place, so the run starts at once, without a search of the list. A run
+    // pairs first-side items behind the search or up to where it goes on,
+    // so the items found unpaired above are still unpaired when reached.
+    size_t next = 0;
+    for (CDataItem* x : unpaired) {
+        const size_t i = x->GetIndex();
+        if (i < next)
+            continue;
+        if (ta.Count(x->GetKey()) == 1 && tb.Count(x->GetKey()) == 1) {
             CDataItem* y = tb.Find(x->GetKey());
-            size_t end = next;
+            size_t end = i + 1;
             if (MatchRun(*list1, i, *list2, list2->MoveTo(y) ? y->GetIndex() : 0, &end)) {
                 paired = true;
                 next = end;
             }
         }
-        i = next;
     }
     return paired;
 }
@@ -746,6 +827,13 @@ bool CSync::MatchSectionPairs()
             if (cleanCount == 0)
                 continue;
             t = section(clean, 0);
+            // Nothing is paired on either side, so these two sections are
+            // the whole lists that this round's first pass found nothing
+            // in: the same search would find nothing again.
+            if (dirty.GetCount() == 1 && cleanCount == 1) {
+                s->SetCounterpart(t);
+                continue;
+            }
         }
         s->SetCounterpart(t);
         if (MatchSections(*s, *t))
@@ -759,20 +847,25 @@ bool CSync::Align(CSList* list1, CSList* list2)
     if (!list1 || !list2)
         return false;
     Tick();
-    for (;;) {
+    for (bool first = true;; first = false) {
         bool progress = false;
         if (!list1->Empty() && !list2->Empty()) {
             CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
             CSection whole2(0, kCleanUnmatched, list2, 0, list2->GetCount() - 1);
-            progress = MatchSections(whole1, whole2);
+            // After the first round the last round's sections of these
+            // lists tell where the unpaired items are: pairing has only
+            // been added since.
+            progress = first ? MatchSections(whole1, whole2)
+                             : MatchSections(whole1, whole2, m_dirtySections.get(), m_cleanSections.get());
         }
         Tick();
         Tick();
         m_dirtySections.reset();
         m_cleanSections.reset();
-        m_dirtySections = BuildSections(*list1, true);
+        RunBoth(list1->GetCount() + list2->GetCount() >= kTwoThreadItems,
+                [&] { m_dirtySections = BuildSections(*list1, true); },
+                [&] { m_cleanSections = BuildSections(*list2, false); });
         Tick();
-        m_cleanSections = BuildSections(*list2, false);
         Tick();
         if (MatchSectionPairs())
             progress = true;
@@ -808,7 +901,8 @@ bool CSync::Compare()
     Tick();
     m_dirtySections.reset();
     m_cleanSections.reset();
-    BuildWordLists();
+    if (!m_dirtyWords || !m_cleanWords)
+        BuildWordLists();
     Tick();
     const bool words = Align(m_dirtyWords.get(), m_cleanWords.get());
     return lines && words;
@@ -835,8 +929,9 @@ bool CSyncTran::OpenFiles(const std::string& dirtyPath, const std::string& clean
     CloseFiles();
     m_open = true;
     CTXSessionMgr* sessions = GetSessionManager();
-    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true);
-    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true);
+    // The copies are read once here and removed: not flushed to the disk.
+    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch);
+    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch);
     if (sessions && !m_dirtyCopy->IsFailed() && !m_cleanCopy->IsFailed()) {
         m_dirtyFile = sessions->OpenSession(m_dirtyCopy->GetFileName(), std::string());
         m_cleanFile = sessions->OpenSession(m_cleanCopy->GetFileName(), std::string());
@@ -886,28 +981,204 @@ bool CSyncTran::Run()
     return false;
 }
 
-void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, const std::string& text)
+namespace {
+
+// The line texts of a run of pages, copied out of the file's record buffer.
+struct PageBatch {
+    std::string text;
+    std::vector<uint32_t> lengths;     // each line's, in order
+    std::vector<uint32_t> lineCounts;  // each page's, in order
+};
+
+// Reads a file's pages' line texts ahead on a thread of its own, which
+// alone uses the file until this goes, and hands them over in batches.
+class CPageReader {
+public:
+    explicit CPageReader(CTXFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+    CPageReader(const CPageReader&) = delete;
+    CPageReader& operator=(const CPageReader&) = delete;
+    ~CPageReader()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        // m_thread, the last member, joins first.
+    }
+
+    // The next batch; false after the last. Throws what the reader threw.
+    bool Next(PageBatch& batch)
+    {
+        std::unique_lock<std::mutex> wait(m_lock);
+        m_changed.wait(wait, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return false;
+        }
+        batch = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr size_t kBatchPages = 32;
+    // Batches read ahead at most, so that a slow taker does not hold a
+    // whole transcript's text.
+    static constexpr size_t kMostReady = 16;
+
+    void Run()
+    {
+        try {
+            std::vector<std::string_view> texts;
+            PageBatch batch;
+            const uint32_t count = m_file.GetPageCount();
+            for (uint32_t p = 0; p < count; ++p) {
+                uint32_t lines = 0;
+                if (m_file.ReadLineTextsOnce(p, texts)) {
+                    for (std::string_view text : texts) {
+                        batch.text.append(text);
+                        batch.lengths.push_back(static_cast<uint32_t>(text.size()));
+                        ++lines;
+                    }
+                }
+                batch.lineCounts.push_back(lines);
+                if (batch.lineCounts.size() == kBatchPages || p + 1 == count) {
+                    std::unique_lock<std::mutex> wait(m_lock);
+                    m_changed.wait(wait, [this] { return m_stop || m_ready.size() < kMostReady; });
+                    if (m_stop)
+                        break;
+                    m_ready.push_back(std::move(batch));
+                    batch = PageBatch{};
+                    m_changed.notify_all();
+                }
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    CTXFile& m_file;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<PageBatch> m_ready;
+    bool m_stop = false;
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    std::jthread m_thread;
+};
+
+}  // namespace
+
+void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& lineArena,
+                          CItemArena& wordArena, CProgressMover* progress, std::atomic<uint32_t>* pages) const
 {
     const uint32_t count = file.GetPageCount();
-    m_progress.Start(text, 0, static_cast<int32_t>(count));
-    auto read = [&](uint32_t p, CTranscriptPage* page) {
-        uint8_t number = 1;
-        for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
-            lines.Append(NewLine(line->GetTextView(), static_cast<uint16_t>(p), number++));
-        m_progress.SetPos(static_cast<int32_t>(p));
+    uint8_t number = 1;
+    auto add = [&](uint32_t p, std::string_view text) {
+        CSLine* made = NewLine(text, static_cast<uint16_t>(p), number++, lineArena, wordArena);
+        lines.Append(made);
+        for (CSWord& word : made->GetWords())
+            words.Append(&word);
     };
+    // The comparer's own copy is read whole and only its texts: its lumps
+    // come in one read (held until the copy is closed, if this throws),
+    // and no page is built, cached for a later reader or classified. The
+    // pages are decoded on a thread of their own while this one splits
+    // the lines they gave into words.
+    std::unique_ptr<CPageReader> reader;
+    if (m_filesFromSessions) {
+        file.HoldLumps();
+        reader = std::make_unique<CPageReader>(file);
+    }
+    PageBatch batch;
+    size_t batchPage = 0;
+    size_t textAt = 0;
+    size_t lineAt = 0;
     for (uint32_t p = 0; p < count; ++p) {
-        if (m_filesFromSessions) {
-            // The comparer's own copy, read once: no page is cached for a
-            // later reader, and none is classified.
-            if (const std::unique_ptr<CTranscriptPage> page = file.ReadPageOnce(p))
-                read(p, page.get());
+        number = 1;
+        if (reader) {
+            if (batchPage == batch.lineCounts.size()) {
+                if (!reader->Next(batch))
+                    break;
+                batchPage = textAt = lineAt = 0;
+            }
+            const std::string_view text = batch.text;
+            for (uint32_t k = batch.lineCounts[batchPage++]; k > 0; --k) {
+                const uint32_t length = batch.lengths[lineAt++];
+                add(p, text.substr(textAt, length));
+                textAt += length;
+            }
         } else if (CTranscriptPage* page = file.GetPage(p)) {
-            read(p, page);
+            for (CNumberedLine* line = page->GetFirstLine(); line; line = line->GetNext())
+                add(p, line->GetTextView());
             file.ReleasePage(page);
         }
+        if (p == 0) {
+            // Sized after the first page for all of them with room to spare
+            // (bounded): growing a list of a million words copies it
+            // several times over into memory the system must clear first.
+            // Room never used costs no memory.
+            auto reserve = [count](CSList& list) {
+                list.Reserve(std::min<size_t>(list.GetCount() * count / 4 * 5 + 1024, size_t{1} << 24));
+            };
+            reserve(lines);
+            reserve(words);
+        }
+        if (progress)
+            progress->SetPos(static_cast<int32_t>(p));
+        if (pages)
+            pages->store(p + 1, std::memory_order_relaxed);
+    }
+    if (reader) {
+        reader.reset();
+        file.ReleaseLumps();
+    }
+}
+
+void CSyncTran::ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text)
+{
+    m_progress.Start(text, 0, static_cast<int32_t>(file.GetPageCount()));
+    ReadLines(file, lines, words, m_lineArena, m_arena, &m_progress, nullptr);
+    m_progress.End();
+}
+
+void CSyncTran::ReadBothTranscripts()
+{
+    std::atomic<uint32_t> cleanPages{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    // Joined before anything it uses goes, also when this thread throws.
+    std::jthread reader([&] {
+        try {
+            ReadLines(*m_cleanFile, *m_cleanLines, *m_cleanWords, m_cleanLineArena, m_cleanArena, nullptr,
+                      &cleanPages);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        finished.notify_one();
+    });
+    ReadTranscript(*m_dirtyFile, *m_dirtyLines, *m_dirtyWords, "Reading Dirty Transcript ...");
+    // The clean copy's progress while it is still being read.
+    m_progress.Start("Reading Clean Transcript ...", 0, static_cast<int32_t>(m_cleanFile->GetPageCount()));
+    for (std::unique_lock<std::mutex> wait(lock); !done;) {
+        m_progress.SetPos(static_cast<int32_t>(cleanPages.load(std::memory_order_relaxed)));
+        finished.wait_for(wait, std::chrono::milliseconds(50), [&] { return done; });
     }
     m_progress.End();
+    reader.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool CSyncTran::Load()
@@ -916,8 +1187,17 @@ bool CSyncTran::Load()
     m_dirtyLineIndex.clear();
     if (!m_dirtyFile || !m_cleanFile)
         return false;
-    ReadTranscript(*m_dirtyFile, *m_dirtyLines, "Reading Dirty Transcript ...");
-    ReadTranscript(*m_cleanFile, *m_cleanLines, "Reading Clean Transcript ...");
+    // The word lists are the lines' words in order, whatever pairs: they
+    // are filled as the lines are read.
+    m_dirtyWords = std::make_unique<CSList>(false);
+    m_cleanWords = std::make_unique<CSList>(false);
+    if (m_filesFromSessions && m_dirtyFile != m_cleanFile) {
+        // The comparer's own two copies: a file object apiece.
+        ReadBothTranscripts();
+    } else {
+        ReadTranscript(*m_dirtyFile, *m_dirtyLines, *m_dirtyWords, "Reading Dirty Transcript ...");
+        ReadTranscript(*m_cleanFile, *m_cleanLines, *m_cleanWords, "Reading Clean Transcript ...");
+    }
     m_dirtyLineIndex.reserve(m_dirtyLines->GetCount());
     for (size_t i = 0; i < m_dirtyLines->GetCount(); ++i) {
         const CSLine* line = static_cast<const CSLine*>(m_dirtyLines->At(i));

@@ -15,14 +15,20 @@
 // or words; rounds continue only while something new is paired.
 //
 // Threads: one comparer, one thread (the user-interface thread, for the
-// progress window). Nothing throws but std::bad_alloc; failures answer
-// false.
+// progress window). Inside, the comparer runs threads of its own and joins
+// them before it returns: from the files, the clean copy is read on a
+// second thread while this one reads the dirty copy (each with its own
+// file object, lists and arenas, and each copy's pages decoded on a
+// further thread that alone uses the file meanwhile); and the two sides'
+// walks of long lists run side by side. Nothing throws but std::bad_alloc;
+// failures answer false.
 #pragma once
 
 #include "transcript/bundleservices.h"
 #include "transcript/txpoint.h"
 #include "util/xtemp.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -305,8 +311,8 @@ public:
 
     // Replaces both line lists with new empty ones. True.
     virtual bool Load();
-    // Aligns the lines, builds the word lists, aligns the words. False when
-    // a line list is missing.
+    // Aligns the lines, builds the word lists (unless a loader built them),
+    // aligns the words. False when a line list is missing.
     virtual bool Compare();
     virtual void Tick() {}
 
@@ -321,27 +327,44 @@ protected:
     // Pairs items a and b and extends the pairing forward and backward
     // through the lists; forwardEnd receives a's list index after the run.
     bool MatchRun(CSList& list1, size_t a, CSList& list2, size_t b, size_t* forwardEnd = nullptr);
-    bool MatchSections(CSection& a, CSection& b);
+    bool MatchSections(CSection& a, CSection& b) { return MatchSections(a, b, nullptr, nullptr); }
+    // The same, where every item left unpaired in a list lies in an
+    // unmatched section of its sections (when given): only those are read.
+    bool MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2);
     std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty);
     bool MatchSectionPairs();
     bool Align(CSList* list1, CSList* list2);
     void BuildWordLists();
 
-    // A line of the transcript's whose words, like itself, are carved
-    // from the comparer's arena; for the line lists, which destroy it.
-    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line);
+    // A line of the transcript's carved from the comparer's arenas, itself
+    // from lines and its words from words, so that a walk over either list
+    // reads its items one after the other; for the line lists, which
+    // destroy it.
+    CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line)
+    {
+        return NewLine(text, page, line, m_lineArena, m_arena);
+    }
+    static CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& lines, CItemArena& words);
     // Frees every list and the arena. The lines and words carved from the
     // arena are dropped with it unrun: all that points at them goes too.
     void ReleaseLists();
 
-    // Declared first, so that it goes after everything carved from it.
+    // Declared first, so that they go after everything carved from them:
+    // words and lines, and the clean ones apart when they are read on a
+    // thread of their own.
     CItemArena m_arena;
+    CItemArena m_lineArena;
+    CItemArena m_cleanArena;
+    CItemArena m_cleanLineArena;
     std::unique_ptr<CSList> m_dirtyWords;
     std::unique_ptr<CSList> m_cleanWords;
     std::unique_ptr<CSList> m_dirtyLines;
     std::unique_ptr<CSList> m_cleanLines;
     std::unique_ptr<CSList> m_dirtySections;
     std::unique_ptr<CSList> m_cleanSections;
+    // MatchSections' list of the first side's unpaired items, kept for
+    // the next call.
+    std::vector<CDataItem*> m_unpaired;
 };
 
 class CSyncTran : public CSync {
@@ -384,7 +407,14 @@ public:
     bool IsCompared() const { return m_compared; }
 
 private:
-    void ReadTranscript(CTXFile& file, CSList& lines, const std::string& text);
+    // Reads every page's lines into lines and their words into words,
+    // carved from the arenas; shows each page read on progress, or counts
+    // it in pages (either may be null).
+    void ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemArena& lineArena, CItemArena& wordArena,
+                   CProgressMover* progress, std::atomic<uint32_t>* pages) const;
+    void ReadTranscript(CTXFile& file, CSList& lines, CSList& words, const std::string& text);
+    // Both files at once: the clean one on a second thread.
+    void ReadBothTranscripts();
     const CSLine* FindDirtyLine(uint32_t page, uint32_t line) const;
     const CSWord* NearestClean(const CSWord& dirty, bool forward) const;
 

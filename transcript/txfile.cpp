@@ -292,11 +292,15 @@ CTranscriptPage* CTXFile::ParseRecord(uint32_t index, std::vector<uint8_t>& reco
     CTranscriptPage* page =
         CTranscriptPage::Parse(record.data(), static_cast<uint32_t>(record.size()), static_cast<uint16_t>(index),
                                pageNumber, nullptr, hasClasses, error);
-    if (!page) {
-        Fail("page index " + std::to_string(index) + ": " + error);
-        XErrSetError("XERR_FILEHARDIO", "%s", GetLastError().c_str());
-    }
+    if (!page)
+        PageFailed(index, error);
     return page;
+}
+
+void CTXFile::PageFailed(uint32_t index, const std::string& error)
+{
+    Fail("page index " + std::to_string(index) + ": " + error);
+    XErrSetError("XERR_FILEHARDIO", "%s", GetLastError().c_str());
 }
 
 std::unique_ptr<CTranscriptPage> CTXFile::ReadPageOnce(uint32_t index)
@@ -305,6 +309,23 @@ std::unique_ptr<CTranscriptPage> CTXFile::ReadPageOnce(uint32_t index)
         return nullptr;
     bool hasClasses = false;
     return std::unique_ptr<CTranscriptPage>(ParseRecord(index, m_onceRecord, hasClasses));
+}
+
+bool CTXFile::ReadLineTextsOnce(uint32_t index, std::vector<std::string_view>& texts)
+{
+    texts.clear();
+    uint32_t pageNumber = 0;
+    // As ParseRecord reads a record.
+    if (index >= m_pageCount || !ReadLump(index, m_onceRecord, pageNumber) ||
+        m_onceRecord.size() < kMinPageRecordLength)
+        return false;
+    std::string error;
+    if (!CTranscriptPage::ReadLineTexts(m_onceRecord.data(), static_cast<uint32_t>(m_onceRecord.size()), texts,
+                                        error)) {
+        PageFailed(index, error);
+        return false;
+    }
+    return true;
 }
 
 CTranscriptPage* CTXFile::LoadPage(uint32_t index)

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -182,6 +183,10 @@ public:
     // caller owns the page. Reads this file's own record, whatever a
     // derived class's GetPage does.
     std::unique_ptr<CTranscriptPage> ReadPageOnce(uint32_t index);
+    // The same page's line texts alone, in order, as views that stay valid
+    // until this file's next read: false (texts empty, the same error kept)
+    // where ReadPageOnce answers null.
+    bool ReadLineTextsOnce(uint32_t index, std::vector<std::string_view>& texts);
 
     // The file's checksum (FileCrc) was checked by Open or Reopen and does
     // not hold. Such a file is still read (files in the wild carry stale
@@ -248,6 +253,9 @@ private:
     // The page of index's record (read into record) as parsed, classes as
     // stored; null when missing or damaged (the error kept and set).
     CTranscriptPage* ParseRecord(uint32_t index, std::vector<uint8_t>& record, bool& hasClasses);
+    // Records why page index did not parse (the log, the last error and
+    // the error state).
+    void PageFailed(uint32_t index, const std::string& error);
     // The speech state carried into page index from the pages before it.
     uint32_t CarriedState(uint32_t index);
     // The low byte of the last line's classification of page index from

@@ -298,7 +298,16 @@ CTranscriptPage::~CTranscriptPage()
     delete[] szFooterText;
 }
 
-bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& hasClasses, std::string& error)
+namespace {
+
+// Reads a page record, checking every field before use, and hands what it
+// finds to the reader: Line(number, text, text2, rows) for each line entry
+// (false: more rows than a page holds), Header and Footer with their
+// texts, Flags, and Classes with the place of the line classes (two bytes a
+// line). False with error at the first damage, after handing over what
+// came before it.
+template <typename Reader>
+bool WalkRecord(const uint8_t* record, uint32_t length, Reader& reader, bool& hasClasses, std::string& error)
 {
     hasClasses = false;
     auto fail = [&](uint32_t offset, const std::string& why) {
@@ -313,52 +322,116 @@ bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& h
 
     uint32_t pos = 2;
     for (int32_t k = 0; k < lineCount; ++k) {
-        if (const char* why = CheckLineEntry(record + pos, length - pos))
+        const uint8_t* entry = record + pos;
+        if (const char* why = CheckLineEntry(entry, length - pos))
             return fail(pos, "line entry " + std::to_string(k) + ": " + why);
-        uint32_t consumed = 0;
-        uint32_t rows = 0;
-        auto* line = new CNumberedLine(record + pos, length - pos, consumed, rows, nullptr);
-        if (wRowCount + rows > kMaxRows) {
-            delete line;
+        const auto textLength = static_cast<uint32_t>(LoadLE16Signed(entry + 2));
+        const uint32_t text2Length = entry[4 + textLength];
+        const std::string_view text(reinterpret_cast<const char*>(entry + 4), textLength);
+        const std::string_view text2(reinterpret_cast<const char*>(entry + 5 + textLength), text2Length);
+        const uint32_t rows = 1 + static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+        if (!reader.Line(entry[0], text, text2, rows))
             return fail(pos, "more than 65535 rows");
-        }
-        AppendLine(line, rows);
-        pos += consumed;
+        pos += 5 + textLength + text2Length;
     }
     if (pos == length)
         return true;
 
     // Header and footer: a u16 length and the bytes each.
-    auto readText = [&](const char* what, char*& text, uint32_t& textLength) {
+    auto readText = [&](const char* what, auto take) {
         if (length - pos < 2)
             return fail(pos, std::string(what) + " length cut short");
         const uint32_t n = LoadLE16(record + pos);
         if (length - pos - 2 < n)
             return fail(pos, std::string(what) + " runs past the end of the record");
-        delete[] text;
-        text = CopyText(std::string_view(reinterpret_cast<const char*>(record + pos + 2), n));
-        textLength = n;
+        take(std::string_view(reinterpret_cast<const char*>(record + pos + 2), n));
         pos += 2 + n;
         return true;
     };
-    if (!readText("header text", szHeaderText, nHeaderLength) ||
-        !readText("footer text", szFooterText, nFooterLength))
+    if (!readText("header text", [&](std::string_view text) { reader.Header(text); }) ||
+        !readText("footer text", [&](std::string_view text) { reader.Footer(text); }))
         return false;
 
     if (pos < length) {
         if (length - pos < 4)
             return fail(pos, "page flags cut short");
-        dwPageFlags = LoadLE16(record + pos) | static_cast<uint32_t>(LoadLE16(record + pos + 2)) << 16;
+        reader.Flags(LoadLE16(record + pos) | static_cast<uint32_t>(LoadLE16(record + pos + 2)) << 16);
         pos += 4;
     }
     if (pos < length) {
         if (length - pos < 2u * static_cast<uint32_t>(lineCount))
             return fail(pos, "line classes cut short");
-        for (CNumberedLine* line = pFirstLine; line != nullptr; line = line->pNext, pos += 2)
-            line->SetFlags(static_cast<uint32_t>(static_cast<int32_t>(LoadLE16Signed(record + pos))));
+        reader.Classes(record + pos);
         hasClasses = true;
     }
     // Bytes after the classes belong to no field and are ignored.
+    return true;
+}
+
+// The texts alone, as views into the record.
+struct TextReader {
+    std::vector<std::string_view>& texts;
+    uint32_t rows = 0;
+    bool Line(uint8_t, std::string_view text, std::string_view, uint32_t lineRows)
+    {
+        if (rows + lineRows > kMaxRows)
+            return false;
+        rows += lineRows;
+        texts.push_back(text);
+        return true;
+    }
+    void Header(std::string_view) {}
+    void Footer(std::string_view) {}
+    void Flags(uint32_t) {}
+    void Classes(const uint8_t*) {}
+};
+
+}  // namespace
+
+bool CTranscriptPage::ReadRecord(const uint8_t* record, uint32_t length, bool& hasClasses, std::string& error)
+{
+    struct PageReader {
+        CTranscriptPage& page;
+        bool Line(uint8_t number, std::string_view text, std::string_view text2, uint32_t rows)
+        {
+            if (page.wRowCount + rows > kMaxRows)
+                return false;
+            page.AppendLine(new CNumberedLine(number, text, text2), rows);
+            return true;
+        }
+        void Header(std::string_view text)
+        {
+            delete[] page.szHeaderText;
+            page.szHeaderText = CopyText(text);
+            page.nHeaderLength = static_cast<uint32_t>(text.size());
+        }
+        void Footer(std::string_view text)
+        {
+            delete[] page.szFooterText;
+            page.szFooterText = CopyText(text);
+            page.nFooterLength = static_cast<uint32_t>(text.size());
+        }
+        void Flags(uint32_t flags) { page.dwPageFlags = flags; }
+        void Classes(const uint8_t* at)
+        {
+            for (CNumberedLine* line = page.pFirstLine; line != nullptr; line = line->pNext, at += 2)
+                line->SetFlags(static_cast<uint32_t>(static_cast<int32_t>(LoadLE16Signed(at))));
+        }
+    } reader{*this};
+    return WalkRecord(record, length, reader, hasClasses, error);
+}
+
+bool CTranscriptPage::ReadLineTexts(const uint8_t* record, uint32_t length, std::vector<std::string_view>& texts,
+                                    std::string& error)
+{
+    texts.clear();
+    error.clear();
+    TextReader reader{texts};
+    bool hasClasses = false;
+    if (!WalkRecord(record, record != nullptr ? length : 0, reader, hasClasses, error)) {
+        texts.clear();
+        return false;
+    }
     return true;
 }
 

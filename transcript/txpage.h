@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class XFile;
 
@@ -173,6 +174,11 @@ public:
     // reads outside [record, record + length).
     static CTranscriptPage* Parse(const uint8_t* record, uint32_t length, uint16_t index, uint32_t pageNumber,
                                   CTranscriptPage* nextInBucket, bool& hasClasses, std::string& error);
+    // The line texts of a record, in order, as views into it, checked as
+    // Parse checks them: false, texts empty and error saying why, where
+    // Parse answers null.
+    static bool ReadLineTexts(const uint8_t* record, uint32_t length, std::vector<std::string_view>& texts,
+                              std::string& error);
 
     // Deletes every line and both texts.
     virtual ~CTranscriptPage();

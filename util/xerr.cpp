@@ -6,12 +6,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 // Trivially initialised, so a lookup installed from a static initialiser of
 // another file is never overwritten by ours.
 XErrMessageLookup g_lookup = nullptr;
+
+// Guards the process-wide handler's record in the free functions;
+// recursive, as a report without a text reports XERR_RESDATA first.
+std::recursive_mutex& RecordLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // Fills "%s" placeholders in order; our own formatter rather than printf so
 // that a template with more placeholders than arguments stays harmless.
@@ -159,6 +167,7 @@ XErrHandler* XErrGetHandler() {
 }
 
 void XErrReport(const char* code, const char* a1, const char* a2, const char* a3) {
+    const std::lock_guard<std::recursive_mutex> guard(RecordLock());
     XErrGetHandler()->Report(code, a1, a2, a3);
 }
 
@@ -168,10 +177,12 @@ void XErrReportEx(const char* code, const char* a1, const char* a2, const char* 
 
 void XErrSetError(const char* code, const char* messageTemplate, const char* a1, const char* a2,
                   const char* a3) {
+    const std::lock_guard<std::recursive_mutex> guard(RecordLock());
     XErrGetHandler()->SetError(code, messageTemplate, a1, a2, a3);
 }
 
 void XErrClear() {
+    const std::lock_guard<std::recursive_mutex> guard(RecordLock());
     XErrGetHandler()->Clear();
 }
 
@@ -180,6 +191,7 @@ void XErrShowMessage() {
 }
 
 std::string XErrGetCode() {
+    const std::lock_guard<std::recursive_mutex> guard(RecordLock());
     return XErrGetHandler()->GetCode();
 }
 

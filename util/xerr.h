@@ -13,8 +13,12 @@
 // Showing: XErrShowMessage goes through the base kit's SDShowReport hook
 // (warning icon, OK button); a user-interface program installs the box.
 //
-// Threads: the handler is one unprotected object, used by the thread that
-// performs the file operation (in practice the user-interface thread).
+// Threads: the handler is one object, used by the thread that performs the
+// file operation (in practice the user-interface thread). The free
+// functions XErrReport, XErrSetError, XErrClear and XErrGetCode take a
+// lock, so that a worker reading a file of its own may record a failure
+// while the user-interface thread does; the handler's members, reached
+// through XErrGetHandler, are for one thread at a time.
 // Failures: nothing here throws except std::bad_alloc from text copies.
 #pragma once
 

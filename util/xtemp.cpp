@@ -60,13 +60,26 @@ CTempFile::CTempFile(bool create) {
     }
 }
 
-CTempFile::CTempFile(const std::string& source, bool copy) {
+CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
     if (!copy) {
         m_fileName = source;
         return;
     }
     Create();
     if (m_failed) {
+        return;
+    }
+    if (kind == Copy::Scratch) {
+        // Not flushed: the name made above is replaced whole all the same.
+        platform::fs::FileReplacement::Options options;
+        options.overwriteReadOnly = true;
+        options.replaceLink = true;
+        options.scratch = true;
+        if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options);
+            e != 0) {
+            SDLogPPErrorF("Unable to open temporary file: %s (%s)", source.c_str(), GetSystemErrorText(e).c_str());
+            m_failed = true;
+        }
         return;
     }
     try {

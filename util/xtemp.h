@@ -29,7 +29,11 @@ public:
     // copy: a new temporary file with the content of source (failure is
     // logged as "Unable to open temporary file: <source>" and sets the
     // failed flag). Without copy the object adopts source: it will delete it.
-    CTempFile(const std::string& source, bool copy);
+    // A copy is flushed to the disk unless the caller says it is scratch:
+    // read back by this run alone and gone with the object (Rename still
+    // flushes it before it takes a lasting name).
+    enum class Copy { Durable, Scratch };
+    CTempFile(const std::string& source, bool copy, Copy kind = Copy::Durable);
     CTempFile(const CTempFile&) = delete;
     CTempFile& operator=(const CTempFile&) = delete;
     // Deletes the file; a failure is ignored.

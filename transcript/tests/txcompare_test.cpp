@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -164,6 +165,28 @@ TEST(TranscriptCompare, NoWordsAndSecondComparison)
     SetSessionManager(before);
 }
 
+// A transcript file of the pages; the page at damaged (if any) has a lump
+// that does not decode.
+std::string WriteTranscript(const qvtest::TempDir& dir, const Pages& pages, const std::string& name,
+                            size_t damaged = size_t(-1))
+{
+    ptxfixture::Spec spec;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        ptxfixture::Record record;
+        for (size_t l = 0; l < pages[p].size(); ++l)
+            record.lines.push_back({static_cast<uint16_t>(l + 1), pages[p][l], {}});
+        ptxfixture::Page page;
+        page.pageNumber = static_cast<uint32_t>(p + 1);
+        page.record = ptxfixture::EncodeRecord(record);
+        if (p == damaged)
+            page.rawStream = ptxfixture::Bytes(40, 0xA5);
+        spec.pages.push_back(std::move(page));
+    }
+    const std::string path = dir.Path() + "/" + name;
+    EXPECT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, dir.Path())));
+    return path;
+}
+
 // As a user runs it: from the two transcript files, through the session
 // manager, with the results of the same transcripts held in memory; a page
 // that cannot be read is skipped on both paths.
@@ -176,25 +199,8 @@ TEST(TranscriptCompare, FromFilesAsFromMemory)
                               {"A.  With my sister Ann.", "Q.  All night?", "A.  Yes, sir."},
                               {"damaged page", "never read"}};
     qvtest::TempDir dir;
-    auto write = [&](const Pages& pages, const std::string& name) {
-        ptxfixture::Spec spec;
-        for (size_t p = 0; p < pages.size(); ++p) {
-            ptxfixture::Record record;
-            for (size_t l = 0; l < pages[p].size(); ++l)
-                record.lines.push_back({static_cast<uint16_t>(l + 1), pages[p][l], {}});
-            ptxfixture::Page page;
-            page.pageNumber = static_cast<uint32_t>(p + 1);
-            page.record = ptxfixture::EncodeRecord(record);
-            if (p == 2)
-                page.rawStream = ptxfixture::Bytes(40, 0xA5);  // does not decode
-            spec.pages.push_back(std::move(page));
-        }
-        const std::string path = dir.Path() + "/" + name;
-        EXPECT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, dir.Path())));
-        return path;
-    };
-    const std::string dirtyPath = write(dirtyPages, "dirty.ptx");
-    const std::string cleanPath = write(cleanPages, "clean.ptx");
+    const std::string dirtyPath = WriteTranscript(dir, dirtyPages, "dirty.ptx", 2);
+    const std::string cleanPath = WriteTranscript(dir, cleanPages, "clean.ptx", 2);
 
     Pages readable = dirtyPages, cleanReadable = cleanPages;
     readable[2].clear();
@@ -245,6 +251,32 @@ TEST(TranscriptCompare, DumpsSections)
     std::ostringstream out;
     static_cast<cu::CSection*>(c.sync.GetDirtySections()->At(0))->DumpSection(out, true);
     EXPECT_EQ("<SEC 0 - Matched 0>\n<0:1  0-0>\n--> <0:1  0-0>\n<0:1  2-2>\n--> <0:1  2-2>\n</SEC>\n", out.str());
+}
+
+// Versions in which no line is kept: the words still pair when they are
+// unique or at the ends, and when nothing is nothing pairs, yet the two whole
+// sections still name each other.
+TEST(TranscriptCompare, NoLineKept)
+{
+    struct Case {
+        Pages dirty, clean;
+        int percentage;
+    };
+    const Case cases[] = {
+        {{{"a b", "c"}}, {{"a b x", "c y"}}, 100},
+        {{{"a a", "b b"}}, {{"x a a", "b b x"}}, 0},
+    };
+    for (const Case& k : cases) {
+        Compared c(k.dirty, k.clean);
+        ASSERT_TRUE(c.ok);
+        EXPECT_EQ(k.percentage, c.sync.GetMatchPercentage());
+        if (k.percentage != 0)
+            continue;
+        ASSERT_EQ(1u, c.sync.GetDirtySections()->GetCount());
+        ASSERT_EQ(1u, c.sync.GetCleanSections()->GetCount());
+        EXPECT_EQ(c.sync.GetCleanSections()->At(0), c.sync.GetDirtySections()->At(0)->GetCounterpart());
+        EXPECT_EQ("none", c.Map({0, 1, 0}, {0, 1, 3}));
+    }
 }
 
 }  // namespace
@@ -382,6 +414,58 @@ TEST(TranscriptCompare, PairingsOfEditCases)
         ASSERT_TRUE(c.ok);
         EXPECT_EQ(edit.fingerprint, Fingerprint(c.sync));
     }
+}
+
+// From files long enough to be read in many pieces, with a damaged page
+// and empty ones among them, the pairings are those of the same readable
+// pages compared in memory.
+TEST(TranscriptCompare, LongFilesPairAsInMemory)
+{
+    auto paginate = [](const std::vector<std::string>& lines) {
+        Pages pages(1);
+        for (const std::string& line : lines) {
+            if (pages.back().size() == 25)
+                pages.emplace_back();
+            pages.back().push_back(line);
+        }
+        pages.insert(pages.begin() + 40, 3, std::vector<std::string>());
+        return pages;
+    };
+    const std::vector<std::string> original = Generate(17, 3000);
+    Pages dirtyPages = paginate(original);
+    Pages cleanPages = paginate(Edit("words replaced", original));
+    qvtest::TempDir dir;
+    const std::string dirtyPath = WriteTranscript(dir, dirtyPages, "dirty.ptx", 70);
+    const std::string cleanPath = WriteTranscript(dir, cleanPages, "clean.ptx");
+    dirtyPages[70].clear();
+    Compared memory(dirtyPages, cleanPages);
+    ASSERT_TRUE(memory.ok);
+
+    CTXSessionMgr sessions;
+    CTXSessionMgr* before = SetSessionManager(&sessions);
+    {
+        cu::CSyncTran files;
+        ASSERT_TRUE(files.CompareFiles(dirtyPath, cleanPath));
+        EXPECT_EQ(files.GetDirtyLines()->GetCount(), memory.sync.GetDirtyLines()->GetCount());
+        EXPECT_EQ(files.GetCleanWords()->GetCount(), memory.sync.GetCleanWords()->GetCount());
+        EXPECT_EQ(Fingerprint(files), Fingerprint(memory.sync));
+        // Every line read where it stands, page by page.
+        for (const auto& [list, pages] : {std::pair{files.GetDirtyLines(), &dirtyPages},
+                                          std::pair{files.GetCleanLines(), &cleanPages}}) {
+            size_t i = 0;
+            for (size_t p = 0; p < pages->size(); ++p) {
+                for (size_t l = 0; l < (*pages)[p].size(); ++l, ++i) {
+                    ASSERT_LT(i, list->GetCount());
+                    const auto* x = static_cast<const cu::CSLine*>(list->At(i));
+                    ASSERT_EQ(std::tuple(x->GetPage(), x->GetLine(), x->GetKey()),
+                              std::tuple(p, l + 1, cu::TextHash((*pages)[p][l])))
+                        << p << ':' << l;
+                }
+            }
+            EXPECT_EQ(i, list->GetCount());
+        }
+    }
+    SetSessionManager(before);
 }
 
 // The comparer keeps its lines and words in blocks of its own: lines read

@@ -249,6 +249,50 @@ TEST_F(TXFileTest, ProtectedFileNeedsPasswordAndReadsThroughCipher)
     }
 }
 
+// Held lumps (the whole region read at once) give every page, and every
+// failure, as reading lump by lump does: plain, enciphered and behind an
+// envelope, with a lump that does not decode and a page with no lump.
+TEST_F(TXFileTest, HeldLumpsReadAsLumpByLump)
+{
+    struct Row {
+        const char* name;
+        std::string password;
+        Bytes envelope;
+    } rows[] = {
+        {"t.ptx", "", {}},
+        {"locked.ptx", "SECRET", {}},
+        {"wrapped.exe", "", MinimalPeProgram(200)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Spec s = ThreePages();
+        s.pages.push_back(TextPage(10, {{1, "never read", ""}}));
+        s.pages.back().rawStream = Bytes(40, 0xA5);
+        s.pages.push_back(Page{11, {}, {}, 0});
+        s.pages.push_back(TextPage(12, {{1, "after the damage", ""}}));
+        s.password = r.password;
+        s.envelope = r.envelope;
+        auto f = OpenFile(Write(s, r.name), r.password);
+        ASSERT_TRUE(f);
+        auto readAll = [&] {
+            std::vector<std::string> out;
+            for (uint32_t i = 0; i < f->GetPageCount(); ++i) {
+                const std::unique_ptr<CTranscriptPage> page = f->ReadPageOnce(i);
+                out.push_back(page ? LineText(page.get(), 0) + "|" + LineText(page.get(), 1) : f->GetLastError());
+            }
+            return out;
+        };
+        const std::vector<std::string> streamed = readAll();
+        ASSERT_TRUE(f->HoldLumps());
+        EXPECT_EQ(readAll(), streamed);
+        f->ReleaseLumps();
+        EXPECT_EQ(readAll(), streamed);
+        EXPECT_EQ(streamed[2], "third\npage|end");
+        EXPECT_NE(streamed[3].find("page index 3: the lump is damaged"), std::string::npos) << streamed[3];
+        EXPECT_EQ(streamed[5], "after the damage|<none>");
+    }
+}
+
 // Damaged files: every bound is checked and the failure names the file.
 TEST_F(TXFileTest, DamagedIndexFailsToOpenWithNamedError)
 {

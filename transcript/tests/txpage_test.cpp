@@ -186,6 +186,15 @@ TEST(TranscriptPage, EveryCutRecordIsBoundedAndOnlyBoundariesParse)
         const bool whole = n == entriesEnd || n == footerEnd || n == flagsEnd || n == record.size();
         EXPECT_EQ(parsed != nullptr, whole) << error;
         EXPECT_EQ(error.empty(), whole);
+        // The texts alone are read and refused as the page is.
+        std::vector<std::string_view> texts;
+        std::string why;
+        EXPECT_EQ(CTranscriptPage::ReadLineTexts(copy.data.get(), copy.size, texts, why), whole);
+        EXPECT_EQ(why, error);
+        std::vector<std::string_view> lines;
+        for (CNumberedLine* line = parsed ? parsed->GetFirstLine() : nullptr; line; line = line->GetNext())
+            lines.push_back(line->GetTextView());
+        EXPECT_EQ(texts, lines);
 
         // The record constructor keeps what it could read before the cut.
         CTranscriptPage cut(copy.size, copy.data.get(), 0, 1, nullptr, hasClasses);
@@ -234,6 +243,11 @@ TEST(TranscriptPage, MalformedRecordsAreRefused)
         EXPECT_EQ(page, nullptr);
         EXPECT_FALSE(hasClasses);
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        std::vector<std::string_view> texts;
+        std::string why;
+        EXPECT_FALSE(CTranscriptPage::ReadLineTexts(copy.data.get(), copy.size, texts, why));
+        EXPECT_TRUE(texts.empty());
+        EXPECT_EQ(why, error);
         CTranscriptPage cut(copy.size, copy.data.get(), 0, 1, nullptr, hasClasses);
         EXPECT_LE(cut.wRowCount, 65535);
     }

@@ -97,6 +97,27 @@ TEST_F(XTempTest, CopiedFileAndRename) {
     EXPECT_TRUE(bad.IsFailed());
 }
 
+// A scratch copy is read back by this run only and goes with it: it is
+// not flushed to the disk (a flush cost more than the copy), but a rename
+// to a lasting name flushes it first.
+TEST_F(XTempTest, ScratchCopyIsFlushedOnlyWhenRenamed) {
+    qvtest::ScopedEnv tmp("TMPDIR", m_dir.Path().c_str());
+    fstest::WriteText(P("src"), "content");
+    platform::fs::FaultyFileSystem fs;
+    auto flushes = [&] {
+        const auto calls = fs.Calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const platform::fs::Call& c) { return c.op == platform::fs::Op::Flush; });
+    };
+    CTempFile file(P("src"), true, CTempFile::Copy::Scratch);
+    ASSERT_FALSE(file.IsFailed());
+    EXPECT_EQ(fstest::ReadText(file.GetFileName()), "content");
+    EXPECT_EQ(flushes(), 0);
+    ASSERT_TRUE(file.Rename(P("kept")));
+    EXPECT_GE(flushes(), 1);
+    EXPECT_EQ(fstest::ReadText(P("kept")), "content");
+}
+
 TEST_F(XTempTest, TempFolderIsOursAndGoesWithContents) {
     qvtest::ScopedEnv tmp("TMPDIR", m_dir.Path().c_str());
     std::string path;
