@@ -35,6 +35,7 @@ asan: deps
 # keep settings in folders of their own, never the user's.
 FUZZ_HOME = $(CURDIR)/build-fuzz/home
 FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
 	XDG_STATE_HOME=$(FUZZ_HOME)/state XDG_CONFIG_HOME=$(FUZZ_HOME)/config XDG_DATA_HOME=$(FUZZ_HOME)/data
 
 fuzz: deps
