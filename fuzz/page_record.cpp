@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         page->GetMaxTextWidth();
         page->GetMaxText2Width();
         CTXStringTextSink sink;
-        page->WriteText(sink, true, 3, 3, true, false, true, true, 5, 3, false, true);
-        page->WriteText(sink, false, 0, 0, true, true, false, false, 8, 1, true, true);
+        // The string sink cannot fail.
+        if (!page->WriteText(sink, true, 3, 3, true, false, true, true, 5, 3, false, true) ||
+            !page->WriteText(sink, false, 0, 0, true, true, false, false, 8, 1, true, true))
+            __builtin_trap();
     }
     CTranscriptPage cut(length, record.get(), 0, 1, nullptr, hasClasses);
     cut.GetMaxTextWidth();

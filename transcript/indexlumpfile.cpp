@@ -46,7 +46,7 @@ bool CIndexLumpFile::Fail(const std::string& why)
 void CIndexLumpFile::Close()
 {
     ReleaseLumps();
-    m_file->Close();
+    static_cast<void>(m_file->Close());  // opened for reading only
     m_lumpOffsets.clear();
     m_pageNumbers.clear();
     m_sortedOffsets.clear();

@@ -162,7 +162,7 @@ CEncryptFile::~CEncryptFile() {
 
 bool CEncryptFile::Open(const std::string& name, uint32_t mode) {
     if (IsOpen())
-        Close();
+        static_cast<void>(Close());  // a caller that wrote checks its Close itself
     m_pending = 0;
     m_work = std::make_unique<uint8_t[]>(kWorkBufferSize);
     return XFile::Open(name, mode);

@@ -133,7 +133,8 @@ int XFile::FlushHandle() {
 }
 
 bool XFile::Open(const std::string& name, uint32_t mode) {
-    Close();
+    // A caller that wrote to the file before checks its Close itself.
+    static_cast<void>(Close());
     m_uncaughtAtOpen = std::uncaught_exceptions();
     m_name = name;
     m_nativePath = NativePath(name);

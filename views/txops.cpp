@@ -826,18 +826,17 @@ bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string&
 
 bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent)
 {
-    return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptText",
-                               [](CTXFile& transcript, int fd) {
-                                   CTxSaveAsTextSettings settings;
-                                   settings.Load();
-                                   CFdTextSink sink(fd);
-                                   transcript.WriteText(sink, settings.bZeroPad, settings.nZeroPadSize,
-                                                        settings.nPageLocation, settings.bTimestamps,
-                                                        settings.bTimestampLeft, settings.bDoubleSpace,
-                                                        settings.bPageBreak, settings.nLeftMargin,
-                                                        settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
-                                   return sink.Error() == 0;
-                               });
+    const auto write = [](CTXFile& transcript, int fd) {
+        CTxSaveAsTextSettings settings;
+        settings.Load();
+        CFdTextSink sink(fd);
+        const bool written = transcript.WriteText(
+            sink, settings.bZeroPad, settings.nZeroPadSize, settings.nPageLocation, settings.bTimestamps,
+            settings.bTimestampLeft, settings.bDoubleSpace, settings.bPageBreak, settings.nLeftMargin,
+            settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
+        return written && sink.Error() == 0;
+    };
+    return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptText", write);
 }
 
 bool CTxOpsUI::SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent)

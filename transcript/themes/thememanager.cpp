@@ -722,9 +722,9 @@ void CThemeManager::LegacySetups(bool save)
     const char* keys[] = {"CompanyInfo", "Stationery", "ErrataSheet", "CoverPage", "EmailText"};
     for (size_t i = 0; i < std::size(parts); ++i) {
         parts[i]->SetKeyPath(partPrefix + keys[i]);
-        if (save)
-            parts[i]->Save();
-        else
+        if (save && !parts[i]->Save())
+            SDLogPPErrorF("The setup part %s could not be stored", keys[i]);
+        else if (!save)
             parts[i]->Load();
     }
 }
