@@ -15,14 +15,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_HAS_ASAN 1
-#endif
-#endif
-#ifndef QV_HAS_ASAN
-#define QV_HAS_ASAN 0
-#endif
+#include "testsupport/sanitizers.h"
 
 namespace {
 
@@ -177,7 +170,7 @@ TEST_F(XErrTest, AllocReportsOutOfMemory) {
     ASSERT_NE(block, nullptr);
     free(block);
     EXPECT_TRUE(XErrGetCode().empty());
-#if !defined(__SANITIZE_ADDRESS__) && !QV_HAS_ASAN
+#if !QV_HAS_ASAN
     // More than any machine has (the sanitizers abort on such a request).
     EXPECT_EQ(XErrAlloc(static_cast<size_t>(PTRDIFF_MAX) - 4096), nullptr);
     EXPECT_EQ(XErrGetCode(), "XERR_OUTOFMEMORY");

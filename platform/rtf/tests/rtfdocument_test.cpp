@@ -22,14 +22,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_HAS_ASAN 1
-#endif
-#endif
-#ifndef QV_HAS_ASAN
-#define QV_HAS_ASAN 0
-#endif
+#include "testsupport/sanitizers.h"
 
 namespace {
 
@@ -301,7 +294,7 @@ TEST(RtfDocument, HostileInputReadsWithinBounds)
         }
         std::printf("    %-48s %.2f s, %lld MB, %s\n", row.name, seconds, (long long)(peak >> 20),
                     why.empty() ? "read whole" : why.c_str());
-#if !defined(__SANITIZE_ADDRESS__) && !QV_HAS_ASAN
+#if !QV_HAS_ASAN
         // Coarse: the faults these guard against took minutes and gigabytes.
         EXPECT_LT(seconds, 4.0);
         if (measured && before >= 0) {
