@@ -2,6 +2,7 @@
 // links, the index, the change events and the auto-save record.
 #include "bundle/bundlemanager.h"
 
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "bundle/bundleview.h"
 #include "foundation/lascii.h"
@@ -25,7 +26,11 @@
 
 namespace {
 
-CBundleManager* g_pInstance = nullptr;
+TInstanceSlot<CBundleManager>& Slot()
+{
+    static TInstanceSlot<CBundleManager> slot;
+    return slot;
+}
 
 CBundleManager::InitializeHook& InitHook()
 {
@@ -187,28 +192,25 @@ CBundleManager::~CBundleManager()
 CBundleManager* CBundleManager::GetInstance()
 {
     QV_ASSERT_ONE_THREAD();
-    if (g_pInstance)
-        return g_pInstance;
-    auto* manager = new CBundleManager();
-    if (!manager->Initialize()) {
-        SDLOG_ERROR("The bundle manager could not be initialised");
-        delete manager;
-        return nullptr;
-    }
-    g_pInstance = manager;
-    return g_pInstance;
+    return Slot().GetOrMake([] {
+        std::unique_ptr<CBundleManager> manager(new CBundleManager());
+        if (!manager->Initialize()) {
+            SDLOG_ERROR("The bundle manager could not be initialised");
+            manager.reset();
+        }
+        return manager;
+    });
 }
 
-CBundleManager* CBundleManager::ExistingInstance() { return g_pInstance; }
+CBundleManager* CBundleManager::ExistingInstance() { return Slot().Get(); }
 
 void CBundleManager::DeleteInstance()
 {
-    CBundleManager* manager = g_pInstance;
+    CBundleManager* manager = Slot().Get();
     if (!manager)
         return;
     manager->DeInitialize();
-    g_pInstance = nullptr;
-    delete manager;
+    Slot().Destroy();
 }
 
 std::string CBundleManager::GetBundleIndexPath() const { return GetWorkingFolderPath() + "\\BundleIndex.xml"; }

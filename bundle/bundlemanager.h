@@ -103,6 +103,9 @@ private:
     mutable std::string m_text;
 };
 
+template <class T>
+class TInstanceSlot;
+
 class CBundleManager : public CEventProducer, public CEventConsumer {
 public:
     CBundleManager(const CBundleManager&) = delete;
@@ -234,6 +237,9 @@ public:
 protected:
     CBundleManager();
     ~CBundleManager() override;
+    // Made and ended only through its instance slot.
+    friend class TInstanceSlot<CBundleManager>;
+    friend struct std::default_delete<CBundleManager>;
 
     // Run by GetInstance and DeleteInstance.
     virtual bool Initialize();

@@ -1,5 +1,6 @@
 #include "bundlebuild/buildservices.h"
 
+#include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 
@@ -23,11 +24,16 @@ namespace cui {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T>& Instance()
+TInstanceSlot<CTxCtlr>& CtlrSlot()
 {
-    static std::unique_ptr<T> instance;
-    return instance;
+    static TInstanceSlot<CTxCtlr> slot;
+    return slot;
+}
+
+TInstanceSlot<CTxImportUI>& ImportSlot()
+{
+    static TInstanceSlot<CTxImportUI> slot;
+    return slot;
 }
 
 }  // namespace
@@ -38,17 +44,16 @@ CTxCtlr::~CTxCtlr() = default;
 
 CTxCtlr* CTxCtlr::GetInstance()
 {
-    std::unique_ptr<CTxCtlr>& instance = Instance<CTxCtlr>();
-    if (!instance) {
-        instance.reset(new CTxCtlr());
+    return CtlrSlot().GetOrMake([] {
+        std::unique_ptr<CTxCtlr> made(new CTxCtlr());
         SDLOG_DEBUG("CTxCtlr Initialized");
-    }
-    return instance.get();
+        return made;
+    });
 }
 
 void CTxCtlr::DestroyInstance()
 {
-    Instance<CTxCtlr>().reset();
+    CtlrSlot().Destroy();
 }
 
 bool CTxCtlr::RemoveTranscript(const CContentId&)
@@ -65,15 +70,12 @@ CTxImportUI::~CTxImportUI() = default;
 
 CTxImportUI* CTxImportUI::GetInstance()
 {
-    std::unique_ptr<CTxImportUI>& instance = Instance<CTxImportUI>();
-    if (!instance)
-        instance.reset(new CTxImportUI());
-    return instance.get();
+    return ImportSlot().GetOrMake([] { return std::unique_ptr<CTxImportUI>(new CTxImportUI()); });
 }
 
 void CTxImportUI::DestroyInstance()
 {
-    Instance<CTxImportUI>().reset();
+    ImportSlot().Destroy();
 }
 
 bool CTxImportUI::AddTranscriptsToItem(int32_t, const CContentId&)

@@ -1,5 +1,6 @@
 #include "bundlebuild/docctlr.h"
 
+#include "base/instanceslot.h"
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -17,16 +18,16 @@ namespace cui {
 
 namespace {
 
-std::unique_ptr<CPubDocController>& DocInstance()
+TInstanceSlot<CPubDocController>& DocInstance()
 {
-    static std::unique_ptr<CPubDocController> instance;
-    return instance;
+    static TInstanceSlot<CPubDocController> slot;
+    return slot;
 }
 
-std::unique_ptr<CPubDocUIController>& DocUIInstance()
+TInstanceSlot<CPubDocUIController>& DocUIInstance()
 {
-    static std::unique_ptr<CPubDocUIController> instance;
-    return instance;
+    static TInstanceSlot<CPubDocUIController> slot;
+    return slot;
 }
 
 constexpr int32_t kDocumentDataType = 1;
@@ -41,22 +42,19 @@ CPubDocController::~CPubDocController() = default;
 
 CPubDocController* CPubDocController::GetInstance()
 {
-    std::unique_ptr<CPubDocController>& instance = DocInstance();
-    if (!instance) {
+    return DocInstance().GetOrMake([] {
         std::unique_ptr<CPubDocController> made(new CPubDocController());
         if (!made->Initialize())
-            return nullptr;
-        instance = std::move(made);
-    }
-    return instance.get();
+            made.reset();
+        return made;
+    });
 }
 
 void CPubDocController::DestroyInstance()
 {
-    std::unique_ptr<CPubDocController>& instance = DocInstance();
-    if (instance) {
+    if (CPubDocController* instance = DocInstance().Get()) {
         instance->DeInitialize();
-        instance.reset();
+        DocInstance().Destroy();
     }
 }
 
@@ -160,20 +158,18 @@ CPubDocUIController::~CPubDocUIController() = default;
 
 CPubDocUIController* CPubDocUIController::GetInstance()
 {
-    std::unique_ptr<CPubDocUIController>& instance = DocUIInstance();
-    if (!instance) {
-        instance.reset(new CPubDocUIController());
+    return DocUIInstance().GetOrMake([] {
+        std::unique_ptr<CPubDocUIController> made(new CPubDocUIController());
         SDLOG_DEBUG("CPubDocUIController Initialized");
-    }
-    return instance.get();
+        return made;
+    });
 }
 
 void CPubDocUIController::DestroyInstance()
 {
-    std::unique_ptr<CPubDocUIController>& instance = DocUIInstance();
-    if (instance) {
+    if (DocUIInstance().Get()) {
         SDLOG_DEBUG("CPubDocUIController DeInitialized");
-        instance.reset();
+        DocUIInstance().Destroy();
     }
 }
 

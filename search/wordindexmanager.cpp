@@ -1,5 +1,6 @@
 #include "search/wordindexmanager.h"
 
+#include "base/instanceslot.h"
 #include "platform/codepage/codepage.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
@@ -10,10 +11,10 @@
 
 namespace {
 
-std::unique_ptr<CSimpleWordIndexManager>& Slot()
+TInstanceSlot<CSimpleWordIndexManager>& Slot()
 {
-    static std::unique_ptr<CSimpleWordIndexManager> manager;
-    return manager;
+    static TInstanceSlot<CSimpleWordIndexManager> slot;
+    return slot;
 }
 
 std::string Trim(const std::string& text)
@@ -75,20 +76,17 @@ private:
 
 CSimpleWordIndexManager* CSimpleWordIndexManager::GetInstance()
 {
-    auto& slot = Slot();
-    if (!slot)
-        slot = std::make_unique<CSimpleWordIndexManager>();
-    return slot.get();
+    return Slot().GetOrMake([] { return std::make_unique<CSimpleWordIndexManager>(); });
 }
 
 void CSimpleWordIndexManager::DestroyInstance()
 {
-    Slot().reset();
+    Slot().Destroy();
 }
 
 bool CSimpleWordIndexManager::HasInstance()
 {
-    return Slot() != nullptr;
+    return Slot().Get() != nullptr;
 }
 
 size_t CSimpleWordIndexManager::LoadNoiseWords(const std::string& text)

@@ -1,5 +1,6 @@
 #include "shell/appmanager.h"
 
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/datafolder.h"
@@ -10,7 +11,11 @@
 
 namespace {
 
-CPublisherAppManager* g_manager = nullptr;
+TInstanceSlot<CPublisherAppManager>& Slot()
+{
+    static TInstanceSlot<CPublisherAppManager> slot;
+    return slot;
+}
 
 // The file name without folder and extension (either separator).
 std::string TitleOf(const std::string& path)
@@ -54,34 +59,37 @@ CPublisherAppManager::CPublisherAppManager() = default;
 
 CPublisherAppManager::~CPublisherAppManager()
 {
-    if (g_manager == this)
-        g_manager = nullptr;
+    Slot().Forget(this);
     if (m_pSessionMgr && ::GetSessionManager() == m_pSessionMgr.get())
         SetSessionManager(nullptr);
 }
 
 CPublisherAppManager* CPublisherAppManager::GetInstance()
 {
-    if (!g_manager) {
-        g_manager = new CPublisherAppManager();
-        if (!g_manager->Initialize())
-            return nullptr;
+    if (CPublisherAppManager* manager = Slot().Get())
+        return manager;
+    // Its start asks for it: installed first. One that fails to start is not
+    // kept, so the next call starts afresh.
+    CPublisherAppManager* manager = Slot().Install(std::unique_ptr<CPublisherAppManager>(new CPublisherAppManager()));
+    if (!manager->Initialize()) {
+        Slot().Destroy();
+        return nullptr;
     }
-    return g_manager;
+    return manager;
 }
 
 CPublisherAppManager* CPublisherAppManager::ExistingInstance()
 {
-    return g_manager;
+    return Slot().Get();
 }
 
 void CPublisherAppManager::DestroyInstance()
 {
-    if (!g_manager)
+    CPublisherAppManager* manager = Slot().Get();
+    if (!manager)
         return;
-    g_manager->DeInitialize();
-    delete g_manager;
-    g_manager = nullptr;
+    manager->DeInitialize();
+    Slot().Destroy();
     SetPublisherAppName(kPublisherProductTitle);
 }
 

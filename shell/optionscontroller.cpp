@@ -1,5 +1,6 @@
 #include "shell/optionscontroller.h"
 
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "image/pdfexportoptions.h"
 
@@ -7,7 +8,11 @@
 
 namespace {
 
-COptionsController* g_controller = nullptr;
+TInstanceSlot<COptionsController>& Slot()
+{
+    static TInstanceSlot<COptionsController> slot;
+    return slot;
+}
 
 class CPdfOptionsNotifier : public IPdfOptionsNotifier {
 public:
@@ -125,20 +130,17 @@ int32_t CTranscriptDisplayOptions::GetDisplayBoldMode()
 
 COptionsController* COptionsController::GetInstance()
 {
-    if (!g_controller)
-        g_controller = new COptionsController();
-    return g_controller;
+    return Slot().GetOrMake([] { return std::unique_ptr<COptionsController>(new COptionsController()); });
 }
 
 COptionsController* COptionsController::ExistingInstance()
 {
-    return g_controller;
+    return Slot().Get();
 }
 
 void COptionsController::DestroyInstance()
 {
-    delete g_controller;
-    g_controller = nullptr;
+    Slot().Destroy();
 }
 
 COptionsController::COptionsController()
@@ -148,8 +150,7 @@ COptionsController::COptionsController()
 
 COptionsController::~COptionsController()
 {
-    if (g_controller == this)
-        g_controller = nullptr;
+    Slot().Forget(this);
 }
 
 void COptionsController::Consume(CDrxEvent*) {}

@@ -102,11 +102,11 @@ bool OpenForAppend(XFile& file, const std::string& path, bool create)
 }
 
 // A plain or an enciphering output file.
-std::unique_ptr<XFile> MakeOutputFile(const std::string& password)
+std::unique_ptr<XFile> MakeOutputFile(const CTranscriptKey& password)
 {
-    if (password.empty())
+    if (password.Empty())
         return std::make_unique<XFile>();
-    return std::make_unique<CEncryptFile>(password);
+    return std::make_unique<CEncryptFile>(password.Upper());
 }
 
 // Removes a file the writer made; false (with errno) when it stays.
@@ -356,11 +356,11 @@ bool CTXWriteFile::Finish()
 
 // ---------------------------------------------------------------- final file steps
 
-std::string TXAuxPassword(const CTXAuxData& aux)
+CTranscriptKey TXAuxPassword(const CTXAuxData& aux)
 {
     if (aux.bHasPassword == 0 || aux.szPassword.Empty())
-        return std::string();
-    return UpperCaseTranscriptPassword(aux.szPassword.Str());
+        return CTranscriptKey();
+    return CTranscriptKey(aux.szPassword.Str());
 }
 
 bool WriteEnvelope(const std::string& outputPath, uint32_t /*resourceId*/, const std::string& envelopeFilePath)
@@ -413,7 +413,7 @@ bool WriteEnvelope(const std::string& outputPath, uint32_t /*resourceId*/, const
 }
 
 bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, bool createOutput,
-                    uint32_t& lumpBase, const std::string& password, uint32_t& pageDataCrc)
+                    uint32_t& lumpBase, const CTranscriptKey& password, uint32_t& pageDataCrc)
 {
     XFile in;
     if (!in.Open(tempPath, kXFileModeRead))
@@ -463,7 +463,7 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
         ok = false;
     }
     // An enciphering file completes its last block with 'X' itself.
-    if (ok && password.empty() && tempLength % 8 != 0)
+    if (ok && password.Empty() && tempLength % 8 != 0)
         ok = out->Write(kTXPageFiller, static_cast<uint32_t>(8 - tempLength % 8));
     if (ok)
         ok = out->Flush();
@@ -534,16 +534,16 @@ bool WriteAuxData(const std::string& outputPath, CTXAuxData& aux, uint16_t hdrFt
     return out->Close();
 }
 
-bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::string& password)
+bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const CTranscriptKey& password)
 {
     XFile out;
     if (!OpenForAppend(out, outputPath, false))
         return false;
     bool ok = true;
     uint32_t marker = 0;
-    if (!password.empty()) {
+    if (!password.Empty()) {
         uint8_t block[16];
-        MakePasswordCheckBlock(password, block);
+        MakePasswordCheckBlock(password.Upper(), block);
         ok = out.Write(block, sizeof block);
         marker = kTranscriptProtectMarker;
     }
@@ -576,11 +576,11 @@ bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPat
                        uint16_t hdrFtrOption, CTXAuxData& aux, uint32_t envelopeResourceId,
                        const std::string& envelopeFilePath, bool newIdentity)
 {
-    const std::string password = TXAuxPassword(aux);
-    if (password.empty()) {
+    const CTranscriptKey password = TXAuxPassword(aux);
+    if (password.Empty()) {
         aux.bHasPassword = 0;
     } else {
-        aux.szPassword.Set(password);
+        aux.szPassword.Set(password.Upper());
     }
 
     // The target is replaced only by a complete file (the one file
@@ -635,21 +635,19 @@ bool WriteFinalFile(const std::string& tempPath, const std::string& outputPath, 
                              envelopeFilePath, newIdentity);
 }
 
-bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& oldPassword,
-                           const std::string& outputPath, const std::string& newPassword,
+bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& oldPassword,
+                           const std::string& outputPath, const CTranscriptKey& newPassword,
                            bool envelopeWanted, bool readHeaderFirst, uint16_t hdrFtrOption,
                            CTXAuxData& aux, uint32_t envelopeResourceId,
                            const std::string& envelopeFilePath)
 {
-    const std::string oldUpper = UpperCaseTranscriptPassword(oldPassword);
-    const std::string newUpper = UpperCaseTranscriptPassword(newPassword);
     // A longer password could never be tested: the check block holds 16.
-    if (newUpper.size() > CTXText<17>::MaxLength) {
+    if (newPassword.Upper().size() > CTXText<17>::MaxLength) {
         XErrSetError("XBADPASSWORD", "A transcript password has at most 16 characters.");
         return false;
     }
 
-    if (IsTranscriptPasswordProtected(sourcePath) && !CheckTranscriptPassword(sourcePath, oldUpper)) {
+    if (IsTranscriptPasswordProtected(sourcePath) && !CheckTranscriptPassword(sourcePath, oldPassword)) {
         // The message is shown to the user and may be logged: never the password itself.
         XErrSetError("INVALIDPWD", "The password \"%s\" is not valid for the transcript \"%s\"", "********",
                      sourcePath.c_str());
@@ -668,7 +666,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
         return false;
     }
 
-    CTXFile* source = manager->OpenSession(sourcePath, oldUpper);
+    CTXFile* source = manager->OpenSession(sourcePath, oldPassword);
     if (source == nullptr) {
         XErrSetError("NOOPENSOURCE", "Could not open source transcript file.");
         return false;
@@ -718,8 +716,8 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
     manager->CloseSession(source);
 
     if (ok) {
-        aux.szPassword.Set(newUpper);
-        aux.bHasPassword = newUpper.empty() ? 0 : 1;
+        aux.szPassword.Set(newPassword.Upper());
+        aux.bHasPassword = newPassword.Empty() ? 0 : 1;
         ok = AssembleFinalFile(tempPath, outputPath, envelopeWanted, hdrFtrOption, aux, envelopeResourceId,
                                envelopeFilePath, false);
     }
@@ -729,7 +727,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
         // password. Should that fail they keep the old file (stale but
         // whole); the rewrite itself succeeded.
         for (CTXFile* f = manager->GetFirstFile(); f != nullptr; f = f->GetNextFile()) {
-            if (SameFile(f->GetFileName(), sourcePath) && !f->Reopen(newUpper))
+            if (SameFile(f->GetFileName(), sourcePath) && !f->Reopen(newPassword))
                 SDLOG_WARN("Rewrite of " + sourcePath + ": an open session keeps the old file: " + f->GetLastError());
         }
     }

@@ -32,6 +32,8 @@
 // manager and the check cipher are process-wide and unlocked).
 #pragma once
 
+#include "transcript/txkey.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,14 +128,14 @@ private:
 
 // Re-saves the transcript at sourcePath as outputPath (which may be the
 // source itself) with newPassword (empty: unprotected), inside an envelope
-// when envelopeWanted. Both passwords are upper-cased first. With
+// when envelopeWanted. With
 // readHeaderFirst the source's auxiliary data is read into aux first;
 // hdrFtrOption is what the block carries. Every page must be read: a page
 // that cannot be read fails the rewrite ("NOPAGE"); a page without a
 // record is kept as one. The temporary lump file is removed and the source
 // given back on every path.
-bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& oldPassword,
-                           const std::string& outputPath, const std::string& newPassword,
+bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& oldPassword,
+                           const std::string& outputPath, const CTranscriptKey& newPassword,
                            bool envelopeWanted, bool readHeaderFirst, uint16_t hdrFtrOption,
                            CTXAuxData& aux, uint32_t envelopeResourceId,
                            const std::string& envelopeFilePath);
@@ -160,7 +162,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const std::string& old
 // enciphered with password when it is not empty. lumpBase receives where
 // the region starts, pageDataCrc the CRC-32 of the region as stored.
 bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, bool createOutput,
-                    uint32_t& lumpBase, const std::string& password, uint32_t& pageDataCrc);
+                    uint32_t& lumpBase, const CTranscriptKey& password, uint32_t& pageDataCrc);
 // Appends the auxiliary-data block (Version 16), enciphered with aux's
 // password when it has one; in multi-theme mode aux's theme writes itself
 // into aux first.
@@ -169,8 +171,8 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
 [[nodiscard]] bool WriteSignatureRecord(CTXAuxWriter& writer, const CTXSignature& signature);
 // Appends the trailer: the check block when password is not empty, the
 // protect marker, the CRC-32 of every byte before it and lumpBase.
-[[nodiscard]] bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const std::string& password);
+[[nodiscard]] bool WriteTrailer(const std::string& outputPath, uint32_t lumpBase, const CTranscriptKey& password);
 
-// The password that aux's password state gives: szPassword upper-cased when
-// bHasPassword is set and the text is not empty, else empty.
-std::string TXAuxPassword(const CTXAuxData& aux);
+// The key that aux's password state gives: szPassword when bHasPassword is
+// set and the text is not empty, else none.
+CTranscriptKey TXAuxPassword(const CTXAuxData& aux);

@@ -1,6 +1,7 @@
 // The event bus.
 #include "util/eventbus.h"
 
+#include "base/instanceslot.h"
 #include "util/threadcheck.h"
 
 #include <algorithm>
@@ -69,14 +70,11 @@ int ClampPriority(int priority)
 
 namespace {
 
-CEventBus* g_pBus = nullptr;
-
-// Deletes what is left of the bus at process exit (after DestroyInstance
-// this finds nothing). Objects destroyed later do not recreate the bus:
-// removal never creates one.
-struct BusReaper {
-    ~BusReaper() { CEventBus::DestroyInstance(); }
-};
+TInstanceSlot<CEventBus>& Slot()
+{
+    static TInstanceSlot<CEventBus> slot;
+    return slot;
+}
 
 }  // namespace
 
@@ -86,18 +84,14 @@ CEventBus::~CEventBus() = default;
 CEventBus* CEventBus::Instance()
 {
     QV_ASSERT_ONE_THREAD();
-    static BusReaper reaper;
-    if (!g_pBus)
-        g_pBus = new CEventBus();
-    return g_pBus;
+    return Slot().GetOrMake([] { return std::unique_ptr<CEventBus>(new CEventBus()); });
 }
 
-CEventBus* CEventBus::ExistingInstance() { return g_pBus; }
+CEventBus* CEventBus::ExistingInstance() { return Slot().Get(); }
 
 void CEventBus::DestroyInstance()
 {
-    delete g_pBus;
-    g_pBus = nullptr;
+    Slot().Destroy();
 }
 
 void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority,

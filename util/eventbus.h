@@ -25,8 +25,8 @@
 // Lifecycle: one bus per deliverable (this library is linked statically
 // into each), made on first use (CEventBus::Instance) and deleted by
 // CEventBus::DestroyInstance, which the program calls at shut-down after its
-// managers and controllers are gone; whatever is left is deleted at process
-// exit. Taking an object off the bus never creates one.
+// managers and controllers are gone; one left at process exit is left alone
+// (base/instanceslot.h). Taking an object off the bus never creates one.
 //
 // Threads: single-threaded, the user-interface thread only; no lock. Debug
 // builds assert that Instance is always called from the thread of its first

@@ -3,6 +3,7 @@
 #include "views/txprops.h"
 
 #include "base/caughtexception.h"
+#include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -57,10 +58,10 @@ namespace {
 constexpr char kSource[] = "TxOpsUI";
 constexpr char kProgressTitle[] = "Exporting Bundle";
 
-std::unique_ptr<CTxOpsUI>& Instance()
+TInstanceSlot<CTxOpsUI>& Instance()
 {
-    static std::unique_ptr<CTxOpsUI> instance;
-    return instance;
+    static TInstanceSlot<CTxOpsUI> slot;
+    return slot;
 }
 
 void LogFailure(const char* signature, const std::string& text, int line)
@@ -365,30 +366,27 @@ CTxOpsUI::~CTxOpsUI()
 
 CTxOpsUI* CTxOpsUI::GetInstance()
 {
-    std::unique_ptr<CTxOpsUI>& instance = Instance();
-    if (!instance) {
+    return Instance().GetOrMake([] {
         std::unique_ptr<CTxOpsUI> made(new CTxOpsUI());
         if (!made->Initialize())
-            return nullptr;
+            return std::unique_ptr<CTxOpsUI>();
         // The program's properties and cover-page dialogs; tests replace
         // them through the hooks.
         InstallTranscriptDialogs(*made);
-        instance = std::move(made);
-    }
-    return instance.get();
+        return made;
+    });
 }
 
 CTxOpsUI* CTxOpsUI::ExistingInstance()
 {
-    return Instance().get();
+    return Instance().Get();
 }
 
 void CTxOpsUI::DestroyInstance()
 {
-    std::unique_ptr<CTxOpsUI>& instance = Instance();
-    if (instance) {
+    if (CTxOpsUI* instance = Instance().Get()) {
         instance->DeInitialize();
-        instance.reset();
+        Instance().Destroy();
     }
 }
 
@@ -482,7 +480,7 @@ bool CTxOpsUI::WriteAuxData(CTXAuxData& aux, const std::string& path, const std:
     // The writer assembles the whole new file beside the transcript and
     // renames it over it only when complete; sessions open on it move to
     // the new file.
-    if (!RewriteTranscriptFile(path, password, path, std::string(), false, false, hdrFtrOption, aux, 0,
+    if (!RewriteTranscriptFile(path, password, path, CTranscriptKey(), false, false, hdrFtrOption, aux, 0,
                                std::string())) {
         if (madeWritable)
             fs.SetPathMode(native.c_str(), status.st_mode & 07777);

@@ -121,7 +121,7 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     XFileSys().CopyFile(transcriptPath, working);
 
     ReadAuxData(*manager, working, password, name, aux, hdrFtrOption);
-    if (!RewriteTranscriptFile(working, password.Upper(), unlockedPath, std::string(), false, false, hdrFtrOption, aux, 0,
+    if (!RewriteTranscriptFile(working, password, unlockedPath, CTranscriptKey(), false, false, hdrFtrOption, aux, 0,
                                std::string())) {
         SDLOG_WARN("Rewrite of " + transcriptPath + " failed: " + XErrGetCode());
         THROW_SD_EXCEPTION(kSDErrorGeneral, transcriptPath.c_str(), "Failed to rewrite unencrypted transcript");

@@ -1,5 +1,6 @@
 #include "print/ui/printui.h"
 
+#include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
 #include "platform/ui/modal.h"
@@ -12,28 +13,26 @@
 namespace cui {
 
 namespace {
-std::unique_ptr<CPrintUI>& Slot()
+TInstanceSlot<CPrintUI>& Slot()
 {
-    static std::unique_ptr<CPrintUI> ui;
-    return ui;
+    static TInstanceSlot<CPrintUI> slot;
+    return slot;
 }
 }  // namespace
 
 CPrintUI* CPrintUI::GetInstance()
 {
-    if (!Slot())
-        Slot() = std::make_unique<CPrintUI>();
-    return Slot().get();
+    return Slot().GetOrMake([] { return std::make_unique<CPrintUI>(); });
 }
 
 void CPrintUI::DestroyInstance()
 {
-    Slot().reset();
+    Slot().Destroy();
 }
 
 bool CPrintUI::HasInstance()
 {
-    return Slot() != nullptr;
+    return Slot().Get() != nullptr;
 }
 
 bool CPrintUI::PageSetup(const std::string&, int, int, QWidget*)

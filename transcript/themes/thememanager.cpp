@@ -1,5 +1,6 @@
 #include "transcript/themes/thememanager.h"
 
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "platform/registry/registry.h"
 #include "transcript/auxdata.h"
@@ -17,7 +18,11 @@ namespace reg = platform::registry;
 
 namespace {
 
-CThemeManager* g_instance = nullptr;
+TInstanceSlot<CThemeManager>& Slot()
+{
+    static TInstanceSlot<CThemeManager> slot;
+    return slot;
+}
 bool g_saveOnDestroy = false;
 
 // Setup events of other subsystems that the theme manager saves on; only
@@ -92,24 +97,20 @@ static void LogUnsaved(CThemeSD& theme)
 CThemeManager* CThemeManager::GetInstance(bool multiTheme)
 {
     QV_ASSERT_ONE_THREAD();
-    if (!g_instance)
-        g_instance = new CThemeManager(multiTheme);
-    return g_instance;
+    return Slot().GetOrMake([multiTheme] { return std::unique_ptr<CThemeManager>(new CThemeManager(multiTheme)); });
 }
 
 CThemeManager* CThemeManager::ExistingInstance()
 {
-    return g_instance;
+    return Slot().Get();
 }
 
 void CThemeManager::DestroyInstance(bool save)
 {
-    if (!g_instance)
+    if (!Slot().Get())
         return;
     g_saveOnDestroy = save;
-    CThemeManager* manager = g_instance;
-    g_instance = nullptr;
-    delete manager;
+    Slot().Destroy();
     g_saveOnDestroy = false;
 }
 
