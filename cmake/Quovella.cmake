@@ -11,9 +11,14 @@ endfunction()
 # three quarters of a test file's compile time, and the code under test keeps
 # the build type's flags in its libraries.
 set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation flag of the test sources")
+# Line tables only: a failing test's backtrace and a debugger's stepping keep
+# their lines, while full debug information of the test sources' GoogleTest
+# expansions took a third of their compile time. The code under test keeps
+# the build type's.
+set(QV_TEST_DEBUG -g1 CACHE STRING "Debug information flag of the test sources")
 # -fPIC, as Qt asks of the code that uses it: every suite, whether or not its
 # libraries bring Qt, then agrees with the owner of its precompiled header.
-set(QV_TEST_OPTIONS ${QV_WARNINGS} ${QV_TEST_OPTIMIZE} -fPIC)
+set(QV_TEST_OPTIONS ${QV_WARNINGS} ${QV_TEST_OPTIMIZE} ${QV_TEST_DEBUG} -fPIC)
 
 # Headers every test source takes, compiled once for all suites; the GUI
 # suites' set adds the Qt widgets. Their owners (testsupport/) are
@@ -29,6 +34,17 @@ set(QV_TEST_QT_PCH_HEADERS
   <QApplication> <QWidget> <QDialog> <QMessageBox> <QPushButton> <QLineEdit>
   <QLabel> <QComboBox> <QCheckBox> <QListWidget> <QMenu> <QPainter> <QImage>
   <QMouseEvent> <QTimer>
+  <boost/signals2/signal.hpp> <boost/signals2/shared_connection_block.hpp>
+)
+
+# The Qt widget headers most of the program's window sources take, compiled
+# once for every library that links the widgets (qv_product_qt_pch below).
+set(QV_QT_PCH_HEADERS
+  <QWidget> <QAbstractScrollArea> <QPainter> <QPaintEvent> <QTransform>
+  <QPointer> <QDialog> <QImage> <QToolBar> <QApplication> <QComboBox>
+  <QLineEdit> <QLabel> <QVBoxLayout> <QMenu> <QPushButton> <QTreeWidget>
+  <QMainWindow> <QMessageBox>
+  <algorithm> <functional> <map> <memory> <string> <vector>
 )
 
 # qv_test_setup(target): the flags and the precompiled header of every test
@@ -66,4 +82,44 @@ function(qv_test name)
       ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# qv_product_qt_pch(): every library of the program that links the Qt widgets
+# reuses one precompiled header of them, built with the libraries' own flags.
+# Called last, when every target is known. g++ only: clang refuses a
+# precompiled header when any definition on the command line differs, and the
+# libraries' definitions do (their Qt modules).
+function(qv_product_qt_pch)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv_qt_pch_owner.cpp
+    CONTENT "// The owner of a precompiled header: no code of its own.\n")
+  add_library(qv_qt_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qv_qt_pch_owner.cpp)
+  target_compile_options(qv_qt_pch PRIVATE ${QV_WARNINGS})
+  target_link_libraries(qv_qt_pch PRIVATE Qt6::Widgets)
+  target_precompile_headers(qv_qt_pch PRIVATE ${QV_QT_PCH_HEADERS})
+  # g++ 12 does not keep the standard library's own "#pragma GCC diagnostic"
+  # in a precompiled header, so the optimiser's warnings that libstdc++ turns
+  # off around its string copies come back in every source that inlines them.
+  set(off "")
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set(off -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+  qv_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR t STREQUAL "qv_qt_pch")
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    # Test kits take GoogleTest and the suites' flags: not this header.
+    if(links MATCHES "Qt6::Widgets" AND NOT links MATCHES "GTest::" AND NOT own AND NOT reused)
+      target_precompile_headers(${t} REUSE_FROM qv_qt_pch)
+      target_compile_options(${t} PRIVATE ${off})
+    endif()
+  endforeach()
 endfunction()
