@@ -31,7 +31,9 @@ asan: deps
 
 # A finding stops its target at once (UB included: the targets are built
 # without sanitizer recovery), keeps its input under build-fuzz/findings/<name>/
-# and fails the run once every target has had its turn. The targets log and
+# and fails the run once every target has had its turn. An input that takes
+# more than a second is kept there too, as slow-unit-<hash>, without failing
+# the run (the image readers' time budgets keep every input under that). The targets log and
 # keep settings in folders of their own, never the user's.
 FUZZ_HOME = $(CURDIR)/build-fuzz/home
 FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -46,7 +48,7 @@ fuzz: deps
 		name=$${t##*/fuzz_}; findings=build-fuzz/findings/$$name; \
 		mkdir -p build-fuzz/corpus/$$name $$findings $(FUZZ_HOME)/state $(FUZZ_HOME)/config $(FUZZ_HOME)/data; \
 		echo "== $$name ($(FUZZ_SECONDS)s)"; \
-		$(FUZZ_ENV) $$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ \
+		$(FUZZ_ENV) $$t -max_total_time=$(FUZZ_SECONDS) -report_slow_units=1 -artifact_prefix=$$findings/ \
 			build-fuzz/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/findings/)"; exit 1; fi

@@ -8,6 +8,12 @@
 //     uncompressed TIFF. Targets: size at most 0.95 of G4; pages per second
 //     at least 0.2 of tiffcp's. The friendly case is 11-point text; the
 //     worst is 6-point text, where nearly every row is new.
+// (c) A 17-page file of 300-dpi text pages (made by our encoder: Debian has
+//     no JBIG2 encoder of its own) decoded in a process of ours (bench's
+//     image_decode_process: FreeImage's multi-page functions over our
+//     plug-in, every page locked) against `jbig2dec -t pbm -o /dev/null`,
+//     whole processes each, three repetitions: median and spread. Target:
+//     at most 1.3.
 #include "bench/bench_report.h"
 
 #include "image/plugins.h"
@@ -15,11 +21,13 @@
 
 #include <FreeImage.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +46,9 @@ struct Kind {
 };
 Kind g_kinds[2] = {{"text", {}, {}}, {"dense", {}, {}}};
 std::string g_flipFile[2];  // sequential, random access
+constexpr int kDecodePages = 17;
+std::string g_decodeFile;    // kDecodePages text pages, sequential
+std::string g_helper;        // image_decode_process, beside this program
 
 void Die(const char* what) {
     std::fprintf(stderr, "jbig2_bench: %s\n", what);
@@ -79,6 +90,59 @@ bool SaveJbig2(FIBITMAP* b, const std::string& path) {
         return false;
     const bool ok = FreeImage_SaveToHandle(g_fif, b, &g_io, f, 0);
     return std::fclose(f) == 0 && ok;
+}
+
+// A 300-dpi PBM page encoded as our encoder does, resolution included.
+qvjb2::EncodedPage EncodePbm(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    unsigned w = 0, h = 0;
+    if (!f || std::fscanf(f, "P4 %u %u", &w, &h) != 2 || std::fgetc(f) == EOF)
+        Die("PBM unreadable");
+    const size_t stride = (w + 7) / 8;
+    std::vector<uint8_t> bits(stride * h);
+    if (std::fread(bits.data(), 1, bits.size(), f) != bits.size())
+        Die("PBM short");
+    std::fclose(f);
+    qvjb2::EncodedPage page = qvjb2::EncodePage(bits.data(), stride, w, h);
+    page.xResolution = page.yResolution = 11811;
+    return page;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        Die("file not written");
+}
+
+// The 17-page file: transcript pages of their own text each.
+void PrepareDecodeFile() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        Die("cannot find this program");
+    g_helper = std::string(self, size_t(n));
+    g_helper = g_helper.substr(0, g_helper.rfind('/') + 1) + "image_decode_process";
+    std::vector<std::string> args = {"mutool", "create", "-o", g_folder + "/pages17.pdf"};
+    for (int i = 0; i < kDecodePages; ++i) {
+        const std::string text = g_folder + "/p17-" + std::to_string(i) + ".txt";
+        if (FILE* f = std::fopen(text.c_str(), "w")) {
+            std::fputs(PageContent(11, 14, 100 + unsigned(i)).c_str(), f);
+            std::fclose(f);
+        }
+        args.push_back(text);
+    }
+    if (qvbench::RunQuietly(args) != 0)
+        Die("mutool create failed (17 pages)");
+    if (qvbench::RunQuietly({"pdftoppm", "-mono", "-r", "300", g_folder + "/pages17.pdf", g_folder + "/p17"}) != 0)
+        Die("pdftoppm failed (17 pages)");
+    std::vector<qvjb2::EncodedPage> pages;
+    for (int i = 1; i <= kDecodePages; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p17-%02d.pbm", i);
+        pages.push_back(EncodePbm(g_folder + name));
+    }
+    g_decodeFile = g_folder + "/pages17.jb2";
+    WriteBytes(g_decodeFile, qvjb2::WriteFile(pages));
 }
 
 void Prepare() {
@@ -135,27 +199,16 @@ void Prepare() {
     }
 
     // 1,000 pages of the text page, in both organisations.
-    FILE* f = std::fopen(g_kinds[0].pbm.c_str(), "rb");
-    unsigned w = 0, h = 0;
-    if (!f || std::fscanf(f, "P4 %u %u", &w, &h) != 2 || std::fgetc(f) == EOF)
-        Die("PBM unreadable");
-    const size_t stride = (w + 7) / 8;
-    std::vector<uint8_t> bits(stride * h);
-    if (std::fread(bits.data(), 1, bits.size(), f) != bits.size())
-        Die("PBM short");
-    std::fclose(f);
-    qvjb2::EncodedPage page = qvjb2::EncodePage(bits.data(), stride, w, h);
-    page.xResolution = page.yResolution = 11811;
+    const qvjb2::EncodedPage page = EncodePbm(g_kinds[0].pbm);
     const std::vector<qvjb2::EncodedPage> pages(kFlipPages, page);
     for (int org = 0; org < 2; ++org) {
         qvjb2::FileOptions options;
         options.sequential = org == 0;
         const std::vector<uint8_t> file = qvjb2::WriteFile(pages, options);
         g_flipFile[org] = g_folder + (org == 0 ? "/flip-seq.jb2" : "/flip-ra.jb2");
-        FILE* out = std::fopen(g_flipFile[org].c_str(), "wb");
-        if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
-            Die("flip file not written");
+        WriteBytes(g_flipFile[org], file);
     }
+    PrepareDecodeFile();
 }
 
 void BM_Flip(benchmark::State& state) {
@@ -208,11 +261,32 @@ void BM_TiffcpG4(benchmark::State& state) {
 }
 BENCHMARK(BM_TiffcpG4)->ArgName("kind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void DecodeProcess(benchmark::State& state, const std::vector<std::string>& command) {
+    for (auto _ : state)
+        if (qvbench::RunQuietly(command) != 0) {
+            state.SkipWithError(("failed: " + command[0]).c_str());
+            break;
+        }
+}
+void BM_Decode17Ours(benchmark::State& state) { DecodeProcess(state, {g_helper, "jbig2", g_decodeFile}); }
+void BM_Decode17Jbig2dec(benchmark::State& state) {
+    DecodeProcess(state, {"jbig2dec", "-t", "pbm", "-o", "/dev/null", g_decodeFile});
+}
+constexpr int kDecodeRepetitions = 3;
+BENCHMARK(BM_Decode17Ours)->Iterations(3)->Apply(qvbench::Repeated<kDecodeRepetitions>);
+BENCHMARK(BM_Decode17Jbig2dec)->Iterations(3)->Apply(qvbench::Repeated<kDecodeRepetitions>);
+
+// The repeated process runs give their median (and keep their spread); the
+// others their time.
+std::optional<double> Figure(const qvbench::Run& run) {
+    return run.aggregate_name.empty() ? qvbench::RealTime(run) : qvbench::Median(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rc = qvbench::RunWithSummary(
-        argc, argv, qvbench::RealTime,
+        argc, argv, Figure,
         [](const qvbench::SummaryReporter& r) {
             std::printf("\nPage flip, 1,000-page JBIG2 file of 300-dpi text (ms per open and lock; target <= 3)\n");
             r.PrintPair(40, "sequential: page 999 vs page 1", "page 1", "BM_Flip/org:0/page:999",
@@ -233,6 +307,16 @@ int main(int argc, char** argv) {
                             (std::string(k.name) + ": bytes per page").c_str(), k.ourBytes, k.g4Bytes,
                             qvbench::Ratio(k.ourBytes, k.g4Bytes));
             }
+            std::printf("\n%d-page file of 300-dpi text decoded, whole processes (ms, median of %d, spread "
+                        "fastest-slowest; target <= 1.3)\n",
+                        kDecodePages, kDecodeRepetitions);
+            const auto ours = r.Find("BM_Decode17Ours"), theirs = r.Find("BM_Decode17Jbig2dec");
+            if (ours && theirs && *theirs > 0)
+                std::printf("%-40s ours %.1f (%s)  jbig2dec %.1f (%s)  ratio %.3f\n", "image library vs jbig2dec",
+                            *ours, qvbench::Spread("BM_Decode17Ours").c_str(), *theirs,
+                            qvbench::Spread("BM_Decode17Jbig2dec").c_str(), *ours / *theirs);
+            else
+                std::printf("%-40s (not run)\n", "image library vs jbig2dec");
         },
         Prepare);
     if (!g_folder.empty())

@@ -1,22 +1,21 @@
-// PDF pages at 300 dpi: our image plug-in (the file read into memory, opened
-// through FreeImage's I/O functions, every page locked as a 24-bit bitmap)
-// against `mutool draw -r 300 file.pdf`, which renders every page and, with
-// no output file named, writes nothing. Two documents, made once by
-// `mutool create` in a temporary folder:
-//   text:  12 letter pages of typed text (the friendly case, a transcript);
-//   heavy: 4 letter pages, each a full-page 1,800 x 2,400 colour picture of
-//          noise under 4,000 short filled and stroked curves (the worst case: a
-//          drawing or a scanned exhibit with mark-up).
-// mutool's time includes starting the process (a few milliseconds). The
-// summary gives pages per second of both and the ratio ours / mutool: at
-// least 0.9 is the aim.
-#include "image/plugins.h"
-
+// PDF pages at 300 dpi: a process of ours (bench's image_decode_process:
+// the file opened through FreeImage's multi-page functions with our plug-in,
+// every page locked as a 24-bit bitmap) against `mutool draw -r 300
+// file.pdf` (the same renderer; with no output file named it renders every
+// page and writes nothing). Whole processes each, three repetitions, the
+// median and the spread (fastest-slowest) printed. The PDFs are made by
+// ghostscript (`ps2pdf`) from PostScript written here, not by our code:
+//   text:    12 letter pages of transcript text in Courier, numbered lines;
+//   picture: 4 letter pages, each a 1,200 x 1,500 colour picture (stored
+//            as JPEG by ghostscript, as scanned exhibits are) under a few
+//            lines of text.
+// The summary gives pages per second of both and the ratio ours / mutool:
+// at least 0.9 is the aim.
 #include "bench/bench_report.h"
 
-#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -33,32 +32,92 @@ struct Doc {
 };
 
 struct Workspace {
-    std::string folder;
-    Doc text, heavy;
+    std::string folder, helper;
+    Doc docs[2];  // text, picture
     ~Workspace()
     {
         if (!folder.empty()) qvbench::RunQuietly({"rm", "-rf", folder});
     }
 };
 
-void Write(const std::string& path, const std::string& bytes)
+[[noreturn]] void Die(const std::string& why)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::fprintf(stderr, "pdf_bench: %s\n", why.c_str());
+    std::exit(2);
 }
 
-Doc Make(const std::string& folder, const std::string& name, const std::vector<std::string>& pages)
+// The helper program beside this one.
+std::string Helper()
 {
-    std::vector<std::string> args{"mutool", "create", "-o", folder + "/" + name};
-    for (size_t i = 0; i < pages.size(); ++i) {
-        std::string page = folder + "/" + name + std::to_string(i) + ".txt";
-        Write(page, pages[i]);
-        args.push_back(page);
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) Die("cannot find this program");
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "image_decode_process";
+}
+
+std::string TextLines(int count, int firstLine, double top, double leading)
+{
+    static const char* const kSpeech[] = {
+        "Q.  And did you see the witness at the office that morning?",
+        "A.  I did. She came in at about a quarter past nine.",
+        "Q.  Was anyone else present when the documents were signed?",
+        "A.  Only the notary and Mr. Hale, as far as I can recall.",
+        "MR. PRICE:  Objection, Your Honor. Calls for speculation.",
+        "THE COURT:  Overruled. You may answer the question.",
+    };
+    std::ostringstream ps;
+    for (int i = 0; i < count; ++i) {
+        ps << "72 " << top - i * leading << " moveto (" << (firstLine + i) % 25 + 1 << ") show 108 "
+           << top - i * leading << " moveto (" << kSpeech[(firstLine + i) % 6] << ") show\n";
     }
-    if (qvbench::RunQuietly(args) != 0) {
-        std::fprintf(stderr, "mutool create failed for %s\n", name.c_str());
-        std::exit(1);
+    return ps.str();
+}
+
+Doc MakeText(const std::string& folder)
+{
+    std::ofstream ps(folder + "/text.ps");
+    ps << "%!PS-Adobe-3.0\n<< /PageSize [612 792] >> setpagedevice\n/Courier findfont 12 scalefont setfont\n";
+    for (int page = 0; page < 12; ++page) ps << TextLines(46, page * 46, 740, 14.5) << "showpage\n";
+    ps.close();
+    if (qvbench::RunQuietly({"ps2pdf", folder + "/text.ps", folder + "/text.pdf"}) != 0) Die("ps2pdf failed (text)");
+    return Doc{folder + "/text.pdf", 12};
+}
+
+Doc MakePicture(const std::string& folder)
+{
+    constexpr int kW = 1200, kH = 1500;
+    std::ofstream ps(folder + "/picture.ps");
+    ps << "%!PS-Adobe-3.0\n<< /PageSize [612 792] >> setpagedevice\n/Helvetica findfont 11 scalefont setfont\n";
+    std::mt19937 rng(7);
+    static const char kHex[] = "0123456789abcdef";
+    std::string row;
+    for (int page = 0; page < 4; ++page) {
+        ps << "gsave 18 36 translate 576 720 scale /DeviceRGB setcolorspace\n"
+              "<< /ImageType 1 /Width "
+           << kW << " /Height " << kH
+           << " /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [" << kW << " 0 0 -" << kH << " 0 " << kH
+           << "] /DataSource currentfile /ASCIIHexDecode filter >> image\n";
+        for (int y = 0; y < kH; ++y) {
+            row.clear();
+            for (int x = 0; x < kW; ++x) {
+                // A photograph-like picture: smooth shapes with grain.
+                const int grain = static_cast<int>(rng() % 24);
+                const int rgb[3] = {(x * 255 / kW + grain + page * 40) & 0xff, (y * 255 / kH + grain) & 0xff,
+                                    ((x ^ y) / 6 + grain) & 0xff};
+                for (int v : rgb) {
+                    row += kHex[v >> 4];
+                    row += kHex[v & 15];
+                }
+            }
+            ps << row << '\n';
+        }
+        ps << ">\ngrestore\n" << TextLines(4, page, 770, 13) << "showpage\n";
     }
-    return Doc{folder + "/" + name, static_cast<int>(pages.size())};
+    ps.close();
+    if (qvbench::RunQuietly({"ps2pdf", folder + "/picture.ps", folder + "/picture.pdf"}) != 0)
+        Die("ps2pdf failed (picture)");
+    return Doc{folder + "/picture.pdf", 4};
 }
 
 const Workspace& Files()
@@ -66,119 +125,68 @@ const Workspace& Files()
     static Workspace w = [] {
         Workspace made;
         char folder[] = "/tmp/qvpdfbench-XXXXXX";
-        if (!mkdtemp(folder)) std::exit(1);
+        if (!mkdtemp(folder)) Die("no temporary folder");
         made.folder = folder;
-        std::mt19937 rng(7);
-
-        std::vector<std::string> textPages;
-        for (int p = 0; p < 12; ++p) {
-            std::ostringstream page;
-            page << "%%MediaBox 0 0 612 792\n%%Font F1 Courier\nBT /F1 11 Tf 13 TL 72 740 Td\n";
-            for (int line = 0; line < 50; ++line)
-                page << "(" << (line % 25 + 1) << "   Q.  And did you see the witness at the office that morning?) '\n";
-            page << "ET\n";
-            textPages.push_back(page.str());
-        }
-        made.text = Make(made.folder, "text.pdf", textPages);
-
-        std::vector<std::string> heavyPages;
-        for (int p = 0; p < 4; ++p) {
-            std::string noise = "P6\n1800 2400\n255\n";
-            noise.reserve(noise.size() + 1800 * 2400 * 3);
-            for (int i = 0; i < 1800 * 2400 * 3; ++i) noise += static_cast<char>(rng() & 0xff);
-            std::string image = made.folder + "/noise" + std::to_string(p) + ".ppm";
-            Write(image, noise);
-            std::ostringstream page;
-            page.setf(std::ios::fixed);
-            page.precision(3);
-            page << "%%MediaBox 0 0 612 792\n%%Image Im1 " << image << "\nq 612 0 0 792 0 0 cm /Im1 Do Q\n";
-            // Short curves all over the page, as mark-up and drawings have.
-            std::uniform_real_distribution<double> x(0, 572), y(0, 752), d(0, 40), c(0, 1);
-            for (int i = 0; i < 4000; ++i) {
-                double x0 = x(rng), y0 = y(rng);
-                page << c(rng) << " " << c(rng) << " " << c(rng) << (i % 2 ? " rg " : " RG ") << "1.5 w " << x0
-                     << " " << y0 << " m " << x0 + d(rng) << " " << y0 + d(rng) << " " << x0 + d(rng) << " "
-                     << y0 + d(rng) << " " << x0 + d(rng) << " " << y0 + d(rng) << " c " << x0 + d(rng) << " "
-                     << y0 + d(rng) << " l " << (i % 2 ? "f\n" : "S\n");
-            }
-            heavyPages.push_back(page.str());
-        }
-        made.heavy = Make(made.folder, "heavy.pdf", heavyPages);
+        made.helper = Helper();
+        made.docs[0] = MakeText(made.folder);
+        made.docs[1] = MakePicture(made.folder);
         return made;
     }();
     return w;
 }
 
-const Doc& Pick(int which)
+void Time(benchmark::State& state, const std::vector<std::string>& command, const Doc& doc)
 {
-    return which == 0 ? Files().text : Files().heavy;
-}
-
-int PdfFormat()
-{
-    static int format = [] {
-        FreeImage_Initialise(FALSE);
-        return static_cast<int>(FreeImage_RegisterLocalPlugin(PDFInit, nullptr, nullptr, nullptr, nullptr));
-    }();
-    return format;
-}
-
-bool RenderAll(const Doc& doc)
-{
-    std::ifstream in(doc.path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-    FIMULTIBITMAP* multi =
-        FreeImage_LoadMultiBitmapFromMemory(static_cast<FREE_IMAGE_FORMAT>(PdfFormat()), memory, 0);
-    bool ok = multi && FreeImage_GetPageCount(multi) == doc.pages;
-    for (int page = 0; ok && page < doc.pages; ++page) {
-        FIBITMAP* dib = FreeImage_LockPage(multi, page);
-        ok = dib && FreeImage_GetWidth(dib) == 2549;
-        if (dib) FreeImage_UnlockPage(multi, dib, FALSE);
-    }
-    if (multi) FreeImage_CloseMultiBitmap(multi);
-    FreeImage_CloseMemory(memory);
-    return ok;
+    for (auto _ : state)
+        if (qvbench::RunQuietly(command) != 0) {
+            state.SkipWithError(("failed: " + command[0]).c_str());
+            break;
+        }
+    state.counters["pages"] = doc.pages;
 }
 
 void BM_Ours(benchmark::State& state)
 {
-    const Doc& doc = Pick(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (!RenderAll(doc)) {
-            state.SkipWithError("rendering failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations() * doc.pages);
+    const Doc& doc = Files().docs[state.range(0)];
+    Time(state, {Files().helper, "pdf", doc.path}, doc);
 }
 
 void BM_Mutool(benchmark::State& state)
 {
-    const Doc& doc = Pick(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (qvbench::RunQuietly({"mutool", "draw", "-q", "-r", "300", doc.path}) != 0) {
-            state.SkipWithError("mutool draw failed");
-            break;
-        }
-    state.SetItemsProcessed(state.iterations() * doc.pages);
+    const Doc& doc = Files().docs[state.range(0)];
+    Time(state, {"mutool", "draw", "-q", "-r", "300", doc.path}, doc);
 }
 
-// Arguments: 0 text, 1 heavy; ours and mutool alternate on each document.
-BENCHMARK(BM_Ours)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Mutool)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Ours)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Mutool)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+constexpr int kRepetitions = 3;
+// Arguments: 0 text, 1 picture.
+BENCHMARK(BM_Ours)->Arg(0)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_Mutool)->Arg(0)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_Ours)->Arg(1)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_Mutool)->Arg(1)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
 
 void PrintSummary(const qvbench::SummaryReporter& r)
 {
-    std::printf("\nours / mutool draw -r 300 (pages per second; ratio at least 0.9 is the aim)\n");
-    r.PrintPair(40, "text, 12 letter pages", "mutool", "BM_Ours/0", "BM_Mutool/0");
-    r.PrintPair(40, "picture and 4,000 curves, 4 pages", "mutool", "BM_Ours/1", "BM_Mutool/1");
+    std::printf("\nours / mutool draw -r 300, whole processes (ms per document, median of %d, spread "
+                "fastest-slowest; pages per second; target: ratio at least 0.9)\n",
+                kRepetitions);
+    const char* names[] = {"text, 12 pages", "picture, 4 pages"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string ours = "BM_Ours/" + std::to_string(i), theirs = "BM_Mutool/" + std::to_string(i);
+        const auto a = r.Find(ours), b = r.Find(theirs);
+        if (!a || !b || *a <= 0) {
+            std::printf("%-18s (not run)\n", names[i]);
+            continue;
+        }
+        const int pages = Files().docs[i].pages;
+        std::printf("%-18s ours %7.1f ms (%s) %5.1f pages/s   mutool %7.1f ms (%s) %5.1f pages/s   ratio %.3f\n",
+                    names[i], *a, qvbench::Spread(ours).c_str(), pages * 1000.0 / *a, *b,
+                    qvbench::Spread(theirs).c_str(), pages * 1000.0 / *b, *b / *a);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qvbench::RunWithSummary(argc, argv, qvbench::ItemsPerSecond, PrintSummary, [] { Files(); });
+    return qvbench::RunWithSummary(argc, argv, qvbench::Median, PrintSummary, [] { Files(); });
 }

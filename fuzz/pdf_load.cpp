@@ -2,6 +2,7 @@
 // measured, listed and drawn small) and the FreeImage plug-in (validated,
 // opened through FreeImage's I/O functions, page sizes read without pixels).
 // Nothing may crash, and a page's pixels are never made above the ceiling.
+#include "image/imagedefaults.h"
 #include "image/plugins.h"
 #include "platform/pdf/pdfkit.h"
 
@@ -56,6 +57,7 @@ void ThroughPlugin(const uint8_t* data, size_t size)
             FreeImage_CloseMultiBitmap(multi);
         }
     }
+    QvImage::ReleaseKeptPdfDocument();  // each input on its own
     FreeImage_CloseMemory(memory);
 }
 

@@ -71,6 +71,7 @@ void InstallImageLibrary()
 void ShutdownImageLibrary()
 {
     ReleaseKeptPexPackage();
+    ReleaseKeptPdfDocument();
     FreeImage_SetOutputMessage(nullptr);
 }
 

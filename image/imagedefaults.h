@@ -17,6 +17,8 @@ void ShutdownImageLibrary();
 uint32_t PexPixelLimit();
 // Frees the exhibit the plug-in keeps between FreeImage's page locks.
 void ReleaseKeptPexPackage();
+// Frees the PDF document the PDF plug-in keeps between FreeImage's page locks.
+void ReleaseKeptPdfDocument();
 uint32_t PexDpmLimit();
 
 }  // namespace QvImage

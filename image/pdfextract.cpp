@@ -5,6 +5,7 @@
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
 #include "platform/pdf/pdfkit.h"
+#include "platform/spawn/spawn.h"
 #include "util/cmdline.h"
 #include "util/messagebox.h"
 #include "util/process.h"
@@ -17,9 +18,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -35,9 +39,14 @@ std::string WithoutTrailingSlashes(std::string folder)
 
 // An argument the helper could take for an option is made a path of the
 // current folder.
+std::string NotAnOption(const std::string& path)
+{
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 std::string PathArgument(const std::string& path)
 {
-    return QuoteCommandLineArgument(!path.empty() && path[0] == '-' ? "./" + path : path);
+    return QuoteCommandLineArgument(NotAnOption(path));
 }
 
 // The picture number after the title's last '-', or -1 without one.
@@ -63,6 +72,79 @@ void RemoveFile(const std::string& path)
 {
     if (platform::fs::Current().Remove(path.c_str()) != 0)
         SDLogPPWarnF("Failed to delete %s: %s", path.c_str(), std::strerror(errno));
+}
+
+// What the helper's listing ("-list") says of each picture it numbers: its
+// kind ("image", "mask", "smask", "stencil") and its resolution where the
+// page places it (the picture's pixels over its placed size), which the
+// picture's own file does not carry (PPM and PBM have none).
+std::map<int, PdfPicture> ListPictures(const std::string& pdfPath)
+{
+    std::map<int, PdfPicture> pictures;
+    spawn::Options options;
+    options.searchPath = false;
+    options.out = spawn::Output::Capture;
+    options.err = spawn::Output::Discard;
+    spawn::Result run = spawn::Run({CPDFImageExtractor::ToolPath(), "-list", NotAnOption(pdfPath)}, options);
+    if (!run.ExitedZero()) {
+        SDLogPPWarnF("CPDFImageExtractor: no picture listing for %s", pdfPath.c_str());
+        return pictures;
+    }
+    std::istringstream lines(run.captured);
+    std::string line;
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string field; fields >> field;) f.push_back(field);
+        if (f.size() < 14 || f[1].find_first_not_of("0123456789") != std::string::npos || f[1].size() > 9) continue;
+        PdfPicture picture;
+        picture.kind = f[2];
+        picture.xPpi = std::atoi(f[12].c_str());
+        picture.yPpi = std::atoi(f[13].c_str());
+        pictures[std::atoi(f[1].c_str())] = picture;
+    }
+    return pictures;
+}
+
+// Masks only say where their picture shows; they are no pictures of their own.
+bool IsMask(const PdfPicture& picture)
+{
+    return picture.kind == "smask" || picture.kind == "mask";
+}
+
+// A JPEG's JFIF header says the resolution: dots per inch, both ways. A
+// stream without one is left as it is.
+void SetJfifResolution(std::string& jpeg, int xPpi, int yPpi)
+{
+    if (jpeg.size() < 18 || std::memcmp(jpeg.data(), "\xFF\xD8\xFF\xE0", 4) != 0 ||
+        std::memcmp(jpeg.data() + 6, "JFIF\0", 5) != 0)
+        return;
+    jpeg[13] = 1;
+    jpeg[14] = static_cast<char>(xPpi >> 8);
+    jpeg[15] = static_cast<char>(xPpi & 0xFF);
+    jpeg[16] = static_cast<char>(yPpi >> 8);
+    jpeg[17] = static_cast<char>(yPpi & 0xFF);
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, int& error)
+{
+    XFile file;
+    if (!file.Open(path, kXFileModeRead)) {
+        error = static_cast<int>(file.GetLastSystemError());
+        return false;
+    }
+    const int64_t length = file.GetLength();
+    if (length < 0 || length > 0x7fffffff) {
+        error = EFBIG;
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(length));
+    if (length > 0 && file.Read(bytes.data(), static_cast<uint32_t>(length)) != static_cast<int32_t>(length)) {
+        error = file.GetLastSystemError() ? static_cast<int>(file.GetLastSystemError()) : EIO;
+        return false;
+    }
+    return true;
 }
 
 // FreeImage loaded and unloaded around one run, whatever way it ends.
@@ -162,6 +244,7 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
     SDLOG_DEBUG("CPDFImageExtractor::SaveAsImageFiles");
     m_pageCount = pageCount;
     m_files.clear();
+    m_pictures.clear();
     m_imageCount = 0;
     m_progressIndex = 0;
     if (!pdfPath || !outputFolder || !prefix || !*pdfPath || !*outputFolder || !*prefix ||
@@ -177,6 +260,14 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
     if (!helper.RunAndWait()) {
         SDLogPPDebugF("CPDFImageExtractor: %s did not succeed", helper.GetCommandText().c_str());
         return false;
+    }
+
+    // Masks go before anything is counted: a picture with a soft mask is
+    // one picture.
+    m_pictures = ListPictures(pdfPath);
+    for (CDirectoryIterator all((folder + "/" + prefix + "-*.*").c_str()); all.IsValid(); all.Next()) {
+        auto picture = m_pictures.find(PictureNumber(all.GetFileTitle()));
+        if (picture != m_pictures.end() && IsMask(picture->second)) RemoveFile(folder + "/" + all.GetFileName());
     }
 
     CDirectoryIterator files((folder + "/" + prefix + "-*.*").c_str());
@@ -213,7 +304,14 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     const std::string source = folder + "/" + file.GetFileName();
     Bitmap image;
     image.dib = LoadPicture(source, static_cast<FREE_IMAGE_FORMAT>(loadFormat));
-    m_resolution = image.dib ? static_cast<int>(FreeImage_GetDotsPerMeterX(image.dib) / 39.37007874015748) : 0;
+    const PdfPicture* placed = Placed(file.GetFileTitle());
+    if (image.dib && placed) {
+        FreeImage_SetDotsPerMeterX(image.dib, static_cast<unsigned>(std::lround(placed->xPpi / 0.0254)));
+        FreeImage_SetDotsPerMeterY(image.dib, static_cast<unsigned>(std::lround(placed->yPpi / 0.0254)));
+    }
+    m_resolution = !image.dib ? 0
+                   : placed   ? placed->xPpi
+                              : static_cast<int>(FreeImage_GetDotsPerMeterX(image.dib) / 39.37007874015748);
     if (!image.dib) {
         if (MessageBoxTypeF(kOkCancel, "Failed to load image file!\n%s", source.c_str()) == kCancel) return false;
         RemoveFile(source);
@@ -248,6 +346,15 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     return true;
 }
 
+const PdfPicture* CPDFImageExtractor::Placed(const std::string& title) const
+{
+    auto found = m_pictures.find(PictureNumber(title));
+    if (found == m_pictures.end() || found->second.xPpi <= 0 || found->second.yPpi <= 0 ||
+        found->second.xPpi > 65535 || found->second.yPpi > 65535)
+        return nullptr;
+    return &found->second;
+}
+
 bool CPDFImageExtractor::CopyJpegFile(const std::string& folder, const CDirectoryIterator& file)
 {
     const std::string source = folder + "/" + file.GetFileName();
@@ -260,7 +367,17 @@ bool CPDFImageExtractor::CopyJpegFile(const std::string& folder, const CDirector
     const std::string target = folder + "/image" + std::to_string(number + 1) + ".jpg";
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
-    if (int error = platform::fs::ReplaceContentsWithFile(source, target, options)) {
+    // The stream as the PDF holds it, saying the resolution the page gives it.
+    std::string jpeg;
+    int error = 0;
+    if (!ReadWhole(source, jpeg, error)) {
+        if (!error) error = EIO;
+    } else {
+        if (const PdfPicture* placed = Placed(file.GetFileTitle()))
+            SetJfifResolution(jpeg, placed->xPpi, placed->yPpi);
+        error = platform::fs::ReplaceFileContents(target, jpeg.data(), jpeg.size(), options);
+    }
+    if (error) {
         MessageBoxF("Failed to copy %s to %s\n%s", source.c_str(), target.c_str(), GetSystemErrorText(error).c_str());
         return false;
     }

@@ -4,9 +4,13 @@
 // CPDFImageExtractor runs poppler's pdfimages ("-j": JPEG pictures kept as
 // JPEG) on a PDF and turns what it writes (root-NNN.ppm, .pbm, .jpg) into
 // image<N+1>.jpg (colour, from PPM), image<N+1>.tif (bilevel, from PBM,
-// inverted) and image<N+1>.jpg (copied) in the output folder. Every file is
-// written through the file layer's replacement primitive. Per-file failures
-// ask the user through message boxes (OK goes on, Cancel stops).
+// inverted) and image<N+1>.jpg (copied) in the output folder. The helper's
+// listing ("-list") tells which files are masks (a picture's soft or
+// explicit mask, removed and never counted) and each picture's resolution
+// where the page places it, which every image file then carries (a copied
+// JPEG in its JFIF header). Every file is written through the file layer's
+// replacement primitive. Per-file failures ask the user through message
+// boxes (OK goes on, Cancel stops).
 //
 // PdfHasBodyText reads the PDF through the PDF kit: 1 when some page has a
 // text object outside the margin bands, 2 when none has, 0 on failure.
@@ -17,6 +21,7 @@
 
 #include "print/endorsementmargins.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,12 @@ public:
 private:
     std::vector<std::string> m_names;
     size_t m_index = 0;
+};
+
+// A picture as the helper's listing gives it.
+struct PdfPicture {
+    std::string kind;  // "image", "mask", "smask", "stencil"
+    int xPpi = 0, yPpi = 0;  // its pixels over its placed size on the page
 };
 
 class IPdfExtractorProgress {
@@ -71,6 +82,10 @@ public:
 private:
     bool ConvertFile(const std::string& folder, const CDirectoryIterator& file, int loadFormat, int saveFormat);
     bool CopyJpegFile(const std::string& folder, const CDirectoryIterator& file);
+    // The listed resolution of the picture whose file has this title, if any.
+    const PdfPicture* Placed(const std::string& title) const;
+
+    std::map<int, PdfPicture> m_pictures;  // the last run's listing by picture number
 
     std::vector<std::string> m_files;
     int m_resolution = 0;

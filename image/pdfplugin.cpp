@@ -3,6 +3,7 @@
 // loads made for display, where the registry's PIXEL_LIMIT may shrink it.
 // The file is read only through the I/O functions FreeImage gives; nothing
 // is ever written.
+#include "image/imagedefaults.h"
 #include "image/imagemanager.h"
 #include "image/plugins.h"
 
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // FreeImage's own plug-ins make header-only bitmaps with this; the library
 // exports it without declaring it in its public header.
@@ -39,15 +42,57 @@ constexpr uint32_t kSmallestPixelLimit = 53856;
 
 std::string g_extensions;  // "pdf", the image-file table's list with ',' for '|'
 double g_pixelLimit = 0;   // square points at display scale; 0: none
+// FreeImage goes on after an Open that failed: PageCount, Load and Close
+// come without data. The open's reason must stay the last message, so they
+// complain of missing data only when no Open failed before them.
+bool g_openFailed = false;
 
 struct FIPDF {
     FreeImageIO* io = nullptr;
     fi_handle handle = nullptr;
     uint64_t length = 0;
+    uint64_t fingerprint = 0;
     std::unique_ptr<platform::pdf::Document> doc;
 };
 
+// FreeImage opens and closes a multi-page file's plug-in data around every
+// page it locks. The document last closed is kept, and taken again by the
+// next Open of the same bytes (told by the file's length and its first and
+// last 64 KiB: the header, the last cross-reference section and trailer),
+// so that turning a page neither parses the file again nor loads its fonts
+// and draws its glyphs anew. A plain pointer: freed by
+// ShutdownImageLibrary, never by a static destructor.
+FIPDF* g_kept = nullptr;
+
+void Keep(FIPDF* data) {
+    delete g_kept;
+    g_kept = data;
+}
+
+uint64_t Fingerprint(FreeImageIO* io, fi_handle handle, long length) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    mix(reinterpret_cast<const unsigned char*>(&length), sizeof length);
+    constexpr long kSpan = 64 * 1024;
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::min(length, kSpan)));
+    for (long at : {0L, std::max(0L, length - kSpan)}) {
+        if (bytes.empty() || io->seek_proc(handle, at, SEEK_SET) != 0) continue;
+        mix(bytes.data(), io->read_proc(bytes.data(), 1, static_cast<unsigned>(bytes.size()), handle));
+    }
+    return hash;
+}
+
 void Report(const std::string& text) { QvImage::ReportPluginMessage(QvImage::g_pdfFormat, text); }
+
+// Reports a missing-data complaint unless it only follows a failed Open.
+void ReportMissingData(const std::string& text) {
+    if (g_openFailed)
+        SDLogPPDebugF("PluginPDF: no data after a failed Open (%s)", text.c_str());
+    else
+        Report(text);
+}
 
 // What the application exception says, or the entry point's own text for
 // anything else; nothing is let through to FreeImage.
@@ -71,13 +116,24 @@ BOOL DLL_CALLCONV SupportsNoPixels() { return TRUE; }
 
 void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle handle, BOOL) {
     SDLOG_DEBUG("PluginPDF Open");
+    g_openFailed = true;  // until the document is open
     return Guarded("FreeImage Open() PDF plugin ecountered an unknown exception.", static_cast<void*>(nullptr),
                    [&]() -> void* {
+                       long length = -1;
+                       if (io->seek_proc(handle, 0, SEEK_END) == 0) length = io->tell_proc(handle);
+                       const uint64_t fingerprint = length > 0 ? Fingerprint(io, handle, length) : 0;
+                       if (g_kept && length > 0 && g_kept->length == static_cast<uint64_t>(length) &&
+                           g_kept->fingerprint == fingerprint) {
+                           // The same document again: it reads through this call's handle.
+                           g_kept->io = io;
+                           g_kept->handle = handle;
+                           g_openFailed = false;
+                           return std::exchange(g_kept, nullptr);
+                       }
                        auto data = std::make_unique<FIPDF>();
                        data->io = io;
                        data->handle = handle;
-                       long length = -1;
-                       if (io->seek_proc(handle, 0, SEEK_END) == 0) length = io->tell_proc(handle);
+                       data->fingerprint = fingerprint;
                        std::string why;
                        if (length > 0) {
                            data->length = static_cast<uint64_t>(length);
@@ -97,6 +153,7 @@ void* DLL_CALLCONV Open(FreeImageIO* io, fi_handle handle, BOOL) {
                            Report(std::string(kFailDamaged) + "FreeImage Open() unable to open PDF document.");
                            return nullptr;
                        }
+                       g_openFailed = false;
                        return data.release();
                    });
 }
@@ -106,11 +163,12 @@ void DLL_CALLCONV Close(FreeImageIO*, fi_handle, void* data) {
     std::unique_ptr<FIPDF> owned(static_cast<FIPDF*>(data));
     Guarded("FreeImage Close() PDF plugin ecountered an unknown exception.", 0, [&] {
         if (!owned) {
-            Report("FreeImage Close() PDF plugin data is invalid");
+            ReportMissingData("FreeImage Close() PDF plugin data is invalid");
             return 0;
         }
+        // Kept for the next page's Open; the one kept before is closed.
         SDLogPPDebug("PluginPDF: Calling FPDF_CloseDocument");
-        owned->doc.reset();
+        Keep(owned.release());
         return 0;
     });
 }
@@ -119,7 +177,7 @@ int DLL_CALLCONV PageCount(FreeImageIO*, fi_handle, void* data) {
     SDLOG_DEBUG("PluginPDF PageCount");
     auto* pdf = static_cast<FIPDF*>(data);
     if (!pdf) {
-        Report("FreeImage PageCount() PDF plugin data is invalid");
+        ReportMissingData("FreeImage PageCount() PDF plugin data is invalid");
         return 0;
     }
     if (!pdf->doc) {
@@ -145,31 +203,12 @@ BOOL DLL_CALLCONV Validate(FreeImageIO* io, fi_handle handle) {
 }
 
 
-// The kit draws R G B rows from the top; FreeImage keeps its rows from the
-// bottom in its own channel order. One pass does both (the kit's RGB
-// drawing and this pass cost less than its drawing in BGR).
-void ToFreeImageLayout(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    auto swapChannels = [width](BYTE* row) {
-        if (FI_RGBA_RED == 0) return;
-        for (unsigned x = 0; x < width; ++x) std::swap(row[x * 3], row[x * 3 + 2]);
-    };
-    for (unsigned top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        BYTE* a = FreeImage_GetScanLine(dib, static_cast<int>(top));
-        BYTE* b = FreeImage_GetScanLine(dib, static_cast<int>(bottom));
-        std::swap_ranges(a, a + width * 3, b);
-        swapChannels(a);
-        swapChannels(b);
-    }
-    if (height % 2) swapChannels(FreeImage_GetScanLine(dib, static_cast<int>(height / 2)));
-}
-
 FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
     float scale = (flags & kLoadForDisplay) ? kDisplayScale : kPrintScale;
     SDLogPPDebugF("PluginPDF: fPDFScale = %f", scale);
     if (!pdf) {
-        Report(std::string(kFailResource) +
-               "FreeImage Load() PDF plugin failed to create bitmap. Input data parameter NULL.");
+        ReportMissingData(std::string(kFailResource) +
+                          "FreeImage Load() PDF plugin failed to create bitmap. Input data parameter NULL.");
         return nullptr;
     }
     if (!pdf->doc) {
@@ -207,14 +246,18 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
         return nullptr;
     }
     if (!headerOnly) {
-        if (!pdf->doc->Render(page, width, height, FreeImage_GetBits(dib), FreeImage_GetPitch(dib))) {
+        // Drawn straight into FreeImage's rows: its top row is its last in
+        // memory, and its channel order is the platform's (B G R here).
+        BYTE* top = FreeImage_GetScanLine(dib, height - 1);
+        const ptrdiff_t upward = -static_cast<ptrdiff_t>(FreeImage_GetPitch(dib));
+        const auto order = FI_RGBA_RED == 2 ? platform::pdf::PixelOrder::BGR : platform::pdf::PixelOrder::RGB;
+        if (!pdf->doc->Render(page, width, height, top, upward, order)) {
             SDLogPPErrorF("PluginPDF: rendering page %d failed: %s", page, pdf->doc->LastError().c_str());
             FreeImage_Unload(dib);
             Report(std::string(kFailResource) +
                    "FreeImage Load() PDF plugin failed to create bitmap. The page could not be rendered.");
             return nullptr;
         }
-        ToFreeImageLayout(dib);
     }
     FreeImage_SetDotsPerMeterX(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterX(dib) * scale));
     FreeImage_SetDotsPerMeterY(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterY(dib) * scale));
@@ -259,6 +302,8 @@ void ReadPixelLimit() {
 }
 
 }  // namespace
+
+void QvImage::ReleaseKeptPdfDocument() { Keep(nullptr); }
 
 void PDFInit(Plugin* plugin, int format_id) {
     SDLOG_DEBUG("PDFInit");

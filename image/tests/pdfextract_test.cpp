@@ -7,6 +7,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,14 @@ TEST_F(PdfExtract, PicturesBecomeNumberedImageFilesThatShowWhatThePdfShows)
         EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
         EXPECT_TRUE(g_boxes.empty());
 
-        // The JPEG picture is the PDF's own stream, byte for byte.
-        EXPECT_EQ(qvtest::ReadText(out + "/image1.jpg"), fixture.jpegBytes);
+        // The JPEG picture is the PDF's own stream, byte for byte, but for
+        // the JFIF resolution: 64 x 48 pixels on 100 x 50 points is 46 x 69
+        // dpi (as the helper's listing rounds it).
+        const std::string copied = qvtest::ReadText(out + "/image1.jpg");
+        ASSERT_EQ(copied.size(), fixture.jpegBytes.size());
+        EXPECT_EQ(copied.substr(0, 13), fixture.jpegBytes.substr(0, 13));
+        EXPECT_EQ(copied.substr(13, 5), std::string("\x01\x00\x2e\x00\x45", 5));
+        EXPECT_EQ(copied.substr(18), fixture.jpegBytes.substr(18));
 
         // The bilevel picture: black where the PDF shows black. FreeImage
         // reads the inverted page back as a G4 min-is-black TIFF, which the
@@ -151,10 +158,55 @@ TEST_F(PdfExtract, PicturesBecomeNumberedImageFilesThatShowWhatThePdfShows)
             }
         }
         EXPECT_LT(worst, 24);  // through JPEG
+        // 16 x 16 pixels on 100 x 50 points: 12 x 23 dpi, in the file and as
+        // the last converted picture's resolution.
+        EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterX(colour) * 0.0254), 12);
+        EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterY(colour) * 0.0254), 23);
+        EXPECT_EQ(extractor.GetResolution(), 12);
         FreeImage_Unload(colour);
 
         for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
     }
+}
+
+// A picture with a soft mask (a PNG with alpha, as PDF writers store it)
+// is one picture: the mask file is neither kept nor counted, so one page
+// gives one image file, which carries the 300 dpi at which the page places
+// 150 x 100 pixels on half an inch by a third.
+TEST_F(PdfExtract, SoftMasksAreNoPicturesAndPicturesCarryTheirPlacedResolution)
+{
+    FIBITMAP* rgba = FreeImage_Allocate(150, 100, 32);
+    ASSERT_TRUE(rgba);
+    for (int y = 0; y < 100; ++y) {
+        BYTE* row = FreeImage_GetScanLine(rgba, y);
+        for (int x = 0; x < 150; ++x) {
+            row[x * 4 + FI_RGBA_RED] = static_cast<BYTE>(x);
+            row[x * 4 + FI_RGBA_GREEN] = static_cast<BYTE>(y * 2);
+            row[x * 4 + FI_RGBA_BLUE] = 128;
+            row[x * 4 + FI_RGBA_ALPHA] = x < 75 ? 255 : 60;
+        }
+    }
+    const std::string png = fixture.dir.Path() + "/masked.png";
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, rgba, png.c_str(), 0));
+    FreeImage_Unload(rgba);
+    auto pdf = qvtest::MakePdf(fixture.dir, "masked.pdf",
+                               {"%%MediaBox 0 0 200 200\n%%Image Im1 " + png + "\nq 36 0 0 24 10 10 cm /Im1 Do Q\n"});
+    ASSERT_TRUE(pdf);
+
+    CPDFImageExtractor extractor(nullptr, false);
+    std::vector<std::string> files;
+    ASSERT_TRUE(extractor.SaveAsImageFiles(1, pdf->c_str(), out.c_str(), "p", &files));
+    EXPECT_EQ(files, std::vector<std::string>{out + "/image1.jpg"});
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"image1.jpg"});
+    EXPECT_EQ(extractor.GetImageCount(), 1);
+    EXPECT_EQ(extractor.GetResolution(), 300);
+    FIBITMAP* picture = FreeImage_Load(FIF_JPEG, (out + "/image1.jpg").c_str(), 0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(FreeImage_GetWidth(picture), 150u);
+    EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterX(picture) * 0.0254), 300);
+    EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterY(picture) * 0.0254), 300);
+    FreeImage_Unload(picture);
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,83 @@ TEST_F(PdfPlugin, DamagedFilesAndMissingPagesFailWithAReason)
     FIBITMAP* past = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(PdfFormat()), pdf.Memory(), 0);
     EXPECT_TRUE(past);  // page -1: the first
     FreeImage_Unload(past);
+}
+
+// FreeImage follows a failed Open with PageCount, Load and Close without
+// data: the last message is still why the file did not open. Without a
+// failed Open before it, missing data is still complained of.
+TEST_F(PdfPlugin, AFailedOpenKeepsItsReasonAsTheLastMessage)
+{
+    const std::string reason =
+        "<OpenContentErr>eOpenFailContentDamaged</OpenContentErr>FreeImage Open() unable to open PDF document.";
+    {
+        MemoryPdf damaged("%PDF-1.7\nthis is not the rest of a PDF file\n");
+        if (FIMULTIBITMAP* multi = damaged.Multi()) {
+            EXPECT_EQ(FreeImage_GetPageCount(multi), 0);
+            EXPECT_FALSE(FreeImage_LockPage(multi, 0));
+        }
+    }
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.back(), reason);
+    EXPECT_FALSE(SawMessage("data is invalid"));
+
+    g_messages.clear();
+    MemoryPdf damaged("%PDF-1.7\nthis is not the rest of a PDF file\n");
+    EXPECT_FALSE(damaged.LoadSingle());
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.back(), reason);
+
+    g_messages.clear();
+    MemoryPdf pdf(letter);
+    FIBITMAP* page = pdf.LoadSingle();  // a good open clears the failure
+    ASSERT_TRUE(page);
+    FreeImage_Unload(page);
+    Plugin plugin{};
+    PDFInit(&plugin, PdfFormat());
+    plugin.close_proc(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(SawMessage("FreeImage Close() PDF plugin data is invalid"));
+}
+
+// The document kept between FreeImage's page locks serves only the same
+// bytes: two files of the same length told apart, each page its own.
+TEST_F(PdfPlugin, TheKeptDocumentServesOnlyItsOwnFile)
+{
+    // One page filled with a colour; the two files differ in that alone.
+    auto solid = [](const std::string& colour) {
+        const std::string content = colour + " rg 0 0 72 72 re f\n";
+        const std::string objects[] = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        };
+        std::string pdf = "%PDF-1.4\n";
+        std::vector<size_t> offsets;
+        for (size_t i = 0; i < 4; ++i) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const size_t xref = pdf.size();
+        pdf += "xref\n0 5\n0000000000 65535 f \n";
+        for (size_t offset : offsets) {
+            char line[24];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            pdf += line;
+        }
+        return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    };
+    const std::string green = solid("0 1 0"), red = solid("1 0 0");
+    ASSERT_EQ(green.size(), red.size());
+    MemoryPdf greenFile(green), redFile(red);
+    MemoryPdf* files[] = {&greenFile, &redFile};
+    for (int turn = 0; turn < 4; ++turn) {
+        FIBITMAP* dib = files[turn % 2]->LoadSingle();
+        ASSERT_TRUE(dib) << turn;
+        const BYTE* pixel = FreeImage_GetScanLine(dib, 100) + 100 * 3;
+        EXPECT_EQ(pixel[FI_RGBA_RED], turn % 2 ? 255 : 0) << turn;
+        EXPECT_EQ(pixel[FI_RGBA_GREEN], turn % 2 ? 0 : 255) << turn;
+        FreeImage_Unload(dib);
+    }
 }
 
 // A 200-inch page would take 10.8 GB at 300 dpi: refused before any pixel

@@ -248,7 +248,7 @@ std::vector<uint8_t> WriteFile(const std::vector<EncodedPage>& pages, const File
             segs.push_back(std::move(end));
         }
 
-        segs.push_back(Seg{number++, 49, assoc, {}});
+        segs.push_back(Seg{number++, 49, options.laggingEndOfPage ? uint32_t(i) : assoc, {}});
     }
     segs.push_back(Seg{number++, 51, 0, {}});
 

@@ -66,6 +66,9 @@ struct FileOptions {
     // Give each page an unknown height (0xffffffff) and one stripe, whose
     // end-of-stripe segment tells the height.
     bool stripedUnknownHeight = false;
+    // Give each end-of-page segment the previous page's association (the
+    // first one 0), as some writers of sequential files do.
+    bool laggingEndOfPage = false;
 };
 
 // A standalone file: header, then per page its page information, generic

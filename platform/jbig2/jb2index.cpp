@@ -238,10 +238,25 @@ bool SegmentIndex::Build(const ReadFn& read) {
         p.yResolution = u32(12);
         m_pages.push_back(p);
     }
+    // End-of-page and end-of-stripe segments close the page that is open
+    // where they stand, whatever association they carry: some writers give
+    // an end of page the previous page's association (the first one 0).
+    // Filed as global, such a segment would end every page before its
+    // information segment.
+    size_t openPage = m_pages.size();
     for (size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& s = m_segments[i];
         if (s.type == kEndOfFile)
             continue;
+        if (s.type == kPageInformation) {
+            openPage = pageOf[s.page];
+        } else if (s.type == kEndOfPage || s.type == kEndOfStripe) {
+            if (openPage < m_pages.size())
+                m_pages[openPage].segments.push_back(i);
+            if (s.type == kEndOfPage)
+                openPage = m_pages.size();
+            continue;
+        }
         if (s.page == 0) {
             m_globals.push_back(i);
             continue;

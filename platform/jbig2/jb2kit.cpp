@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -43,10 +48,76 @@ struct Memory {
     }
 };
 
+// A page's decoding runs under a budget of processor time. jbig2dec has no
+// way to stop a decode that runs long (a text region of millions of symbol
+// instances placed on a small page spins for many seconds without
+// allocating), so a timer of the decoding thread's processor time sends it
+// a signal whose handler jumps out of jbig2dec, and every block jbig2dec
+// held is then freed by the allocator below. While the thread is inside one
+// of our callbacks (allocation, messages) the jump waits for its end, so
+// no lock of the C library's heap or the log is left held.
+struct Watch {
+    sigjmp_buf jump;
+    volatile sig_atomic_t armed = 0;    // jbig2dec is running: a jump is allowed
+    volatile sig_atomic_t inside = 0;   // in one of our callbacks
+    volatile sig_atomic_t expired = 0;  // the budget ran out
+};
+
+// Initial-exec, so that the signal handler reads it without the dynamic
+// TLS path (which may allocate).
+thread_local Watch* t_watch __attribute__((tls_model("initial-exec"))) = nullptr;
+
+void OnBudgetSpent(int) {
+    Watch* w = t_watch;
+    if (!w)
+        return;
+    w->expired = 1;
+    if (w->armed && !w->inside)
+        siglongjmp(w->jump, 1);
+}
+
+// Marks a callback of ours; its end jumps out when the budget ran out meanwhile.
+void EnterCallback() {
+    if (Watch* w = t_watch)
+        w->inside = w->inside + 1;
+}
+void LeaveCallback() {
+    if (Watch* w = t_watch) {
+        w->inside = w->inside - 1;
+        if (w->inside == 0 && w->expired && w->armed)
+            siglongjmp(w->jump, 1);
+    }
+}
+
+int BudgetSignal() { return SIGRTMIN + 4; }
+
+// Installs the handler once; false (no budget) when the signal already has
+// another owner in this process.
+bool BudgetSignalReady() {
+    static const bool ready = [] {
+        struct sigaction old {};
+        if (sigaction(BudgetSignal(), nullptr, &old) != 0)
+            return false;
+        if ((old.sa_flags & SA_SIGINFO) != 0 || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN))
+            return false;
+        struct sigaction action {};
+        action.sa_handler = OnBudgetSpent;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return sigaction(BudgetSignal(), &action, nullptr) == 0;
+    }();
+    return ready;
+}
+
+std::atomic<uint64_t> g_baseBudgetMicroseconds{JB2_Default_Time_Budget_Base};
+std::atomic<uint64_t> g_budgetPerMegapixel{JB2_Default_Time_Budget_Per_Megapixel};
+std::atomic<uint64_t> g_budgetPerKilobyte{JB2_Default_Time_Budget_Per_Kilobyte};
+
 // jbig2dec's allocator: every block through the caller's callbacks, and no
 // more than the cap in use at once, so that a page claiming gigapixels or a
 // dictionary of millions of symbols fails cleanly instead of exhausting the
-// process.
+// process. The blocks are linked, so that a decode cut short by its budget
+// can give every one back.
 struct CappedAllocator {
     Jbig2Allocator base;  // first, so jbig2dec's pointer is ours
     Memory memory;
@@ -54,43 +125,80 @@ struct CappedAllocator {
     size_t used = 0;
     bool hit = false;
 
-    static constexpr size_t kHeader = 16;  // keeps the blocks' alignment
+    struct Header {
+        size_t size;
+        Header* prev;
+        Header* next;
+        size_t pad;  // keeps the blocks' 16-byte alignment
+    };
+    static_assert(sizeof(Header) % 16 == 0);
+    Header* blocks = nullptr;
 
     static void* Alloc(Jbig2Allocator* a, size_t size) {
+        EnterCallback();
+        void* p = AllocBlock(reinterpret_cast<CappedAllocator*>(a), size);
+        LeaveCallback();
+        return p;
+    }
+    static void Free(Jbig2Allocator* a, void* p) {
+        EnterCallback();
+        FreeBlock(reinterpret_cast<CappedAllocator*>(a), p);
+        LeaveCallback();
+    }
+    static void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
+        EnterCallback();
         auto* self = reinterpret_cast<CappedAllocator*>(a);
-        if (size > self->cap - self->used || size > SIZE_MAX - kHeader) {
+        void* fresh = nullptr;
+        if (!p) {
+            fresh = AllocBlock(self, size);
+        } else {
+            const size_t old = HeaderOf(p)->size;
+            fresh = AllocBlock(self, size);
+            if (fresh) {
+                std::memcpy(fresh, p, std::min(old, size));
+                FreeBlock(self, p);
+            }
+        }
+        LeaveCallback();
+        return fresh;
+    }
+
+    static Header* HeaderOf(void* p) { return reinterpret_cast<Header*>(static_cast<unsigned char*>(p) - sizeof(Header)); }
+
+    static void* AllocBlock(CappedAllocator* self, size_t size) {
+        if (size > self->cap - self->used || size > SIZE_MAX - sizeof(Header)) {
             self->hit = true;
             return nullptr;
         }
-        auto* block = static_cast<unsigned char*>(self->memory.alloc(size + kHeader, self->memory.allocUser));
-        if (!block)
+        auto* h = static_cast<Header*>(self->memory.alloc(size + sizeof(Header), self->memory.allocUser));
+        if (!h)
             return nullptr;
-        std::memcpy(block, &size, sizeof size);
+        h->size = size;
+        h->prev = nullptr;
+        h->next = self->blocks;
+        if (self->blocks)
+            self->blocks->prev = h;
+        self->blocks = h;
         self->used += size;
-        return block + kHeader;
+        return h + 1;
     }
-    static size_t SizeOf(void* p) {
-        size_t size;
-        std::memcpy(&size, static_cast<unsigned char*>(p) - kHeader, sizeof size);
-        return size;
-    }
-    static void Free(Jbig2Allocator* a, void* p) {
+    static void FreeBlock(CappedAllocator* self, void* p) {
         if (!p)
             return;
-        auto* self = reinterpret_cast<CappedAllocator*>(a);
-        self->used -= SizeOf(p);
-        self->memory.release(static_cast<unsigned char*>(p) - kHeader, self->memory.releaseUser);
+        Header* h = HeaderOf(p);
+        if (h->prev)
+            h->prev->next = h->next;
+        else
+            self->blocks = h->next;
+        if (h->next)
+            h->next->prev = h->prev;
+        self->used -= h->size;
+        self->memory.release(h, self->memory.releaseUser);
     }
-    static void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
-        if (!p)
-            return Alloc(a, size);
-        const size_t old = SizeOf(p);
-        void* fresh = Alloc(a, size);
-        if (!fresh)
-            return nullptr;
-        std::memcpy(fresh, p, std::min(old, size));
-        Free(a, p);
-        return fresh;
+    // Every block still held (a decode abandoned half way).
+    void ReleaseAll() {
+        while (blocks)
+            FreeBlock(this, blocks + 1);
     }
 
     explicit CappedAllocator(const Memory& m, size_t limit) : memory(m), cap(limit) {
@@ -139,6 +247,12 @@ struct JB2_Compression {
 };
 
 size_t JB2_Set_Memory_Limit(size_t bytes) { return g_memoryLimit.exchange(bytes); }
+
+void JB2_Set_Time_Budget(uint64_t baseMicroseconds, uint64_t perMegapixel, uint64_t perKilobyte) {
+    g_baseBudgetMicroseconds = baseMicroseconds;
+    g_budgetPerMegapixel = perMegapixel;
+    g_budgetPerKilobyte = perKilobyte;
+}
 
 JB2_Error JB2_Document_Start(JB2_Handle_Document* document, JB2_Callback_Alloc alloc, void* allocUser,
                              JB2_Callback_Free release, void* releaseUser, JB2_Callback_Read read,
@@ -208,10 +322,155 @@ JB2_Error JB2_Document_Set_Page(JB2_Handle_Document document, int32_t page) {
 namespace {
 
 void DecoderMessage(void* data, const char* msg, Jbig2Severity severity, uint32_t) {
+    EnterCallback();
     const int kind = severity == JBIG2_SEVERITY_FATAL     ? JB2_Message_Error
                      : severity == JBIG2_SEVERITY_WARNING ? JB2_Message_Warning
                                                           : JB2_Message_Info;
     static_cast<JB2_Document*>(data)->Message(msg, kind);
+    LeaveCallback();
+}
+
+uint32_t U32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+
+// Symbol dictionaries and text regions may promise no more symbols or
+// symbol instances than the page has pixels: decoding spends time on each,
+// and a few bytes can promise billions. Empty when the page's segments
+// keep to that, else why not.
+std::string OverPromise(JB2_Document& doc, size_t page) {
+    const qvjb2::PageInfo& info = doc.index.Pages()[page];
+    const uint64_t pixels = uint64_t(info.width) * std::max<uint32_t>(info.height, 1);
+    auto check = [&](size_t i) -> std::string {
+        const qvjb2::Segment& s = doc.index.Segments()[i];
+        uint8_t d[40] = {};
+        const size_t want = size_t(std::min<uint64_t>(s.dataLength, sizeof d));
+        if (doc.Read(d, s.dataOffset, want) != want)
+            return {};
+        uint64_t count = 0;
+        const char* what = nullptr;
+        if (s.type == 0) {  // symbol dictionary
+            const unsigned flags = unsigned(d[0]) << 8 | d[1];
+            const bool huffman = flags & 1, refine = flags & 2;
+            const unsigned genericTemplate = (flags >> 10) & 3;
+            const bool refinementTemplate = (flags >> 12) & 1;
+            size_t at = 2 + (huffman ? 0 : genericTemplate == 0 ? 8 : 2) + (refine && !refinementTemplate ? 4 : 0);
+            if (at + 8 > want)
+                return {};
+            count = std::max(U32(d + at), U32(d + at + 4));
+            what = "symbol dictionary";
+        } else if (s.type == 4 || s.type == 6 || s.type == 7) {  // text region
+            const unsigned flags = unsigned(d[17]) << 8 | d[18];
+            const bool huffman = flags & 1, refine = flags & 2;
+            const bool refinementTemplate = (flags >> 15) & 1;
+            size_t at = 19 + (huffman ? 2 : 0) + (refine && !refinementTemplate ? 4 : 0);
+            if (at + 4 > want)
+                return {};
+            count = U32(d + at);
+            what = "text region";
+        } else {
+            return {};
+        }
+        if (count <= pixels)
+            return {};
+        return "segment " + std::to_string(s.number) + ": a " + what + " of " + std::to_string(count) +
+               (s.type == 0 ? " symbols" : " symbol instances") + " on a page of " + std::to_string(info.width) +
+               " x " + std::to_string(info.height) + " pixels";
+    };
+    for (size_t i : doc.index.Globals())
+        if (std::string why = check(i); !why.empty())
+            return why;
+    for (size_t i : info.segments)
+        if (std::string why = check(i); !why.empty())
+            return why;
+    return {};
+}
+
+// Processor time one page may take: a base, and more for larger pages, but
+// no more than the page's bytes can ask for.
+uint64_t PageBudgetMicroseconds(const qvjb2::PageInfo& info, size_t streamBytes) {
+    const uint64_t pixels = uint64_t(info.width) * info.height;
+    const uint64_t bySize = pixels / 1000000 * g_budgetPerMegapixel.load();
+    const uint64_t byBytes = uint64_t(streamBytes) / 1024 * g_budgetPerKilobyte.load();
+    return g_baseBudgetMicroseconds.load() + std::min(bySize, byBytes);
+}
+
+struct Decode {
+    Jbig2Ctx* ctx = nullptr;
+    Jbig2Image* image = nullptr;
+    bool inputFailed = false;
+};
+
+// One page's run of jbig2dec under the budget. Past the sigsetjmp only
+// this record (in memory, its address taken) is used, so no value kept in
+// a register can be lost to the jump.
+struct Run {
+    Watch watch;
+    CappedAllocator* allocator = nullptr;
+    JB2_Document* document = nullptr;
+    const std::vector<uint8_t>* stream = nullptr;
+    Decode* out = nullptr;
+    timer_t timer{};
+    bool timed = false;
+    uint64_t budgetMicroseconds = 0;
+};
+
+// The part of a run the budget's jump may leave: everything through *run.
+bool Decoding(Run* start) {
+    Run* volatile run = start;
+    t_watch = &run->watch;
+    if (sigsetjmp(run->watch.jump, 1) != 0) {
+        run->watch.armed = 0;
+        if (run->timed)
+            timer_delete(run->timer);
+        t_watch = nullptr;
+        run->allocator->ReleaseAll();
+        run->out->ctx = nullptr;
+        run->out->image = nullptr;
+        return false;
+    }
+    if (run->timed) {
+        struct itimerspec spec {};
+        spec.it_value.tv_sec = time_t(run->budgetMicroseconds / 1000000);
+        spec.it_value.tv_nsec = long(run->budgetMicroseconds % 1000000 * 1000);
+        timer_settime(run->timer, 0, &spec, nullptr);
+    }
+    run->watch.armed = 1;
+    Decode* out = run->out;
+    out->ctx = jbig2_ctx_new(&run->allocator->base, JBIG2_OPTIONS_EMBEDDED, nullptr, DecoderMessage, run->document);
+    if (out->ctx) {
+        if (jbig2_data_in(out->ctx, run->stream->data(), run->stream->size()) < 0) {
+            out->inputFailed = true;
+        } else {
+            out->image = jbig2_page_out(out->ctx);
+            if (!out->image && jbig2_complete_page(out->ctx) >= 0)
+                out->image = jbig2_page_out(out->ctx);
+        }
+    }
+    run->watch.armed = 0;
+    if (run->timed)
+        timer_delete(run->timer);
+    t_watch = nullptr;
+    return true;
+}
+
+// jbig2dec over the stream under the budget, its context and page left in
+// *out. False when the budget ran out: every block jbig2dec held is then
+// already given back, and nothing of it may be touched.
+bool RunDecoder(CappedAllocator& allocator, JB2_Document* document, const std::vector<uint8_t>& stream,
+                uint64_t budgetMicroseconds, Decode* out) {
+    Run run;
+    run.allocator = &allocator;
+    run.document = document;
+    run.stream = &stream;
+    run.out = out;
+    run.budgetMicroseconds = budgetMicroseconds;
+    if (budgetMicroseconds > 0 && BudgetSignalReady()) {
+        struct sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = BudgetSignal();
+        event._sigev_un._tid = gettid();
+        run.timed = timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &run.timer) == 0;
+    }
+    return Decoding(&run);
 }
 
 }  // namespace
@@ -236,21 +495,32 @@ JB2_Error JB2_Document_Decompress_Page(JB2_Handle_Document document, int32_t sca
         return JB2_Error_Failed_Allocation;
     }
 
+    try {
+        const std::string why = OverPromise(*document, size_t(document->page));
+        if (!why.empty()) {
+            document->Message(why.c_str(), JB2_Message_Error);
+            return JB2_Error_Damaged_File;
+        }
+    } catch (const std::bad_alloc&) {
+        return JB2_Error_Failed_Allocation;
+    }
+
     CappedAllocator allocator(document->memory, g_memoryLimit.load());
-    Jbig2Ctx* ctx = jbig2_ctx_new(&allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, DecoderMessage, document);
+    const uint64_t budget = PageBudgetMicroseconds(document->index.Pages()[size_t(document->page)], stream.size());
+    Decode run;
+    if (!RunDecoder(allocator, document, stream, budget, &run)) {
+        const std::string why = "decoding the page took more than its " + std::to_string(budget / 1000) +
+                                " ms of processor time";
+        document->Message(why.c_str(), JB2_Message_Error);
+        return JB2_Error_Time_Limit;
+    }
+    Jbig2Ctx* ctx = run.ctx;
     if (!ctx)
         return allocator.hit ? JB2_Error_Memory_Limit : JB2_Error_Failed_Allocation;
     JB2_Error result = JB2_OK;
-    Jbig2Image* image = nullptr;
-    if (jbig2_data_in(ctx, stream.data(), stream.size()) < 0) {
+    Jbig2Image* image = run.image;
+    if (run.inputFailed || !image)
         result = JB2_Error_Decoding;
-    } else {
-        image = jbig2_page_out(ctx);
-        if (!image && jbig2_complete_page(ctx) >= 0)
-            image = jbig2_page_out(ctx);
-        if (!image)
-            result = JB2_Error_Decoding;
-    }
     if (allocator.hit) {
         document->Message("decoding needs more memory than allowed", JB2_Message_Error);
         result = JB2_Error_Memory_Limit;

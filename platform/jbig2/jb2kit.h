@@ -8,7 +8,9 @@
 // Results: 0 for success, a negative JB2_Error otherwise. Messages of the
 // decoder reach the message callback given (kind 1 information, 11 warning,
 // 91 error). Threads: a document or compression belongs to one thread;
-// the memory cap is process-wide and read when a page is decoded.
+// the memory cap and the time budget are process-wide and read when a page
+// is decoded. The time budget takes one real-time signal (SIGRTMIN + 4),
+// and a timer of the decoding thread's processor time per page.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +31,7 @@ enum : JB2_Error {
     JB2_Error_Memory_Limit = -13,
     JB2_Error_Read = -14,
     JB2_Error_Write = -15,
+    JB2_Error_Time_Limit = -16,
     JB2_Error_Row_Callback = -23,
 };
 
@@ -105,3 +108,14 @@ JB2_Error JB2_Compress_End(JB2_Handle_Compress* compression, JB2_Handle_Document
 // The most bytes one page's decoding may allocate; returns the previous cap.
 size_t JB2_Set_Memory_Limit(size_t bytes);
 inline constexpr size_t JB2_Default_Memory_Limit = size_t(384) << 20;
+
+// The processor time one page's decoding may take, in microseconds: the
+// base, plus per megapixel of the page but no more than per kilobyte of
+// the page's segments (a small file gets little time whatever page size it
+// claims). A page past it fails with JB2_Error_Time_Limit and a message.
+// A base of 0 turns the budget off. Process-wide, read when a page is
+// decoded.
+void JB2_Set_Time_Budget(uint64_t baseMicroseconds, uint64_t perMegapixel, uint64_t perKilobyte);
+inline constexpr uint64_t JB2_Default_Time_Budget_Base = 150000;
+inline constexpr uint64_t JB2_Default_Time_Budget_Per_Megapixel = 25000;
+inline constexpr uint64_t JB2_Default_Time_Budget_Per_Kilobyte = 20000;

@@ -423,9 +423,10 @@ bool Document::PageSize(int page, double* width, double* height) {
     return true;
 }
 
-bool Document::Render(int page, int width, int height, uint8_t* pixels, size_t stride, PixelOrder order) {
-    if (width <= 0 || height <= 0 || !pixels || stride < static_cast<size_t>(width) * 3 ||
-        stride > static_cast<size_t>(std::numeric_limits<int>::max())) {
+bool Document::Render(int page, int width, int height, uint8_t* pixels, ptrdiff_t stride, PixelOrder order) {
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width) * 3;
+    if (width <= 0 || height <= 0 || !pixels || (stride < rowBytes && stride > -rowBytes) ||
+        stride > std::numeric_limits<int>::max() || stride < -std::numeric_limits<int>::max()) {
         m_error = "bad bitmap for rendering";
         return false;
     }

@@ -72,9 +72,11 @@ public:
     // The page's size in points as shown (rotation applied).
     bool PageSize(int page, double* width, double* height);
     // Draws the page scaled to exactly width x height pixels over white into
-    // pixels: height rows of stride bytes from the top, 3 bytes a pixel in
-    // the order asked. False (the buffer then undefined) on failure.
-    bool Render(int page, int width, int height, uint8_t* pixels, size_t stride,
+    // pixels, the page's top row, each further row stride bytes on (negative
+    // for a bottom-up bitmap, whose top row is its last in memory), 3 bytes
+    // a pixel in the order asked. The rows are written once: nothing needs
+    // clearing before. False (the buffer then undefined) on failure.
+    bool Render(int page, int width, int height, uint8_t* pixels, ptrdiff_t stride,
                 PixelOrder order = PixelOrder::RGB);
     // The page's objects in drawing order (text that is drawn invisibly, as
     // in scanned pages' OCR layers, counts as text), and the page's box.

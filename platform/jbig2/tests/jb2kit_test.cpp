@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,10 @@ TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
         {"sequential with a global segment", {true, false, true, false}},
         {"random access with a global segment", {false, false, true, false}},
         {"random access, striped pages of unknown height", {false, false, false, true}},
+        // An end of page that carries the previous page's association (the
+        // first one 0) still ends its own page and is no global segment.
+        {"sequential, end of page lagging one page", {true, false, false, false, true}},
+        {"sequential, lagging end of page and a global segment", {true, false, true, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,3 +404,133 @@ TEST(Jb2Kit, CompressionMakesADocumentThatExportsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Timed {
+    JB2_Error error = JB2_OK;
+    double seconds = 0;
+    std::vector<std::string> messages;
+};
+
+// Page k of the file through the kit, timed, with the kit's messages.
+Timed DecodeTimed(const Bytes& bytes, int32_t k) {
+    Timed t;
+    MemoryFile mem{bytes, {}};
+    JB2_Handle_Document doc = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    t.error = JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &mem,
+                                 [](const char* text, int kind, void* user) {
+                                     if (kind == JB2_Message_Error)
+                                         static_cast<std::vector<std::string>*>(user)->push_back(text);
+                                 },
+                                 &t.messages);
+    int32_t w = 0, h = 0;
+    if (!t.error && !(t.error = JB2_Document_Set_Page(doc, k)) &&
+        !(t.error = JB2_Document_Get_Property(doc, JB2_Property_Page_Width, &w)) &&
+        !(t.error = JB2_Document_Get_Property(doc, JB2_Property_Page_Height, &h))) {
+        TestPage page;
+        page.width = uint32_t(w);
+        page.height = uint32_t(h);
+        page.stride = (page.width + 7) / 8;
+        page.bits.assign(size_t(page.stride) * page.height, 0);
+        t.error = JB2_Document_Decompress_Page(doc, 1, 1, 0, 0, 0, 0, CollectRow, &page);
+    }
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    JB2_Document_End(&doc);
+    return t;
+}
+
+bool Mentions(const std::vector<std::string>& messages, const char* what) {
+    for (const std::string& m : messages)
+        if (m.find(what) != std::string::npos)
+            return true;
+    return false;
+}
+
+Bytes ReadExample() {
+    Bytes bytes;
+    if (FILE* f = std::fopen("data/annex_h.jb2", "rb")) {
+        int ch;
+        while ((ch = std::fgetc(f)) != EOF)
+            bytes.push_back(uint8_t(ch));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Symbol dictionaries and text regions that promise more symbols or symbol
+// instances than their page has pixels are refused before jbig2dec spends
+// seconds on them; the example's own counts (a 64 x 56 page) decode.
+TEST(Jb2Kit, PromisesBeyondThePageAreRefusedAtOnce) {
+    const Bytes example = ReadExample();
+    ASSERT_EQ(example.size(), 860u);
+    auto with = [&](size_t at, uint32_t value) {
+        Bytes b = example;
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+        return b;
+    };
+    // Page 1's Huffman text region: its instance count after the region
+    // information (17 bytes), the flags (2) and the Huffman table flags (2).
+    constexpr size_t kInstances = 130 + 17 + 2 + 2;
+    // The global symbol dictionary (Huffman coded): flags, then the
+    // exported and the new symbol counts.
+    constexpr size_t kExported = 24 + 2, kNew = 24 + 6;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        JB2_Error expected;
+    };
+    const Case cases[] = {
+        {"as printed", example, JB2_OK},
+        {"instances one past the page's pixels", with(kInstances, 64 * 56 + 1), JB2_Error_Damaged_File},
+        {"four billion instances", with(kInstances, 0xffffffff), JB2_Error_Damaged_File},
+        {"a billion exported symbols", with(kExported, 1u << 30), JB2_Error_Damaged_File},
+        {"a billion new symbols", with(kNew, 1u << 30), JB2_Error_Damaged_File},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Timed t = DecodeTimed(c.bytes, 0);
+        EXPECT_EQ(t.error, c.expected);
+        EXPECT_LT(t.seconds, 1.0);
+        if (c.expected != JB2_OK) {
+            EXPECT_TRUE(Mentions(t.messages, "on a page of 64 x 56 pixels"));
+        }
+    }
+}
+
+// A page whose decoding outruns its processor-time budget fails with a
+// message, gives back every block jbig2dec held (the sanitizer build checks
+// for leaks) and leaves the kit able to decode it once the budget allows.
+TEST(Jb2Kit, APageBeyondItsTimeBudgetFailsAndTheNextDecodes) {
+    const Bytes file = qvjb2::WriteFile({Encode(qvjb2::MakeNoisePage(2000, 2000, 12), false)});
+    JB2_Set_Time_Budget(1000, 0, 0);
+    const Timed cut = DecodeTimed(file, 0);
+    EXPECT_EQ(cut.error, JB2_Error_Time_Limit);
+    EXPECT_TRUE(Mentions(cut.messages, "ms of processor time"));
+    EXPECT_EQ(DecodeTimed(file, 0).error, JB2_Error_Time_Limit);  // the cut left nothing behind
+    JB2_Set_Time_Budget(JB2_Default_Time_Budget_Base, JB2_Default_Time_Budget_Per_Megapixel,
+                        JB2_Default_Time_Budget_Per_Kilobyte);
+    EXPECT_EQ(DecodeTimed(file, 0).error, JB2_OK);
+}
+
+// Four kilobytes of noise coded as a generic region of a 121-megapixel page
+// make jbig2dec decode every pixel; the budget a file of that size gets
+// ends it well within a second.
+TEST(Jb2Kit, NoSmallFileTakesASecond) {
+    qvjb2::EncodedPage page;
+    page.width = page.height = 11000;
+    page.typicalPrediction = false;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 4000; ++i)
+        page.coded.push_back(uint8_t(rng() % 0xFF));
+    page.coded.insert(page.coded.end(), {0xFF, 0xAC});
+    const Bytes file = qvjb2::WriteFile({page});
+    ASSERT_LT(file.size(), 4200u);
+    const Timed t = DecodeTimed(file, 0);
+    EXPECT_EQ(t.error, JB2_Error_Time_Limit);
+    EXPECT_LT(t.seconds, 1.0);
+}

@@ -126,6 +126,28 @@ TEST_F(PdfKit, RendersInBlueGreenRedOrderWhenAsked)
     EXPECT_GT(pixels[32 * 5 + 17], 230);  // red
 }
 
+// A bottom-up bitmap is drawn through a negative stride: the page's top
+// (red) lands in the last rows in memory, its bottom (blue) in the first,
+// and every byte is written though the buffer held no white.
+TEST_F(PdfKit, DrawsBottomUpRowsThroughANegativeStride)
+{
+    auto pdf = qvtest::MakePdf(dir, "halves.pdf",
+                               {"%%MediaBox 0 0 72 72\n1 0 0 rg 0 36 72 36 re f\n0 0 1 rg 0 0 36 36 re f\n"});
+    ASSERT_TRUE(pdf);
+    auto doc = Document::OpenPath(*pdf);
+    ASSERT_TRUE(doc);
+    constexpr int kSize = 10, kPitch = 32;
+    std::vector<uint8_t> pixels(kPitch * kSize, 0x5A);
+    uint8_t* top = pixels.data() + kPitch * (kSize - 1);
+    ASSERT_TRUE(doc->Render(0, kSize, kSize, top, -kPitch, platform::pdf::PixelOrder::BGR));
+    auto at = [&](int memoryRow, int x) { return &pixels[static_cast<size_t>(memoryRow * kPitch + x * 3)]; };
+    EXPECT_EQ(std::vector<uint8_t>(at(kSize - 1, 0), at(kSize - 1, 0) + 3), (std::vector<uint8_t>{0, 0, 255}));  // red, top
+    EXPECT_EQ(std::vector<uint8_t>(at(0, 0), at(0, 0) + 3), (std::vector<uint8_t>{255, 0, 0}));  // blue, bottom left
+    EXPECT_EQ(std::vector<uint8_t>(at(0, 9), at(0, 9) + 3), (std::vector<uint8_t>{255, 255, 255}));  // white, bottom right
+    EXPECT_EQ(pixels[kSize * 3], 0x5A);  // the padding is left alone
+    EXPECT_FALSE(doc->Render(0, kSize, kSize, top, -(kSize * 3 - 1)));  // rows would overlap
+}
+
 TEST_F(PdfKit, ListsPageObjectsWithTheirBoxes)
 {
     qvtest::TempFile pbm("qvpdf-img-", dir.Path());
