@@ -75,7 +75,7 @@ TEST(TnwAxWindowBase, FirstWindowsOfARunAreNumberedFrom1000)
             CFakeWindow third;
             const bool ok = firstNumber == 1000u && second.GetWindowNumber() == 1001u &&
                             third.GetWindowNumber() == 1002u;
-            std::exit(ok ? 0 : 1);
+            std::_Exit(ok ? 0 : 1);  // no static destructors under a live QApplication
         },
         ::testing::ExitedWithCode(0), "");
     CFakeWindow a, b;
