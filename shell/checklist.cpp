@@ -6,6 +6,8 @@
 #include "util/ui/qttext.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <QFocusEvent>
 #include <QCursor>
@@ -475,44 +477,108 @@ CSortableCheckboxSelectionListCtrl::CSortableCheckboxSelectionListCtrl(bool sort
     header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-bool CSortableCheckboxSelectionListCtrl::SortTextItems(int column, bool ascending, int low, int high)
-{
-    if (column < 0 || column >= m_nColumnCount)
-        return false;
-    if (high == -1)
-        high = GetItemCount() - 1;
-    if (high <= low)
-        return false;
+namespace {
 
-    const std::string pivot = GetSortText(column, (low + high) / 2);
-    auto compare = [](const std::string& a, const std::string& b) {
-        return QString::compare(ToQString(a), ToQString(b), Qt::CaseInsensitive);
-    };
+// A row's sort text, read once for a sort: the case-insensitive order is
+// QString's, the equality that spares an exchange the bytes'.
+struct SortKey {
+    std::string text;
+    QString order;
+    int row;
+};
+
+// The quicksort of the rows low..high over their keys, exchanging keys as
+// SwapRows would exchange the rows (never two equal texts), so that the
+// rows end in the order the exchanges give.
+void QuicksortKeys(std::vector<SortKey>& keys, bool ascending, int low, int high)
+{
+    const QString pivot = keys[size_t((low + high) / 2)].order;
+    auto compare = [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); };
     int lo = low;
     int hi = high;
     while (lo <= hi) {
         if (ascending) {
-            while (lo < high && compare(GetSortText(column, lo), pivot) < 0)
+            while (lo < high && compare(keys[size_t(lo)].order, pivot) < 0)
                 ++lo;
-            while (hi > low && compare(GetSortText(column, hi), pivot) > 0)
+            while (hi > low && compare(keys[size_t(hi)].order, pivot) > 0)
                 --hi;
         } else {
-            while (lo < high && compare(GetSortText(column, lo), pivot) > 0)
+            while (lo < high && compare(keys[size_t(lo)].order, pivot) > 0)
                 ++lo;
-            while (hi > low && compare(GetSortText(column, hi), pivot) < 0)
+            while (hi > low && compare(keys[size_t(hi)].order, pivot) < 0)
                 --hi;
         }
         if (lo <= hi) {
-            if (GetSortText(column, lo) != GetSortText(column, hi))
-                SwapRows(lo, hi);
+            if (keys[size_t(lo)].text != keys[size_t(hi)].text)
+                std::swap(keys[size_t(lo)], keys[size_t(hi)]);
             ++lo;
             --hi;
         }
     }
     if (low < hi)
-        SortTextItems(column, ascending, low, hi);
+        QuicksortKeys(keys, ascending, low, hi);
     if (lo < high)
-        SortTextItems(column, ascending, lo, high);
+        QuicksortKeys(keys, ascending, lo, high);
+}
+
+}  // namespace
+
+bool CSortableCheckboxSelectionListCtrl::SortTextItems(int column, bool ascending, int low, int high)
+{
+    if (column < 0 || column >= m_nColumnCount)
+        return false;
+    const int count = GetItemCount();
+    if (high == -1)
+        high = count - 1;
+    low = std::max(low, 0);
+    high = std::min(high, count - 1);
+    if (high <= low)
+        return false;
+
+    // The texts are read once and sorted apart from the list; the rows then
+    // move once, all together. Exchanging rows in the list one by one costs
+    // a removal and an insertion in the view each time, which made a sort
+    // grow with the square of the row count.
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        if (row < low || row > high) {
+            keys.push_back({std::string(), QString(), row});
+            continue;
+        }
+        std::string text = GetSortText(column, row);
+        QString order = ToQString(text);
+        keys.push_back({std::move(text), std::move(order), row});
+    }
+    QuicksortKeys(keys, ascending, low, high);
+
+    // Where each row of the range went.
+    std::vector<int> moved(size_t(count), 0);
+    bool same = true;
+    for (int at = 0; at < count; ++at) {
+        moved[size_t(keys[size_t(at)].row)] = at;
+        same = same && keys[size_t(at)].row == at;
+    }
+    if (same)
+        return true;
+
+    // The items move whole: texts, images and data of every column.
+    QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (const SortKey& key : keys)
+        sorted.append(items[key.row]);
+    addTopLevelItems(sorted);
+
+    // The states go with their rows (a partly selected row stays so);
+    // states kept past the last row stay where they are. The header's
+    // summary does not change: the same states, on other rows.
+    std::map<int, uint8_t> states;
+    for (const auto& [row, state] : m_rowStates)
+        states[row >= 0 && row < count ? moved[size_t(row)] : row] = state;
+    m_rowStates = std::move(states);
+    if (m_nCurrentRow >= 0 && m_nCurrentRow < count)
+        m_nCurrentRow = moved[size_t(m_nCurrentRow)];
     return true;
 }
 

@@ -14,7 +14,7 @@
 //   small image list and text colours per cell.
 //
 // Row states live in a map keyed by row index: inserting or deleting rows
-// does not move them; only sorting (SwapRows) does.
+// does not move them; only sorting (SortTextItems, SwapRows) does.
 //
 // Notifications go to the parent window (the nearest CWindow above the
 // list): kWmNotify is sent with a CNmListView (code
@@ -209,8 +209,11 @@ class CSortableCheckboxSelectionListCtrl : public CCheckboxSelectionListCtrl {
 public:
     explicit CSortableCheckboxSelectionListCtrl(bool sortable, QWidget* parent = nullptr);
 
-    // Quicksort of rows low..high (-1: the last) by the column's texts;
-    // false for a column outside the added ones or fewer than two rows.
+    // Quicksort of rows low..high (-1: the last; the range is held to the
+    // rows there are) by the column's texts, each read once through
+    // GetSortText; the rows, their states and the current row end where
+    // the exchanges of SwapRows would put them. False for a column outside
+    // the added ones or fewer than two rows.
     virtual bool SortTextItems(int column, bool ascending, int low, int high);
     // The check column sorts "a" for selected rows, "z" for the others.
     virtual std::string GetSortText(int column, int row);

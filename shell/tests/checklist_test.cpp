@@ -278,6 +278,37 @@ TEST_F(ChecklistTest, SortingCarriesSelectionAndCurrentRow)
     EXPECT_FALSE(m_list->SortTextItems(1, true, 2, 2)) << "one row";
 }
 
+// Texts equal but for case keep the order the exchanges of the quicksort
+// give them (it is not stable), item data and states travel with their
+// rows, and a sort of part of the list leaves the rest where it was.
+TEST_F(ChecklistTest, SortOrderOfCaseTwinsAndOfARange)
+{
+    const std::vector<std::string> titles{"b", "A", "a", "B", "c", "a", "C", "A"};
+    for (size_t i = 0; i < titles.size(); ++i)
+        m_list->InsertItemWithSubitem(int(i), titles[i].c_str(), false, intptr_t(i), -1);
+    m_list->SelectItem(3, true);  // "B"
+    m_list->SetItemPartial(6);    // "C"
+    m_list->SetCurrentRow(1);     // "A"
+    ASSERT_TRUE(m_list->SortTextItems(1, true, 0, -1));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "a", "A", "A", "b", "B", "c", "C"}));
+    std::vector<intptr_t> data;
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        data.push_back(m_list->GetItemData(row));
+    EXPECT_EQ(data, (std::vector<intptr_t>{5, 2, 1, 7, 0, 3, 4, 6}));
+    EXPECT_EQ(m_list->GetItemTriState(5), 1) << "B";
+    EXPECT_EQ(m_list->GetItemTriState(7), 2) << "C";
+    EXPECT_EQ(m_list->GetCurrentRow(), 2) << "the first A";
+    EXPECT_EQ(m_list->GetHeaderCheckboxState(), kHeaderSomeSelected);
+
+    // Rows 2 to 5 only, descending: rows 0, 1, 6 and 7 stay.
+    ASSERT_TRUE(m_list->SortTextItems(1, false, 2, 5));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "a", "b", "B", "A", "A", "c", "C"}));
+    EXPECT_EQ(m_list->GetItemData(5), 1);
+    EXPECT_EQ(m_list->GetItemTriState(3), 1) << "B";
+    EXPECT_EQ(m_list->GetItemTriState(7), 2) << "C, outside the range";
+    EXPECT_EQ(m_list->GetCurrentRow(), 5) << "the first A";
+}
+
 // Sorting off: a header click neither sorts nor shows an arrow.
 TEST(UnsortableChecklist, HeaderClicksDoNotSort)
 {
