@@ -13,7 +13,7 @@ void ResizeAndZoom(benchmark::State& state, uint32_t pages)
     parent.resize(800, 600);
     qvbench::ViewerTab tab(path, parent);
     tab.Paint();
-    QWidget* window = tab.ui->GetWindowHandle();
+    QWidget* window = tab.ui->GetHwnd();
     for (auto _ : state) {
         window->resize(1200, 900);
         tab.Paint();
@@ -35,7 +35,7 @@ void Step(benchmark::State& state, uint32_t pages, bool zoom)
     parent.resize(800, 600);
     qvbench::ViewerTab tab(path, parent);
     tab.Paint();
-    QWidget* window = tab.ui->GetWindowHandle();
+    QWidget* window = tab.ui->GetHwnd();
     int i = 0;
     for (auto _ : state) {
         ++i;

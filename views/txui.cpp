@@ -399,7 +399,7 @@ void CTranscriptUI::GetVisiblePageNumbers(int& first, int& last) const
     last = m_nLastVisiblePage;
 }
 
-QWidget* CTranscriptUI::GetWindowHandle()
+QWidget* CTranscriptUI::GetHwnd()
 {
     return m_window;
 }

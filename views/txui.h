@@ -231,25 +231,33 @@ public:
     }
 
     // --- TnwAx::ITnwAxWindowBase ---
-    QWidget* GetWindowHandle() override;
-    void ScrollToAnnotation(intptr_t) override {}
-    void ScrollToExhibitLink(intptr_t) override {}
-    void ScrollToLocation(const std::shared_ptr<IContentLocation>& location) override;
+    QWidget* GetHwnd() override;
+    // Transcripts carry no annotations or exhibit links to scroll to.
+    void ScrollToAnnotation(int32_t) override {}
+    void ScrollToExhibitLink() override {}
+    // A transcript location shows its line a third down the window; other
+    // locations are ignored.
+    void ScrollTo(const std::shared_ptr<IContentLocation>& location) override;
     void PrevPage() override;
     void NextPage() override;
     void PrevReportItem() override;
     void NextReportItem() override;
     void FitToWidth() override;
     void FitToHeight() override;
+    // The zoom is a percentage of the font size: there is no natural size.
+    void ActualSize() override {}
     void Zoom(float factor) override;
     void GetZoom(float& factor) override;
     void CopySelectionToClipboard() override;
     void CopySelectionToClipboardWithCitation() override;
     void CopyActiveReportItemToClipboardWithCitation() override;
     void CopyFullReportToClipboardWithCitation() override;
-    void GetPageCount(int& count) override;
-    void GetCurrentPage(int& number) override;
-    void SetPageAt(int number) override;
+    // Pages of the transcript; 0 without one.
+    void GetPageCount(uint32_t& count) override;
+    // The printed number of the top page; 0 without a transcript.
+    void GetCurrentPage(uint32_t& number) override;
+    // A printed page number, between the first and the last page's.
+    void SetPageAt(uint32_t number) override;
     void GetReportItems(intptr_t) override;
     void GetActiveReportItem(intptr_t) override;
     void SetActiveReportItem(intptr_t) override;

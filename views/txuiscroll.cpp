@@ -27,11 +27,6 @@ constexpr const char* kModule = "TXUI";
     ThrowSDExceptionFn(kSDErrorGeneral, message, method, kModule, 0);
 }
 
-[[noreturn]] void NotImplemented(const char* method)
-{
-    Raise("This method is not implemented for this content type.", method);
-}
-
 // Points order by page, then line; columns do not count here.
 int CompareLines(uint32_t pageA, uint32_t lineA, uint32_t pageB, uint32_t lineB)
 {
@@ -429,7 +424,7 @@ uint32_t CTranscriptUI::GetVisibleTopPage()
     return page;
 }
 
-void CTranscriptUI::ScrollToLocation(const std::shared_ptr<IContentLocation>& location)
+void CTranscriptUI::ScrollTo(const std::shared_ptr<IContentLocation>& location)
 {
     const auto* tx = dynamic_cast<const ITranscriptLocation*>(location.get());
     if (tx == nullptr)
@@ -460,22 +455,22 @@ void CTranscriptUI::NextPage()
 
 void CTranscriptUI::PrevReportItem()
 {
-    NotImplemented("PrevReportItem()");
+    RaiseNotImplemented("PrevReportItem()", kModule);
 }
 
 void CTranscriptUI::NextReportItem()
 {
-    NotImplemented("NextReportItem()");
+    RaiseNotImplemented("NextReportItem()", kModule);
 }
 
 void CTranscriptUI::FitToWidth()
 {
-    NotImplemented("FitToWidth()");
+    RaiseNotImplemented("FitToWidth()", kModule);
 }
 
 void CTranscriptUI::FitToHeight()
 {
-    NotImplemented("FitToHeight()");
+    RaiseNotImplemented("FitToHeight()", kModule);
 }
 
 void CTranscriptUI::Zoom(float factor)
@@ -490,31 +485,31 @@ void CTranscriptUI::GetZoom(float& factor)
 
 void CTranscriptUI::CopyActiveReportItemToClipboardWithCitation()
 {
-    NotImplemented("CopyActiveReportItemToClipboardWithCitation()");
+    RaiseNotImplemented("CopyActiveReportItemToClipboardWithCitation()", kModule);
 }
 
 void CTranscriptUI::CopyFullReportToClipboardWithCitation()
 {
-    NotImplemented("CopyFullReportToClipboardWithCitation()");
+    RaiseNotImplemented("CopyFullReportToClipboardWithCitation()", kModule);
 }
 
-void CTranscriptUI::GetPageCount(int& count)
+void CTranscriptUI::GetPageCount(uint32_t& count)
 {
     count = m_pTranscript ? m_pTranscript->GetPageCount() : 0;
 }
 
-void CTranscriptUI::GetCurrentPage(int& number)
+void CTranscriptUI::GetCurrentPage(uint32_t& number)
 {
-    number = m_pTranscript ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(GetVisibleTopPage()))).value) : 0;
+    number = m_pTranscript ? PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(GetVisibleTopPage()))).value : 0;
 }
 
-void CTranscriptUI::SetPageAt(int number)
+void CTranscriptUI::SetPageAt(uint32_t number)
 {
     if (m_pTranscript == nullptr)
         return;
-    if (number < m_nFirstPageNumber || number > m_nLastPageNumber)
+    if (int64_t(number) < m_nFirstPageNumber || int64_t(number) > m_nLastPageNumber)
         Raise("Invalid page number.", "SetPageAt()");
-    const std::optional<TxPageIndex> index = PageIndexOfNumber(*m_pTranscript, TxPageNumber(uint32_t(number)));
+    const std::optional<TxPageIndex> index = PageIndexOfNumber(*m_pTranscript, TxPageNumber(number));
     if (!index)
         Raise("Page number not in file.", "SetPageAt()");
     GoToPageLine(index->value, 0, true, false);
@@ -533,15 +528,15 @@ bool CTranscriptUI::GoToPageNumber(TxPageNumber number)
 
 void CTranscriptUI::GetReportItems(intptr_t)
 {
-    NotImplemented("GetReportItems()");
+    RaiseNotImplemented("GetReportItems()", kModule);
 }
 
 void CTranscriptUI::GetActiveReportItem(intptr_t)
 {
-    NotImplemented("GetActiveReportItem()");
+    RaiseNotImplemented("GetActiveReportItem()", kModule);
 }
 
 void CTranscriptUI::SetActiveReportItem(intptr_t)
 {
-    NotImplemented("SetActiveReportItem()");
+    RaiseNotImplemented("SetActiveReportItem()", kModule);
 }

@@ -348,7 +348,7 @@ bool CTranscriptUI::CopySelection(bool withNumbers, int flag)
     CTranscriptRange range;
     GetSelection(range);
     CTxClipboard clipboard;
-    return clipboard.Copy(*m_pTranscript, range, GetWindowHandle(), GetCopyCite() != 0, withNumbers, flag != 0);
+    return clipboard.Copy(*m_pTranscript, range, GetHwnd(), GetCopyCite() != 0, withNumbers, flag != 0);
 }
 
 std::string CTranscriptUI::GetSelectionText(bool citation, bool numbers)

@@ -252,20 +252,66 @@ TEST_F(NavTest, PagingRequestsAndUnsupportedOperationsRaise)
     EXPECT_NE(message([&] { ui->PrevPage(); }).find("Cannot move to previous page, current page is 1."),
               std::string::npos);
     ui->NextPage();
-    int number = 0;
+    uint32_t number = 0;
     ui->GetCurrentPage(number);
-    EXPECT_EQ(number, 11);
+    EXPECT_EQ(number, 11u);
     EXPECT_NE(message([&] { ui->NextPage(); }).find("Cannot move to next page, current page is last page."),
               std::string::npos);
     EXPECT_NE(message([&] { ui->SetPageAt(9); }).find("Invalid page number."), std::string::npos);
     EXPECT_NE(message([&] { ui->SetPageAt(12); }).find("Invalid page number."), std::string::npos);
+    // Far past the last printed number: no wrap into the valid range.
+    EXPECT_NE(message([&] { ui->SetPageAt(0xFFFFFFFFu); }).find("Invalid page number."), std::string::npos);
     ui->SetPageAt(10);
     ui->GetCurrentPage(number);
-    EXPECT_EQ(number, 10);
-    for (auto call : std::vector<std::function<void()>>{
-             [&] { ui->PrevReportItem(); }, [&] { ui->FitToWidth(); }, [&] { ui->GetReportItems(0); },
-             [&] { ui->CopyFullReportToClipboardWithCitation(); }})
-        EXPECT_NE(message(call).find("This method is not implemented for this content type."), std::string::npos);
+    EXPECT_EQ(number, 10u);
+}
+
+// What a transcript has no use for raises the general type with the
+// operation's name as details, and leaves the view where it was; the
+// natural size and the annotation and exhibit-link requests do nothing.
+TEST_F(NavTest, OperationsTranscriptsHaveNoUseForRaiseWithTheirNames)
+{
+    for (uint32_t n = 1; n <= 3; ++n)
+        tx.AddPage(n, Lines(40, "r"));
+    Open(600, 300);
+    ui->NextPage();
+    ui->SetZoom(150);
+    const struct {
+        const char* details;
+        std::function<void()> call;
+    } rows[] = {
+        {"PrevReportItem()", [&] { ui->PrevReportItem(); }},
+        {"NextReportItem()", [&] { ui->NextReportItem(); }},
+        {"FitToWidth()", [&] { ui->FitToWidth(); }},
+        {"FitToHeight()", [&] { ui->FitToHeight(); }},
+        {"CopyActiveReportItemToClipboardWithCitation()", [&] { ui->CopyActiveReportItemToClipboardWithCitation(); }},
+        {"CopyFullReportToClipboardWithCitation()", [&] { ui->CopyFullReportToClipboardWithCitation(); }},
+        {"GetReportItems()", [&] { ui->GetReportItems(0); }},
+        {"GetActiveReportItem()", [&] { ui->GetActiveReportItem(0); }},
+        {"SetActiveReportItem()", [&] { ui->SetActiveReportItem(0); }},
+    };
+    const uint32_t top = TopPage();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.details);
+        bool raised = false;
+        try {
+            row.call();
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
+            raised = true;
+            EXPECT_EQ(e->GetType(), kSDErrorGeneral);
+            EXPECT_EQ(e->GetError(), "This method is not implemented for this content type.");
+            EXPECT_EQ(e->GetFilename(), "TXUI");
+            EXPECT_EQ(e->GetDetails(), row.details);
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(TopPage(), top);
+    }
+    ui->ActualSize();
+    ui->ScrollToAnnotation(7);
+    ui->ScrollToExhibitLink();
+    EXPECT_EQ(ui->GetZoom(), 150);
+    EXPECT_EQ(TopPage(), top);
 }
 
 TEST_F(NavTest, NextAndPrevPagePutThePageTopAtTheWindowTop)
@@ -314,7 +360,7 @@ TEST_F(NavTest, LocationShowsItsLineAThirdDown)
     struct Location : ITranscriptLocation {
         uint32_t GetTranscriptPoint() const override { return P(3, 12, 0); }
     };
-    ui->ScrollToLocation(std::make_shared<Location>());
+    ui->ScrollTo(std::make_shared<Location>());
     QRect rect;
     ui->GetLineRect(3, 12, rect);
     ASSERT_FALSE(rect.isEmpty());
@@ -425,7 +471,7 @@ TEST_F(SelectTest, MarginSelectsWholeLinesAndShiftClickExtends)
 
 TEST_F(SelectTest, DragHoldsTheTimerUntilTheButtonIsUp)
 {
-    auto* window = dynamic_cast<CTranscriptWnd*>(ui->GetWindowHandle());
+    auto* window = dynamic_cast<CTranscriptWnd*>(ui->GetHwnd());
     ASSERT_NE(window, nullptr);
     ui->OnLButtonDown(X(1), Y(0), 0);
     EXPECT_TRUE(window->DragTimerActive());

@@ -204,12 +204,12 @@ TEST_F(TXPaintTest, LayoutFromTheTranscript)
     // page-number digits of the last page's printed number.
     EXPECT_EQ(control.GetTextLeft(control.GetCharWidth()), 3 * control.GetCharWidth());
     EXPECT_EQ(control.GetPageNumberDigits(), 4);
-    int count = 0;
+    uint32_t count = 0;
     control.GetPageCount(count);
-    EXPECT_EQ(count, 2);
-    int page = 0;
+    EXPECT_EQ(count, 2u);
+    uint32_t page = 0;
     control.GetCurrentPage(page);
-    EXPECT_EQ(page, 7);
+    EXPECT_EQ(page, 7u);
 }
 
 TEST_F(TXPaintTest, PageHeightTable)
@@ -465,7 +465,7 @@ TEST_F(TXPaintTest, VisiblePagesOfAVeryShortWindow)
 
     // Lower than one row: no row is fully visible, both are the top page's.
     control.SetTopPosition(1, 0);
-    control.GetWindowHandle()->resize(700, H() / 2 + 30);
+    control.GetHwnd()->resize(700, H() / 2 + 30);
     Paint();
     control.GetVisiblePageNumbers(first, last);
     EXPECT_EQ(first, 6);
@@ -573,9 +573,9 @@ TEST_F(TXPaintTest, TheWindowMayGoWithItsParentFirst)
     auto owner = std::make_unique<QWidget>();
     ui = std::make_unique<TestUI>(options);
     ui->Create(owner.get(), &file, "", QRect(0, 0, 300, 200), 0, 0, 0);
-    ASSERT_NE(ui->GetWindowHandle(), nullptr);
+    ASSERT_NE(ui->GetHwnd(), nullptr);
     owner.reset();
-    EXPECT_EQ(ui->GetWindowHandle(), nullptr);
+    EXPECT_EQ(ui->GetHwnd(), nullptr);
     EXPECT_TRUE(ui->GetClientSize().isEmpty());
     ui->Invalidate(true);
     ui->SetZoom(150);
