@@ -52,7 +52,6 @@ QColor HiliteColour(COLORREF c)
 }
 
 constexpr char kNoSelection[] = "Copy called without a selection.";
-constexpr char kNotImplemented[] = "This method is not implemented for this content type.";
 
 std::string TextF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string TextF(const char* format, ...)
@@ -656,6 +655,9 @@ PointF CQvImageView::ViewPointToImage(const QPoint& p) const
 
 void CQvImageView::ClearSelection(bool notify)
 {
+    // A drag of the tracker under way ends with it.
+    if (m_tracking == Tracking::Tracker)
+        m_tracking = Tracking::None;
     if (m_tracker) {
         m_tracker.reset();
         viewport()->update();
@@ -904,8 +906,10 @@ void CQvImageView::mouseMoveEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     switch (m_tracking) {
     case Tracking::Tracker:
-        m_tracker->m_rect = CRectTracker::Dragged(m_trackHit, m_trackStart, p - m_pressPoint);
-        viewport()->update();
+        if (m_tracker) {
+            m_tracker->m_rect = CRectTracker::Dragged(m_trackHit, m_trackStart, p - m_pressPoint);
+            viewport()->update();
+        }
         return;
     case Tracking::RubberBand:
         m_rubberBand->setGeometry(QRect(m_pressPoint, p).normalized());
@@ -1145,12 +1149,16 @@ QImage CQvImageView::GetSelectionBitmap()
     }
     // Cut first, then scale and turn: only the selected pixels are touched.
     QImage picture = PageRegionFromDib(m_image->GetBitmapInfo(), m_image->GetBitmapBits(), region);
+    // Pages are opaque: scaled as RGB32 (Qt's fast smooth path), made ARGB
+    // once small.
     if (!picture.isNull())
-        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        picture = picture.convertToFormat(QImage::Format_RGB32);
     if (!picture.isNull() && (w != picture.width() || h != picture.height()))
         picture = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!picture.isNull() && (rotation == 90 || rotation == 180 || rotation == 270))
         picture = picture.transformed(QTransform().rotate(rotation));
+    if (!picture.isNull())
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
     if (picture.isNull()) {
         m_selectionFailure = "The picture of the selection cannot be made.";
         return {};
@@ -1250,9 +1258,23 @@ void CQvImageView::StartDrag(const QImage& picture)
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
 
-void CQvImageView::NotifySelectionMade() {}
-void CQvImageView::NotifySelectionCleared() {}
-void CQvImageView::NotifySelectionCopied() {}
+void CQvImageView::NotifySelectionMade()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionMade();
+}
+
+void CQvImageView::NotifySelectionCleared()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionCleared();
+}
+
+void CQvImageView::NotifySelectionCopied()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionCopied();
+}
 
 // ---- rubber band and tracker ----------------------------------------------------
 
@@ -1381,7 +1403,7 @@ void CQvImageView::ScrollToAnnotation(int32_t annotation)
 
 void CQvImageView::ScrollToExhibitLink()
 {
-    Raise(kNotImplemented, "ScrollToExhibitLink()");
+    RaiseNotImplemented("ScrollToExhibitLink()", kSource);
 }
 
 void CQvImageView::ScrollTo(const std::shared_ptr<IContentLocation>& location)
@@ -1424,12 +1446,12 @@ void CQvImageView::NextPage()
 
 void CQvImageView::PrevReportItem()
 {
-    Raise(kNotImplemented, "PrevReportItem()");
+    RaiseNotImplemented("PrevReportItem()", kSource);
 }
 
 void CQvImageView::NextReportItem()
 {
-    Raise(kNotImplemented, "NextReportItem()");
+    RaiseNotImplemented("NextReportItem()", kSource);
 }
 
 void CQvImageView::FitToWidth()
@@ -1468,12 +1490,12 @@ void CQvImageView::GetZoom(float& factor)
 
 void CQvImageView::CopyActiveReportItemToClipboardWithCitation()
 {
-    Raise(kNotImplemented, "CopyActiveReportItemToClipboardWithCitation()");
+    RaiseNotImplemented("CopyActiveReportItemToClipboardWithCitation()", kSource);
 }
 
 void CQvImageView::CopyFullReportToClipboardWithCitation()
 {
-    Raise(kNotImplemented, "CopyFullReportToClipboardWithCitation()");
+    RaiseNotImplemented("CopyFullReportToClipboardWithCitation()", kSource);
 }
 
 void CQvImageView::GetPageCount(uint32_t& count)
@@ -1502,17 +1524,17 @@ void CQvImageView::SetPageAt(uint32_t page)
 
 void CQvImageView::GetReportItems(intptr_t)
 {
-    Raise(kNotImplemented, "GetReportItems()");
+    RaiseNotImplemented("GetReportItems()", kSource);
 }
 
 void CQvImageView::GetActiveReportItem(intptr_t)
 {
-    Raise(kNotImplemented, "GetActiveReportItem()");
+    RaiseNotImplemented("GetActiveReportItem()", kSource);
 }
 
 void CQvImageView::SetActiveReportItem(intptr_t)
 {
-    Raise(kNotImplemented, "SetActiveReportItem()");
+    RaiseNotImplemented("SetActiveReportItem()", kSource);
 }
 
 void CQvImageView::OnZoomPercent()

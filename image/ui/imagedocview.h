@@ -161,7 +161,7 @@ private:
     std::vector<CQvImageView*> m_views;
 };
 
-class CQvImageView : public TWnd<QAbstractScrollArea> {
+class CQvImageView : public TWnd<QAbstractScrollArea>, public TnwAx::ITnwAxWindowBase {
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kCmdPrevPage = 1438;
@@ -269,32 +269,32 @@ public:
 
     // The content-window operations (what the frame and the word index
     // call). Those that need a page do nothing without one.
-    QWidget* GetHwnd() { return this; }
-    void ScrollToAnnotation(int32_t annotation);
-    void ScrollToExhibitLink();
-    void ScrollTo(const std::shared_ptr<IContentLocation>& location);
-    void PrevPage();
-    void NextPage();
-    void PrevReportItem();
-    void NextReportItem();
-    void FitToWidth();
-    void FitToHeight();
-    void ActualSize();
+    QWidget* GetHwnd() override { return this; }
+    void ScrollToAnnotation(int32_t annotation) override;
+    void ScrollToExhibitLink() override;
+    void ScrollTo(const std::shared_ptr<IContentLocation>& location) override;
+    void PrevPage() override;
+    void NextPage() override;
+    void PrevReportItem() override;
+    void NextReportItem() override;
+    void FitToWidth() override;
+    void FitToHeight() override;
+    void ActualSize() override;
     // Zooms keeping the point at the window's centre where it is.
-    void Zoom(float factor);
+    void Zoom(float factor) override;
     // The zoom step (the image's zoom factor).
-    void GetZoom(float& factor);
-    bool HasSelection() { return static_cast<bool>(m_tracker); }
-    void CopySelectionToClipboard();
-    void CopySelectionToClipboardWithCitation();
-    void CopyActiveReportItemToClipboardWithCitation();
-    void CopyFullReportToClipboardWithCitation();
-    void GetPageCount(uint32_t& count);
-    void GetCurrentPage(uint32_t& page);
-    void SetPageAt(uint32_t page);
-    void GetReportItems(intptr_t items);
-    void GetActiveReportItem(intptr_t item);
-    void SetActiveReportItem(intptr_t item);
+    void GetZoom(float& factor) override;
+    bool HasSelection() override { return static_cast<bool>(m_tracker); }
+    void CopySelectionToClipboard() override;
+    void CopySelectionToClipboardWithCitation() override;
+    void CopyActiveReportItemToClipboardWithCitation() override;
+    void CopyFullReportToClipboardWithCitation() override;
+    void GetPageCount(uint32_t& count) override;
+    void GetCurrentPage(uint32_t& page) override;
+    void SetPageAt(uint32_t page) override;
+    void GetReportItems(intptr_t items) override;
+    void GetActiveReportItem(intptr_t item) override;
+    void SetActiveReportItem(intptr_t item) override;
 
     // The rich text copy with citation puts on the clipboard: the picture
     // group of the bitmap, then the citation.
@@ -355,7 +355,7 @@ protected:
     virtual void OnRightButtonUp(const QPoint& point);
     // Drags the picture out (copy, move or link); the base runs a QDrag.
     virtual void StartDrag(const QImage& picture);
-    // The listener's three calls; nothing without a listener.
+    // The host's notification sink is told; nothing without one.
     virtual void NotifySelectionMade();
     virtual void NotifySelectionCleared();
     virtual void NotifySelectionCopied();

@@ -39,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -66,9 +67,29 @@ public:
 
 protected:
     void StartDrag(const QImage& picture) override { dragged = picture; }
-    void NotifySelectionMade() override { ++made; }
-    void NotifySelectionCleared() override { ++cleared; }
-    void NotifySelectionCopied() override { ++copied; }
+    void NotifySelectionMade() override
+    {
+        ++made;
+        CQvImageView::NotifySelectionMade();
+    }
+    void NotifySelectionCleared() override
+    {
+        ++cleared;
+        CQvImageView::NotifySelectionCleared();
+    }
+    void NotifySelectionCopied() override
+    {
+        ++copied;
+        CQvImageView::NotifySelectionCopied();
+    }
+};
+
+// The host's side: what the window told it, in order.
+struct Sink : TnwAx::ITnwAxNotificationSink {
+    std::string heard;
+    void OnSelectionMade() override { heard += "made "; }
+    void OnSelectionCleared() override { heard += "cleared "; }
+    void OnSelectionCopied() override { heard += "copied "; }
 };
 
 struct Place : IImageLocation {
@@ -549,6 +570,8 @@ TEST_F(ImageViewTest, ContentWindowOperations)
 TEST_F(ImageViewTest, CopyAndCopyWithCitation)
 {
     Open(Pages(3), 96, 400, 300);
+    auto sink = std::make_shared<Sink>();
+    m_view->SetNotificationSink(sink);
     m_view->SetPageAt(2);
     Drag({40, 30}, {140, 90});
     m_view->CopySelectionToClipboard();
@@ -570,6 +593,7 @@ TEST_F(ImageViewTest, CopyAndCopyWithCitation)
     EXPECT_EQ(rtf.substr(0, head.size()), head);
     EXPECT_EQ(rtf.substr(rtf.size() - tail.size()), tail);
     EXPECT_EQ(m_view->copied, 2);
+    EXPECT_EQ(sink->heard, "made copied copied ");
 
     QTextDocument pasted;
     rtf::ReadIntoDocument(rtf, pasted);
