@@ -168,6 +168,7 @@ protected:
         m_parent->show();
         m_view->SetDocument(m_doc.get());
         m_view->OnInitialUpdate();
+        m_view->SetZoomScale(1.0f);  // a new image fits the width
     }
     void TearDown() override
     {
@@ -299,6 +300,10 @@ TEST_F(ImageViewTest, SelectionsMapBetweenClientAndPageForEveryTurn)
         EXPECT_EQ(picture.format(), QImage::Format_ARGB32);
     }
     // A click at the corner of a page turned 180 and scrolled to (100, 0).
+    m_image->Rotate180();
+    ASSERT_EQ(m_image->GetRotation(), 90);
+    m_image->RotateRight();
+    m_view->SetScaledImageSize();
     m_view->ScrollToPosition({100, 0});
     const PointF corner = m_view->ViewPointToImage({0, 0});
     EXPECT_NEAR(corner.X, 2550 - 100 * 2550 / 816.0, 0.01);
