@@ -164,7 +164,9 @@ void BM_Select_Ours(benchmark::State& state)
 void BM_Select_Convert(benchmark::State& state)
 {
     const bool deep = state.range(0) == 10;
-    const std::vector<std::string> args = {"convert", ThePage().tiff,
+    // ImageMagick's own program, not whatever stands first on the path.
+    const std::string convert = access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+    const std::vector<std::string> args = {convert, ThePage().tiff,
                                            "-crop", deep ? "200x200+1000+1500" : "2550x3300+0+0",
                                            "-resize", deep ? "320%" : "32%",
                                            "null:"};
