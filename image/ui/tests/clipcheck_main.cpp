@@ -18,6 +18,14 @@
 
 #include <memory>
 
+// On a real X server Qt's platform connects to the session bus, and
+// libdbus keeps a buffer of the connection for the life of the process:
+// its leak, kept out of the leak checker's report; ours stay checked.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
