@@ -3,10 +3,12 @@
 #include "base/sdlogger.h"
 #include "image/bitmapio.h"
 #include "image/plugins.h"
+#include "image/qvimagefi.h"
 #include "util/xfile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -85,42 +87,75 @@ SharedFIBitmap CImageManagerGdiPlusBase::CropGdipBitmap(const SharedFIBitmap& so
 {
     const int scaledWidth = int(scaled.Width), scaledHeight = int(scaled.Height);
     const int cropWidth = int(crop.Width), cropHeight = int(crop.Height);
+    if (cropWidth <= 0 || cropHeight <= 0 || !source)
+        return {};
     SharedFIBitmap result = Allocate32(cropWidth, cropHeight);
     SDLogPPDebugF("Crop bitmap of width %d and height %d allocated with status = %d", cropWidth, cropHeight,
                   result ? 0 : 3);
-    if (!result || !source)
-        return result;
-    SharedFIBitmap source32 = As32Bits(source);
-    if (!source32)
-        return result;
-    const int sourceWidth = int(FreeImage_GetWidth(source32.get()));
-    const int sourceHeight = int(FreeImage_GetHeight(source32.get()));
-    SharedFIBitmap intermediate;
-    if (scaledWidth == sourceWidth && scaledHeight == sourceHeight)
-        intermediate = source32;  // read only: no scaling, no copy
-    else if (scaledWidth > 0 && scaledHeight > 0 && PagePixelsAllowed(uint64_t(scaledWidth), uint64_t(scaledHeight)))
-        intermediate = ShareFIBitmap(
-            FreeImage_Rescale(source32.get(), scaledWidth, scaledHeight, FILTER_BILINEAR));
-    SDLogPPDebugF("Scaled bitmap of width %d and height %d allocated with status = %d", scaledWidth, scaledHeight,
-                  intermediate ? 0 : 3);
-    SDLogPPDebugF("Scaling DrawImage from width %f and height %f with status %d", double(sourceWidth),
-                  double(sourceHeight), intermediate ? 0 : 3);
-    if (!intermediate)
+    if (!result) {
+        SetLastImageMessage("The picture of the selection is too large to be made.");
+        return {};
+    }
+    const int sourceWidth = int(FreeImage_GetWidth(source.get()));
+    const int sourceHeight = int(FreeImage_GetHeight(source.get()));
+    const int ox = int(origin.X), oy = int(origin.Y);
+    // The part of the scaled picture the crop covers; the rest stays clear.
+    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+    const int x1 = std::min(scaledWidth, ox + cropWidth), y1 = std::min(scaledHeight, oy + cropHeight);
+    if (x1 <= x0 || y1 <= y0 || sourceWidth <= 0 || sourceHeight <= 0)
         return result;
 
+    // Cut before scaling: only the source pixels under the crop (and a
+    // margin for the filter) are scaled, so a small piece of a deep zoom
+    // never makes a picture of the whole zoomed page.
+    const double kx = double(scaledWidth) / sourceWidth, ky = double(scaledHeight) / sourceHeight;
+    int sx0 = x0, sy0 = y0, sx1 = x1, sy1 = y1;
+    int px0 = x0, py0 = y0;  // the piece's corner in scaled coordinates
+    int pieceWidth = x1 - x0, pieceHeight = y1 - y0;
+    if (scaledWidth != sourceWidth || scaledHeight != sourceHeight) {
+        constexpr int kMargin = 2;
+        sx0 = std::max(0, int(std::floor(x0 / kx)) - kMargin);
+        sy0 = std::max(0, int(std::floor(y0 / ky)) - kMargin);
+        sx1 = std::min(sourceWidth, int(std::ceil(x1 / kx)) + kMargin);
+        sy1 = std::min(sourceHeight, int(std::ceil(y1 / ky)) + kMargin);
+        px0 = int(std::lround(sx0 * kx));
+        py0 = int(std::lround(sy0 * ky));
+        pieceWidth = std::max(x1, int(std::lround(sx1 * kx))) - px0;
+        pieceHeight = std::max(y1, int(std::lround(sy1 * ky))) - py0;
+    }
+    SharedFIBitmap piece;
+    if (PagePixelsAllowed(uint64_t(pieceWidth), uint64_t(pieceHeight))) {
+        SharedFIBitmap cut = ShareFIBitmap(FreeImage_Copy(source.get(), sx0, sy0, sx1, sy1));
+        SharedFIBitmap cut32 = cut ? As32Bits(cut) : SharedFIBitmap();
+        if (cut32 && (pieceWidth != sx1 - sx0 || pieceHeight != sy1 - sy0))
+            piece = ShareFIBitmap(FreeImage_Rescale(cut32.get(), pieceWidth, pieceHeight, FILTER_BILINEAR));
+        else
+            piece = cut32;
+    }
+    SDLogPPDebugF("Scaled bitmap of width %d and height %d allocated with status = %d", pieceWidth, pieceHeight,
+                  piece ? 0 : 3);
+    SDLogPPDebugF("Scaling DrawImage from width %f and height %f with status %d", double(sx1 - sx0),
+                  double(sy1 - sy0), piece ? 0 : 3);
+    if (!piece) {
+        // A blank picture handed on as the crop would be copied as if it
+        // were the selection.
+        SetLastImageMessage("The picture of the selection cannot be made.");
+        return {};
+    }
+
     // Rows from the top: FreeImage's scan line 0 is the bottom one.
-    const int ox = int(origin.X), oy = int(origin.Y);
-    for (int y = 0; y < cropHeight; ++y) {
-        const int sy = oy + y;
-        if (sy < 0 || sy >= scaledHeight)
+    const int pieceRows = int(FreeImage_GetHeight(piece.get()));
+    const int pieceCols = int(FreeImage_GetWidth(piece.get()));
+    for (int sy = y0; sy < y1; ++sy) {
+        const int row = sy - py0;
+        if (row < 0 || row >= pieceRows)
             continue;
-        const int x0 = std::max(0, -ox);
-        const int x1 = std::min(cropWidth, scaledWidth - ox);
-        if (x1 <= x0)
+        const int from = std::max(x0, px0), to = std::min(x1, px0 + pieceCols);
+        if (to <= from)
             continue;
-        const uint8_t* src = FreeImage_GetScanLine(intermediate.get(), scaledHeight - 1 - sy);
-        uint8_t* dst = FreeImage_GetScanLine(result.get(), cropHeight - 1 - y);
-        std::memcpy(dst + size_t(x0) * 4, src + size_t(ox + x0) * 4, size_t(x1 - x0) * 4);
+        const uint8_t* src = FreeImage_GetScanLine(piece.get(), pieceRows - 1 - row);
+        uint8_t* dst = FreeImage_GetScanLine(result.get(), cropHeight - 1 - (sy - oy));
+        std::memcpy(dst + size_t(from - ox) * 4, src + size_t(from - px0) * 4, size_t(to - from) * 4);
     }
     return result;
 }

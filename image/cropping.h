@@ -20,11 +20,13 @@ namespace QvImage {
 
 class CImageManagerGdiPlusBase {
 public:
-    // Scales source to the scaled size (each truncated), then cuts out the
-    // crop size (truncated) at origin, from the top-left corner. Result: a
-    // new 32-bit bitmap of the crop size (parts of the crop outside the
-    // scaled picture are transparent black); empty when the crop size is
-    // not positive or memory cannot be had.
+    // The crop size (truncated) at origin, from the top-left corner, of the
+    // source scaled to the scaled size (each truncated). Only the source
+    // pixels under the crop are scaled, so the scaled size may be far past
+    // what memory could hold. Result: a new 32-bit bitmap of the crop size
+    // (parts of the crop outside the scaled picture are transparent black);
+    // empty when the crop size is not positive or the piece cannot be made
+    // (the last image message says so), never a blank stand-in.
     static SharedFIBitmap CropGdipBitmap(const SharedFIBitmap& source, SizeF scaled, PointF origin, SizeF crop);
 };
 

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -85,6 +87,27 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
 
     AddButton(CQvImageView::kCmdRotateLeft, 32985, QStringLiteral("Rotate Left"), true, "Turn L");
     AddButton(CQvImageView::kCmdRotateRight, 32986, QStringLiteral("Rotate Right"), false, "Turn R");
+
+    // The pointer tool: the button shows the tool in force (the view's
+    // update names it); its menu switches tools.
+    QAction* tool = AddButton(CQvImageView::kCmdSelectMode, CQvImageView::kCmdSelectMode, QString(), true, "Select Tool");
+    tool->setToolTip(QString());
+    auto* tools = new QMenu(this);
+    for (const auto& [id, text] : {std::pair{CQvImageView::kCmdSelect, "Select"},
+                                   std::pair{CQvImageView::kCmdSelectZoom, "Zoom Selection"}}) {
+        const int command = id;
+        QAction* item = tools->addAction(QString::fromLatin1(text));
+        item->setProperty(kCommandIdProperty, command);
+        QObject::connect(item, &QAction::triggered, this, [this, command] { Router().RunCommand(command); });
+    }
+    // Each time it opens, the menu ticks the tool in force.
+    QObject::connect(tools, &QMenu::aboutToShow, this, [this, tools] {
+        for (QAction* item : tools->actions())
+            Router().UpdateAction(item);
+    });
+    tool->setMenu(tools);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(tool)))
+        button->setPopupMode(QToolButton::InstantPopup);
 
     if (withFindButtons) {
         AddButton(kCmdSearch, kCmdSearch, StringOr(kCmdSearch, "Search"), true)->setToolTip(QString());

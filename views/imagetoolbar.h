@@ -1,5 +1,7 @@
 // The image toolbar of an exhibit window: properties, zoom in and out, fit
-// height and width, the zoom-percent list, rotate left and right, the find
+// height and width, the zoom-percent list, rotate left and right, the
+// pointer tool (select or zoom selection, the button naming the one in
+// force), the find
 // buttons (viewer edition only) and, right-aligned, previous page, the
 // page-number box and next page. The commands are the image view's; the
 // toolbar only keeps one of the two fit buttons checked.

@@ -2,13 +2,16 @@
 // the file layer's replacement: a failed write keeps the old file).
 #include "image/cropping.h"
 
+#include "image/qvimagefi.h"
 #include "image/tests/picturetestutil.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +107,40 @@ TEST(Cropping, ScaledCrop)
     EXPECT_EQ(FreeImage_GetHeight(big.get()), 50u);
     EXPECT_EQ(Pixel(big.get(), 10, 10)[FI_RGBA_RED], 0);  // still the first source pixel
     EXPECT_FALSE(CImageManagerGdiPlusBase::CropGdipBitmap(src, {4, 3}, {0, 0}, {0.5f, 3}));
+}
+
+// A piece of a deep zoom is cut before it is scaled: the zoomed page would
+// be far past any memory, and the piece still shows the source under it.
+// One that cannot be made at all is no picture, not a blank one.
+TEST(Cropping, DeepZoomCutsFirstAndRefusesWhatCannotBeMade)
+{
+    SharedFIBitmap src = Make(300, 300, 24);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            qvpicture::Set(src.get(), x, y, uint8_t(x), uint8_t(y), 7);
+
+    // Zoom 400: 120000 x 120000 scaled, far past the page ceiling.
+    SharedFIBitmap deep = CImageManagerGdiPlusBase::CropGdipBitmap(src, {120000, 120000}, {60200, 40200}, {200, 200});
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(FreeImage_GetWidth(deep.get()), 200u);
+    EXPECT_NEAR(Pixel(deep.get(), 0, 0)[FI_RGBA_RED], 150, 1);
+    EXPECT_NEAR(Pixel(deep.get(), 0, 0)[FI_RGBA_GREEN], 100, 1);
+    EXPECT_EQ(Pixel(deep.get(), 199, 199)[FI_RGBA_ALPHA], 255);
+
+    // At an even zoom the piece agrees with the whole page scaled and cut.
+    SharedFIBitmap whole = ShareFIBitmap(FreeImage_Rescale(src.get(), 900, 900, FILTER_BILINEAR));
+    SharedFIBitmap piece = CImageManagerGdiPlusBase::CropGdipBitmap(src, {900, 900}, {300, 450}, {60, 40});
+    ASSERT_TRUE(piece);
+    int worst = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            for (int c : {FI_RGBA_RED, FI_RGBA_GREEN})
+                worst = std::max(worst, std::abs(int(Pixel(piece.get(), x, y)[c]) - int(Pixel(whole.get(), 300 + x, 450 + y)[c])));
+    EXPECT_LE(worst, 2);
+
+    SetLastImageMessage({});
+    EXPECT_FALSE(CImageManagerGdiPlusBase::CropGdipBitmap(src, {120000, 120000}, {0, 0}, {20000, 20000}));
+    EXPECT_FALSE(LastImageMessage().empty());
 }
 
 TEST(Cropping, RtfPictureHoldsThePng)

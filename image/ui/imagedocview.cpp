@@ -2,11 +2,23 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "docviewer/citation.h"
+#include "image/cropping.h"
 #include "image/pdfexportoptions.h"
+#include "image/plugins.h"
+#include "image/qvimagefi.h"
+#include "util/ui/messagebox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDrag>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -14,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 using namespace QvImage;
@@ -35,6 +49,85 @@ constexpr qint64 kMaxPicturePixels = 120'000'000;
 QColor HiliteColour(COLORREF c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 175);
+}
+
+constexpr char kNoSelection[] = "Copy called without a selection.";
+
+std::string TextF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string TextF(const char* format, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// The wait cursor for the length of a scope.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The content-window exception: general type, the text, the operation as
+// details.
+[[noreturn]] void Raise(const char* text, const char* operation)
+{
+    ThrowSDExceptionFn(kSDErrorGeneral, text, operation, kSource, __LINE__, true);
+}
+
+// Text for a rich text body: braces and backslashes escaped, bytes past
+// ASCII as hexadecimal escapes (the text is Windows-1252).
+std::string RtfEscaped(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += c;
+        } else if (b >= 0x80 || b < 0x20) {
+            out += "\\'";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+constexpr char kRtfFormat[] = "text/rtf";
+
+// The rows of a page's DIB that a page rectangle covers, as a picture of
+// its own: only those rows are read, never the whole page.
+QImage PageRegionFromDib(const BITMAPINFO* info, const uint8_t* bits, const QRect& region)
+{
+    if (info == nullptr || bits == nullptr || region.isEmpty())
+        return {};
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const int w = int(h.biWidth);
+    const int height = int(std::abs(h.biHeight));
+    const QRect r = region.intersected(QRect(0, 0, w, height));
+    if (r.isEmpty() || h.biCompression != 0)
+        return {};
+    const qsizetype stride = ((qsizetype(w) * h.biBitCount + 31) / 32) * 4;
+    // The rows of r, in the order the DIB stores them.
+    const int firstStored = h.biHeight > 0 ? height - (r.top() + r.height()) : r.top();
+    BITMAPINFOHEADER part = h;
+    part.biHeight = h.biHeight > 0 ? r.height() : -r.height();
+    const size_t colours =
+        h.biBitCount > 8 ? 0 : (h.biClrUsed != 0 ? std::min<size_t>(h.biClrUsed, 256) : size_t(1) << h.biBitCount);
+    std::vector<uint8_t> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    std::memcpy(header.data(), &part, sizeof part);
+    std::memcpy(header.data() + sizeof part, info->bmiColors, colours * sizeof(RGBQUAD));
+    const QImage rows = PageImageFromDib(reinterpret_cast<const BITMAPINFO*>(header.data()),
+                                         bits + qsizetype(firstStored) * stride);
+    return rows.isNull() ? rows : rows.copy(r.left(), 0, r.width(), r.height());
 }
 
 }  // namespace
@@ -128,6 +221,32 @@ bool CQvImageDoc::GetHilitesAt(HiliteList& hits, const PointF& point)
 bool CQvImageDoc::AddHilite(HilitePtr hilite)
 {
     return m_pImage->AddHilite(hilite);
+}
+
+bool CQvImageDoc::SetHiliteRect(CPageHilite& hilite, const RectF& rect)
+{
+    SDLogPPDebug("virtual BOOL CQvImageDoc::SetHiliteRect(QvImage::CPageHilite&, Gdiplus::RectF&)");
+    hilite.m_rect = rect;
+    hilite.NotifyChanged();
+    return true;
+}
+
+bool CQvImageDoc::DeleteHilite(CPageHilite& hilite)
+{
+    SDLogPPDebug("virtual BOOL CQvImageDoc::DeleteHilite(QvImage::CPageHilite&)");
+    if (SDShowReport("Delete hilite?", kMbYesNo | kMbIconQuestion) != kIdYes)
+        return false;
+    // The page's list removes the first equal hilite and signals it.
+    return m_pImage->GetPageHilites(hilite.m_page).Remove(hilite);
+}
+
+int CQvImageDoc::OnSaveDocument(const std::string& path)
+{
+    SDLogPPDebug("virtual BOOL CQvImageDoc::OnSaveDocument(LPCTSTR)");
+    const int saved = m_pImage->Save(path, true);
+    if (saved == 0)
+        SDShowReport(LastImageMessage(), kMbOk);
+    return saved;
 }
 
 void CQvImageDoc::RemoveEqualHilites(CPageHilite& prototype)
@@ -240,24 +359,39 @@ QImage PageImageFromDib(const BITMAPINFO* info, const uint8_t* bits)
 QV_BEGIN_MESSAGE_MAP(CQvImageView, CCmdTarget)
     QV_ON_COMMAND(kCmdPrevPage, OnPrevPage)
     QV_ON_COMMAND(kCmdNextPage, OnNextPage)
+    QV_ON_COMMAND(kCmdFirstPage, OnFirstPage)
+    QV_ON_COMMAND(kCmdLastPage, OnLastPage)
     QV_ON_COMMAND(kCmdZoomIn, OnZoomIn)
     QV_ON_COMMAND(kCmdZoomOut, OnZoomOut)
     QV_ON_COMMAND(kCmdFitWidth, OnFitWidth)
     QV_ON_COMMAND(kCmdFitHeight, OnFitHeight)
     QV_ON_COMMAND(kCmdRotateLeft, OnRotateLeft)
     QV_ON_COMMAND(kCmdRotateRight, OnRotateRight)
+    QV_ON_COMMAND(kCmdRotate180, OnRotate180)
+    QV_ON_COMMAND(kCmdSelect, OnSelect)
+    QV_ON_COMMAND(kCmdSelectZoom, OnSelectZoom)
     QV_ON_COMMAND(kCmdZoomPercent, OnZoomPercent)
     QV_ON_COMMAND(kCmdPageNumber, OnPageNumber)
+    QV_ON_COMMAND(kCmdCopy, OnEditCopy)
+    QV_ON_COMMAND(kCmdDelete, OnEditClear)
     QV_ON_UPDATE_COMMAND(kCmdPrevPage, OnUpdatePrevPage)
     QV_ON_UPDATE_COMMAND(kCmdNextPage, OnUpdateNextPage)
+    QV_ON_UPDATE_COMMAND(kCmdFirstPage, OnUpdateFirstPage)
+    QV_ON_UPDATE_COMMAND(kCmdLastPage, OnUpdateLastPage)
     QV_ON_UPDATE_COMMAND(kCmdZoomIn, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND(kCmdZoomOut, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND(kCmdFitWidth, OnUpdateFitWidth)
     QV_ON_UPDATE_COMMAND(kCmdFitHeight, OnUpdateFitHeight)
     QV_ON_UPDATE_COMMAND(kCmdRotateLeft, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND(kCmdRotateRight, OnUpdateLoaded)
+    QV_ON_UPDATE_COMMAND(kCmdRotate180, OnUpdateLoaded)
+    QV_ON_UPDATE_COMMAND(kCmdSelect, OnUpdateSelect)
+    QV_ON_UPDATE_COMMAND(kCmdSelectZoom, OnUpdateSelectZoom)
+    QV_ON_UPDATE_COMMAND(kCmdSelectMode, OnUpdateSelectMode)
     QV_ON_UPDATE_COMMAND(kCmdZoomPercent, OnUpdateZoomPercent)
     QV_ON_UPDATE_COMMAND(kCmdPageNumber, OnUpdatePageNumber)
+    QV_ON_UPDATE_COMMAND(kCmdCopy, OnUpdateEditCopy)
+    QV_ON_UPDATE_COMMAND(kCmdDelete, OnUpdateEditClear)
 QV_END_MESSAGE_MAP()
 
 CQvImageView::CQvImageView(QWidget* parent) : TWnd<QAbstractScrollArea>(parent)
@@ -267,6 +401,8 @@ CQvImageView::CQvImageView(QWidget* parent) : TWnd<QAbstractScrollArea>(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    // Moves without a button: the drag-pending mark and the pointer shape.
+    viewport()->setMouseTracking(true);
 }
 
 CQvImageView::~CQvImageView()
@@ -519,12 +655,23 @@ PointF CQvImageView::ViewPointToImage(const QPoint& p) const
 
 void CQvImageView::ClearSelection(bool notify)
 {
-    (void)notify;  // no listener is hosted in this build
-    if (m_hasTracker) {
-        m_hasTracker = false;
+    // A drag of the tracker under way ends with it.
+    if (m_tracking == Tracking::Tracker)
+        m_tracking = Tracking::None;
+    if (m_tracker) {
+        m_tracker.reset();
         viewport()->update();
+        if (notify)
+            NotifySelectionCleared();
     }
     m_selected.reset();
+}
+
+QRect CQvImageView::TrackerRectFromPage() const
+{
+    const IntRect r = ToIntRect(ImageRectToView(m_trackerPage));
+    const QPoint scroll = GetScrollPosition();
+    return QRect(r.left - scroll.x(), r.top - scroll.y(), r.right - r.left, r.bottom - r.top);
 }
 
 void CQvImageView::SelectHilite(const HilitePtr& hilite)
@@ -532,11 +679,15 @@ void CQvImageView::SelectHilite(const HilitePtr& hilite)
     if (!hilite || !hilite->m_active)
         return;
     m_selected = hilite;
-    m_trackerPage = hilite->GetScaledRect();
-    const IntRect r = ToIntRect(ImageRectToView(m_trackerPage));
-    const QPoint scroll = GetScrollPosition();
-    m_tracker = QRect(QPoint(r.left, r.top) - scroll, QPoint(r.right, r.bottom) - scroll - QPoint(1, 1));
-    m_hasTracker = true;
+    CreateTracker(hilite->GetScaledRect());
+}
+
+void CQvImageView::CreateTracker(const RectF& pageRect)
+{
+    SDLogPPDebug("void CQvImageView::CreateTracker(Gdiplus::RectF&)");
+    m_trackerPage = pageRect;
+    m_tracker = std::make_unique<CRectTracker>(TrackerRectFromPage(), kTrackerStyle);
+    NotifySelectionMade();
     viewport()->update();
 }
 
@@ -564,8 +715,10 @@ void CQvImageView::ScrollToHilite(const CPageHilite& hilite)
     if (!m_image)
         return;
     ClearSelection(true);
-    if (hilite.m_page != m_image->GetPage())
+    if (hilite.m_page != m_image->GetPage()) {
+        WaitCursor wait;
         m_image->SetPage(hilite.m_page);
+    }
     SetScaledImageSize();
     CenterOnRect(ImageRectToView(hilite.GetScaledRect()));
     ClearSelection(true);
@@ -657,6 +810,8 @@ void CQvImageView::OnPaint(QPainter& painter)
 
 void CQvImageView::OnDraw(QPainter& painter)
 {
+    if (m_paintSuppressed)
+        return;
     const QRect client = viewport()->rect();
     if (!IsLoaded()) {
         painter.fillRect(client, QColor::fromRgb(kBackground));
@@ -674,12 +829,11 @@ void CQvImageView::OnDraw(QPainter& painter)
     const QPoint scroll = GetScrollPosition();
     if (!m_picture.isNull())
         painter.drawImage(QPoint(-scroll.x(), -scroll.y()), m_picture);
-    if (m_hasTracker) {
-        const IntRect r = ToIntRect(ImageRectToView(m_trackerPage));
-        m_tracker = QRect(QPoint(r.left, r.top) - scroll, QPoint(r.right, r.bottom) - scroll - QPoint(1, 1));
-        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_tracker);
+    if (m_tracker) {
+        // Placed from the page rectangle, except while the user drags it.
+        if (m_tracking != Tracking::Tracker)
+            m_tracker->m_rect = TrackerRectFromPage();
+        m_tracker->Draw(painter);
     }
 }
 
@@ -699,13 +853,119 @@ void CQvImageView::scrollContentsBy(int, int)
 
 void CQvImageView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        SelectHiliteAt(event->position().toPoint());
-    TWnd<QAbstractScrollArea>::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || m_tracking != Tracking::None) {
+        TWnd<QAbstractScrollArea>::mousePressEvent(event);
+        return;
+    }
+    SDLogPPDebug("afx_msg void CQvImageView::OnLButtonDown(UINT, CPoint)");
+    const QPoint p = event->position().toPoint();
+    // A press inside the selection after the pointer moved drags its
+    // picture out.
+    if (m_tracker && m_dragPending && m_tracker->m_rect.contains(p)) {
+        const QImage picture = GetSelectionBitmap();
+        if (picture.isNull()) {
+            ReportSelectionFailure();
+        } else {
+            StartDrag(OpaqueSelection(picture));
+            m_dragPending = false;
+            ClearSelection(true);
+        }
+        viewport()->update();
+        return;
+    }
+    if (m_tracker) {
+        QV_IMAGE_TRACE("Tracker found", kSource);
+        const int hit = m_tracker->HitTest(p);
+        if (hit != CRectTracker::hitNothing) {
+            const int mode = m_image ? m_image->GetSelectMode() : -1;
+            if (mode == 0 || mode == 1) {
+                QV_IMAGE_TRACE(TextF(" and hit at %d begin track", hit), kSource);
+                m_tracking = Tracking::Tracker;
+                m_trackHit = hit;
+                m_pressPoint = p;
+                m_trackStart = m_tracker->m_rect;
+                return;
+            }
+        } else {
+            QV_IMAGE_TRACE(" and not hit so clear tracker and check for hit Hilites", kSource);
+            SelectHiliteAt(p);
+        }
+    }
+    QV_IMAGE_TRACE("Was NOT tracking", kSource);
+    QV_IMAGE_TRACE(", so begin TrackRubberBand", kSource);
+    m_tracking = Tracking::RubberBand;
+    m_pressPoint = p;
+    if (m_rubberBand == nullptr)
+        m_rubberBand = new QRubberBand(QRubberBand::Rectangle, viewport());
+    m_rubberBand->setGeometry(QRect(p, QSize(1, 1)));
+    m_rubberBand->show();
+}
+
+void CQvImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    switch (m_tracking) {
+    case Tracking::Tracker:
+        if (m_tracker) {
+            m_tracker->m_rect = CRectTracker::Dragged(m_trackHit, m_trackStart, p - m_pressPoint);
+            viewport()->update();
+        }
+        return;
+    case Tracking::RubberBand:
+        m_rubberBand->setGeometry(QRect(m_pressPoint, p).normalized());
+        return;
+    case Tracking::None:
+        break;
+    }
+    if (m_tracker)
+        m_dragPending = true;
+    SetPointer(p);
+    TWnd<QAbstractScrollArea>::mouseMoveEvent(event);
+}
+
+void CQvImageView::EndTracking(const QPoint& p)
+{
+    const Tracking was = m_tracking;
+    m_tracking = Tracking::None;
+    bool click = false;
+    if (was == Tracking::Tracker && m_tracker) {
+        m_tracker->m_rect = CRectTracker::Dragged(m_trackHit, m_trackStart, p - m_pressPoint);
+        bool changed = false;
+        OnSelectionHit(m_trackHit, m_pressPoint, changed);
+        if (changed)
+            QV_IMAGE_TRACE("Was tracking", kSource);
+        else
+            click = true;  // let go where it was pressed: a click
+    } else if (was == Tracking::RubberBand) {
+        if (m_rubberBand != nullptr)
+            m_rubberBand->hide();
+        const QRect band(std::min(p.x(), m_pressPoint.x()), std::min(p.y(), m_pressPoint.y()),
+                         std::abs(p.x() - m_pressPoint.x()), std::abs(p.y() - m_pressPoint.y()));
+        if (band.width() > 0 && band.height() > 0) {
+            QV_IMAGE_TRACE(", and end TrackRubberBand", kSource);
+            if (band.width() > kMinRubberBand || band.height() > kMinRubberBand) {
+                QV_IMAGE_TRACE(", and min size met", kSource);
+                OnNewSelection(band);
+            } else {
+                QV_IMAGE_TRACE(", and min size NOT met", kSource);
+            }
+        } else {
+            click = true;
+        }
+    }
+    if (click) {
+        QV_IMAGE_TRACE(", and end with NO TrackRubberBand", kSource);
+        SelectHiliteAt(p);
+    }
+    viewport()->update();
 }
 
 void CQvImageView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && m_tracking != Tracking::None) {
+        EndTracking(event->position().toPoint());
+        return;
+    }
     if (event->button() == Qt::RightButton)
         OnRightButtonUp(event->position().toPoint());
     TWnd<QAbstractScrollArea>::mouseReleaseEvent(event);
@@ -715,35 +975,486 @@ void CQvImageView::OnRightButtonUp(const QPoint&) {}
 
 // ---- commands -------------------------------------------------------------------
 
+void CQvImageView::ZoomKeepingCentre(const std::function<void()>& zoom)
+{
+    SetScaledImageSize();
+    const float sw0 = m_scaledW, sh0 = m_scaledH;
+    const float cw = float(m_client.width()), ch = float(m_client.height());
+    const QPoint scroll = GetScrollPosition();
+    const float cx = float(scroll.x()) + cw * 0.5f;
+    const float cy = float(scroll.y()) + ch * 0.5f;
+    zoom();
+    SetScaledImageSize();
+    UpdateScrollSizes();
+    const bool hBar = horizontalScrollBar()->maximum() > 0;
+    const bool vBar = verticalScrollBar()->maximum() > 0;
+    const float kx = sw0 > 0 ? m_scaledW / sw0 : 1.0f;
+    const float ky = sh0 > 0 ? m_scaledH / sh0 : 1.0f;
+    float x = kx * cx - cw * 0.5f;
+    float y = ky * cy - ch * 0.5f;
+    if (x < 0 || !hBar)
+        x = 0;
+    if (y < 0 || !vBar)
+        y = 0;
+    ScrollToPoint({x, y});
+}
+
 void CQvImageView::OnPrevPage()
 {
-    if (IsLoaded())
-        m_image->SetPrevPage();
+    if (IsLoaded() && m_image->HasPrevPage())
+        PrevPage();
 }
 
 void CQvImageView::OnNextPage()
 {
-    if (IsLoaded())
-        m_image->SetNextPage();
+    if (IsLoaded() && m_image->HasNextPage())
+        NextPage();
+}
+
+void CQvImageView::OnFirstPage()
+{
+    if (!IsLoaded())
+        return;
+    WaitCursor wait;
+    m_image->SetPage(0);
+}
+
+void CQvImageView::OnLastPage()
+{
+    if (!IsLoaded())
+        return;
+    WaitCursor wait;
+    m_image->SetPage(m_image->GetPageCount() - 1);
 }
 
 void CQvImageView::OnZoomIn()
 {
     if (!IsLoaded())
         return;
-    m_image->ZoomIn();
-    SetScaledImageSize();
+    m_paintSuppressed = true;
+    ZoomKeepingCentre([this] { m_image->ZoomIn(); });
+    m_paintSuppressed = false;
+    viewport()->update();
 }
 
 void CQvImageView::OnZoomOut()
 {
     if (!IsLoaded())
         return;
-    m_image->ZoomOut();
-    SetScaledImageSize();
+    m_paintSuppressed = true;
+    ZoomKeepingCentre([this] { m_image->ZoomOut(); });
+    m_paintSuppressed = false;
+    viewport()->update();
 }
 
 void CQvImageView::OnFitWidth()
+{
+    FitToWidth();
+}
+
+void CQvImageView::OnFitHeight()
+{
+    FitToHeight();
+}
+
+void CQvImageView::Rotate(void (CQvImage::*turn)())
+{
+    if (!IsLoaded())
+        return;
+    m_paintSuppressed = false;
+    viewport()->update();
+    (m_image.get()->*turn)();
+    SetScaledImageSize();
+    ScrollToPoint({0, 0});
+}
+
+void CQvImageView::OnRotateLeft()
+{
+    Rotate(&CQvImage::RotateLeft);
+}
+
+void CQvImageView::OnRotateRight()
+{
+    Rotate(&CQvImage::RotateRight);
+}
+
+void CQvImageView::OnRotate180()
+{
+    Rotate(&CQvImage::Rotate180);
+}
+
+void CQvImageView::OnSelect()
+{
+    if (IsLoaded() && m_image->GetSelectMode() != 0) {
+        ClearSelection(true);
+        m_image->SetSelectMode(0);
+    }
+}
+
+void CQvImageView::OnSelectZoom()
+{
+    if (IsLoaded() && m_image->GetSelectMode() != 1) {
+        ClearSelection(true);
+        m_image->SetSelectMode(1);
+    }
+}
+
+int CQvImageView::GetSelectModeIconId() const
+{
+    return m_image && m_image->GetSelectMode() == 1 ? kCmdSelectZoom : kCmdSelectMode;
+}
+
+void CQvImageView::OnEditCopy()
+{
+    if (m_tracker)
+        CopySelectionToClipboard();
+}
+
+void CQvImageView::OnEditClear()
+{
+    if (!m_selected || m_pDoc == nullptr)
+        return;
+    const HilitePtr keep = m_selected;  // alive through the removal's hints
+    if (m_pDoc->DeleteHilite(*keep))
+        ClearSelection(true);
+}
+
+// ---- selection pictures and the clipboard --------------------------------------
+
+QImage CQvImageView::GetSelectionBitmap()
+{
+    SDLogPPDebug("std::shared_ptr<Gdiplus::Bitmap> CQvImageView::GetSelectionBitmap()");
+    m_selectionFailure.clear();
+    if (!m_tracker || !IsLoaded())
+        return {};
+    const SizeF size = m_image->GetSize();
+    const int W = int(size.Width), H = int(size.Height);
+    // The page pixels under the tracker, as the view maps them.
+    const IntRect r = ToIntRect(ViewRectToImage(m_tracker->m_rect));
+    const QRect region = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).intersected(QRect(0, 0, W, H));
+    if (region.isEmpty() || W <= 0 || H <= 0) {
+        m_selectionFailure = "The selection lies outside the page.";
+        return {};
+    }
+    // The view's scale of the unturned page.
+    const int rotation = m_image->GetRotation();
+    const bool turned = rotation == 90 || rotation == 270;
+    const double sx = double(turned ? m_scaledH : m_scaledW) / W;
+    const double sy = double(turned ? m_scaledW : m_scaledH) / H;
+    const int w = std::max(1, int(std::lround(region.width() * sx)));
+    const int h = std::max(1, int(std::lround(region.height() * sy)));
+    if (!PagePixelsAllowed(uint64_t(w), uint64_t(h)) || !PagePixelsAllowed(uint64_t(region.width()), uint64_t(region.height()))) {
+        m_selectionFailure = TextF("The picture of the selection (%d x %d pixels) is too large to be made.", w, h);
+        return {};
+    }
+    // Cut first, then scale and turn: only the selected pixels are touched.
+    QImage picture = PageRegionFromDib(m_image->GetBitmapInfo(), m_image->GetBitmapBits(), region);
+    // Pages are opaque: scaled as RGB32 (Qt's fast smooth path), made ARGB
+    // once small.
+    if (!picture.isNull())
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (!picture.isNull() && (w != picture.width() || h != picture.height()))
+        picture = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!picture.isNull() && (rotation == 90 || rotation == 180 || rotation == 270))
+        picture = picture.transformed(QTransform().rotate(rotation));
+    if (!picture.isNull())
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        m_selectionFailure = "The picture of the selection cannot be made.";
+        return {};
+    }
+    return picture;
+}
+
+QImage CQvImageView::OpaqueSelection(const QImage& bitmap) const
+{
+    QImage out(bitmap.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::black);
+    QPainter p(&out);
+    p.drawImage(0, 0, bitmap);
+    return out;
+}
+
+void CQvImageView::RequireSelection(const char* operation) const
+{
+    if (!m_tracker)
+        Raise(kNoSelection, operation);
+}
+
+void CQvImageView::ReportSelectionFailure() const
+{
+    if (!m_selectionFailure.empty())
+        SDShowReport("The selection cannot be copied. " + m_selectionFailure, kMbOk | kMbIconExclamation);
+}
+
+std::string CQvImageView::SelectionRtf(const QImage& bitmap, const std::string& citation)
+{
+    const QImage argb = bitmap.convertToFormat(QImage::Format_ARGB32);
+    std::string picture = "{\\pict\\pngblip }";
+    if (!argb.isNull()) {
+        // FreeImage's 32-bit rows hold the same bytes as Qt's (blue, green,
+        // red, alpha), bottom row first.
+        SharedFIBitmap fi = ShareFIBitmap(FreeImage_Allocate(argb.width(), argb.height(), 32, FI_RGBA_RED_MASK,
+                                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+        if (fi) {
+            for (int y = 0; y < argb.height(); ++y)
+                std::memcpy(FreeImage_GetScanLine(fi.get(), argb.height() - 1 - y), argb.constScanLine(y),
+                            size_t(argb.width()) * 4);
+            picture = BitmapToRtfPicture(fi.get());
+        }
+    }
+    return "{\\rtf1 " + picture + "\\par\\par " + RtfEscaped(citation) + "\\par\\par}";
+}
+
+void CQvImageView::CopySelectionToClipboard()
+{
+    SDLogPPDebug("virtual void CQvImageView::CopySelectionToClipboard()");
+    RequireSelection("CopySelectionToClipboard()");
+    const QImage bitmap = GetSelectionBitmap();
+    if (bitmap.isNull()) {
+        ReportSelectionFailure();
+        return;
+    }
+    const QImage opaque = OpaqueSelection(bitmap);
+    if (opaque.isNull())
+        return;
+    auto* mime = new QMimeData;
+    mime->setImageData(opaque);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    NotifySelectionCopied();
+}
+
+void CQvImageView::CopySelectionToClipboardWithCitation()
+{
+    SDLogPPDebug("virtual void CQvImageView::CopySelectionToClipboardWithCitation()");
+    RequireSelection("CopySelectionToClipboardWithCitation()");
+    const QImage bitmap = GetSelectionBitmap();
+    if (bitmap.isNull()) {
+        ReportSelectionFailure();
+        return;
+    }
+    uint32_t page = 0;
+    GetCurrentPage(page);
+    const std::string citation = FormatPageCitation(int(page), 0, GetCitationTitle(), false);
+    const std::string rtf = SelectionRtf(bitmap, citation);
+    const QImage opaque = OpaqueSelection(bitmap);
+    if (opaque.isNull())
+        return;
+    auto* mime = new QMimeData;
+    mime->setImageData(opaque);
+    mime->setData(QString::fromLatin1(kRtfFormat), QByteArray(rtf.data(), qsizetype(rtf.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    NotifySelectionCopied();
+}
+
+void CQvImageView::StartDrag(const QImage& picture)
+{
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setImageData(picture);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+void CQvImageView::NotifySelectionMade()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionMade();
+}
+
+void CQvImageView::NotifySelectionCleared()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionCleared();
+}
+
+void CQvImageView::NotifySelectionCopied()
+{
+    if (const auto& sink = GetNotificationSink())
+        sink->OnSelectionCopied();
+}
+
+// ---- rubber band and tracker ----------------------------------------------------
+
+bool CQvImageView::OnSelectionHit(int hit, const QPoint&, bool& changed)
+{
+    changed = false;
+    const int mode = m_image ? m_image->GetSelectMode() : -1;
+    if (mode != 0 && mode != 1)
+        return false;
+    if (!m_tracker || m_tracker->m_rect == m_trackStart)
+        return true;
+    m_trackerPage = ViewRectToImage(m_tracker->m_rect);
+    QV_IMAGE_TRACE(" and end track", kSource);
+    (void)hit;
+    if (m_selected && m_pDoc != nullptr) {
+        // The hilite follows the tracker: its scaled rectangle is the
+        // tracker's page rectangle.
+        const float scale = m_selected->m_scale != 0 ? m_selected->m_scale : 1.0f;
+        const RectF r = m_trackerPage;
+        m_pDoc->SetHiliteRect(*m_selected, {r.X / scale, r.Y / scale, r.Width / scale, r.Height / scale});
+        NotifySelectionMade();
+    }
+    changed = true;
+    return true;
+}
+
+bool CQvImageView::OnNewSelection(const QRect& r)
+{
+    QV_IMAGE_TRACE(TextF(" rectNew(l=%d,t=%d,w=%d,h=%d)", r.left(), r.top(), r.width(), r.height()), kSource);
+    const int mode = m_image ? m_image->GetSelectMode() : -1;
+    if (mode == 1) {
+        ClearSelection(false);
+        QV_IMAGE_TRACE(" -- Zoom Selection)", kSource);
+        ZoomToSelection(QRectF(r.left(), r.top(), r.width(), r.height()));
+        return true;
+    }
+    if (mode == 0) {
+        QV_IMAGE_TRACE(" -- Create New Selection Tracker", kSource);
+        ClearSelection(false);
+        m_trackerPage = ViewRectToImage(r);
+        m_tracker = std::make_unique<CRectTracker>(r, kTrackerStyle);
+        NotifySelectionMade();
+        viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+void CQvImageView::ZoomToSelection(const QRectF& s)
+{
+    if (!IsLoaded() || s.width() <= 0 || s.height() <= 0)
+        return;
+    m_paintSuppressed = true;
+    SetScaledImageSize();
+    const QPoint scroll = GetScrollPosition();
+    const float fromW = m_scaledW, fromH = m_scaledH;
+    SDLogPPDebugF("szFrom=(%f,%f)", double(fromW), double(fromH));
+    SetZoomScale(1.0f);
+    SDLogPPDebugF(", szTo=(%f,%f)", double(m_scaledW), double(m_scaledH));
+    const float kx = fromW > 0 ? m_scaledW / fromW : 1.0f;
+    const float ky = fromH > 0 ? m_scaledH / fromH : 1.0f;
+    const float selW = float(s.width()) * kx, selH = float(s.height()) * ky;
+    const float zx = float(m_client.width()) / selW;
+    const float zy = float(m_client.height()) / selH;
+    float z = zy < zx ? zy : zx;
+    z = std::clamp(z, 0.02f, 65.0f);
+    SDLogPPDebugF(", fZoomX=%f, fZoomY=%f, final fZoomX=%f", double(zx), double(zy), double(z));
+    const PointF target{(float(scroll.x()) + float(s.x())) * kx * z, (float(scroll.y()) + float(s.y())) * ky * z};
+    SetZoomScale(z);
+    UpdateScrollSizes();
+    ScrollToPoint(target);
+    m_paintSuppressed = false;
+    viewport()->update();
+}
+
+void CQvImageView::SetPointer(const QPoint& p)
+{
+    if (m_tracker) {
+        const int hit = m_tracker->HitTest(p);
+        if (hit != CRectTracker::hitNothing) {
+            viewport()->setCursor(CRectTracker::CursorFor(hit));
+            return;
+        }
+    }
+    if (IsLoaded() && m_image->GetSelectMode() == 1) {
+        viewport()->setCursor(ZoomCursor());
+        return;
+    }
+    viewport()->unsetCursor();
+}
+
+// A magnifying glass with a plus, its hot spot the lens's centre.
+const QCursor& CQvImageView::ZoomCursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap glass(32, 32);
+        glass.fill(Qt::transparent);
+        QPainter p(&glass);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 4));
+        p.drawEllipse(QPointF(12, 12), 8, 8);
+        p.drawLine(QPointF(18, 18), QPointF(28, 28));
+        p.setPen(QPen(Qt::black, 2));
+        p.drawEllipse(QPointF(12, 12), 8, 8);
+        p.drawLine(QPointF(18, 18), QPointF(28, 28));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        p.end();
+        return QCursor(glass, 12, 12);
+    }();
+    return cursor;
+}
+
+// ---- the content-window operations ----------------------------------------------
+
+void CQvImageView::ScrollToAnnotation(int32_t annotation)
+{
+    if (!IsLoaded())
+        return;
+    CAnnotationHilite key(annotation);
+    HilitePtr found;
+    if (!m_image->FindHilite(key, found) || !found)
+        Raise("The annotation was not found.", "ScrollToAnnotation()");
+    ScrollToHilite(*found);
+}
+
+void CQvImageView::ScrollToExhibitLink()
+{
+    RaiseNotImplemented("ScrollToExhibitLink()", kSource);
+}
+
+void CQvImageView::ScrollTo(const std::shared_ptr<IContentLocation>& location)
+{
+    auto* place = dynamic_cast<IImageLocation*>(location.get());
+    if (place == nullptr || !IsLoaded())
+        return;
+    const IntRect r = place->GetRect();
+    const int page = place->GetPage();
+    if (page != m_image->GetPage() && page >= 0 && page < m_image->GetPageCount()) {
+        WaitCursor wait;
+        m_image->SetPage(page);
+    }
+    SetScaledImageSize();
+    const RectF pageRect{float(r.left), float(r.top), float(r.right - r.left), float(r.bottom - r.top)};
+    CenterOnRect(ImageRectToView(pageRect));
+    ClearSelection(true);
+    CreateTracker(pageRect);
+}
+
+void CQvImageView::PrevPage()
+{
+    if (!IsLoaded())
+        return;
+    if (!m_image->HasPrevPage())
+        Raise("PrevPage called when already at the beginning.", "PrevPage()");
+    WaitCursor wait;
+    m_image->SetPrevPage();
+}
+
+void CQvImageView::NextPage()
+{
+    if (!IsLoaded())
+        return;
+    if (!m_image->HasNextPage())
+        Raise("NextPage called when already at the end.", "NextPage()");
+    WaitCursor wait;
+    m_image->SetNextPage();
+}
+
+void CQvImageView::PrevReportItem()
+{
+    RaiseNotImplemented("PrevReportItem()", kSource);
+}
+
+void CQvImageView::NextReportItem()
+{
+    RaiseNotImplemented("NextReportItem()", kSource);
+}
+
+void CQvImageView::FitToWidth()
 {
     if (!IsLoaded())
         return;
@@ -751,7 +1462,7 @@ void CQvImageView::OnFitWidth()
     SetScaledImageSize();
 }
 
-void CQvImageView::OnFitHeight()
+void CQvImageView::FitToHeight()
 {
     if (!IsLoaded())
         return;
@@ -759,20 +1470,71 @@ void CQvImageView::OnFitHeight()
     SetScaledImageSize();
 }
 
-void CQvImageView::OnRotateLeft()
+void CQvImageView::ActualSize()
 {
-    if (!IsLoaded())
-        return;
-    m_image->RotateLeft();
-    SetScaledImageSize();
+    Zoom(1.0f);
 }
 
-void CQvImageView::OnRotateRight()
+void CQvImageView::Zoom(float factor)
 {
     if (!IsLoaded())
         return;
-    m_image->RotateRight();
-    SetScaledImageSize();
+    ZoomKeepingCentre([&] { SetZoomScale(factor); });
+}
+
+void CQvImageView::GetZoom(float& factor)
+{
+    if (m_image)
+        factor = m_image->GetZoomFactor();
+}
+
+void CQvImageView::CopyActiveReportItemToClipboardWithCitation()
+{
+    RaiseNotImplemented("CopyActiveReportItemToClipboardWithCitation()", kSource);
+}
+
+void CQvImageView::CopyFullReportToClipboardWithCitation()
+{
+    RaiseNotImplemented("CopyFullReportToClipboardWithCitation()", kSource);
+}
+
+void CQvImageView::GetPageCount(uint32_t& count)
+{
+    if (IsLoaded())
+        count = uint32_t(m_image->GetPageCount());
+}
+
+void CQvImageView::GetCurrentPage(uint32_t& page)
+{
+    if (IsLoaded())
+        page = uint32_t(m_image->GetPage() + 1);
+}
+
+void CQvImageView::SetPageAt(uint32_t page)
+{
+    if (!IsLoaded())
+        return;
+    if (page == 0 || page > uint32_t(m_image->GetPageCount()))
+        Raise("Attempt to set page number outside of page range.", "SetPageAt()");
+    if (int(page) - 1 == m_image->GetPage())
+        return;
+    WaitCursor wait;
+    m_image->SetPage(int(page) - 1);
+}
+
+void CQvImageView::GetReportItems(intptr_t)
+{
+    RaiseNotImplemented("GetReportItems()", kSource);
+}
+
+void CQvImageView::GetActiveReportItem(intptr_t)
+{
+    RaiseNotImplemented("GetActiveReportItem()", kSource);
+}
+
+void CQvImageView::SetActiveReportItem(intptr_t)
+{
+    RaiseNotImplemented("SetActiveReportItem()", kSource);
 }
 
 void CQvImageView::OnZoomPercent()
@@ -815,9 +1577,51 @@ void CQvImageView::OnUpdateNextPage(CCmdUI& ui)
     ui.Enable(IsLoaded() && m_image->HasNextPage());
 }
 
+void CQvImageView::OnUpdateFirstPage(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded() && m_image->IsMultiPage() && m_image->GetPage() > 0);
+}
+
+void CQvImageView::OnUpdateLastPage(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded() && m_image->IsMultiPage() && m_image->GetPageCount() > 1 &&
+              m_image->GetPage() < m_image->GetPageCount() - 1);
+}
+
 void CQvImageView::OnUpdateLoaded(CCmdUI& ui)
 {
     ui.Enable(IsLoaded());
+}
+
+void CQvImageView::OnUpdateSelect(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded());
+    ui.SetCheck(IsLoaded() && m_image->GetSelectMode() == 0);
+}
+
+void CQvImageView::OnUpdateSelectZoom(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded());
+    ui.SetCheck(IsLoaded() && m_image->GetSelectMode() == 1);
+}
+
+// The tool button shows the tool in force; the program has no pictures,
+// so its caption stands in for the icon.
+void CQvImageView::OnUpdateSelectMode(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded());
+    if (IsLoaded())
+        ui.SetText(GetSelectModeIconId() == kCmdSelectZoom ? "Zoom Tool" : "Select Tool");
+}
+
+void CQvImageView::OnUpdateEditCopy(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded() && m_image->GetSelectMode() == 0 && m_tracker != nullptr);
+}
+
+void CQvImageView::OnUpdateEditClear(CCmdUI& ui)
+{
+    ui.Enable(IsLoaded() && HasSelectedHilite());
 }
 
 void CQvImageView::OnUpdateFitWidth(CCmdUI& ui)

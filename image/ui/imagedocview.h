@@ -3,7 +3,11 @@
 // properties, hilites) into update hints for its views; CQvImageView shows
 // the current page zoomed (explicitly or fitted to the window), turned, with
 // the page's hilites laid over it, and serves the paging, zoom, fit,
-// rotation, zoom-percent and page-number commands.
+// rotation, zoom-percent and page-number commands, the two pointer tools
+// (select: a rubber band makes the selection, a click picks a hilite; zoom
+// selection: a rubber band zooms to its area), moving and resizing the
+// selection, dragging its picture out, and copying it (as a picture, or
+// with its citation as rich text).
 //
 // Hints: 1 page changed, 2 view properties changed, 3 hilite added, 4 a
 // page's hilites changed, 5 hilite removed, 6 show this hilite. The
@@ -15,14 +19,19 @@
 // the document or any holder of GetImage's pointer.
 //
 // Failures: drawing failures leave OnUpdate and OnDraw as the application
-// exception (CSDException*, "Error encountered drawing image...").
+// exception (CSDException*, "Error encountered drawing image..."); the
+// content-window operations raise it for a call the view cannot serve
+// (copy without a selection, a page outside the file). A selection whose
+// picture cannot be made copies nothing and says so in a message box.
 //
 // Threads: the user-interface thread; hints are delivered synchronously
 // inside the call that changed the image.
 #pragma once
 
+#include "docviewer/tnwax.h"
 #include "image/hilites.h"
 #include "image/qvimage.h"
+#include "image/ui/recttracker.h"
 #include "platform/ui/window.h"
 
 #include <QAbstractScrollArea>
@@ -32,6 +41,7 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/shared_connection_block.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +49,15 @@
 class CQvImageView;
 class QComboBox;
 class QLineEdit;
+class QRubberBand;
+
+// A place on an image page: a rectangle of page pixels (left, top, right,
+// bottom) on a page (zero-based).
+class IImageLocation : public IContentLocation {
+public:
+    virtual QvImage::IntRect GetRect() const = 0;
+    virtual int GetPage() const = 0;
+};
 
 // A search hit on a page: inactive, so a click never picks it.
 class CSearchHitHilite : public QvImage::CPageHilite {
@@ -82,6 +101,10 @@ public:
 
     // The framework's open: nothing is read here; true.
     virtual bool OnOpenDocument(const std::string& path);
+    // The image saved to the path (through the file layer's replacement: a
+    // failed write leaves the file as it was); on failure the image
+    // library's last message is shown. The image's result.
+    virtual int OnSaveDocument(const std::string& path);
     virtual void OnCloseDocument() {}
 
     virtual bool BlockNotifications();
@@ -91,6 +114,11 @@ public:
     // Active hilites of the current page under the point (page pixels).
     virtual bool GetHilitesAt(QvImage::HiliteList& hits, const QvImage::PointF& point);
     virtual bool AddHilite(QvImage::HilitePtr hilite);
+    // The hilite gets the rectangle (page pixels) and says it changed; true.
+    virtual bool SetHiliteRect(QvImage::CPageHilite& hilite, const QvImage::RectF& rect);
+    // Asks "Delete hilite?"; on Yes removes the first equal hilite of its
+    // page. False when declined or when the page holds no such hilite.
+    virtual bool DeleteHilite(QvImage::CPageHilite& hilite);
     virtual void RemoveEqualHilites(QvImage::CPageHilite& prototype);
     virtual void RemoveHilitesOfKind(QvImage::CPageHilite& prototype);
     virtual float GetHiliteScale() const { return m_fHiliteScale; }
@@ -133,21 +161,33 @@ private:
     std::vector<CQvImageView*> m_views;
 };
 
-class CQvImageView : public TWnd<QAbstractScrollArea> {
+class CQvImageView : public TWnd<QAbstractScrollArea>, public TnwAx::ITnwAxWindowBase {
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kCmdPrevPage = 1438;
     static constexpr int kCmdNextPage = 1439;
+    static constexpr int kCmdFirstPage = 1440;
+    static constexpr int kCmdLastPage = 1441;
     static constexpr int kCmdZoomIn = 1443;
     static constexpr int kCmdZoomOut = 1431;
     static constexpr int kCmdFitWidth = 1433;
     static constexpr int kCmdFitHeight = 1434;
     static constexpr int kCmdRotateLeft = 1444;
     static constexpr int kCmdRotateRight = 1445;
+    static constexpr int kCmdRotate180 = 1446;
+    static constexpr int kCmdSelect = 1447;
+    static constexpr int kCmdSelectMode = 1448;
     static constexpr int kCmdZoomPercent = 1449;
     static constexpr int kCmdPageNumber = 1450;
+    static constexpr int kCmdSelectZoom = 1453;
+    static constexpr int kCmdDelete = 57632;
+    static constexpr int kCmdCopy = 57634;
     // Painted where there is no page.
     static constexpr QRgb kBackground = 0xFFBEBEBE;  // RGB(190, 190, 190)
+    // A rubber band must be wider or taller than this to count.
+    static constexpr int kMinRubberBand = 25;
+    // The tracker's styles: dotted outline, handles outside.
+    static constexpr unsigned kTrackerStyle = CRectTracker::dottedLine | CRectTracker::resizeOutside;
 
     explicit CQvImageView(QWidget* parent = nullptr);
     ~CQvImageView() override;
@@ -167,6 +207,8 @@ public:
     virtual void ScrollToHilite(const QvImage::CPageHilite& hilite);
     bool HasSelectedHilite() const { return static_cast<bool>(m_selected); }
     const QvImage::HilitePtr& GetSelectedHilite() const { return m_selected; }
+    // 1453 in zoom-selection mode, else 1448.
+    virtual int GetSelectModeIconId() const;
     // Throws the drawing exception unless ok.
     virtual void ThrowIfDrawError(int status);
     virtual std::string GetCitationTitle() const { return "[Untitled]"; }
@@ -198,31 +240,96 @@ public:
     // Selection.
     void ClearSelection(bool notify);
     void SelectHilite(const QvImage::HilitePtr& hilite);
+    // A tracker over the page rectangle (callers clear the selection first).
+    void CreateTracker(const QvImage::RectF& pageRect);
     bool HitTestHilites(const QPoint& clientPoint, QvImage::HilitePtr& hit);
     void SelectHiliteAt(const QPoint& clientPoint);
-    bool HasSelection() const { return m_hasTracker; }
-    QRect GetTrackerRect() const { return m_tracker; }
+    const CRectTracker* GetTracker() const { return m_tracker.get(); }
+    QRect GetTrackerRect() const { return m_tracker ? m_tracker->m_rect : QRect(); }
+    // The selection in page pixels.
+    const QvImage::RectF& GetSelectionRect() const { return m_trackerPage; }
+    bool IsDragPending() const { return m_dragPending; }
+    // The selected part of the page as the view shows it (its scale and
+    // turn; hilites left out), 32-bit with alpha. Null without a selection,
+    // or when the picture cannot be made (GetSelectionFailure says why).
+    QImage GetSelectionBitmap();
+    const std::string& GetSelectionFailure() const { return m_selectionFailure; }
+    // The rubber band's area (client coordinates) made the zoom: it fills
+    // the window from its top-left corner, within the zoom limits.
+    void ZoomToSelection(const QRectF& clientRect);
+    // A tracker part hit at the point was dragged to the tracker's present
+    // rectangle; changed: whether it moved. False in a mode without one.
+    virtual bool OnSelectionHit(int hit, const QPoint& point, bool& changed);
+    // A rubber band (client coordinates, normalised) was drawn.
+    virtual bool OnNewSelection(const QRect& clientRect);
 
     // The toolbar's zoom list and page-number box the view fills and
     // reads; none when there are none.
     void SetToolBarControls(QComboBox* zoomPercent, QLineEdit* pageNumber);
 
+    // The content-window operations (what the frame and the word index
+    // call). Those that need a page do nothing without one.
+    QWidget* GetHwnd() override { return this; }
+    void ScrollToAnnotation(int32_t annotation) override;
+    void ScrollToExhibitLink() override;
+    void ScrollTo(const std::shared_ptr<IContentLocation>& location) override;
+    void PrevPage() override;
+    void NextPage() override;
+    void PrevReportItem() override;
+    void NextReportItem() override;
+    void FitToWidth() override;
+    void FitToHeight() override;
+    void ActualSize() override;
+    // Zooms keeping the point at the window's centre where it is.
+    void Zoom(float factor) override;
+    // The zoom step (the image's zoom factor).
+    void GetZoom(float& factor) override;
+    bool HasSelection() override { return static_cast<bool>(m_tracker); }
+    void CopySelectionToClipboard() override;
+    void CopySelectionToClipboardWithCitation() override;
+    void CopyActiveReportItemToClipboardWithCitation() override;
+    void CopyFullReportToClipboardWithCitation() override;
+    void GetPageCount(uint32_t& count) override;
+    void GetCurrentPage(uint32_t& page) override;
+    void SetPageAt(uint32_t page) override;
+    void GetReportItems(intptr_t items) override;
+    void GetActiveReportItem(intptr_t item) override;
+    void SetActiveReportItem(intptr_t item) override;
+
+    // The rich text copy with citation puts on the clipboard: the picture
+    // group of the bitmap, then the citation.
+    static std::string SelectionRtf(const QImage& bitmap, const std::string& citation);
+
     // Commands.
     void OnPrevPage();
     void OnNextPage();
+    void OnFirstPage();
+    void OnLastPage();
     void OnZoomIn();
     void OnZoomOut();
     void OnFitWidth();
     void OnFitHeight();
     void OnRotateLeft();
     void OnRotateRight();
+    void OnRotate180();
+    void OnSelect();
+    void OnSelectZoom();
     void OnZoomPercent();
     void OnPageNumber();
+    void OnEditCopy();
+    void OnEditClear();
     void OnUpdatePrevPage(CCmdUI& ui);
     void OnUpdateNextPage(CCmdUI& ui);
+    void OnUpdateFirstPage(CCmdUI& ui);
+    void OnUpdateLastPage(CCmdUI& ui);
     void OnUpdateLoaded(CCmdUI& ui);
     void OnUpdateFitWidth(CCmdUI& ui);
     void OnUpdateFitHeight(CCmdUI& ui);
+    void OnUpdateSelect(CCmdUI& ui);
+    void OnUpdateSelectZoom(CCmdUI& ui);
+    void OnUpdateSelectMode(CCmdUI& ui);
+    void OnUpdateEditCopy(CCmdUI& ui);
+    void OnUpdateEditClear(CCmdUI& ui);
     void OnUpdateZoomPercent(CCmdUI& ui);
     void OnUpdatePageNumber(CCmdUI& ui);
 
@@ -242,29 +349,60 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Right button released at the client point (the base does nothing).
     virtual void OnRightButtonUp(const QPoint& point);
+    // Drags the picture out (copy, move or link); the base runs a QDrag.
+    virtual void StartDrag(const QImage& picture);
+    // The host's notification sink is told; nothing without one.
+    virtual void NotifySelectionMade();
+    virtual void NotifySelectionCleared();
+    virtual void NotifySelectionCopied();
 
 private:
+    enum class Tracking { None, Tracker, RubberBand };
+
     // The zoom list: the presets and the zoom in force, ascending, "%3d%%"
     // with the percentage as item data, the zoom in force selected; made
     // again only when the zoom changed. Emptied when nothing is loaded.
     void ShowZoomInForce();
     int RebuildPicture();
     QImage PageImage() const;
+    // The tracker's rectangle from the selection in page pixels.
+    QRect TrackerRectFromPage() const;
+    // The picture for the clipboard: the selection over opaque black.
+    QImage OpaqueSelection(const QImage& bitmap) const;
+    // Throws "Copy called without a selection." without a tracker.
+    void RequireSelection(const char* operation) const;
+    // Says why a selection could not be copied.
+    void ReportSelectionFailure() const;
+    void EndTracking(const QPoint& point);
+    void SetPointer(const QPoint& point);
+    static const QCursor& ZoomCursor();
+    // The zoom step, keeping the point at the window's centre in place
+    // (axes without a scroll bar start at 0).
+    void ZoomKeepingCentre(const std::function<void()>& zoom);
+    void Rotate(void (CQvImage::*turn)());
 
     CQvImageDoc* m_pDoc = nullptr;
     std::shared_ptr<CQvImage> m_image;
+    bool m_paintSuppressed = false;
     QRect m_client;
     float m_scaledW = 0;
     float m_scaledH = 0;
     bool m_dirty = true;
     QImage m_picture;  // the page zoomed, hilited and turned
+    std::unique_ptr<CRectTracker> m_tracker;  // client coordinates
+    QvImage::RectF m_trackerPage;             // page pixels
     QvImage::HilitePtr m_selected;
-    bool m_hasTracker = false;
-    QRect m_tracker;               // client coordinates
-    QvImage::RectF m_trackerPage;  // page pixels
+    bool m_dragPending = false;
+    Tracking m_tracking = Tracking::None;
+    QPoint m_pressPoint;
+    int m_trackHit = CRectTracker::hitNothing;
+    QRect m_trackStart;
+    QRubberBand* m_rubberBand = nullptr;
+    std::string m_selectionFailure;
     int m_pageShown = -1;
     int m_zoomShown = -1;
     QComboBox* m_zoomBox = nullptr;

@@ -170,6 +170,36 @@ TEST_F(ImageDocTest, ViewsHearNothingBeforeTheirFirstUpdateThenEveryChange)
 
 // The page at its physical size times the zoom, turned with the page; a
 // client point maps back to the unturned page for every rotation.
+// The exhibit document passes a moved hilite on as hint 4 and a deleted
+// one as hint 5, which takes the view's selection of it away.
+TEST_F(ImageDocTest, MovedAndDeletedHilitesReachTheViews)
+{
+    CPubImageDoc doc;
+    HintView view;
+    view.resize(200, 150);
+    view.SetDocument(&doc);
+    ASSERT_TRUE(doc.OnOpenDocument(Tiff(1)));
+    view.OnInitialUpdate();
+    auto note = std::make_shared<CAnnotationHilite>(5);
+    note->m_page = 0;
+    note->m_rect = {1, 1, 5, 5};
+    ASSERT_TRUE(doc.AddHilite(note));
+    view.SelectHilite(note);
+    view.hints.clear();
+    EXPECT_TRUE(doc.SetHiliteRect(*note, {2, 3, 6, 7}));
+    EXPECT_EQ(note->m_rect, (QvImage::RectF{2, 3, 6, 7}));
+    EXPECT_EQ(view.hints, std::vector<int>{CQvImageDoc::kHintHilitesChanged});
+    EXPECT_TRUE(view.HasSelection());
+
+    const SDReportHook old = SetSDReportHook([](const std::string&, unsigned) { return 6; });  // Yes
+    EXPECT_TRUE(doc.DeleteHilite(*note));
+    SetSDReportHook(old);
+    EXPECT_EQ(view.hints, (std::vector<int>{CQvImageDoc::kHintHilitesChanged, CQvImageDoc::kHintHiliteRemoved}));
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_TRUE(doc.Image()->GetPageHilites(0).GetHilites().empty());
+    view.SetDocument(nullptr);
+}
+
 TEST_F(ImageDocTest, ScaledSizeAndPointsFollowZoomAndRotation)
 {
     const std::string path = m_dir.Path() + "/letter.tif";

@@ -315,7 +315,7 @@ TEST(ImageOpenReasonTest, TaggedWordsOfTheImageLibrary)
 // none.
 TEST(ImageToolBarTest, ButtonsByEdition)
 {
-    const std::vector<int> head = {32845, 0, 1443, 1431, 1434, 1433, 0, 1449, 0, 1444, 1445};
+    const std::vector<int> head = {32845, 0, 1443, 1431, 1434, 1433, 0, 1449, 0, 1444, 1445, 0, 1448};
     const std::vector<int> tail = {-1, 1438, 1450, 1439};
     for (bool viewer : {true, false}) {
         SCOPED_TRACE(viewer ? "viewer" : "publisher");
