@@ -660,6 +660,13 @@ void CQvImageView::OnDraw(QPainter& painter)
     const QRect client = viewport()->rect();
     if (!IsLoaded()) {
         painter.fillRect(client, QColor::fromRgb(kBackground));
+        if (IsPageFailed()) {
+            // Said on the page every time, reported once (the paint guard
+            // reports again only after a paint that succeeds).
+            painter.setPen(Qt::black);
+            painter.drawText(client, Qt::AlignCenter, QString::fromUtf8(kPageNotShown));
+            THROW_SD_EXCEPTION(kSDErrorGeneral, kPageNotShown, nullptr);
+        }
         return;
     }
     SetScaledImageSize();
@@ -717,13 +724,13 @@ void CQvImageView::OnRightButtonUp(const QPoint&) {}
 
 void CQvImageView::OnPrevPage()
 {
-    if (IsLoaded())
+    if (HasPages())
         m_image->SetPrevPage();
 }
 
 void CQvImageView::OnNextPage()
 {
-    if (IsLoaded())
+    if (HasPages())
         m_image->SetNextPage();
 }
 
@@ -796,7 +803,7 @@ void CQvImageView::OnZoomPercent()
 
 void CQvImageView::OnPageNumber()
 {
-    if (!IsLoaded() || m_pageBox == nullptr)
+    if (!HasPages() || m_pageBox == nullptr)
         return;
     bool ok = false;
     const int page = m_pageBox->text().trimmed().toInt(&ok);
@@ -807,12 +814,12 @@ void CQvImageView::OnPageNumber()
 
 void CQvImageView::OnUpdatePrevPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->HasPrevPage());
+    ui.Enable(HasPages() && m_image->HasPrevPage());
 }
 
 void CQvImageView::OnUpdateNextPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->HasNextPage());
+    ui.Enable(HasPages() && m_image->HasNextPage());
 }
 
 void CQvImageView::OnUpdateLoaded(CCmdUI& ui)
@@ -887,8 +894,8 @@ void CQvImageView::ShowZoomInForce()
 
 void CQvImageView::OnUpdatePageNumber(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded());
-    if (!IsLoaded() || m_pageBox == nullptr)
+    ui.Enable(HasPages());
+    if (!HasPages() || m_pageBox == nullptr)
         return;
     const int page = m_image->GetPage() + 1;
     if (page == m_pageShown || m_pageBox->hasFocus())
