@@ -95,9 +95,10 @@ bool DocumentShots(CViewerMainFrame& frame, CViewerNavigationPane& pane, const s
         return false;
     }
     ok &= Shot(frame, folder, "10-exhibit");
-    // The picture's box on the page at 96 dpi (placed at 72, 280 to 372,
-    // 480 points).
-    window->ShowPageHits({{1, 96, 373, 496, 640}}, 0);
+    // The picture's box (placed at 72, 280 to 372, 480 points) as the word
+    // index gives hits: in 300-dpi pixels, which the document scales to
+    // the page.
+    window->ShowPageHits({{1, 300, 1167, 1550, 2000}}, 0);
     const auto& hilites = image->GetPageHilites(0).GetHilites();
     view->SetZoomScale(1.5f);
     view->OnRotateRight();
