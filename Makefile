@@ -72,7 +72,8 @@ run: configure
 
 # PNGs of the main window on the sample package (the bundle, a transcript
 # tab, a selection, zoom 150, the consent screen, a find, an exhibit link at
-# zoom 100 and 150) in
+# zoom 100 and 150, the Documents panel, the PDF exhibit's tab as it opens
+# and zoomed, turned and with its picture selected) in
 # $(BUILD)/screenshots, drawn in a virtual display on the xcb platform. The
 # walk keeps its settings and log below that folder.
 SHOTS = $(abspath $(BUILD))/screenshots

@@ -98,8 +98,9 @@ BENCHMARK(BM_IdleTranscriptTab)->UseManualTime()->Iterations(1)->Unit(benchmark:
 void Prepare()
 {
     const std::string files = Home().Files();
-    if (qvbench::RunQuietly({"unzip", "-o", "-j", "-q", std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz", "*.pex",
-                             "-d", files}) != 0)
+    // The sample's one-page bill of lading (the bundle holds other kinds too).
+    if (qvbench::RunQuietly({"unzip", "-o", "-j", "-q", std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz",
+                             "*c4e2a9d1-7b36-4f08-9e5a-18d3b6f0a7c2.pex", "-d", files}) != 0)
         std::abort();
     for (const auto& entry : std::filesystem::directory_iterator(files))
         if (entry.path().extension() == ".pex")

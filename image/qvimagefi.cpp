@@ -234,9 +234,11 @@ int CQvImageFIImpl::SetNewPage(int n)
             if (m_format == FIF_TIFF && m_pages.NeedsInvert(m_multi ? n : 0))
                 FreeImage_Invert(m_bitmap);
             m_imageType = FreeImage_GetImageType(m_bitmap);
-            m_pageChanged(m_page);
             status = 1;
         }
+        // A page that fails is still the page turned to: views say that it
+        // cannot be shown, and the pages around it still turn.
+        m_pageChanged(m_page);
     }
     SDLogPPDebugF("CQvImageFIImpl::SetNewPage status %d", status);
     return status;

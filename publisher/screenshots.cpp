@@ -1,8 +1,10 @@
 // quorant_screenshots <package> <folder>: starts the program as quorant does,
 // on the package, walks through a reader's first steps and writes a PNG of
 // the window after each: the bundle, a transcript tab, a selection, zoom
-// 150, the consent screen, a find, and the first exhibit link on screen at
-// zoom 100 and 150 (its text and underline in the row's character cells).
+// 150, the consent screen, a find, the first exhibit link on screen at
+// zoom 100 and 150 (its text and underline in the row's character cells),
+// the Documents panel, and the PDF exhibit's tab, as it opens and then
+// zoomed, turned and with its picture selected.
 // Dialogs on the way (the cover page, the consent, the signature
 // recipients) are answered OK.
 //
@@ -10,6 +12,8 @@
 // platform, with settings and logs in folders of its own.
 #include "bundle/bundlemanager.h"
 #include "platform/ui/modal.h"
+#include "image/qvimage.h"
+#include "shell/doctree.h"
 #include "shell/navpane.h"
 #include "shell/txnavpane.h"
 #include "viewer/viewerframe.h"
@@ -19,6 +23,10 @@
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
 #include "util/nativepath.h"
+#include "views/docpage.h"
+#include "views/imagecontentui.h"
+#include "views/imagedoc.h"
+#include "views/imageview.h"
 #include "views/tabpage.h"
 #include "views/txui.h"
 #include "views/txwindow.h"
@@ -53,6 +61,53 @@ CTranscriptUI* ActiveControl(CViewerMainFrame& frame)
 {
     CTranscriptWnd* window = FindTranscriptWindow(frame.GetActivePage());
     return window != nullptr ? window->Control() : nullptr;
+}
+
+// The entry of the tree whose caption holds text; none when there is none.
+HTREEITEM FindEntry(CNavTreeCtrl& tree, const std::string& text)
+{
+    for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextSiblingItem(item))
+        if (tree.GetItemText(item).find(text) != std::string::npos)
+            return item;
+    return nullptr;
+}
+
+// The Documents panel, then the PDF exhibit opened from it: as it opens,
+// then at zoom 150 turned right with its picture selected (the view's
+// selection is a hilite's: the picture's box made one).
+bool DocumentShots(CViewerMainFrame& frame, CViewerNavigationPane& pane, const std::string& folder)
+{
+    pane.SetActivePanel(pane.GetPanel(1));
+    bool ok = Shot(frame, folder, "9-documents");
+    CDocNavTreeCtrl* tree = pane.GetDocumentsPanel() != nullptr ? pane.GetDocumentsPanel()->GetTree() : nullptr;
+    HTREEITEM entry = tree != nullptr ? FindEntry(*tree, "Inspection Report") : nullptr;
+    NavTreeItems::CTreeItem* item = entry != nullptr ? tree->GetItemObject(entry) : nullptr;
+    if (item == nullptr || !item->OnDoubleClick()) {
+        std::printf("FAILED to open the PDF exhibit from the Documents panel\n");
+        return false;
+    }
+    auto* page = dynamic_cast<CDocumentPageWnd*>(frame.GetActivePage());
+    CImageContentUI* window = page != nullptr ? page->GetImageWnd() : nullptr;
+    CPubImageView* view = window != nullptr ? window->GetImageView() : nullptr;
+    CQvImage* image = window != nullptr && window->GetImageDoc() != nullptr ? window->GetImageDoc()->Image() : nullptr;
+    if (view == nullptr || image == nullptr || !image->IsLoaded()) {
+        std::printf("FAILED: the PDF exhibit's tab shows no page\n");
+        return false;
+    }
+    ok &= Shot(frame, folder, "10-exhibit");
+    // The picture's box (placed at 72, 280 to 372, 480 points) as the word
+    // index gives hits: in 300-dpi pixels, which the document scales to
+    // the page.
+    window->ShowPageHits({{1, 300, 1167, 1550, 2000}}, 0);
+    const auto& hilites = image->GetPageHilites(0).GetHilites();
+    view->SetZoomScale(1.5f);
+    view->OnRotateRight();
+    if (!hilites.empty()) {
+        view->SelectHilite(hilites.back());
+        view->CenterOnRect(view->ImageRectToView(hilites.back()->GetScaledRect()));
+    }
+    ok &= Shot(frame, folder, "11-exhibit-zoom-rotate-selection");
+    return ok;
 }
 
 }  // namespace
@@ -129,6 +184,7 @@ int main(int argc, char** argv)
             }
             control->SetZoom(100);
         }
+        ok &= pane != nullptr && DocumentShots(*frame, *pane, folder);
     }
     app.DestroyMainWnd();
     app.ExitInstance();

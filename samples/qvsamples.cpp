@@ -6,9 +6,11 @@
 // sample-deposition-protected.ptx  the same, protected with kSamplePassword
 // sample-bundle.ptz                a bundle package holding the transcript
 //                                  (its first signature addressed to a
-//                                  recipient), an exhibit, links from the
-//                                  transcript to it and a cover page shown
-//                                  on opening
+//                                  recipient) and a second, shorter one,
+//                                  exhibits of every page kind (see
+//                                  samplebundle.cpp), links from the
+//                                  transcripts to them and a cover page
+//                                  shown on opening
 //
 // The testimony is made up here from a small fixed vocabulary with a fixed
 // seed, and every identity, date and signature is fixed, so the files come
@@ -93,7 +95,30 @@ std::string TimeCode(uint32_t page, uint32_t line)
     return text;
 }
 
-std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw)
+// Who a sample deposition is of.
+struct Witness {
+    const char* first;
+    const char* last;
+    const char* titleLine;  // the title page's, in capitals
+    GUID guid;
+    uint32_t pages;
+};
+
+Witness FirstWitness()
+{
+    return {"Harriet", "Vell", "DEPOSITION OF HARRIET VELL",
+            GUID{0x5A3E11C0, 0x42D7, 0x4B1E, {0x9C, 0x01, 0x7E, 0x55, 0x20, 0x24, 0x06, 0x11}}, kPages};
+}
+
+// The bundle's second transcript: a shorter deposition of its own.
+Witness SecondWitness()
+{
+    return {"Tomas", "Reyes", "DEPOSITION OF TOMAS REYES",
+            GUID{0x5A3E11C1, 0x42D7, 0x4B1E, {0x9C, 0x01, 0x7E, 0x55, 0x20, 0x24, 0x06, 0x12}},
+            kPages < 40 ? kPages : 40};
+}
+
+std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw, const Witness& witness)
 {
     auto page = std::make_unique<CTranscriptPage>(static_cast<uint16_t>(index), index + 1);
     if (index == 0) {
@@ -101,7 +126,7 @@ std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw)
         page->SetPageFlags(TXPAGE_NO_PAGE_NUMBER);
         const char* const title[] = {"IN THE DISTRICT COURT OF SAMPLE COUNTY", "", "HARRIET VELL,",
                                      "          Plaintiff,", "     v.", "MARROW FREIGHT LIMITED,",
-                                     "          Defendant.", "", "DEPOSITION OF HARRIET VELL",
+                                     "          Defendant.", "", witness.titleLine,
                                      "(sample transcript: a made-up proceeding)"};
         uint8_t n = 1;
         for (const char* text : title)
@@ -128,13 +153,14 @@ std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw)
     return page;
 }
 
-void FillAuxData(CTXAuxData& aux, bool withRecipient)
+void FillAuxData(CTXAuxData& aux, bool withRecipient, const Witness& witness)
 {
-    aux.szTitle.Set("Deposition of Harriet Vell");
+    const std::string name = std::string(witness.first) + " " + witness.last;
+    aux.szTitle.Set("Deposition of " + name);
     aux.szVolume.Set("I");
-    aux.szWitness.Set("Harriet Vell");
-    aux.szWitnessFirst.Set("Harriet");
-    aux.szWitnessLast.Set("Vell");
+    aux.szWitness.Set(name);
+    aux.szWitnessFirst.Set(witness.first);
+    aux.szWitnessLast.Set(witness.last);
     aux.szExaminer.Set("Ms. Parrish");
     aux.szDeposedBy.Set("Plaintiff");
     aux.szReporter.Set("A. Sample, CSR");
@@ -149,16 +175,16 @@ void FillAuxData(CTXAuxData& aux, bool withRecipient)
     aux.TxDate.Month = 6;
     aux.TxDate.Year = 2024;
     aux.TxTime = (9 << 8) | 30;
-    aux.TxGuid = GUID{0x5A3E11C0, 0x42D7, 0x4B1E, {0x9C, 0x01, 0x7E, 0x55, 0x20, 0x24, 0x06, 0x11}};
+    aux.TxGuid = witness.guid;
     aux.bShowSplashText = 1;
     aux.szSplashText.Set("Sample transcript - for testing only.");
     aux.dwSplashTextLen = static_cast<uint32_t>(aux.szSplashText.Length());
-    const char cover[] = "{\\rtf1\\ansi Deposition of Harriet Vell\\par Sample Reporting Services\\par}";
-    aux.CoverPageRtf.Assign(cover, sizeof cover - 1);
+    const std::string cover = "{\\rtf1\\ansi Deposition of " + name + "\\par Sample Reporting Services\\par}";
+    aux.CoverPageRtf.Assign(cover.data(), static_cast<uint32_t>(cover.size()));
     aux.CoverPageRtf.FileName.Set("Sample Cover Page.rtf");
 
     // Two signatures, each with a small data block of its own.
-    const char* const signers[2][2] = {{"Reporter", "A. Sample"}, {"Witness", "Harriet Vell"}};
+    const char* const signers[2][2] = {{"Reporter", "A. Sample"}, {"Witness", name.c_str()}};
     aux.SignatureCount = 2;
     for (int i = 0; i < 2; ++i) {
         CTXSignature& s = aux.Signatures[i];
@@ -169,7 +195,7 @@ void FillAuxData(CTXAuxData& aux, bool withRecipient)
         for (int k = 0; k < 48; ++k)
             s.Data.push_back(static_cast<uint8_t>(k * 7 + i));
         s.Date = 45454.5 + i;  // 11 June 2024, midday
-        s.Page = static_cast<int16_t>(kPages - 1);
+        s.Page = static_cast<int16_t>(witness.pages - 1);
         s.Line = static_cast<int16_t>(10 + i);
     }
     // The recipients text: the first signature is addressed, the second
@@ -184,7 +210,7 @@ void FillAuxData(CTXAuxData& aux, bool withRecipient)
 }
 
 bool WriteSample(const std::string& folder, const std::string& name, const std::string& password,
-                 bool withRecipient = false)
+                 bool withRecipient = false, const Witness& witness = FirstWitness())
 {
     const std::string lumps = folder + "/" + name + ".lumps";
     {
@@ -192,8 +218,8 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
         if (!file.Create(lumps))
             return false;
         Draw draw;
-        for (uint32_t i = 0; i < kPages; ++i) {
-            auto page = MakePage(i, draw);
+        for (uint32_t i = 0; i < witness.pages; ++i) {
+            auto page = MakePage(i, draw, witness);
             if (!file.WritePage(*page))
                 return false;
         }
@@ -201,7 +227,7 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
             return false;
     }
     CTXAuxData aux;
-    FillAuxData(aux, withRecipient);
+    FillAuxData(aux, withRecipient, witness);
     aux.szPassword.Set(password);
     aux.bHasPassword = password.empty() ? 0 : 1;
     const bool ok = WriteFinalFile(lumps, folder + "/" + name, false, 1, aux, 0, std::string(), false);
@@ -233,8 +259,9 @@ int main(int argc, char** argv)
     const std::string folder = argv[arg];
     if (!WriteSample(folder, "sample-deposition.ptx", std::string()) ||
         !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword) ||
-        !WriteSampleBundle(folder, [](const std::string& transcriptFolder, const std::string& name) {
-            return WriteSample(transcriptFolder, name, std::string(), true);
+        !WriteSampleBundle(folder, [](const std::string& transcriptFolder, const std::string& name, int which) {
+            return which == 0 ? WriteSample(transcriptFolder, name, std::string(), true)
+                              : WriteSample(transcriptFolder, name, std::string(), false, SecondWitness());
         })) {
         std::fprintf(stderr, "qvsamples: %s %s\n", XErrGetCode().c_str(), XErrGetHandler()->GetMessage().c_str());
         return 1;

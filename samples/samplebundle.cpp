@@ -5,68 +5,248 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundle/translinks.h"
+#include "platform/fs/fs.h"
+#include "platform/jbig2/jb2encoder.h"
+#include "platform/pdf/pdfwriter.h"
 #include "util/settings.h"
 
 #include <tiffio.h>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr char kTranscriptGuid[] = "6b1f0c2e-5d7a-4e93-8a41-2f0b9c7d3e15";
-constexpr char kExhibitGuid[] = "c4e2a9d1-7b36-4f08-9e5a-18d3b6f0a7c2";
-constexpr char kLocatorGuid[] = "e8a71f35-0c94-4b2d-a6e3-5f19d2c8b407";
+constexpr char kSecondTranscriptGuid[] = "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73";
+constexpr const char* kExhibitGuid = kSampleExhibits[0].guid;
 
-// A letter-size page at 100 dpi, 1 bit: ruled "text" lines and a box.
-bool WriteExhibitImage(const std::string& path)
+// 1-bit pixels, 1 black, rows packed from the most significant bit.
+struct Bitmap {
+    Bitmap(uint32_t w, uint32_t h) : width(w), height(h), stride((w + 7) / 8), bits(stride * h) {}
+    void Set(uint32_t x, uint32_t y)
+    {
+        if (x < width && y < height)
+            bits[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    uint8_t* Row(uint32_t y) { return bits.data() + y * stride; }
+
+    uint32_t width, height;
+    size_t stride;
+    std::vector<uint8_t> bits;
+};
+
+// A page of "text" at 100 dpi: a frame, words of varying width every 30
+// rows, and marks squares in the top right corner (0: none) so that the
+// pages of one exhibit tell themselves apart. salt varies the words.
+Bitmap DrawTextPage(uint32_t width, uint32_t height, uint32_t marks, uint32_t salt)
 {
-    const uint32_t width = 850, height = 1100;
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 100.0);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 100.0);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row((width + 7) / 8);
-    bool ok = true;
-    for (uint32_t y = 0; y < height && ok; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        auto set = [&row](uint32_t x) { row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); };
-        const bool frame = (y >= 60 && y < 64) || (y >= 1036 && y < 1040);
+    Bitmap page(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const bool frame = (y >= 60 && y < 64) || (y >= height - 64 && y < height - 60);
         for (uint32_t x = 60; x < width - 60; ++x) {
-            if (frame || ((x < 64 || x >= width - 64) && y >= 60 && y < 1040))
-                set(x);
+            if (frame || ((x < 64 || x >= width - 64) && y >= 60 && y < height - 60))
+                page.Set(x, y);
         }
-        // Lines of "text": words of varying width every 30 rows.
-        if (y > 120 && y < 1000 && (y % 30) < 8) {
+        if (y > 120 && y < height - 100 && (y % 30) < 8) {
             uint32_t x = 100;
-            uint32_t seed = y * 2654435761u;
+            uint32_t seed = y * 2654435761u + salt * 40503u;
             while (x < width - 120) {
                 seed = seed * 1103515245u + 12345u;
                 uint32_t word = 20 + (seed >> 16) % 70;
                 for (uint32_t i = 0; i < word && x + i < width - 100; ++i)
-                    set(x + i);
+                    page.Set(x + i, y);
                 x += word + 14;
             }
         }
-        ok = TIFFWriteScanline(tiff, row.data(), y, 0) >= 0;
+    }
+    for (uint32_t m = 0; m < marks; ++m)
+        for (uint32_t y = 76; y < 96; ++y)
+            for (uint32_t x = 0; x < 20; ++x)
+                page.Set(width - 100 - m * 30 + x, y);
+    return page;
+}
+
+// Rings as of stamps pressed on the page, then a few lines of text below.
+Bitmap DrawSealPage(uint32_t width, uint32_t height, uint32_t page)
+{
+    Bitmap bitmap = DrawTextPage(width, height, page + 1, 100 + page);
+    const int cx[] = {250, 600, 420};
+    const int cy[] = {260 + int(page) * 40, 300, 520 - int(page) * 60};
+    for (int k = 0; k < 3; ++k)
+        for (int y = cy[k] - 110; y <= cy[k] + 110; ++y)
+            for (int x = cx[k] - 110; x <= cx[k] + 110; ++x) {
+                const int d = (x - cx[k]) * (x - cx[k]) + (y - cy[k]) * (y - cy[k]);
+                if ((d >= 90 * 90 && d < 100 * 100) || (d >= 60 * 60 && d < 64 * 64))
+                    bitmap.Set(uint32_t(x), uint32_t(y));
+            }
+    return bitmap;
+}
+
+// Pages as one G4 TIFF at 100 dpi; several pages are marked as the pages
+// of one document.
+bool WriteTiff(const std::string& path, std::vector<Bitmap>& pages)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    bool ok = true;
+    for (size_t n = 0; n < pages.size() && ok; ++n) {
+        Bitmap& page = pages[n];
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 100.0);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 100.0);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (pages.size() > 1) {
+            TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(pages.size()));
+        }
+        for (uint32_t y = 0; y < page.height && ok; ++y)
+            ok = TIFFWriteScanline(tiff, page.Row(y), y, 0) >= 0;
+        ok = ok && TIFFWriteDirectory(tiff) == 1;
     }
     TIFFClose(tiff);
     return ok;
 }
 
-bool LinkTranscriptToExhibit(CBundleManager& manager, const CContentId& transcript)
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    return platform::fs::ReplaceFileContents(path, bytes.data(), bytes.size()) == 0;
+}
+
+bool WriteBillOfLading(const std::string& path)
+{
+    std::vector<Bitmap> pages;
+    pages.push_back(DrawTextPage(850, 1100, 0, 0));
+    return WriteTiff(path, pages);
+}
+
+bool WriteDeliveryReceipts(const std::string& path)
+{
+    std::vector<Bitmap> pages;
+    pages.push_back(DrawTextPage(850, 1100, 1, 1));
+    pages.push_back(DrawTextPage(850, 1100, 2, 2));
+    pages.push_back(DrawTextPage(1100, 850, 3, 3));
+    return WriteTiff(path, pages);
+}
+
+bool WriteSealImpressions(const std::string& path)
+{
+    std::vector<qvjb2::EncodedPage> pages;
+    for (uint32_t n = 0; n < 2; ++n) {
+        Bitmap bitmap = DrawSealPage(850, 1100, n);
+        qvjb2::EncodedPage page = qvjb2::EncodePage(bitmap.bits.data(), bitmap.stride, bitmap.width, bitmap.height);
+        page.xResolution = page.yResolution = 3937;  // 100 dpi
+        pages.push_back(std::move(page));
+    }
+    return WriteBytes(path, qvjb2::WriteFile(pages));
+}
+
+// A photograph of sorts: a sky, a ground and a trailer with its door open.
+std::vector<uint8_t> DrawPhotograph(int width, int height)
+{
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            const bool ground = y > height * 2 / 3;
+            const bool trailer = x > width / 5 && x < width * 4 / 5 && y > height / 4 && y < height * 3 / 4;
+            const bool door = trailer && x > width * 3 / 5;
+            if (door) {
+                p[0] = 40, p[1] = 40, p[2] = 48;
+            } else if (trailer) {
+                p[0] = 200, p[1] = 60, p[2] = 40;
+            } else if (ground) {
+                p[0] = 90, p[1] = uint8_t(120 + (x * 7 + y * 3) % 20), p[2] = 60;
+            } else {
+                p[0] = uint8_t(110 + y * 100 / height), p[1] = uint8_t(160 + y * 60 / height), p[2] = 235;
+            }
+        }
+    return rgb;
+}
+
+bool WriteInspectionReport(const std::string& path)
+{
+    platform::pdf::Writer pdf;
+    const char* const findings[] = {
+        "The seal on the rear door of trailer 41 was found cut through.",
+        "Forty crates were listed on the manifest; thirty-eight were found.",
+        "The gate log shows the trailer leaving the yard at 21:10.",
+        "No damage to the trailer's body or floor was seen.",
+        "The photograph below was taken at the depot on the morning after.",
+    };
+    bool ok = pdf.BeginPage(612, 792) && pdf.Text(72, 90, 20, "Inspection Report") &&
+              pdf.Text(72, 116, 11, "Marrow Freight Limited, depot 3 - trailer 41") &&
+              pdf.FillRect({72, 126, 540, 127.5}, 0.0f);
+    double y = 160;
+    for (const char* line : findings) {
+        ok = ok && pdf.Text(72, y, 11, line);
+        y += 18;
+    }
+    const int w = 300, h = 200;
+    const std::vector<uint8_t> photo = DrawPhotograph(w, h);
+    ok = ok && pdf.Picture({72, 280, 372, 480}, w, h, photo.data(), size_t(w) * 3) &&
+         pdf.Text(72, 500, 9, "Figure 1: trailer 41, rear door open") && pdf.BeginPage(612, 792) &&
+         pdf.Text(72, 90, 16, "Findings") && pdf.Text(72, 120, 11, "The cut seal was kept as evidence.") &&
+         pdf.Text(72, 138, 11, "Signed: R. Okafor, inspector") && pdf.Text(500, 760, 9, "Page 2");
+    std::vector<uint8_t> bytes;
+    return ok && pdf.Finish(&bytes) && WriteBytes(path, bytes);
+}
+
+struct ExhibitRecord {
+    const SampleExhibit& file;
+    const char* locatorGuid;
+    const char* name;
+    const char* title;
+    const char* number;
+    COleDateTime date;
+    bool (*write)(const std::string& path);
+};
+
+bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& folder, const ExhibitRecord& record)
+{
+    const std::string image = folder + "/" + record.file.file;
+    const std::string pex = manager.GetExhibitsFolder() + "/" + record.file.guid + ".pex";
+    CPexAuxData aux;
+    const bool built =
+        record.write(image) &&
+        CPEXFileFactory::ConstructImagePEXFileFromFile(pex, image, &aux, record.file.pages, {}) == kPexBuildOk;
+    std::remove(image.c_str());
+    if (!built)
+        return false;
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = record.file.guid;
+    exhibit.strExhibitName = record.name;
+    exhibit.strExhibitTitle = record.title;
+    exhibit.strExhibitNum = record.number;
+    exhibit.date = record.date;
+    CPubBundleLocator locator;
+    locator.strGuid = record.locatorGuid;
+    locator.strPath = std::string(".\\Exhibits\\") + record.file.guid + ".pex";
+    locator.strPathType = "RELATIVE";
+    exhibit.AddLocator(locator);
+    return bundle.AddExhibit(exhibit);
+}
+
+// A link over a transcript range: page index, first line, last line, last
+// column; the exhibit it goes to.
+struct LinkSpan {
+    int page, first, last, column;
+    const char* exhibit;
+};
+
+bool LinkTranscript(CBundleManager& manager, const char* transcriptGuid, const std::vector<LinkSpan>& spans)
+{
+    const CContentId transcript(0, transcriptGuid);
     std::unique_ptr<CTranscriptLinkList> list;
     if (!manager.GetTranscriptLinkList(transcript, list, true))
         return false;
@@ -74,25 +254,39 @@ bool LinkTranscriptToExhibit(CBundleManager& manager, const CContentId& transcri
     list.reset();
     CTranscriptLinkList links;
     CTranscriptLinks set;
-    set.SetGuid(kTranscriptGuid);
-    // page index, first line, last line, last column: over one to three
-    // lines, on early pages where the reader sees them first.
-    const int spans[][4] = {{1, 3, 3, 40}, {2, 5, 7, 20}, {4, 10, 11, 60}, {9, 1, 2, 30}};
-    for (const auto& span : spans) {
+    set.SetGuid(transcriptGuid);
+    for (const LinkSpan& span : spans) {
         CTranscriptLink link;
-        link.SetExhibitId(kExhibitGuid);
-        link.SetStartPoint(CTranscriptPoint(span[0], span[1], 0));
-        link.SetEndPoint(CTranscriptPoint(span[0], span[2], span[3]));
+        link.SetExhibitId(span.exhibit);
+        link.SetStartPoint(CTranscriptPoint(span.page, span.first, 0));
+        link.SetEndPoint(CTranscriptPoint(span.page, span.last, span.column));
         if (!set.AddLink(link))
             return false;
     }
     return links.AddLinks(set) && links.SaveAs(path);
 }
 
+bool AddTranscript(CBundleManager& manager, CPubBundle& bundle, const char* guid, const char* name,
+                   const COleDateTime& date, int which,
+                   const std::function<bool(const std::string&, const std::string&, int)>& writeTranscript)
+{
+    CPubBundleTranscript transcript;
+    transcript.strGuid = guid;
+    transcript.nPID = 0;
+    transcript.strName = name;
+    transcript.strType = "Deposition";
+    transcript.strPath = std::string(".\\Transcripts\\") + guid + ".ptx";
+    transcript.strPathType = "RELATIVE";
+    transcript.date = date;
+    return writeTranscript(manager.GetTranscriptsFolder(), std::string(guid) + ".ptx", which) &&
+           bundle.AddTranscript(transcript);
+}
+
 }  // namespace
 
-bool WriteSampleBundle(const std::string& folder,
-                       const std::function<bool(const std::string& folder, const std::string& name)>& writeTranscript)
+bool WriteSampleBundle(
+    const std::string& folder,
+    const std::function<bool(const std::string& folder, const std::string& name, int which)>& writeTranscript)
 {
     if (!SettingsRootKeyPath())
         SetSettingsRootKeyPath(std::string(kMainProgramSettingsRoot));
@@ -119,41 +313,41 @@ bool WriteSampleBundle(const std::string& folder,
         bundle->SetCaseDescriptor(descriptor);
         bundle->SetShowCoverPage(true);
 
-        CPubBundleTranscript transcript;
-        transcript.strGuid = kTranscriptGuid;
-        transcript.nPID = 0;
-        transcript.strName = "Deposition of Harriet Vell";
-        transcript.strType = "Deposition";
-        transcript.strPath = std::string(".\\Transcripts\\") + kTranscriptGuid + ".ptx";
-        transcript.strPathType = "RELATIVE";
-        transcript.date = COleDateTime(2024, 6, 11, 9, 30, 0);
-        if (!writeTranscript(manager->GetTranscriptsFolder(), std::string(kTranscriptGuid) + ".ptx") ||
-            !bundle->AddTranscript(transcript))
+        if (!AddTranscript(*manager, *bundle, kTranscriptGuid, "Deposition of Harriet Vell",
+                           COleDateTime(2024, 6, 11, 9, 30, 0), 0, writeTranscript) ||
+            !AddTranscript(*manager, *bundle, kSecondTranscriptGuid, "Deposition of Tomas Reyes",
+                           COleDateTime(2024, 6, 12, 10, 0, 0), 1, writeTranscript))
             break;
 
-        const std::string image = folder + "/sample-exhibit.tif";
-        const std::string pex = manager->GetExhibitsFolder() + "/" + kExhibitGuid + ".pex";
-        CPexAuxData aux;
-        const bool built = WriteExhibitImage(image) &&
-                           CPEXFileFactory::ConstructImagePEXFileFromFile(pex, image, &aux, 1, {}) == kPexBuildOk;
-        std::remove(image.c_str());
-        if (!built)
-            break;
-        CPubBundleExhibit exhibit;
-        exhibit.strGuid = kExhibitGuid;
-        exhibit.strExhibitName = "Exhibit 4";
-        exhibit.strExhibitTitle = "Bill of Lading";
-        exhibit.strExhibitNum = "4";
-        exhibit.date = COleDateTime(2024, 6, 11, 9, 30, 0);
-        CPubBundleLocator locator;
-        locator.strGuid = kLocatorGuid;
-        locator.strPath = std::string(".\\Exhibits\\") + kExhibitGuid + ".pex";
-        locator.strPathType = "RELATIVE";
-        exhibit.AddLocator(locator);
-        if (!bundle->AddExhibit(exhibit))
+        const ExhibitRecord exhibits[] = {
+            {kSampleExhibits[0], "e8a71f35-0c94-4b2d-a6e3-5f19d2c8b407", "Exhibit 4", "Bill of Lading", "4",
+             COleDateTime(2024, 6, 11, 9, 30, 0), WriteBillOfLading},
+            {kSampleExhibits[1], "41c6e0b8-7d25-4f93-a0e4-8b2d5f1c9a06", "Exhibit 5", "Delivery Receipts", "5",
+             COleDateTime(2024, 3, 2, 8, 0, 0), WriteDeliveryReceipts},
+            {kSampleExhibits[2], "c82f5a19-6b3e-4d07-9e1c-2a4b8d6f0e35", "Exhibit 6", "Inspection Report", "6",
+             COleDateTime(2024, 3, 5, 11, 0, 0), WriteInspectionReport},
+            {kSampleExhibits[3], "5e0d3b72-a8f1-4c69-b4d2-7f9e1a3c8b50", "Exhibit 7", "Seal Impressions", "7",
+             COleDateTime(2024, 3, 9, 15, 0, 0), WriteSealImpressions},
+        };
+        bool added = true;
+        for (const ExhibitRecord& record : exhibits)
+            added = added && AddExhibit(*manager, *bundle, folder, record);
+        if (!added)
             break;
 
-        if (!LinkTranscriptToExhibit(*manager, CContentId(0, kTranscriptGuid)))
+        // The main deposition: over one to three lines, on early pages
+        // where the reader sees them first. The second: the bill of lading
+        // again (an exhibit linked from both transcripts), one range linked
+        // to two exhibits, and the seals.
+        const std::vector<LinkSpan> first = {
+            {1, 3, 3, 40, kExhibitGuid}, {2, 5, 7, 20, kExhibitGuid},
+            {4, 10, 11, 60, kExhibitGuid}, {9, 1, 2, 30, kExhibitGuid}};
+        const std::vector<LinkSpan> second = {{1, 2, 4, 30, kExhibitGuid},
+                                              {3, 6, 8, 40, kSampleExhibits[1].guid},
+                                              {3, 6, 8, 40, kSampleExhibits[2].guid},
+                                              {5, 1, 3, 20, kSampleExhibits[3].guid}};
+        if (!LinkTranscript(*manager, kTranscriptGuid, first) ||
+            !LinkTranscript(*manager, kSecondTranscriptGuid, second))
             break;
 
         bundle->SetPTZFileName(folder + "/sample-bundle.ptz");

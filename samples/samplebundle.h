@@ -1,13 +1,32 @@
 // The sample bundle package: see qvsamples.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 // The recipient the sample bundle's first signature is addressed to.
 inline constexpr char kSampleRecipient[] = "Counsel for the Plaintiff";
 
-// Writes folder/sample-bundle.ptz. writeTranscript(folder, name) writes the
-// bundle's transcript file there. False when any step fails.
-bool WriteSampleBundle(const std::string& folder,
-                       const std::function<bool(const std::string& folder, const std::string& name)>& writeTranscript);
+// The bundle's exhibits, as the checks of the samples find them: the
+// exhibit's GUID, the file written into its portable exhibit (the package
+// keeps it as its first image member, "p0" with the file's extension) and
+// the number of pages.
+struct SampleExhibit {
+    const char* guid;
+    const char* file;
+    uint32_t pages;
+};
+inline constexpr SampleExhibit kSampleExhibits[] = {
+    {"c4e2a9d1-7b36-4f08-9e5a-18d3b6f0a7c2", "sample-exhibit.tif", 1},    // one 1-bit page
+    {"0d5b7e3a-91c4-4a6f-b2e8-3c7f1a9d5e60", "delivery-receipts.tif", 3}, // G4 pages, the last landscape
+    {"7a19c0f4-2e6d-4b83-9f51-d08e4c2b6a37", "inspection-report.pdf", 2}, // text and a picture
+    {"b3f84d26-5a0e-4c97-8d1b-6e2f9a7c0d58", "seal-impressions.jb2", 2},  // JBIG2 pages
+};
+
+// Writes folder/sample-bundle.ptz. writeTranscript(folder, name, which)
+// writes the bundle's transcript file there: which 0 the main deposition,
+// 1 the second. False when any step fails.
+bool WriteSampleBundle(
+    const std::string& folder,
+    const std::function<bool(const std::string& folder, const std::string& name, int which)>& writeTranscript);

@@ -175,9 +175,16 @@ void CImageContentUI::Open(const std::string& path, const std::string& title)
     throw new CPubContentOpenException(GetContentId().GetNumber(), GetContentDataType(), reason);
 }
 
+// Rows come from an index file: a page the document lacks is not hilited.
+bool CImageContentUI::IsDocumentPage(int32_t pageNumber) const
+{
+    CQvImage* image = m_pDoc != nullptr ? m_pDoc->Image() : nullptr;
+    return image != nullptr && image->IsLoaded() && pageNumber >= 1 && pageNumber <= image->GetPageCount();
+}
+
 bool CImageContentUI::DisplayLocation(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t page)
 {
-    if (kind != kLocationPageRect || !m_pDoc)
+    if (kind != kLocationPageRect || !m_pDoc || !IsDocumentPage(page))
         return false;
     const auto u = [](int32_t v) { return float(static_cast<uint32_t>(v)); };
     CSearchHitHilite hit(kSearchHitColour, page - 1, {u(c), u(a), u(d) - u(c), u(b) - u(a)});
@@ -191,6 +198,8 @@ bool CImageContentUI::ShowPageHits(const std::vector<CPageHitRect>& hits, int32_
     if (!m_pDoc)
         return false;
     for (const CPageHitRect& h : hits) {
+        if (!IsDocumentPage(h.page))
+            continue;
         auto hilite = std::make_shared<CSearchHitHilite>(
             kSearchHitColour, h.page - 1,
             QvImage::RectF{float(h.left), float(h.top), float(h.right - h.left), float(h.bottom - h.top)});

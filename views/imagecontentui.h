@@ -70,6 +70,9 @@ protected:
     void LayoutChildren();
 
 private:
+    // A 1-based page number the loaded document has.
+    bool IsDocumentPage(int32_t pageNumber) const;
+
     std::string m_strOwnerWord;
     std::unique_ptr<CPubImageDoc> m_pDoc;
     CPubImageView* m_pView = nullptr;

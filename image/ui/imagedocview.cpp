@@ -815,6 +815,13 @@ void CQvImageView::OnDraw(QPainter& painter)
     const QRect client = viewport()->rect();
     if (!IsLoaded()) {
         painter.fillRect(client, QColor::fromRgb(kBackground));
+        if (IsPageFailed()) {
+            // Said on the page every time, reported once (the paint guard
+            // reports again only after a paint that succeeds).
+            painter.setPen(Qt::black);
+            painter.drawText(client, Qt::AlignCenter, QString::fromUtf8(kPageNotShown));
+            THROW_SD_EXCEPTION(kSDErrorGeneral, kPageNotShown, nullptr);
+        }
         return;
     }
     SetScaledImageSize();
@@ -1001,19 +1008,19 @@ void CQvImageView::ZoomKeepingCentre(const std::function<void()>& zoom)
 
 void CQvImageView::OnPrevPage()
 {
-    if (IsLoaded() && m_image->HasPrevPage())
+    if (HasPages() && m_image->HasPrevPage())
         PrevPage();
 }
 
 void CQvImageView::OnNextPage()
 {
-    if (IsLoaded() && m_image->HasNextPage())
+    if (HasPages() && m_image->HasNextPage())
         NextPage();
 }
 
 void CQvImageView::OnFirstPage()
 {
-    if (!IsLoaded())
+    if (!HasPages())
         return;
     WaitCursor wait;
     m_image->SetPage(0);
@@ -1021,7 +1028,7 @@ void CQvImageView::OnFirstPage()
 
 void CQvImageView::OnLastPage()
 {
-    if (!IsLoaded())
+    if (!HasPages())
         return;
     WaitCursor wait;
     m_image->SetPage(m_image->GetPageCount() - 1);
@@ -1426,7 +1433,7 @@ void CQvImageView::ScrollTo(const std::shared_ptr<IContentLocation>& location)
 
 void CQvImageView::PrevPage()
 {
-    if (!IsLoaded())
+    if (!HasPages())
         return;
     if (!m_image->HasPrevPage())
         Raise("PrevPage called when already at the beginning.", "PrevPage()");
@@ -1436,7 +1443,7 @@ void CQvImageView::PrevPage()
 
 void CQvImageView::NextPage()
 {
-    if (!IsLoaded())
+    if (!HasPages())
         return;
     if (!m_image->HasNextPage())
         Raise("NextPage called when already at the end.", "NextPage()");
@@ -1558,7 +1565,7 @@ void CQvImageView::OnZoomPercent()
 
 void CQvImageView::OnPageNumber()
 {
-    if (!IsLoaded() || m_pageBox == nullptr)
+    if (!HasPages() || m_pageBox == nullptr)
         return;
     bool ok = false;
     const int page = m_pageBox->text().trimmed().toInt(&ok);
@@ -1569,22 +1576,22 @@ void CQvImageView::OnPageNumber()
 
 void CQvImageView::OnUpdatePrevPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->HasPrevPage());
+    ui.Enable(HasPages() && m_image->HasPrevPage());
 }
 
 void CQvImageView::OnUpdateNextPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->HasNextPage());
+    ui.Enable(HasPages() && m_image->HasNextPage());
 }
 
 void CQvImageView::OnUpdateFirstPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->IsMultiPage() && m_image->GetPage() > 0);
+    ui.Enable(HasPages() && m_image->IsMultiPage() && m_image->GetPage() > 0);
 }
 
 void CQvImageView::OnUpdateLastPage(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded() && m_image->IsMultiPage() && m_image->GetPageCount() > 1 &&
+    ui.Enable(HasPages() && m_image->IsMultiPage() && m_image->GetPageCount() > 1 &&
               m_image->GetPage() < m_image->GetPageCount() - 1);
 }
 
@@ -1691,8 +1698,8 @@ void CQvImageView::ShowZoomInForce()
 
 void CQvImageView::OnUpdatePageNumber(CCmdUI& ui)
 {
-    ui.Enable(IsLoaded());
-    if (!IsLoaded() || m_pageBox == nullptr)
+    ui.Enable(HasPages());
+    if (!HasPages() || m_pageBox == nullptr)
         return;
     const int page = m_image->GetPage() + 1;
     if (page == m_pageShown || m_pageBox->hasFocus())

@@ -197,6 +197,12 @@ public:
     CQvImageDoc* GetDocument() const { return m_pDoc; }
     const std::shared_ptr<CQvImage>& Image() const { return m_image; }
     bool IsLoaded() const { return m_image && m_image->IsLoaded(); }
+    // A document is open: its pages turn, the current one shown or not.
+    bool HasPages() const { return m_image && m_image->GetPageCount() > 0; }
+    // The current page of an open document failed to load.
+    bool IsPageFailed() const { return HasPages() && !m_image->IsLoaded(); }
+    // What a page that fails to load shows.
+    static constexpr char kPageNotShown[] = "This page cannot be shown.";
 
     // The first update: takes the document's image and unblocks it.
     virtual void OnInitialUpdate();

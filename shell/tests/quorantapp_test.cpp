@@ -461,8 +461,9 @@ TEST(ViewerFrameStandIn, OpensTheSamplePackageIntoItsList)
         OpenViewerFileInFrame(*frame, package);
         auto* list = qobject_cast<QListWidget*>(static_cast<QMainWindow*>(frame.get())->centralWidget());
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->count(), 1);
+        ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->item(0)->text(), "Deposition of Harriet Vell");
+        EXPECT_EQ(list->item(1)->text(), "Deposition of Tomas Reyes");
 
         // A package that is not there is reported, not opened.
         OpenViewerFileInFrame(*frame, home.Path() + "/missing.ptz");

@@ -105,7 +105,8 @@ TEST_F(TxNavPaneTest, LoadsSortsAndNamesTheSelectedTranscript)
     tree->SelectItem(root);
     const std::optional<CContentId> id = panel->GetSelectedTranscript();
     ASSERT_TRUE(id.has_value());
-    EXPECT_EQ(id->GetIdText(), kSampleTranscriptGuid);
+    // Latest first: the sample's second deposition, a day after the first.
+    EXPECT_EQ(id->GetIdText(), "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73");
     // The exhibits folder below it is no transcript: none.
     tree->Expand(root, TVE_EXPAND);
     HTREEITEM folder = tree->GetChildItem(root);

@@ -262,7 +262,8 @@ private:
 TEST_F(TxTreeTest, LoadsTheBundleAndFillsEachLevelOnItsFirstExpansion)
 {
     OpenSample();
-    ASSERT_EQ(Texts(nullptr), std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell"});
+    ASSERT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
     HTREEITEM root = tree->GetRootItem();
     // A placeholder until it is expanded.
     ASSERT_EQ(Children(root).size(), 1u);
@@ -472,13 +473,16 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     again.SetTranscript(record);
     Bundles().Fire(&again);
     EXPECT_EQ(Texts(nullptr),
-              (std::vector<std::string>{"Jan 05, 2023   Appendix", "Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
+              (std::vector<std::string>{"Jan 05, 2023   Appendix", "Jun 11, 2024   Deposition of Harriet Vell",
+                                        "Jun 12, 2024   Deposition of Tomas Reyes", "Zeta"}));
 
     tree->SortChildren(nullptr, TreeSortOrder{2, 1}, false);
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Zeta", "Jan 05, 2023   Appendix",
-                                                        "Jun 11, 2024   Deposition of Harriet Vell"}));
+                                                        "Jun 11, 2024   Deposition of Harriet Vell",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
     tree->SortChildren(nullptr, TreeSortOrder{2, 0}, false);
-    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes",
+                                                        "Jun 11, 2024   Deposition of Harriet Vell",
                                                         "Jan 05, 2023   Appendix", "Zeta"}));
 
     // A changed record is re-captioned, re-sorted and selected.
@@ -487,6 +491,7 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     record.bIsMediaPresent = true;
     ASSERT_TRUE(Bundles().GetCurrentBundle()->UpdateTranscript(record));
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Feb 01, 2025   Appendix (video)",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes",
                                                         "Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
     EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Feb 01, 2025   Appendix (video)");
 
@@ -494,10 +499,11 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     HTREEITEM appendix = tree->GetRootItem();
     Expand(Expand(appendix)[0]);
     ASSERT_TRUE(Bundles().GetCurrentBundle()->RemoveTranscript(CContentId(0, a)));
-    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes",
+                                                        "Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
 
     // Closing the bundle empties the tree; no item stays a listener.
-    EXPECT_EQ(tree->GetListeners().size(), 2u);
+    EXPECT_EQ(tree->GetListeners().size(), 3u);
     Bundles().CloseBundle();
     EXPECT_EQ(tree->GetCount(), 0u);
     EXPECT_TRUE(tree->GetListeners().empty());
@@ -517,7 +523,7 @@ TEST_F(TxTreeTest, ATranscriptWhoseFileIsMissingOrEmptyIsNotListed)
         record.strPathType = "RELATIVE";
         ASSERT_TRUE(Bundles().GetCurrentBundle()->AddTranscript(record));
     }
-    EXPECT_EQ(Texts(nullptr).size(), 1u);
+    EXPECT_EQ(Texts(nullptr).size(), 2u);  // the sample's two
 }
 
 TEST_F(TxTreeTest, ControllerEventsInsertRemoveAndOpen)
@@ -537,6 +543,7 @@ TEST_F(TxTreeTest, ControllerEventsInsertRemoveAndOpen)
     sender.Fire(&inserted);
     EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Jan 01, 2020   Inserted");
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes",
                                                         "Jan 01, 2020   Inserted"}));
 
     // The first root (by title) is selected and opened.
@@ -553,7 +560,8 @@ TEST_F(TxTreeTest, ControllerEventsInsertRemoveAndOpen)
 
     CBndCtrlEvent removed(CBndCtrlEvent::kRemoved, CContentId(7, "dddddddd-0000-4000-8000-000000000007"));
     sender.Fire(&removed);
-    EXPECT_EQ(Texts(nullptr), std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell"});
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
 }
 
 TEST_F(TxTreeTest, TranscriptCommandsGoToTheTargetItemWhileTheTreeHasTheFocus)

@@ -77,6 +77,8 @@ protected:
             return {};
         return CContentId(0, bundle->GetTranscripts().begin()->second.strGuid);
     }
+    // The sample bundle's second deposition.
+    static CContentId SecondTranscriptId() { return CContentId(0, "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73"); }
     bool Enabled(int id) { return m_frame->Router().UpdateCommand(id).Enabled().value_or(true); }
 
     ViewerEnv m_env;
@@ -182,7 +184,7 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
         CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
         ASSERT_NE(tree, nullptr);
         if (row.bundleOpened) {
-            ASSERT_EQ(RootTexts(tree).size(), 1u);
+            ASSERT_EQ(RootTexts(tree).size(), 2u);
             EXPECT_NE(RootTexts(tree)[0].find("Deposition of Harriet Vell"), std::string::npos) << RootTexts(tree)[0];
             EXPECT_NE(m_frame->windowTitle().toStdString().find("Vell"), std::string::npos);
         }
@@ -272,7 +274,7 @@ TEST_F(ViewerFrameTest, LooseBundleDocumentAndLoneExhibit)
     ASSERT_TRUE(qvtest::RunTool({"unzip", "-q", SamplePath("sample-bundle.ptz"), "-d", folder}).has_value());
     ASSERT_EQ(std::rename((folder + "/bundle.xml").c_str(), (folder + "/BUNDLE.XML").c_str()), 0);
     m_frame->OpenViewerFile(folder + "/BUNDLE.XML");
-    EXPECT_EQ(RootTexts(TranscriptTree(*m_frame)).size(), 1u);
+    EXPECT_EQ(RootTexts(TranscriptTree(*m_frame)).size(), 2u);
     EXPECT_TRUE(m_frame->GetTabClient()->Children().empty());
 
     std::string exhibit;
@@ -357,10 +359,13 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
         << m_env.script.coverText;
     EXPECT_TRUE(Enabled(32846));
     EXPECT_TRUE(Enabled(32870)) << "a bundle with content has properties";
-    // A bundle read from a package can be saved; the one-transcript bundle
-    // as QEF too.
-    for (int id : {32987, 32877, 32880})
+    // A bundle read from a package can be saved; as QEF only while it holds
+    // one transcript.
+    for (int id : {32987, 32877})
         EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(32880)) << "two transcripts";
+    ASSERT_TRUE(CBundleManager::GetInstance()->FindCurrentBundle()->RemoveTranscript(SecondTranscriptId()));
+    EXPECT_TRUE(Enabled(32880)) << "one transcript";
     // A save asks for its target with every bundle format (cancelled here).
     EXPECT_TRUE(m_frame->Router().RunCommand(32877));
     EXPECT_EQ(m_env.script.fileFilters.size(), 7);
@@ -377,6 +382,8 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
 TEST_F(ViewerFrameTest, BundleSaveCommandsStartAtTheirFormats)
 {
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    // The QEF save is for a bundle of one transcript.
+    ASSERT_TRUE(CBundleManager::GetInstance()->FindCurrentBundle()->RemoveTranscript(SecondTranscriptId()));
     cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
     ASSERT_NE(ops, nullptr);
     std::vector<std::pair<int32_t, bool>> asked;
@@ -491,7 +498,7 @@ TEST_F(ViewerFrameTest, FileOpenOffersNoSelfViewingFilterAndOpensTheChoice)
     m_env.script.fileToChoose = SamplePath("sample-bundle.ptz");
     EXPECT_TRUE(m_frame->Router().RunCommand(32869));
     CTxNavTreeCtrl* tree = TranscriptTree(*m_frame);
-    ASSERT_EQ(RootTexts(tree).size(), 1u);
+    ASSERT_EQ(RootTexts(tree).size(), 2u);
 
     // With no page open, the frame answers with the navigation pane's.
     tree->SelectItem(nullptr);
@@ -513,7 +520,7 @@ TEST_F(ViewerFrameTest, CloseAllAndALoadLeaveOnlyTheRefusingPage)
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
     CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
     ASSERT_NE(bundle, nullptr);
-    ASSERT_EQ(bundle->GetExhibits().size(), 1u);
+    ASSERT_FALSE(bundle->GetExhibits().empty());
     const CContentId exhibit(0, bundle->GetExhibits().begin()->second.strGuid);
     CViewerPageKit before = SetViewerPageKit({[](int32_t type, const CContentId& id) -> CTabPageWnd* {
                                                   if (type == CPubDataTypes::Document)

@@ -137,7 +137,10 @@ protected:
 TEST_F(ViewerReliabilityTest, SamplesOpenAndEveryStepRuns)
 {
     OpenAndExercise(SamplePath("sample-bundle.ptz"));
-    EXPECT_EQ(m_frame->GetTabClient()->Children().size(), 2u);
+    CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(m_frame->GetTabClient()->Children().size(),
+              bundle->GetTranscripts().size() + bundle->GetExhibits().size());
     OpenAndExercise(SamplePath("sample-deposition.ptx"));
     EXPECT_EQ(m_frame->GetTabClient()->Children().size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
+#include "samples/samplebundle.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
 #include "shell/tabwnd.h"
@@ -69,9 +70,9 @@ protected:
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
         CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
         ASSERT_NE(bundle, nullptr);
-        ASSERT_EQ(bundle->GetExhibits().size(), 1u);
-        m_exhibit = bundle->GetExhibits().begin()->second;
-        m_id = CContentId(0, m_exhibit.strGuid);
+        // The one-page bill of lading.
+        m_id = CContentId(0, kSampleExhibits[0].guid);
+        ASSERT_TRUE(bundle->GetExhibit(m_id, m_exhibit));
         m_env.script.boxes.clear();
     }
     void TearDown() override

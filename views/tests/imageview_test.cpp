@@ -243,6 +243,30 @@ TEST_F(ImageWindowTest, OnlyPageRectangleLocationsAreShown)
     EXPECT_TRUE(Hilites(2).empty());  // shown, not kept
 }
 
+// Hit rows come from an index file and may name pages the document lacks:
+// such rows make no hilite and show nothing; the rows around them still do.
+TEST_F(ImageWindowTest, HitRowsOutsideTheDocumentsPagesAreSkipped)
+{
+    EXPECT_FALSE(m_wnd->DisplayLocation(2, 10, 20, 5, 15, 1)) << "nothing loaded";
+    m_wnd->Open(Tiff(4), "Exhibit 1");
+    Image()->SetPage(1);
+    for (int32_t page : {0, -1, 5, 0x7FFF}) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(m_wnd->DisplayLocation(2, 10, 20, 5, 15, page));
+        EXPECT_EQ(Image()->GetPage(), 1);
+    }
+    EXPECT_TRUE(m_wnd->DisplayLocation(2, 10, 20, 5, 15, 4));
+    EXPECT_EQ(Image()->GetPage(), 3);
+
+    ASSERT_TRUE(m_wnd->ShowPageHits({{0, 1, 1, 9, 9}, {1, 20, 30, 60, 50}, {5, 1, 1, 9, 9}, {4, 2, 2, 8, 8},
+                                     {-3, 1, 1, 9, 9}},
+                                    0));
+    for (int page = 0; page < 4; ++page)
+        EXPECT_EQ(Hilites(page).size(), page == 0 || page == 3 ? 1u : 0u) << page;
+    ASSERT_FALSE(Hilites(3).empty());
+    EXPECT_EQ(Hilites(3)[0]->m_rect, (QvImage::RectF{2, 2, 6, 6}));
+}
+
 TEST_F(ImageWindowTest, FilesThatDoNotOpenGiveTheirReason)
 {
     struct Row {
