@@ -120,6 +120,27 @@ TEST_F(TiffPagesTest, PagesNoReaderHandlesAreRefusedAndTheOthersStillTurn)
     EXPECT_FALSE(image.IsLoaded());
     image.SetPage(2);
     ExpectPattern(image, "exhibit, page after");
+
+    // Pages on which FreeImage's reader asserts (samples of less than a
+    // byte in planes, or 1-bit samples eight to a pixel) end nothing, in a
+    // TIFF or inside an exhibit.
+    const TiffKind aborting[] = {{"4-bit samples in planes", 4, 2, PHOTOMETRIC_MINISBLACK, 0, PLANARCONFIG_SEPARATE},
+                                 {"1-bit, 8 samples", 1, 8, PHOTOMETRIC_MINISBLACK}};
+    WriteTiffKinds(Path("abort.tif"), {aborting[0], aborting[1], EveryTiffKind()[2]});
+    ASSERT_TRUE(imagetest::BuildPex(Path("abort.pex"), {{Path("abort.tif"), 3}}));
+    for (const char* file : {"abort.tif", "abort.pex"}) {
+        CQvImageFIImpl pages(true);
+        pages.Load(Path(file), 0);
+        ASSERT_EQ(pages.GetPageCount(), 3) << file;
+        for (int i : {0, 1}) {
+            pages.SetPage(i);
+            if (pages.IsLoaded()) {
+                EXPECT_TRUE(Drawable(pages.GetFIBITMAP())) << file << " page " << i;
+            }
+        }
+        pages.SetPage(2);
+        ExpectPattern(pages, std::string(file) + ", the grey page after");
+    }
 }
 
 // The rule reads BitsPerSample and Compression with their defaults: a
