@@ -320,7 +320,15 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
     if (!IsImageTableFormat(in) || !FreeImage_FIFSupportsReading(in) || !FreeImage_FIFSupportsWriting(outFormat))
         return 0;
     FIBITMAP* b = nullptr;
-    if (CQvImageFIImpl::IsMultiPage(in)) {
+    if (in == FIF_TIFF) {
+        // TIFF bytes under a PDF's name: read as every TIFF is.
+        TiffPageReader tiff;
+        const TiffDirectory* page = tiff.Open(file) ? tiff.Directory(k) : nullptr;
+        std::string why;
+        if (!page || !PagePixelsAllowed(page->width, page->height))
+            return 0;
+        b = tiff.Load(k, why);
+    } else if (CQvImageFIImpl::IsMultiPage(in)) {
         PageTable pages;
         if (PageTable::Checks(in)) {
             const PageInfo* page = pages.Read(file, in) ? pages.Page(k) : nullptr;

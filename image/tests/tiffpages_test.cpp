@@ -5,6 +5,7 @@
 // message while the other pages still turn; the inversion rule takes the
 // tags' defaults.
 #include "image/imagemanager.h"
+#include "image/pdfexportoptions.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
 #include "image/tests/imagetestkit.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +143,16 @@ TEST_F(TiffPagesTest, PagesNoReaderHandlesAreRefusedAndTheOthersStillTurn)
         pages.SetPage(2);
         ExpectPattern(pages, std::string(file) + ", the grey page after");
     }
+    // The same bytes under a PDF's name, exported as a page for the older
+    // bundle format: read as a TIFF, never handed to FreeImage's reader.
+    std::filesystem::copy_file(Path("abort.tif"), Path("abort.pdf"));
+    std::filesystem::create_directory(Path("out"));
+    pub4compat::CPdfExportOptions options(nullptr, false);
+    std::string out;
+    for (int page : {0, 1})
+        (void)CImageManager::SavePdfPageBackwardsCompatability(Path("abort.pdf"), Path("out"), out, page, options);
+    EXPECT_NE(CImageManager::SavePdfPageBackwardsCompatability(Path("abort.pdf"), Path("out"), out, 2, options), 0);
+    EXPECT_EQ(out, Path("out/p2.jpg"));
 }
 
 // The rule reads BitsPerSample and Compression with their defaults: a
