@@ -4,6 +4,11 @@ BUILD    ?= build
 GENERATOR = -G Ninja
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+# Targets that need longer than FUZZ_SECONDS to reach their deep inputs,
+# as name=seconds. image_load: FreeImage's TIFF reader asserted on inputs
+# found after 3,000 to 20,000 runs; at the target's 25 or so runs a second
+# that is up to some 800 seconds.
+FUZZ_LONGER ?= image_load=900
 
 .PHONY: all deps configure build test asan fuzz bench run screenshots clean
 
@@ -47,8 +52,9 @@ fuzz: deps
 	@failed=""; for t in build-fuzz/fuzz/fuzz_*; do \
 		name=$${t##*/fuzz_}; findings=build-fuzz/findings/$$name; \
 		mkdir -p build-fuzz/corpus/$$name $$findings $(FUZZ_HOME)/state $(FUZZ_HOME)/config $(FUZZ_HOME)/data; \
-		echo "== $$name ($(FUZZ_SECONDS)s)"; \
-		$(FUZZ_ENV) $$t -max_total_time=$(FUZZ_SECONDS) -report_slow_units=1 -artifact_prefix=$$findings/ \
+		secs=$(FUZZ_SECONDS); for p in $(FUZZ_LONGER); do [ "$${p%%=*}" = "$$name" ] && secs=$${p#*=}; done; \
+		echo "== $$name ($${secs}s)"; \
+		$(FUZZ_ENV) $$t -max_total_time=$$secs -report_slow_units=1 -artifact_prefix=$$findings/ \
 			build-fuzz/corpus/$$name fuzz/corpus/$$name || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (inputs in build-fuzz/findings/)"; exit 1; fi

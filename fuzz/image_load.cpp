@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the multi-page image as an image file: loads
 // page 0, flips to the last page and back, asks sizes and resolutions.
-// Nothing may crash, and no page larger than the page ceiling may be made.
+// Nothing may crash or abort (FreeImage's TIFF reader asserts on some
+// directories), no page larger than the page ceiling may be made, and every
+// page made must be drawable.
 #include "fuzz/scratch_file.h"
 #include "image/imagedefaults.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
+#include "image/tiffpages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,8 @@ void Exercise(const std::string& path)
         image.SetPage(page);
         const QvImage::SizeF s = image.GetSize();
         if (image.IsLoaded() && !QvImage::PagePixelsAllowed(uint64_t(s.Width), uint64_t(s.Height)))
+            std::abort();
+        if (image.IsLoaded() && !QvImage::IsDrawable(image.GetFIBITMAP()))
             std::abort();
         (void)image.GetRes();
         (void)image.GetOriginalRes();

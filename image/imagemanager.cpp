@@ -5,6 +5,7 @@
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
+#include "image/tiffpages.h"
 #include "platform/fs/fs.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -21,66 +22,6 @@ using namespace QvImage;
 namespace {
 
 constexpr const char* kSource = "QvImageManager";
-
-tsize_t TiffRead(thandle_t h, tdata_t buffer, tsize_t size)
-{
-    if (size <= 0)
-        return 0;
-    auto* file = static_cast<XFile*>(h);
-    tsize_t done = 0;
-    while (done < size) {
-        const int32_t got = file->Read(static_cast<uint8_t*>(buffer) + done,
-                                       uint32_t(std::min<tsize_t>(size - done, 1 << 30)));
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) { return -1; }
-
-toff_t TiffSeek(thandle_t h, toff_t offset, int whence)
-{
-    auto* file = static_cast<XFile*>(h);
-    const int origin = whence == SEEK_SET ? 0 : whence == SEEK_END ? 2 : 1;
-    const int64_t at = file->Seek(int64_t(offset), origin);
-    return at < 0 ? toff_t(-1) : toff_t(at);
-}
-
-int TiffClose(thandle_t) { return 0; }
-
-toff_t TiffSize(thandle_t h)
-{
-    const int64_t n = static_cast<XFile*>(h)->GetLength();
-    return n < 0 ? 0 : toff_t(n);
-}
-
-int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void TiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-TIFF* OpenTiff(XFile& file)
-{
-    file.Seek(0, 0);
-    return TIFFClientOpen("image", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                          TiffUnmap);
-}
-
-// The rule for the directory libtiff has current.
-bool DirectoryNeedsInvert(TIFF* tif)
-{
-    uint16_t bits = 0, compression = 0, photometric = 0;
-    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 1)
-        return false;
-    if (!TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) ||
-        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        return false;
-    if (compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4)
-        return photometric == PHOTOMETRIC_MINISBLACK;
-    if (compression == COMPRESSION_PACKBITS)
-        return photometric == PHOTOMETRIC_MINISWHITE;
-    return false;
-}
 
 bool EndsWithNoCase(const std::string& text, const char* tail)
 {
@@ -183,7 +124,7 @@ bool PageTable::Read(XFile& file, int format)
 
 bool PageTable::ReadTiff(XFile& file)
 {
-    TIFF* tif = OpenTiff(file);
+    TIFF* tif = OpenTiffOver(file);
     if (!tif)
         return false;
     do {
@@ -193,7 +134,7 @@ bool PageTable::ReadTiff(XFile& file)
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
         info.width = w;
         info.height = h;
-        info.needsInvert = DirectoryNeedsInvert(tif);
+        info.needsInvert = TiffDirectoryNeedsInvert(tif);
         m_pages.push_back(info);
     } while (TIFFReadDirectory(tif));
     TIFFClose(tif);
@@ -256,13 +197,13 @@ int CImageManager::TiffPageNeedsInvert(const std::string& path, int index)
     XFile file;
     if (index < 0 || !file.Open(path, kXFileModeRead))
         return 0;
-    TIFF* tif = OpenTiff(file);
+    TIFF* tif = OpenTiffOver(file);
     if (!tif)
         return 0;
     bool ok = true;
     for (int i = 0; i < index && ok; ++i)
         ok = TIFFReadDirectory(tif) == 1;
-    const int result = ok && DirectoryNeedsInvert(tif) ? 1 : 0;
+    const int result = ok && TiffDirectoryNeedsInvert(tif) ? 1 : 0;
     TIFFClose(tif);
     return result;
 }
@@ -379,7 +320,15 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
     if (!IsImageTableFormat(in) || !FreeImage_FIFSupportsReading(in) || !FreeImage_FIFSupportsWriting(outFormat))
         return 0;
     FIBITMAP* b = nullptr;
-    if (CQvImageFIImpl::IsMultiPage(in)) {
+    if (in == FIF_TIFF) {
+        // TIFF bytes under a PDF's name: read as every TIFF is.
+        TiffPageReader tiff;
+        const TiffDirectory* page = tiff.Open(file) ? tiff.Directory(k) : nullptr;
+        std::string why;
+        if (!page || !PagePixelsAllowed(page->width, page->height))
+            return 0;
+        b = tiff.Load(k, why);
+    } else if (CQvImageFIImpl::IsMultiPage(in)) {
         PageTable pages;
         if (PageTable::Checks(in)) {
             const PageInfo* page = pages.Read(file, in) ? pages.Page(k) : nullptr;

@@ -1,8 +1,10 @@
 // Operations on whole image files that need no displayed image: saving a
 // portable exhibit's pages as image files or one multi-page TIFF, one PDF
 // page as a JPEG or TIFF for readers of the older bundle format, the
-// original-resolution tag, and the rule that tells which bilevel TIFF pages
-// FreeImage hands back with black and white swapped.
+// original-resolution tag, and the TIFF inversion rule: the bilevel pages
+// shown with black and white swapped against their photometric tag.
+// FreeImage and libtiff both decode such pages as the tag says; the swap is
+// the program's own, applied after decoding.
 //
 // Every file is written through XFile or the file replacement primitive: a
 // failed write leaves an old file as it was and the operation answers 0.
@@ -63,9 +65,10 @@ public:
                                                  std::string& outputPath, int page,
                                                  pub4compat::CPdfExportOptions& options);
     static void SetOriginalRes(FIBITMAP* bitmap, double resolution);
-    // 1 when the bilevel page at directory index must be inverted after
-    // FreeImage loaded it: Group 3 or 4 and min-is-black, or PackBits and
-    // min-is-white. 0 for anything it cannot open or read.
+    // 1 when the bilevel page at directory index is shown inverted against
+    // its tags: Group 3 or 4 and min-is-black, or PackBits and min-is-white
+    // (BitsPerSample and Compression taking their defaults when absent).
+    // 0 for anything it cannot open or read.
     static int TiffPageNeedsInvert(const std::string& path, int index);
 };
 

@@ -11,6 +11,7 @@
 #include "image/imagemanager.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
+#include "image/tiffpages.h"
 #include "platform/registry/registry.h"
 #include "util/xfile.h"
 
@@ -82,12 +83,15 @@ struct OpenMember {
     std::unique_ptr<XFile> file;
     FIMULTIBITMAP* multi = nullptr;
     PageTable pages;
+    // A TIFF member's pages, read with libtiff.
+    TiffPageReader tiff;
 
     void Close()
     {
         if (multi)
             FreeImage_CloseMultiBitmap(multi, 0);
         multi = nullptr;
+        tiff.Close();
         file.reset();
         pages.Clear();
         entry = -1;
@@ -349,7 +353,13 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
         }
         m.entry = entry;
         m.format = f;
-        if (CQvImageFIImpl::IsMultiPage(f)) {
+        if (f == FIF_TIFF) {
+            if (!m.tiff.Open(*m.file)) {
+                Report(std::string(kDamaged) + "FreeImage Load() PEX plugin unable to read the TIFF directories.");
+                m.Close();
+                return nullptr;
+            }
+        } else if (CQvImageFIImpl::IsMultiPage(f)) {
             if (PageTable::Checks(f)) {
                 XFile scan;
                 if (scan.Open(path, kXFileModeRead))
@@ -366,7 +376,21 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
         }
     }
     FIBITMAP* result = nullptr;
-    if (m.multi) {
+    if (m.tiff.IsOpen()) {
+        const TiffDirectory* t = m.tiff.Directory(inner);
+        if (!t || !PagePixelsAllowed(t->width, t->height)) {
+            Report(std::string(kResource) + "FreeImage Load() PEX plugin page too large.");
+            return nullptr;
+        }
+        std::string why;
+        result = m.tiff.Load(inner, why);
+        if (!result) {
+            Report(std::string(kDamaged) + "FreeImage Load() PEX plugin unable to load the TIFF page. " + why);
+            return nullptr;
+        }
+        if (nativeDpi)
+            CImageManager::SetOriginalRes(result, nativeDpi);
+    } else if (m.multi) {
         const PageInfo* t = m.pages.Page(inner);
         if (PageTable::Checks(m.format) && (!t || !PagePixelsAllowed(t->width, t->height))) {
             Report(std::string(kResource) + "FreeImage Load() PEX plugin page too large.");
@@ -405,10 +429,6 @@ FIBITMAP* LoadPage(PexData& d, int page, int flags)
         } else if (nativeDpi) {
             CImageManager::SetOriginalRes(result, nativeDpi);
         }
-    }
-    if (m.format == FIF_TIFF && m.pages.NeedsInvert(m.multi ? inner : 0)) {
-        SDLogPPDebug("Inverting TIFF file.");
-        FreeImage_Invert(result);
     }
     return result;
 }

@@ -67,13 +67,9 @@ void CQvImageFIImpl::Init(int close)
 {
     SDLogPPDebug(__PRETTY_FUNCTION__);
     if (close) {
-        if (m_multi) {
-            if (m_bitmap)
-                FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
+        ReleaseBitmap();
+        if (m_multi)
             FreeImage_CloseMultiBitmap(m_multi, 0);
-        } else if (m_bitmap) {
-            FreeImage_Unload(m_bitmap);
-        }
     }
     if (!m_tempCopy.empty()) {
         platform::fs::Current().Remove(m_tempCopy.c_str());
@@ -84,8 +80,20 @@ void CQvImageFIImpl::Init(int close)
     m_format = FIF_UNKNOWN;
     m_multi = nullptr;
     m_bitmap = nullptr;
+    m_bitmapLocked = false;
+    m_tiff.reset();
     m_file.reset();
     m_pages.Clear();
+}
+
+void CQvImageFIImpl::ReleaseBitmap()
+{
+    if (m_bitmap && m_bitmapLocked && m_multi)
+        FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
+    else if (m_bitmap)
+        FreeImage_Unload(m_bitmap);
+    m_bitmap = nullptr;
+    m_bitmapLocked = false;
 }
 
 int CQvImageFIImpl::IsMultiPage(int format)
@@ -148,7 +156,17 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     if (!CQvImage::Load(path, page, std::move(viewProperties), std::move(hilites)))
         return 0;
 
-    if (m_multiPage) {
+    if (f == FIF_TIFF) {
+        // Read with libtiff: FreeImage sees only the directories it reads
+        // soundly, one at a time.
+        m_tiff = std::make_unique<TiffPageReader>();
+        if (!m_tiff->Open(*m_file)) {
+            SetLastImageMessage(Format("Unable to load file \"%s\". Its TIFF directories cannot be read.", path));
+            QV_IMAGE_TRACE(LastImageMessage(), kSource);
+            return 0;
+        }
+        m_pageCount = m_tiff->Count();
+    } else if (m_multiPage) {
         if (PageTable::Checks(f)) {
             XFile scan;
             if (scan.Open(m_fileName, kXFileModeRead))
@@ -196,22 +214,40 @@ FIBITMAP* CQvImageFIImpl::LoadSinglePage(int flags)
     return b;
 }
 
+FIBITMAP* CQvImageFIImpl::LoadTiffPage(int n)
+{
+    const TiffDirectory* d = m_tiff->Directory(n);
+    if (!d || PageTooLarge(d->width, d->height, n))
+        return nullptr;
+    std::string why;
+    FIBITMAP* b = m_tiff->Load(n, why);
+    if (!b) {
+        SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName + "\". " + why);
+        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+    }
+    return b;
+}
+
 int CQvImageFIImpl::SetNewPage(int n)
 {
     SDLogPPDebugF("CQvImageFIImpl::SetNewPage(%d)", n);
     int status = 0;
     if (n != m_page) {
         m_page = n;
-        if (m_multi) {
+        if (m_tiff) {
+            ReleaseBitmap();
+            m_imageType = 0;
+            if (n >= 0 && n < m_pageCount)
+                SetBitmap(LoadTiffPage(n));
+        } else if (m_multi) {
             if (m_bitmap) {
                 QV_IMAGE_TRACE("Unlocking multipage", kSource);
-                FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
-                SetBitmap(nullptr);
+                ReleaseBitmap();
             }
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount) {
-                // A TIFF or GIF page whose header could not be read has no
-                // size to check: it is not handed to FreeImage either.
+                // A GIF page whose header could not be read has no size to
+                // check: it is not handed to FreeImage either.
                 const PageInfo* info = m_pages.Page(n);
                 const bool checked = info ? !PageTooLarge(info->width, info->height, n) : !PageTable::Checks(m_format);
                 if (!info && PageTable::Checks(m_format))
@@ -219,20 +255,25 @@ int CQvImageFIImpl::SetNewPage(int n)
                                         "\". Its header cannot be read.");
                 if (checked) {
                     QV_IMAGE_TRACE("Locking multipage", kSource);
-                    SetBitmap(FreeImage_LockPage(m_multi, n));
+                    FIBITMAP* locked = FreeImage_LockPage(m_multi, n);
+                    if (locked && !IsDrawable(locked)) {
+                        // A lent page is not ours to change: a drawable copy.
+                        FIBITMAP* copy = MakeDrawable(FreeImage_Clone(locked));
+                        FreeImage_UnlockPage(m_multi, locked, FALSE);
+                        SetBitmap(copy);
+                    } else {
+                        SetBitmap(locked);
+                        m_bitmapLocked = locked != nullptr;
+                    }
                 }
             }
         } else {
             QV_IMAGE_TRACE("Unload / Load single page", kSource);
-            if (m_bitmap)
-                FreeImage_Unload(m_bitmap);
-            SetBitmap(nullptr);
+            ReleaseBitmap();
             const int flags = (IsPDFSource(m_fileName) && IsDisplay()) ? 1 : 0;
-            SetBitmap(LoadSinglePage(flags));
+            SetBitmap(MakeDrawable(LoadSinglePage(flags)));
         }
         if (m_bitmap) {
-            if (m_format == FIF_TIFF && m_pages.NeedsInvert(m_multi ? n : 0))
-                FreeImage_Invert(m_bitmap);
             m_imageType = FreeImage_GetImageType(m_bitmap);
             status = 1;
         }
@@ -290,14 +331,12 @@ int CQvImageFIImpl::LoadFromBitmap(const void* packedDib, size_t size)
     }
     FreeImage_SetDotsPerMeterX(b, unsigned(std::max<int32_t>(0, h.biXPelsPerMeter)));
     FreeImage_SetDotsPerMeterY(b, unsigned(std::max<int32_t>(0, h.biYPelsPerMeter)));
+    ReleaseBitmap();
     if (m_multi) {
-        if (m_bitmap)
-            FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
         FreeImage_CloseMultiBitmap(m_multi, 0);
         m_multi = nullptr;
-    } else if (m_bitmap) {
-        FreeImage_Unload(m_bitmap);
     }
+    m_tiff.reset();
     SetBitmap(b);
     m_imageType = FreeImage_GetImageType(b);
     return 1;

@@ -10,6 +10,8 @@
 //
 // Pages larger than QvImage::PagePixelsAllowed are refused from their sizes
 // (TIFF directories, header-only loads) before their pixels are made.
+// TIFF pages are read through QvImage::TiffPageReader. Every page is made
+// drawable (QvImage::MakeDrawable): 1, 8 or 24 bits, or 32 without alpha.
 //
 // A failed load or save leaves the process-wide last image message saying
 // why (LastImageMessage). Threads: the user-interface thread.
@@ -18,6 +20,7 @@
 #include "image/bitmapio.h"
 #include "image/imagemanager.h"
 #include "image/qvimage.h"
+#include "image/tiffpages.h"
 #include "util/xfile.h"
 
 #include <FreeImage.h>
@@ -73,17 +76,25 @@ public:
 
 private:
     void SetBitmap(FIBITMAP* bitmap);
+    // Gives back the page bitmap: a page lent by the multi-page handle is
+    // unlocked, one of our own freed.
+    void ReleaseBitmap();
     FIBITMAP* LoadSinglePage(int flags);
+    FIBITMAP* LoadTiffPage(int page);
     bool PageTooLarge(uint64_t width, uint64_t height, int page);
 
     int32_t m_imageType = 0;
     int32_t m_format = FIF_UNKNOWN;
     FIMULTIBITMAP* m_multi = nullptr;
     FIBITMAP* m_bitmap = nullptr;
+    // Whether m_bitmap is lent by m_multi (else it is ours to free).
+    bool m_bitmapLocked = false;
     std::string m_pdfQuestion;
     std::string m_tempCopy;
     bool m_pdfAnswer = false;
-    // The open file FreeImage reads through, and a TIFF's page directory.
+    // The open file FreeImage reads through, a GIF's page table, and a
+    // TIFF's pages (read with libtiff, never through a multi-page handle).
     std::unique_ptr<XFile> m_file;
     QvImage::PageTable m_pages;
+    std::unique_ptr<QvImage::TiffPageReader> m_tiff;
 };

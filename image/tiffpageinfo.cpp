@@ -132,8 +132,14 @@ void ReadTiffPageInfo(TiffPageInfo& info, const std::string& path, bool firstPag
            seen.insert(offset).second) {
         float x = 0, y = 0;
         unit = 2;  // a directory without the tag: inches, the TIFF default
-        const uint32_t next = ReadTiffDirectory(file, big, info.pageCount, offset, x, y, unit, info.bitsPerSample,
+        // A page's own BitsPerSample, 1 (the TIFF default) without the tag:
+        // a bilevel page after a grey one often leaves it out.
+        int bits = -1;
+        const uint32_t next = ReadTiffDirectory(file, big, info.pageCount, offset, x, y, unit, bits,
                                                 info.photometric, info.compression);
+        if (bits != -1)
+            info.bitsPerSample = bits;
+        const bool bilevel = bits == -1 || bits == 1;
         if (unit == 3) {
             x *= 2.54f;
             y *= 2.54f;
@@ -141,9 +147,8 @@ void ReadTiffPageInfo(TiffPageInfo& info, const std::string& path, bool firstPag
         if (unit == 1 || x <= 1.0f)
             x = 96.0f;
         info.resolutions.push_back(x);
-        info.bilevel.push_back(info.bitsPerSample == 1);
-        info.bilevelPackBits.push_back(info.bitsPerSample == 1 && info.photometric == 0 &&
-                                       info.compression == kCompressionPackBits);
+        info.bilevel.push_back(bilevel);
+        info.bilevelPackBits.push_back(bilevel && info.photometric == 0 && info.compression == kCompressionPackBits);
         ++info.pageCount;
         if (firstPageOnly) {
             info.morePages = next != 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,27 @@ bool TiffCopy(const std::string& from, const std::string& to, const std::string&
 void WritePicture(const std::string& path, FREE_IMAGE_FORMAT format, int w, int h, int bpp, unsigned dpm = 0);
 // A package of image members; each entry (path, page count).
 bool BuildPex(const std::string& pexPath, const std::vector<std::pair<std::string, uint32_t>>& members);
+// Pages of the kinds libtiff writes (depths, photometrics, alpha, planes,
+// tiles, codecs), kKindWidth x kKindHeight at 150 dpi, each showing KindInk:
+// black ink on the left half below row 4 and on the right half above it,
+// so that any flip or lost row order shows. A page with alpha is black
+// throughout, opaque where there is ink and clear elsewhere.
+inline constexpr int kKindWidth = 64, kKindHeight = 32;
+bool KindInk(int x, int y);
+struct TiffKind {
+    const char* name;
+    uint16_t bits, samples, photometric;
+    uint16_t extra = 0;  // EXTRASAMPLE_* of a last alpha sample, 0 for none
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    bool tiled = false;
+    bool omitBitsPerSample = false;
+};
+// One of each kind; the page order is fixed.
+const std::vector<TiffKind>& EveryTiffKind();
+// Writes the kind as the next directory of an open TIFF.
+void WriteTiffDirectory(TIFF* tif, const TiffKind& kind);
+void WriteTiffKinds(const std::string& path, const std::vector<TiffKind>& kinds);
 // Whether the pixel of a 1-bit FreeImage page at (x, y), counted from the
 // top, shows black.
 bool IsBlack(FIBITMAP* bitmap, int x, int y);

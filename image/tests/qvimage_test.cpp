@@ -318,9 +318,18 @@ TEST_F(QvImageTest, OversizedPagesAreRefusedFromTheirHeaders)
 
 TEST_F(QvImageTest, SaveConvertsAndAFailedWriteKeepsTheOldFile)
 {
-    imagetest::WritePicture(Path("deep.tif"), FIF_TIFF, 20, 10, 32);
+    // A 32-bit page (a loaded file's alpha is laid over white at the load).
+    imagetest::WritePicture(Path("deep.bmp"), FIF_BMP, 20, 10, 32);
+    std::vector<uint8_t> dib(40 + 20 * 10 * 4, 0x5A);
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 20;
+    header.biHeight = 10;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    std::memcpy(dib.data(), &header, 40);
     CQvImageFIImpl image(false);
-    ASSERT_EQ(image.Load(Path("deep.tif"), 0), 1);
+    ASSERT_EQ(image.LoadFromBitmap(dib.data(), dib.size()), 1);
     ASSERT_EQ(FreeImage_GetBPP(image.GetFIBITMAP()), 32u);
     ASSERT_NE(image.Save(Path("out.png"), false), 0);
     FIBITMAP* png = FreeImage_Load(FIF_PNG, Path("out.png").c_str());
@@ -341,7 +350,7 @@ TEST_F(QvImageTest, SaveConvertsAndAFailedWriteKeepsTheOldFile)
     FreeImage_Unload(jpg);
 
     const std::string before = qvtest::ReadText(Path("out.png"));
-    ASSERT_EQ(image.Load(Path("deep.tif"), 0), 1);
+    ASSERT_EQ(image.Load(Path("deep.bmp"), 0), 1);
     for (auto op : {platform::fs::Op::Write, platform::fs::Op::Flush, platform::fs::Op::Rename}) {
         platform::fs::FaultyFileSystem faulty;
         faulty.FailNth(op, 1, ENOSPC, "out");

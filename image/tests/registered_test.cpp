@@ -238,7 +238,8 @@ std::string Gif(const std::vector<std::pair<uint16_t, uint16_t>>& frames)
 // while a damaged TIFF's errors stay errors.
 TEST_F(RegisteredPlugins, LibtiffTagLookupsLogAtDebugAndDamageAtError)
 {
-    imagetest::WriteBilevelTiff(Path("page.tif"), 64, 48, 1, 0);
+    // A grey page: FreeImage's reader is handed it (bilevel pages are not).
+    imagetest::WritePicture(Path("page.tif"), FIF_TIFF, 64, 48, 8);
     const std::string bytes = Read(Path("page.tif"));
     // The directory follows the strip: half the file has none.
     qvtest::WriteText(Path("cut.tif"), bytes.substr(0, bytes.size() / 2));

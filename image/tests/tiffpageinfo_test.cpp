@@ -218,3 +218,28 @@ TEST(TiffPageInfo, DamagedDirectoriesStayInsideTheFile)
     ReadTiffPageInfo(info, path, false);
     EXPECT_EQ(info.resolutions, std::vector<float>{96.0f});
 }
+
+// A page without BitsPerSample is bilevel (the tag's default is 1), also
+// after a page that had 8; the reported value stays the last one given.
+TEST(TiffPageInfo, APageWithoutBitsPerSampleIsBilevel)
+{
+    qvtest::TempDir dir;
+    const std::string path = dir.Path() + "/defaults.tif";
+    TiffBuilder t;
+    t.Put32At(4, 8);
+    t.U16(1);
+    t.Entry(258, 3, 1, 8);
+    const size_t next = t.b.size();
+    t.U32(0);
+    t.Put32At(next, uint32_t(t.b.size()));
+    t.U16(2);
+    t.Entry(259, 3, 1, 32773);
+    t.Entry(262, 3, 1, 0);
+    t.U32(0);
+    WriteFile(path, t.b);
+    TiffPageInfo info;
+    ReadTiffPageInfo(info, path, false);
+    EXPECT_EQ(info.bilevel, (std::vector<bool>{false, true}));
+    EXPECT_EQ(info.bilevelPackBits, (std::vector<bool>{false, true}));
+    EXPECT_EQ(info.bitsPerSample, 8);
+}
