@@ -38,9 +38,10 @@ struct Tab {
         QApplication::processEvents();
     }
     CQvImage* Image() const { return wnd->GetImageDoc()->Image(); }
+    // The window interface's page numbers count from 1.
     void Show(int page)
     {
-        Image()->SetPage(page);
+        wnd->GetImageView()->SetPageAt(uint32_t(page) + 1);
         wnd->GetImageView()->viewport()->repaint();
     }
 };

@@ -5,6 +5,7 @@
 #include "base/sdlogger.h"
 #include "print/ui/printui.h"
 #include "shell/contentid.h"
+#include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
 #include "views/contentui.h"
 #include "views/imagedoc.h"
@@ -18,6 +19,7 @@ QV_BEGIN_MESSAGE_MAP(CPubImageView, CQvImageView)
     QV_ON_COMMAND(kCmdPropertiesMenu, OnProperties)
     QV_ON_COMMAND(kCmdProperties, OnProperties)
     QV_ON_COMMAND(kCmdSaveAsPex, OnSaveAsPex)
+    QV_ON_COMMAND(kCmdCopy, OnCopy)
     QV_ON_COMMAND(kCmdSaveAsNative, OnSaveAsNative)
     QV_ON_COMMAND(kCmdSaveAsImage, OnSaveAsImage)
     QV_ON_COMMAND_RANGE(kCmdPrintFull, kCmdPrintCondensed, OnPrint)
@@ -95,6 +97,26 @@ void CPubImageView::OnProperties()
     SDLogPPDebug("void CPubImageView::OnProperties()");
     if (IContentCtrl* c = Controller())
         c->OnProperties();
+}
+
+std::string CPubImageView::GetCitationTitle() const
+{
+    if (const CQvImageDoc* doc = GetDocument(); doc != nullptr && !doc->GetTitle().empty())
+        return doc->GetTitle();
+    return CQvImageView::GetCitationTitle();
+}
+
+// The program's Copy follows the user's "include citation" choice, as a
+// transcript's copy does: the picture alone, or the picture with its citation.
+void CPubImageView::OnCopy()
+{
+    if (!HasSelection())
+        return;
+    const CTranscriptDisplayOptions* options = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    if (options != nullptr && options->IncludeCitation)
+        CopySelectionToClipboardWithCitation();
+    else
+        CopySelectionToClipboard();
 }
 
 void CPubImageView::OnSaveAsPex()

@@ -50,6 +50,9 @@ public:
     void ZoomKeepingCentre(float factor);
 
     void OnProperties();
+    // The exhibit's title as the bundle names it ("Exhibit 5").
+    std::string GetCitationTitle() const override;
+    void OnCopy();
     void OnSaveAsPex();
     void OnSaveAsNative();
     void OnSaveAsImage();

@@ -8,6 +8,7 @@
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
+#include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
@@ -18,6 +19,9 @@
 #include "print/ui/printui.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -371,3 +375,32 @@ TEST_F(ImageWindowTest, ADocumentWindowSaysDocumentAndFitButtonsExcludeEachOther
 }
 
 }  // namespace
+
+// The program's Copy of an exhibit selection follows the user's "include
+// citation" choice, as a transcript's does, and cites the exhibit by the
+// title the bundle gives it.
+TEST_F(ImageWindowTest, CopyFollowsTheIncludeCitationChoiceAndCitesTheExhibit)
+{
+    m_wnd->Open(Tiff(3), "Exhibit 5");
+    View()->SetPageAt(2);
+    View()->CreateTracker(QvImage::RectF{10, 10, 110, 70});
+    ASSERT_TRUE(View()->HasSelection());
+    CTranscriptDisplayOptions* options = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    const bool saved = options->IncludeCitation;
+
+    options->IncludeCitation = false;
+    m_wnd->OnCmdMsg(CQvImageView::kCmdCopy, nullptr);
+    const QMimeData* plain = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->hasImage());
+    EXPECT_FALSE(plain->hasFormat(QStringLiteral("text/rtf")));
+
+    options->IncludeCitation = true;
+    m_wnd->OnCmdMsg(CQvImageView::kCmdCopy, nullptr);
+    const QMimeData* rich = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(rich, nullptr);
+    EXPECT_TRUE(rich->hasImage());
+    const std::string rtf = rich->data(QStringLiteral("text/rtf")).toStdString();
+    EXPECT_NE(rtf.find("(Exhibit 5 at 2.)"), std::string::npos) << rtf.substr(rtf.size() > 80 ? rtf.size() - 80 : 0);
+    options->IncludeCitation = saved;
+}
