@@ -8,7 +8,9 @@
 //   - a document linked from 200 transcripts removed, every exhibits folder
 //     and document folder expanded, against 20 (at most 15): each
 //     transcript's links to it removed (as the removal does, through the
-//     link documents and their events), then the document-removed event.
+//     link documents and their events), then the document-removed event;
+//     beside it the trees' part alone (the events, the link documents
+//     already rewritten), which the link documents' saves would hide.
 // The trees are shown (offscreen), as in the program. Medians of three
 // runs, with the fastest and slowest.
 #include "bench/bench_report.h"
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -287,9 +290,9 @@ void BM_TranscriptsAdded(benchmark::State& state)
     }
 }
 
-// Each transcript links twice to the document that goes and once to one
-// that stays.
-void WriteLinks(int transcripts)
+// Each transcript links twice to the document that goes (unless it is gone)
+// and once to one that stays.
+void WriteLinks(int transcripts, bool withRemoved = true)
 {
     const CTranscriptRange ranges[] = {
         {CTranscriptPoint(0, 2, 0), CTranscriptPoint(0, 2, 5)},
@@ -301,7 +304,7 @@ void WriteLinks(int transcripts)
         CTranscriptLinkList list;
         CTranscriptLinks set;
         set.SetGuid(tx.GetIdText());
-        for (int r = 0; r < 3; ++r) {
+        for (int r = withRemoved ? 0 : 2; r < 3; ++r) {
             CTranscriptLink link;
             link.SetExhibitId(r < 2 ? kRemovedDoc : kKeptDoc);
             link.SetStartPoint(ranges[r].GetStart());
@@ -323,29 +326,56 @@ void ExpandAll(CTxNavTreeCtrl& tree, HTREEITEM entry, int levels)
         ExpandAll(tree, entry->child(i), levels - 1);
 }
 
+// The tree shown with every transcript, exhibits folder and document folder
+// expanded, over link documents that link each transcript to the document.
+void ExpandedTree(CTxNavTreeCtrl& tree, int transcripts, const CPubBundleExhibit& removed)
+{
+    CPubBundle* bundle = Manager().GetCurrentBundle();
+    CPubBundleExhibit present;
+    if (!bundle->GetExhibit(CContentId(0, kRemovedDoc), present) && !bundle->AddExhibit(removed))
+        Fail("document not put back");
+    WriteLinks(transcripts);
+    tree.DeleteAllItems();
+    tree.LoadTranscripts();
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        ExpandAll(tree, tree.topLevelItem(i), 3);
+    Settle();
+}
+
+// Every exhibits folder is left with the kept document alone.
+bool KeptInStep(CTxNavTreeCtrl& tree)
+{
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        HTREEITEM exhibits = tree.topLevelItem(i)->child(0);
+        if (!exhibits || exhibits->childCount() != 1 || tree.GetItemText(exhibits) != "Exhibits (1 item)")
+            return false;
+    }
+    return true;
+}
+
+// The record as the bundle was made (a repetition removes it).
+const CPubBundleExhibit& RemovedRecord(int transcripts)
+{
+    static std::map<int, CPubBundleExhibit> records;
+    if (!records.count(transcripts) &&
+        !Manager().GetCurrentBundle()->GetExhibit(CContentId(0, kRemovedDoc), records[transcripts]))
+        Fail("no document to remove");
+    return records.at(transcripts);
+}
+
+// The removal as the user waits for it: the links go through the link
+// documents (each saved, which sends its event), then the document event.
 void BM_DocumentRemoved(benchmark::State& state)
 {
     const int transcripts = int(state.range(0));
     Open("linked" + std::to_string(transcripts));
+    const CPubBundleExhibit& removed = RemovedRecord(transcripts);
     Shown<CTxNavTreeCtrl> shown(new CTxNavTreeCtrl);
-    CPubBundleExhibit removed;
-    if (!Manager().GetCurrentBundle()->GetExhibit(CContentId(0, kRemovedDoc), removed))
-        Fail("no document to remove");
     const CContentId document(0, kRemovedDoc);
     Sender sender;
     for (auto _ : state) {
         state.PauseTiming();
-        CPubBundle* bundle = Manager().GetCurrentBundle();
-        CPubBundleExhibit present;
-        if (!bundle->GetExhibit(document, present) && !bundle->AddExhibit(removed))
-            Fail("document not put back");
-        WriteLinks(transcripts);
-        shown.tree->DeleteAllItems();
-        shown.tree->LoadTranscripts();
-        // Transcript, exhibits folder, document folders: each expanded.
-        for (int i = 0; i < shown.tree->topLevelItemCount(); ++i)
-            ExpandAll(*shown.tree, shown.tree->topLevelItem(i), 3);
-        Settle();
+        ExpandedTree(*shown.tree, transcripts, removed);
         state.ResumeTiming();
 
         for (int i = 0; i < transcripts; ++i) {
@@ -361,12 +391,39 @@ void BM_DocumentRemoved(benchmark::State& state)
         Settle();
 
         state.PauseTiming();
-        // Every exhibits folder is left with the kept document alone.
-        for (int i = 0; i < shown.tree->topLevelItemCount(); ++i) {
-            HTREEITEM exhibits = shown.tree->topLevelItem(i)->child(0);
-            if (!exhibits || exhibits->childCount() != 1 || shown.tree->GetItemText(exhibits) != "Exhibits (1 item)")
-                state.SkipWithError("an exhibits folder was not kept in step");
+        if (!KeptInStep(*shown.tree))
+            state.SkipWithError("an exhibits folder was not kept in step");
+        state.ResumeTiming();
+    }
+}
+
+// The trees' part alone: the link documents are rewritten first (not
+// timed), then the events the removal sends reach the tree.
+void BM_DocumentRemovedEvents(benchmark::State& state)
+{
+    const int transcripts = int(state.range(0));
+    Open("linked" + std::to_string(transcripts));
+    const CPubBundleExhibit& removed = RemovedRecord(transcripts);
+    Shown<CTxNavTreeCtrl> shown(new CTxNavTreeCtrl);
+    const CContentId document(0, kRemovedDoc);
+    Sender sender;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ExpandedTree(*shown.tree, transcripts, removed);
+        WriteLinks(transcripts, false);
+        state.ResumeTiming();
+
+        for (int i = 0; i < transcripts; ++i) {
+            CMultiPubLinkEvent event(BundleEvent::kLinksRemoved, CContentId(i + 1, TranscriptGuid(i)), document, {});
+            sender.Fire(&event);
         }
+        CPubBundleDocumentEvent gone(BundleEvent::kDocRemoved, &removed, document);
+        sender.Fire(&gone);
+        Settle();
+
+        state.PauseTiming();
+        if (!KeptInStep(*shown.tree))
+            state.SkipWithError("an exhibits folder was not kept in step");
         state.ResumeTiming();
     }
 }
@@ -379,6 +436,31 @@ BENCHMARK(BM_TranscriptsAdded)->Arg(kAddSmall)->Iterations(kAddLarge / kAddSmall
 BENCHMARK(BM_TranscriptsAdded)->Arg(kAddLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_DocumentRemoved)->Arg(kLinkedSmall)->Iterations(kLinkedLarge / kLinkedSmall)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_DocumentRemoved)->Arg(kLinkedLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_DocumentRemovedEvents)->Arg(kLinkedSmall)->Iterations(kLinkedLarge / kLinkedSmall)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_DocumentRemovedEvents)->Arg(kLinkedLarge)->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
+
+// CPU times of the repetitions' aggregates, beside the real times that
+// qvbench::Median keeps: the machine is shared, so both are printed.
+std::map<std::string, double>& CpuAggregates()
+{
+    static std::map<std::string, double> aggregates;
+    return aggregates;
+}
+
+std::optional<double> MedianKeepingCpu(const qvbench::Run& run)
+{
+    if (!run.error_occurred && run.iterations > 0 && !run.aggregate_name.empty())
+        CpuAggregates()[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    return qvbench::Median(run);
+}
+
+std::optional<double> CpuAggregate(const std::string& name, const char* aggregate)
+{
+    for (const auto& [runName, value] : CpuAggregates())
+        if (runName.starts_with(name + "/") && runName.ends_with(std::string("_") + aggregate))
+            return value;
+    return std::nullopt;
+}
 
 void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const std::string& bench, int small,
                   int large)
@@ -391,9 +473,21 @@ void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const st
         std::printf("%-44s (not run)\n", title);
         return;
     }
-    std::printf("%-44s %5d: %8.2f ms (%s)  %5d: %8.2f ms (%s)  ratio %.2f (target <= 15)\n", title, small,
+    std::printf("%-44s real %5d: %8.2f ms (%s)  %5d: %8.2f ms (%s)  ratio %.2f (target <= 15)\n", title, small,
                 *smallTime, qvbench::Spread(a).c_str(), large, *largeTime, qvbench::Spread(b).c_str(),
                 qvbench::Ratio(*largeTime, *smallTime));
+    const auto cpu = [](const std::string& name) {
+        const auto median = CpuAggregate(name, "median");
+        const auto lo = CpuAggregate(name, "min");
+        const auto hi = CpuAggregate(name, "max");
+        char text[96];
+        std::snprintf(text, sizeof text, "%8.2f ms (%.1f-%.1f)", median.value_or(0), lo.value_or(0), hi.value_or(0));
+        return std::pair(median.value_or(0), std::string(text));
+    };
+    const auto [smallCpu, smallText] = cpu(a);
+    const auto [largeCpu, largeText] = cpu(b);
+    std::printf("%-44s  cpu %5d: %s  %5d: %s  ratio %.2f\n", "", small, smallText.c_str(), large, largeText.c_str(),
+                qvbench::Ratio(largeCpu, smallCpu));
 }
 
 void Prepare()
@@ -411,7 +505,8 @@ void Prepare()
     static int argc = 1;
     static char name[] = "bench_trees";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Ended in main, before the statics go.
+    new QApplication(argc, argv);
     SetModalHook([](QDialog&) { return 1; });
     CQuorantAppSteps steps;
     steps.SetRegistryKey(kProfileRegistryKey);
@@ -441,17 +536,21 @@ void Prepare()
 int main(int argc, char** argv)
 {
     const int rc = qvbench::RunWithSummary(
-        argc, argv, qvbench::Median,
+        argc, argv, MedianKeepingCpu,
         [](const qvbench::SummaryReporter& r) {
-            std::printf("\nNavigation trees, median of %d (fastest-slowest), real ms a pass\n", kRepetitions);
+            std::printf("\nNavigation trees, median of %d (fastest-slowest), ms a pass, real and CPU\n", kRepetitions);
             PrintScaling(r, "Documents tree load (n log n: 13.7)", "BM_DocumentsLoad", kDocsSmall, kDocsLarge);
             PrintScaling(r, "Transcript tree load", "BM_TranscriptsLoad", kTxSmall, kTxLarge);
             PrintScaling(r, "Transcripts added by bundle events", "BM_TranscriptsAdded", kAddSmall, kAddLarge);
             PrintScaling(r, "Document linked from n transcripts removed", "BM_DocumentRemoved", kLinkedSmall,
                          kLinkedLarge);
+            PrintScaling(r, "  the same, the trees' part alone", "BM_DocumentRemovedEvents", kLinkedSmall,
+                         kLinkedLarge);
         },
         Prepare);
+    std::fflush(stdout);
     CBundleManager::DeleteInstance();
+    delete qApp;
     if (!g_root.empty())
         qvbench::RunQuietly({"rm", "-rf", g_root});
     return rc;

@@ -263,16 +263,22 @@ void CTxDocFolder::AddExhibitIfNotPresent(const CContentId& document)
 
 void CTxDocFolder::RemoveDocFolder(const CContentId& document)
 {
+    if (TakeDocFolder(document))
+        Recaption();
+}
+
+bool CTxDocFolder::TakeDocFolder(const CContentId& document)
+{
     if (!IsFilled())
-        return;
+        return false;
     for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
         const auto* folder = dynamic_cast<CLinkedTxDocFolder*>(m_pTree->GetItemObject(child));
         if (folder && folder->GetDocumentId().GetIdText() == document.GetIdText()) {
             m_pTree->RemoveEntry(child);
-            Recaption();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void CTxDocFolder::Recaption()
@@ -292,7 +298,7 @@ void CTxDocFolder::OnLinksRemoved(const CMultiPubLinkEvent& multi)
         return;
     // The rebuild flag travels as the event's first flag.
     if (!multi.GetFirstFlag()) {
-        RemoveDocFolder(multi.GetExhibitId());
+        TakeDocFolder(multi.GetExhibitId());
     } else if (IsFilled()) {
         HTREEITEM child = m_pTree->GetChildItem(m_hItem);
         while (child) {
@@ -322,7 +328,7 @@ void CTxDocFolder::OnLinkChanged(const CPubLinkEvent& link)
     if (!m_pTree || link.GetTranscriptId().GetIdText() != m_transcriptId.GetIdText())
         return;
     if (link.GetCode() == BundleEvent::kLinkRemoved && link.IsLastLink())
-        RemoveDocFolder(link.GetExhibitId());
+        TakeDocFolder(link.GetExhibitId());
     else if (link.GetCode() == BundleEvent::kLinkAdded)
         AddExhibitIfNotPresent(link.GetExhibitId());
     Recaption();

@@ -113,6 +113,9 @@ private:
     void OnLinkChanged(const CPubLinkEvent& link);
     bool IsFilled() const;
     void InsertDocFolder(const CLinkedExhibit& exhibit);
+    // RemoveDocFolder without the caption (the link events make it once);
+    // whether a folder went.
+    bool TakeDocFolder(const CContentId& document);
     void Recaption();
 
     CContentId m_transcriptId;
