@@ -11,8 +11,9 @@
 //     link documents and their events), then the document-removed event;
 //     beside it the trees' part alone (the events, the link documents
 //     already rewritten), which the link documents' saves would hide.
-// The trees are shown (offscreen), as in the program. Medians of three
-// runs, with the fastest and slowest.
+// The trees are shown (offscreen), as in the program; the bundles lie on
+// a RAM disk when there is one. Medians of three runs, with the fastest and
+// slowest, in real and in CPU time (the machine is shared).
 #include "bench/bench_report.h"
 
 #include "bundle/bundleevents.h"
@@ -492,7 +493,13 @@ void PrintScaling(const qvbench::SummaryReporter& r, const char* title, const st
 
 void Prepare()
 {
-    char folder[] = "/tmp/qvbench-trees-XXXXXX";
+    // In memory where there is a RAM disk: the link documents' saves and the
+    // temporary copies the XML layer makes would put the shared disk's
+    // noise over the trees' figures.
+    struct stat shm {};
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "%s/qvbench-trees-XXXXXX",
+                  ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp");
     if (::mkdtemp(folder) == nullptr)
         Fail("no folder");
     g_root = folder;
