@@ -368,7 +368,7 @@ void CDocNavTreeCtrl::OnDocumentEvent(CPubBundleDocumentEvent& event)
         auto* item = Adopt(std::make_unique<NavTreeItems::CRootDocumentTreeItem>(this, event.GetContentId(), m_nMode));
         item->SetImage(fields.image);
         item->InsertRootItem(TVI_ROOT, fields.title, fields.title, fields.date);
-        SortChildren(nullptr, GetSortOrder(), true);
+        PlaceSorted(item->GetTreeItem());
         if (event.nFlag != 0) {
             SelectItem(item->GetTreeItem());
             item->OnDoubleClick();

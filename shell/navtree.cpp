@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 
@@ -79,6 +80,9 @@ CNavTreeCtrl::~CNavTreeCtrl()
     DeleteItemObjects(nullptr);
     CTextStyleTreeCtrl::DeleteAllItems();
     m_dispatchDepth = 0;
+    m_rootsByNumber.clear();
+    m_rootsByText.clear();
+    m_rootKeys.clear();
     m_removed.clear();
     m_items.clear();
 }
@@ -140,7 +144,91 @@ NavTreeItems::CTreeItem* CNavTreeCtrl::GetItemObject(HTREEITEM item) const
 void CNavTreeCtrl::SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object)
 {
     assert(object == nullptr || m_items.count(object) == 1);
+    if (!item)
+        return;
+    if (NavTreeItems::CTreeItem* before = GetItemObject(item); before && before != object)
+        UnindexRoot(before);
     SetItemData(item, reinterpret_cast<uintptr_t>(object));
+    if (object)
+        IndexRoot(item, object);
+}
+
+void CNavTreeCtrl::IndexRoot(HTREEITEM entry, NavTreeItems::CTreeItem* object)
+{
+    // Bound again (a new caption, a new id): the old key goes first.
+    UnindexRoot(object);
+    if (entry->parent() != nullptr || entry->treeWidget() != this)
+        return;
+    const CContentId* id = object->GetContentId();
+    if (!id)
+        return;
+    RootKey key{entry, id->GetNumber(), id->GetIdText()};
+    if (key.number != -1)
+        m_rootsByNumber.emplace(key.number, object);
+    m_rootsByText.emplace(key.text, object);
+    m_rootKeys.emplace(object, std::move(key));
+}
+
+void CNavTreeCtrl::UnindexRoot(const NavTreeItems::CTreeItem* object)
+{
+    const auto found = m_rootKeys.find(object);
+    if (found == m_rootKeys.end())
+        return;
+    const auto drop = [object](auto& index, const auto& value) {
+        auto [first, last] = index.equal_range(value);
+        for (auto it = first; it != last; ++it)
+            if (it->second == object) {
+                index.erase(it);
+                return;
+            }
+    };
+    if (found->second.number != -1)
+        drop(m_rootsByNumber, found->second.number);
+    drop(m_rootsByText, found->second.text);
+    m_rootKeys.erase(found);
+}
+
+HTREEITEM CNavTreeCtrl::IndexedRootEntry(NavTreeItems::CTreeItem* object) const
+{
+    const auto found = m_rootKeys.find(object);
+    if (found == m_rootKeys.end())
+        return nullptr;
+    HTREEITEM entry = found->second.entry;
+    return entry->parent() == nullptr && GetItemObject(entry) == object ? entry : nullptr;
+}
+
+HTREEITEM CNavTreeCtrl::FirstInTreeOrder(const std::vector<HTREEITEM>& entries) const
+{
+    if (entries.size() < 2)
+        return entries.empty() ? nullptr : entries.front();
+    // Rare (one id given to two roots): their rows decide.
+    HTREEITEM first = nullptr;
+    int firstRow = 0;
+    for (HTREEITEM entry : entries) {
+        const int row = indexFromItem(entry).row();
+        if (!first || row < firstRow) {
+            first = entry;
+            firstRow = row;
+        }
+    }
+    return first;
+}
+
+std::vector<HTREEITEM> CNavTreeCtrl::ChildrenOf(HTREEITEM item) const
+{
+    std::vector<HTREEITEM> children;
+    if (!item) {
+        const int count = topLevelItemCount();
+        children.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            children.push_back(topLevelItem(i));
+        return children;
+    }
+    const int count = item->childCount();
+    children.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        children.push_back(item->child(i));
+    return children;
 }
 
 void CNavTreeCtrl::AdoptObject(std::unique_ptr<NavTreeItems::CTreeItem> item)
@@ -157,6 +245,7 @@ void CNavTreeCtrl::Retire(NavTreeItems::CTreeItem* object)
     // Until it is deleted the object is nobody's: no entry, no listener and
     // no event reaches it.
     object->SetTreeItem(nullptr);
+    UnindexRoot(object);
     if (auto* listener = dynamic_cast<ITreeItemEventHandling*>(object))
         m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
     if (auto* consumer = dynamic_cast<CEventConsumer*>(object))
@@ -214,9 +303,7 @@ void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
 {
     DispatchScope scope(*this);
     SelectItem(nullptr);
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
-        stack.push_back(child);
+    std::vector<HTREEITEM> stack = ChildrenOf(item);
     // Depth first, in order; the data is cleared so no stale pointer stays
     // behind an entry that lives on.
     std::reverse(stack.begin(), stack.end());
@@ -226,9 +313,7 @@ void CNavTreeCtrl::DeleteItemObjects(HTREEITEM item)
         NavTreeItems::CTreeItem* object = GetItemObject(node);
         SetItemData(node, 0);
         Retire(object);
-        std::vector<HTREEITEM> children;
-        for (HTREEITEM child = GetChildItem(node); child; child = GetNextSiblingItem(child))
-            children.push_back(child);
+        const std::vector<HTREEITEM> children = ChildrenOf(node);
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
 }
@@ -246,34 +331,44 @@ bool CNavTreeCtrl::DeleteAllItems()
 HTREEITEM CNavTreeCtrl::FindRootItem(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
                                      const CContentId& id)
 {
-    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
-        NavTreeItems::CTreeItem* object = GetItemObject(root);
-        if (!object || !ofClass(*object))
-            continue;
-        const CContentId* itemId = object->GetContentId();
-        if (itemId && itemId->SameTreeItem(id))
-            return root;
+    // An item with a number matches by number, one without by text.
+    std::vector<HTREEITEM> matches;
+    const auto consider = [&](NavTreeItems::CTreeItem* object) {
+        HTREEITEM entry = IndexedRootEntry(object);
+        const CContentId* itemId = entry ? object->GetContentId() : nullptr;
+        if (itemId && itemId->SameTreeItem(id) && ofClass(*object))
+            matches.push_back(entry);
+    };
+    if (id.GetNumber() != -1) {
+        auto [first, last] = m_rootsByNumber.equal_range(id.GetNumber());
+        for (auto it = first; it != last; ++it)
+            consider(it->second);
     }
-    return nullptr;
+    auto [first, last] = m_rootsByText.equal_range(id.GetIdText());
+    for (auto it = first; it != last; ++it)
+        if (m_rootKeys.at(it->second).number == -1)
+            consider(it->second);
+    return FirstInTreeOrder(matches);
 }
 
 HTREEITEM CNavTreeCtrl::FindRootItemByText(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
                                            const std::string& idText)
 {
-    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
-        NavTreeItems::CTreeItem* object = GetItemObject(root);
-        if (!object || !ofClass(*object))
-            continue;
-        const CContentId* itemId = object->GetContentId();
-        if (itemId && itemId->GetIdText() == idText)
-            return root;
+    std::vector<HTREEITEM> matches;
+    auto [first, last] = m_rootsByText.equal_range(idText);
+    for (auto it = first; it != last; ++it) {
+        NavTreeItems::CTreeItem* object = it->second;
+        HTREEITEM entry = IndexedRootEntry(object);
+        const CContentId* itemId = entry ? object->GetContentId() : nullptr;
+        if (itemId && itemId->GetIdText() == idText && ofClass(*object))
+            matches.push_back(entry);
     }
-    return nullptr;
+    return FirstInTreeOrder(matches);
 }
 
 void CNavTreeCtrl::RefreshItems()
 {
-    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root))
+    for (HTREEITEM root : ChildrenOf(nullptr))
         if (NavTreeItems::CTreeItem* object = GetItemObject(root))
             object->UpdateText();
     SortChildren(nullptr, m_sortOrder, true);
@@ -290,6 +385,47 @@ void CNavTreeCtrl::SortChildren(HTREEITEM parent, const TreeSortOrder& order, bo
         return CompareForOrder(reinterpret_cast<NavTreeItems::CTreeItem*>(a),
                                reinterpret_cast<NavTreeItems::CTreeItem*>(b), m_sortOrder);
     });
+}
+
+void CNavTreeCtrl::PlaceSorted(HTREEITEM entry)
+{
+    if (!entry || entry->treeWidget() != this || m_sortOrder.nSortKey == 0)
+        return;
+    QTreeWidgetItem* holder = entry->parent() ? entry->parent() : invisibleRootItem();
+    const int last = holder->childCount() - 1;
+    if (holder->child(last) != entry) {
+        // Not the new last entry: the whole sort decides.
+        SortChildren(entry->parent(), m_sortOrder, true);
+        return;
+    }
+    NavTreeItems::CTreeItem* object = GetItemObject(entry);
+    // What the stable sort does with the last entry: it goes before the
+    // first sibling it sorts strictly before.
+    int low = 0;
+    int high = last;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareForOrder(object, GetItemObject(holder->child(middle)), m_sortOrder) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == last)
+        return;
+    HTREEITEM current = currentItem();
+    const bool wasSelected = current && current->isSelected();
+    const bool expanded = entry->isExpanded();
+    {
+        // Moving an entry is no user's selection change and no expansion.
+        QSignalBlocker block(this);
+        holder->takeChild(last);
+        holder->insertChild(low, entry);
+        entry->setExpanded(expanded);
+    }
+    if (current == entry) {
+        setCurrentItem(current);
+        current->setSelected(wasSelected);
+    }
 }
 
 // --- gestures ---------------------------------------------------------------

@@ -17,6 +17,12 @@
 // it has the keyboard focus; they act on the drop target, else the
 // selected entry.
 //
+// Root entries are found by content id through an index kept as items are
+// bound to root entries (SetItemObject) and retired, never by a walk over
+// every root: trees of thousands of transcripts or documents answer each
+// bundle event in constant time. An item whose content id changes while it
+// has an entry binds itself again.
+//
 // Threads: the user-interface thread.
 #pragma once
 
@@ -112,14 +118,15 @@ public:
     }
     // The item object of an entry; null for a placeholder or no entry.
     NavTreeItems::CTreeItem* GetItemObject(HTREEITEM item) const;
-    // Binds an entry to an object this tree owns (null unbinds).
+    // Binds an entry to an object this tree owns (null unbinds); a root
+    // entry's object is indexed by its content id as it stands now.
     void SetItemObject(HTREEITEM item, NavTreeItems::CTreeItem* object);
     // Removes the entry with everything below it and their objects.
     void RemoveEntry(HTREEITEM entry);
 
     // The first root entry whose item is of the class (ofClass answers) and
     // whose content id names the same item: numbers when the item's number
-    // is not -1, else the id texts. Null when none does.
+    // is not -1, else the id texts. Null when none does. Through the index.
     HTREEITEM FindRootItem(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass, const CContentId& id);
     HTREEITEM FindRootItemByText(const std::function<bool(NavTreeItems::CTreeItem&)>& ofClass,
                                  const std::string& idText);
@@ -134,6 +141,12 @@ public:
         return FindRootItemByText([](NavTreeItems::CTreeItem& item) { return dynamic_cast<T*>(&item) != nullptr; },
                                   idText);
     }
+
+    // Moves a new entry, appended as the last of its siblings, to where a
+    // forced sort by the current order would put it among siblings already
+    // in that order (after every entry that does not sort after it): one
+    // binary search instead of a sort of them all. Nothing with key 0.
+    void PlaceSorted(HTREEITEM entry);
 
     // Clears the selection and deletes the item objects of every entry below
     // item (null: the root), depth first; the entries stay until deleted.
@@ -212,10 +225,31 @@ private:
     // The tree's own command ids.
     static bool IsTreeCommand(int id);
 
+    // The content-id index of the objects bound to root entries.
+    void IndexRoot(HTREEITEM entry, NavTreeItems::CTreeItem* object);
+    void UnindexRoot(const NavTreeItems::CTreeItem* object);
+    // The entry of an indexed object, when it is still a root entry bound
+    // to it; null otherwise.
+    HTREEITEM IndexedRootEntry(NavTreeItems::CTreeItem* object) const;
+    // Of the candidates that pass, the first in tree order.
+    HTREEITEM FirstInTreeOrder(const std::vector<HTREEITEM>& entries) const;
+    // The direct children of an entry (null: the roots), walked by
+    // position: stepping from sibling to sibling looks each one up anew.
+    std::vector<HTREEITEM> ChildrenOf(HTREEITEM item) const;
+
     std::vector<ITreeItemEventHandling*> m_listeners;
     TreeSortOrder m_sortOrder;
     std::unordered_map<const NavTreeItems::CTreeItem*, std::unique_ptr<NavTreeItems::CTreeItem>> m_items;
     std::vector<std::unique_ptr<NavTreeItems::CTreeItem>> m_removed;
+    struct RootKey {
+        HTREEITEM entry = nullptr;
+        int32_t number = -1;
+        std::string text;
+    };
+    // Items with a number (not -1) by number; every indexed item by text.
+    std::unordered_multimap<int32_t, NavTreeItems::CTreeItem*> m_rootsByNumber;
+    std::unordered_multimap<std::string, NavTreeItems::CTreeItem*> m_rootsByText;
+    std::unordered_map<const NavTreeItems::CTreeItem*, RootKey> m_rootKeys;
     int m_dispatchDepth = 0;
     bool m_freeQueued = false;
 };

@@ -263,16 +263,22 @@ void CTxDocFolder::AddExhibitIfNotPresent(const CContentId& document)
 
 void CTxDocFolder::RemoveDocFolder(const CContentId& document)
 {
+    if (TakeDocFolder(document))
+        Recaption();
+}
+
+bool CTxDocFolder::TakeDocFolder(const CContentId& document)
+{
     if (!IsFilled())
-        return;
+        return false;
     for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
         const auto* folder = dynamic_cast<CLinkedTxDocFolder*>(m_pTree->GetItemObject(child));
         if (folder && folder->GetDocumentId().GetIdText() == document.GetIdText()) {
             m_pTree->RemoveEntry(child);
-            Recaption();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void CTxDocFolder::Recaption()
@@ -287,48 +293,44 @@ void CTxDocFolder::Recaption()
 
 void CTxDocFolder::OnLinksRemoved(const CMultiPubLinkEvent& multi)
 {
-    if (!m_pTree)
+    // Another transcript's links change nothing here, not even the count.
+    if (!m_pTree || multi.GetTranscriptId().GetIdText() != m_transcriptId.GetIdText())
         return;
-    if (multi.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
-        // The rebuild flag travels as the event's first flag.
-        if (!multi.GetFirstFlag()) {
-            RemoveDocFolder(multi.GetExhibitId());
-        } else if (IsFilled()) {
-            HTREEITEM child = m_pTree->GetChildItem(m_hItem);
-            while (child) {
-                HTREEITEM next = m_pTree->GetNextSiblingItem(child);
-                SDLogPPDebugF("Deleting CTxDocFolder: %p from this %p",
-                              static_cast<void*>(m_pTree->GetItemObject(child)), static_cast<void*>(this));
-                m_pTree->RemoveEntry(child);
-                child = next;
-            }
-            OnExpanding(false);
-        } else {
-            SDLOG_DEBUG("Not Expanded Once");
+    // The rebuild flag travels as the event's first flag.
+    if (!multi.GetFirstFlag()) {
+        TakeDocFolder(multi.GetExhibitId());
+    } else if (IsFilled()) {
+        HTREEITEM child = m_pTree->GetChildItem(m_hItem);
+        while (child) {
+            HTREEITEM next = m_pTree->GetNextSiblingItem(child);
+            SDLogPPDebugF("Deleting CTxDocFolder: %p from this %p", static_cast<void*>(m_pTree->GetItemObject(child)),
+                          static_cast<void*>(this));
+            m_pTree->RemoveEntry(child);
+            child = next;
         }
+        OnExpanding(false);
+    } else {
+        SDLOG_DEBUG("Not Expanded Once");
     }
     Recaption();
 }
 
 void CTxDocFolder::OnLinksAdded(const CMultiPubLinkEvent& multi)
 {
-    if (!m_pTree)
+    if (!m_pTree || multi.GetTranscriptId().GetIdText() != m_transcriptId.GetIdText())
         return;
-    if (multi.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText())
-        AddExhibitIfNotPresent(multi.GetExhibitId());
+    AddExhibitIfNotPresent(multi.GetExhibitId());
     Recaption();
 }
 
 void CTxDocFolder::OnLinkChanged(const CPubLinkEvent& link)
 {
-    if (!m_pTree)
+    if (!m_pTree || link.GetTranscriptId().GetIdText() != m_transcriptId.GetIdText())
         return;
-    if (link.GetTranscriptId().GetIdText() == m_transcriptId.GetIdText()) {
-        if (link.GetCode() == BundleEvent::kLinkRemoved && link.IsLastLink())
-            RemoveDocFolder(link.GetExhibitId());
-        else if (link.GetCode() == BundleEvent::kLinkAdded)
-            AddExhibitIfNotPresent(link.GetExhibitId());
-    }
+    if (link.GetCode() == BundleEvent::kLinkRemoved && link.IsLastLink())
+        TakeDocFolder(link.GetExhibitId());
+    else if (link.GetCode() == BundleEvent::kLinkAdded)
+        AddExhibitIfNotPresent(link.GetExhibitId());
     Recaption();
 }
 
@@ -477,9 +479,11 @@ void CLinkedTxDocFolder::OnLinkAdded(const CPubLinkEvent& link)
 
 void CLinkedTxDocFolder::OnLinkRemoved(const CPubLinkEvent& link)
 {
-    if (!m_pTree || !IsFilled() || !m_hItem)
-        return;
+    // The same range may be linked to other documents too: only a link to
+    // this folder's document takes an excerpt from it.
     const std::string& doc = m_documentId.GetIdText();
+    if (!m_pTree || link.GetExhibitId().GetIdText() != doc || !IsFilled() || !m_hItem)
+        return;
     for (HTREEITEM child = m_pTree->GetChildItem(m_hItem); child; child = m_pTree->GetNextSiblingItem(child)) {
         const auto* excerpt = dynamic_cast<CTxLinkExcerptTreeItem*>(m_pTree->GetItemObject(child));
         if (excerpt && excerpt->GetTranscriptId().SameTreeItem(link.GetTranscriptId()) &&

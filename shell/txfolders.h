@@ -7,7 +7,10 @@
 //
 // Each level is filled when it is first expanded and afterwards follows
 // the bundle's link and document events by itself (links added, links
-// removed, documents deleted). From these entries the user opens the
+// removed, documents deleted); a link event touches, and re-captions, only
+// the folders of its own transcript, and a removed link takes an excerpt
+// only from the folder of the document it linked (one range may be linked
+// to several documents). From these entries the user opens the
 // document, opens the transcript at a link, and removes one link or every
 // link of a document.
 //
@@ -110,6 +113,9 @@ private:
     void OnLinkChanged(const CPubLinkEvent& link);
     bool IsFilled() const;
     void InsertDocFolder(const CLinkedExhibit& exhibit);
+    // RemoveDocFolder without the caption (the link events make it once);
+    // whether a folder went.
+    bool TakeDocFolder(const CContentId& document);
     void Recaption();
 
     CContentId m_transcriptId;

@@ -192,7 +192,8 @@ void CTxNavTreeCtrl::InsertTranscript(const CContentId& id, const std::string& t
         return;
     item->InsertIntoTree(TVI_ROOT, title, date, video, isSigned);
     item->SetHasChildren(true);
-    SortChildren(TVI_ROOT, GetSortOrder(), true);
+    // The roots are in the current order: the new one goes to its place.
+    PlaceSorted(item->GetTreeItem());
     SelectItem(item->GetTreeItem());
 }
 

@@ -7,9 +7,10 @@
 // transcript when a bundle is opened (LoadTranscripts), the tree empties
 // itself when the bundle closes, and it adds, removes, re-captions and
 // selects single transcripts when the bundle manager (25000/9, 11, 16) or
-// the transcript controller (8600/12, 16, 21) announces a change. After an
-// insertion or a re-caption the roots are re-sorted (forced) and the
-// touched entry is selected.
+// the transcript controller (8600/12, 16, 21) announces a change. A new
+// transcript goes straight to its place in the current order, a
+// re-captioned one is re-sorted with the others (forced), and the touched
+// entry is selected; transcripts are found by id through the tree's index.
 //
 // The transcript commands of the menus go to the command target (the drop
 // target, else the selected entry) while the tree has the focus.

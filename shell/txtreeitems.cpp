@@ -294,6 +294,9 @@ bool CTxTreeItem::OnDoubleClick()
 void CTxTreeItem::SetContentId(const CContentId& id)
 {
     m_contentId = id;
+    // The tree finds its roots by id: bound again under the new one.
+    if (m_pTree && m_hItem)
+        m_pTree->SetItemObject(m_hItem, this);
 }
 
 QWidget* CTxTreeItem::ParentWindow() const

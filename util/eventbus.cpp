@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 // ---------------------------------------------------------------- CDrxEvent
@@ -105,19 +106,27 @@ void CEventBus::AddConsumer(int32_t key, CEventConsumer* consumer, int priority,
     }
     // multimap::insert places an equal key after the existing ones.
     m_buckets[priority].insert(Bucket::value_type(key, Entry{consumer, handler}));
+    m_subscribedAt[consumer].emplace_back(priority, key);
+    ++m_changes;
 }
 
 void CEventBus::RemoveConsumer(const CEventConsumer* consumer)
 {
-    for (int priority : m_activePriorities) {
+    const auto found = m_subscribedAt.find(consumer);
+    if (found == m_subscribedAt.end())
+        return;
+    for (const auto& [priority, key] : found->second) {
         Bucket& bucket = m_buckets[priority];
-        for (auto it = bucket.begin(); it != bucket.end();) {
+        auto [it, last] = bucket.equal_range(key);
+        while (it != last) {
             if (it->second.consumer == consumer)
                 it = bucket.erase(it);
             else
                 ++it;
         }
     }
+    m_subscribedAt.erase(found);
+    ++m_changes;
 }
 
 bool CEventBus::AddProducer(int32_t key, CEventProducer* producer)
@@ -198,14 +207,26 @@ void CEventBus::DeliverToBucket(Bucket& bucket, CDrxEvent* event)
         if (!it->second.consumer->IsIgnoringEvents())
             snapshot.push_back(it->second);
 
+    // Still subscribed? An earlier receiver may have removed (or destroyed)
+    // one; the pointers are only compared, never followed, until the entry
+    // is found in the bucket again. The bucket is read again only after it
+    // changed, not once for every receiver.
+    const auto hash = [](const Entry& e) {
+        return std::hash<const void*>()(e.consumer) ^ (std::hash<const void*>()(e.handler) << 1);
+    };
+    std::unordered_set<Entry, decltype(hash)> present(0, hash);
+    uint64_t seen = m_changes;
+    bool changed = false;
     for (const Entry& entry : snapshot) {
-        // Still subscribed? An earlier receiver may have removed (or
-        // destroyed) it; the pointers are only compared, never followed,
-        // until the entry is found in the bucket again.
-        auto [runFirst, runLast] = bucket.equal_range(key);
-        const bool present = std::any_of(runFirst, runLast,
-                                         [&entry](const Bucket::value_type& held) { return held.second == entry; });
-        if (!present)
+        if (m_changes != seen) {
+            present.clear();
+            auto [runFirst, runLast] = bucket.equal_range(key);
+            for (auto it = runFirst; it != runLast; ++it)
+                present.insert(it->second);
+            seen = m_changes;
+            changed = true;
+        }
+        if (changed && present.count(entry) == 0)
             continue;
         if (entry.handler != nullptr)
             (*entry.handler)(*event);

@@ -51,6 +51,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -287,6 +288,11 @@ private:
     void DeliverToBucket(Bucket& bucket, CDrxEvent* event);
 
     Bucket m_buckets[kPriorityCount];
+    // Where each consumer is subscribed (priority, key), so that its removal
+    // visits only those entries; and a count of changes to the buckets, so
+    // that a delivery looks its receivers up again only after one.
+    std::unordered_map<const CEventConsumer*, std::vector<std::pair<int, int32_t>>> m_subscribedAt;
+    uint64_t m_changes = 0;
     std::map<int32_t, CEventProducer*> m_producers;
     std::vector<int> m_activePriorities;
     int m_dispatchDepth = 0;

@@ -84,6 +84,14 @@ public:
     std::string GetKindName() override { return kindName; }
     const CContentId* GetContentId() override { return &id; }
     void UpdateText() override { Log("text " + m_name); }
+    // A new id, bound again as the item classes do while they have an
+    // entry (the tree finds roots by id).
+    void SetId(const CContentId& newId)
+    {
+        id = newId;
+        if (m_hItem)
+            m_pTree->SetItemObject(m_hItem, this);
+    }
 
     std::string kindName;
     bool doubleClickAnswer = true;
@@ -472,8 +480,8 @@ TEST(NavTree, SortingFollowsTheOrderAndForce)
 TEST(NavTree, FindRootItemMatchesClassAndId)
 {
     NavFixture f;
-    f.alpha->id = CContentId(7, "guid-a");
-    f.beta->id = CContentId(-1, "guid-b");
+    f.alpha->SetId(CContentId(7, "guid-a"));
+    f.beta->SetId(CContentId(-1, "guid-b"));
     auto* other = f.tree->Adopt(std::make_unique<COtherItem>(f.tree, "other"));
     other->id = CContentId(-1, "guid-b");
     other->Insert();
@@ -485,6 +493,87 @@ TEST(NavTree, FindRootItemMatchesClassAndId)
     EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(-1, "GUID-B")), nullptr);
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-b"), other->GetTreeItem());
     EXPECT_EQ(f.tree->FindRootItemByText<COtherItem>("guid-a"), nullptr);
+}
+
+// The roots are found through an index: it follows removals, new ids,
+// moves by sorting and the deletion of everything; of two roots with one id
+// the first in tree order answers, and entries below the roots are never
+// found.
+TEST(NavTree, FindRootItemFollowsRemovalsNewIdsAndTreeOrder)
+{
+    NavFixture f;
+    f.alpha->SetId(CContentId(7, "guid-a"));
+    f.beta->SetId(CContentId(-1, "guid-b"));
+    auto* delta = f.tree->Adopt(std::make_unique<CScriptItem>(f.tree, "delta", 5));
+    auto* epsilon = f.tree->Adopt(std::make_unique<CScriptItem>(f.tree, "epsilon", 4));
+    delta->id = CContentId(9, "guid-d");
+    epsilon->id = CContentId(9, "guid-e");
+    delta->Insert();
+    epsilon->Insert();
+    auto* child = f.tree->Adopt(std::make_unique<CScriptItem>(f.tree, "child"));
+    child->id = CContentId(11, "guid-c");
+    child->Insert(f.gamma->GetTreeItem());
+    const auto anyItem = [](NavTreeItems::CTreeItem&) { return true; };
+
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(9, "none")), delta->GetTreeItem());
+    f.tree->SortChildren(nullptr, {2, 1}, true);  // epsilon (4) before delta (5)
+    EXPECT_EQ(f.tree->FindRootItem<CScriptItem>(CContentId(9, "none")), epsilon->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItem(anyItem, CContentId(11, "guid-c")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItemByText(anyItem, "guid-c"), nullptr);
+
+    f.tree->RemoveEntry(f.alpha->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItem(anyItem, CContentId(7, "guid-a")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItemByText(anyItem, "guid-a"), nullptr);
+
+    f.beta->SetId(CContentId(3, "guid-b2"));
+    EXPECT_EQ(f.tree->FindRootItem(anyItem, CContentId(-1, "guid-b")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItem(anyItem, CContentId(3, "other")), f.beta->GetTreeItem());
+    EXPECT_EQ(f.tree->FindRootItemByText(anyItem, "guid-b2"), f.beta->GetTreeItem());
+
+    f.tree->DeleteAllItems();
+    EXPECT_EQ(f.tree->FindRootItem(anyItem, CContentId(9, "none")), nullptr);
+    EXPECT_EQ(f.tree->FindRootItemByText(anyItem, "guid-b2"), nullptr);
+}
+
+// A new last entry goes where a forced (stable) sort would put it: after
+// the entries it ties with, reversed orders and kept signs included; the
+// selection stays where it was.
+TEST(NavTree, PlaceSortedPutsANewEntryWhereAForcedSortWould)
+{
+    struct Case {
+        TreeSortOrder order;
+        bool keepSign;
+        const char* name;
+        int value;  // the key-2 value; alpha 3, beta 2, gamma 1
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{1, 1}, false, "beta", 9, {"alpha", "beta", "beta", "gamma"}},
+        {{1, 1}, false, "aardvark", 9, {"aardvark", "alpha", "beta", "gamma"}},
+        {{1, 1}, false, "zulu", 9, {"alpha", "beta", "gamma", "zulu"}},
+        {{1, 0}, false, "delta", 9, {"gamma", "delta", "beta", "alpha"}},
+        {{2, 1}, false, "delta", 2, {"gamma", "beta", "delta", "alpha"}},
+        {{2, 0}, false, "delta", 2, {"alpha", "beta", "delta", "gamma"}},
+        {{2, 0}, true, "delta", 0, {"delta", "gamma", "beta", "alpha"}},
+        {{0, 1}, false, "aardvark", 0, {"alpha", "beta", "gamma", "aardvark"}},
+    };
+    for (const Case& c : cases) {
+        NavFixture f;
+        f.tree->SortChildren(nullptr, {1, 1}, true);
+        for (CScriptItem* item : {f.alpha, f.beta, f.gamma})
+            item->keepSign = c.keepSign;
+        f.tree->SortChildren(nullptr, c.order, true);
+        f.tree->SelectItem(f.beta->GetTreeItem());
+        auto* added = f.tree->Adopt(std::make_unique<CScriptItem>(f.tree, c.name, c.value));
+        added->keepSign = c.keepSign;
+        HTREEITEM entry = added->Insert();
+        f.tree->PlaceSorted(entry);
+        const std::string label = std::string(c.name) + " key " + std::to_string(c.order.nSortKey) +
+                                  (c.order.bAscending ? " up" : " down");
+        EXPECT_EQ(f.RootNames(), c.expected) << label;
+        EXPECT_EQ(f.tree->GetItemObject(entry), added) << label;
+        EXPECT_EQ(f.tree->GetSelectedItem(), f.beta->GetTreeItem()) << label;
+    }
 }
 
 // The context menu's command acts on the right-clicked entry, not on the

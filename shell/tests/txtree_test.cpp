@@ -770,4 +770,76 @@ TEST_F(TxTreeTest, LinkedExhibitsOfTheSameNameEachKeepTheirFolder)
                                                          "Exhibit 4 Bill of Lading (1 item)"}));
 }
 
+// One range linked to two documents: removing its link to one takes the
+// excerpt from that document's folder alone, and the other document's
+// folder keeps its own, also when the removed link was the first
+// document's last.
+TEST_F(TxTreeTest, ARangeLinkedToTwoDocumentsLosesOnlyTheRemovedLinksExcerpt)
+{
+    OpenSample();
+    const CContentId tx(0, kSampleTranscriptGuid);
+    const CContentId sample(0, kSampleExhibitGuid);
+    const CContentId twin(0, "eeeeeeee-0000-4000-8000-00000000000e");
+    CPubBundleExhibit record;
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->GetExhibit(sample, record));
+    record.strGuid = twin.GetIdText();
+    record.locators.clear();
+    CPubBundleLocator locator;
+    locator.strPath = ".\\Exhibits\\twin.pex";
+    locator.strPathType = "RELATIVE";
+    record.AddLocator(locator);
+    ASSERT_TRUE(Bundles().GetCurrentBundle()->AddExhibit(record));
+    const CTranscriptRange shared(CTranscriptPoint(1, 2, 0), CTranscriptPoint(1, 2, 5));
+    const CTranscriptRange own(CTranscriptPoint(2, 3, 0), CTranscriptPoint(2, 3, 4));
+    {
+        CTranscriptLinkList links;
+        CTranscriptLinks set;
+        set.SetGuid(kSampleTranscriptGuid);
+        for (const CContentId* exhibit : {&sample, &twin})
+            for (const CTranscriptRange* range : {&shared, &own}) {
+                CTranscriptLink link;
+                link.SetExhibitId(exhibit->GetIdText());
+                link.SetStartPoint(range->GetStart());
+                link.SetEndPoint(range->GetEnd());
+                ASSERT_TRUE(set.AddLink(link));
+            }
+        ASSERT_TRUE(links.AddLinks(set));
+        ASSERT_TRUE(links.SaveAs(Bundles().GetTranscriptLinksPath(tx)));
+    }
+    HTREEITEM exhibits = Expand(tree->GetRootItem())[0];
+    HTREEITEM folders[2] = {};
+    for (HTREEITEM folder : Expand(exhibits)) {
+        const auto* linked = dynamic_cast<CLinkedTxDocFolder*>(tree->GetItemObject(folder));
+        ASSERT_NE(linked, nullptr);
+        folders[linked->GetDocumentId().GetIdText() == twin.GetIdText() ? 1 : 0] = folder;
+        EXPECT_EQ(Expand(folder).size(), 2u);
+    }
+    ASSERT_TRUE(folders[0] && folders[1]);
+    const auto ranges = [&](HTREEITEM folder) {
+        std::vector<CTranscriptRange> out;
+        for (HTREEITEM excerpt : Children(folder))
+            out.push_back(dynamic_cast<CTxLinkExcerptTreeItem&>(*tree->GetItemObject(excerpt)).GetRange());
+        return out;
+    };
+    // Removed as the tree's own Unlink does, under the transcript's id.
+    const CContentId listed = *tree->GetItemObject(tree->GetRootItem())->GetContentId();
+    const auto remove = [&](const CContentId& exhibit, const CTranscriptRange& range) {
+        std::unique_ptr<CTranscriptLinkList> list;
+        ASSERT_TRUE(Bundles().GetTranscriptLinkList(listed, list, false));
+        ASSERT_TRUE(list->RemoveLink(listed, exhibit, range));
+    };
+
+    remove(sample, shared);
+    EXPECT_EQ(ranges(folders[0]), std::vector<CTranscriptRange>{own});
+    EXPECT_EQ(ranges(folders[1]), (std::vector<CTranscriptRange>{shared, own}));
+    EXPECT_EQ(tree->GetItemText(folders[0]), "Bill of Lading (1 item)");
+    EXPECT_EQ(tree->GetItemText(folders[1]), "Exhibit 4 Bill of Lading (2 items)");  // untouched
+
+    // The first document's last link: its folder goes, the twin's stays whole.
+    remove(sample, own);
+    ASSERT_EQ(Children(exhibits), std::vector<HTREEITEM>{folders[1]});
+    EXPECT_EQ(ranges(folders[1]), (std::vector<CTranscriptRange>{shared, own}));
+    EXPECT_EQ(tree->GetItemText(exhibits), "Exhibits (1 item)");
+}
+
 }  // namespace
