@@ -14,6 +14,7 @@
 //
 // The selection processes are this program run again with --select.
 #include "bench/bench_report.h"
+#include "bench/textpage.h"
 #include "image/imagedefaults.h"
 #include "image/qvimagefi.h"
 #include "image/ui/imagedocview.h"
@@ -46,30 +47,9 @@ struct Page {
         folder = mkdtemp(t);
         tiff = folder + "/page.tif";
         std::mt19937 random(11);
-        const int rowBytes = (kWidth + 7) / 8;
-        std::vector<uint8_t> bits(size_t(rowBytes) * kHeight, 0);
-        for (int line = 300; line + 30 < kHeight - 300; line += 50)
-            for (int x = 300; x < kWidth - 300;) {
-                const int word = 40 + int(random() % 160);
-                for (int y = line; y < line + 30; ++y)
-                    for (int i = x; i < std::min(x + word, kWidth - 300); ++i)
-                        if (random() % 3)
-                            bits[size_t(y) * rowBytes + size_t(i / 8)] |= uint8_t(0x80 >> (i % 8));
-                x += word + 25;
-            }
+        const std::vector<uint8_t> bits = qvbench::TextPageBits(kWidth, kHeight, random);
         TIFF* tif = TIFFOpen(tiff.c_str(), "w");
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-        for (int y = 0; y < kHeight; ++y)
-            TIFFWriteScanline(tif, bits.data() + size_t(y) * rowBytes, uint32_t(y), 0);
+        qvbench::WriteG4Page(tif, bits, kWidth, kHeight, uint32_t(kHeight));
         TIFFClose(tif);
     }
     ~Page()

@@ -5,6 +5,7 @@
 // (TIFFSetDirectory and TIFFReadEncodedStrip on a file kept open). Printed:
 // page 999 / page 1 for each (at most 3 is the goal), and ours / libtiff.
 #include "bench/bench_report.h"
+#include "bench/textpage.h"
 #include "bundle/pexfile.h"
 #include "image/imagedefaults.h"
 #include "image/plugins.h"
@@ -53,35 +54,14 @@ struct Files {
     void WriteTiff()
     {
         std::mt19937 random(7);
-        const int rowBytes = (kWidth + 7) / 8;
-        std::vector<std::vector<uint8_t>> pages(4, std::vector<uint8_t>(size_t(rowBytes) * kHeight, 0));
-        for (auto& page : pages)
-            for (int line = 300; line + 30 < kHeight - 300; line += 50)
-                for (int x = 300; x < kWidth - 300;) {
-                    const int word = 40 + int(random() % 160);
-                    for (int y = line; y < line + 30; ++y)
-                        for (int i = x; i < std::min(x + word, kWidth - 300); ++i)
-                            if (random() % 3)
-                                page[size_t(y) * rowBytes + size_t(i / 8)] |= uint8_t(0x80 >> (i % 8));
-                    x += word + 25;
-                }
+        std::vector<std::vector<uint8_t>> pages;
+        for (int p = 0; p < 4; ++p)
+            pages.push_back(qvbench::TextPageBits(kWidth, kHeight, random));
         TIFF* tif = TIFFOpen(tiff.c_str(), "w");
         for (int p = 0; p < kPages; ++p) {
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
-            TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-            TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
             TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(p), uint16_t(kPages));
-            const auto& page = pages[size_t(p) % pages.size()];
-            for (int y = 0; y < kHeight; ++y)
-                TIFFWriteScanline(tif, const_cast<uint8_t*>(&page[size_t(y) * rowBytes]), uint32_t(y), 0);
+            qvbench::WriteG4Page(tif, pages[size_t(p) % pages.size()], kWidth, kHeight, uint32_t(kHeight));
             TIFFWriteDirectory(tif);
         }
         TIFFClose(tif);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bench/bench_report.h"
+#include "bench/textpage.h"
 
 #include <tiffio.h>
 
@@ -45,34 +46,14 @@ inline const std::string& ThousandPageTiff()
     TiffFolder() = t;
     std::atexit(RemoveTiffFolder);
     std::mt19937 random(7);
-    const int rowBytes = (kTiffWidth + 7) / 8;
     std::vector<std::string> pages;
     for (int p = 0; p < 4; ++p) {
-        std::vector<uint8_t> page(size_t(rowBytes) * kTiffHeight, 0);
-        for (int line = 300; line + 30 < kTiffHeight - 300; line += 50)
-            for (int x = 300; x < kTiffWidth - 300;) {
-                const int word = 40 + int(random() % 160);
-                for (int y = line; y < line + 30; ++y)
-                    for (int i = x; i < std::min(x + word, kTiffWidth - 300); ++i)
-                        if (random() % 3)
-                            page[size_t(y) * rowBytes + size_t(i / 8)] |= uint8_t(0x80 >> (i % 8));
-                x += word + 25;
-            }
+        const std::vector<uint8_t> page = TextPageBits(kTiffWidth, kTiffHeight, random);
         const std::string name = TiffFolder() + "/page" + std::to_string(p) + ".tif";
         TIFF* tif = TIFFOpen(name.c_str(), "w");
         if (!tif)
             std::abort();
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kTiffWidth));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-        for (int y = 0; y < kTiffHeight; ++y)
-            TIFFWriteScanline(tif, &page[size_t(y) * rowBytes], uint32_t(y), 0);
+        WriteG4Page(tif, page, kTiffWidth, kTiffHeight, 0);
         TIFFClose(tif);
         pages.push_back(name);
     }
