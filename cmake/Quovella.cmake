@@ -16,9 +16,19 @@ set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation flag of the test sources")
 # expansions took a third of their compile time. The code under test keeps
 # the build type's.
 set(QV_TEST_DEBUG -g1 CACHE STRING "Debug information flag of the test sources")
+# A suite's sources are compiled a few at a time in one unit: each unit
+# loads the precompiled header once, a second or two of processor time per
+# source saved. The sources' own anonymous namespaces then share a unit, so
+# their helpers' names differ from file to file (or live in testsupport/),
+# and GCC's warning about a type of the anonymous namespace as a base in an
+# included file does not apply.
+set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled in one unit")
 # -fPIC, as Qt asks of the code that uses it: every suite, whether or not its
 # libraries bring Qt, then agrees with the owner of its precompiled header.
 set(QV_TEST_OPTIONS ${QV_WARNINGS} ${QV_TEST_OPTIMIZE} ${QV_TEST_DEBUG} -fPIC)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QV_TEST_OPTIONS -Wno-subobject-linkage)
+endif()
 
 # Headers every test source takes, compiled once for all suites; the GUI
 # suites' set adds the Qt widgets. Their owners (testsupport/) are
@@ -53,6 +63,7 @@ set(QV_QT_PCH_HEADERS
 # takes the GUI set.
 function(qv_test_setup name)
   target_compile_options(${name} PRIVATE ${QV_TEST_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
   get_target_property(libs ${name} LINK_LIBRARIES)
   if(libs MATCHES "qv_testsupport_qt|Qt6::")
     target_precompile_headers(${name} REUSE_FROM qv_test_qt_pch)

@@ -9,6 +9,7 @@
 #include "platform/registry/registry_testing.h"
 #include "testsupport/logwatch.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,9 @@ using bundletest::IsGuidText;
 using bundletest::ReadText;
 using bundletest::WriteText;
 
-const char kGuidA[] = "0a000000-0000-4000-8000-00000000000a";
-const char kGuidB[] = "0b000000-0000-4000-8000-00000000000b";
+const char kManagerGuidA[] = "0a000000-0000-4000-8000-00000000000a";
+const char kManagerGuidB[] = "0b000000-0000-4000-8000-00000000000b";
 const char kGuidE[] = "0e000000-0000-4000-8000-00000000000e";
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The messages the user would see.
 class Messages : public IBundleManagerMessages {
@@ -118,9 +113,9 @@ protected:
         const std::string folder = m_manager->GetWorkingFolder();
         EXPECT_FALSE(folder.empty());
         CPubBundle* bundle = m_manager->GetCurrentBundle();
-        CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+        CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
         EXPECT_TRUE(bundle->AddTranscript(record));
-        WriteText(folder + "/Transcripts/" + kGuidA + ".ptx", "transcript");
+        WriteText(folder + "/Transcripts/" + kManagerGuidA + ".ptx", "transcript");
         bundle->SetPTZFileName(Package());
         EXPECT_TRUE(m_manager->SaveCurrentBundle(true));
         return folder;
@@ -148,7 +143,7 @@ TEST_F(BundleManagerTest, EmptinessAndTheNewBundle)
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidE, "Ex 1", "Letter")));
     EXPECT_FALSE(m_manager->IsBundleEmpty());
     ASSERT_TRUE(bundle->RemoveExhibit(CContentId(0, kGuidE)));
-    CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+    CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
     ASSERT_TRUE(bundle->AddTranscript(record));
     EXPECT_FALSE(m_manager->IsBundleEmpty());
 }
@@ -165,8 +160,8 @@ TEST_F(BundleManagerTest, WorkingFolderIsMadeOnceAndRemovedWithTheBundle)
     for (const char* file : {"bundle.xml", "bundle2003_07_25.dtd", "BlankLogo.gif",
                              "Links/transcriptlinkdata2003_07_25.dtd", "Video/bndr2001_02_12.dtd"})
         EXPECT_TRUE(FileExists(folder + "/" + file)) << file;
-    EXPECT_TRUE(IsFolder(folder + "/Transcripts"));
-    EXPECT_TRUE(IsFolder(folder + "/Exhibits"));
+    EXPECT_TRUE(qvtest::IsFolder(folder + "/Transcripts"));
+    EXPECT_TRUE(qvtest::IsFolder(folder + "/Exhibits"));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPublisher().strLogo, "BlankLogo.gif");
     if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(bundletest::XmllintValid(folder + "/bundle.xml")) << ReadText(folder + "/bundle.xml");
@@ -175,10 +170,10 @@ TEST_F(BundleManagerTest, WorkingFolderIsMadeOnceAndRemovedWithTheBundle)
     EXPECT_FALSE(m_manager->CreateWorkingFolder(again));
     EXPECT_EQ(m_manager->GetTranscriptsFolder(), folder + "/Transcripts/");
     EXPECT_EQ(m_manager->GetBundleSubfolder("Extra"), folder + "/Extra/");
-    EXPECT_TRUE(IsFolder(folder + "/Extra"));
+    EXPECT_TRUE(qvtest::IsFolder(folder + "/Extra"));
 
     EXPECT_TRUE(m_manager->CloseBundle());
-    EXPECT_FALSE(IsFolder(folder));
+    EXPECT_FALSE(qvtest::IsFolder(folder));
     EXPECT_EQ(m_manager->FindCurrentBundle(), nullptr);
 }
 
@@ -211,18 +206,18 @@ TEST_F(BundleManagerTest, PathLookUps)
 {
     const std::string folder = m_manager->GetWorkingFolder();
     CPubBundle* bundle = m_manager->GetCurrentBundle();
-    CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+    CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
     ASSERT_TRUE(bundle->AddTranscript(record));
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidE, "Ex 1", "Letter")));
-    const CContentId transcript(0, kGuidA);
+    const CContentId transcript(0, kManagerGuidA);
     const std::string ptx = m_manager->GetTranscriptFilePath(transcript);
-    EXPECT_EQ(ptx, folder + "/Transcripts\\" + kGuidA + ".ptx");
-    EXPECT_EQ(m_manager->GetTranscriptVideoPath(transcript), folder + "/Video/" + kGuidA + ".xml");
-    EXPECT_EQ(m_manager->GetTranscriptLinksPath(transcript), folder + "/Links/" + kGuidA + ".xml");
+    EXPECT_EQ(ptx, folder + "/Transcripts\\" + kManagerGuidA + ".ptx");
+    EXPECT_EQ(m_manager->GetTranscriptVideoPath(transcript), folder + "/Video/" + kManagerGuidA + ".xml");
+    EXPECT_EQ(m_manager->GetTranscriptLinksPath(transcript), folder + "/Links/" + kManagerGuidA + ".xml");
     EXPECT_EQ(m_manager->GetExhibitFilePath(CContentId(0, kGuidE)), folder + "/Exhibits\\" + kGuidE + ".pex");
     for (const std::string& missing :
-         {m_manager->GetTranscriptFilePath(CContentId(0, kGuidB)), m_manager->GetTranscriptVideoPath(CContentId(0, kGuidB)),
-          m_manager->GetExhibitFilePath(CContentId(0, kGuidB))})
+         {m_manager->GetTranscriptFilePath(CContentId(0, kManagerGuidB)), m_manager->GetTranscriptVideoPath(CContentId(0, kManagerGuidB)),
+          m_manager->GetExhibitFilePath(CContentId(0, kManagerGuidB))})
         EXPECT_EQ(missing, "");
 }
 
@@ -253,8 +248,8 @@ TEST_F(BundleManagerTest, SaveAndReopenAPackage)
                                                     BundleEvent::kBundleOpened}));
     CPubBundle* bundle = m_manager->GetCurrentBundle();
     EXPECT_EQ(bundle->GetPTZFileName(), Package());
-    EXPECT_EQ(bundle->GetTranscripts().count(kGuidA), 1u);
-    EXPECT_EQ(ReadText(m_manager->GetWorkingFolder() + "/Transcripts/" + kGuidA + ".ptx"), "transcript");
+    EXPECT_EQ(bundle->GetTranscripts().count(kManagerGuidA), 1u);
+    EXPECT_EQ(ReadText(m_manager->GetWorkingFolder() + "/Transcripts/" + kManagerGuidA + ".ptx"), "transcript");
 }
 
 // Opening refuses while the open bundle has changes not in its package.
@@ -338,7 +333,7 @@ TEST_F(BundleManagerTest, CancelledOpenLeavesNothing)
 
     EXPECT_TRUE(m_manager->OpenBundle(Package(), [](uint64_t, uint64_t) { return true; }));
     EXPECT_FALSE(m_manager->WasOpenCancelled());
-    EXPECT_EQ(m_manager->GetCurrentBundle()->GetTranscripts().count(kGuidA), 1u);
+    EXPECT_EQ(m_manager->GetCurrentBundle()->GetTranscripts().count(kManagerGuidA), 1u);
 }
 
 // A loose "BUNDLE.XML" is opened from a copy: the folder named is never
@@ -363,13 +358,13 @@ TEST_F(BundleManagerTest, LooseBundleDocumentIsOpenedFromACopy)
     const std::string copy = m_manager->GetWorkingFolder();
     EXPECT_NE(copy, loose);
     EXPECT_EQ(copy.rfind(Tmp() + "/", 0), 0u);
-    CPubBundleTranscript record = Transcript(kGuidB, "Jones");
+    CPubBundleTranscript record = Transcript(kManagerGuidB, "Jones");
     ASSERT_TRUE(bundle->AddTranscript(record));
     EXPECT_EQ(ReadText(loose + "/BUNDLE.XML"), before);
 
     ASSERT_TRUE(m_manager->CloseBundle());
-    EXPECT_FALSE(IsFolder(copy));
-    EXPECT_TRUE(IsFolder(loose));
+    EXPECT_FALSE(qvtest::IsFolder(copy));
+    EXPECT_TRUE(qvtest::IsFolder(loose));
 
     ASSERT_EQ(::mkdir((m_dir.Path() + "/bad").c_str(), 0700), 0);
     WriteText(m_dir.Path() + "/bad/bundle.xml", "<not a bundle");
@@ -384,11 +379,11 @@ TEST_F(BundleManagerTest, SaveWithoutPackageWritesOnlyTheDocument)
 {
     const std::string folder = m_manager->GetWorkingFolder();
     BundleRecorder recorder;
-    CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+    CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
     ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
     ASSERT_TRUE(m_manager->SaveCurrentBundle(true));
     EXPECT_TRUE(recorder.codes.empty());
-    EXPECT_NE(ReadText(folder + "/bundle.xml").find(kGuidA), std::string::npos);
+    EXPECT_NE(ReadText(folder + "/bundle.xml").find(kManagerGuidA), std::string::npos);
     EXPECT_FALSE(FileExists(Package()));
     EXPECT_TRUE(m_manager->GetCurrentBundle()->IsModified());
 }
@@ -400,7 +395,7 @@ TEST_F(BundleManagerTest, FailedSaveKeepsTheOldPackage)
     MakePackage();
     const std::string old = ReadText(Package());
     CPubBundle* bundle = m_manager->GetCurrentBundle();
-    CPubBundleTranscript record = Transcript(kGuidB, "Jones");
+    CPubBundleTranscript record = Transcript(kManagerGuidB, "Jones");
     ASSERT_TRUE(bundle->AddTranscript(record));
     BundleRecorder recorder;
     {
@@ -442,23 +437,23 @@ TEST_F(BundleManagerTest, ConsumesChangeEvents)
     ASSERT_FALSE(m_manager->GetWorkingFolder().empty());
     CPubBundle* bundle = m_manager->GetCurrentBundle();
     Sender sender;
-    const CPubBundleTranscript record = Transcript(kGuidA, "Smith");
-    const CContentId transcript(0, kGuidA);
+    const CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
+    const CContentId transcript(0, kManagerGuidA);
 
     CPubBundleTxEvent added(BundleEvent::kTxAdded, &record, transcript);
     sender.Fire(&added);
-    ASSERT_EQ(bundle->GetTranscripts().count(kGuidA), 1u);
+    ASSERT_EQ(bundle->GetTranscripts().count(kManagerGuidA), 1u);
     CPubBundleTranscript renamed = record;
     renamed.strName = "Smith II";
     CPubBundleTxEvent changed(BundleEvent::kTxChanged, &renamed, transcript);
     sender.Fire(&changed);
-    EXPECT_EQ(bundle->GetTranscripts().at(kGuidA).strName, "Smith II");
+    EXPECT_EQ(bundle->GetTranscripts().at(kManagerGuidA).strName, "Smith II");
     CDrxEvent plain(BundleEvent::kSourceTranscripts, BundleEvent::kTxRemoved);
     sender.Fire(&plain);
-    EXPECT_EQ(bundle->GetTranscripts().count(kGuidA), 1u);
+    EXPECT_EQ(bundle->GetTranscripts().count(kManagerGuidA), 1u);
     CPubBundleTxEvent removed(BundleEvent::kTxRemoved, nullptr, transcript);
     sender.Fire(&removed);
-    EXPECT_EQ(bundle->GetTranscripts().count(kGuidA), 0u);
+    EXPECT_EQ(bundle->GetTranscripts().count(kManagerGuidA), 0u);
 
     const CPubBundleExhibit exhibit = Exhibit(kGuidE, "Ex 1", "Letter");
     const CContentId exhibitId(0, kGuidE);
@@ -490,9 +485,9 @@ TEST_F(BundleManagerTest, LinksOfATranscript)
 {
     ASSERT_FALSE(m_manager->GetWorkingFolder().empty());
     CPubBundle* bundle = m_manager->GetCurrentBundle();
-    CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+    CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
     ASSERT_TRUE(bundle->AddTranscript(record));
-    const CContentId transcript(0, kGuidA);
+    const CContentId transcript(0, kManagerGuidA);
 
     // Without portable exhibits the caller's map stays as it was.
     std::map<std::string, CPubBundleExhibit> exhibits;
@@ -503,18 +498,18 @@ TEST_F(BundleManagerTest, LinksOfATranscript)
     std::unique_ptr<CTranscriptLinkList> list;
     EXPECT_FALSE(m_manager->GetTranscriptLinkList(transcript, list, false));
     ASSERT_TRUE(m_manager->GetTranscriptLinkList(transcript, list, true));
-    const std::string linkPath = m_manager->GetWorkingFolder() + "/Links/" + kGuidA + ".xml";
+    const std::string linkPath = m_manager->GetWorkingFolder() + "/Links/" + kManagerGuidA + ".xml";
     EXPECT_TRUE(FileExists(linkPath));
 
     // Two links to E (one "Ex 1 Letter"), none to B.
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidE, "Ex 1", "Letter")));
-    ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidB, "", "Photo")));
+    ASSERT_TRUE(bundle->AddExhibit(Exhibit(kManagerGuidB, "", "Photo")));
     {
-        std::unique_ptr<CTranscriptLinks> links = list->GetTranscriptLinks(kGuidA);
+        std::unique_ptr<CTranscriptLinks> links = list->GetTranscriptLinks(kManagerGuidA);
         ASSERT_NE(links, nullptr);
         CTranscriptLinkList fresh;
         CTranscriptLinks set;
-        set.SetGuid(kGuidA);
+        set.SetGuid(kManagerGuidA);
         for (auto [page, line] : {std::pair{3, 4}, std::pair{9, 1}}) {
             CTranscriptLink link;
             link.SetExhibitId(kGuidE);
@@ -535,9 +530,9 @@ TEST_F(BundleManagerTest, LinksOfATranscript)
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[1].GetStart(), CTranscriptPoint(9, 1, 0));
     EXPECT_EQ(ranges[1].GetEnd(), CTranscriptPoint(9, 3, 7));
-    ASSERT_TRUE(m_manager->GetLinkRanges(transcript, CContentId(0, kGuidB), ranges));
+    ASSERT_TRUE(m_manager->GetLinkRanges(transcript, CContentId(0, kManagerGuidB), ranges));
     EXPECT_TRUE(ranges.empty());
-    EXPECT_FALSE(m_manager->GetLinkRanges(CContentId(0, kGuidB), CContentId(0, kGuidE), ranges));
+    EXPECT_FALSE(m_manager->GetLinkRanges(CContentId(0, kManagerGuidB), CContentId(0, kGuidE), ranges));
 }
 
 // The dormant auto-save record: written after a folder is made and after
@@ -587,29 +582,29 @@ TEST_F(BundleManagerTest, AutoSaveRecordIsSavedWhole)
 TEST_F(BundleManagerTest, TranscriptLibraryLookUps)
 {
     ASSERT_FALSE(m_manager->GetWorkingFolder().empty());
-    CPubBundleTranscript record = Transcript(kGuidA, "Smith");
+    CPubBundleTranscript record = Transcript(kManagerGuidA, "Smith");
     ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
 
     const CTXBundleServices& services = CTXBundleServices::GetInstance();
     CTXBundleTranscript seen;
-    ASSERT_TRUE(services.GetCurrentBundle().GetTranscript(kGuidA, seen));
-    EXPECT_EQ(seen.strContentId, kGuidA);
+    ASSERT_TRUE(services.GetCurrentBundle().GetTranscript(kManagerGuidA, seen));
+    EXPECT_EQ(seen.strContentId, kManagerGuidA);
     EXPECT_EQ(seen.strTitle, "Smith");
-    EXPECT_EQ(seen.strGuid, kGuidA);
+    EXPECT_EQ(seen.strGuid, kManagerGuidA);
     EXPECT_EQ(seen.dwDate, (2024u << 16) | (3u << 8) | 7u);
     EXPECT_EQ(seen.dwTime, (14u << 8) | 30u);
     EXPECT_TRUE(seen.bDraft);
-    EXPECT_EQ(seen.strFilePath, m_manager->GetTranscriptFilePath(CContentId(0, kGuidA)));
+    EXPECT_EQ(seen.strFilePath, m_manager->GetTranscriptFilePath(CContentId(0, kManagerGuidA)));
     std::string path;
-    services.GetTranscriptFilePath(path, kGuidA);
+    services.GetTranscriptFilePath(path, kManagerGuidA);
     EXPECT_EQ(path, seen.strFilePath);
-    services.GetBundlePath(path, kGuidA);
-    EXPECT_EQ(path, m_manager->GetTranscriptVideoPath(CContentId(0, kGuidA)));
-    EXPECT_FALSE(services.GetCurrentBundle().GetTranscript(kGuidB, seen));
+    services.GetBundlePath(path, kManagerGuidA);
+    EXPECT_EQ(path, m_manager->GetTranscriptVideoPath(CContentId(0, kManagerGuidA)));
+    EXPECT_FALSE(services.GetCurrentBundle().GetTranscript(kManagerGuidB, seen));
 
     CBundleManager::DeleteInstance();
     CTXBundleTranscript none;
-    EXPECT_FALSE(CTXBundleServices::GetInstance().GetCurrentBundle().GetTranscript(kGuidA, none));
+    EXPECT_FALSE(CTXBundleServices::GetInstance().GetCurrentBundle().GetTranscript(kManagerGuidA, none));
 }
 
 // A new bundle takes the cover-page company data, and its logo is copied

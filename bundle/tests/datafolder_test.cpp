@@ -8,6 +8,7 @@
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ protected:
         CBundleManager::DeleteInstance();
     }
 };
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The shell double: a fixed folder.
 class FixedShellFolders : public IBundleShellFolders {
@@ -88,7 +83,7 @@ TEST_F(DataFolderTest, XdgFolderIsMadeBelowDataHome)
         qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
         const std::string folder = CXdgBundleShellFolders().GetBundleDataFolder();
         EXPECT_EQ(folder, home.Path() + "/data/quovella/quorant");
-        EXPECT_TRUE(IsFolder(folder));
+        EXPECT_TRUE(qvtest::IsFolder(folder));
     }
     {
         // A relative XDG_DATA_HOME is ignored, as the XDG rules say.

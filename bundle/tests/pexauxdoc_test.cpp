@@ -7,6 +7,7 @@
 #include "testsupport/tool.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,6 @@ std::string Crlf(const std::string& lines)
             out += c;
     }
     return out;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void WriteAll(const std::string& path, const std::string& text)
@@ -553,8 +546,8 @@ TEST_F(AuxDoc, FailedFileWriteKeepsOldFile)
         EXPECT_FALSE(CWriterExXml::WriteFile(full, path));
         EXPECT_FALSE(XErrGetCode().empty());
     }
-    EXPECT_EQ(ReadAll(path), "old content");
+    EXPECT_EQ(qvtest::ReadText(path), "old content");
     ASSERT_GT(CWriterExXml::ToText(full).size(), 2u * 65536u);
     ASSERT_TRUE(CWriterExXml::WriteFile(full, path));
-    EXPECT_EQ(ReadAll(path), CWriterExXml::ToText(full));
+    EXPECT_EQ(qvtest::ReadText(path), CWriterExXml::ToText(full));
 }

@@ -37,16 +37,16 @@ struct Seen {
     bool fileThere = false;  // the watched file existed during delivery
 };
 
-class Recorder : public CEventConsumer {
+class BundleItemRecorder : public CEventConsumer {
 public:
-    Recorder()
+    BundleItemRecorder()
     {
         for (int32_t code : {BundleEvent::kTranscriptAdded, BundleEvent::kTranscriptChanged,
                              BundleEvent::kTranscriptRemoved})
             Subscribe(BundleEvent::kSourceBundle, code);
         Subscribe(BundleEvent::kSourceItemCloser, BundleEvent::kCloseItem);
     }
-    std::string ConsumerName() const override { return "Recorder"; }
+    std::string ConsumerName() const override { return "BundleItemRecorder"; }
     void Consume(CDrxEvent* event) override
     {
         auto* bundleEvent = dynamic_cast<CPubBundleEvent*>(event);
@@ -149,7 +149,7 @@ TEST_F(PubBundleTest, NewBundleWithoutFolder)
 // stored record does not make the numbering wrap round to 0.
 TEST_F(PubBundleTest, AddTranscriptNumbersSavesAndAnnounces)
 {
-    Recorder recorder;
+    BundleItemRecorder recorder;
     auto bundle = NewBundle();
     CPubBundleTranscript unnumbered = Transcript(kGuidC, -1, "Unnumbered");
     ASSERT_TRUE(bundle->AddTranscript(unnumbered));
@@ -318,7 +318,7 @@ TEST_F(PubBundleTest, RemoveTranscriptClosesAnnouncesAndDeletes)
     for (const std::string& path : {ptx, links, video, other})
         MakeFile(path);
 
-    Recorder recorder;
+    BundleItemRecorder recorder;
     recorder.watched = ptx;
     ASSERT_TRUE(bundle->RemoveTranscript(CContentId(0, kGuidA)));
     ASSERT_EQ(recorder.seen.size(), 2u);
@@ -390,7 +390,7 @@ TEST_F(PubBundleTest, MediaFlagAndVideo)
     MakeFile(links);
     MakeFile(video);
 
-    Recorder recorder;
+    BundleItemRecorder recorder;
     ASSERT_TRUE(bundle->SetTranscriptMediaPresent(CContentId(0, kGuidA)));
     CPubBundleTranscript read;
     ASSERT_TRUE(CPubBundle(BundlePath()).GetTranscript(CContentId(0, kGuidA), read));
@@ -413,7 +413,7 @@ TEST_F(PubBundleTest, MediaFlagAndVideo)
 // time; no event; a removal deletes no file.
 TEST_F(PubBundleTest, Exhibits)
 {
-    Recorder recorder;
+    BundleItemRecorder recorder;
     auto bundle = NewBundle();
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidA, {""})));
     EXPECT_FALSE(bundle->AddExhibit(Exhibit(kGuidA, {})));
@@ -449,7 +449,7 @@ TEST_F(PubBundleTest, FailedSaveLeavesBundleAsItWas)
     MakeFile(ptx);
     const std::string before = ReadText(BundlePath());
 
-    Recorder recorder;
+    BundleItemRecorder recorder;
     XErrClear();
     std::optional<platform::fs::FaultScope> failWrites;
     failWrites.emplace([](platform::fs::Op op, const std::string&, int64_t, size_t) {

@@ -69,7 +69,7 @@ public:
     std::vector<Seen> seen;
 };
 
-class OtherProducer : public CEventProducer {
+class LinkTestProducer : public CEventProducer {
 public:
     std::string ProducerName() const override { return "Other"; }
 };
@@ -425,7 +425,7 @@ TEST_F(TranscriptLinksTest, LoadedListRegistersFreeLinkEvents)
         EXPECT_EQ(fresh.ProducerName(), "CTranscriptLinkList");
         EXPECT_FALSE(bus->FindProducer(CDrxEvent::MakeKey(25200, 11)));
     }
-    OtherProducer other;
+    LinkTestProducer other;
     other.RegisterEvent(25200, 9);
     {
         CTranscriptLinkList list(path);

@@ -314,16 +314,16 @@ bool WriteAuxDocument(const std::string& path)
 
 // ---- bundles
 
-constexpr char kGuidA[] = "0a000000-0000-4000-8000-00000000000a";
+constexpr char kConformanceGuidA[] = "0a000000-0000-4000-8000-00000000000a";
 
 CPubBundleTranscript Transcript(const std::string& name)
 {
     CPubBundleTranscript record;
-    record.strGuid = kGuidA;
+    record.strGuid = kConformanceGuidA;
     record.nPID = 0;
     record.strName = name;
     record.strType = "Deposition";
-    record.strPath = std::string(".\\Transcripts\\") + kGuidA + ".ptx";
+    record.strPath = std::string(".\\Transcripts\\") + kConformanceGuidA + ".ptx";
     record.strPathType = "RELATIVE";
     return record;
 }
@@ -340,7 +340,7 @@ std::string MakeManagerPackage(const std::string& folder)
     const std::string work = manager->GetWorkingFolder();
     CPubBundleTranscript record = Transcript("Smith");
     EXPECT_TRUE(manager->GetCurrentBundle()->AddTranscript(record));
-    qvtest::WriteText(work + "/Transcripts/" + kGuidA + ".ptx", std::string(30000, 't'));
+    qvtest::WriteText(work + "/Transcripts/" + kConformanceGuidA + ".ptx", std::string(30000, 't'));
     manager->GetCurrentBundle()->SetPTZFileName(folder + "/case.ptz");
     EXPECT_TRUE(manager->SaveCurrentBundle(false));
     return folder + "/case.ptz";
@@ -356,7 +356,7 @@ bool SaveManagerBundle(const std::string& path)
     return bundle->UpdateTranscript(Transcript(Unique("Smith"))) && manager->SaveCurrentBundle(false);
 }
 
-const char kBundleXml[] =
+const char kConformanceBundleXml[] =
     "<?xml version=\"1.0\"?>\n"
     "<!DOCTYPE Bundle SYSTEM \"bundle2003_07_25.dtd\">\n"
     "<Bundle GUID=\"g\" Version=\"5\" ShowCoverPage=\"TRUE\">\n"
@@ -369,7 +369,7 @@ const char kBundleXml[] =
 
 std::string MakeBundleXml(const std::string& folder)
 {
-    qvtest::WriteText(folder + "/bundle.xml", kBundleXml);
+    qvtest::WriteText(folder + "/bundle.xml", kConformanceBundleXml);
     return folder + "/bundle.xml";
 }
 
@@ -437,7 +437,7 @@ bool AddToIndex(const std::string& path)
     index.SetFileName(path);
     index.ReadIndex();
     CPubBundleIndexItem item;
-    item.strGuid = kGuidA;
+    item.strGuid = kConformanceGuidA;
     item.strTitle = Unique("Smith v Jones");
     item.strPath = "/cases/smith.ptz";
     item.strPathType = "FULL";
@@ -455,7 +455,7 @@ std::string MakeIndex(const std::string& folder)
 std::string MakeLinks(const std::string& folder)
 {
     CTranscriptLinks set;
-    set.SetGuid(kGuidA);
+    set.SetGuid(kConformanceGuidA);
     for (uint32_t line = 1; line <= 20; ++line) {
         CTranscriptLink link;
         link.SetExhibitId("aaaaaaaa-0000-0000-0000-000000000001");

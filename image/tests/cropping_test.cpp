@@ -6,6 +6,7 @@
 #include "image/tests/picturetestutil.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +51,6 @@ TXGlobalHandle PackedDib(int width, int height, int bits, int seed = 0)
             }
         }
     return dib;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
 }
 
 SharedFIBitmap Decode(std::vector<uint8_t> bytes)
@@ -193,7 +181,7 @@ TEST(Cropping, CropAndSaveBitmap)
         const int result = CropAndSaveBitmap(dib.get(), &scale, c.rect, path, c.fallback);
         EXPECT_EQ(scale, 1.0f);
         EXPECT_EQ(result != 0, c.width != 0);
-        const std::vector<uint8_t> bytes = ReadAll(path);
+        const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
         if (c.width == 0) {
             EXPECT_TRUE(bytes.empty());
             continue;

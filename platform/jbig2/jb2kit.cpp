@@ -55,7 +55,9 @@ struct Memory {
 // a signal whose handler jumps out of jbig2dec, and every block jbig2dec
 // held is then freed by the allocator below. While the thread is inside one
 // of our callbacks (allocation, messages) the jump waits for its end, so
-// no lock of the C library's heap or the log is left held.
+// no lock of the C library's heap or the log is left held. Outside them
+// jbig2dec calls only the memory and string routines and vsnprintf into a
+// buffer of its own stack, none of which holds a lock.
 struct Watch {
     sigjmp_buf jump;
     volatile sig_atomic_t armed = 0;    // jbig2dec is running: a jump is allowed

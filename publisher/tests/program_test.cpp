@@ -34,6 +34,7 @@
 #include "views/txprops.h"
 #include "views/txui.h"
 #include "views/txwindow.h"
+#include "testsupport/qtevents.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,12 +55,6 @@
 namespace {
 
 using NavTreeItems::CTxLinkExcerptTreeItem;
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
 
 CTranscriptWnd* ActiveTranscriptWindow(CViewerMainFrame& frame)
 {
@@ -131,7 +126,7 @@ std::optional<QPoint> PixelOf(CTranscriptWnd& window, const CTranscriptPoint& po
 std::vector<HTREEITEM> ExpandChildren(CNavTreeCtrl& tree, HTREEITEM item)
 {
     tree.Expand(item, TVE_EXPAND);
-    Settle();
+    qvtest::Settle(3);
     std::vector<HTREEITEM> children;
     for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
         children.push_back(child);
@@ -181,7 +176,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_TRUE(app.InitInstance());
     auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
-    Settle();
+    qvtest::Settle(3);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // The transcript, opened from the tree.
@@ -189,7 +184,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->GetRootItem(), nullptr);
     ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
-    Settle();
+    qvtest::Settle(3);
     CTranscriptUI* control = ActiveTranscriptControl(*frame);
     ASSERT_NE(control, nullptr);
     CContentId transcriptId;
@@ -216,7 +211,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
         CTranscriptWnd* window = ActiveTranscriptWindow(*frame);
         window->setFocus();
         QTest::keySequence(window, keys);
-        Settle();
+        qvtest::Settle(3);
         EXPECT_EQ(clipboard->text(), copied) << keys.toString().toStdString();
     }
     control->ClearSelection();
@@ -256,12 +251,12 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_NE(base, nullptr);
     const CTranscriptPoint linkStart = links->GetLink(0)->GetStartPoint();
     control->GoToPageLine(linkStart.GetPage(), linkStart.GetLine(), true, true);
-    Settle();
+    qvtest::Settle(3);
     CTranscriptWnd* window = ActiveTranscriptWindow(*frame);
     const std::optional<QPoint> onLink = PixelOf(*window, linkStart);
     ASSERT_TRUE(onLink.has_value());
     QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, *onLink);
-    Settle();
+    qvtest::Settle(3);
     CTabPageWnd* exhibitPage = frame->GetActivePage();
     ASSERT_NE(exhibitPage, nullptr);
     EXPECT_EQ(exhibitPage->GetContentIdText(), links->GetLink(0)->GetExhibitId());
@@ -276,7 +271,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
                     continue;
                 EXPECT_TRUE(item->OnDoubleClick());
             }
-    Settle();
+    qvtest::Settle(3);
     control = ActiveTranscriptControl(*frame);
     ASSERT_NE(control, nullptr);
     CTranscriptRange shown;

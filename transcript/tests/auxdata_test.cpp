@@ -283,7 +283,7 @@ TEST(AuxDataExpand, LimitsStopExpansion)
 namespace {
 
 // Writes text to a file in dir and returns its path.
-std::string WriteFile(const qvtest::TempDir& dir, const std::string& name, const std::string& text)
+std::string WriteTextFile(const qvtest::TempDir& dir, const std::string& name, const std::string& text)
 {
     const std::string path = dir.Path() + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -304,7 +304,7 @@ const char kTwoObjects[] =
 TEST(AuxDataObjects, LoadCoverPageCutsAndCopyToRestores)
 {
     qvtest::TempDir dir;
-    const std::string path = WriteFile(dir, "Cover One.rtf", kOneObject);
+    const std::string path = WriteTextFile(dir, "Cover One.rtf", kOneObject);
     CTXAuxData aux;
     ASSERT_TRUE(aux.LoadCoverPage(path.c_str()));
     EXPECT_EQ(BlockText(aux.CoverPageRtf), "{\\rtf1 before {<OBJECT>} after}");
@@ -325,7 +325,7 @@ TEST(AuxDataObjects, TwoObjectsInTextOrderAndReplacement)
 {
     qvtest::TempDir dir;
     CTXAuxData aux;
-    ASSERT_TRUE(aux.LoadErrataSheet(WriteFile(dir, "e.rtf", kTwoObjects).c_str()));
+    ASSERT_TRUE(aux.LoadErrataSheet(WriteTextFile(dir, "e.rtf", kTwoObjects).c_str()));
     EXPECT_EQ(BlockText(aux.ErrataSheetRtf), "{\\rtf1 A{<OBJECT>}B{<OBJECT>}C}");
     EXPECT_EQ(ObjectText(aux.FindObject(kTXObjectErrataSheet, 0)), "\\object\\objemb{\\*\\objdata 01}");
     EXPECT_EQ(ObjectText(aux.FindObject(kTXObjectErrataSheet, 1)), "\\picture\\w4{\\x{\\y}}");
@@ -335,8 +335,8 @@ TEST(AuxDataObjects, TwoObjectsInTextOrderAndReplacement)
 
     // Cover page: two objects, then a file with one replaces entry 0 and
     // leaves entry 1.
-    ASSERT_TRUE(aux.LoadCoverPage(WriteFile(dir, "c2.rtf", kTwoObjects).c_str()));
-    ASSERT_TRUE(aux.LoadCoverPage(WriteFile(dir, "c1.rtf", kOneObject).c_str()));
+    ASSERT_TRUE(aux.LoadCoverPage(WriteTextFile(dir, "c2.rtf", kTwoObjects).c_str()));
+    ASSERT_TRUE(aux.LoadCoverPage(WriteTextFile(dir, "c1.rtf", kOneObject).c_str()));
     EXPECT_EQ(ObjectText(aux.FindObject(kTXObjectCoverPage, 0)), "\\object\\objemb{\\*\\objdata 0102}\\objw10");
     EXPECT_EQ(ObjectText(aux.FindObject(kTXObjectCoverPage, 1)), "\\picture\\w4{\\x{\\y}}");
     EXPECT_EQ(aux.ObjectTable.size(), 4u);
@@ -431,7 +431,7 @@ TEST(AuxDataLoad, PlainFileAndPaths)
     qvtest::TempDir dir;
     CTXAuxData aux;
     const std::string text = "Dear <WITNESS>,\nplain text { with braces }\n";
-    ASSERT_TRUE(aux.LoadEmailText(WriteFile(dir, "mail.txt", text).c_str()));
+    ASSERT_TRUE(aux.LoadEmailText(WriteTextFile(dir, "mail.txt", text).c_str()));
     EXPECT_EQ(BlockText(aux.EmailTextBlock), text);
     EXPECT_EQ(aux.EmailTextBlock.Length, text.size());
     EXPECT_EQ(aux.EmailTextBlock.Capacity, text.size() + 1);

@@ -4,6 +4,7 @@
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool WriteAll(const std::string& path, const std::string& text)
 {
@@ -104,7 +97,7 @@ TEST_F(BinderXMLDocTest, RewritesDocTypeIntoTheUserFolder)
         EXPECT_EQ(target, doc.GetFileName());
         EXPECT_EQ(std::string("<?xml version=\"1.0\"?>\r\n") + r.written +
                       "\r\n<x>\r\n<!-- DOCTYPE again -->\r\n</x>",
-                  ReadAll(target));
+                  qvtest::ReadText(target));
         ASSERT_TRUE(doc.GetRootElement());  // the document itself is untouched
     }
     EXPECT_TRUE(qvtest::RunToolText({"find", installed.Path(), "-mindepth", "1"}).value_or("?").empty());
@@ -131,7 +124,7 @@ TEST_F(BinderXMLDocTest, ReplacesOnlyTheDeclaration)
     CBinderXMLDoc doc;
     ASSERT_TRUE(doc.Load(Doc("one.xml", std::string(rows[0].in))));
     ASSERT_TRUE(doc.RewriteDocType());
-    EXPECT_EQ(rows[0].out, ReadAll(doc.GetFileName()));
+    EXPECT_EQ(rows[0].out, qvtest::ReadText(doc.GetFileName()));
     CBinderXMLDoc again;
     EXPECT_TRUE(again.Load(doc.GetFileName()));
     EXPECT_EQ(6u, again.dwDocKind);
@@ -146,7 +139,7 @@ TEST_F(BinderXMLDocTest, FailedRewriteKeepsTheOldCopy)
                                           std::string(5000, ' ') + "\n</x>\n")));
     ASSERT_TRUE(doc.RewriteDocType());
     const std::string target = UserFolder() + "f.xml";
-    const std::string before = ReadAll(target);
+    const std::string before = qvtest::ReadText(target);
     {
         platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t pos, size_t) {
             return op == platform::fs::Op::Write && pos > 0 ? ENOSPC : 0;
@@ -156,7 +149,7 @@ TEST_F(BinderXMLDocTest, FailedRewriteKeepsTheOldCopy)
         EXPECT_FALSE(again.RewriteDocType());
         EXPECT_NE(target, again.GetFileName());
     }
-    EXPECT_EQ(before, ReadAll(target));
+    EXPECT_EQ(before, qvtest::ReadText(target));
 
     CBinderXMLDoc text;
     ASSERT_TRUE(text.LoadXML("<!DOCTYPE Bundle>\n<x/>"));

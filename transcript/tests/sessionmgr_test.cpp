@@ -12,6 +12,7 @@
 #include "transcript/txpage.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,6 @@ Spec TwoPages()
     s.pages.push_back(QaPage(1, 4, true));
     s.pages.push_back(QaPage(2, 4, false));
     return s;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder)
@@ -127,12 +122,12 @@ TEST_F(SessionTest, DeleteRefusesHeldFileThenDeletes)
     CTXFile* view = mgr.OpenSession(path);
     EXPECT_FALSE(mgr.DeleteTranscript(path, denied));
     EXPECT_FALSE(denied);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(qvtest::Exists(path));
     EXPECT_EQ(mgr.GetFirstFile(), view);
     EXPECT_EQ(view->GetHoldCount(), 1);
     mgr.CloseSession(view);
     EXPECT_TRUE(mgr.DeleteTranscript(path, denied));
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(qvtest::Exists(path));
     EXPECT_TRUE(mgr.DeleteTranscript(path, denied));  // a missing file is deleted already
 }
 
@@ -153,7 +148,7 @@ TEST_F(SessionTest, RefusedRemovalSetsAccessDenied)
         EXPECT_FALSE(mgr.DeleteTranscript(path, denied));
         EXPECT_EQ(denied, r.denied);
         EXPECT_TRUE(XErrGetHandler()->IsErrorSet());
-        EXPECT_TRUE(Exists(path));
+        EXPECT_TRUE(qvtest::Exists(path));
     }
 }
 
@@ -166,11 +161,11 @@ TEST_F(SessionTest, MoveCopiesWithoutOverwritingThenDeletesSource)
 
     CTXFile* view = mgr.OpenSession(source);
     EXPECT_FALSE(mgr.MoveTranscript(source, target, denied));
-    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(qvtest::Exists(target));
     mgr.CloseSession(view);
 
     EXPECT_TRUE(mgr.MoveTranscript(source, target, denied));
-    EXPECT_FALSE(Exists(source));
+    EXPECT_FALSE(qvtest::Exists(source));
     EXPECT_EQ(ReadFile(target), original);
 
     // An existing destination is never overwritten.
@@ -179,7 +174,7 @@ TEST_F(SessionTest, MoveCopiesWithoutOverwritingThenDeletesSource)
     EXPECT_FALSE(mgr.MoveTranscript(other, target, denied));
     EXPECT_FALSE(denied);
     EXPECT_EQ(ReadFile(target), (Bytes{1, 2, 3}));
-    EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(qvtest::Exists(other));
 }
 
 TEST_F(SessionTest, MoveFailuresReportAndLeaveOneCopy)
@@ -194,7 +189,7 @@ TEST_F(SessionTest, MoveFailuresReportAndLeaveOneCopy)
         EXPECT_TRUE(denied);
         EXPECT_EQ(XErrGetCode(), "XERR_FILEACCESSDENIED");
     }
-    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(qvtest::Exists(target));
     {
         // The source cannot be deleted: the copy is taken away again.
         platform::fs::FaultScope fault([&](platform::fs::Op op, const std::string& path, int64_t, size_t) {
@@ -203,8 +198,8 @@ TEST_F(SessionTest, MoveFailuresReportAndLeaveOneCopy)
         EXPECT_FALSE(mgr.MoveTranscript(source, target, denied));
         EXPECT_TRUE(denied);
     }
-    EXPECT_TRUE(Exists(source));
-    EXPECT_FALSE(Exists(target));
+    EXPECT_TRUE(qvtest::Exists(source));
+    EXPECT_FALSE(qvtest::Exists(target));
 }
 
 TEST_F(SessionTest, CloseAllKeepsHeldFilesAlive)
@@ -445,7 +440,7 @@ TEST_F(ExtractTest, BadPasswordCreatesNoOutput)
         uint32_t auxOffset = 7;
         EXPECT_FALSE(ExtractTranscriptFromEnvelope(out, exe, bad, auxOffset, password, nullptr, false));
         EXPECT_TRUE(bad);
-        EXPECT_FALSE(Exists(out));
+        EXPECT_FALSE(qvtest::Exists(out));
         // The reason is in the error state, without the password tried.
         EXPECT_EQ(XErrGetCode(), "INVALIDPWD");
         EXPECT_NE(XErrGetHandler()->GetMessage().find(exe), std::string::npos);

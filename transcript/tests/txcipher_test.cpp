@@ -7,6 +7,7 @@
 #include "testsupport/bytes.h"
 #include "testsupport/tool.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -143,16 +144,6 @@ TEST(TxCipher, PasswordCheckBlock) {
     EXPECT_FALSE(TestPasswordCheckBlock(block, "ABCDEFGHIJKLMNOP"));
 }
 
-Bytes ReadAll(const std::string& path) {
-    XFile f;
-    if (!f.Open(path, kXFileModeRead))
-        return {};
-    Bytes b(static_cast<size_t>(f.GetLength()));
-    if (!b.empty() && f.Read(b.data(), static_cast<uint32_t>(b.size())) != static_cast<int32_t>(b.size()))
-        return {};
-    return b;
-}
-
 // plain completed with 'X' bytes to whole blocks, enciphered.
 Bytes Enciphered(Bytes plain, const std::string& key) {
     while (plain.size() % 8 != 0)
@@ -172,7 +163,7 @@ TEST(EncryptFile, PartialBlocksWaitForFlushSeekOrClose) {
         ASSERT_TRUE(file.Open(path, kXFileModeWrite));
         ASSERT_TRUE(file.Write("abc", 3));
         ASSERT_TRUE(file.Close());
-        EXPECT_EQ(Enciphered({'a', 'b', 'c'}, "PW"), ReadAll(path));
+        EXPECT_EQ(Enciphered({'a', 'b', 'c'}, "PW"), qvtest::ReadBytes(path));
     }
     std::filesystem::remove(path);
     {
@@ -190,7 +181,7 @@ TEST(EncryptFile, PartialBlocksWaitForFlushSeekOrClose) {
         EXPECT_EQ(24, file.Seek(0, 2));
         EXPECT_EQ(0u, file.GetPendingCount());
         ASSERT_TRUE(file.Close());
-        EXPECT_EQ(Enciphered(Bytes(twenty.begin(), twenty.end()), "PW"), ReadAll(path));
+        EXPECT_EQ(Enciphered(Bytes(twenty.begin(), twenty.end()), "PW"), qvtest::ReadBytes(path));
     }
 }
 
@@ -213,7 +204,7 @@ TEST(EncryptFile, AnyCuttingOfTheWritesGivesTheSameFile) {
             done += n;
         }
         ASSERT_TRUE(file.Close());
-        EXPECT_EQ(expected, ReadAll(path));
+        EXPECT_EQ(expected, qvtest::ReadBytes(path));
     }
 }
 
@@ -240,7 +231,7 @@ TEST(EncryptFile, WriteFailureKeepsTheOriginal) {
         EXPECT_TRUE(file.HasWriteFailed());
         EXPECT_FALSE(file.Close());
     }
-    const Bytes kept = ReadAll(path);
+    const Bytes kept = qvtest::ReadBytes(path);
     EXPECT_EQ("original", std::string(kept.begin(), kept.end()));
 }
 

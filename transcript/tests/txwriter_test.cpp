@@ -17,6 +17,7 @@
 #include "transcript/txpage.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -49,19 +50,6 @@ void PutU32(Bytes& b, uint32_t v)
         b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-Bytes ReadAll(const std::string& path)
-{
-    Bytes bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.insert(bytes.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 bool WriteAll(const std::string& path, const Bytes& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -69,12 +57,6 @@ bool WriteAll(const std::string& path, const Bytes& bytes)
         return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder)
@@ -290,7 +272,7 @@ TEST_F(TXWriterTest, LumpFileHoldsLumpsIndexAndEmptyPagesAsOffsetZero)
     ASSERT_TRUE(file.Finish());
     EXPECT_FALSE(file.Finish());  // nothing open any more
 
-    const Bytes bytes = ReadAll(path);
+    const Bytes bytes = qvtest::ReadBytes(path);
     const uint32_t index = U32At(bytes, 0);
     EXPECT_EQ(0u, U32At(bytes, 4));
     ASSERT_EQ(index + 4 + 3 * 8, bytes.size());
@@ -322,7 +304,7 @@ TEST_F(TXWriterTest, LumpFileWithoutPagesHasIndexAtEight)
     EXPECT_FALSE(file.Finish());
     ASSERT_TRUE(file.Create(path));
     ASSERT_TRUE(file.Finish());
-    EXPECT_EQ((Bytes{8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), ReadAll(path));
+    EXPECT_EQ((Bytes{8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), qvtest::ReadBytes(path));
 }
 
 TEST_F(TXWriterTest, SpeechStateCarriesFromPageToPage)
@@ -365,7 +347,7 @@ TEST_F(TXWriterTest, SignatureRecordEndsAfterAnEmptyFirstText)
         ASSERT_TRUE(WriteSignatureRecord(writer, full));
         ASSERT_TRUE(file.Close());
     }
-    const Bytes b = ReadAll(path);
+    const Bytes b = qvtest::ReadBytes(path);
     size_t at = 0;
     EXPECT_EQ(0, U16At(b, at));  // the empty record: 2 bytes
     at += 2;
@@ -421,7 +403,7 @@ TEST_F(TXWriterTest, FinalFileLayoutPadsThePageRegionAndClosesWithTheTrailer)
         aux.szTitle.Set("Layout");
         ASSERT_TRUE(WriteFinalFile(temp, out, false, 1, aux, 0, "", false)) << XErrGetCode();
 
-        const Bytes bytes = ReadAll(out);
+        const Bytes bytes = qvtest::ReadBytes(out);
         const uint32_t padded = (c.length + 7) & ~7u;
         EXPECT_EQ(c.length - 4, U32At(bytes, 0));
         EXPECT_EQ(padded, U32At(bytes, 4));
@@ -458,7 +440,7 @@ TEST_F(TXWriterTest, ProtectedFileEnciphersRegionAndBlockAndCarriesTheCheckBlock
     ASSERT_TRUE(WriteFinalFile(temp, out, false, 0, aux, 0, "", false)) << XErrGetCode();
     EXPECT_STREQ("SECRET", aux.szPassword.c_str());
 
-    const Bytes bytes = ReadAll(out);
+    const Bytes bytes = qvtest::ReadBytes(out);
     const size_t n = bytes.size();
     EXPECT_EQ(0xE79A45C9u, U32At(bytes, n - 12));
     EXPECT_EQ(TXCrc32(bytes.data(), n - 8), U32At(bytes, n - 8));
@@ -501,7 +483,7 @@ TEST_F(TXWriterTest, EnvelopeIsPaddedToEightAndNamedAsLumpBase)
         CTXAuxData aux;
         ASSERT_TRUE(MakeTranscript(m_dir.Path(), out, pages, aux, "", program)) << XErrGetCode();
 
-        const Bytes bytes = ReadAll(out);
+        const Bytes bytes = qvtest::ReadBytes(out);
         const size_t base = (length + 7) & ~size_t(7);
         EXPECT_EQ(MakeEnvelopeProgram(length), Bytes(bytes.begin(), bytes.begin() + length));
         EXPECT_EQ(std::string(base - length, 'X'), std::string(bytes.begin() + length, bytes.begin() + base));
@@ -663,14 +645,14 @@ TEST_F(TXRewriteTest, PasswordsAddedAndRemoved)
     EXPECT_EQ("INVALIDPWD", XErrGetCode());
     ASSERT_NE(nullptr, XErrGetHandler());
     EXPECT_EQ(std::string::npos, XErrGetHandler()->GetMessage().find("NOPE"));  // never shown
-    EXPECT_FALSE(Exists(Path("x.ptx")));
+    EXPECT_FALSE(qvtest::Exists(Path("x.ptx")));
 
     // The right one in lower case removes the protection; pages stay.
     const std::string open = Path("open.ptx");
     CTXAuxData aux3;
     ASSERT_TRUE(RewriteTranscriptFile(locked, "hush", open, "", false, true, 1, aux3, 0, "")) << XErrGetCode();
     EXPECT_FALSE(IsTranscriptPasswordProtected(open));
-    EXPECT_EQ(0u, U32At(ReadAll(open), ReadAll(open).size() - 12));
+    EXPECT_EQ(0u, U32At(qvtest::ReadBytes(open), qvtest::ReadBytes(open).size() - 12));
     CTXFile a, b;
     ASSERT_TRUE(a.Open(m_source, ""));
     ASSERT_TRUE(b.Open(open, ""));
@@ -682,7 +664,7 @@ TEST_F(TXRewriteTest, PasswordLongerThanTheCheckBlockIsRefused)
     CTXAuxData aux;
     EXPECT_FALSE(RewriteTranscriptFile(m_source, "", Path("long.ptx"), "ABCDEFGHIJKLMNOPQ", false, true, 1, aux, 0, ""));
     EXPECT_EQ("XBADPASSWORD", XErrGetCode());
-    EXPECT_FALSE(Exists(Path("long.ptx")));
+    EXPECT_FALSE(qvtest::Exists(Path("long.ptx")));
     // Sixteen characters are fine.
     ASSERT_TRUE(RewriteTranscriptFile(m_source, "", Path("ok.ptx"), "ABCDEFGHIJKLMNOP", false, true, 1, aux, 0, ""));
     EXPECT_TRUE(CheckTranscriptPassword(Path("ok.ptx"), "ABCDEFGHIJKLMNOP"));
@@ -693,7 +675,7 @@ TEST_F(TXRewriteTest, MissingSourceFailsWithNoOpenSource)
     CTXAuxData aux;
     EXPECT_FALSE(RewriteTranscriptFile(Path("none.ptx"), "", Path("out.ptx"), "", false, true, 1, aux, 0, ""));
     EXPECT_EQ("NOOPENSOURCE", XErrGetCode());
-    EXPECT_FALSE(Exists(Path("out.ptx")));
+    EXPECT_FALSE(qvtest::Exists(Path("out.ptx")));
 }
 
 TEST_F(TXRewriteTest, EmptyPagesAreKeptInPlace)
@@ -743,7 +725,7 @@ TEST_F(TXRewriteTest, EnvelopeErrorsLeaveNothingBehind)
         CTXAuxData aux;
         EXPECT_FALSE(RewriteTranscriptFile(m_source, "", Path("out.exe"), "", true, true, 1, aux, 101, c.envelope));
         EXPECT_EQ(c.code, XErrGetCode());
-        EXPECT_FALSE(Exists(Path("out.exe")));
+        EXPECT_FALSE(qvtest::Exists(Path("out.exe")));
         EXPECT_TRUE(FolderEntries(m_tmp.Path()).empty());
         for (const std::string& name : FolderEntries(m_dir.Path()))
             EXPECT_EQ(std::string::npos, name.find("~pvx")) << name;
@@ -753,7 +735,7 @@ TEST_F(TXRewriteTest, EnvelopeErrorsLeaveNothingBehind)
 // Regression: an unreadable page was left out and the copy reported as good.
 TEST_F(TXRewriteTest, UnreadablePageFailsTheRewrite)
 {
-    Bytes bytes = ReadAll(m_source);
+    Bytes bytes = qvtest::ReadBytes(m_source);
     const uint32_t index = U32At(bytes, 0);
     const uint32_t lump = U32At(bytes, index + 4 + 4 * 5);  // page index 5
     // A record length no lump of that size can decode to.
@@ -768,7 +750,7 @@ TEST_F(TXRewriteTest, UnreadablePageFailsTheRewrite)
     EXPECT_FALSE(RewriteTranscriptFile(damaged, "", Path("out.ptx"), "", false, true, 1, aux, 0, ""));
     EXPECT_EQ("NOPAGE", XErrGetCode());
     EXPECT_NE(std::string::npos, XErrGetHandler()->GetMessage().find("page 6"));
-    EXPECT_FALSE(Exists(Path("out.ptx")));
+    EXPECT_FALSE(qvtest::Exists(Path("out.ptx")));
     EXPECT_TRUE(FolderEntries(m_tmp.Path()).empty());
 }
 
@@ -869,7 +851,7 @@ TEST_F(TXRewriteTest, FileHeldOpenIsNotWrittenOver)
     const std::string other = Path("other.ptx");
     CTXAuxData aux;
     ASSERT_TRUE(RewriteTranscriptFile(m_source, "", other, "", false, true, 1, aux, 0, ""));
-    const Bytes before = ReadAll(other);
+    const Bytes before = qvtest::ReadBytes(other);
 
     CTXFile* view = m_manager.OpenSession(other, "");
     ASSERT_NE(nullptr, view);
@@ -881,7 +863,7 @@ TEST_F(TXRewriteTest, FileHeldOpenIsNotWrittenOver)
     WriteBareLumpFile(Path("bare.tmp"), 16);
     EXPECT_FALSE(WriteFinalFile(Path("bare.tmp"), other, false, 1, aux, 0, "", false));
     EXPECT_EQ("XERR_FILESHAREVIOLATION", XErrGetCode());
-    EXPECT_EQ(before, ReadAll(other));
+    EXPECT_EQ(before, qvtest::ReadBytes(other));
 
     m_manager.CloseSession(view);
     EXPECT_TRUE(RewriteTranscriptFile(m_source, "", other, "", false, true, 1, aux, 0, ""));
@@ -894,12 +876,12 @@ TEST_F(TXRewriteTest, ReadOnlyTargetIsRefused)
     const std::string target = Path("readonly.ptx");
     CTXAuxData aux;
     ASSERT_TRUE(RewriteTranscriptFile(m_source, "", target, "", false, true, 1, aux, 0, ""));
-    const Bytes before = ReadAll(target);
+    const Bytes before = qvtest::ReadBytes(target);
     ASSERT_EQ(0, chmod(target.c_str(), 0444));
     XErrClear();
     EXPECT_FALSE(RewriteTranscriptFile(m_source, "", target, "pw", false, true, 1, aux, 0, ""));
     EXPECT_EQ("XERR_FILEACCESSDENIED", XErrGetCode());
-    EXPECT_TRUE(ReadAll(target) == before);
+    EXPECT_TRUE(qvtest::ReadBytes(target) == before);
     for (const std::string& name : FolderEntries(m_dir.Path()))
         EXPECT_EQ(std::string::npos, name.find("~pvx")) << name;
     chmod(target.c_str(), 0644);
@@ -994,7 +976,7 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
     // folder; the rewrite puts the target back as it was.
     auto countWrites = [&](const std::string& out, bool envelope, int& staging, int& lumps) {
         staging = lumps = 0;
-        const Bytes before = ReadAll(out);
+        const Bytes before = qvtest::ReadBytes(out);
         {
             platform::fs::FaultScope count([&](platform::fs::Op op, const std::string& native, int64_t, size_t) {
                 staging += op == platform::fs::Op::Write && inFolder(native, m_dir.Path());
@@ -1010,7 +992,7 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
 
     for (const bool inPlace : {false, true}) {
         const std::string out = inPlace ? m_source : target;
-        const Bytes expected = ReadAll(out);
+        const Bytes expected = qvtest::ReadBytes(out);
         int stagingWrites = 0;
         int lumpWrites = 0;
         countWrites(out, !inPlace, stagingWrites, lumpWrites);
@@ -1049,7 +1031,7 @@ TEST_F(TXRewriteTest, FailureMidwayLeavesTheTargetIntact)
             }
             EXPECT_TRUE(XErrGetHandler()->IsErrorSet());
             EXPECT_FALSE(XErrGetCode().empty());
-            EXPECT_TRUE(ReadAll(out) == expected);
+            EXPECT_TRUE(qvtest::ReadBytes(out) == expected);
             EXPECT_TRUE(FolderEntries(m_tmp.Path()).empty());
             for (const std::string& name : FolderEntries(m_dir.Path()))
                 EXPECT_EQ(std::string::npos, name.find("~pvx")) << name;

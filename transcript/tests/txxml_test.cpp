@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage/codepage.h"
+#include "testsupport/files.h"
 
 #include <sys/stat.h>
 
@@ -25,14 +26,6 @@
 namespace {
 
 using qvtest::CMemoryTXFile;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string ToMemory(CMemoryTXFile& tx)
 {
@@ -403,7 +396,7 @@ TEST_F(VideoExport, WritesTheInfoDocument)
     ASSERT_TRUE(vid.Write(VidFile()));
     ASSERT_TRUE(ExportTranscriptVideoXml(vid.Path(), "TX1"));
     EXPECT_EQ(0, sessions.open);
-    const std::string doc = ReadAll(InfoPath());
+    const std::string doc = qvtest::ReadText(InfoPath());
     const std::string head =
         "<?xml version=\"1.0\" standalone=\"no\" ?>\r\n"
         "<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\" >\r\n"
@@ -467,7 +460,7 @@ TEST_F(VideoExport, Outcomes)
     qvtest::TempFile vid("qvvid-");
     ASSERT_TRUE(vid.Write(VidFile()));
     ASSERT_TRUE(ExportTranscriptVideoXml(vid.Path(), "TX1"));
-    const std::string good = ReadAll(InfoPath());
+    const std::string good = qvtest::ReadText(InfoPath());
     tx.AddPage(3, {std::string(70000, 'x')});  // the document now outgrows the store's buffer
     {
         platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t pos, size_t) {
@@ -476,7 +469,7 @@ TEST_F(VideoExport, Outcomes)
         EXPECT_FALSE(ExportTranscriptVideoXml(vid.Path(), "TX1"));
     }
     EXPECT_EQ(0, sessions.open);
-    EXPECT_EQ(good, ReadAll(InfoPath()));
+    EXPECT_EQ(good, qvtest::ReadText(InfoPath()));
 }
 
 // Debug builds: the look-ups are the user-interface thread's; asking for

@@ -9,6 +9,7 @@
 #include "base/sdexception.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,6 @@ protected:
 private:
     bool m_finishResult;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A shell script helper (the helper itself may be a script; only our start
 // of it avoids the shell).
@@ -207,7 +200,7 @@ TEST(ExecProcess, ArgumentsSplitWithoutShell)
     bool succeeded = false;
     ASSERT_TRUE(WaitEnd(job, succeeded));
     EXPECT_TRUE(succeeded);
-    EXPECT_EQ(ReadAll(out), "one\ntwo words\nthree\"q\n$(touch\n" + marker + ")\n';'\n\n");
+    EXPECT_EQ(qvtest::ReadText(out), "one\ntwo words\nthree\"q\n$(touch\n" + marker + ")\n';'\n\n");
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
 }
 
@@ -224,7 +217,7 @@ TEST(ExecProcess, CancelStopsTheProcessGroup)
     std::string childText;
     for (int i = 0; i < 500 && childText.empty(); ++i) {
         std::this_thread::sleep_for(10ms);
-        childText = ReadAll(pidFile);
+        childText = qvtest::ReadText(pidFile);
     }
     ASSERT_FALSE(childText.empty());
     const pid_t child = static_cast<pid_t>(std::atoi(childText.c_str()));
@@ -297,7 +290,7 @@ TEST(OpenWithDesktop, ArgumentVectorAndSchemes)
     ASSERT_TRUE(OpenWithDesktop(document));
     std::string got;
     for (int i = 0; i < 500; ++i) {
-        got = ReadAll(out);
+        got = qvtest::ReadText(out);
         if (std::count(got.begin(), got.end(), '\n') >= 2)
             break;
         std::this_thread::sleep_for(10ms);

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ParseRow {
+struct FileNameRow {
     const char* name;
     const char* path;
     const char* root;
@@ -21,11 +21,11 @@ struct ParseRow {
     const char* extension;
 };
 
-class XFileNameParse : public ::testing::TestWithParam<ParseRow> {};
+class XFileNameParse : public ::testing::TestWithParam<FileNameRow> {};
 
 // Each row: how XFileName splits a path into its four parts.
 TEST_P(XFileNameParse, Parts) {
-    const ParseRow& row = GetParam();
+    const FileNameRow& row = GetParam();
     XFileName f(row.path);
     EXPECT_EQ(f.GetRoot(), row.root);
     EXPECT_EQ(f.GetDirectory(), row.directory);
@@ -36,15 +36,15 @@ TEST_P(XFileNameParse, Parts) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, XFileNameParse,
     ::testing::Values(
-        ParseRow{"drive", "C:\\data\\file.txt", "C:", "\\data", "file", ".txt"},
-        ParseRow{"share", "\\\\srv\\share\\dir\\a.b", "\\\\srv\\share", "\\dir", "a", ".b"},
-        ParseRow{"shareRoot", "\\\\srv\\share", "\\\\srv\\share", "", "", ""},
-        ParseRow{"driveRoot", "C:\\", "C:", "\\", "", ""},
-        ParseRow{"folderWithTrailing", "C:\\dir\\", "C:", "\\dir", "", ""},
-        ParseRow{"relative", "a\\b.c", "", "a", "b", ".c"},
-        ParseRow{"native", "/home/u/doc.ptx", "", "/home/u", "doc", ".ptx"},
-        ParseRow{"nameOnly", "x.y.z", "", "", "x.y", ".z"}),
-    [](const ::testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+        FileNameRow{"drive", "C:\\data\\file.txt", "C:", "\\data", "file", ".txt"},
+        FileNameRow{"share", "\\\\srv\\share\\dir\\a.b", "\\\\srv\\share", "\\dir", "a", ".b"},
+        FileNameRow{"shareRoot", "\\\\srv\\share", "\\\\srv\\share", "", "", ""},
+        FileNameRow{"driveRoot", "C:\\", "C:", "\\", "", ""},
+        FileNameRow{"folderWithTrailing", "C:\\dir\\", "C:", "\\dir", "", ""},
+        FileNameRow{"relative", "a\\b.c", "", "a", "b", ".c"},
+        FileNameRow{"native", "/home/u/doc.ptx", "", "/home/u", "doc", ".ptx"},
+        FileNameRow{"nameOnly", "x.y.z", "", "", "x.y", ".z"}),
+    [](const ::testing::TestParamInfo<FileNameRow>& info) { return std::string(info.param.name); });
 
 TEST(XFileNameTest, ClassNames) {
     EXPECT_STREQ(XBaseFileName("a").GetClassName(), "XBaseFileName");

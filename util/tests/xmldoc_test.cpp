@@ -10,6 +10,7 @@
 #include "testsupport/tool.h"
 #include "util/xerr.h"
 #include "util/xmlcatalog.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,10 @@ std::string FixtureXmlFolder()
     return std::string(QV_UTIL_TEST_DATA) + "/xml";
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder)
@@ -193,7 +182,7 @@ TEST_F(XMLDocTest, UnknownKindCreatesNothing)
     EXPECT_FALSE(doc.HasDocument());
     EXPECT_EQ(doc.LoadFile(PathOf("ok.xml")), kXMLDocFail);
     EXPECT_FALSE(doc.SaveAs(PathOf("out.xml")));
-    EXPECT_FALSE(Exists(PathOf("out.xml")));
+    EXPECT_FALSE(qvtest::Exists(PathOf("out.xml")));
 
     XMLDoc package(3, true);
     EXPECT_TRUE(package.Load(PathOf("ok.xml")));
@@ -221,7 +210,7 @@ TEST_F(XMLDocTest, DeleteAfterLoadRemovesTheCopy)
     doc.SetDeleteAfterLoad(true);
     ASSERT_TRUE(doc.Load(copy));
     EXPECT_NE(doc.FindRootChild("b"), nullptr);
-    EXPECT_FALSE(Exists(copy));
+    EXPECT_FALSE(qvtest::Exists(copy));
 }
 
 TEST_F(XMLDocTest, DocTypeNameReachesTheHook)
@@ -510,7 +499,7 @@ TEST_F(XMLDocTest, ExternalEntitiesAreNeverFetched)
             EXPECT_EQ(doc.GetElementText(doc.FindRootChild("a")), "");
         }
         ASSERT_TRUE(doc.SaveAs(PathOf("saved.xml")));
-        EXPECT_EQ(ReadAll(PathOf("saved.xml")).find("TOPSECRET"), std::string::npos);
+        EXPECT_EQ(qvtest::ReadText(PathOf("saved.xml")).find("TOPSECRET"), std::string::npos);
     }
     EXPECT_EQ(XMLResolveDefinitionFile("file://" + secret), std::nullopt);
     EXPECT_EQ(XMLResolveDefinitionFile("file://" + hostileDtd), std::nullopt);
@@ -567,7 +556,7 @@ TEST_F(XMLDocTest, SavedDocumentsParseWithXmllint)
     EXPECT_TRUE(qvtest::RunTool({"xmllint", "--noout", "--nonet", "--path", FixtureXmlFolder(), "--valid",
                                  library})
                     .has_value())
-        << ReadAll(library);
+        << qvtest::ReadText(library);
     XMLDoc back;
     ASSERT_TRUE(back.Load(library));
     EXPECT_NE(back.NodeFromID("b2"), nullptr);
@@ -583,7 +572,7 @@ TEST_F(XMLDocTest, SaveKeepsTheEncodingTheFileWasReadIn)
     ASSERT_TRUE(doc.Load(path));
     EXPECT_EQ(doc.GetElementText(doc.GetRootElement()), "caf\xE9 \x80");
     ASSERT_TRUE(doc.Save());
-    const std::string saved = ReadAll(path);
+    const std::string saved = qvtest::ReadText(path);
     EXPECT_NE(saved.find("caf\xE9"), std::string::npos) << saved;
     EXPECT_TRUE(qvtest::RunTool({"xmllint", "--noout", path}).has_value());
 }
@@ -596,7 +585,7 @@ TEST_F(XMLDocTest, SaveOverAnExistingFileKeepsItsMode)
     XMLDoc doc;
     ASSERT_TRUE(doc.LoadXML("<new/>"));
     ASSERT_TRUE(doc.SaveAs(path));
-    EXPECT_NE(ReadAll(path).find("<new/>"), std::string::npos);
+    EXPECT_NE(qvtest::ReadText(path).find("<new/>"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -622,7 +611,7 @@ TEST_F(XMLDocTest, FailedWriteMidwayLeavesTheOriginal)
         full.FailNth(platform::fs::Op::Write, 2, ENOSPC);
         EXPECT_FALSE(doc.SaveAs(path));
     }
-    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(qvtest::ReadText(path), original);
     EXPECT_EQ(XErrGetCode(), "XERR_FILEDISKFULL");
     EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"original.xml"}));
 
@@ -661,7 +650,7 @@ TEST_F(XMLDocTest, FileSizeLimitMidwayLeavesTheOriginal)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(qvtest::ReadText(path), original);
     EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"limited.xml"}));
 }
 
@@ -673,7 +662,7 @@ TEST_F(XMLDocTest, SaveIntoAMissingFolderFails)
     EXPECT_FALSE(doc.SaveAs(path));
     EXPECT_EQ(doc.GetFileName(), path);
     EXPECT_EQ(XErrGetCode(), "XERR_FILENOTFOUND");
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(qvtest::Exists(path));
 }
 
 TEST_F(XMLDocTest, SaveNeedsADocumentAndAName)

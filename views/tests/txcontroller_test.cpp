@@ -40,9 +40,9 @@
 namespace {
 
 // Before the suite's QApplication exists: zoom 100 is 16 pixels.
-[[maybe_unused]] const int g_dpi = setenv("QT_FONT_DPI", "96", 1);
+[[maybe_unused]] const int g_controllerDpi = setenv("QT_FONT_DPI", "96", 1);
 
-class RecordingSessionMgr : public CTXSessionMgr {
+class ControllerSessionMgr : public CTXSessionMgr {
 public:
     bool CloseSession(CTXFile*& file) override
     {
@@ -155,7 +155,7 @@ protected:
     int RowY(int line) const { return (line - 1) * H(); }
 
     qvtest::ScopedEnv m_xml{"QUOVELLA_XML_DIR", QV_XML_DIR};
-    RecordingSessionMgr manager;
+    ControllerSessionMgr manager;
     qvtest::CMemoryTXFile file;
     std::shared_ptr<CTXOptions> options = std::make_shared<CTXOptions>();
     Hits hits;

@@ -19,7 +19,7 @@
 
 namespace {
 
-[[maybe_unused]] const int g_dpi = setenv("QT_FONT_DPI", "96", 1);
+[[maybe_unused]] const int g_signaturesDpi = setenv("QT_FONT_DPI", "96", 1);
 
 CTXExtraItem Placement(int32_t page, int16_t line, int16_t column)
 {
@@ -118,7 +118,7 @@ TEST(SignaturePlacement, SealBelowSignaturesOnEarlyLines)
 
 // --- the control ---
 
-class RecordingSessionMgr : public CTXSessionMgr {
+class SignatureSessionMgr : public CTXSessionMgr {
 public:
     bool CloseSession(CTXFile*& file) override
     {
@@ -220,7 +220,7 @@ protected:
         return {3 * ui->GetCharWidth() + x, top};
     }
 
-    RecordingSessionMgr manager;
+    SignatureSessionMgr manager;
     qvtest::CMemoryTXFile file;
     std::shared_ptr<CTXOptions> options = std::make_shared<CTXOptions>();
     QWidget parent;

@@ -24,10 +24,10 @@
 namespace {
 
 // Before the suite's QApplication exists: zoom 100 is 16 pixels.
-[[maybe_unused]] const int g_dpi = setenv("QT_FONT_DPI", "96", 1);
+[[maybe_unused]] const int g_paintDpi = setenv("QT_FONT_DPI", "96", 1);
 
 // Gives files back without deleting them (the tests own them).
-class RecordingSessionMgr : public CTXSessionMgr {
+class PaintSessionMgr : public CTXSessionMgr {
 public:
     bool CloseSession(CTXFile*& file) override
     {
@@ -157,7 +157,7 @@ protected:
     // Left edge of the text of a row.
     int TextX() const { return 3 * W() + 4; }
 
-    RecordingSessionMgr manager;
+    PaintSessionMgr manager;
     qvtest::CMemoryTXFile file;
     std::shared_ptr<CTXOptions> options = std::make_shared<CTXOptions>();
     QWidget parent;

@@ -52,7 +52,7 @@
 
 namespace {
 
-[[maybe_unused]] const int g_dpi = setenv("QT_FONT_DPI", "96", 1);
+[[maybe_unused]] const int g_txwndDpi = setenv("QT_FONT_DPI", "96", 1);
 
 constexpr char kGuidA[] = "{A0000000-0000-0000-0000-00000000000A}";
 constexpr char kGuidB[] = "{B0000000-0000-0000-0000-00000000000B}";

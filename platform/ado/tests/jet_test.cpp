@@ -4,6 +4,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "testsupport/tool.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ namespace {
 
 // The Jet files made by other programs (testsupport/data/jet).
 const std::string kJetFolder = QV_JET_TEST_DATA "/";
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -45,7 +39,7 @@ class JetTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         const std::string source = kJetFolder + GetParam();
-        m_original = ReadAll(source);
+        m_original = qvtest::ReadText(source);
         ASSERT_FALSE(m_original.empty()) << "test file missing: " << source;
         m_path = m_dir.Path() + "/" + GetParam();
         std::ofstream(m_path, std::ios::binary) << m_original;
@@ -134,7 +128,7 @@ TEST_P(JetTest, FileIsNeverWritten) {
     // A write is refused, never answered with success and then lost.
     EXPECT_THROW(conn->Execute("DELETE FROM " + table, nullptr, adExecuteNoRecords), ComError);
     conn->Close();
-    EXPECT_EQ(ReadAll(m_path), m_original);
+    EXPECT_EQ(qvtest::ReadText(m_path), m_original);
     conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_path);
     EXPECT_GT(conn->Execute("SELECT count(*) FROM " + table)->GetValue(0).GetI4(), 0);
 }
@@ -149,7 +143,7 @@ TEST(JetFormat, DetectedByHeader) {
 }
 
 TEST(JetFormat, DatesOutsideMdbExportsRangeAreRead) {
-    const std::string original = ReadAll(kJetFolder + "DateTestDatabase.mdb");
+    const std::string original = qvtest::ReadText(kJetFolder + "DateTestDatabase.mdb");
     ASSERT_FALSE(original.empty()) << "test file missing";
     qvtest::TempDir dir("jettest-");
     const std::string path = dir.Path() + "/d.mdb";

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -409,16 +409,22 @@ namespace {
 
 struct Timed {
     JB2_Error error = JB2_OK;
-    double seconds = 0;
+    double seconds = 0;  // of this thread's processor time, what the budget counts
     std::vector<std::string> messages;
 };
+
+double ThreadSeconds() {
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 // Page k of the file through the kit, timed, with the kit's messages.
 Timed DecodeTimed(const Bytes& bytes, int32_t k) {
     Timed t;
     MemoryFile mem{bytes, {}};
     JB2_Handle_Document doc = nullptr;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     t.error = JB2_Document_Start(&doc, nullptr, nullptr, nullptr, nullptr, MemoryFile::Read, &mem,
                                  [](const char* text, int kind, void* user) {
                                      if (kind == JB2_Message_Error)
@@ -436,7 +442,7 @@ Timed DecodeTimed(const Bytes& bytes, int32_t k) {
         page.bits.assign(size_t(page.stride) * page.height, 0);
         t.error = JB2_Document_Decompress_Page(doc, 1, 1, 0, 0, 0, 0, CollectRow, &page);
     }
-    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.seconds = ThreadSeconds() - start;
     JB2_Document_End(&doc);
     return t;
 }

@@ -7,6 +7,7 @@
 #include "platform/ado/ado_testing.h"
 #include "util/db/tests/failnextalloc.h"
 #include "testsupport/tool.h"
+#include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class DbTest : public ::testing::Test {
 protected:
@@ -415,7 +409,7 @@ TEST_F(DbTest, LoggedTextsNeverHoldCredentials) {
     EXPECT_FALSE(m_db.RunStatement("UPDATE Nope SET x = 1 WHERE Password='TopSecret3'"));
     logger->SetLogLevel(3);
     const std::string file = CSDLogger::DefaultLogFileName();
-    const std::string log = ReadAll(logger->GetLogFileName().empty() ? file : logger->GetLogFileName());
+    const std::string log = qvtest::ReadText(logger->GetLogFileName().empty() ? file : logger->GetLogFileName());
     ASSERT_FALSE(log.empty()) << file;
     EXPECT_NE(log.find("user id=********"), std::string::npos);
     EXPECT_EQ(log.find("TopSecret"), std::string::npos);

@@ -2,6 +2,7 @@
 #include "util/ui/widgetplacement.h"
 
 #include "util/tests/settings_fixture.h"
+#include "testsupport/qtevents.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -13,12 +14,6 @@ using WidgetPlacementTest = SettingsTest;
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 }  // namespace
 
 TEST_F(WidgetPlacementTest, GeometryRoundTrips)
@@ -28,7 +23,7 @@ TEST_F(WidgetPlacementTest, GeometryRoundTrips)
         QWidget widget;
         widget.setGeometry(40, 50, 300, 200);
         widget.show();
-        Settle();
+        qvtest::Settle();
         EXPECT_TRUE(SaveWindowPlacement(positions, &widget));
     }
     int32_t value = 0;
@@ -57,9 +52,9 @@ TEST_F(WidgetPlacementTest, MaximisedWindowKeepsItsNormalGeometry)
         QWidget widget;
         widget.setGeometry(30, 30, 320, 240);
         widget.show();
-        Settle();
+        qvtest::Settle();
         widget.showMaximized();
-        Settle();
+        qvtest::Settle();
         ASSERT_TRUE(widget.isMaximized());
         ASSERT_TRUE(SaveWindowPlacement(positions, &widget));
     }
@@ -73,10 +68,10 @@ TEST_F(WidgetPlacementTest, MaximisedWindowKeepsItsNormalGeometry)
     QWidget again;
     RestoreWindowPlacement(positions, &again);
     again.show();
-    Settle();
+    qvtest::Settle();
     EXPECT_TRUE(again.isMaximized());
     again.showNormal();
-    Settle();
+    qvtest::Settle();
     EXPECT_EQ(again.geometry(), QRect(30, 30, 320, 240));
 }
 
@@ -91,7 +86,7 @@ TEST_F(WidgetPlacementTest, MinimisedWindowOpensRestored)
     QWidget widget;
     RestoreWindowPlacement(positions, &widget);
     widget.show();
-    Settle();
+    qvtest::Settle();
     EXPECT_FALSE(widget.isMinimized());
     EXPECT_EQ(widget.geometry(), QRect(10, 10, 200, 100));
     EXPECT_EQ(positions.GetPlacementRecord().showCmd, kSwRestore);

@@ -2,6 +2,7 @@
 #include "util/ui/xdlg.h"
 
 #include "util/tests/settings_fixture.h"
+#include "testsupport/qtevents.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -13,12 +14,6 @@
 using XDlgTest = SettingsTest;
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
 
 class CountingDialog : public XDlg {
 public:
@@ -47,7 +42,7 @@ TEST_F(XDlgTest, OkSavesAndTheNextDialogOpensThere)
         XDlg dialog("Dialogs\\Find");
         dialog.setGeometry(60, 70, 250, 150);
         EXPECT_TRUE(dialog.CreateModeless());
-        Settle();
+        qvtest::Settle();
         dialog.setGeometry(60, 70, 250, 150);
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -60,7 +55,7 @@ TEST_F(XDlgTest, OkSavesAndTheNextDialogOpensThere)
     CountingDialog again("Dialogs\\Find");
     again.resize(50, 50);
     again.show();
-    Settle();
+    qvtest::Settle();
     EXPECT_EQ(again.inits, 1);
     EXPECT_EQ(again.geometry(), QRect(60, 70, 250, 150));
     again.hide();
@@ -85,7 +80,7 @@ TEST_F(XDlgTest, RememberingOffStoresNothing)
     XDlg dialog("Forgetful");
     dialog.SetRemember(false);
     dialog.show();
-    Settle();
+    qvtest::Settle();
     dialog.accept();
     EXPECT_FALSE(KeyExists(Full("Forgetful")));
 }
@@ -94,7 +89,7 @@ TEST_F(XDlgTest, EmptyNameKeepsTheValuesInTheRoot)
 {
     XDlg dialog("");
     dialog.show();
-    Settle();
+    qvtest::Settle();
     dialog.accept();
     EXPECT_TRUE(RawValue(kRoot, "ShowCmd").has_value());
 }
