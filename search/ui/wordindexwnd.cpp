@@ -375,11 +375,20 @@ int CWordIndexUI::MeasureRow(uint32_t row)
 bool CWordIndexUI::ScrollByPixels(int delta)
 {
     const uint32_t count = GetEntryCount();
+    // A row that cannot be measured leaves the window where it was: the top
+    // row and offset too, not only the pixels on screen.
+    const uint32_t oldRow = m_nTopRow;
+    const int oldOffset = m_nTopOffset;
+    const auto fail = [&] {
+        m_nTopRow = oldRow;
+        m_nTopOffset = oldOffset;
+        return false;
+    };
     m_nTopOffset += delta;
     int h = MeasureRow(m_nTopRow);
     while (m_nTopOffset >= h) {
         if (h == -1)
-            return false;
+            return fail();
         if (m_nTopRow >= count) {
             delta -= m_nTopOffset - h;
             m_nTopOffset = h;
@@ -391,7 +400,7 @@ bool CWordIndexUI::ScrollByPixels(int delta)
     }
     while (m_nTopOffset < 0) {
         if (h == -1)
-            return false;
+            return fail();
         if (m_nTopRow > 0) {
             --m_nTopRow;
             h = MeasureRow(m_nTopRow);

@@ -3,6 +3,7 @@
 #include "search/ui/wiprinthandler.h"
 #include "search/ui/wirenderer.h"
 #include "search/ui/tests/wifixture.h"
+#include "testsupport/logwatch.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -187,10 +188,14 @@ TEST_F(WIRendererTest, MeasureMovesLikePaintAndSkippedReferencesTakeNoLine)
     EXPECT_EQ(measured, 2 * LineHeight());
     EXPECT_TRUE(renderer.pieces.empty());
 
+    qvtest::LogWatch log;
     int y = 40;
     renderer.FormatWordReferences(m_dc, kWIModePaint, y, rect, broken, 0);
     EXPECT_EQ(y, 40);
     EXPECT_TRUE(renderer.pieces.empty());
+    EXPECT_NE(log.Text().find("CWIRenderer::FormatWordReferences - skipping entry: pOffset is not a valid "
+                              "CBndWordOffset object\t"),
+              std::string::npos);
 }
 
 // The first reference's x and the continuation indent from the hook; a

@@ -225,6 +225,61 @@ TEST_F(WordListWindowTest, ScrollingStopsAtTheEnds)
     EXPECT_EQ(ui.GetWindow()->verticalScrollBar()->maximum(), 2);
 }
 
+// A row that cannot be laid out stops a scroll onto it and leaves the top
+// row and offset as they were.
+TEST_F(WordListWindowTest, ARowThatCannotBeMeasuredStopsTheScroll)
+{
+    struct CFailingUI : CTestWordIndexUI {
+        int FormatWordReferences(QPainter& dc, uint32_t mode, int& y, SWIRect& rect, CConcordedWord* word,
+                                 int first) override
+        {
+            if (mode == kWIModeMeasure && std::string(word->GetText()) == "cat")
+                return 0;
+            return CTestWordIndexUI::FormatWordReferences(dc, mode, y, rect, word, first);
+        }
+    };
+    m_list = Words(kWords);
+    auto ui = std::make_unique<CFailingUI>();
+    ASSERT_TRUE(ui->CreateWordIndexWindow(m_parent.get(), SWIRect{0, 0, 240, 160}, std::make_shared<CWIOptions>(),
+                                          m_list));
+    ASSERT_EQ(ui->MeasureRow(IndexOf("cat")), -1);
+    ui->OnVScroll(kSbThumbTrack, static_cast<int>(IndexOf("cat")) - 1);
+    EXPECT_FALSE(ui->ScrollByPixels(200));
+    EXPECT_EQ(ui->GetTopRow(), IndexOf("cat") - 1);
+    EXPECT_EQ(ui->GetTopOffset(), 0);
+    ui->OnVScroll(kSbThumbTrack, static_cast<int>(IndexOf("cat")) + 1);
+    EXPECT_FALSE(ui->ScrollByPixels(-5));
+    EXPECT_EQ(ui->GetTopRow(), IndexOf("cat") + 1);
+    EXPECT_TRUE(ui->ScrollByPixels(5));
+}
+
+// Tab belongs to the parent (its focus order); the window forgets a window
+// its parent deleted first.
+TEST_F(WordListWindowTest, TabGoesToTheParentAndTheParentMayDeleteTheWindow)
+{
+    struct KeySpy : QObject {
+        std::vector<int> keys;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                keys.push_back(static_cast<QKeyEvent*>(event)->key());
+            return false;
+        }
+    } spy;
+    m_parent->installEventFilter(&spy);
+    CTestWordIndexUI& ui = Make(Words(kWords));
+    Key(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(spy.keys, std::vector<int>{Qt::Key_Tab});
+    EXPECT_EQ(ui.GetPrefix(), "");
+    m_parent->removeEventFilter(&spy);
+
+    m_parent.reset();
+    EXPECT_EQ(ui.GetWindow(), nullptr);
+    EXPECT_TRUE(ui.Update(true));
+    ui.OnVScroll(kSbLineDown, 0);
+    ui.DestroyWordIndexWindow();
+}
+
 // Type-ahead: the prefix finds the first word that does not sort before
 // it; a pause of more than 1250 ms starts a new prefix; 32 characters at
 // most.
