@@ -595,7 +595,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             if (old && old->firstRow <= old->lastRow && old->lastRow < oldBlock.Count()) {
                 const auto* rows = reinterpret_cast<const SWordIndexRow*>(oldBlock.GetData());
                 for (uint32_t r = old->firstRow; r <= old->lastRow && written; ++r) {
-                    if (removal && removed->count(rows[r].docNumber))
+                    if (removal && removed->count(uint32_t(rows[r].docNumber)))
                         continue;
                     written = output.Write(&rows[r], sizeof(SWordIndexRow));
                     ++rowCounter;
@@ -834,7 +834,7 @@ bool CIndexFileWriter::MarkWordsAsDeleted(const std::vector<uint32_t>& wordIds)
     std::unordered_map<uint32_t, uint32_t> offsets;
     offsets.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
-        offsets.emplace(rows[i].wordId, rows[i].textOffset);
+        offsets.emplace(uint32_t(rows[i].wordId), uint32_t(rows[i].textOffset));
     char* chars = reinterpret_cast<char*>(text.GetData());
     const uint32_t size = chars ? text.GetSize() : 0;
     for (uint32_t id : wordIds) {

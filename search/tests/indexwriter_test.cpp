@@ -135,7 +135,7 @@ protected:
         // An empty run is {first, first - 1}, also from row 0.
         const uint32_t count = id < look.size() ? look[id].lastRow - look[id].firstRow + 1 : 0;
         for (uint32_t r = 0; r < count && look[id].firstRow + r < rows.size(); ++r)
-            docs.push_back(rows[look[id].firstRow + r].docNumber);
+            docs.push_back(uint32_t(rows[look[id].firstRow + r].docNumber));
         return docs;
     }
 
@@ -155,18 +155,18 @@ TEST_F(IndexWriterTest, FirstDocumentNumbersItsWordsLettersFirst)
     EXPECT_EQ(qvtest::ReadText(N(work + "text.idx")), std::string("alpha\0beta\0002nd\0", 15));
     const auto look = Rows<SLookTextRow>(N(work + "looktext.idx"));
     ASSERT_EQ(look.size(), 3u);
-    EXPECT_EQ(look[0].wordId, 3u);  // "2nd"
-    EXPECT_EQ(look[1].wordId, 1u);
-    EXPECT_EQ(look[2].wordId, 2u);
+    EXPECT_EQ(+look[0].wordId, 3u);  // "2nd"
+    EXPECT_EQ(+look[1].wordId, 1u);
+    EXPECT_EQ(+look[2].wordId, 2u);
     EXPECT_FALSE(qvtest::Exists(N(work + "text.raw")));
 
     ASSERT_TRUE(Store(Words({{"alpha", 7}, {"2nd", 8}}), 2, 12));
     EXPECT_EQ(qvtest::ReadText(N(work + "text.idx")).size(), 15u);
     const auto raw = Rows<SWordIndexRawRow>(N(work + "1.wir"));
     ASSERT_EQ(raw.size(), 5u);
-    EXPECT_EQ(raw[3].wordId, 1u);
-    EXPECT_EQ(raw[3].docNumber, 2u);
-    EXPECT_EQ(raw[4].wordId, 3u);
+    EXPECT_EQ(+raw[3].wordId, 1u);
+    EXPECT_EQ(+raw[3].docNumber, 2u);
+    EXPECT_EQ(+raw[4].wordId, 3u);
 
     ASSERT_EQ(Merge(), kWriterOk);
     EXPECT_FALSE(qvtest::Exists(N(work + "1.wir")));
@@ -175,8 +175,8 @@ TEST_F(IndexWriterTest, FirstDocumentNumbersItsWordsLettersFirst)
     // The wheel: rows with the local id, words in processing order.
     const auto wheel = Rows<SWordWheelRow>(N(base + "wheel/2.idx"));
     ASSERT_EQ(wheel.size(), 2u);
-    EXPECT_EQ(wheel[0].localId, 12u);
-    EXPECT_EQ(wheel[0].position2, 1007u);
+    EXPECT_EQ(+wheel[0].localId, 12u);
+    EXPECT_EQ(+wheel[0].position2, 1007u);
     EXPECT_EQ(qvtest::ReadText(N(base + "wheel/2.wrd")), std::string("alpha\0002nd\0\0\0", 12));
 }
 
@@ -198,10 +198,10 @@ TEST_F(IndexWriterTest, BlocksHold256IdsEach)
     ASSERT_EQ(second.size(), 2u);
     const auto look = Rows<SLookWordRow>(N(work + "lookword.idx"));
     ASSERT_EQ(look.size(), 258u);
-    EXPECT_EQ(look[255].firstRow, 254u);
-    EXPECT_EQ(look[256].firstRow, 0u);
-    EXPECT_EQ(look[257].lastRow, 1u);
-    EXPECT_EQ(second[0].position, 255u);
+    EXPECT_EQ(+look[255].firstRow, 254u);
+    EXPECT_EQ(+look[256].firstRow, 0u);
+    EXPECT_EQ(+look[257].lastRow, 1u);
+    EXPECT_EQ(+second[0].position, 255u);
 }
 
 // Native documents carry their tag in position2: with the line in the
@@ -224,13 +224,13 @@ TEST_F(IndexWriterTest, NativeDocumentsAreTagged)
         const auto wheel = Rows<SWordWheelRow>(N(base + "wheel/" + std::to_string(number) + ".idx"));
         ASSERT_EQ(wheel.size(), 1u);
         if (c.tag) {
-            EXPECT_EQ(raw.back().position2, c.tag | 7u) << c.type;
-            EXPECT_EQ(wheel[0].position2, c.tag) << c.type;
+            EXPECT_EQ(+raw.back().position2, c.tag | 7u) << c.type;
+            EXPECT_EQ(+wheel[0].position2, c.tag) << c.type;
         } else {
-            EXPECT_EQ(raw.back().position2, 0xABCD0007u);
-            EXPECT_EQ(wheel[0].position2, 0xABCD0007u);
+            EXPECT_EQ(+raw.back().position2, 0xABCD0007u);
+            EXPECT_EQ(+wheel[0].position2, 0xABCD0007u);
         }
-        EXPECT_EQ(wheel[0].page, 3);
+        EXPECT_EQ(+wheel[0].page, 3);
     }
 }
 
@@ -262,17 +262,17 @@ TEST_F(IndexWriterTest, PerDocumentRowsAndTheirRuns)
     const std::string work = Build(0);
     const auto look = Rows<SLookSpeechRow>(N(work + "lookpara.idx"));
     ASSERT_EQ(look.size(), 4u);
-    EXPECT_EQ(look[1].firstRow, 0u);
-    EXPECT_EQ(look[1].lastRow, 1u);
-    EXPECT_EQ(look[2].firstRow, 2u);
-    EXPECT_EQ(look[2].lastRow, 1u);
+    EXPECT_EQ(+look[1].firstRow, 0u);
+    EXPECT_EQ(+look[1].lastRow, 1u);
+    EXPECT_EQ(+look[2].firstRow, 2u);
+    EXPECT_EQ(+look[2].lastRow, 1u);
     const auto para = Rows<SSpeechIndexRow>(N(work + "para.idx"));
     ASSERT_EQ(para.size(), 2u);
-    EXPECT_EQ(para[1].kind, 4);
+    EXPECT_EQ(+para[1].kind, 4);
     const auto native = Rows<SVTPageIndexRow>(N(work + "vtpage.idx"));
     ASSERT_EQ(native.size(), 1u);
-    EXPECT_EQ(native[0].offset, 40u);
-    EXPECT_EQ(native[0].pageLine, 0x10002u);
+    EXPECT_EQ(+native[0].offset, 40u);
+    EXPECT_EQ(+native[0].pageLine, 0x10002u);
     EXPECT_EQ(Rows<SPageIndexRow>(N(work + "page.idx")).size(), 2u);
 
     // A document number past the sized tables has no look-up row: the
@@ -300,7 +300,7 @@ TEST_F(IndexWriterTest, IncrementalMergeDropsRemovedDocuments)
     EXPECT_THAT(DocsOf(work, gone), IsEmpty());
     // "gone" is now "####": not found, and first in text order.
     EXPECT_EQ(IdOf(work, "gone"), 0u);
-    EXPECT_EQ(Rows<SLookTextRow>(N(work + "looktext.idx"))[0].wordId, gone);
+    EXPECT_EQ(+Rows<SLookTextRow>(N(work + "looktext.idx"))[0].wordId, gone);
     EXPECT_NE(qvtest::ReadText(N(work + "text.idx")).find("####"), std::string::npos);
     // The active build is as it was.
     EXPECT_EQ(IdOf(Build(0), "gone"), gone);
@@ -501,7 +501,7 @@ TEST_F(IndexWriterTest, IndexedTextIsFoundAfterTheMerge)
     const auto look = Rows<SLookWordRow>(N(Build(0) + "lookword.idx"));
     const auto rows = Rows<SWordIndexRow>(N(Build(0) + "1.wix"));
     ASSERT_EQ(look[the].lastRow - look[the].firstRow + 1, 3u);
-    EXPECT_EQ(rows[look[the].firstRow + 1].position, CTranscriptPoint(0, 1, 3).GetPacked());
+    EXPECT_EQ(+rows[look[the].firstRow + 1].position, CTranscriptPoint(0, 1, 3).GetPacked());
     EXPECT_EQ(Rows<SPageIndexRow>(N(Build(0) + "page.idx")).size(), 3u);
 }
 
