@@ -28,7 +28,8 @@ uint32_t LastError()
 
 // A file of the work folder written at its end through the file layer,
 // buffered. It takes the exclusive lock every writing open of the index
-// takes, truncating (when asked) only once the lock is held; it refuses to
+// takes (a held lock tried again as the tables are, after 1, 5 and 30
+// seconds), truncating (when asked) only once the lock is held; it refuses to
 // grow past what the index can map (EFBIG). The first error sticks and is
 // answered by Close.
 class CAppendFile {
@@ -44,11 +45,18 @@ public:
         Abandon();
         m_error = 0;
         fs::FileSystem& files = fs::Current();
-        m_fd = files.Open(NativePath(stored).c_str(), O_WRONLY | O_CREAT, 0666);
-        if (m_fd < 0)
-            return m_error = errno;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-            return Fail(EBUSY);
+        const std::string native = NativePath(stored);
+        for (size_t attempt = 0;; ++attempt) {
+            m_fd = files.Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
+            if (m_fd < 0)
+                return m_error = errno;
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                break;
+            files.Close(m_fd);
+            m_fd = -1;
+            if (!WaitBeforeLockRetry(attempt))
+                return m_error = EBUSY;
+        }
         if (truncate && files.SetLength(m_fd, 0) != 0)
             return Fail(errno);
         struct stat status {};

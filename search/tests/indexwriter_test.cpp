@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,6 +419,21 @@ TEST_F(IndexWriterTest, FailingStepFailsTheStoreAndLeavesTheOldFiles)
     ASSERT_TRUE(writer.CommitStagedWheel());
     EXPECT_EQ(qvtest::ReadText(N(base + "wheel/1.wrd")), std::string("new\0old\0\0\0", 10));
     EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
+}
+
+// A table another holds is tried again after 1, 5 and 30 seconds, as the
+// tables' own opens are; still held, the store fails.
+TEST_F(IndexWriterTest, HeldTableIsTriedAgainThenFailsTheStore)
+{
+    std::vector<unsigned> waits;
+    ScopedMapRetryWait wait([&](unsigned seconds) { waits.push_back(seconds); });
+    const int holder = ::open(N(Build(0) + "para.idx").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    EXPECT_FALSE(Store(Words({{"word", 1}}), 1, 1));
+    EXPECT_THAT(waits, ElementsAre(1u, 5u, 30u));
+    ::close(holder);
+    EXPECT_TRUE(Store(Words({{"word", 1}}), 2, 2));
 }
 
 // A raw block that cannot be opened fails the store (it used to drop the
