@@ -703,6 +703,39 @@ bool CIndexFileWriter::SortWordRowsByDocumentOrder(TLookupTable<SLookWordRow>& l
     return ok;
 }
 
+bool CIndexFileWriter::FlushWorkFolder()
+{
+    fs::FileSystem& files = fs::Current();
+    const std::string folder = NativePath(m_strWorkFolder);
+    std::vector<std::string> names;
+    if (files.ListFolder(folder.c_str(), names) != 0) {
+        SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to list %s - Error = %d", folder.c_str(),
+                      int(LastError()));
+        return false;
+    }
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        const std::string path = prefix + name;
+        struct stat status {};
+        if (files.LinkStat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const int fd = files.Open(path.c_str(), O_RDONLY, 0);
+        const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+        if (fd >= 0)
+            files.Close(fd);
+        if (!flushed) {
+            SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to flush %s - Error = %d", path.c_str(),
+                          int(LastError()));
+            return false;
+        }
+    }
+    const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+    if (fd >= 0)
+        files.Close(fd);
+    return flushed;
+}
+
 bool CIndexFileWriter::FindWordId(const std::string& word, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
                                   uint32_t& wordId)
 {

@@ -124,6 +124,11 @@ public:
                             bool rebuildAll, TLookupTable<SSortWordIndexRow>* sortKeys);
     bool SortWordRowsByDocumentOrder(TLookupTable<SLookWordRow>& lookWord, TLookupTable<SSortWordIndexRow>* sortKeys);
 
+    // Every file of the work folder flushed to the disk, then the folder,
+    // so a build can be committed durable; false at the first step that
+    // fails.
+    bool FlushWorkFolder();
+
     // Exact look-up of a word in a look-text table over its text table.
     static bool FindWordId(const std::string& word, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
                            uint32_t& wordId);

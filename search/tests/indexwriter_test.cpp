@@ -436,6 +436,31 @@ TEST_F(IndexWriterTest, HeldTableIsTriedAgainThenFailsTheStore)
     EXPECT_TRUE(Store(Words({{"word", 1}}), 2, 2));
 }
 
+// Before a commit every file of the new folder reaches the disk, the
+// folder last; a failed flush is reported.
+TEST_F(IndexWriterTest, FlushingTheWorkFolderFlushesEveryFile)
+{
+    ASSERT_TRUE(Store(Words({{"word", 1}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    std::vector<std::string> flushed;
+    {
+        FaultyFileSystem fs([&](const platform::fs::Call& c) {
+            if (c.op == Op::Flush)
+                flushed.push_back(c.path);
+            return platform::fs::Fault::None();
+        });
+        ASSERT_TRUE(writer.FlushWorkFolder());
+    }
+    const std::string folder = N(Build(0));
+    ASSERT_EQ(flushed.size(), qvtest::FolderNames(folder).size() + 1);
+    EXPECT_EQ(std::count_if(flushed.begin(), flushed.end(),
+                            [](const std::string& p) { return p.size() > 6 && p.substr(p.size() - 6) == "/1.wix"; }),
+              1);
+    FaultyFileSystem fs;
+    fs.FailNth(Op::Flush, 3, EIO);
+    EXPECT_FALSE(writer.FlushWorkFolder());
+}
+
 // A raw block that cannot be opened fails the store (it used to drop the
 // document's rows and succeed).
 TEST_F(IndexWriterTest, RawBlockThatCannotBeOpenedFailsTheStore)
