@@ -67,6 +67,19 @@ ScopedMapRetryWait::~ScopedMapRetryWait()
     CMemoryMapFile::Wait() = std::move(m_previous);
 }
 
+bool WaitBeforeLockRetry(size_t attempt)
+{
+    if (attempt >= std::size(kRetryWaits))
+        return false;
+    CMemoryMapFile::WaitFor(kRetryWaits[attempt]);
+    return true;
+}
+
+void CMemoryMapFile::WaitFor(unsigned seconds)
+{
+    Wait()(seconds);
+}
+
 CMemoryMapFile::CMemoryMapFile() = default;
 
 CMemoryMapFile::~CMemoryMapFile()

@@ -118,7 +118,9 @@ private:
     uint32_t m_nLastError = 0;
 
     friend class ScopedMapRetryWait;
+    friend bool WaitBeforeLockRetry(size_t attempt);
     static RetryWait& Wait();
+    static void WaitFor(unsigned seconds);
 };
 
 // Replaces the retry wait for its lifetime (tests record the waits instead
@@ -133,6 +135,12 @@ public:
 private:
     CMemoryMapFile::RetryWait m_previous;
 };
+
+// For other openers of index files: waits before the next attempt at a
+// file whose lock another holds (1, 5, then 30 seconds, through the
+// replaceable wait); false, without waiting, once the three are used.
+// attempt counts the failed attempts so far, from 0.
+bool WaitBeforeLockRetry(size_t attempt);
 
 // The Windows-like code of an errno value as the map file records it:
 // ENOMEM 8, ENOSPC 112, otherwise the nearest Win32 code, or the errno

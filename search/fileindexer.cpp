@@ -1,0 +1,417 @@
+#include "search/fileindexer.h"
+
+#include "foundation/lascii.h"
+#include "search/wordchars.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+#include "transcript/txpoint.h"
+
+namespace {
+
+// Characters of a delivered text that are scanned; the rest is ignored.
+constexpr size_t kScanLimit = 256;
+constexpr uint16_t kPagePassageKind = 8;
+constexpr uint32_t kSpeechStartFlags = 0x3000;
+constexpr uint32_t kSpeechKindMask = 0x0E;
+
+uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
+{
+    return CTranscriptPoint(page, line, column).GetPacked();
+}
+
+bool IsWordByte(char c)
+{
+    return wordchars::IsLetterOrDigit(uint8_t(c));
+}
+
+}  // namespace
+
+// Holds the pass's progress wrapper and lets go of it on every return.
+class CFileIndexer::CPassScope {
+public:
+    CPassScope(CFileIndexer& indexer, CBuildProgressWrap* progress) : m_indexer(indexer)
+    {
+        m_indexer.m_pProgress = progress;
+    }
+    ~CPassScope() { m_indexer.m_pProgress = nullptr; }
+    CPassScope(const CPassScope&) = delete;
+    CPassScope& operator=(const CPassScope&) = delete;
+
+    bool StartFile(uint32_t pages) const { return !m_indexer.m_pProgress || m_indexer.m_pProgress->StartFile(pages); }
+    bool PageDone() const { return !m_indexer.m_pProgress || m_indexer.m_pProgress->PageDone(); }
+
+private:
+    CFileIndexer& m_indexer;
+};
+
+CFileIndexer::~CFileIndexer() = default;
+
+bool CFileIndexer::SetNoiseWords(const CIndexNoiseWords* noiseWords)
+{
+    m_pNoiseWords = noiseWords;
+    m_bHasNoiseWords = noiseWords != nullptr && !noiseWords->empty();
+    return true;
+}
+
+bool CFileIndexer::Reset()
+{
+    m_words.clear();
+    m_passages.clear();
+    m_lines.clear();
+    return true;
+}
+
+bool CFileIndexer::Open(const std::string&)
+{
+    return true;
+}
+
+uint32_t CFileIndexer::GetNumPages()
+{
+    return 0;
+}
+
+bool CFileIndexer::GetNextLine(const char*& text, bool&, uint8_t&, uint16_t&, uint8_t&, uint16_t&, uint8_t&)
+{
+    text = nullptr;
+    return true;
+}
+
+bool CFileIndexer::GetNextContentWord(const char*& text, uint16_t&, uint32_t&, uint8_t&)
+{
+    text = nullptr;
+    return true;
+}
+
+bool CFileIndexer::GetNextOcrWord(const char*& text, uint16_t&, uint16_t&, uint16_t&, uint16_t&, uint16_t&)
+{
+    text = nullptr;
+    return true;
+}
+
+bool CFileIndexer::CanContinue()
+{
+    return true;
+}
+
+bool CFileIndexer::Close()
+{
+    return true;
+}
+
+bool CFileIndexer::UsesPrintedPositions()
+{
+    return true;
+}
+
+void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
+{
+    m_words[word].push_back({position, position2, page});
+    word.clear();
+}
+
+void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage,
+                                uint8_t printedLine, bool printed)
+{
+    std::string word;
+    uint32_t column = 0;
+    auto add = [&] {
+        if (word.empty())
+            return;
+        AddWord(word, 0, Point(page, line, column), printed ? Point(printedPage, printedLine, column) : 0);
+    };
+    for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i) {
+        const char c = text[i];
+        if (IsWordByte(c)) {
+            if (word.empty())
+                column = uint32_t(i);
+            word.push_back(QVFC::AsciiLower(c));
+        } else if (c != '\'' && c != '-') {
+            add();
+        }
+    }
+    add();
+}
+
+std::string CFileIndexer::WholeWord(const char* text)
+{
+    std::string word;
+    for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i)
+        if (IsWordByte(text[i]))
+            word.push_back(QVFC::AsciiLower(text[i]));
+    return word;
+}
+
+int32_t CFileIndexer::IndexLines(CBuildProgressWrap* progress, const std::string& source)
+{
+    const CPassScope pass(*this, progress);
+    const bool printed = UsesPrintedPositions();
+    if (!Open(source))
+        return kIndexerOpenFailed;
+    if (!pass.StartFile(GetNumPages()))
+        return kIndexerCancelled;
+
+    uint16_t lastPage = 0;
+    bool speechOpen = false;
+    SIndexPassage speech;
+    uint16_t previousPage = 0;
+    uint8_t previousLine = 0;
+    for (;;) {
+        const char* text = nullptr;
+        bool speechStart = false;
+        uint8_t kind = 0;
+        uint16_t page = 0;
+        uint8_t line = 0;
+        uint16_t printedPage = 0;
+        uint8_t printedLine = 0;
+        if (!GetNextLine(text, speechStart, kind, page, line, printedPage, printedLine) || text == nullptr)
+            break;
+        if (page != lastPage) {
+            lastPage = page;
+            if (!pass.PageDone())
+                return kIndexerCancelled;
+        }
+        m_lines.push_back(Point(page, line, 0));
+        if (!speechOpen) {
+            speech = {Point(page, line, 0), 0, kind};
+            speechOpen = true;
+        } else if (speechStart || kind != speech.kind) {
+            speech.end = Point(previousPage, previousLine, 255);
+            m_passages.push_back(speech);
+            speech = {Point(page, line, 0), 0, kind};
+        }
+        previousPage = page;
+        previousLine = line;
+        AddLineWords(text, page, line, printedPage, printedLine, printed);
+        if (!CanContinue())
+            return kIndexerStopped;
+    }
+    if (speechOpen) {
+        speech.end = Point(previousPage, previousLine, 255);
+        m_passages.push_back(speech);
+    }
+    return Close() ? kIndexerOk : kIndexerCloseFailed;
+}
+
+int32_t CFileIndexer::IndexOcrWords(CBuildProgressWrap* progress, const std::string& source)
+{
+    const CPassScope pass(*this, progress);
+    if (!Open(source))
+        return kIndexerOpenFailed;
+    if (!pass.StartFile(GetNumPages()))
+        return kIndexerCancelled;
+
+    bool any = false;
+    uint16_t current = 0;
+    uint32_t start = 0;
+    for (;;) {
+        const char* text = nullptr;
+        uint16_t page = 0;
+        uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!GetNextOcrWord(text, page, x1, y1, x2, y2) || text == nullptr)
+            break;
+        if (!any) {
+            any = true;
+            current = page;
+            start = Point(page, 0, 0);
+        } else if (page != current) {
+            m_passages.push_back({start, Point(page, 0, 1), kPagePassageKind});
+            start = Point(page, 0, 0);
+            m_lines.push_back(Point(page, 1, 0));
+            if (!pass.PageDone())
+                return kIndexerCancelled;
+            current = page;
+        }
+        std::string word = WholeWord(text);
+        if (!word.empty())
+            AddWord(word, page, uint32_t(y1) << 16 | x1, uint32_t(y2) << 16 | x2);
+        if (!CanContinue())
+            return kIndexerStopped;
+    }
+    if (any) {
+        m_passages.push_back({start, Point(current, 0, 1), kPagePassageKind});
+        m_lines.push_back(Point(current, 1, 0));
+    }
+    return Close() ? kIndexerOk : kIndexerCloseFailed;
+}
+
+int32_t CFileIndexer::IndexContentWords(CBuildProgressWrap* progress, const std::string& source)
+{
+    const CPassScope pass(*this, progress);
+    if (!Open(source))
+        return kIndexerOpenFailed;
+    if (!pass.StartFile(GetNumPages()))
+        return kIndexerCancelled;
+
+    bool any = false;
+    uint16_t current = 0;
+    uint32_t start = 0;
+    uint8_t lastLine = 255;
+    uint16_t lastOffsetPage = 65535;
+    uint32_t lastOffset = 0;
+    uint32_t lastLength = 0;
+    for (;;) {
+        const char* text = nullptr;
+        uint16_t page = 0;
+        uint32_t offset = 0;
+        uint8_t line = 0;
+        if (!GetNextContentWord(text, page, offset, line) || text == nullptr)
+            break;
+        if (!any) {
+            any = true;
+            current = page;
+            start = Point(page, 0, 0);
+        } else if (page != current) {
+            current = page;
+            if (!pass.PageDone())
+                return kIndexerCancelled;
+            m_passages.push_back({start, Point(page, 0, 1), kPagePassageKind});
+            start = Point(page, 0, 0);
+        }
+        if (line != lastLine || page != lastOffsetPage) {
+            lastLine = line;
+            lastOffsetPage = page;
+            m_lineOffsets.push_back({uint32_t(page) << 16 | line, offset});
+        }
+        lastOffset = offset;
+        std::string word = WholeWord(text);
+        if (!word.empty()) {
+            lastLength = uint32_t(word.size());
+            AddWord(word, page, offset, line);
+        }
+        if (!CanContinue())
+            return kIndexerStopped;
+    }
+    if (any) {
+        m_passages.push_back({start, Point(current, 0, 1), kPagePassageKind});
+        m_lineOffsets.push_back({uint32_t(uint16_t(current + 1)) << 16, lastOffset + lastLength});
+    } else {
+        m_lineOffsets.push_back({1u << 16, 0});
+    }
+    return kIndexerOk;
+}
+
+// --- a transcript file ---
+
+CPtxFileIndexer::CPtxFileIndexer() : m_pSessions(std::make_unique<CTXSessionMgr>()) {}
+
+CPtxFileIndexer::~CPtxFileIndexer()
+{
+    Close();
+}
+
+bool CPtxFileIndexer::Open(const std::string& path)
+{
+    Close();
+    m_pFile = m_pSessions->OpenSession(path);
+    if (m_pFile == nullptr)
+        return false;
+    m_nPageIndex = 0;
+    m_nLineCounter = 0;
+    m_nPageCount = m_pFile->GetPageCount();
+    return true;
+}
+
+uint32_t CPtxFileIndexer::GetNumPages()
+{
+    return m_nPageCount;
+}
+
+bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page,
+                                  uint8_t& line, uint16_t& printedPage, uint8_t& printedLine)
+{
+    if (m_pFile == nullptr)
+        return false;
+    for (;;) {
+        if (m_nPageIndex >= m_nPageCount)
+            return false;
+        if (m_pPage == nullptr) {
+            m_pPage = m_pFile->GetPage(m_nPageIndex);
+            if (m_pPage == nullptr)
+                return false;
+        }
+        if (m_pLine == nullptr) {
+            m_pLine = m_pPage->GetFirstLine();
+            m_nLineCounter = 1;
+        } else {
+            m_pLine = m_pLine->GetNext();
+            ++m_nLineCounter;
+        }
+        if (m_pLine != nullptr)
+            break;
+        m_pFile->ReleasePage(m_pPage);
+        // Each page is read once: the private file need not keep them.
+        m_pFile->FreePageCache();
+        m_pPage = nullptr;
+        ++m_nPageIndex;
+    }
+    text = m_pLine->szText ? m_pLine->szText : "";
+    speechStart = (m_pLine->dwSpeechFlags & kSpeechStartFlags) != 0;
+    kind = uint8_t(m_pLine->dwSpeechFlags & kSpeechKindMask);
+    page = uint16_t(m_nPageIndex);
+    line = uint8_t(m_nLineCounter);
+    printedPage = uint16_t(m_pPage->dwPageNumber);
+    printedLine = m_pLine->bLineNumber;
+    return true;
+}
+
+bool CPtxFileIndexer::Close()
+{
+    if (m_pFile != nullptr) {
+        if (m_pPage != nullptr)
+            m_pFile->ReleasePage(m_pPage);
+        m_pSessions->CloseSession(m_pFile);
+    }
+    m_pPage = nullptr;
+    m_pLine = nullptr;
+    m_nPageIndex = 0;
+    m_nLineCounter = 0;
+    m_nPageCount = 0;
+    return true;
+}
+
+// --- a text in memory ---
+
+bool CSimpleTextIndexer::Open(const std::string& text)
+{
+    // Opening again starts over with the new text alone.
+    m_lines.clear();
+    m_nNext = 0;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > begin)
+            m_lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return true;
+}
+
+uint32_t CSimpleTextIndexer::GetNumPages()
+{
+    return uint32_t(m_lines.size());
+}
+
+bool CSimpleTextIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page,
+                                     uint8_t& line, uint16_t& printedPage, uint8_t& printedLine)
+{
+    if (m_nNext >= m_lines.size())
+        return false;
+    text = m_lines[m_nNext].c_str();
+    speechStart = false;
+    kind = 0;
+    page = 0;
+    line = uint8_t(m_nNext);
+    printedPage = 1;
+    printedLine = uint8_t(m_nNext + 1);
+    ++m_nNext;
+    return true;
+}
+
+bool CSimpleTextIndexer::UsesPrintedPositions()
+{
+    return false;
+}

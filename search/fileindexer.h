@@ -1,0 +1,176 @@
+// The file indexers: one object per document turns its source into index
+// words with positions, passages and line lists, which the engine then
+// stores in the index folder (indexwriter.h). CFileIndexer holds those
+// collections and runs one of three passes over a source; each kind
+// supplies only the source (how it opens, its pages, its next line or
+// word, how it closes):
+//   CPtxFileIndexer     a transcript file              IndexLines
+//   CSimpleTextIndexer  a text handed over in memory   IndexLines
+//
+// Index words are bytes of Windows-1252 letters and digits (wordchars.h),
+// ASCII letters lower-cased; at most the first 256 characters of a
+// delivered text are scanned.
+//
+// Failures are the passes' result codes; a pass writes no messages.
+// Threads: one thread at a time per indexer.
+#pragma once
+
+#include "search/buildprogress.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CTXFile;
+class CTXSessionMgr;
+class CTranscriptPage;
+class CNumberedLine;
+
+// One occurrence of a word, the fields of its index rows.
+struct SIndexOccurrence {
+    uint32_t position = 0;
+    uint32_t position2 = 0;
+    uint16_t page = 0;
+};
+
+// Index word (lower case) to its occurrences in the order found; ordered
+// byte by byte.
+using CIndexWordMap = std::map<std::string, std::vector<SIndexOccurrence>>;
+
+// A transcript speech, or a page of an OCR or native document.
+struct SIndexPassage {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint16_t kind = 0;
+};
+
+// A native document's line change: (page << 16) + line, then the character
+// offset where it begins.
+struct SIndexLineOffset {
+    uint32_t pageLine = 0;
+    uint32_t offset = 0;
+};
+
+// The noise words the engine hands its indexers (lower case).
+using CIndexNoiseWords = std::set<std::string>;
+
+// The passes' results (the engine's codes of the same numbers).
+enum EIndexerResult : int32_t {
+    kIndexerOk = 0,
+    kIndexerCancelled = 4,
+    kIndexerOpenFailed = 31,
+    kIndexerStopped = 32,
+    kIndexerCloseFailed = 33,
+};
+
+class CFileIndexer {
+public:
+    CFileIndexer() = default;
+    virtual ~CFileIndexer();
+    CFileIndexer(const CFileIndexer&) = delete;
+    CFileIndexer& operator=(const CFileIndexer&) = delete;
+
+    // Records the set (not owned, may be null) for the indexer's owner;
+    // HasNoiseWords tells whether it has a member. Always true.
+    virtual bool SetNoiseWords(const CIndexNoiseWords* noiseWords);
+
+    // The passes; progress may be null (no progress, no cancel).
+    virtual int32_t IndexLines(CBuildProgressWrap* progress, const std::string& source);
+    virtual int32_t IndexOcrWords(CBuildProgressWrap* progress, const std::string& source);
+    virtual int32_t IndexContentWords(CBuildProgressWrap* progress, const std::string& source);
+
+    // Empties the word table, the passages and the lines (the line offsets
+    // stay). Always true.
+    virtual bool Reset();
+
+    // The source operations; the base's are placeholders (true, 0 pages,
+    // the next operations true with no text, which ends any pass).
+    virtual bool Open(const std::string& source);
+    virtual uint32_t GetNumPages();
+    // The next line: text (valid until the next call; null: none), whether
+    // it starts a speech, its kind, page index, line, printed page and line.
+    virtual bool GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page, uint8_t& line,
+                             uint16_t& printedPage, uint8_t& printedLine);
+    virtual bool GetNextContentWord(const char*& text, uint16_t& page, uint32_t& offset, uint8_t& line);
+    virtual bool GetNextOcrWord(const char*& text, uint16_t& page, uint16_t& x1, uint16_t& y1, uint16_t& x2,
+                                uint16_t& y2);
+    virtual bool CanContinue();
+    virtual bool Close();
+    virtual bool UsesPrintedPositions();
+
+    // Appends {position, position2, page} to the word's occurrences and
+    // empties word.
+    void AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2);
+
+    const CIndexWordMap& Words() const { return m_words; }
+    const std::vector<SIndexPassage>& Passages() const { return m_passages; }
+    const std::vector<uint32_t>& Lines() const { return m_lines; }
+    const std::vector<SIndexLineOffset>& LineOffsets() const { return m_lineOffsets; }
+    const CIndexNoiseWords* NoiseWords() const { return m_pNoiseWords; }
+    bool HasNoiseWords() const { return m_bHasNoiseWords; }
+    // The progress wrapper of the pass running, or null.
+    CBuildProgressWrap* Progress() const { return m_pProgress; }
+
+protected:
+    CIndexWordMap m_words;
+    std::vector<SIndexPassage> m_passages;
+    std::vector<uint32_t> m_lines;
+    std::vector<SIndexLineOffset> m_lineOffsets;
+
+private:
+    class CPassScope;
+    // Adds the words of a line: runs of letters and digits, apostrophes and
+    // hyphens skipped inside them; each at the column of its first letter.
+    void AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage, uint8_t printedLine,
+                      bool printed);
+    // The letters and digits of a word-source text as one word.
+    static std::string WholeWord(const char* text);
+
+    const CIndexNoiseWords* m_pNoiseWords = nullptr;
+    bool m_bHasNoiseWords = false;
+    CBuildProgressWrap* m_pProgress = nullptr;
+};
+
+// A transcript file, opened through a session manager of its own (so the
+// program's open transcripts are never touched), without a password.
+// Pages are 0-based indexes; lines are counted from 1 on each page.
+class CPtxFileIndexer : public CFileIndexer {
+public:
+    CPtxFileIndexer();
+    ~CPtxFileIndexer() override;
+
+    bool Open(const std::string& path) override;
+    uint32_t GetNumPages() override;
+    bool GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page, uint8_t& line,
+                     uint16_t& printedPage, uint8_t& printedLine) override;
+    bool Close() override;
+
+private:
+    std::unique_ptr<CTXSessionMgr> m_pSessions;
+    CTXFile* m_pFile = nullptr;
+    uint16_t m_nPageCount = 0;
+    uint32_t m_nPageIndex = 0;
+    CTranscriptPage* m_pPage = nullptr;
+    CNumberedLine* m_pLine = nullptr;
+    uint32_t m_nLineCounter = 0;
+};
+
+// A text in memory: its lines (split at "\n", empty ones skipped, a CR
+// kept) are the pages; no printed positions.
+class CSimpleTextIndexer : public CFileIndexer {
+public:
+    CSimpleTextIndexer() = default;
+
+    bool Open(const std::string& text) override;
+    uint32_t GetNumPages() override;
+    bool GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page, uint8_t& line,
+                     uint16_t& printedPage, uint8_t& printedLine) override;
+    bool UsesPrintedPositions() override;
+
+private:
+    std::vector<std::string> m_lines;
+    size_t m_nNext = 0;
+};

@@ -1,0 +1,890 @@
+#include "search/indexwriter.h"
+
+#include "base/sdlogger.h"
+#include "platform/fs/fs.h"
+#include "search/indexfolder.h"
+#include "search/wordchars.h"
+#include "util/nativepath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+namespace fs = platform::fs;
+
+// The largest file the index's 32-bit offsets and mappings can reach.
+constexpr uint64_t kMaxIndexFileSize = UINT32_MAX;
+constexpr size_t kAppendBuffer = size_t(1) << 16;
+
+uint32_t LastError()
+{
+    return MapFileErrorFromErrno(errno);
+}
+
+// A file of the work folder written at its end through the file layer,
+// buffered. It takes the exclusive lock every writing open of the index
+// takes (a held lock tried again as the tables are, after 1, 5 and 30
+// seconds), truncating (when asked) only once the lock is held; it refuses to
+// grow past what the index can map (EFBIG). The first error sticks and is
+// answered by Close.
+class CAppendFile {
+public:
+    CAppendFile() = default;
+    ~CAppendFile() { Abandon(); }
+    CAppendFile(const CAppendFile&) = delete;
+    CAppendFile& operator=(const CAppendFile&) = delete;
+
+    // 0 or an errno value.
+    int Open(const std::string& stored, bool truncate)
+    {
+        Abandon();
+        m_error = 0;
+        fs::FileSystem& files = fs::Current();
+        const std::string native = NativePath(stored);
+        for (size_t attempt = 0;; ++attempt) {
+            m_fd = files.Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
+            if (m_fd < 0)
+                return m_error = errno;
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                break;
+            files.Close(m_fd);
+            m_fd = -1;
+            if (!WaitBeforeLockRetry(attempt))
+                return m_error = EBUSY;
+        }
+        if (truncate && files.SetLength(m_fd, 0) != 0)
+            return Fail(errno);
+        struct stat status {};
+        if (files.FileStat(m_fd, &status) != 0)
+            return Fail(errno);
+        m_size = uint64_t(status.st_size);
+        if (files.Seek(m_fd, 0, SEEK_END) < 0)
+            return Fail(errno);
+        return 0;
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    // The file's length with what is buffered.
+    uint64_t Size() const { return m_size + m_buffer.size(); }
+
+    bool Write(const void* data, size_t count)
+    {
+        if (m_error != 0 || m_fd < 0)
+            return false;
+        if (Size() + count > kMaxIndexFileSize) {
+            m_error = EFBIG;
+            return false;
+        }
+        const auto* bytes = static_cast<const char*>(data);
+        if (m_buffer.size() + count > kAppendBuffer && !Drain())
+            return false;
+        if (count >= kAppendBuffer) {
+            if (int e = fs::WriteAll(m_fd, bytes, count)) {
+                m_error = e;
+                return false;
+            }
+            m_size += count;
+            return true;
+        }
+        m_buffer.append(bytes, count);
+        return true;
+    }
+
+    // Writes what is buffered and closes; 0 or the first error.
+    int Close()
+    {
+        if (m_fd < 0)
+            return m_error;
+        Drain();
+        if (fs::Current().Close(m_fd) != 0 && m_error == 0)
+            m_error = errno;
+        m_fd = -1;
+        return m_error;
+    }
+
+private:
+    int Fail(int error)
+    {
+        fs::Current().Close(m_fd);
+        m_fd = -1;
+        return m_error = error;
+    }
+    bool Drain()
+    {
+        if (m_buffer.empty() || m_error != 0)
+            return m_error == 0;
+        if (int e = fs::WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+            m_error = e;
+            return false;
+        }
+        m_size += m_buffer.size();
+        m_buffer.clear();
+        return true;
+    }
+    void Abandon()
+    {
+        if (m_fd >= 0)
+            fs::Current().Close(m_fd);
+        m_fd = -1;
+        m_buffer.clear();
+    }
+
+    int m_fd = -1;
+    int m_error = 0;
+    uint64_t m_size = 0;
+    std::string m_buffer;
+};
+
+template <class T>
+void AppendBytes(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+bool Exists(const std::string& stored, off_t* size = nullptr)
+{
+    struct stat status {};
+    if (fs::Current().Stat(NativePath(stored).c_str(), &status) != 0)
+        return false;
+    if (size)
+        *size = status.st_size;
+    return true;
+}
+
+// Opens a table of the index for reading or writing. A missing or empty
+// file is an empty table; an open that fails on a file that holds bytes
+// is a failure as much as one that records an error, since reading it as
+// empty would renumber its words. status: the table's status, or 3.
+bool OpenTable(CMemoryMapFile& table, const std::string& name, bool writable, int32_t& status)
+{
+    status = kMapStatusOk;
+    if (writable ? table.OpenReadWrite(name) : table.OpenReadOnly(name))
+        return true;
+    status = table.GetStatus();
+    if (status != kMapStatusOk)
+        return false;
+    off_t size = 0;
+    if (Exists(name, &size) && size > 0) {
+        status = kMapStatusFileError;
+        return false;
+    }
+    return true;
+}
+
+// The text a look-text row names in a text table.
+struct CTextAt {
+    const char* data;
+    uint32_t size;
+    std::string_view operator()(const SLookTextRow& row) const { return WordTextAt(data, size, row.textOffset); }
+};
+
+CTextAt TextOf(const CMemoryMapFile& text)
+{
+    return {reinterpret_cast<const char*>(text.GetData()), text.GetData() ? text.GetSize() : 0};
+}
+
+// Orders the look-text rows by word text; the first sortedRows of them are
+// in order already.
+void SortLookText(TLookupTable<SLookTextRow>& lookText, const CMemoryMapFile& text, uint32_t sortedRows)
+{
+    const uint32_t count = lookText.Count();
+    if (count == 0)
+        return;
+    auto* rows = reinterpret_cast<SLookTextRow*>(lookText.GetData());
+    const CTextAt at = TextOf(text);
+    auto less = [&at](const SLookTextRow& a, const SLookTextRow& b) { return CompareWordText(at(a), at(b)) < 0; };
+    sortedRows = std::min(sortedRows, count);
+    if (!std::is_sorted(rows, rows + sortedRows, less))
+        sortedRows = 0;
+    std::sort(rows + sortedRows, rows + count, less);
+    std::inplace_merge(rows, rows + sortedRows, rows + count, less);
+}
+
+bool FirstIsLetter(const std::string& word)
+{
+    return !word.empty() && wordchars::IsLetter(uint8_t(word[0]));
+}
+
+}  // namespace
+
+uint32_t NativeDocumentTag(uint16_t docType)
+{
+    switch (docType) {
+    case 3: return 0xFFFF0000u;
+    case 4: return 0xFFFE0000u;
+    case 5: return 0xFFFD0000u;
+    default: return 0;
+    }
+}
+
+void CIndexFileWriter::SetFolders(const std::string& baseFolder, const std::string& activeFolder,
+                                  const std::string& workFolder)
+{
+    m_strBaseFolder = baseFolder;
+    m_strActiveFolder = activeFolder;
+    m_strWorkFolder = workFolder;
+    m_strWheelFolder = baseFolder + indexfiles::kWheelFolder;
+}
+
+bool CIndexFileWriter::StoreFileIndex(const CIndexWordMap& words, const std::vector<SIndexPassage>& passages,
+                                      TLookupTable<SLookSpeechRow>& lookPassages, const std::vector<uint32_t>& lines,
+                                      const std::vector<SIndexLineOffset>& lineOffsets,
+                                      TLookupTable<SLookPageRow>& lookPages,
+                                      TLookupTable<SLookPageRow>& lookNativePages, uint32_t docNumber,
+                                      uint32_t localId, uint16_t docType, const CIndexNoiseWords* noiseWords)
+{
+    SDLogPPInfoF("CSearchClient::StoreFileIndex - dwDocID = %d, dwLocalID = %d", int(docNumber), int(localId));
+    if (!WriteIndexFiles(words, docNumber, localId, docType, noiseWords))
+        return false;
+    SDLogPPInfo("CSearchClient::StoreFileIndex - MergeTextWordFiles");
+    if (!MergeTextWordFiles())
+        return false;
+    SDLogPPInfo("CSearchClient::StoreFileIndex - WriteSpeechIndexFiles");
+    if (!WriteSpeechIndexFiles(passages, lookPassages, docNumber))
+        return false;
+    SDLogPPInfo("CSearchClient::StoreFileIndex - WritePageIndexFiles");
+    if (!WritePageIndexFiles(lines, lookPages, docNumber))
+        return false;
+    SDLogPPInfo("CSearchClient::StoreFileIndex - WriteVTPageIndexFiles");
+    return WriteVTPageIndexFiles(lineOffsets, lookNativePages, docNumber);
+}
+
+bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docNumber, uint32_t localId,
+                                       uint16_t docType, const CIndexNoiseWords* noiseWords)
+{
+    const std::string& work = m_strWorkFolder;
+    SDLogPPInfoF("CSearchClient::WriteIndexFiles - Opening %s and %s", indexfiles::kLookText, indexfiles::kText);
+    TLookupTable<SLookTextRow> lookText;
+    CMemoryMapFile text;
+    int32_t status = 0;
+    for (auto [table, name] : {std::pair<CMemoryMapFile*, const char*>{&lookText, indexfiles::kLookText},
+                               std::pair<CMemoryMapFile*, const char*>{&text, indexfiles::kText}}) {
+        if (!OpenTable(*table, work + name, false, status)) {
+            SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open/read file: %s%s - Error = %d", work.c_str(),
+                          name, int(LastError()));
+            return false;
+        }
+    }
+    uint32_t nextId = lookText.Count() + 1;
+    uint64_t nextOffset = text.GetData() ? text.GetSize() : 0;
+
+    SDLogPPInfo("CSearchClient::WriteIndexFiles - Opening other files");
+    CAppendFile rawText;
+    CAppendFile rawLookText;
+    if (rawText.Open(work + indexfiles::kRawText, true) != 0) {
+        SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Raw Text - Error %d", int(LastError()));
+        return false;
+    }
+    if (rawLookText.Open(work + indexfiles::kRawLookText, true) != 0) {
+        SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Raw Text Look - Error %d", int(LastError()));
+        return false;
+    }
+
+    SDLogPPInfo("CSearchClient::WriteIndexFiles - Looping through words");
+    const uint32_t tag = NativeDocumentTag(docType);
+    // Rows are gathered per raw block and each block appended once, in the
+    // order the words were processed.
+    std::map<uint32_t, std::string> rawBlocks;
+    std::string wheelRows;
+    std::string wheelWords;
+    for (const bool letters : {true, false}) {
+        for (const auto& [word, occurrences] : words) {
+            if (FirstIsLetter(word) != letters)
+                continue;
+            const bool noise = letters && noiseWords != nullptr && noiseWords->count(word) != 0;
+            uint32_t id = 0;
+            if (!FindWordId(word, lookText, text, id)) {
+                if (nextOffset + word.size() + 1 > kMaxIndexFileSize) {
+                    SDLogPPError("CSearchClient::WriteIndexFiles - the word texts would reach 4 GiB");
+                    return false;
+                }
+                const SLookTextRow row{nextId, uint32_t(nextOffset)};
+                if (!rawLookText.Write(&row, sizeof row) || !rawText.Write(word.c_str(), word.size() + 1)) {
+                    SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to write Raw Text - Error %d",
+                                  int(LastError()));
+                    return false;
+                }
+                id = nextId++;
+                nextOffset += word.size() + 1;
+            }
+            if (!noise)
+                wheelWords.append(word.c_str(), word.size() + 1);
+            std::string& raw = rawBlocks[WordIndexBlockOf(id)];
+            for (const SIndexOccurrence& o : occurrences) {
+                const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
+                AppendBytes(raw, SWordIndexRawRow{id, docNumber, o.position, position2, o.page});
+                if (!noise)
+                    AppendBytes(wheelRows, SWordWheelRow{id, localId, o.position, tag ? tag : o.position2, o.page});
+            }
+        }
+    }
+    for (const auto& [block, rows] : rawBlocks) {
+        CAppendFile raw;
+        if (raw.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
+            SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error opening Raw File Name %d", int(LastError()));
+            return false;
+        }
+        if (!raw.Write(rows.data(), rows.size()) || raw.Close() != 0) {
+            SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error writing Raw File Name %d", int(LastError()));
+            return false;
+        }
+    }
+    SDLogPPInfo("CSearchClient::WriteIndexFiles - Finished Looping through words");
+    wheelWords.append(2, '\0');
+    if (rawText.Close() != 0 || rawLookText.Close() != 0) {
+        SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to write Raw Text - Error %d", int(LastError()));
+        return false;
+    }
+    if (wheelRows.size() > kMaxIndexFileSize) {
+        SDLogPPError("CSearchClient::WriteIndexFiles - the wheel file would reach 4 GiB");
+        return false;
+    }
+    const std::string& wheel = m_strWheelStaging.empty() ? m_strWheelFolder : m_strWheelStaging;
+    const std::string wheelRowsPath = NativePath(wheel + indexfiles::WheelRows(docNumber));
+    if (fs::ReplaceFileContents(wheelRowsPath, wheelRows.data(), wheelRows.size()) != 0) {
+        SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel File - Error %d", int(LastError()));
+        return false;
+    }
+    const std::string wheelWordsPath = NativePath(wheel + indexfiles::WheelWords(docNumber));
+    if (fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size()) != 0) {
+        SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
+        return false;
+    }
+    SDLogPPInfo("CSearchClient::WriteIndexFiles - Exiting");
+    return true;
+}
+
+bool CIndexFileWriter::CommitStagedWheel()
+{
+    if (m_strWheelStaging.empty())
+        return true;
+    std::vector<std::string> names;
+    const std::string staging = NativePath(m_strWheelStaging);
+    if (fs::Current().ListFolder(staging.c_str(), names) != 0)
+        return errno == ENOENT;
+    const std::string wheel = NativePath(m_strWheelFolder);
+    for (const std::string& name : names) {
+        if (int e = fs::MoveFile(staging + "/" + name, wheel + "/" + name)) {
+            SDLogPPErrorF("CSearchClient::CommitStagedWheel - Failed to move %s - Error = %d", name.c_str(),
+                          int(MapFileErrorFromErrno(e)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CIndexFileWriter::DropStagedWheel()
+{
+    if (m_strWheelStaging.empty())
+        return;
+    std::vector<std::string> names;
+    const std::string staging = NativePath(m_strWheelStaging);
+    if (fs::Current().ListFolder(staging.c_str(), names) != 0)
+        return;
+    for (const std::string& name : names)
+        fs::Current().Remove((staging + "/" + name).c_str());
+}
+
+bool CIndexFileWriter::MergeTextWordFiles()
+{
+    const std::string& work = m_strWorkFolder;
+    fs::FileSystem& files = fs::Current();
+    CAppendFile text;
+    CAppendFile lookText;
+    if (text.Open(work + indexfiles::kText, false) != 0) {
+        SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open Text - Error = %d", int(LastError()));
+        return false;
+    }
+    if (lookText.Open(work + indexfiles::kLookText, false) != 0) {
+        SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open Text Look - Error = %d", int(LastError()));
+        return false;
+    }
+    const uint64_t sortedBytes = lookText.Size();
+    // Copies a staging file to the end of its table; false on any failed
+    // step.
+    auto copy = [&](const char* name, CAppendFile& to, const char* openFailure) {
+        const int fd = files.Open(NativePath(work + name).c_str(), O_RDONLY, 0);
+        if (fd < 0) {
+            SDLogPPErrorF(openFailure, int(LastError()));
+            return false;
+        }
+        std::string chunk(kAppendBuffer, '\0');
+        bool ok = true;
+        for (;;) {
+            const ssize_t n = files.Read(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            if (!to.Write(chunk.data(), size_t(n))) {
+                ok = false;
+                break;
+            }
+        }
+        files.Close(fd);
+        return ok;
+    };
+    SDLogPPInfo("CSearchClient::MergeTextWordFiles - Merging TextRaw");
+    if (!copy(indexfiles::kRawText, text, "CSearchClient::MergeTextWordFiles - Failed to open Raw Text - Error = %d"))
+        return false;
+    SDLogPPInfo("CSearchClient::MergeTextWordFiles - Merging TextLookRaw");
+    if (!copy(indexfiles::kRawLookText, lookText,
+              "CSearchClient::MergeTextWordFiles - Failed to open Raw Look Text - Error = %d"))
+        return false;
+    if (text.Close() != 0 || lookText.Close() != 0) {
+        SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to write Text - Error = %d", int(LastError()));
+        return false;
+    }
+    files.Remove(NativePath(work + indexfiles::kRawText).c_str());
+    files.Remove(NativePath(work + indexfiles::kRawLookText).c_str());
+
+    SDLogPPInfo("CSearchClient::MergeTextWordFiles - Sorting");
+    TLookupTable<SLookTextRow> lookTable;
+    CMemoryMapFile textTable;
+    int32_t status = 0;
+    if (!OpenTable(lookTable, work + indexfiles::kLookText, true, status)) {
+        SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open/read file: %s%s - Error = %d", work.c_str(),
+                      indexfiles::kLookText, int(LastError()));
+        return false;
+    }
+    if (!OpenTable(textTable, work + indexfiles::kText, false, status)) {
+        SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open/read file: %s%s - Error = %d", work.c_str(),
+                      indexfiles::kText, int(LastError()));
+        return false;
+    }
+    SortLookText(lookTable, textTable, uint32_t(sortedBytes / sizeof(SLookTextRow)));
+    SDLogPPInfo("CSearchClient::MergeTextWordFiles - Exiting");
+    return true;
+}
+
+namespace {
+
+// The family of per-document row files: the rows appended, the document's
+// look-up row set to their run. A failed look-up row fails the store: the
+// rows would be there but unreachable.
+template <class Look, class Element, class Encode>
+bool WriteDocumentRows(const std::string& path, size_t rowSize, const std::vector<Element>& elements,
+                       TLookupTable<Look>& look, uint32_t docNumber, const char* operation, Encode encode)
+{
+    CAppendFile file;
+    if (file.Open(path, false) != 0) {
+        SDLogPPErrorF("CSearchClient::%s - Error opening - %s - Error num = %d", operation, path.c_str(),
+                      int(LastError()));
+        return false;
+    }
+    const uint64_t first = file.Size() / rowSize;
+    if (first + elements.size() > uint64_t(UINT32_MAX) + 1) {
+        SDLogPPErrorF("CSearchClient::%s - %s would reach 4 GiB", operation, path.c_str());
+        return false;
+    }
+    const Look row{uint32_t(first), uint32_t(first + elements.size() - 1)};
+    if (!look.SetRow(docNumber, row)) {
+        SDLogPPErrorF("CSearchClient::%s - no look-up row for document %u", operation, unsigned(docNumber));
+        return false;
+    }
+    std::string rows;
+    rows.reserve(elements.size() * rowSize);
+    for (const Element& e : elements)
+        encode(rows, e);
+    if (!file.Write(rows.data(), rows.size()) || file.Close() != 0) {
+        SDLogPPErrorF("CSearchClient::%s - Error writing - %s - Error num = %d", operation, path.c_str(),
+                      int(LastError()));
+        return false;
+    }
+    SDLogPPInfoF("CSearchClient::%s - Exiting", operation);
+    return true;
+}
+
+}  // namespace
+
+bool CIndexFileWriter::WriteSpeechIndexFiles(const std::vector<SIndexPassage>& passages,
+                                             TLookupTable<SLookSpeechRow>& look, uint32_t docNumber)
+{
+    return WriteDocumentRows(m_strWorkFolder + indexfiles::kPassages, sizeof(SSpeechIndexRow), passages, look,
+                             docNumber, "WriteSpeechIndexFiles", [](std::string& out, const SIndexPassage& p) {
+                                 AppendBytes(out, SSpeechIndexRow{p.start, p.end, p.kind});
+                             });
+}
+
+bool CIndexFileWriter::WritePageIndexFiles(const std::vector<uint32_t>& lines, TLookupTable<SLookPageRow>& look,
+                                           uint32_t docNumber)
+{
+    return WriteDocumentRows(m_strWorkFolder + indexfiles::kPages, sizeof(SPageIndexRow), lines, look, docNumber,
+                             "WritePageIndexFiles",
+                             [](std::string& out, uint32_t line) { AppendBytes(out, SPageIndexRow{line}); });
+}
+
+bool CIndexFileWriter::WriteVTPageIndexFiles(const std::vector<SIndexLineOffset>& lineOffsets,
+                                             TLookupTable<SLookPageRow>& look, uint32_t docNumber)
+{
+    return WriteDocumentRows(m_strWorkFolder + indexfiles::kNativePages, sizeof(SVTPageIndexRow), lineOffsets, look,
+                             docNumber, "WriteVTPageIndexFiles", [](std::string& out, const SIndexLineOffset& o) {
+                                 AppendBytes(out, SVTPageIndexRow{o.offset, o.pageLine});
+                             });
+}
+
+int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, const std::set<uint32_t>* removed,
+                                          bool rebuildAll, TLookupTable<SSortWordIndexRow>* sortKeys)
+{
+    const std::string& work = m_strWorkFolder;
+    const bool removal = removed != nullptr && !removed->empty();
+    const uint32_t n = lookWord.Count();
+    if (m_pProgress && !m_pProgress->BeginMerge(n))
+        return kWriterCancelled;
+    if (!rebuildAll && work == m_strActiveFolder) {
+        // The new blocks would be written over the ones being read.
+        SDLogPPError("CSearchClient::MergeIndexFiles - the work folder is the active folder");
+        return kWriterMergeFailed;
+    }
+    auto failedOpen = [](const std::string& folder, const std::string& name, int32_t status) {
+        SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to open/read file %s%s - Error = %d", folder.c_str(),
+                      name.c_str(), int(LastError()));
+        return status;
+    };
+
+    TLookupTable<SLookWordRow> oldLookWord;
+    int32_t status = 0;
+    if (!rebuildAll && !OpenTable(oldLookWord, m_strActiveFolder + indexfiles::kLookWord, false, status))
+        return failedOpen(m_strActiveFolder, indexfiles::kLookWord, status);
+
+    TLookupTable<SWordIndexRawRow> raw;
+    TLookupTable<SWordIndexRow> oldBlock;
+    CAppendFile output;
+    uint32_t block = 0;
+    uint32_t rowCounter = 0;
+    uint32_t rawCursor = 0;
+    std::vector<uint32_t> emptied;
+    auto closeBlock = [&]() -> bool {
+        const bool written = output.Close() == 0;
+        raw.Close();
+        oldBlock.Close();
+        if (block != 0)
+            fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
+        return written;
+    };
+    for (uint32_t id = 1; id < n; ++id) {
+        if (WordIndexBlockOf(id) != block) {
+            if (output.IsOpen() && !closeBlock()) {
+                SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to write block %u", unsigned(block));
+                return kWriterMergeFailed;
+            }
+            block = WordIndexBlockOf(id);
+            const std::string rawName = indexfiles::RawWordIndexBlock(block);
+            if (!OpenTable(raw, work + rawName, true, status))
+                return failedOpen(work, rawName, status);
+            if (raw.Count() != 0) {
+                auto* rows = reinterpret_cast<SWordIndexRawRow*>(raw.GetData());
+                std::sort(rows, rows + raw.Count(), [](const SWordIndexRawRow& a, const SWordIndexRawRow& b) {
+                    return CompareRawOccurrences(a, b) < 0;
+                });
+            }
+            const std::string blockName = indexfiles::WordIndexBlock(block);
+            if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
+                return failedOpen(m_strActiveFolder, blockName, status);
+            if (output.Open(work + blockName, true) != 0) {
+                SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to create %s%s - Error = %d", work.c_str(),
+                              blockName.c_str(), int(LastError()));
+                return kWriterMergeFailed;
+            }
+            rowCounter = 0;
+            rawCursor = 0;
+        }
+        const uint32_t start = rowCounter;
+        bool written = true;
+        if (!rebuildAll) {
+            const SLookWordRow* old = oldLookWord.Seek(id);
+            // A run that does not lie inside the old block is not read.
+            if (old && old->firstRow <= old->lastRow && old->lastRow < oldBlock.Count()) {
+                const auto* rows = reinterpret_cast<const SWordIndexRow*>(oldBlock.GetData());
+                for (uint32_t r = old->firstRow; r <= old->lastRow && written; ++r) {
+                    if (removal && removed->count(uint32_t(rows[r].docNumber)))
+                        continue;
+                    written = output.Write(&rows[r], sizeof(SWordIndexRow));
+                    ++rowCounter;
+                }
+            }
+        }
+        const uint32_t rawCount = raw.Count();
+        const auto* rawRows = reinterpret_cast<const SWordIndexRawRow*>(raw.GetData());
+        // Rows of an id no word has (0) would hold the cursor for good.
+        while (rawCursor < rawCount && rawRows[rawCursor].wordId < id)
+            ++rawCursor;
+        while (written && rawCursor < rawCount && rawRows[rawCursor].wordId == id) {
+            written = output.Write(reinterpret_cast<const uint8_t*>(&rawRows[rawCursor]) + sizeof(uint32_t),
+                                   sizeof(SWordIndexRow));
+            ++rowCounter;
+            ++rawCursor;
+        }
+        if (!written || !lookWord.SetRow(id, SLookWordRow{start, rowCounter - 1})) {
+            SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to write the rows of word %u", unsigned(id));
+            closeBlock();
+            return kWriterMergeFailed;
+        }
+        if (removal && rowCounter == start)
+            emptied.push_back(id);
+        if (m_pProgress && !m_pProgress->MergeRow()) {
+            closeBlock();
+            return kWriterCancelled;
+        }
+    }
+    if (output.IsOpen() && !closeBlock()) {
+        SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to write block %u", unsigned(block));
+        return kWriterMergeFailed;
+    }
+    if (!emptied.empty() && !MarkWordsAsDeleted(emptied))
+        return kWriterMergeFailed;
+    if (sortKeys != nullptr)
+        SortWordRowsByDocumentOrder(lookWord, sortKeys);
+    if (m_pProgress && !m_pProgress->BeginOptimize())
+        return kWriterCancelled;
+    return kWriterOk;
+}
+
+bool CIndexFileWriter::SortWordRowsByDocumentOrder(TLookupTable<SLookWordRow>& lookWord,
+                                                   TLookupTable<SSortWordIndexRow>* sortKeys)
+{
+    if (sortKeys == nullptr || !sortKeys->ReopenReadWrite() || sortKeys->Count() == 0)
+        return false;
+    TLookupTable<SLookSortWordIndexRow> positions;
+    const uint64_t bytes = (uint64_t(GetMaxDocumentNumber()) + 1) * sizeof(SLookSortWordIndexRow);
+    const std::string name = positions.MakeTempFileName();
+    if (bytes > UINT32_MAX || name.empty() || !positions.Create(name, uint32_t(bytes), false, true))
+        return false;
+
+    auto* keys = reinterpret_cast<SSortWordIndexRow*>(sortKeys->GetData());
+    const uint32_t keyCount = sortKeys->Count();
+    std::sort(keys, keys + keyCount,
+              [](const SSortWordIndexRow& a, const SSortWordIndexRow& b) { return CompareSortRows(a, b) < 0; });
+
+    std::vector<SIndexedDocument> documents;
+    if (m_pHost == nullptr || !m_pHost->GetIndexedDocumentsByType(documents) || documents.empty())
+        return true;
+    // Both lists run in (type, local id) order: a document without a sort
+    // row stops the cursor at the next greater row, so the documents after
+    // it still find theirs.
+    uint32_t cursor = 0;
+    for (const SIndexedDocument& d : documents) {
+        const SSortWordIndexRow sought{0, d.localId, d.docType};
+        while (cursor < keyCount && CompareSortRows(keys[cursor], sought) < 0)
+            ++cursor;
+        if (cursor < keyCount && CompareSortRows(keys[cursor], sought) == 0) {
+            positions.SetRow(d.docNumber, SLookSortWordIndexRow{keys[cursor].sortPosition});
+            ++cursor;
+        }
+    }
+
+    TLookupTable<SLookSortWordIndexRow>* previous = SetThreadSortPositions(&positions);
+    CWordIndexBlock block(m_strWorkFolder);
+    bool ok = true;
+    for (uint32_t id = 1; id < lookWord.Count() && ok; ++id) {
+        const SLookWordRow* run = lookWord.Seek(id);
+        if (run == nullptr || run->firstRow > run->lastRow)
+            continue;
+        if (!block.OpenFor(id, true)) {
+            ok = false;
+            break;
+        }
+        TLookupTable<SWordIndexRow>& rows = block.Table();
+        if (run->lastRow >= rows.Count())
+            continue;
+        auto* first = reinterpret_cast<SWordIndexRow*>(rows.GetData()) + run->firstRow;
+        auto* last = reinterpret_cast<SWordIndexRow*>(rows.GetData()) + run->lastRow + 1;
+        std::sort(first, last, [](const SWordIndexRow& a, const SWordIndexRow& b) {
+            return CompareOccurrencesBySortPosition(a, b) < 0;
+        });
+    }
+    SetThreadSortPositions(previous);
+    return ok;
+}
+
+bool CIndexFileWriter::FlushWorkFolder()
+{
+    fs::FileSystem& files = fs::Current();
+    const std::string folder = NativePath(m_strWorkFolder);
+    std::vector<std::string> names;
+    if (files.ListFolder(folder.c_str(), names) != 0) {
+        SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to list %s - Error = %d", folder.c_str(),
+                      int(LastError()));
+        return false;
+    }
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        const std::string path = prefix + name;
+        struct stat status {};
+        if (files.LinkStat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const int fd = files.Open(path.c_str(), O_RDONLY, 0);
+        const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+        if (fd >= 0)
+            files.Close(fd);
+        if (!flushed) {
+            SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to flush %s - Error = %d", path.c_str(),
+                          int(LastError()));
+            return false;
+        }
+    }
+    const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+    if (fd >= 0)
+        files.Close(fd);
+    return flushed;
+}
+
+bool CIndexFileWriter::FindWordId(const std::string& word, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
+                                  uint32_t& wordId)
+{
+    const uint32_t count = lookText.Count();
+    if (count == 0)
+        return false;
+    const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+    const CTextAt at = TextOf(text);
+    uint32_t low = 0;
+    uint32_t high = count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = CompareWordText(word, at(rows[mid]));
+        if (c == 0) {
+            wordId = rows[mid].wordId;
+            return true;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
+bool CIndexFileWriter::FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText,
+                                           CMemoryMapFile& text, std::vector<uint32_t>& wordIds)
+{
+    const uint32_t count = lookText.Count();
+    if (count == 0)
+        return false;
+    const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+    const CTextAt at = TextOf(text);
+    auto compare = [&](uint32_t i) { return CompareWordPrefix(pattern.text, at(rows[i]), pattern.length, pattern.wildcard); };
+    uint32_t low = 0;
+    uint32_t high = count;
+    bool found = false;
+    uint32_t match = 0;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = compare(mid);
+        if (c == 0) {
+            found = true;
+            match = mid;
+            break;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (!found)
+        return false;
+    while (match > 0 && compare(match - 1) == 0)
+        --match;
+    for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
+        if (pattern.wildcard &&
+            CompareWordPrefix(pattern.text, at(rows[i]), pattern.text.size(), pattern.wildcard) != 0)
+            continue;
+        wordIds.push_back(rows[i].wordId);
+    }
+    return true;
+}
+
+bool CIndexFileWriter::ResizeWordLookup(TLookupTable<SLookWordRow>& lookWord)
+{
+    TLookupTable<SLookTextRow> lookText;
+    int32_t status = 0;
+    if (!OpenTable(lookText, m_strWorkFolder + indexfiles::kLookText, false, status)) {
+        SDLogPPErrorF("CSearchClient::ResizeWordLookup - Failed to open/read file: %s%s - Error = %d",
+                      m_strWorkFolder.c_str(), indexfiles::kLookText, int(LastError()));
+        return false;
+    }
+    const uint64_t rows = uint64_t(lookText.Count()) + 1;
+    lookText.Close();
+    if (rows * sizeof(SLookWordRow) > UINT32_MAX)
+        return false;
+    return lookWord.OpenResize(m_strWorkFolder + indexfiles::kLookWord, uint32_t(rows * sizeof(SLookWordRow)));
+}
+
+bool CIndexFileWriter::ResizeDocLookups(TLookupTable<SLookSpeechRow>& lookPassages,
+                                        TLookupTable<SLookPageRow>& lookPages,
+                                        TLookupTable<SLookPageRow>& lookNativePages,
+                                        TLookupTable<SLookDocIdRow>& lookDocs)
+{
+    const uint64_t rows = uint64_t(GetMaxDocumentNumber()) + 1;
+    struct SStep {
+        CMemoryMapFile& table;
+        const char* name;
+        size_t rowSize;
+        const char* failure;
+    };
+    const SStep steps[] = {
+        {lookPassages, indexfiles::kLookPassages, sizeof(SLookSpeechRow),
+         "ResizeDocLookups - Resize error for SpeechRowLookup - Check for read-only files"},
+        {lookPages, indexfiles::kLookPages, sizeof(SLookPageRow),
+         "ResizeDocLookups - Resize error for PageOffsetLookup - Check for read-only files"},
+        {lookNativePages, indexfiles::kLookNativePages, sizeof(SLookPageRow),
+         "ResizeDocLookups - Resize error for VT PageLookup - Check for read-only files"},
+        {lookDocs, indexfiles::kLookDoc, sizeof(SLookDocIdRow),
+         "ResizeDocLookups - Resize error for DocIDLookup - Check for read-only files"},
+    };
+    for (const SStep& step : steps) {
+        const uint64_t bytes = rows * step.rowSize;
+        if (bytes > UINT32_MAX || !step.table.OpenResize(m_strWorkFolder + step.name, uint32_t(bytes))) {
+            SDLOG_ERROR(step.failure);
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t CIndexFileWriter::GetMaxDocumentNumber()
+{
+    return m_pHost ? m_pHost->GetMaxDocumentNumber() : 1;
+}
+
+bool CIndexFileWriter::MarkWordsAsDeleted(const std::vector<uint32_t>& wordIds)
+{
+    const std::string& work = m_strWorkFolder;
+    TLookupTable<SLookTextRow> lookText;
+    CMemoryMapFile text;
+    int32_t status = 0;
+    for (auto [table, name] : {std::pair<CMemoryMapFile*, const char*>{&lookText, indexfiles::kLookText},
+                               std::pair<CMemoryMapFile*, const char*>{&text, indexfiles::kText}}) {
+        if (!OpenTable(*table, work + name, true, status)) {
+            SDLogPPErrorF("CSearchClient::MarkWordsAsDeleted - Failed to open/read file: %s%s - Error = %d",
+                          work.c_str(), name, int(LastError()));
+            return false;
+        }
+    }
+    const uint32_t count = lookText.Count();
+    if (count == 0)
+        return true;
+    const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+    // One pass over the table instead of one per word.
+    std::unordered_map<uint32_t, uint32_t> offsets;
+    offsets.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        offsets.emplace(uint32_t(rows[i].wordId), uint32_t(rows[i].textOffset));
+    char* chars = reinterpret_cast<char*>(text.GetData());
+    const uint32_t size = chars ? text.GetSize() : 0;
+    for (uint32_t id : wordIds) {
+        const auto found = offsets.find(id);
+        if (found == offsets.end())
+            continue;
+        for (uint32_t at = found->second; at < size && chars[at] != '\0'; ++at)
+            chars[at] = '#';
+    }
+    SortLookText(lookText, text, 0);
+    return true;
+}

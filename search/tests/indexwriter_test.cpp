@@ -1,0 +1,549 @@
+#include "search/indexwriter.h"
+
+#include "search/fileindexer.h"
+#include "search/indexfolder.h"
+#include "transcript/txpoint.h"
+
+#include "base/sdlogger.h"
+#include "platform/fs/faultfs.h"
+#include "testsupport/files.h"
+#include "testsupport/logwatch.h"
+#include "testsupport/tool.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::fs::FaultyFileSystem;
+using platform::fs::Op;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+template <class Row>
+std::vector<Row> Rows(const std::string& path)
+{
+    const std::string bytes = qvtest::ReadText(path);
+    std::vector<Row> rows(bytes.size() / sizeof(Row));
+    if (!rows.empty())
+        std::memcpy(rows.data(), bytes.data(), rows.size() * sizeof(Row));
+    return rows;
+}
+
+class Host : public IIndexWriterHost {
+public:
+    uint32_t GetMaxDocumentNumber() override { return maxDoc; }
+    bool GetIndexedDocumentsByType(std::vector<SIndexedDocument>& out) override
+    {
+        out = documents;
+        return true;
+    }
+    uint32_t maxDoc = 3;
+    std::vector<SIndexedDocument> documents;
+};
+
+// One document's material as an indexer leaves it.
+struct Doc {
+    CIndexWordMap words;
+    std::vector<SIndexPassage> passages;
+    std::vector<uint32_t> lines;
+    std::vector<SIndexLineOffset> offsets;
+};
+
+Doc Words(std::initializer_list<std::pair<const char*, uint32_t>> words, uint16_t page = 0)
+{
+    Doc doc;
+    for (const auto& [word, position] : words)
+        doc.words[word].push_back({position, position + 1000, page});
+    return doc;
+}
+
+class IndexWriterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
+        UseFolders(Build(0), Build(0));
+    }
+
+    std::string Build(unsigned id) const { return base + std::to_string(id) + "\\"; }
+    // The native path of a stored one.
+    static std::string N(std::string stored)
+    {
+        for (char& c : stored)
+            if (c == '\\')
+                c = '/';
+        return stored;
+    }
+    void UseFolders(const std::string& active, const std::string& work) { writer.SetFolders(base, active, work); }
+
+    bool Store(const Doc& doc, uint32_t number, uint32_t localId, uint16_t type = 1,
+               const CIndexNoiseWords* noise = nullptr)
+    {
+        TLookupTable<SLookSpeechRow> passages;
+        TLookupTable<SLookPageRow> pages;
+        TLookupTable<SLookPageRow> native;
+        TLookupTable<SLookDocIdRow> docs;
+        if (!writer.ResizeDocLookups(passages, pages, native, docs))
+            return false;
+        return writer.StoreFileIndex(doc.words, doc.passages, passages, doc.lines, doc.offsets, pages, native, number,
+                                     localId, type, noise);
+    }
+    int32_t Merge(const std::set<uint32_t>* removed = nullptr, bool rebuildAll = true,
+                  TLookupTable<SSortWordIndexRow>* keys = nullptr)
+    {
+        TLookupTable<SLookWordRow> lookWord;
+        if (!writer.ResizeWordLookup(lookWord))
+            return -1;
+        return writer.MergeIndexFiles(lookWord, removed, rebuildAll, keys);
+    }
+    // A later build's folder as the case library makes it: the text and
+    // per-document tables copied, blocks and "lookword.idx" left to the
+    // merge.
+    std::string NextBuild(unsigned from, unsigned id)
+    {
+        const std::string work = Build(id);
+        EXPECT_TRUE(CCreateSearchFiles::CreateIndexFiles(work));
+        for (const char* name : {indexfiles::kText, indexfiles::kLookText, indexfiles::kPassages, indexfiles::kPages,
+                                 indexfiles::kNativePages, indexfiles::kLookPassages, indexfiles::kLookPages,
+                                 indexfiles::kLookNativePages, indexfiles::kLookDoc})
+            qvtest::WriteText(N(work + name), qvtest::ReadText(N(Build(from) + name)));
+        UseFolders(Build(from), work);
+        return work;
+    }
+    uint32_t IdOf(const std::string& folder, const std::string& word)
+    {
+        TLookupTable<SLookTextRow> lookText;
+        CMemoryMapFile text;
+        lookText.OpenReadOnly(folder + indexfiles::kLookText);
+        text.OpenReadOnly(folder + indexfiles::kText);
+        uint32_t id = 0;
+        return CIndexFileWriter::FindWordId(word, lookText, text, id) ? id : 0;
+    }
+    // The document numbers of a word's rows in its block, in order.
+    std::vector<uint32_t> DocsOf(const std::string& folder, uint32_t id)
+    {
+        const auto look = Rows<SLookWordRow>(N(folder + indexfiles::kLookWord));
+        const auto rows = Rows<SWordIndexRow>(N(folder + indexfiles::WordIndexBlock(WordIndexBlockOf(id))));
+        std::vector<uint32_t> docs;
+        // An empty run is {first, first - 1}, also from row 0.
+        const uint32_t count = id < look.size() ? look[id].lastRow - look[id].firstRow + 1 : 0;
+        for (uint32_t r = 0; r < count && look[id].firstRow + r < rows.size(); ++r)
+            docs.push_back(uint32_t(rows[look[id].firstRow + r].docNumber));
+        return docs;
+    }
+
+    qvtest::TempDir dir{"ixw-"};
+    std::string base = dir.Path() + "\\base\\";
+    Host host;
+    CIndexFileWriter writer{&host};
+};
+
+// A first document: letter words get ids 1, 2 in map order, then the
+// others; "text.idx" holds them in that order, "looktext.idx" by text. A
+// second document of known words adds no text and carries their ids.
+TEST_F(IndexWriterTest, FirstDocumentNumbersItsWordsLettersFirst)
+{
+    const std::string work = Build(0);
+    ASSERT_TRUE(Store(Words({{"beta", 1}, {"2nd", 2}, {"alpha", 3}}), 1, 11));
+    EXPECT_EQ(qvtest::ReadText(N(work + "text.idx")), std::string("alpha\0beta\0002nd\0", 15));
+    const auto look = Rows<SLookTextRow>(N(work + "looktext.idx"));
+    ASSERT_EQ(look.size(), 3u);
+    EXPECT_EQ(+look[0].wordId, 3u);  // "2nd"
+    EXPECT_EQ(+look[1].wordId, 1u);
+    EXPECT_EQ(+look[2].wordId, 2u);
+    EXPECT_FALSE(qvtest::Exists(N(work + "text.raw")));
+
+    ASSERT_TRUE(Store(Words({{"alpha", 7}, {"2nd", 8}}), 2, 12));
+    EXPECT_EQ(qvtest::ReadText(N(work + "text.idx")).size(), 15u);
+    const auto raw = Rows<SWordIndexRawRow>(N(work + "1.wir"));
+    ASSERT_EQ(raw.size(), 5u);
+    EXPECT_EQ(+raw[3].wordId, 1u);
+    EXPECT_EQ(+raw[3].docNumber, 2u);
+    EXPECT_EQ(+raw[4].wordId, 3u);
+
+    ASSERT_EQ(Merge(), kWriterOk);
+    EXPECT_FALSE(qvtest::Exists(N(work + "1.wir")));
+    EXPECT_THAT(DocsOf(work, 1), ElementsAre(1u, 2u));
+    EXPECT_THAT(DocsOf(work, 2), ElementsAre(1u));
+    // The wheel: rows with the local id, words in processing order.
+    const auto wheel = Rows<SWordWheelRow>(N(base + "wheel/2.idx"));
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_EQ(+wheel[0].localId, 12u);
+    EXPECT_EQ(+wheel[0].position2, 1007u);
+    EXPECT_EQ(qvtest::ReadText(N(base + "wheel/2.wrd")), std::string("alpha\0002nd\0\0\0", 12));
+}
+
+// Ids 255 and 256 fall in blocks 1 and 2; each block's look-up runs count
+// from its own first row.
+TEST_F(IndexWriterTest, BlocksHold256IdsEach)
+{
+    Doc doc;
+    for (int i = 0; i < 257; ++i) {
+        char word[8];
+        std::snprintf(word, sizeof word, "w%03d", i);
+        doc.words[word].push_back({uint32_t(i), 0, 0});
+    }
+    ASSERT_TRUE(Store(doc, 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const std::string work = Build(0);
+    EXPECT_EQ(Rows<SWordIndexRow>(N(work + "1.wix")).size(), 255u);
+    const auto second = Rows<SWordIndexRow>(N(work + "2.wix"));
+    ASSERT_EQ(second.size(), 2u);
+    const auto look = Rows<SLookWordRow>(N(work + "lookword.idx"));
+    ASSERT_EQ(look.size(), 258u);
+    EXPECT_EQ(+look[255].firstRow, 254u);
+    EXPECT_EQ(+look[256].firstRow, 0u);
+    EXPECT_EQ(+look[257].lastRow, 1u);
+    EXPECT_EQ(+second[0].position, 255u);
+}
+
+// Native documents carry their tag in position2: with the line in the
+// word rows, bare in the wheel rows.
+TEST_F(IndexWriterTest, NativeDocumentsAreTagged)
+{
+    const struct {
+        uint16_t type;
+        uint32_t tag;
+    } cases[] = {{3, 0xFFFF0000u}, {4, 0xFFFE0000u}, {5, 0xFFFD0000u}, {2, 0u}};
+    host.maxDoc = 4;
+    uint32_t number = 0;
+    for (const auto& c : cases) {
+        ++number;
+        Doc doc;
+        doc.words["word"].push_back({500, 0xABCD0007u, 3});
+        ASSERT_TRUE(Store(doc, number, 100 + number, c.type)) << c.type;
+        const auto raw = Rows<SWordIndexRawRow>(N(Build(0) + "1.wir"));
+        ASSERT_EQ(raw.size(), number);
+        const auto wheel = Rows<SWordWheelRow>(N(base + "wheel/" + std::to_string(number) + ".idx"));
+        ASSERT_EQ(wheel.size(), 1u);
+        if (c.tag) {
+            EXPECT_EQ(+raw.back().position2, c.tag | 7u) << c.type;
+            EXPECT_EQ(+wheel[0].position2, c.tag) << c.type;
+        } else {
+            EXPECT_EQ(+raw.back().position2, 0xABCD0007u);
+            EXPECT_EQ(+wheel[0].position2, 0xABCD0007u);
+        }
+        EXPECT_EQ(+wheel[0].page, 3);
+    }
+}
+
+// A noise word that begins with a letter is searchable but not in the
+// wheel; one that begins with a digit is not checked at all.
+TEST_F(IndexWriterTest, NoiseWordsStayOutOfTheWheel)
+{
+    const CIndexNoiseWords noise = {"the", "1"};
+    ASSERT_TRUE(Store(Words({{"the", 1}, {"cat", 2}, {"1", 3}}), 1, 1, 1, &noise));
+    ASSERT_EQ(Merge(), kWriterOk);
+    EXPECT_EQ(qvtest::ReadText(N(base + "wheel/1.wrd")), std::string("cat\0001\0\0\0", 8));
+    EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u);
+    const uint32_t the = IdOf(Build(0), "the");
+    ASSERT_NE(the, 0u);
+    EXPECT_THAT(DocsOf(Build(0), the), ElementsAre(1u));
+}
+
+// Passages, lines and native offsets: each document's run in its look-up
+// row, an empty list giving {first, first - 1}; native pairs written offset
+// first.
+TEST_F(IndexWriterTest, PerDocumentRowsAndTheirRuns)
+{
+    Doc first = Words({{"a", 1}});
+    first.passages = {{1, 2, 2}, {3, 4, 4}};
+    first.lines = {0x100, 0x200};
+    first.offsets = {{0x10002, 40}};
+    ASSERT_TRUE(Store(first, 1, 1));
+    ASSERT_TRUE(Store(Words({{"b", 1}}), 2, 2));
+    const std::string work = Build(0);
+    const auto look = Rows<SLookSpeechRow>(N(work + "lookpara.idx"));
+    ASSERT_EQ(look.size(), 4u);
+    EXPECT_EQ(+look[1].firstRow, 0u);
+    EXPECT_EQ(+look[1].lastRow, 1u);
+    EXPECT_EQ(+look[2].firstRow, 2u);
+    EXPECT_EQ(+look[2].lastRow, 1u);
+    const auto para = Rows<SSpeechIndexRow>(N(work + "para.idx"));
+    ASSERT_EQ(para.size(), 2u);
+    EXPECT_EQ(+para[1].kind, 4);
+    const auto native = Rows<SVTPageIndexRow>(N(work + "vtpage.idx"));
+    ASSERT_EQ(native.size(), 1u);
+    EXPECT_EQ(+native[0].offset, 40u);
+    EXPECT_EQ(+native[0].pageLine, 0x10002u);
+    EXPECT_EQ(Rows<SPageIndexRow>(N(work + "page.idx")).size(), 2u);
+
+    // A document number past the sized tables has no look-up row: the
+    // store fails instead of leaving rows no one can reach.
+    EXPECT_FALSE(Store(Words({{"c", 1}}), 9, 9));
+}
+
+// An incremental build: old rows of a removed document go; a word left
+// without rows is marked deleted; a word's old rows keep their order ahead
+// of the new ones.
+TEST_F(IndexWriterTest, IncrementalMergeDropsRemovedDocuments)
+{
+    ASSERT_TRUE(Store(Words({{"shared", 5}, {"gone", 6}}), 2, 2));
+    ASSERT_TRUE(Store(Words({{"shared", 1}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const uint32_t gone = IdOf(Build(0), "gone");
+    ASSERT_NE(gone, 0u);
+    EXPECT_THAT(DocsOf(Build(0), IdOf(Build(0), "shared")), ElementsAre(1u, 2u));
+
+    const std::string work = NextBuild(0, 1);
+    ASSERT_TRUE(Store(Words({{"shared", 9}, {"fresh", 1}}), 3, 3));
+    const std::set<uint32_t> removed = {2};
+    ASSERT_EQ(Merge(&removed, false), kWriterOk);
+    EXPECT_THAT(DocsOf(work, IdOf(work, "shared")), ElementsAre(1u, 3u));
+    EXPECT_THAT(DocsOf(work, gone), IsEmpty());
+    // "gone" is now "####": not found, and first in text order.
+    EXPECT_EQ(IdOf(work, "gone"), 0u);
+    EXPECT_EQ(+Rows<SLookTextRow>(N(work + "looktext.idx"))[0].wordId, gone);
+    EXPECT_NE(qvtest::ReadText(N(work + "text.idx")).find("####"), std::string::npos);
+    // The active build is as it was.
+    EXPECT_EQ(IdOf(Build(0), "gone"), gone);
+    EXPECT_THAT(DocsOf(Build(0), gone), ElementsAre(2u));
+}
+
+// With sort keys, each word's rows follow the documents' sort positions;
+// a document without a key sorts first, and does not stop the documents
+// after it from finding theirs.
+TEST_F(IndexWriterTest, SortKeysOrderTheRowsAndAMissingKeyStopsAtTheNext)
+{
+    host.documents = {{1, 10, 1}, {2, 20, 1}, {3, 30, 1}};
+    ASSERT_TRUE(Store(Words({{"word", 10}}), 1, 10));
+    ASSERT_TRUE(Store(Words({{"word", 100}}), 2, 20));
+    ASSERT_TRUE(Store(Words({{"word", 50}}), 3, 30));
+    const std::string keysName = N(dir.Path() + "\\keys.tbl");
+    std::string bytes;
+    for (const SSortWordIndexRow& row : {SSortWordIndexRow{5, 10, 1}, SSortWordIndexRow{1, 30, 1}})
+        bytes.append(reinterpret_cast<const char*>(&row), sizeof row);
+    qvtest::WriteText(keysName, bytes);
+    TLookupTable<SSortWordIndexRow> keys;
+    ASSERT_TRUE(keys.OpenReadWrite(keysName));
+    ASSERT_EQ(Merge(nullptr, true, &keys), kWriterOk);
+    EXPECT_THAT(DocsOf(Build(0), IdOf(Build(0), "word")), ElementsAre(2u, 3u, 1u));
+}
+
+// Prefix and wildcard look-ups take the whole run of matches, the table's
+// first row included.
+TEST_F(IndexWriterTest, MatchingWordIdsTakeTheWholeRun)
+{
+    ASSERT_TRUE(Store(Words({{"abacus", 1}, {"abbey", 2}, {"apple", 3}, {"banana", 4}}), 1, 1));
+    TLookupTable<SLookTextRow> lookText;
+    CMemoryMapFile text;
+    ASSERT_TRUE(lookText.OpenReadOnly(Build(0) + indexfiles::kLookText));
+    ASSERT_TRUE(text.OpenReadOnly(Build(0) + indexfiles::kText));
+    const struct {
+        SWordPattern pattern;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {{"a", 1, false}, {1, 2, 3}},
+        {{"ab", 2, false}, {1, 2}},
+        {{"appl_", 5, true}, {3}},
+        {{"b_nana", 6, true}, {4}},
+        {{"zz", 2, false}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> ids;
+        EXPECT_EQ(CIndexFileWriter::FindMatchingWordIds(c.pattern, lookText, text, ids), !c.ids.empty())
+            << c.pattern.text;
+        EXPECT_EQ(ids, c.ids) << c.pattern.text;
+    }
+}
+
+// A cancel during the merge answers 4.
+TEST_F(IndexWriterTest, CancelDuringTheMerge)
+{
+    struct Cancelling : CBuildProgress {
+        void SetPosition(int32_t, int32_t, int32_t* cancel) override
+        {
+            if (++calls == 2)
+                *cancel = 1;
+        }
+        int calls = 0;
+    } sink;
+    CBuildProgressWrap progress(sink);
+    writer.SetProgress(&progress);
+    ASSERT_TRUE(Store(Words({{"one", 1}, {"two", 2}}), 1, 1));
+    EXPECT_EQ(Merge(), kWriterCancelled);
+}
+
+// Every failing step of a store into a new build folder, its wheel files
+// staged: the store says so, and the active build and the word wheel keep
+// their bytes. Once committed, the staged wheel replaces the old.
+TEST_F(IndexWriterTest, FailingStepFailsTheStoreAndLeavesTheOldFiles)
+{
+    ASSERT_TRUE(Store(Words({{"old", 1}, {"words", 2}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const std::string staging = base + "wheel.stage\\";
+    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const std::string& folder : {N(Build(0)), N(base + "wheel/")})
+            for (const std::string& name : qvtest::FolderNames(folder))
+                files[folder + name] = qvtest::ReadText(folder + name);
+        return files;
+    };
+    const auto before = snapshot();
+    const Doc doc = Words({{"old", 3}, {"new", 4}});
+    int failures = 0;
+    for (Op op : {Op::Open, Op::Create, Op::Write, Op::SetLength, Op::Flush, Op::Close, Op::Rename, Op::Stat}) {
+        for (int n = 1; n < 100; ++n) {
+            std::system(("rm -rf '" + N(Build(1)) + "'").c_str());
+            NextBuild(0, 1);
+            writer.SetWheelStaging(staging);
+            bool stored = false;
+            {
+                FaultyFileSystem fs;
+                fs.FailNth(op, n, EIO);
+                stored = Store(doc, 1, 1);
+                if (!stored)
+                    ++failures;
+            }
+            EXPECT_EQ(snapshot(), before) << platform::fs::OpName(op) << " " << n;
+            if (stored)
+                break;
+        }
+    }
+    EXPECT_GT(failures, 10);
+    // And without a fault the same store goes through.
+    std::system(("rm -rf '" + N(Build(1)) + "'").c_str());
+    NextBuild(0, 1);
+    writer.SetWheelStaging(staging);
+    ASSERT_TRUE(Store(doc, 1, 1));
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_TRUE(writer.CommitStagedWheel());
+    EXPECT_EQ(qvtest::ReadText(N(base + "wheel/1.wrd")), std::string("new\0old\0\0\0", 10));
+    EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
+}
+
+// A table another holds is tried again after 1, 5 and 30 seconds, as the
+// tables' own opens are; still held, the store fails.
+TEST_F(IndexWriterTest, HeldTableIsTriedAgainThenFailsTheStore)
+{
+    std::vector<unsigned> waits;
+    ScopedMapRetryWait wait([&](unsigned seconds) { waits.push_back(seconds); });
+    const int holder = ::open(N(Build(0) + "para.idx").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    EXPECT_FALSE(Store(Words({{"word", 1}}), 1, 1));
+    EXPECT_THAT(waits, ElementsAre(1u, 5u, 30u));
+    ::close(holder);
+    EXPECT_TRUE(Store(Words({{"word", 1}}), 2, 2));
+}
+
+// Before a commit every file of the new folder reaches the disk, the
+// folder last; a failed flush is reported.
+TEST_F(IndexWriterTest, FlushingTheWorkFolderFlushesEveryFile)
+{
+    ASSERT_TRUE(Store(Words({{"word", 1}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    std::vector<std::string> flushed;
+    {
+        FaultyFileSystem fs([&](const platform::fs::Call& c) {
+            if (c.op == Op::Flush)
+                flushed.push_back(c.path);
+            return platform::fs::Fault::None();
+        });
+        ASSERT_TRUE(writer.FlushWorkFolder());
+    }
+    const std::string folder = N(Build(0));
+    ASSERT_EQ(flushed.size(), qvtest::FolderNames(folder).size() + 1);
+    EXPECT_EQ(std::count_if(flushed.begin(), flushed.end(),
+                            [](const std::string& p) { return p.size() > 6 && p.substr(p.size() - 6) == "/1.wix"; }),
+              1);
+    FaultyFileSystem fs;
+    fs.FailNth(Op::Flush, 3, EIO);
+    EXPECT_FALSE(writer.FlushWorkFolder());
+}
+
+// A raw block that cannot be opened fails the store (it used to drop the
+// document's rows and succeed).
+TEST_F(IndexWriterTest, RawBlockThatCannotBeOpenedFailsTheStore)
+{
+    ASSERT_EQ(::mkdir(N(Build(0) + "1.wir").c_str(), 0755), 0);
+    EXPECT_FALSE(Store(Words({{"word", 1}}), 1, 1));
+}
+
+// Word texts that would reach 4 GiB fail the store rather than wrap the
+// 32-bit offsets (a sparse file stands for the large table).
+TEST_F(IndexWriterTest, TextReaching4GiBFailsTheStore)
+{
+    const int fd = ::open(N(Build(0) + "text.idx").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(UINT32_MAX) - 2), 0);
+    ::close(fd);
+    EXPECT_FALSE(Store(Words({{"word", 1}}), 1, 1));
+    EXPECT_EQ(Rows<SLookTextRow>(N(Build(0) + "looktext.raw")).size(), 0u);
+}
+
+// Sizing: an empty index has row 0 only; the document tables follow the
+// highest document number; a failing fourth table fails with its message.
+TEST_F(IndexWriterTest, ResizeFollowsTheWordsAndDocuments)
+{
+    TLookupTable<SLookWordRow> lookWord;
+    ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
+    EXPECT_EQ(lookWord.GetSize(), 8u);
+    lookWord.Close();
+
+    host.maxDoc = 0;
+    TLookupTable<SLookSpeechRow> passages;
+    TLookupTable<SLookPageRow> pages, native;
+    TLookupTable<SLookDocIdRow> docs;
+    ASSERT_TRUE(writer.ResizeDocLookups(passages, pages, native, docs));
+    EXPECT_EQ(passages.Count(), 1u);
+    EXPECT_EQ(docs.GetSize(), 6u);
+    passages.Close(), pages.Close(), native.Close(), docs.Close();
+
+    host.maxDoc = 4;
+    qvtest::LogWatch log;
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Open, 1, EACCES, "lookdoc.idx");
+        EXPECT_FALSE(writer.ResizeDocLookups(passages, pages, native, docs));
+    }
+    EXPECT_EQ(passages.Count(), 5u);
+    EXPECT_EQ(native.Count(), 5u);
+    if (SDLoggingAtLevel(3)) {
+        EXPECT_NE(log.Text().find("ResizeDocLookups - Resize error for DocIDLookup - Check for read-only files"),
+                  std::string::npos);
+    }
+}
+
+// Marking an id the table does not hold changes nothing.
+TEST_F(IndexWriterTest, MarkingAnUnknownIdChangesNothing)
+{
+    ASSERT_TRUE(Store(Words({{"alpha", 1}, {"beta", 2}}), 1, 1));
+    const std::string text = qvtest::ReadText(N(Build(0) + "text.idx"));
+    const std::string look = qvtest::ReadText(N(Build(0) + "looktext.idx"));
+    ASSERT_TRUE(writer.MarkWordsAsDeleted({77}));
+    EXPECT_EQ(qvtest::ReadText(N(Build(0) + "text.idx")), text);
+    EXPECT_EQ(qvtest::ReadText(N(Build(0) + "looktext.idx")), look);
+    ASSERT_TRUE(writer.MarkWordsAsDeleted({2}));
+    EXPECT_EQ(IdOf(Build(0), "beta"), 0u);
+    EXPECT_EQ(IdOf(Build(0), "alpha"), 1u);
+}
+
+// A transcript through the indexer into a one-document index: its words
+// are found and their rows point at their lines.
+TEST_F(IndexWriterTest, IndexedTextIsFoundAfterTheMerge)
+{
+    CSimpleTextIndexer indexer;
+    ASSERT_EQ(indexer.IndexLines(nullptr, "The cat sat\non the mat\nthe end"), kIndexerOk);
+    Doc doc{indexer.Words(), indexer.Passages(), indexer.Lines(), indexer.LineOffsets()};
+    ASSERT_TRUE(Store(doc, 1, 1, 8));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const uint32_t the = IdOf(Build(0), "the");
+    ASSERT_NE(the, 0u);
+    const auto look = Rows<SLookWordRow>(N(Build(0) + "lookword.idx"));
+    const auto rows = Rows<SWordIndexRow>(N(Build(0) + "1.wix"));
+    ASSERT_EQ(look[the].lastRow - look[the].firstRow + 1, 3u);
+    EXPECT_EQ(+rows[look[the].firstRow + 1].position, CTranscriptPoint(0, 1, 3).GetPacked());
+    EXPECT_EQ(Rows<SPageIndexRow>(N(Build(0) + "page.idx")).size(), 3u);
+}
+
+}  // namespace
