@@ -13,7 +13,7 @@ using namespace ptxfixture;
 
 constexpr int16_t kQ = 0x1002, kQMore = 0x0002, kA = 0x1004, kAMore = 0x0004, kColloquy = 0x2008, kCMore = 0x0008;
 
-Page MakePage(uint32_t number, std::vector<int16_t> classes)
+ptxfixture::Page MakeClassedPage(uint32_t number, std::vector<int16_t> classes)
 {
     Record record;
     for (size_t i = 0; i < classes.size(); ++i)
@@ -28,8 +28,8 @@ protected:
     {
         Spec spec;
         // Page 0: Q, Q+, A, A+; page 1: no lines; page 2: A+, colloquy, C+, Q.
-        spec.pages = {MakePage(1, {kQ, kQMore, kA, kAMore}), MakePage(2, {}),
-                      MakePage(3, {kAMore, kColloquy, kCMore, kQ})};
+        spec.pages = {MakeClassedPage(1, {kQ, kQMore, kA, kAMore}), MakeClassedPage(2, {}),
+                      MakeClassedPage(3, {kAMore, kColloquy, kCMore, kQ})};
         path = dir.Path() + "/p.ptx";
         ASSERT_TRUE(WriteFile(path, Build(spec, dir.Path())));
         file = sessions.OpenSession(path);
