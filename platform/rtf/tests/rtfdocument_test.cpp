@@ -257,7 +257,7 @@ TEST(RtfDocument, HostileInputReadsWithinBounds)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool measured = ResetPeak();
+        [[maybe_unused]] const bool measured = ResetPeak();
         const int64_t before = PeakResident();
         const auto start = std::chrono::steady_clock::now();
         // As the preview's text box lays it out.
