@@ -140,6 +140,8 @@ TEST_F(DocumentPageTest, TheExhibitShowsItsImageUnderA27PixelHeader)
 TEST_F(DocumentPageTest, TheWordIndexColumnFollowsTextOptionsAndEdition)
 {
     UseTextPages();
+    // The delivery receipts carry no OCR text.
+    m_id = CContentId(0, kSampleExhibits[1].guid);
     CDocumentPageWnd* page = OpenExhibit();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->IsWordIndexShown());
