@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -118,6 +119,30 @@ bool WriteTiff(const std::string& path, std::vector<Bitmap>& pages)
     return ok;
 }
 
+// The words of a text page's bands as OCR would find them: boxes over the
+// dashes of each band's first row (DrawTextPage's geometry), 8 rows high,
+// read out as the words of the text in turn. Windows-1252 text, ASCII
+// here.
+std::string TextPageOcr(uint32_t width, uint32_t height, uint32_t salt, const std::vector<std::string>& words)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OCR>\n<Page>\n";
+    size_t next = 0;
+    for (uint32_t y = 150; y + 7 < height - 100; y += 30) {
+        uint32_t x = 100;
+        uint32_t seed = y * 2654435761u + salt * 40503u;
+        while (x < width - 120) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t word = 20 + (seed >> 16) % 70;
+            const uint32_t end = std::min(x + word, width - 100);
+            xml += "<Word X1=\"" + std::to_string(x) + "\" Y1=\"" + std::to_string(y) + "\" X2=\"" +
+                   std::to_string(end - 1) + "\" Y2=\"" + std::to_string(y + 7) + "\">" +
+                   words[next++ % words.size()] + "</Word>\n";
+            x += word + 14;
+        }
+    }
+    return xml + "</Page>\n</OCR>\n";
+}
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     return platform::fs::ReplaceFileContents(path, bytes.data(), bytes.size()) == 0;
@@ -128,6 +153,18 @@ bool WriteBillOfLading(const std::string& path)
     std::vector<Bitmap> pages;
     pages.push_back(DrawTextPage(850, 1100, 0, 0));
     return WriteTiff(path, pages);
+}
+
+// The bill of lading's OCR text: the image tab's Find and word index read it.
+bool WriteBillOfLadingOcr(const std::string& path)
+{
+    const std::vector<std::string> words = {
+        "BILL", "OF", "LADING", "Shipper:", "Marrow", "Freight", "Limited,", "depot", "3.", "Consignee:",
+        "Harriet", "Vell.", "Trailer", "41,", "seal", "number", "88412.", "Forty", "crates", "of", "machine",
+        "parts,", "received", "in", "apparent", "good", "order", "and", "condition.", "Carrier's", "liability",
+        "as", "stated", "on", "the", "reverse.", "Signed", "for", "the", "shipper", "at", "21:10."};
+    const std::string xml = TextPageOcr(850, 1100, 0, words);
+    return WriteBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()));
 }
 
 bool WriteDeliveryReceipts(const std::string& path)
@@ -210,17 +247,22 @@ struct ExhibitRecord {
     const char* number;
     COleDateTime date;
     bool (*write)(const std::string& path);
+    // The exhibit's OCR XML, or none.
+    bool (*writeOcr)(const std::string& path);
 };
 
 bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& folder, const ExhibitRecord& record)
 {
     const std::string image = folder + "/" + record.file.file;
     const std::string pex = manager.GetExhibitsFolder() + "/" + record.file.guid + ".pex";
+    const std::string ocr = record.writeOcr != nullptr ? folder + "/" + record.file.guid + "-ocr.xml" : "";
     CPexAuxData aux;
     const bool built =
-        record.write(image) &&
-        CPEXFileFactory::ConstructImagePEXFileFromFile(pex, image, &aux, record.file.pages, {}) == kPexBuildOk;
+        record.write(image) && (ocr.empty() || record.writeOcr(ocr)) &&
+        CPEXFileFactory::ConstructImagePEXFileFromFile(pex, image, &aux, record.file.pages, ocr) == kPexBuildOk;
     std::remove(image.c_str());
+    if (!ocr.empty())
+        std::remove(ocr.c_str());
     if (!built)
         return false;
     CPubBundleExhibit exhibit;
@@ -321,13 +363,13 @@ bool WriteSampleBundle(
 
         const ExhibitRecord exhibits[] = {
             {kSampleExhibits[0], "e8a71f35-0c94-4b2d-a6e3-5f19d2c8b407", "Exhibit 4", "Bill of Lading", "4",
-             COleDateTime(2024, 6, 11, 9, 30, 0), WriteBillOfLading},
+             COleDateTime(2024, 6, 11, 9, 30, 0), WriteBillOfLading, WriteBillOfLadingOcr},
             {kSampleExhibits[1], "41c6e0b8-7d25-4f93-a0e4-8b2d5f1c9a06", "Exhibit 5", "Delivery Receipts", "5",
-             COleDateTime(2024, 3, 2, 8, 0, 0), WriteDeliveryReceipts},
+             COleDateTime(2024, 3, 2, 8, 0, 0), WriteDeliveryReceipts, nullptr},
             {kSampleExhibits[2], "c82f5a19-6b3e-4d07-9e1c-2a4b8d6f0e35", "Exhibit 6", "Inspection Report", "6",
-             COleDateTime(2024, 3, 5, 11, 0, 0), WriteInspectionReport},
+             COleDateTime(2024, 3, 5, 11, 0, 0), WriteInspectionReport, nullptr},
             {kSampleExhibits[3], "5e0d3b72-a8f1-4c69-b4d2-7f9e1a3c8b50", "Exhibit 7", "Seal Impressions", "7",
-             COleDateTime(2024, 3, 9, 15, 0, 0), WriteSealImpressions},
+             COleDateTime(2024, 3, 9, 15, 0, 0), WriteSealImpressions, nullptr},
         };
         bool added = true;
         for (const ExhibitRecord& record : exhibits)

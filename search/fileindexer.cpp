@@ -14,6 +14,7 @@ constexpr size_t kScanLimit = 256;
 constexpr uint16_t kPagePassageKind = 8;
 constexpr uint32_t kSpeechStartFlags = 0x3000;
 constexpr uint32_t kSpeechKindMask = 0x0E;
+constexpr uint32_t kMaxLinesOnPage = 0xFF;
 
 uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
 {
@@ -334,9 +335,13 @@ bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t&
         if (m_pLine == nullptr) {
             m_pLine = m_pPage->GetFirstLine();
             m_nLineCounter = 1;
-        } else {
+        } else if (m_nLineCounter < kMaxLinesOnPage) {
             m_pLine = m_pLine->GetNext();
             ++m_nLineCounter;
+        } else {
+            // A packed point has 8 bits of line: the rest of the page is
+            // not indexed rather than put on lines it does not have.
+            m_pLine = nullptr;
         }
         if (m_pLine != nullptr)
             break;

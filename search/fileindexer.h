@@ -6,6 +6,12 @@
 // word, how it closes):
 //   CPtxFileIndexer     a transcript file              IndexLines
 //   CSimpleTextIndexer  a text handed over in memory   IndexLines
+//   CRtxFileIndexer     a realtime transcript          IndexLines
+//                       (rtxfileindexer.h)
+//   COcrFileIndexer     an image exhibit's OCR XML     IndexOcrWords
+//                       (ocrfileindexer.h)
+//   CViewerTechFileIndexer  a native document in an    IndexContentWords
+//                       exhibit package (viewertechfileindexer.h)
 //
 // Index words are bytes of Windows-1252 letters and digits (wordchars.h),
 // ASCII letters lower-cased; at most the first 256 characters of a

@@ -132,13 +132,16 @@ TEST_F(DocumentPageTest, TheExhibitShowsItsImageUnderA27PixelHeader)
         page->resize(900, 600);
         page->grab().save(QString::fromLatin1(shot));
     }
-    // The sample carries no OCR text: no word index.
-    EXPECT_FALSE(page->IsWordIndexShown());
+    // The bill of lading carries OCR text: its word index shows, as the
+    // options say by default.
+    EXPECT_TRUE(page->IsWordIndexShown());
 }
 
 TEST_F(DocumentPageTest, TheWordIndexColumnFollowsTextOptionsAndEdition)
 {
     UseTextPages();
+    // The delivery receipts carry no OCR text.
+    m_id = CContentId(0, kSampleExhibits[1].guid);
     CDocumentPageWnd* page = OpenExhibit();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->IsWordIndexShown());
