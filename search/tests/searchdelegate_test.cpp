@@ -142,6 +142,14 @@ TEST_F(MemoryDelegateTest, DocumentsAndTheirListings)
     EXPECT_FALSE(set.MoveNext());
     EXPECT_FALSE(set.IsOpen());
 
+    // The sort keys a build's caller hands on: the indexed documents only.
+    delegate.SetSortPosition(d, 1);
+    delegate.SetSortPosition(a, 2);
+    std::vector<std::pair<uint32_t, uint32_t>> keys;
+    for (const SSortWordIndexRow& row : delegate.GetSortRows())
+        keys.emplace_back(row.localId, row.sortPosition);
+    EXPECT_THAT(keys, UnorderedElementsAre(std::pair(30u, 2u), std::pair(10u, uint32_t(b)), std::pair(5u, 1u)));
+
     // An update indexes the document again under a new number.
     ASSERT_TRUE(delegate.UpdateDocument(30, 1, "a2.ptx"));
     EXPECT_EQ(delegate.FindDocument(a)->status, kDocStatusToRemove);
