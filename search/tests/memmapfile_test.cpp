@@ -4,6 +4,7 @@
 #include "util/nativepath.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +176,35 @@ TEST_F(MemoryMapFileTest, FileOfFourGiBIsNeverOpened)
     CMemoryMapFile other;
     EXPECT_TRUE(other.OpenResize(path, 16));
     EXPECT_THAT(waits, IsEmpty());
+}
+
+// A view the address space can't hold: the mapping fails with ENOMEM and
+// the open reports out of memory (2), never an empty table. Run in a child
+// whose address space is capped, so the test process keeps its own.
+TEST_F(MemoryMapFileTest, MappingWithoutMemoryReportsOutOfMemory)
+{
+    if (QV_HAS_ASAN)
+        GTEST_SKIP() << "the sanitizer reserves more address space than the cap";
+    const std::string path = Path("large");
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, off_t(3) << 30) == 0;
+    ::close(fd);
+    if (!sized)
+        GTEST_SKIP() << "the temporary folder takes no sparse 3 GiB file";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit cap{rlim_t(1) << 30, rlim_t(1) << 30};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(2);
+        CMemoryMapFile file;
+        const bool opened = file.OpenReadOnly(path);
+        ::_exit(!opened && file.GetStatus() == kMapStatusOutOfMemory && file.GetLastErrorCode() == 8 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A held lock is waited out 1, 5 and 30 seconds, then the open fails; a
