@@ -146,31 +146,6 @@ bool CSearchClient::SwitchActiveBuild(uint32_t buildId)
     return true;
 }
 
-// --- queries: evaluated by the query and word-wheel code built on this
-// object; until then an open engine answers kNotAvailable ---
-
-int32_t CSearchClient::Search(const std::string&, CSearchResultSet& results, int32_t, int32_t)
-{
-    if (!IsOpen()) {
-        SDLOG_ERROR("CSearchClient::Search - ESCR_DB_NOT_OPEN");
-        return ESCR_DB_NOT_OPEN;
-    }
-    results.Clear();
-    InitSearch();
-    return kNotAvailable;
-}
-
-int32_t CSearchClient::SearchCount(const std::string&, uint32_t& count, int32_t, int32_t)
-{
-    count = 0;
-    if (!IsOpen()) {
-        SDLOG_ERROR("CSearchClient::SearchCount - ESCR_DB_NOT_OPEN");
-        return ESCR_DB_NOT_OPEN;
-    }
-    InitSearch();
-    return kNotAvailable;
-}
-
 uint32_t CSearchClient::SetSearchParameters(uint32_t first, uint32_t second)
 {
     m_nSearchParam1 = first;
@@ -195,57 +170,6 @@ void CSearchClient::SetContextOptions(uint32_t lineContext, uint32_t passageCont
 bool CSearchClient::HasQueryOperators(const std::string& text)
 {
     return TextHasQueryOperators(text);
-}
-
-uint32_t CSearchClient::CountQueryTerms(const std::string&)
-{
-    // The terms come from the query parser; without it nothing parses.
-    InitSearch();
-    return 0;
-}
-
-int32_t CSearchClient::SearchFromWheel(CSearchWordWheel*, uint32_t, uint32_t, uint16_t, CSearchResultSet* results)
-{
-    if (results == nullptr) {
-        SDLOG_ERROR("CSearchClient::SearchFromWheel - NULL CSearchResultSet");
-        return ESCR_RESULT_SET_FAILED;
-    }
-    if (!IsOpen()) {
-        SDLOG_ERROR("CSearchClient::SearchFromWheel - ESCR_DB_NOT_OPEN");
-        return ESCR_DB_NOT_OPEN;
-    }
-    return kNotAvailable;
-}
-
-int32_t CSearchClient::GetWordWheel(uint16_t, uint32_t, CSearchWordWheel* wheel, CSearchWordTexts*)
-{
-    CHold hold(m_lock);
-    if (!IsOpen())
-        return ESCR_DB_NOT_OPEN;
-    if (wheel == nullptr) {
-        SDLOG_ERROR("CSearchClient::GetWordWheel - NULL CSearchResultSet");
-        return ESCR_RESULT_SET_FAILED;
-    }
-    if (wheel->IsComposite())
-        return ESCR_INVALID_ARGUMENT;
-    return kNotAvailable;
-}
-
-int32_t CSearchClient::UpdateResultContexts(CSearchResultSet* results)
-{
-    if (results == nullptr)
-        return ESCR_RESULT_SET_FAILED;
-    return IsOpen() ? kNotAvailable : ESCR_DB_NOT_OPEN;
-}
-
-int32_t CSearchClient::GetHitContext(const SResultSetRow&, uint32_t&, uint32_t&)
-{
-    return IsOpen() ? kNotAvailable : ESCR_DB_NOT_OPEN;
-}
-
-int32_t CSearchClient::GetWheelHitContext(const SWordWheelRow&, uint32_t&, uint32_t&)
-{
-    return IsOpen() ? kNotAvailable : ESCR_DB_NOT_OPEN;
 }
 
 int32_t CSearchClient::Replicate(CSearchSD*, bool, bool, bool, ISDCloneProgress*)

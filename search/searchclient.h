@@ -20,6 +20,7 @@
 #include "search/indexlocks.h"
 #include "search/lookuptable.h"
 #include "search/noisewords.h"
+#include "search/queryparser.h"
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
 
@@ -125,6 +126,16 @@ public:
     // caller) when the new login can't be had.
     bool SwitchActiveBuild(uint32_t buildId);
 
+    // The query's terms (noise words of the engine's list dropped): 0, 23
+    // or 24 (queryparser.h).
+    int32_t ParseTerms(const std::string& text, CSearchTermList& terms);
+
+    // Position look-ups of one document's rows (a row index of the whole
+    // table): 0, or 25 / 26 (passages), 28 / 25 / 27 (lines).
+    int32_t GetPassageIndex(uint32_t docNumber, uint32_t page, uint32_t position, uint32_t& index);
+    int32_t GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t& index);
+    int32_t GetNativeLineIndex(uint32_t docNumber, uint32_t pageLine, uint32_t& index);
+
     bool IsOpen() const { return m_nOpen != 0; }
     uint32_t GetActiveBuildID() const { return m_nActiveBuildId; }
     const std::string& GetActiveFolder() const { return m_strActiveFolder; }
@@ -162,6 +173,21 @@ public:
     uint32_t GetSearchParameter2() const { return m_nSearchParam2; }
 
 protected:
+    friend class CQueryEvaluator;
+    // The document number of a host document (docType, localId): 0 with
+    // number set, or 14 when the host does not know it.
+    int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
+    int32_t WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t first, uint32_t count, uint16_t docType,
+                                CSearchResultSet& results);
+    // GetHitContext over tables already open.
+    int32_t ComputeHitContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPassageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    void GetImageContext(uint32_t& start, uint32_t& end) const;
+
     QVFC::LMutex m_lock;
     uint32_t m_nActiveBuildId = 0;
     std::string m_strBaseFolder;
