@@ -221,7 +221,7 @@ private:
     {
         std::vector<uint8_t> docs(m_filter.size(), 0);
         for (const SQueryHit& h : hits)
-            docs[h.occ.docNumber] = 1;  // every hit is in scope, so inside
+            docs[uint32_t(h.occ.docNumber)] = 1;  // every hit is in scope, so inside
         return docs;
     }
 
@@ -269,7 +269,7 @@ private:
             if (wheel.OpenReadOnly(m_engine.m_strBaseFolder + indexfiles::kWheelFolder +
                                    indexfiles::WheelRows(docNumber))) {
                 for (const SWordWheelRow* w = wheel.First(); w != nullptr; w = wheel.Next()) {
-                    m_wheelPositions.push_back(w->position);
+                    m_wheelPositions.push_back(uint32_t(w->position));
                     m_wheelRows.push_back(*w);
                 }
             }
@@ -335,9 +335,9 @@ private:
         Intersect(l, r, a, b);
         std::map<uint32_t, std::pair<std::vector<const SQueryHit*>, std::vector<const SQueryHit*>>> docs;
         for (const SQueryHit& h : a)
-            docs[h.occ.docNumber].first.push_back(&h);
+            docs[uint32_t(h.occ.docNumber)].first.push_back(&h);
         for (const SQueryHit& h : b)
-            docs[h.occ.docNumber].second.push_back(&h);
+            docs[uint32_t(h.occ.docNumber)].second.push_back(&h);
         for (auto& [doc, sides] : docs) {
             std::vector<SPlaced> xs = Place(sides.first);
             std::vector<SPlaced> ys = Place(sides.second);

@@ -135,7 +135,7 @@ protected:
         for (size_t k = 0; results.Seek(k); ++k)
             {
             const SResultSetRow row = results.Current();
-            hits.push_back(Hit{row.localId, row.position});
+            hits.push_back(Hit{uint32_t(row.localId), uint32_t(row.position)});
         }
         std::sort(hits.begin(), hits.end());
         return r;
