@@ -184,6 +184,10 @@ protected:
     int32_t GetLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetPassageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPassageLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    // The lines of a passage row ("page.idx" rows from its first line to its
+    // last), 0 when either is not found.
+    uint32_t CountLines(uint32_t docNumber, uint32_t passage);
     int32_t GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     void GetImageContext(uint32_t& start, uint32_t& end) const;

@@ -617,6 +617,8 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
         return GetPageContext(row, start, end);
     if (m_context.passageContext == 0)
         return GetLineContext(row, start, end);
+    if (m_context.lineContext != 0)
+        return GetPassageLineContext(row, start, end);
     return GetPassageContext(row, start, end);
 }
 
@@ -753,6 +755,97 @@ int32_t CSearchClient::GetPassageContext(const SResultSetRow& row, uint32_t& sta
         return ESCR_POSITION_NOT_FOUND;
     start = a->start;
     end = b->end & ~0xFFu;
+    return ESCR_OK;
+}
+
+uint32_t CSearchClient::CountLines(uint32_t docNumber, uint32_t passage)
+{
+    const SSpeechIndexRow* p = m_pSpeechTable ? m_pSpeechTable->Seek(passage) : nullptr;
+    if (p == nullptr)
+        return 0;
+    const uint32_t from = p->start, to = p->end;
+    uint32_t a = 0, b = 0;
+    if (GetLineIndex(docNumber, from, a) != ESCR_OK || GetLineIndex(docNumber, to, b) != ESCR_OK || b < a)
+        return 0;
+    return b - a + 1;
+}
+
+// Speeches around the hit while their lines stay within lineContext; the
+// lines past it are cut from the side last added.
+int32_t CSearchClient::GetPassageLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
+{
+    CHold hold(m_lock);
+    const uint32_t doc = row.localId;
+    if (!m_pLookSpeechTable || m_pLookSpeechTable->Seek(doc) == nullptr)
+        return ESCR_NO_PASSAGES;
+    uint32_t i = 0;
+    if (int32_t r = GetPassageIndex(doc, 0, row.position, i))
+        return r;
+    const bool range = row.docType == 12;
+    uint32_t j = i;
+    if (range)
+        if (int32_t r = GetPassageIndex(doc, 0, row.position2, j))
+            return r;
+    const SRowRun run = DocumentRows(*m_pLookSpeechTable, doc, m_pSpeechTable->Count());
+    const uint32_t first = run.first, last = run.first + run.count - 1;
+    const SSpeechIndexRow* hit = m_pSpeechTable->Seek(i);
+    if (hit == nullptr || m_pSpeechTable->Seek(j) == nullptr)
+        return ESCR_POSITION_NOT_FOUND;
+    const uint64_t lineLimit = m_context.lineContext;
+    if (!range && CountLines(doc, i) > lineLimit)
+        return GetLineContext(row, start, end);
+
+    uint64_t steps = 1, k = 1, total = CountLines(doc, i);
+    if (range) {
+        steps = 0;
+        k = j - i;
+        total = 0;
+        uint32_t a = 0, b = 0;
+        if (GetLineIndex(doc, m_pSpeechTable->Seek(i)->start, a) == ESCR_OK &&
+            GetLineIndex(doc, row.position, b) == ESCR_OK && b >= a)
+            total += b - a;
+        if (GetLineIndex(doc, row.position2, a) == ESCR_OK &&
+            GetLineIndex(doc, m_pSpeechTable->Seek(j)->end, b) == ESCR_OK && b >= a)
+            total += b - a;
+    }
+    const uint64_t limit = uint64_t(m_context.passageContext) * 2;
+    bool backward = (hit->kind & 2) == 0;
+    int lastStep = 0;  // -1 backward, 1 forward
+    while (steps < limit && total < lineLimit) {
+        const bool canBack = i > first, canForward = j < last;
+        if (!canBack && !canForward)
+            break;
+        uint32_t added = UINT32_MAX;
+        if (backward && canBack)
+            added = --i;
+        else if (!backward && canForward)
+            added = ++j;
+        if (added != UINT32_MAX) {
+            ++steps;
+            ++k;
+            total += CountLines(doc, added);
+            lastStep = backward ? -1 : 1;
+        }
+        if (backward)
+            backward = i == first ? false : (k % 2 == 1) ? true : (k % 4 == 2);
+        else
+            backward = j == last ? true : (k % 2 == 1) ? false : (k % 4 == 2);
+        if (added != UINT32_MAX && total > lineLimit)
+            break;
+    }
+    start = m_pSpeechTable->Seek(i)->start;
+    end = m_pSpeechTable->Seek(j)->end & ~0xFFu;
+    if (total > lineLimit && lastStep != 0) {
+        const uint64_t excess = total - lineLimit;
+        const SRowRun lines = DocumentRows(*m_pLookPageTable, doc, m_pPageTable->Count());
+        uint32_t at = 0;
+        if (GetLineIndex(doc, lastStep < 0 ? start : end, at) != ESCR_OK)
+            return ESCR_LINE_NOT_FOUND;
+        const uint64_t moved = lastStep < 0 ? at + excess : uint64_t(at) - std::min<uint64_t>(excess, at);
+        if ((lastStep > 0 && excess > at) || moved < lines.first || moved >= uint64_t(lines.first) + lines.count)
+            return ESCR_LINE_NOT_FOUND;
+        (lastStep < 0 ? start : end) = m_pPageTable->Seek(uint32_t(moved))->lineStart;
+    }
     return ESCR_OK;
 }
 

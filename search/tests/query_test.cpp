@@ -295,6 +295,24 @@ TEST_F(QueryTest, LineAndPageContexts)
     EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
     EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 2, 0));
 
+    engine.SetContextOptions(3, 2, false, 0, 0, 5, false, false);
+    rows = Rows("barked");  // speeches in pairs up to three lines
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 3, 0));
+
+    engine.SetContextOptions(1, 0, false, 0, 0, 5, false, true);
+    rows = Rows("barked");  // aligned: an answer's line begins at its question
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 2, 0xFF));
+
+    engine.SetContextOptions(0, 1, false, 0, 0, 5, false, false);
+    rows = Rows("colour");  // a question: its answer joins
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 3, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 4, 0));
+
     engine.SetContextOptions(5, 0, true, 0, 0, 5, false, false);
     rows = Rows("colour");
     ASSERT_EQ(rows.size(), 1u);
