@@ -88,11 +88,7 @@ protected:
     {
         ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
         delegate.AddBuild(0, 1);
-        Add(101, Transcript({"the cat sat on the mat", "a dog barked at the cat", "colour and color",
-                             "educated educational education"}));
-        Add(102, Transcript({"cat food", "dog"}));
-        Add(103, Transcript({"dog days"}));
-        Add(104, NativeDoc({{"alpha", 0}, {"beta", 6}}));
+        AddDocuments();
         Build();
         NoiseWordList noise;
         noise.Insert("on");
@@ -100,6 +96,14 @@ protected:
         ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
     }
 
+    virtual void AddDocuments()
+    {
+        Add(101, Transcript({"the cat sat on the mat", "a dog barked at the cat", "colour and color",
+                             "educated educational education"}));
+        Add(102, Transcript({"cat food", "dog"}));
+        Add(103, Transcript({"dog days"}));
+        Add(104, NativeDoc({{"alpha", 0}, {"beta", 6}}));
+    }
     void Add(uint32_t localId, Doc doc)
     {
         delegate.AddDocumentRow(localId, doc.type, kDocStatusIndexed);
@@ -478,6 +482,106 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
     std::vector<Hit> hits;
     EXPECT_EQ(Run("cat", hits), ESCR_OK);
     EXPECT_THAT(hits, IsEmpty());
+}
+
+// Random transcripts: proximity and phrases as found by the sweep equal
+// every pair tried in turn (same or neighbouring line, order, fewer than n
+// indexed words between).
+class QuerySweepTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        static const char* vocabulary[] = {"ab", "cd", "ef", "gh", "on"};
+        uint32_t seed = 12345;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t d = 0; d < 8; ++d) {
+            std::vector<std::string> lines;
+            const uint32_t count = 2 + next(6);
+            for (uint32_t l = 0; l < count; ++l) {
+                std::string line;
+                const uint32_t words = 1 + next(6);
+                for (uint32_t w = 0; w < words; ++w)
+                    line += std::string(w ? " " : "") + vocabulary[next(5)];
+                lines.push_back(line);
+            }
+            Doc doc;
+            uint32_t number = 1;
+            for (const std::string& text : lines) {
+                size_t at = 0;
+                while (at < text.size()) {
+                    const size_t end = std::min(text.find(' ', at), text.size());
+                    doc.words[text.substr(at, end - at)].push_back({Point(1, number, uint32_t(at)), 0, 0});
+                    at = end + 1;
+                }
+                doc.lines.push_back(Point(1, number, 0));
+                doc.passages.push_back({Point(1, number, 0), Point(1, number, 0xFF), 8});
+                ++number;
+            }
+            Add(200 + d, std::move(doc));
+        }
+    }
+
+    std::vector<Hit> Pairs(const std::string& a, const std::string& b, uint32_t n, bool ordered)
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d) {
+            const auto& words = docs[d].words;
+            if (!words.count(a) || !words.count(b))
+                continue;
+            std::vector<uint32_t> wheel;
+            for (const auto& [word, at] : words)
+                if (word != "on")
+                    for (const auto& o : at)
+                        wheel.push_back(o.position);
+            const uint32_t localId = 200 + uint32_t(d);
+            for (const auto& x : words.at(a))
+                for (const auto& y : words.at(b)) {
+                    const uint32_t lx = (x.position >> 8) & 0xFF, ly = (y.position >> 8) & 0xFF;
+                    if ((lx > ly ? lx - ly : ly - lx) > 1 || (ordered && x.position >= y.position))
+                        continue;
+                    const uint32_t lo = std::min(x.position, y.position), hi = std::max(x.position, y.position);
+                    const auto between =
+                        std::count_if(wheel.begin(), wheel.end(), [&](uint32_t p) { return p > lo && p < hi; });
+                    if (n > 0 && uint32_t(between) >= n)
+                        continue;
+                    hits.emplace_back(localId, uint32_t(x.position));
+                    hits.emplace_back(localId, uint32_t(y.position));
+                }
+        }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
+};
+
+TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
+{
+    size_t found = 0;
+    for (const char* a : {"ab", "cd", "ef"})
+        for (const char* b : {"cd", "gh"}) {
+            if (std::string(a) == b)
+                continue;
+            for (uint32_t n : {0u, 1u, 2u, 4u}) {
+                std::vector<Hit> hits;
+                const std::string within = std::string(a) + " /" + std::to_string(n) + " " + b;
+                ASSERT_EQ(Run(n ? within : std::string(a) + " /s " + b, hits), ESCR_OK);
+                EXPECT_EQ(hits, Pairs(a, b, n, false)) << within;
+                found += hits.size();
+                if (n == 0)
+                    continue;
+                const std::string precedes = std::string(a) + " +" + std::to_string(n) + " " + b;
+                ASSERT_EQ(Run(precedes, hits), ESCR_OK);
+                EXPECT_EQ(hits, Pairs(a, b, n, true)) << precedes;
+            }
+            std::vector<Hit> hits;
+            const std::string phrase = std::string("\"") + a + " " + b + "\"";
+            ASSERT_EQ(Run(phrase, hits), ESCR_OK);
+            EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
+        }
+    EXPECT_GT(found, 0u);
 }
 
 }  // namespace querytest
