@@ -23,7 +23,7 @@ uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
 
 bool IsWordByte(char c)
 {
-    return wordchars::IsLetterOrDigit(uint8_t(c));
+    return IsWordLetterOrDigit(uint8_t(c));
 }
 
 }  // namespace

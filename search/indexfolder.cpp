@@ -1,5 +1,7 @@
 #include "search/indexfolder.h"
 
+#include "search/indexlocks.h"
+
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
@@ -77,11 +79,10 @@ bool CCreateSearchFiles::PrepareIndexFolder(const std::string& baseFolder)
         SDLOG_ERROR("refusing to prepare an index in the root folder: \"" + baseFolder + "\"");
         return false;
     }
-    if (IsFolder(NativeFolder(base))) {
-        XDirectory old;
-        if (old.Open(base, 0))
-            old.Remove(true);
-    }
+    // An old index goes only when no engine reads it; one in use stays and
+    // the fresh index is not made over it.
+    if (IsFolder(NativeFolder(base)) && !RemoveIndexBaseFolderIfUnused(base))
+        return false;
     XDirectory folder;
     if (!folder.Open(base, 0x01 | 0x02))
         return false;

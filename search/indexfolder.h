@@ -63,5 +63,6 @@ public:
     // Makes a fresh, empty index in baseFolder (a trailing "\" is added when
     // missing): an old folder is removed with everything in it, the folder
     // is made with its parents, then "wheel\" and the build folder "0\".
+    // An old folder that an engine is logged in to stays as it is: false.
     static bool PrepareIndexFolder(const std::string& baseFolder);
 };

@@ -206,7 +206,7 @@ void SortLookText(TLookupTable<SLookTextRow>& lookText, const CMemoryMapFile& te
 
 bool FirstIsLetter(const std::string& word)
 {
-    return !word.empty() && wordchars::IsLetter(uint8_t(word[0]));
+    return !word.empty() && IsWordLetter(uint8_t(word[0]));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -25,6 +27,49 @@ constexpr int32_t kErrorGenFailure = 31;
 
 // Seconds waited before the second, third and fourth attempt at a locked file.
 constexpr unsigned kRetryWaits[] = {1, 5, 30};
+
+// The process's own folder for temporary tables (mkdtemp, 0700), one per
+// temporary folder so that a changed $TMPDIR is followed. Others on the
+// machine can neither read the rows nor put a file where a name will be.
+// Removed at exit when empty.
+class CPrivateTempFolders {
+public:
+    // The file layer is made first, so that it is still there when this
+    // goes at exit.
+    CPrivateTempFolders() { platform::fs::System(); }
+    ~CPrivateTempFolders()
+    {
+        for (const auto& [temp, folder] : m_folders)
+            platform::fs::Current().RemoveFolder(folder.c_str());
+    }
+
+    std::string Get(bool renew)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const std::string temp = GetTempFolderPath();
+        auto found = m_folders.find(temp);
+        if (found != m_folders.end() && !renew)
+            return found->second;
+        std::string tmpl = temp + "qvsearch-XXXXXX";
+        if (platform::fs::Current().MakeTempFolder(tmpl) != 0)
+            return {};
+        m_folders[temp] = tmpl;
+        return tmpl + "/";
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::string> m_folders;
+};
+
+std::string PrivateTempFolder(bool renew)
+{
+    static CPrivateTempFolders folders;
+    std::string folder = folders.Get(renew);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
 
 }  // namespace
 
@@ -146,8 +191,12 @@ bool CMemoryMapFile::GetFileSize32(uint32_t& size)
     struct stat status {};
     if (platform::fs::Current().FileStat(m_fd, &status) != 0)
         return false;
-    if (uint64_t(status.st_size) > UINT32_MAX)
+    // Lengths are 32-bit: a larger file is refused, and the refusal is
+    // recorded so that no caller takes it for an empty table.
+    if (uint64_t(status.st_size) > UINT32_MAX) {
+        Record(EFBIG);
         return false;
+    }
     size = uint32_t(status.st_size);
     return true;
 }
@@ -260,9 +309,17 @@ std::string CMemoryMapFile::GetFileName() const
 
 std::string CMemoryMapFile::MakeTempFileName() const
 {
-    XFileSys system;
-    std::string name;
-    return system.MakeTempFileName("~MF", name) ? name : std::string();
+    // Once more in a fresh folder when the private one went meanwhile.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string folder = PrivateTempFolder(attempt > 0);
+        if (folder.empty())
+            return {};
+        XFileSys system;
+        std::string name;
+        if (system.MakeTempFileNameIn("~MF", folder.c_str(), name))
+            return name;
+    }
+    return {};
 }
 
 void CMemoryMapFile::Attach(const CMemoryMapFile& other)

@@ -17,7 +17,8 @@
 // a failed write of Create, length change of Create, mapping, flush or unmap
 // is recorded as a Windows-like
 // code (GetLastErrorCode) and never cleared; GetStatus turns it into the
-// engine's result code. A file of 4 GiB or more is never opened.
+// engine's result code. A file of 4 GiB or more is never opened, and the
+// refusal is recorded (a file error, never read as an empty table).
 //
 // Threads: no lock of its own; one thread uses an object at a time.
 #pragma once
@@ -64,8 +65,9 @@ public:
     // The recorded name, or (none recorded) a fresh temporary name, which is
     // not recorded.
     virtual std::string GetFileName() const;
-    // A new, empty, uniquely named file "~MF....tmp" in the temporary folder;
-    // empty text when none can be made. The caller owns the file.
+    // A new, empty, uniquely named file "~MF....tmp" in the process's own
+    // folder (mode 0700) inside the temporary folder; empty text when none
+    // can be made. The caller owns the file.
     virtual std::string MakeTempFileName() const;
     virtual void SetDeleteOnClose(bool flag) { m_bDeleteOnClose = flag; }
     // Records a name without opening anything.

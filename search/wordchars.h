@@ -1,19 +1,36 @@
-// Which Windows-1252 characters make up index words: one 256-entry table,
-// made once from the Unicode class of each byte's character (letters of
-// any case and the decimal digits 0-9), never from the process locale, so
-// every installation splits and orders words alike. Case is folded in
-// ASCII only: "É" stays "É" in an index word.
+// The characters of index words. Letters are judged by one table of the
+// Windows-1252 page, each byte classed by the Unicode general category of
+// the character it stands for, never by the process locale; case is folded
+// in ASCII only ('A'-'Z' and 'a'-'z', as the C library does in the C
+// locale), so that every installation stores and finds the same words
+// ("É" stays "É").
 //
-// Pure functions over a constant table; any thread.
+// Pure functions, safe from any thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-namespace wordchars {
+// The general category, by its first letter; decimal digits apart from
+// other numbers.
+enum class EWordCharClass : char {
+    Letter = 'L',
+    Mark = 'M',
+    Digit = 'D',        // Nd
+    OtherNumber = 'N',  // Nl, No (superscripts, fractions)
+    Punctuation = 'P',
+    Symbol = 'S',
+    Separator = 'Z',
+    Other = 'C',        // controls, format, bytes the page leaves undefined
+};
 
-// The character's Unicode class is a letter (Lu, Ll, Lt, Lm, Lo).
-bool IsLetter(uint8_t byte);
-// A letter or one of the decimal digits.
-bool IsLetterOrDigit(uint8_t byte);
+EWordCharClass WordCharClass(uint8_t byte);
+inline bool IsWordLetter(uint8_t byte) { return WordCharClass(byte) == EWordCharClass::Letter; }
+inline bool IsWordDigit(uint8_t byte) { return WordCharClass(byte) == EWordCharClass::Digit; }
+// What an index word is made of.
+inline bool IsWordLetterOrDigit(uint8_t byte) { return IsWordLetter(byte) || IsWordDigit(byte); }
 
-}  // namespace wordchars
+// ASCII case folding of an index word or a query word.
+std::string LowerWord(std::string_view word);
+std::string UpperWord(std::string_view word);

@@ -1,7 +1,7 @@
 #include "search/wordindexmanager.h"
 
 #include "base/instanceslot.h"
-#include "platform/codepage/codepage.h"
+#include "search/wordchars.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
@@ -91,7 +91,7 @@ bool CSimpleWordIndexManager::HasInstance()
 
 size_t CSimpleWordIndexManager::LoadNoiseWords(const std::string& text)
 {
-    m_noise.clear();
+    NoiseWordList list;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
@@ -99,15 +99,16 @@ size_t CSimpleWordIndexManager::LoadNoiseWords(const std::string& text)
             end = text.size();
         std::string word = Trim(text.substr(pos, end - pos));
         if (!word.empty())
-            m_noise.insert(codepage::AnsiUpper(word));
+            list.Insert(LowerWord(word));
         pos = end + 1;
     }
-    return m_noise.size();
+    m_noise.CopyFrom(list);
+    return m_noise.Words().size();
 }
 
 bool CSimpleWordIndexManager::IsNoiseWord(const std::string& word) const
 {
-    return m_noise.count(codepage::AnsiUpper(word)) != 0;
+    return m_noise.Contains(LowerWord(word));
 }
 
 int32_t SearchTranscript(CTXFile& file, const std::string& term, TLookupTable<SResultSetRow>& results)

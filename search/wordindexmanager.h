@@ -6,6 +6,8 @@
 #pragma once
 
 #include "search/lookuptable.h"
+#include "search/noisewords.h"
+#include "search/searchsd.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,28 +25,26 @@ public:
     static bool HasInstance();
 
     // One word a line (CR LF or LF, blanks around a word dropped, empty
-    // lines skipped); replaces the list. Answers the number of words.
+    // lines skipped); replaces the list, its words in lower case (ASCII).
+    // Answers the number of words.
     size_t LoadNoiseWords(const std::string& text);
-    // Compared without regard to case (Windows-1252).
+    // Compared in lower case, ASCII letters only, as index words are: "THE"
+    // is "the", "\xC9" stays apart from "\xE9".
     bool IsNoiseWord(const std::string& word) const;
-    size_t NoiseWordCount() const { return m_noise.size(); }
+    size_t NoiseWordCount() const { return m_noise.Words().size(); }
+    // The list an engine of an item copies.
+    const NoiseWordList& GetNoiseWords() const { return m_noise; }
 
 private:
-    std::set<std::string> m_noise;  // upper case
+    NoiseWordList m_noise;
 };
 
-enum ESCResult : int32_t {
-    kSCSuccess = 0,
-    kSCNoTerm = 1,
-    kSCCannotOpen = 2,
-    kSCAllNoiseWords = 24,
-};
-
-class CSearchSD {
-public:
-    virtual ~CSearchSD() = default;
-    virtual int32_t Search(const std::string& term, TLookupTable<SResultSetRow>& results, int32_t, int32_t) = 0;
-};
+// What the transcript search answers: 0 success, 1 no term, 2 the
+// transcript does not open, ESCR_QUERY_EMPTY every word is a noise word.
+inline constexpr int32_t kSCSuccess = ESCR_OK;
+inline constexpr int32_t kSCNoTerm = 1;
+inline constexpr int32_t kSCCannotOpen = 2;
+inline constexpr int32_t kSCAllNoiseWords = ESCR_QUERY_EMPTY;
 
 // Finds every place where the term's text stands in the transcript, with
 // the transcript view's matcher (txview/txfind.h): without regard to case

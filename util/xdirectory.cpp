@@ -429,3 +429,17 @@ bool XDirectory::RemoveContents(bool recurse) {
     }
     return true;
 }
+
+bool IsDirectory(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    platform::fs::FileSystem& files = platform::fs::Current();
+    for (const std::string& form : {path, path + "\\"}) {
+        struct stat st {};
+        if (files.Stat(NativePath(form).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}

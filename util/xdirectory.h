@@ -96,3 +96,7 @@ private:
     XFindHandle m_search;
     bool m_searching = false;
 };
+
+// Whether path (a stored path) names an existing folder, tried as it stands
+// and with a trailing backslash.
+bool IsDirectory(const std::string& path);

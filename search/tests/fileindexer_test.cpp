@@ -90,8 +90,8 @@ TEST(WordCharsTest, TableFollowsTheUnicodeClasses)
     for (unsigned b = 0; b < 256; ++b) {
         const auto c = wint_t(codepage::ToUnicode(codepage::CodePage::Ansi1252, uint8_t(b)));
         const bool letter = iswalpha_l(c, utf8) && !iswdigit_l(c, utf8);
-        EXPECT_EQ(wordchars::IsLetter(uint8_t(b)), letter) << "byte " << b;
-        EXPECT_EQ(wordchars::IsLetterOrDigit(uint8_t(b)), letter || (b >= '0' && b <= '9')) << "byte " << b;
+        EXPECT_EQ(IsWordLetter(uint8_t(b)), letter) << "byte " << b;
+        EXPECT_EQ(IsWordLetterOrDigit(uint8_t(b)), letter || (b >= '0' && b <= '9')) << "byte " << b;
     }
     freelocale(utf8);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 using platform::fs::Call;
@@ -387,7 +388,11 @@ TEST_F(LookupTableTest, ResultTableKeepsItsRowsInATemporary)
     EXPECT_FALSE(table->Seek(3));
     EXPECT_EQ(table->Current().nField[0], 200);
 
-    std::vector<std::string> files = qvtest::FolderNames(dir.Path());
+    // The temporaries lie in the process's own folder inside $TMPDIR.
+    const std::vector<std::string> own = qvtest::FolderNames(dir.Path());
+    ASSERT_EQ(own.size(), 1u);
+    const std::string temps = dir.Path() + "/" + own[0];
+    std::vector<std::string> files = qvtest::FolderNames(temps);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].rfind("~MF", 0), 0u);
 
@@ -398,15 +403,54 @@ TEST_F(LookupTableTest, ResultTableKeepsItsRowsInATemporary)
     EXPECT_EQ(table->GetRowCount(), 4u);
     EXPECT_EQ(copy.GetRowCount(), 3u);
     EXPECT_EQ(copy.Current().nField[0], 200);  // the copy's cursor too
-    EXPECT_EQ(qvtest::FolderNames(dir.Path()).size(), 2u);
+    EXPECT_EQ(qvtest::FolderNames(temps).size(), 2u);
 
     table->Clear();
     EXPECT_EQ(table->GetRowCount(), 0u);
-    EXPECT_EQ(qvtest::FolderNames(dir.Path()).size(), 1u);
+    EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);
     ASSERT_TRUE(table->Append(more));
     EXPECT_EQ(table->GetRowCount(), 1u);
     table.reset();
-    EXPECT_EQ(qvtest::FolderNames(dir.Path()).size(), 1u);  // the copy's
+    EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);  // the copy's
+}
+
+// The content views read a hit of the result table by bytes: a transcript
+// hit's packed point as field 0 (the score's place until a search scores),
+// an image hit's page at byte 10 and then its left, top, right and bottom
+// as 16-bit values, which are the two packed corners of the OCR box
+// (position = top << 16 | left, position2 = bottom << 16 | right).
+TEST_F(LookupTableTest, ResultRowsKeepTheLayoutTheViewsRead)
+{
+    qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+    const auto word16 = [](const SResultSetRow& row, size_t byte) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&row);
+        return uint16_t(bytes[byte] | (bytes[byte + 1] << 8));
+    };
+    SResultSetRow image;
+    image.localId = 1;
+    image.docType = 2;
+    image.page = 7;
+    image.position = (uint32_t(40) << 16) | 30;    // top 40, left 30
+    image.position2 = (uint32_t(90) << 16) | 250;  // bottom 90, right 250
+    SResultSetRow transcript;
+    transcript.nField[0] = int32_t((uint32_t(12) << 16) | (uint32_t(5) << 8) | 3);
+
+    TLookupTable<SResultSetRow> results;
+    ASSERT_TRUE(results.Append(image));
+    ASSERT_TRUE(results.Append(transcript));
+    ASSERT_TRUE(results.Seek(0));
+    const SResultSetRow& read = results.Current();
+    EXPECT_EQ(word16(read, 10), 7u);
+    EXPECT_EQ(word16(read, 12), 30u);
+    EXPECT_EQ(word16(read, 14), 40u);
+    EXPECT_EQ(word16(read, 16), 250u);
+    EXPECT_EQ(word16(read, 18), 90u);
+    EXPECT_EQ(word16(read, 8), 2u);  // the document type before it
+    ASSERT_TRUE(results.Seek(1));
+    EXPECT_EQ(uint32_t(results.Current().nField[0]), 0x000C0503u);
+    EXPECT_EQ(Val(results.Current().score), 0x000C0503u);
+    static_assert(offsetof(SResultSetRow, page) == 10 && offsetof(SResultSetRow, position) == 12 &&
+                  offsetof(SResultSetRow, position2) == 16);
 }
 
 }  // namespace

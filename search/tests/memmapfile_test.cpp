@@ -1,8 +1,10 @@
 #include "search/memmapfile.h"
 
 #include "platform/fs/faultfs.h"
+#include "util/nativepath.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::fs::Call;
@@ -163,11 +168,43 @@ TEST_F(MemoryMapFileTest, FileOfFourGiBIsNeverOpened)
         GTEST_SKIP() << "the temporary folder takes no sparse 4 GiB file";
     CMemoryMapFile file;
     EXPECT_FALSE(file.OpenReadOnly(path));
-    EXPECT_FALSE(file.OpenReadWrite(path));
+    EXPECT_EQ(file.GetStatus(), kMapStatusFileError);  // recorded: never an empty table
+    CMemoryMapFile writer;
+    EXPECT_FALSE(writer.OpenReadWrite(path));
+    EXPECT_EQ(writer.GetStatus(), kMapStatusFileError);
     EXPECT_EQ(file.GetData(), nullptr);
     CMemoryMapFile other;
     EXPECT_TRUE(other.OpenResize(path, 16));
     EXPECT_THAT(waits, IsEmpty());
+}
+
+// A view the address space can't hold: the mapping fails with ENOMEM and
+// the open reports out of memory (2), never an empty table. Run in a child
+// whose address space is capped, so the test process keeps its own.
+TEST_F(MemoryMapFileTest, MappingWithoutMemoryReportsOutOfMemory)
+{
+    if (QV_HAS_ASAN)
+        GTEST_SKIP() << "the sanitizer reserves more address space than the cap";
+    const std::string path = Path("large");
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, off_t(3) << 30) == 0;
+    ::close(fd);
+    if (!sized)
+        GTEST_SKIP() << "the temporary folder takes no sparse 3 GiB file";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit cap{rlim_t(1) << 30, rlim_t(1) << 30};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(2);
+        CMemoryMapFile file;
+        const bool opened = file.OpenReadOnly(path);
+        ::_exit(!opened && file.GetStatus() == kMapStatusOutOfMemory && file.GetLastErrorCode() == 8 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A held lock is waited out 1, 5 and 30 seconds, then the open fails; a
@@ -276,7 +313,8 @@ TEST_F(MemoryMapFileTest, AttachedViewLetsGoWithoutClosingTheOther)
 }
 
 // Without a recorded name GetFileName makes a new temporary each time and
-// records none.
+// records none. Temporaries lie in a folder of the process's own (0700)
+// inside the temporary folder, one for each temporary folder.
 TEST_F(MemoryMapFileTest, TemporaryNamesAreFreshAndUnrecorded)
 {
     qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
@@ -285,10 +323,25 @@ TEST_F(MemoryMapFileTest, TemporaryNamesAreFreshAndUnrecorded)
     const std::string second = file.GetFileName();
     EXPECT_NE(first, second);
     EXPECT_STREQ(file.GetFileNamePtr(), "");
-    const std::vector<std::string> names = qvtest::FolderNames(dir.Path());
+    const std::vector<std::string> folders = qvtest::FolderNames(dir.Path());
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string own = dir.Path() + "/" + folders[0];
+    struct stat status {};
+    ASSERT_EQ(::stat(own.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(first.rfind(own + "/~MF", 0), 0u) << first;
+    const std::vector<std::string> names = qvtest::FolderNames(own);
     ASSERT_EQ(names.size(), 2u);
     for (const std::string& name : names)
         EXPECT_EQ(name.rfind("~MF", 0), 0u) << name;
+    // A private folder removed meanwhile is made again.
+    for (const std::string& name : names)
+        ::unlink((own + "/" + name).c_str());
+    ::rmdir(own.c_str());
+    const std::string third = file.GetFileName();
+    EXPECT_FALSE(third.empty());
+    EXPECT_TRUE(qvtest::Exists(NativePath(third)));
     file.SetFileName(Path("named"));
     EXPECT_EQ(file.GetFileName(), Path("named"));
 }

@@ -1,0 +1,111 @@
+#include "search/indexlocks.h"
+
+#include "base/sdlogger.h"
+#include "search/indexfolder.h"
+#include "platform/fs/fs.h"
+#include "util/nativepath.h"
+#include "util/xdirectory.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+CIndexFileLock::~CIndexFileLock()
+{
+    Unlock();
+}
+
+bool CIndexFileLock::Lock(const std::string& path)
+{
+    Unlock();
+    platform::fs::FileSystem& files = platform::fs::Current();
+    const int fd = files.Open(NativePath(path).c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        files.Close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void CIndexFileLock::Unlock()
+{
+    if (m_fd >= 0) {
+        platform::fs::Current().Close(m_fd);
+        m_fd = -1;
+    }
+}
+
+namespace {
+
+// The index files a build folder holds besides its lock files and numbered
+// blocks, removed before the rest.
+constexpr const char* kFolderFiles[] = {
+    indexfiles::kBuildLock, indexfiles::kText,      indexfiles::kRawText,        indexfiles::kPassages,
+    indexfiles::kPages,     indexfiles::kNativePages, indexfiles::kLookWord,     indexfiles::kLookText,
+    indexfiles::kRawLookText, indexfiles::kLookPassages, indexfiles::kLookPages, indexfiles::kLookNativePages,
+    indexfiles::kLookDoc,   indexfiles::kLookVideoTimes,
+};
+
+bool IsFolder(const std::string& storedPath)
+{
+    struct stat status {};
+    return platform::fs::Current().Stat(NativePath(storedPath).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool RemoveTree(const std::string& folder)
+{
+    XDirectory directory;
+    if (!directory.Open(folder, 0))
+        return !IsFolder(folder);
+    return directory.Remove(true);
+}
+
+}  // namespace
+
+bool RemoveBuildFolderIfUnused(const std::string& folder)
+{
+    CLoginExclusiveLock hold;
+    if (!hold.Lock(folder + indexfiles::kLoginLock))
+        return false;
+    platform::fs::FileSystem& files = platform::fs::Current();
+    for (const char* name : kFolderFiles)
+        files.Remove(NativePath(folder + name).c_str());
+    files.Remove(NativePath(folder + indexfiles::kLoginLock).c_str());
+    // Held until the folder is gone: an engine that opened the file before
+    // it was unlinked still cannot log in.
+    const bool removed = RemoveTree(folder);
+    if (!removed)
+        SDLOG_ERROR("could not remove the index folder " + folder);
+    return removed;
+}
+
+bool RemoveIndexBaseFolderIfUnused(const std::string& baseFolder)
+{
+    if (!IsFolder(baseFolder))
+        return true;
+    std::vector<std::string> names;
+    if (platform::fs::Current().ListFolder(NativePath(baseFolder).c_str(), names) != 0)
+        return false;
+    std::vector<std::unique_ptr<CLoginExclusiveLock>> holds;
+    for (const std::string& name : names) {
+        const std::string login = NativePath(baseFolder) + "/" + name + "/" + indexfiles::kLoginLock;
+        struct stat status {};
+        if (platform::fs::Current().Stat(login.c_str(), &status) != 0)
+            continue;  // not a build folder
+        auto hold = std::make_unique<CLoginExclusiveLock>();
+        if (!hold->Lock(login)) {
+            SDLOG_INFO("the index folder " + baseFolder + " is in use and stays");
+            return false;
+        }
+        holds.push_back(std::move(hold));
+    }
+    const bool removed = RemoveTree(baseFolder);
+    if (!removed)
+        SDLOG_ERROR("could not remove the index folder " + baseFolder);
+    return removed;
+}

@@ -1,0 +1,231 @@
+// CSearchClient: the search engine of one word-index base folder. Users hold
+// it as a std::shared_ptr<CSearchSD> (CreateSearchClient). It opens the base
+// folder through its host database delegate (which knows the active build
+// folder and the documents), logs in to the active build folder, and opens
+// that folder's tables read-only on the first query or look-up (InitSearch);
+// CloseSearch lets go of them and the next use opens them again.
+//
+// Failures are answered as ESCResult codes and logged, never thrown. An
+// engine whose Open failed stays constructed and not open: queries answer
+// ESCR_DB_NOT_OPEN, forwarding operations false.
+//
+// Threads: the engine's re-entrant lock serialises the opening and closing
+// of its tables and the look-ups over them; whole queries are not
+// serialised, so a holder that shares one engine between threads
+// serialises its queries itself. Between processes the folder locks apply
+// (indexlocks.h).
+#pragma once
+
+#include "foundation/lsync.h"
+#include "search/indexlocks.h"
+#include "search/lookuptable.h"
+#include "search/noisewords.h"
+#include "search/queryparser.h"
+#include "search/searchdelegate.h"
+#include "search/searchsd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The number of the word-index block file that holds a word: the native
+// document indexer asks the engine through this interface.
+class IVTImgCacheFileIdFinder {
+public:
+    virtual ~IVTImgCacheFileIdFinder() = default;
+    // word id / 256 + 1.
+    virtual uint32_t GetFileId(uint32_t wordId) = 0;
+};
+
+class CBuildProgressWrap;
+
+class CSearchClient : public CSearchSD, public IVTImgCacheFileIdFinder {
+public:
+    // The engine's index version: an older or newer index is refused.
+    static constexpr uint32_t kMajorVersion = 2;
+    static constexpr uint32_t kMinorVersion = 2;
+    // What the operations whose evaluation is not in this engine yet answer
+    // while it is open (no result set is written).
+    static constexpr ESCResult kNotAvailable = ESCR_RESULT_SET_FAILED;
+
+    // With the main program's default delegate, made and owned here.
+    CSearchClient();
+    // With the host's delegate; deleted with the engine when ownsDelegate.
+    CSearchClient(ISearchClientDBDelegate* delegate, bool ownsDelegate);
+    ~CSearchClient() override;
+    CSearchClient(const CSearchClient&) = delete;
+    CSearchClient& operator=(const CSearchClient&) = delete;
+
+    // --- the engine interface ---
+    int32_t Search(const std::string& query, CSearchResultSet& results, int32_t scopeGroup,
+                   int32_t scopeFlags) override;
+    int32_t SearchCount(const std::string& query, uint32_t& count, int32_t scopeGroup, int32_t scopeFlags) override;
+    uint32_t SetSearchParameters(uint32_t first, uint32_t second) override;
+    void SetContextOptions(uint32_t lineContext, uint32_t passageContext, bool pageContext, uint32_t imageContextWidth,
+                           uint32_t imageContextHeight, uint32_t nativeLineContext, bool nativePageContext,
+                           bool alignToSpeeches) override;
+    void SetConflateByPage(bool flag) override { m_bConflateByPage = flag; }
+    bool HasQueryOperators(const std::string& text) override;
+    uint32_t CountQueryTerms(const std::string& text) override;
+    int32_t SearchFromWheel(CSearchWordWheel* wheel, uint32_t first, uint32_t count, uint16_t docType,
+                            CSearchResultSet* results) override;
+    int32_t GetWordWheel(uint16_t docType, uint32_t localId, CSearchWordWheel* wheel,
+                         CSearchWordTexts* words) override;
+    bool HasDocument(uint32_t localId, uint16_t docType) override;
+    bool AddDocument(uint32_t localId, uint16_t docType, const std::string& name) override;
+    bool RemoveDocument(uint32_t localId, uint16_t docType) override;
+    bool PrepareReplicationTarget(bool first, bool second) override;
+    bool UpdateDocument(uint32_t localId, uint16_t docType, const std::string& name) override;
+    bool GetDocumentsOfType(uint16_t docType, std::vector<uint32_t>& localIds) override;
+    bool HostOperation14(uint32_t value) override;
+    bool HostOperation15(uint32_t first, uint32_t second) override;
+    bool ClearGroup(uint32_t groupId) override;
+    bool GetGroupIds(std::vector<uint32_t>& groupIds) override;
+    bool AddGroupMember(uint32_t groupId, uint32_t localId, uint16_t docType) override;
+    bool RemoveGroupMember(uint32_t groupId, uint32_t localId, uint16_t docType) override;
+    bool GetGroupMembersOfType(uint32_t groupId, uint16_t docType, std::vector<uint32_t>& localIds) override;
+    bool GetGroupMembers(uint32_t groupId, std::vector<SGroupMember>& members) override;
+    int32_t UpdateResultContexts(CSearchResultSet* results) override;
+    int32_t GetHitContext(const SResultSetRow& row, uint32_t& contextStart, uint32_t& contextEnd) override;
+    int32_t GetWheelHitContext(const SWordWheelRow& row, uint32_t& contextStart, uint32_t& contextEnd) override;
+    uint32_t SetMaxResults(uint32_t count) override { return m_nMaxResults = count; }
+    std::string GetIndexFolder() const override { return m_strBaseFolder; }
+    void SetDocumentType(uint16_t docType) override { m_pDelegate->SetDocumentType(docType); }
+    int32_t Replicate(CSearchSD* target, bool lockRequired, bool first, bool second,
+                      ISDCloneProgress* progress) override;
+    bool ForceActiveBuildID(uint32_t buildId, bool flag, uint32_t buildStatus) override;
+    bool UpdateDocumentsStatus(IDocumentsTableSet& documents) override;
+
+    // --- the engine's own operations ---
+
+    // Opens the base folder (a stored path ending with "\"): the delegate's
+    // open, the version check (2.2 only; the delegate's CloseDatabase after
+    // a refusal), the active build id, then the login of the active folder
+    // (34 when it can't be had). noiseWordFile, when given, is the file the
+    // noise words are read from on first use.
+    virtual int32_t Open(const std::string& baseFolder, bool createBuild, const char* noiseWordFile);
+    virtual int32_t LoadActiveBuildID();
+    // 37 for an index older than 2.2, 38 for a newer one.
+    virtual int32_t CheckIndexVersion();
+    // The delegate's answer (forwarded always).
+    virtual uint32_t GetMaxDocumentNumber();
+
+    uint32_t GetFileId(uint32_t wordId) override { return WordIndexBlockOf(wordId); }
+
+    // Opens every table still closed (a missing or empty file is logged and
+    // read as an empty table) and fetches the highest document number when
+    // not known yet. Always 0.
+    int32_t InitSearch();
+    // Lets go of the tables and the document filter; the next InitSearch
+    // opens them again.
+    void CloseSearch();
+
+    // Makes build buildId the active one: logs in to its folder first, and
+    // only then closes the tables and lets go of the old login, so that a
+    // failed login leaves the engine in the old folder. False (34 to the
+    // caller) when the new login can't be had.
+    bool SwitchActiveBuild(uint32_t buildId);
+
+    // The query's terms (noise words of the engine's list dropped): 0, 23
+    // or 24 (queryparser.h).
+    int32_t ParseTerms(const std::string& text, CSearchTermList& terms);
+
+    // Position look-ups of one document's rows (a row index of the whole
+    // table): 0, or 25 / 26 (passages), 28 / 25 / 27 (lines).
+    int32_t GetPassageIndex(uint32_t docNumber, uint32_t page, uint32_t position, uint32_t& index);
+    int32_t GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t& index);
+    int32_t GetNativeLineIndex(uint32_t docNumber, uint32_t pageLine, uint32_t& index);
+
+    bool IsOpen() const { return m_nOpen != 0; }
+    uint32_t GetActiveBuildID() const { return m_nActiveBuildId; }
+    const std::string& GetActiveFolder() const { return m_strActiveFolder; }
+    ISearchClientDBDelegate& GetDelegate() { return *m_pDelegate; }
+    NoiseWordList& GetNoiseWords() { return m_noiseWords; }
+    QVFC::LMutex& GetLock() { return m_lock; }
+    uint32_t GetMaxResults() const { return m_nMaxResults; }
+
+    // The open tables (InitSearch first; null while closed).
+    TLookupTable<SSpeechIndexRow>* SpeechTable() { return m_pSpeechTable.get(); }
+    TLookupTable<SPageIndexRow>* PageTable() { return m_pPageTable.get(); }
+    TLookupTable<SVTPageIndexRow>* NativePageTable() { return m_pNativePageTable.get(); }
+    TLookupTable<SLookWordRow>* LookWordTable() { return m_pLookWordTable.get(); }
+    TLookupTable<SLookSpeechRow>* LookSpeechTable() { return m_pLookSpeechTable.get(); }
+    TLookupTable<SLookPageRow>* LookPageTable() { return m_pLookPageTable.get(); }
+    TLookupTable<SLookPageRow>* LookNativePageTable() { return m_pLookNativePageTable.get(); }
+    TLookupTable<SLookDocIdRow>* LookDocTable() { return m_pLookDocTable.get(); }
+    TLookupTable<SLookTextRow>* LookTextTable() { return m_pLookTextTable.get(); }
+    TLookupTable<char>* TextTable() { return m_pTextTable.get(); }
+
+    // The context settings of hits.
+    struct SContextOptions {
+        uint32_t passageContext = 0;
+        uint32_t lineContext = 5;
+        bool pageContext = false;
+        uint32_t imageContextWidth = 0;
+        uint32_t imageContextHeight = 0;
+        uint32_t nativeLineContext = 5;
+        bool nativePageContext = false;
+        bool alignToSpeeches = false;
+    };
+    const SContextOptions& GetContextOptions() const { return m_context; }
+    bool GetConflateByPage() const { return m_bConflateByPage; }
+    uint32_t GetSearchParameter1() const { return m_nSearchParam1; }
+    uint32_t GetSearchParameter2() const { return m_nSearchParam2; }
+
+protected:
+    friend class CQueryEvaluator;
+    // The document number of a host document (docType, localId): 0 with
+    // number set, or 14 when the host does not know it.
+    int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
+    int32_t WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t first, uint32_t count, uint16_t docType,
+                                CSearchResultSet& results);
+    // GetHitContext over tables already open.
+    int32_t ComputeHitContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPassageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetPassageLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    // The lines of a passage row ("page.idx" rows from its first line to its
+    // last), 0 when either is not found.
+    uint32_t CountLines(uint32_t docNumber, uint32_t passage);
+    int32_t GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    int32_t GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    void GetImageContext(uint32_t& start, uint32_t& end) const;
+
+    QVFC::LMutex m_lock;
+    uint32_t m_nActiveBuildId = 0;
+    std::string m_strBaseFolder;
+    std::string m_strActiveFolder;
+    std::unique_ptr<CLoginLock> m_pLoginLock;
+    uint32_t m_nOpen = 0;
+    bool m_bOwnsDelegate = false;
+    ISearchClientDBDelegate* m_pDelegate = nullptr;
+    uint32_t m_nNewBuildId = 0;
+    std::string m_strWorkFolder;
+    CBuildProgressWrap* m_pProgress = nullptr;
+    uint32_t m_nMaxDocNumber = 0;
+    uint32_t m_nSearchParam2 = 0;
+    uint32_t m_nSearchParam1 = 1;
+    SContextOptions m_context;
+    bool m_bConflateByPage = false;
+    uint32_t m_nMaxResults = 100000;
+    std::unique_ptr<TLookupTable<uint8_t>> m_pDocFilter;
+    std::unique_ptr<TLookupTable<SSpeechIndexRow>> m_pSpeechTable;
+    std::unique_ptr<TLookupTable<SPageIndexRow>> m_pPageTable;
+    std::unique_ptr<TLookupTable<SVTPageIndexRow>> m_pNativePageTable;
+    std::unique_ptr<TLookupTable<SLookWordRow>> m_pLookWordTable;
+    std::unique_ptr<TLookupTable<SLookSpeechRow>> m_pLookSpeechTable;
+    std::unique_ptr<TLookupTable<SLookPageRow>> m_pLookPageTable;
+    std::unique_ptr<TLookupTable<SLookPageRow>> m_pLookNativePageTable;
+    std::unique_ptr<TLookupTable<SLookDocIdRow>> m_pLookDocTable;
+    std::unique_ptr<TLookupTable<SLookTextRow>> m_pLookTextTable;
+    std::unique_ptr<TLookupTable<char>> m_pTextTable;
+    NoiseWordList m_noiseWords;
+};
+
+// Makes an engine (with the default delegate when none is given), opens the
+// base folder and on success hands it over in engine; on failure the new
+// engine goes and its code is answered.
+int32_t CreateSearchClient(const std::string& baseFolder, std::shared_ptr<CSearchSD>& engine,
+                           ISearchClientDBDelegate* delegate, bool ownsDelegate, bool createBuild,
+                           const char* noiseWordFile);

@@ -1,0 +1,587 @@
+// Queries over small indexes written through the index writer: the query
+// language, evaluation into hits, result rows and scores, contexts, the
+// word wheel, and damaged index rows.
+#include "search/searchclient.h"
+
+#include "search/globalwheel.h"
+#include "search/indexfolder.h"
+#include "search/indexwriter.h"
+#include "search/queryparser.h"
+#include "testsupport/files.h"
+#include "testsupport/memorydelegate.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+using qvtest::CMemorySearchDelegate;
+using testing::IsEmpty;
+
+namespace querytest {
+
+uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
+{
+    return (page << 16) | (line << 8) | column;
+}
+
+// Lines of text as a transcript indexer leaves them: page 1, one speech a
+// line (question, answer, ...), a word's point at its first character.
+struct Doc {
+    CIndexWordMap words;
+    std::vector<SIndexPassage> passages;
+    std::vector<uint32_t> lines;
+    std::vector<SIndexLineOffset> offsets;
+    uint16_t type = 1;
+};
+
+Doc Transcript(std::initializer_list<const char*> lines)
+{
+    Doc doc;
+    uint32_t line = 1;
+    for (const char* text : lines) {
+        const std::string s = text;
+        size_t at = 0;
+        while (at < s.size()) {
+            const size_t end = std::min(s.find(' ', at), s.size());
+            if (end > at)
+                doc.words[s.substr(at, end - at)].push_back({Point(1, line, uint32_t(at)), 0, 0});
+            at = end + 1;
+        }
+        doc.lines.push_back(Point(1, line, 0));
+        doc.passages.push_back({Point(1, line, 0), Point(1, line, 0xFF), uint16_t(line % 2 ? 2 : 4)});
+        ++line;
+    }
+    return doc;
+}
+
+// A native document of one page and line: words at character offsets.
+Doc NativeDoc(std::initializer_list<std::pair<const char*, uint32_t>> words)
+{
+    Doc doc;
+    doc.type = 3;
+    for (const auto& [word, offset] : words)
+        doc.words[word].push_back({offset, 1, 1});
+    doc.passages.push_back({1u << 16, (1u << 16) | 0xFFFF, 8});
+    doc.offsets = {{(1u << 16) | 1, 0}, {2u << 16, 100}};
+    return doc;
+}
+
+class Host : public IIndexWriterHost {
+public:
+    uint32_t GetMaxDocumentNumber() override { return maxDoc; }
+    bool GetIndexedDocumentsByType(std::vector<SIndexedDocument>& out) override
+    {
+        out.clear();
+        return true;
+    }
+    uint32_t maxDoc = 0;
+};
+
+using Hit = std::tuple<uint32_t, uint32_t>;  // local id, position
+
+class QueryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
+        delegate.AddBuild(0, 1);
+        AddDocuments();
+        Build();
+        NoiseWordList noise;
+        noise.Insert("on");
+        engine.GetNoiseWords().CopyFrom(noise);
+        ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    }
+
+    virtual void AddDocuments()
+    {
+        Add(101, Transcript({"the cat sat on the mat", "a dog barked at the cat", "colour and color",
+                             "educated educational education"}));
+        Add(102, Transcript({"cat food", "dog"}));
+        Add(103, Transcript({"dog days"}));
+        Add(104, NativeDoc({{"alpha", 0}, {"beta", 6}}));
+    }
+    void Add(uint32_t localId, Doc doc)
+    {
+        delegate.AddDocumentRow(localId, doc.type, kDocStatusIndexed);
+        docs.push_back(std::move(doc));
+    }
+    void Build()
+    {
+        host.maxDoc = uint32_t(docs.size());
+        writer.SetFolders(base, base + "0\\", base + "0\\");
+        const CIndexNoiseWords noise = {"on"};
+        for (uint32_t n = 1; n <= docs.size(); ++n) {
+            const Doc& d = docs[n - 1];
+            TLookupTable<SLookSpeechRow> passages;
+            TLookupTable<SLookPageRow> pages, native;
+            TLookupTable<SLookDocIdRow> lookDocs;
+            ASSERT_TRUE(writer.ResizeDocLookups(passages, pages, native, lookDocs));
+            const uint32_t localId = delegate.Documents()[n - 1].localId;
+            ASSERT_TRUE(writer.StoreFileIndex(d.words, d.passages, passages, d.lines, d.offsets, pages, native, n,
+                                              localId, d.type, &noise));
+            // the build's own part: the document's look-up row
+            ASSERT_TRUE(lookDocs.SetRow(n, SLookDocIdRow{localId, d.type}));
+        }
+        TLookupTable<SLookWordRow> lookWord;
+        ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
+        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, nullptr), kWriterOk);
+    }
+
+    int32_t Run(const std::string& query, std::vector<Hit>& hits)
+    {
+        CSearchResultSet results;
+        const int32_t r = engine.Search(query, results, 0, kAllKinds);
+        hits.clear();
+        for (size_t k = 0; results.Seek(k); ++k)
+            {
+            const SResultSetRow row = results.Current();
+            hits.push_back(Hit{uint32_t(row.localId), uint32_t(row.position)});
+        }
+        std::sort(hits.begin(), hits.end());
+        return r;
+    }
+    std::vector<SResultSetRow> Rows(const std::string& query)
+    {
+        CSearchResultSet results;
+        EXPECT_EQ(engine.Search(query, results, 0, kAllKinds), ESCR_OK) << query;
+        std::vector<SResultSetRow> rows;
+        for (size_t k = 0; results.Seek(k); ++k)
+            rows.push_back(results.Current());
+        return rows;
+    }
+    std::string OnDisk(std::string stored) const
+    {
+        for (char& c : stored)
+            if (c == '\\')
+                c = '/';
+        return stored;
+    }
+
+    static constexpr int32_t kAllKinds = 0x3F;
+    qvtest::TempDir dir{"query-"};
+    std::string base = dir.Path() + "\\ix\\";
+    std::vector<Doc> docs;
+    CMemorySearchDelegate delegate;
+    Host host;
+    CIndexFileWriter writer{&host};
+    CSearchClient engine{&delegate, false};
+};
+
+const Hit kCat1{101, Point(1, 1, 4)}, kCat2{101, Point(1, 2, 20)}, kCatB{102, Point(1, 1, 0)};
+const Hit kDog1{101, Point(1, 2, 2)}, kDogB{102, Point(1, 2, 0)}, kDogC{103, Point(1, 1, 0)};
+const Hit kThe1{101, Point(1, 1, 0)}, kThe3{101, Point(1, 2, 16)};
+const Hit kSat{101, Point(1, 1, 8)}, kMat{101, Point(1, 1, 19)};
+
+// The query language and its evaluation: each query's hits (local id and
+// position), or its code.
+TEST_F(QueryTest, QueriesFindTheirHits)
+{
+    const std::vector<Hit> catAndDog = {kCat1, kCat2, kDog1, kCatB, kDogB};
+    const struct {
+        const char* query;
+        int32_t code;
+        std::vector<Hit> hits;
+    } cases[] = {
+        {"cat", 0, {kCat1, kCat2, kCatB}},
+        {"CAT", 0, {kCat1, kCat2, kCatB}},
+        {"cat dog", 0, {kCat1, kCat2, kDog1, kCatB, kDogB, kDogC}},
+        {"cat or dog", 0, {kCat1, kCat2, kDog1, kCatB, kDogB, kDogC}},
+        {"cat & dog", 0, catAndDog},
+        {"cat and dog", 0, catAndDog},
+        // an operator character is one wherever it stands outside a phrase
+        {"cat&dog", 0, catAndDog},
+        {"cat& dog", 0, catAndDog},
+        {"cat &dog", 0, catAndDog},
+        {"dog % cat", 0, {kDogC}},
+        {"dog but not cat", 0, {kDogC}},
+        {"(dog % cat) dog", 0, {kDog1, kDogB, kDogC}},
+        {"educat!", 0, {{101, Point(1, 4, 0)}, {101, Point(1, 4, 9)}, {101, Point(1, 4, 21)}}},
+        {"colo*r", 0, {{101, Point(1, 3, 0)}}},
+        {"!ion", 0, {}},
+        {"zebra", 0, {}},
+        {"don't", 0, {}},
+        {"\"the cat\"", 0, {kThe1, kCat1, kThe3, kCat2}},
+        {"\"cat sat\"", 0, {kCat1, kSat}},
+        {"\"sat cat\"", 0, {}},
+        {"\"cat and dog\"", 0, {}},  // AND stays a word in a phrase
+        // a closing quote after a blank still ends the phrase
+        {"\"cat sat \" dog", 0, {kCat1, kSat, kDog1, kDogB, kDogC}},
+        {"\"cat sat", 0, {kCat1, kSat}},
+        {"cat /3 mat", 0, {kCat1, kMat}},  // sat and the between ("on" is noise)
+        {"cat /2 mat", 0, {}},
+        {"cat +3 mat", 0, {kCat1, kMat}},
+        {"mat +3 cat", 0, {}},
+        {"mat +6 cat", 0, {kMat, kCat2}},
+        {"mat /3 cat", 0, {kCat1, kMat}},
+        {"cat /s dog", 0, catAndDog},  // neighbouring speeches
+        {"[dog] cat", 0, {kCat1, kCat2, kCatB}},
+        // noise words are dropped with the OR they would make
+        {"cat on", 0, {kCat1, kCat2, kCatB}},
+        {"on cat", 0, {kCat1, kCat2, kCatB}},
+        {"cat on & dog", 0, catAndDog},
+        {"on", 24, {}},
+        {"", 24, {}},
+        {"& cat", 23, {}},
+        {"(cat", 23, {}},
+        {"cat)", 23, {}},
+        {"cat &", 23, {}},
+        {"cat /", 23, {}},
+        {"cat & & dog", 23, {}},
+        // native documents: order is checked in a phrase
+        {"\"alpha beta\"", 0, {{104, 0}, {104, 6}}},
+        {"\"beta alpha\"", 0, {}},
+        {"beta /1 alpha", 0, {{104, 0}, {104, 6}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Hit> hits;
+        EXPECT_EQ(Run(c.query, hits), c.code) << c.query;
+        std::vector<Hit> expected = c.hits;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hits, expected) << c.query;
+        uint32_t count = 99;
+        EXPECT_EQ(engine.SearchCount(c.query, count, 0, kAllKinds), c.code) << c.query;
+        EXPECT_EQ(count, c.code == 0 ? expected.size() : 0u) << c.query;
+    }
+}
+
+TEST_F(QueryTest, ScopeLimitsTheDocuments)
+{
+    CSearchResultSet results;
+    ASSERT_EQ(engine.Search("cat dog", results, 0, 0x2), ESCR_OK);  // images only
+    EXPECT_EQ(results.GetRowCount(), 0u);
+    delegate.SetQueriesFail(true);
+    EXPECT_EQ(engine.Search("cat", results, 0, kAllKinds), ESCR_DOCUMENTS_FAILED);
+}
+
+// Per document: 10 a hit, 10 more on pages 0 to 2, 20 more for a hit whose
+// context follows the one before; the sum goes to every row.
+TEST_F(QueryTest, RowsAreScoredPerDocumentAndOrdered)
+{
+    const auto rows = Rows("cat");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(uint32_t(rows[0].localId), 101u);
+    EXPECT_EQ(uint32_t(rows[0].score), 60u);
+    EXPECT_EQ(uint32_t(rows[1].score), 60u);
+    EXPECT_EQ(uint32_t(rows[0].position), Point(1, 1, 4));
+    EXPECT_EQ(uint32_t(rows[2].localId), 102u);
+    EXPECT_EQ(uint32_t(rows[2].score), 20u);
+    EXPECT_EQ(uint32_t(rows[2].docType), 1u);
+
+    engine.SetMaxResults(3);
+    EXPECT_EQ(Rows("cat dog").size(), 3u);
+    uint32_t count = 0;
+    engine.SearchCount("cat dog", count, 0, kAllKinds);
+    EXPECT_EQ(count, 6u);  // counts ignore the limit
+}
+
+TEST_F(QueryTest, LineAndPageContexts)
+{
+    // lineContext 5 on line 2 of four: the lines above and below it all.
+    auto rows = Rows("dog");
+    auto first = std::find_if(rows.begin(), rows.end(), [](const SResultSetRow& r) { return r.localId == 101; });
+    ASSERT_NE(first, rows.end());
+    EXPECT_EQ(uint32_t(first->contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(first->contextEnd), Point(1, 4, 0));
+
+    engine.SetContextOptions(2, 0, false, 0, 0, 5, false, false);
+    rows = Rows("educated");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 3, 0));  // the last line: one above
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 4, 0));
+
+    engine.SetContextOptions(5, 1, false, 0, 0, 5, false, false);
+    rows = Rows("barked");  // an answer: the question before it joins
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 2, 0));
+
+    engine.SetContextOptions(3, 2, false, 0, 0, 5, false, false);
+    rows = Rows("barked");  // speeches in pairs up to three lines
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 3, 0));
+
+    engine.SetContextOptions(1, 0, false, 0, 0, 5, false, true);
+    rows = Rows("barked");  // aligned: an answer's line begins at its question
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 2, 0xFF));
+
+    engine.SetContextOptions(0, 1, false, 0, 0, 5, false, false);
+    rows = Rows("colour");  // a question: its answer joins
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 3, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 4, 0));
+
+    engine.SetContextOptions(5, 0, true, 0, 0, 5, false, false);
+    rows = Rows("colour");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(uint32_t(rows[0].contextStart), Point(1, 1, 0));
+    EXPECT_EQ(uint32_t(rows[0].contextEnd), Point(1, 4, 0));
+}
+
+TEST_F(QueryTest, ImageContextGrowsWithinTheCoordinates)
+{
+    engine.SetContextOptions(5, 0, false, 20, 10, 5, false, false);
+    SResultSetRow row;
+    row.page = 1;
+    row.position = (50u << 16) | 5;             // top 50, left 5
+    row.position2 = (60u << 16) | 0xFFFA;       // bottom 60, right 65530
+    uint32_t start = 0, end = 0;
+    ASSERT_EQ(engine.GetHitContext(row, start, end), ESCR_OK);
+    EXPECT_EQ(start, (45u << 16) | 0);
+    EXPECT_EQ(end, (65u << 16) | 0xFFFA);
+}
+
+TEST_F(QueryTest, ParsedTreesBindAsTheOperatorsRank)
+{
+    auto tree = [](const char* query) {
+        CSearchTermList terms;
+        EXPECT_EQ(ParseQueryTerms(NormaliseQuery(query), nullptr, terms), 0) << query;
+        std::function<std::string(const CSearchTree*)> show = [&](const CSearchTree* t) -> std::string {
+            if (t == nullptr)
+                return "?";
+            if (!t->IsOperator())
+                return t->word;
+            static const char* names[] = {"AND", "NOT", "W", "P", "OR", "PH"};
+            return "(" + show(t->left) + " " + names[t->type] + " " + show(t->right) + ")";
+        };
+        return show(BuildQueryTree(terms));
+    };
+    EXPECT_EQ(tree("a b & c"), "((a OR b) AND c)");
+    EXPECT_EQ(tree("a & b & c"), "(a AND (b AND c))");
+    EXPECT_EQ(tree("a & (b % c)"), "(a AND (b NOT c))");
+    EXPECT_EQ(tree("\"a b c\" d"), "((a PH (b PH c)) OR d)");
+    EXPECT_EQ(tree("cat / 5 dog"), "(cat W dog)");
+    EXPECT_EQ(tree("a /5 b c"), "(a W (b OR c))");
+    EXPECT_EQ(engine.CountQueryTerms("\"red car\" boat"), 3u);
+    EXPECT_EQ(engine.CountQueryTerms("cat &"), 0u);
+    EXPECT_FALSE(engine.HasQueryOperators("red car"));
+    EXPECT_TRUE(engine.HasQueryOperators("car*"));
+}
+
+TEST_F(QueryTest, WordWheelRowsBecomeResults)
+{
+    CSearchWordWheel wheel;
+    CSearchWordTexts words;
+    ASSERT_EQ(engine.GetWordWheel(1, 101, &wheel, &words), ESCR_OK);
+    size_t occurrences = 0;
+    for (const auto& [word, at] : docs[0].words)
+        occurrences += word == "on" ? 0 : at.size();  // noise words have no wheel rows
+    ASSERT_EQ(wheel.Count(), occurrences);
+    const uint32_t n = wheel.Count();
+    CSearchResultSet results;
+    ASSERT_EQ(engine.SearchFromWheel(&wheel, n - 2, 5, 1, &results), ESCR_OK);
+    ASSERT_EQ(results.GetRowCount(), 2u);  // up to the end of the wheel
+    for (size_t k = 0; results.Seek(k); ++k) {
+        EXPECT_EQ(uint32_t(results.Current().score), 1000u);
+        EXPECT_EQ(uint32_t(results.Current().localId), 101u);
+    }
+    CSearchResultSet none;
+    EXPECT_EQ(engine.SearchFromWheel(&wheel, n, 5, 1, &none), ESCR_OK);
+    EXPECT_EQ(none.GetRowCount(), 0u);
+
+    uint32_t start = 0, end = 0;
+    ASSERT_EQ(engine.GetWheelHitContext(*wheel.Seek(0), start, end), ESCR_OK);
+    EXPECT_EQ(start >> 16, 1u);
+    SWordWheelRow unknown = *wheel.Seek(0);
+    unknown.localId = 999;
+    EXPECT_EQ(engine.GetWheelHitContext(unknown, start, end), ESCR_DOCUMENTS_FAILED);
+    CSearchWordWheel missing;
+    EXPECT_EQ(engine.GetWordWheel(1, 999, &missing, nullptr), ESCR_OK);
+    EXPECT_EQ(missing.Count(), 0u);
+}
+
+// The whole index as one wheel: every occurrence, words in dictionary
+// order, the walk bounded at both ends.
+TEST_F(QueryTest, GlobalWheelWalksEveryOccurrenceInWordOrder)
+{
+    ASSERT_EQ(engine.InitSearch(), ESCR_OK);
+    CWordIndexBlock block(base + "0\\");
+    ASSERT_TRUE(block.OpenFor(1));
+    CGlobalWordWheelResultSet wheel;
+    EXPECT_EQ(wheel.First(), nullptr);  // nothing attached
+    wheel.AttachTables(*engine.LookTextTable(), *engine.LookWordTable(), block.Table(), *engine.LookDocTable());
+    const char* text = reinterpret_cast<const char*>(engine.TextTable()->GetData());
+    const uint32_t textSize = engine.TextTable()->GetSize();
+    size_t total = 0;
+    for (const Doc& d : docs)
+        for (const auto& [word, at] : d.words)
+            total += at.size();
+    std::vector<std::pair<std::string, uint32_t>> rows;
+    for (SWordWheelRow* w = wheel.First(); w != nullptr; w = wheel.Next()) {
+        uint32_t offset = 0;
+        ASSERT_TRUE(wheel.GetCurrentTextOffset(offset));
+        rows.emplace_back(std::string(WordTextAt(text, textSize, offset)), uint32_t(w->localId));
+    }
+    ASSERT_EQ(rows.size(), total);
+    EXPECT_EQ(wheel.Count(), total);
+    for (size_t k = 1; k < rows.size(); ++k)
+        EXPECT_LE(CompareWordText(rows[k - 1].first, rows[k].first), 0) << rows[k].first;
+    EXPECT_EQ(wheel.RowNumber(), total - 1);  // the last Next left it there
+    ASSERT_NE(wheel.Seek(2), nullptr);
+    EXPECT_EQ(uint32_t(wheel.Current()->localId), rows[2].second);
+    EXPECT_NE(wheel.Seek(2), nullptr);
+    wheel.First();
+    EXPECT_EQ(wheel.Prev(), nullptr);
+    EXPECT_FALSE(wheel.SetRow(0, SWordWheelRow{}));
+    EXPECT_FALSE(wheel.Append(SWordWheelRow{}));
+
+    EXPECT_EQ(engine.GetWordWheel(1, 101, &wheel, nullptr), ESCR_INVALID_ARGUMENT);
+    CSearchResultSet results;
+    ASSERT_EQ(engine.SearchFromWheel(&wheel, 0, 3, 1, &results), ESCR_OK);
+    EXPECT_EQ(results.GetRowCount(), 3u);
+    CGlobalWordWheelResultSet second;
+    second.AttachFrom(wheel);
+    ASSERT_NE(second.First(), nullptr);
+    EXPECT_EQ(uint32_t(second.Current()->localId), rows[0].second);
+}
+
+// Damaged look-up rows and document numbers: no hit, never a read outside.
+TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
+{
+    uint32_t id = 0;
+    {
+        TLookupTable<SLookTextRow> lookText;
+        CMemoryMapFile text;
+        ASSERT_TRUE(lookText.OpenReadOnly(base + "0\\" + indexfiles::kLookText));
+        ASSERT_TRUE(text.OpenReadOnly(base + "0\\" + indexfiles::kText));
+        ASSERT_TRUE(CIndexFileWriter::FindWordId("cat", lookText, text, id));
+    }
+    const std::string lookWord = OnDisk(base + "0\\" + indexfiles::kLookWord);
+    std::string bytes = qvtest::ReadText(lookWord);
+    ASSERT_GE(bytes.size(), (id + 1) * 8u);
+    const struct {
+        uint32_t first, last;
+        bool anyHits;
+    } cases[] = {{0xFFFFFF00u, 0xFFFFFFFFu, false}, {5, 2, false}, {0, 0xFFFFFFFFu, true}};
+    for (const auto& c : cases) {
+        std::memcpy(&bytes[id * 8], &c.first, 4);
+        std::memcpy(&bytes[id * 8 + 4], &c.last, 4);
+        engine.CloseSearch();
+        qvtest::WriteText(lookWord, bytes);
+        uint32_t count = 0;
+        ASSERT_EQ(engine.SearchCount("cat", count, 0, kAllKinds), ESCR_OK);
+        EXPECT_EQ(count > 0, c.anyHits) << c.first;
+        std::vector<Hit> hits;
+        EXPECT_EQ(Run("\"cat sat\" cat /3 dog", hits), ESCR_OK);
+    }
+    // a document number past the look-up tables
+    const std::string block = OnDisk(base + "0\\" + indexfiles::WordIndexBlock(WordIndexBlockOf(id)));
+    std::string rows = qvtest::ReadText(block);
+    for (size_t at = 0; at + sizeof(SWordIndexRow) <= rows.size(); at += sizeof(SWordIndexRow)) {
+        const uint32_t bad = 0xFFFFFFF0u;
+        std::memcpy(&rows[at], &bad, 4);
+    }
+    engine.CloseSearch();
+    qvtest::WriteText(block, rows);
+    std::vector<Hit> hits;
+    EXPECT_EQ(Run("cat", hits), ESCR_OK);
+    EXPECT_THAT(hits, IsEmpty());
+}
+
+// Random transcripts: proximity and phrases as found by the sweep equal
+// every pair tried in turn (same or neighbouring line, order, fewer than n
+// indexed words between).
+class QuerySweepTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        static const char* vocabulary[] = {"ab", "cd", "ef", "gh", "on"};
+        uint32_t seed = 12345;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t d = 0; d < 8; ++d) {
+            std::vector<std::string> lines;
+            const uint32_t count = 2 + next(6);
+            for (uint32_t l = 0; l < count; ++l) {
+                std::string line;
+                const uint32_t words = 1 + next(6);
+                for (uint32_t w = 0; w < words; ++w)
+                    line += std::string(w ? " " : "") + vocabulary[next(5)];
+                lines.push_back(line);
+            }
+            Doc doc;
+            uint32_t number = 1;
+            for (const std::string& text : lines) {
+                size_t at = 0;
+                while (at < text.size()) {
+                    const size_t end = std::min(text.find(' ', at), text.size());
+                    doc.words[text.substr(at, end - at)].push_back({Point(1, number, uint32_t(at)), 0, 0});
+                    at = end + 1;
+                }
+                doc.lines.push_back(Point(1, number, 0));
+                doc.passages.push_back({Point(1, number, 0), Point(1, number, 0xFF), 8});
+                ++number;
+            }
+            Add(200 + d, std::move(doc));
+        }
+    }
+
+    std::vector<Hit> Pairs(const std::string& a, const std::string& b, uint32_t n, bool ordered)
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d) {
+            const auto& words = docs[d].words;
+            if (!words.count(a) || !words.count(b))
+                continue;
+            std::vector<uint32_t> wheel;
+            for (const auto& [word, at] : words)
+                if (word != "on")
+                    for (const auto& o : at)
+                        wheel.push_back(o.position);
+            const uint32_t localId = 200 + uint32_t(d);
+            for (const auto& x : words.at(a))
+                for (const auto& y : words.at(b)) {
+                    const uint32_t lx = (x.position >> 8) & 0xFF, ly = (y.position >> 8) & 0xFF;
+                    if ((lx > ly ? lx - ly : ly - lx) > 1 || (ordered && x.position >= y.position))
+                        continue;
+                    const uint32_t lo = std::min(x.position, y.position), hi = std::max(x.position, y.position);
+                    const auto between =
+                        std::count_if(wheel.begin(), wheel.end(), [&](uint32_t p) { return p > lo && p < hi; });
+                    if (n > 0 && uint32_t(between) >= n)
+                        continue;
+                    hits.emplace_back(localId, uint32_t(x.position));
+                    hits.emplace_back(localId, uint32_t(y.position));
+                }
+        }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
+};
+
+TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
+{
+    size_t found = 0;
+    for (const char* a : {"ab", "cd", "ef"})
+        for (const char* b : {"cd", "gh"}) {
+            if (std::string(a) == b)
+                continue;
+            for (uint32_t n : {0u, 1u, 2u, 4u}) {
+                std::vector<Hit> hits;
+                const std::string within = std::string(a) + " /" + std::to_string(n) + " " + b;
+                ASSERT_EQ(Run(n ? within : std::string(a) + " /s " + b, hits), ESCR_OK);
+                EXPECT_EQ(hits, Pairs(a, b, n, false)) << within;
+                found += hits.size();
+                if (n == 0)
+                    continue;
+                const std::string precedes = std::string(a) + " +" + std::to_string(n) + " " + b;
+                ASSERT_EQ(Run(precedes, hits), ESCR_OK);
+                EXPECT_EQ(hits, Pairs(a, b, n, true)) << precedes;
+            }
+            std::vector<Hit> hits;
+            const std::string phrase = std::string("\"") + a + " " + b + "\"";
+            ASSERT_EQ(Run(phrase, hits), ESCR_OK);
+            EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
+        }
+    EXPECT_GT(found, 0u);
+}
+
+}  // namespace querytest
