@@ -114,7 +114,7 @@ void BM_GetText(benchmark::State& state)
     benchmark::DoNotOptimize(text.data());
     (void)last;
 }
-BENCHMARK(BM_GetText)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>);
+BENCHMARK(BM_GetText)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
 
 void BM_GetWordWithContext(benchmark::State& state)
 {
@@ -126,7 +126,7 @@ void BM_GetWordWithContext(benchmark::State& state)
     benchmark::DoNotOptimize(word.data());
     (void)last;
 }
-BENCHMARK(BM_GetWordWithContext)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>);
+BENCHMARK(BM_GetWordWithContext)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
 
 void BM_GetPage(benchmark::State& state)
 {
@@ -137,11 +137,11 @@ void BM_GetPage(benchmark::State& state)
             sum += Open().pages.GetPage(first + (i * (last - first)) / 100);
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_GetPage)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>);
+BENCHMARK(BM_GetPage)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
 
 void Summary(const qvbench::SummaryReporter& r)
 {
-    std::printf("\nNative document readers, %d pages (medians, ms; spread fastest-slowest)\n", kPages);
+    std::printf("\nNative document readers, %d pages (medians; the read in ms, 100 look-ups in us; spread fastest-slowest)\n", kPages);
     const std::string last = "/" + std::to_string(kPages);
     r.PrintPair(36, "word-offset XML read / xmllint", "xmllint", "BM_ReadWordXml", "BM_XmllintStream");
     std::printf("  spread ours %s  xmllint %s\n", qvbench::Spread("BM_ReadWordXml").c_str(),
