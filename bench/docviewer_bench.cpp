@@ -1,0 +1,167 @@
+// The native document readers on a 1,000-page document (8 paragraphs a
+// page, made by the readers' test fixture):
+// - reading its word-offset XML into the word list against
+//   `xmllint --stream --noout` on the same file (target: at most 3);
+// - GetText, GetWordWithContext and GetPage at the last page against the
+//   first (target: at most 3 each; a walk from the first entry or page
+//   would make the last page cost a thousand times the first).
+// Medians of repetitions with their spread; the repetitions run
+// interleaved so that load from elsewhere falls on both sides.
+#include "docviewer/viewertechpageinfo.h"
+#include "docviewer/viewertechwordinfo.h"
+
+#include "bench/bench_report.h"
+#include "vtfixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPages = 1000;
+
+struct SDocumentFiles {
+    vtfixture::SDocument doc;
+    std::string folder;
+    std::string pageXml;
+    std::string wordXml;
+
+    SDocumentFiles() : doc(vtfixture::MakeLongDocument(kPages, 8))
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvdv-bench-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        pageXml = folder + "/pages.xml";
+        wordXml = folder + "/words.xml";
+        std::ofstream(pageXml, std::ios::binary) << doc.pageXml;
+        std::ofstream(wordXml, std::ios::binary) << doc.wordXml;
+    }
+    ~SDocumentFiles()
+    {
+        std::remove(pageXml.c_str());
+        std::remove(wordXml.c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+SDocumentFiles& Files()
+{
+    static SDocumentFiles files;
+    return files;
+}
+
+struct SOpenDocument {
+    CViewerTechPageInfo pages;
+    CViewerTechWordInfo words;
+    SOpenDocument()
+    {
+        pages.Open(Files().pageXml, false);
+        if (!words.OpenOffsetXML(Files().wordXml, &pages, false))
+            std::abort();
+    }
+};
+
+SOpenDocument& Open()
+{
+    static SOpenDocument open;
+    return open;
+}
+
+void BM_ReadWordXml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CViewerTechWordInfoParser parser;
+        if (!parser.Open(Files().wordXml, false)) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(parser.GetWordList().data());
+    }
+}
+BENCHMARK(BM_ReadWordXml)->Apply(qvbench::Repeated<9>);
+
+void BM_XmllintStream(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (qvbench::RunQuietly({"xmllint", "--stream", "--noout", Files().wordXml}) != 0) {
+            state.SkipWithError("xmllint failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_XmllintStream)->Apply(qvbench::Repeated<9>);
+
+// range(0): the page (1 or the last); each pass asks 100 times round it.
+std::pair<uint32_t, uint32_t> Body(int page)
+{
+    return Files().doc.bodies[static_cast<size_t>(page - 1)];
+}
+
+void BM_GetText(benchmark::State& state)
+{
+    const auto [first, last] = Body(static_cast<int>(state.range(0)));
+    std::string text;
+    for (auto _ : state)
+        for (uint32_t i = 0; i < 100; ++i)
+            Open().words.GetText(first + i, first + i + 200, text, 0, false, false);
+    benchmark::DoNotOptimize(text.data());
+    (void)last;
+}
+BENCHMARK(BM_GetText)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
+
+void BM_GetWordWithContext(benchmark::State& state)
+{
+    const auto [first, last] = Body(static_cast<int>(state.range(0)));
+    std::string before, word, after;
+    for (auto _ : state)
+        for (uint32_t i = 0; i < 100; ++i)
+            Open().words.GetWordWithContext(first + i, 8, before, word, after);
+    benchmark::DoNotOptimize(word.data());
+    (void)last;
+}
+BENCHMARK(BM_GetWordWithContext)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
+
+void BM_GetPage(benchmark::State& state)
+{
+    const auto [first, last] = Body(static_cast<int>(state.range(0)));
+    uint32_t sum = 0;
+    for (auto _ : state)
+        for (uint32_t i = 0; i < 100; ++i)
+            sum += Open().pages.GetPage(first + (i * (last - first)) / 100);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_GetPage)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
+
+void Summary(const qvbench::SummaryReporter& r)
+{
+    std::printf("\nNative document readers, %d pages (medians; the read in ms, 100 look-ups in us; spread fastest-slowest)\n", kPages);
+    const std::string last = "/" + std::to_string(kPages);
+    r.PrintPair(36, "word-offset XML read / xmllint", "xmllint", "BM_ReadWordXml", "BM_XmllintStream");
+    std::printf("  spread ours %s  xmllint %s\n", qvbench::Spread("BM_ReadWordXml").c_str(),
+                qvbench::Spread("BM_XmllintStream").c_str());
+    for (const char* name : {"BM_GetText", "BM_GetWordWithContext", "BM_GetPage"}) {
+        const std::string title = std::string(name + 3) + " last page / first";
+        r.PrintPair(36, title.c_str(), "first", std::string(name) + last, std::string(name) + "/1");
+        std::printf("  spread last %s  first %s\n", qvbench::Spread(std::string(name) + last).c_str(),
+                    qvbench::Spread(std::string(name) + "/1").c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 0;
+    std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
+    return qvbench::RunWithSummary(count, args.data(), qvbench::Median, Summary, [] {
+        (void)Files();
+        (void)Open();
+    });
+}
