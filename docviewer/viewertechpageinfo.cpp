@@ -80,7 +80,6 @@ void CViewerTechPageInfo::AddEntry(const SPageInfoEntry& entry)
         m_bEntriesOrdered = false;
     m_firstByOrdinal.emplace(entry.ordinal, m_entries.size());
     m_entries.push_back(entry);
-    m_nSmallestLast = std::min(m_nSmallestLast, entry.lastOffset);
 
     MergeRange(entry.firstOffset, entry.lastOffset);
     if (entry.firstOffset < m_nSmallestOffset)
@@ -131,7 +130,6 @@ void CViewerTechPageInfo::Close()
     m_nLargestName = 0;
     m_bEntriesOrdered = true;
     m_bRangesOrdered = true;
-    m_nSmallestLast = 0xFFFFFFFFu;
 }
 
 ptrdiff_t CViewerTechPageInfo::FindEntryHolding(uint32_t offset) const
@@ -152,12 +150,34 @@ ptrdiff_t CViewerTechPageInfo::FindEntryHolding(uint32_t offset) const
     return -1;
 }
 
+// The entry that ends nearest below the offset (the later one of equals);
+// -1 when none ends below it.
+ptrdiff_t CViewerTechPageInfo::FindEntryBefore(uint32_t offset) const
+{
+    if (m_bEntriesOrdered) {
+        auto it = std::upper_bound(m_entries.begin(), m_entries.end(), offset,
+                                   [](uint32_t o, const SPageInfoEntry& e) { return o < e.firstOffset; });
+        if (it == m_entries.begin())
+            return -1;
+        --it;
+        return it->lastOffset < offset ? it - m_entries.begin() : -1;
+    }
+    ptrdiff_t found = -1;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].lastOffset < offset &&
+            (found < 0 || m_entries[i].lastOffset >= m_entries[static_cast<size_t>(found)].lastOffset))
+            found = static_cast<ptrdiff_t>(i);
+    return found;
+}
+
 uint16_t CViewerTechPageInfo::GetPage(uint32_t offset)
 {
     if (const ptrdiff_t i = FindEntryHolding(offset); i >= 0)
         return m_entries[static_cast<size_t>(i)].ordinal;
-    if (!m_entries.empty() && m_nSmallestLast < offset)
-        return m_entries.back().ordinal;
+    // An offset between pages (text outside every body) is cited on the
+    // page before it, not on the document's last page.
+    if (const ptrdiff_t i = FindEntryBefore(offset); i >= 0)
+        return m_entries[static_cast<size_t>(i)].ordinal;
     const uint16_t page = offset > m_nLargestOffset ? m_nLargestName : m_nSmallestName;
     VT_LOG_ERRORF("CViewerTechPageInfo::GetPage did not find page num for position %d. Returning interpolated page %d.",
                   static_cast<int>(offset), static_cast<int>(page));

@@ -99,6 +99,7 @@ private:
     void MergeRange(uint32_t start, uint32_t end);
     // The index of the first entry (file order) holding the offset, or -1.
     ptrdiff_t FindEntryHolding(uint32_t offset) const;
+    ptrdiff_t FindEntryBefore(uint32_t offset) const;
 
     bool m_bOpen = false;
     bool m_bDeleteAfterLoad = true;
@@ -116,6 +117,5 @@ private:
     // the first entry of each ordinal.
     bool m_bEntriesOrdered = true;
     bool m_bRangesOrdered = true;
-    uint32_t m_nSmallestLast = 0xFFFFFFFFu;
     std::unordered_map<uint16_t, size_t> m_firstByOrdinal;
 };

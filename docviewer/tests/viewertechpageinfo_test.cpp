@@ -98,7 +98,7 @@ TEST(ViewerTechPageInfo, MergedRanges)
     }
 }
 
-// The fallbacks: a gap answers the table's last page without a log line;
+// The fallbacks: a gap answers the page before it without a log line;
 // before every page the smallest name, logged; an empty table 0 or 0xFFFF.
 TEST(ViewerTechPageInfo, PageLookUpFallbacks)
 {
@@ -106,7 +106,8 @@ TEST(ViewerTechPageInfo, PageLookUpFallbacks)
                         Page("ordinal=\"3\" name=\"13\"", {{50, 60}}));
     {
         qvtest::LogWatch log;
-        EXPECT_EQ(o.info->GetPage(25), 3);
+        EXPECT_EQ(o.info->GetPage(25), 1);
+        EXPECT_EQ(o.info->GetPage(41), 2);
         EXPECT_EQ(o.info->GetPage(70), 3);
         EXPECT_EQ(log.Text().find("CViewerTechPageInfo::GetPage did not find"), std::string::npos);
     }
@@ -150,11 +151,12 @@ TEST(ViewerTechPageInfo, SearchAgreesWithAWalk)
             for (const SPageInfoEntry& e : entries)
                 if (expected < 0 && e.firstOffset <= offset && offset <= e.lastOffset)
                     expected = e.ordinal;
-            bool before = false;
+            const SPageInfoEntry* before = nullptr;
             for (const SPageInfoEntry& e : entries)
-                before = before || e.lastOffset < offset;
+                if (e.lastOffset < offset && (!before || e.lastOffset >= before->lastOffset))
+                    before = &e;
             if (expected < 0 && before)
-                expected = entries.back().ordinal;
+                expected = before->ordinal;
             if (expected >= 0) {
                 EXPECT_EQ(o.info->GetPage(offset), expected);
             }
