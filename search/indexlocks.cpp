@@ -24,7 +24,7 @@ bool CIndexFileLock::Lock(const std::string& path)
     const int fd = files.Open(NativePath(path).c_str(), O_RDONLY, 0);
     if (fd < 0)
         return false;
-    if (::flock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (files.Lock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         files.Close(fd);
         return false;
     }

@@ -168,7 +168,7 @@ bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
         const int fd = files.Open(native.c_str(), flags, 0666);
         if (fd < 0)
             return false;
-        if (::flock(fd, lock) != 0 && errno == EWOULDBLOCK) {
+        if (files.Lock(fd, lock) != 0 && errno == EWOULDBLOCK) {
             files.Close(fd);
             if (attempt >= std::size(kRetryWaits))
                 return false;
@@ -207,7 +207,7 @@ bool CMemoryMapFile::Map(uint32_t length, bool writable)
     // an empty table.
     if (length == 0)
         return false;
-    void* view = ::mmap(nullptr, length, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, m_fd, 0);
+    void* view = platform::fs::Current().Map(m_fd, length, writable ? PROT_READ | PROT_WRITE : PROT_READ);
     if (view == MAP_FAILED) {
         Record(errno);
         return false;
@@ -403,9 +403,10 @@ void CMemoryMapFile::Close()
         return;
     }
     if (m_pData) {
-        if (m_bWritableView && ::msync(m_pData, m_nSize, MS_ASYNC) != 0)
+        platform::fs::FileSystem& files = platform::fs::Current();
+        if (m_bWritableView && files.SyncMap(m_pData, m_nSize, MS_ASYNC) != 0)
             Record(errno);
-        if (::munmap(m_pData, m_nSize) != 0)
+        if (files.Unmap(m_pData, m_nSize) != 0)
             Record(errno);
         m_pData = nullptr;
         m_nSize = 0;

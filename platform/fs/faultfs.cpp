@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,37 @@ int FaultyFileSystem::SetPathTimes(const char* path, const struct timespec times
     if (Ask(Op::SetStatus, path).error != 0)
         return -1;
     return FileSystem::SetPathTimes(path, times);
+}
+
+int FaultyFileSystem::Lock(int fd, int operation)
+{
+    if (Ask(Op::Lock, PathOf(fd), {}, operation).error != 0)
+        return -1;
+    return FileSystem::Lock(fd, operation);
+}
+
+void* FaultyFileSystem::Map(int fd, size_t length, int protection)
+{
+    if (Ask(Op::Map, PathOf(fd), {}, 0, length).error != 0)
+        return MAP_FAILED;
+    return FileSystem::Map(fd, length, protection);
+}
+
+// Syncs and unmaps name no file; they are asked under the empty path.
+int FaultyFileSystem::SyncMap(void* address, size_t length, int flags)
+{
+    if (Ask(Op::Map, {}, {}, flags, length).error != 0)
+        return -1;
+    return FileSystem::SyncMap(address, length, flags);
+}
+
+int FaultyFileSystem::Unmap(void* address, size_t length)
+{
+    // Always let go of the view, so a failed step leaks no mapping.
+    const int result = FileSystem::Unmap(address, length);
+    if (Ask(Op::Map, {}, {}, 0, length).error != 0)
+        return -1;
+    return result;
 }
 
 int FaultyFileSystem::ListFolder(const char* path, std::vector<std::string>& names)

@@ -87,6 +87,11 @@ public:
     int SetTimes(int fd, const struct timespec times[2]) override;
     int SetPathTimes(const char* path, const struct timespec times[2]) override;
     int ListFolder(const char* path, std::vector<std::string>& names) override;
+    int Lock(int fd, int operation) override;
+    // A failed Map answers MAP_FAILED; count is the length asked.
+    void* Map(int fd, size_t length, int protection) override;
+    int SyncMap(void* address, size_t length, int flags) override;
+    int Unmap(void* address, size_t length) override;
 
 private:
     // Records the step and answers the rule's fault (errno set when it

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +34,8 @@ const char* OpName(Op op)
     case Op::Stat: return "stat";
     case Op::SetStatus: return "set status";
     case Op::ListFolder: return "list folder";
+    case Op::Lock: return "lock";
+    case Op::Map: return "map";
     }
     return "?";
 }
@@ -91,6 +95,13 @@ int FileSystem::SetPathTimes(const char* path, const struct timespec times[2])
 {
     return ::utimensat(AT_FDCWD, path, times, 0);
 }
+int FileSystem::Lock(int fd, int operation) { return ::flock(fd, operation); }
+void* FileSystem::Map(int fd, size_t length, int protection)
+{
+    return ::mmap(nullptr, length, protection, MAP_SHARED, fd, 0);
+}
+int FileSystem::SyncMap(void* address, size_t length, int flags) { return ::msync(address, length, flags); }
+int FileSystem::Unmap(void* address, size_t length) { return ::munmap(address, length); }
 int FileSystem::ListFolder(const char* path, std::vector<std::string>& names)
 {
     names.clear();

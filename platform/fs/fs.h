@@ -44,6 +44,8 @@ enum class Op {
     Stat,
     SetStatus,     // mode, owner and times
     ListFolder,    // reading the names of a folder
+    Lock,          // flock
+    Map,           // mapping a file into memory, syncing or unmapping it
 };
 
 const char* OpName(Op op);
@@ -85,6 +87,13 @@ public:
     // The names of the folder at path ("." and ".." left out), in the order
     // the system gives them; 0, or -1 with errno as opendir(3) sets it.
     virtual int ListFolder(const char* path, std::vector<std::string>& names);
+    // flock(2).
+    virtual int Lock(int fd, int operation);
+    // mmap(2) of length bytes of fd from offset 0, shared; MAP_FAILED with
+    // errno on failure. SyncMap is msync(2), Unmap munmap(2).
+    virtual void* Map(int fd, size_t length, int protection);
+    virtual int SyncMap(void* address, size_t length, int flags);
+    virtual int Unmap(void* address, size_t length);
 };
 
 // The real file system.

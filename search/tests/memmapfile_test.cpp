@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -205,6 +206,35 @@ TEST_F(MemoryMapFileTest, MappingWithoutMemoryReportsOutOfMemory)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Mapping and locking go through the file layer: a failed mapping is
+// recorded by its kind, a lock refused as held is retried, a failed flush
+// of a written view is recorded at the close.
+TEST_F(MemoryMapFileTest, MappingAndLocksGoThroughTheFileLayer)
+{
+    qvtest::WriteText(Path("rows"), "12345678");
+    for (const auto& [error, status] : {std::pair{ENOMEM, kMapStatusOutOfMemory}, std::pair{EACCES, kMapStatusFileError}}) {
+        FaultyFileSystem fs([e = error](const Call& c) { return c.op == Op::Map ? Fault::Error(e) : Fault::None(); });
+        CMemoryMapFile file;
+        EXPECT_FALSE(file.OpenReadOnly(Path("rows")));
+        EXPECT_EQ(file.GetStatus(), status);
+    }
+    {
+        FaultyFileSystem fs([](const Call& c) { return c.op == Op::Lock ? Fault::Error(EWOULDBLOCK) : Fault::None(); });
+        CMemoryMapFile file;
+        EXPECT_FALSE(file.OpenReadWrite(Path("rows")));
+        EXPECT_THAT(waits, ElementsAre(1u, 5u, 30u));
+    }
+    CMemoryMapFile file;
+    ASSERT_TRUE(file.OpenReadWrite(Path("rows")));
+    {
+        FaultyFileSystem fs([](const Call& c) {
+            return c.op == Op::Map && c.path.empty() && c.position == MS_ASYNC ? Fault::Error(EIO) : Fault::None();
+        });
+        file.Close();
+    }
+    EXPECT_EQ(file.GetStatus(), kMapStatusFileError);
 }
 
 // A held lock is waited out 1, 5 and 30 seconds, then the open fails; a
