@@ -63,6 +63,7 @@ int32_t CSearchClient::Open(const std::string& baseFolder, bool createBuild, con
         SDLOG_ERROR("could not log in to the word index " + m_strActiveFolder);
         return ESCR_LOGIN_FAILED;
     }
+    FinishWheelSwap();
     if (noiseWordFile != nullptr)
         m_noiseWords.SetFileName(noiseWordFile);
     m_nOpen = 1;
@@ -246,11 +247,6 @@ int32_t CSearchClient::GetHitContext(const SResultSetRow&, uint32_t&, uint32_t&)
 int32_t CSearchClient::GetWheelHitContext(const SWordWheelRow&, uint32_t&, uint32_t&)
 {
     return IsOpen() ? kNotAvailable : ESCR_DB_NOT_OPEN;
-}
-
-int32_t CSearchClient::Replicate(CSearchSD*, bool, bool, bool, ISDCloneProgress*)
-{
-    return IsOpen() ? ESCR_FILE_ERROR : ESCR_DB_NOT_OPEN;
 }
 
 // --- the host's documents and groups ---
