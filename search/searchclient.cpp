@@ -63,6 +63,7 @@ int32_t CSearchClient::Open(const std::string& baseFolder, bool createBuild, con
         SDLOG_ERROR("could not log in to the word index " + m_strActiveFolder);
         return ESCR_LOGIN_FAILED;
     }
+    FinishWheelSwap();
     if (noiseWordFile != nullptr)
         m_noiseWords.SetFileName(noiseWordFile);
     m_nOpen = 1;
@@ -170,11 +171,6 @@ void CSearchClient::SetContextOptions(uint32_t lineContext, uint32_t passageCont
 bool CSearchClient::HasQueryOperators(const std::string& text)
 {
     return TextHasQueryOperators(text);
-}
-
-int32_t CSearchClient::Replicate(CSearchSD*, bool, bool, bool, ISDCloneProgress*)
-{
-    return IsOpen() ? ESCR_FILE_ERROR : ESCR_DB_NOT_OPEN;
 }
 
 // --- the host's documents and groups ---

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "foundation/lsync.h"
+#include "search/fileindexer.h"
 #include "search/indexlocks.h"
 #include "search/lookuptable.h"
 #include "search/noisewords.h"
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 // The number of the word-index block file that holds a word: the native
@@ -37,7 +39,16 @@ public:
     virtual uint32_t GetFileId(uint32_t wordId) = 0;
 };
 
+class CBuildProgress;
 class CBuildProgressWrap;
+class CIndexFileWriter;
+
+// Where the documents of one type live: a database build finds a document's
+// file as the folder of its type + its name.
+struct CDocumentDir {
+    uint32_t docType = 0;
+    std::string folder;
+};
 
 class CSearchClient : public CSearchSD, public IVTImgCacheFileIdFinder {
 public:
@@ -135,6 +146,34 @@ public:
     int32_t GetPassageIndex(uint32_t docNumber, uint32_t page, uint32_t position, uint32_t& index);
     int32_t GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t& index);
     int32_t GetNativeLineIndex(uint32_t docNumber, uint32_t pageLine, uint32_t& index);
+    // The single-document index of the main program: the file indexed
+    // straight into the active folder as document 1 (local id 1), its
+    // words merged alone. Types 1 (transcript), 2, 6, 7 (image with OCR
+    // text) and 3 to 5 (native); another type indexes nothing. noiseWords
+    // (may be null) is kept as the engine's list on success. A result code.
+    int32_t BuildDocumentIndex(const std::string& path, uint32_t docType, const NoiseWordList* noiseWords);
+
+    // A database build: the documents the delegate lists as waiting (and
+    // to remove) written into a new build folder beside the active one,
+    // which the commit makes current; until then queries read the old
+    // build, and a build that fails, is cancelled or dies leaves the old
+    // build, its word wheel and the statuses as they were. A rebuild writes
+    // its wheel into "wheel.<new id>\" and exchanges it with "wheel\"
+    // after the commit; otherwise the wheel files are staged and moved in
+    // after the commit. The new folder reaches the disk before the commit.
+    int32_t BuildIndex(CBuildProgress* progress, uint32_t folderCount, const CDocumentDir* folders,
+                       const std::string& noiseWordFile, int32_t rebuildAll,
+                       TLookupTable<SSortWordIndexRow>* sortKeys);
+    // The same for the realtime files the delegate lists, without the
+    // program's task lock, never a rebuild.
+    int32_t BuildIndexSilently(CBuildProgress* progress, uint32_t realtimeOnly, uint32_t folderCount,
+                               const CDocumentDir* folders, const std::string& noiseWordFile,
+                               TLookupTable<SSortWordIndexRow>* sortKeys);
+    // A rebuild's wheel exchange that a dead process left undone is
+    // finished (Open does it): "wheel.<active id>\" stamped with the
+    // active id is exchanged with "wheel\"; one stamped otherwise is the
+    // old wheel and goes.
+    void FinishWheelSwap();
 
     bool IsOpen() const { return m_nOpen != 0; }
     uint32_t GetActiveBuildID() const { return m_nActiveBuildId; }
@@ -191,6 +230,14 @@ protected:
     int32_t GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     void GetImageContext(uint32_t& start, uint32_t& end) const;
+    int32_t RunBuild(CBuildProgress* progress, bool silent, uint32_t realtimeOnly, uint32_t folderCount,
+                     const CDocumentDir* folders, const std::string& noiseWordFile, bool rebuildAll,
+                     TLookupTable<SSortWordIndexRow>* sortKeys);
+    int32_t IndexDocuments(CIndexFileWriter& writer, uint32_t folderCount, const CDocumentDir* folders,
+                           IDocumentsTableSet& documents, bool rebuildAll, const CIndexNoiseWords& noise,
+                           TLookupTable<SLookSpeechRow>& lookPassages, TLookupTable<SLookPageRow>& lookPages,
+                           TLookupTable<SLookPageRow>& lookNativePages, TLookupTable<SLookDocIdRow>& lookDocs,
+                           std::set<uint32_t>& skipped, uint32_t realtimeOnly);
 
     QVFC::LMutex m_lock;
     uint32_t m_nActiveBuildId = 0;
@@ -222,6 +269,13 @@ protected:
     std::unique_ptr<TLookupTable<char>> m_pTextTable;
     NoiseWordList m_noiseWords;
 };
+
+// Copies every file of source into destination (made when missing; both
+// stored folders ending with "\\"), subfolders too; lock files (".mtx")
+// are made empty, never copied. False when a folder can't be made or
+// listed; throws CSDException* when a file can't be copied or made.
+bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::string& destination,
+                                          ISDCloneProgress* progress);
 
 // Makes an engine (with the default delegate when none is given), opens the
 // base folder and on success hands it over in engine; on failure the new

@@ -1,0 +1,195 @@
+// Replication: another engine's index made a copy of this engine's current
+// build. The build lock is held from the reading of the statuses to the
+// end, so no build of ours can mix into the copy; the folders are copied
+// into staging folders beside the target's and exchanged in whole, so a
+// failure removes only what this copy made and leaves the target's own
+// index as it was.
+#include "search/searchclient.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "platform/fs/fs.h"
+#include "search/indexfolder.h"
+#include "util/nativepath.h"
+#include "util/xdirectory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+
+namespace {
+
+namespace fs = platform::fs;
+
+std::string Trimmed(std::string native)
+{
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return native;
+}
+
+bool EndsWithMtx(const std::string& name)
+{
+    return name.size() >= 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".mtx") == 0;
+}
+
+bool RemoveTree(const std::string& stored)
+{
+    if (!IsDirectory(stored))
+        return true;
+    XDirectory folder;
+    return folder.Open(stored, 0) && folder.Remove(true);
+}
+
+// staged takes the place of target in one step; what was there goes.
+bool SwapIn(const std::string& staged, const std::string& target)
+{
+    const std::string from = Trimmed(NativePath(staged));
+    const std::string to = Trimmed(NativePath(target));
+    if (!IsDirectory(target))
+        return fs::Current().Rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    // The old folder, now under the staging name; a reader's mappings keep
+    // its bytes, and its removal failing costs only disk space.
+    if (!RemoveTree(staged))
+        SDLogPPErrorF("Could not remove the replaced word index folder '%s'.", staged.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::string& destination,
+                                          ISDCloneProgress* progress)
+{
+    SDLOG_DEBUG("CopyAllFilesFromDirectoryToDirectory");
+    const std::string nativeDestination = NativePath(destination);
+    if (!IsDirectory(destination) && fs::Current().MakeFolder(Trimmed(nativeDestination).c_str(), 0777) != 0) {
+        SDLogPPErrorF("Could not create directory '%s'. Replication aborted. LastErr:(%d)", destination.c_str(),
+                      errno);
+        return false;
+    }
+    std::vector<std::string> names;
+    if (fs::Current().ListFolder(Trimmed(NativePath(source)).c_str(), names) != 0)
+        return errno == ENOENT;
+    for (const std::string& name : names) {
+        if (name == "." || name == "..")
+            continue;
+        const std::string from = source + name;
+        const std::string to = destination + name;
+        if (IsDirectory(from)) {
+            // A subfolder that fails fails the whole copy.
+            if (!CopyAllFilesFromDirectoryToDirectory(from + "\\", to + "\\", nullptr))
+                return false;
+            continue;
+        }
+        if (EndsWithMtx(name)) {
+            // Lock files are the copy's own, never the source's.
+            const std::string native = NativePath(to);
+            const int fd = fs::Current().Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
+            if (fd < 0) {
+                SDLogPPErrorF("Could not create file '%s'. Replication aborted.", to.c_str());
+                THROW_SD_EXCEPTION(2, ("Could not create file '" + to + "'. Replication aborted.").c_str(), nullptr);
+            }
+            fs::Current().Close(fd);
+            continue;
+        }
+        SDLogPPDebugF("Copying file '%s' to '%s'.", from.c_str(), to.c_str());
+        if (progress)
+            progress->SetCurrentItem(name);
+        if (int e = fs::ReplaceWithCopy(NativePath(from), NativePath(to), fs::FileReplacement::Options{})) {
+            SDLogPPErrorF("CopyFile(\"%s\", \"%s\") failed. GetLastError() = %d", from.c_str(), to.c_str(), e);
+            THROW_SD_EXCEPTION(2,
+                               ("Could not copy file '" + from + "' to '" + to + "'. Replication aborted.").c_str(),
+                               nullptr);
+        }
+        if (progress)
+            progress->Step(1);
+    }
+    return true;
+}
+
+int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool second, bool third,
+                                 ISDCloneProgress* progress)
+{
+    SDLogPPInfo("_SearchClient_: Begin Word Index Replication.");
+    if (!third && progress) {
+        progress->SetTitle("SearchClient: Word Index Replication.");
+        progress->Begin(1);
+    }
+    if (!IsOpen())
+        return ESCR_DB_NOT_OPEN;
+    if (target == nullptr)
+        return ESCR_INVALID_ARGUMENT;
+
+    // Held to the end: a build of ours meanwhile would mix into the copy.
+    CBuildIndexLock buildLock;
+    if (!buildLock.Lock(m_strActiveFolder + indexfiles::kBuildLock)) {
+        SDLOG_WARN("Unable to obtain word index build lock in order to ensure the replication is valid.");
+        if (lockRequired)
+            return ESCR_BUILD_LOCKED;
+    }
+    std::unique_ptr<IDocumentsTableSet> documents(m_pDelegate->CreateDocumentsTableSet());
+    if (!third && (!documents || m_pDelegate->GetAllDocuments(*documents) != ESCR_OK)) {
+        SDLOG_ERROR("Unable to obtain status for word index documents.");
+        return ESCR_FILE_ERROR;
+    }
+    target->PrepareReplicationTarget(second, third);
+
+    std::string targetBase = target->GetIndexFolder();
+    if (targetBase.empty() || targetBase.back() != '\\')
+        targetBase += '\\';
+    if (!IsDirectory(targetBase)) {
+        XDirectory folder;
+        if (!folder.Open(targetBase, 0x01 | 0x02)) {
+            SDLogPPErrorF("Could not create directory '%s'. Replication aborted. LastErr:(%d)", targetBase.c_str(),
+                          errno);
+            return ESCR_FILE_ERROR;
+        }
+    }
+
+    const std::string buildName = indexfiles::BuildFolder(m_nActiveBuildId);
+    const std::string stagedWheel = targetBase + "replica.wheel\\";
+    const std::string stagedBuild = targetBase + "replica." + buildName;
+    auto fail = [&](const char* message) {
+        SDLOG_ERROR(message);
+        RemoveTree(stagedWheel);
+        RemoveTree(stagedBuild);
+        return ESCR_FILE_ERROR;
+    };
+    if (!second && !third) {
+        if (!RemoveTree(stagedWheel) || !RemoveTree(stagedBuild))
+            return fail("Failure to copy word wheel directory.");
+        try {
+            if (!CopyAllFilesFromDirectoryToDirectory(m_strBaseFolder + indexfiles::kWheelFolder, stagedWheel,
+                                                      progress))
+                return fail("Failure to copy word wheel directory.");
+            if (!CopyAllFilesFromDirectoryToDirectory(m_strActiveFolder, stagedBuild, progress))
+                return fail("Failure to copy index directory.");
+        } catch (CSDException* e) {
+            SDLOG_ERROR(e->GetError());
+            delete e;
+            return fail("Failure to copy index directory.");
+        }
+        fs::FlushFolderOf(NativePath(stagedWheel + "x"));
+        fs::FlushFolderOf(NativePath(stagedBuild + "x"));
+        if (!SwapIn(stagedBuild, targetBase + buildName))
+            return fail("Failure to copy index directory.");
+        if (!SwapIn(stagedWheel, targetBase + indexfiles::kWheelFolder))
+            return fail("Failure to copy word wheel directory.");
+    }
+    if (!target->ForceActiveBuildID(m_nActiveBuildId, second || third, 4)) {
+        SDLOG_ERROR("Failure to set active build id.");
+        return ESCR_FILE_ERROR;
+    }
+    if (!third && !target->UpdateDocumentsStatus(*documents)) {
+        SDLOG_ERROR("Failure to set update documents status.");
+        return ESCR_FILE_ERROR;
+    }
+    if (documents)
+        documents->Close();
+    SDLogPPInfo("_SearchClient_: Replicate Word Index Complete.");
+    return ESCR_OK;
+}

@@ -1,0 +1,686 @@
+#include "search/indexfolder.h"
+#include "search/indexwriter.h"
+#include "search/searchclient.h"
+#include "search/wordindexmanager.h"
+
+#include "platform/fs/faultfs.h"
+#include "testsupport/memorydelegate.h"
+#include "testsupport/tool.h"
+#include "transcript/tests/ptxfixture.h"
+#include "util/xdirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool IbExists(const std::string& native)
+{
+    struct stat st{};
+    return ::stat(native.c_str(), &st) == 0;
+}
+
+std::string IbNative(std::string stored)
+{
+    for (char& c : stored)
+        if (c == '\\')
+            c = '/';
+    return stored;
+}
+
+// A two-page transcript with a few known words (and word on page 1).
+std::string IbWriteTranscript(const std::string& folder, const std::string& name = "t.ptx",
+                              const std::string& word = "tuesday")
+{
+    using namespace ptxfixture;
+    Spec spec;
+    Record first;
+    first.lines = {{1, "Q.  Where were you on " + word + "?", {}}, {2, "A.  At the harbour.", {}}};
+    first.classes = {0x1002, 0x1004};
+    Record second;
+    second.lines = {{1, "Q.  Alone at the harbour?", {}}};
+    second.classes = {0x1002};
+    spec.pages = {{1, EncodeRecord(first), {}, 0}, {2, EncodeRecord(second), {}, 0}};
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(WriteFile(path, Build(spec, folder)));
+    return path;
+}
+
+uint32_t IbWordId(const std::string& folder, const std::string& word)
+{
+    TLookupTable<SLookTextRow> lookText;
+    lookText.OpenReadOnly(folder + indexfiles::kLookText);
+    CMemoryMapFile text;
+    text.OpenReadOnly(folder + indexfiles::kText);
+    uint32_t id = 0;
+    return CIndexFileWriter::FindWordId(word, lookText, text, id) ? id : 0;
+}
+
+SLookDocIdRow IbDocumentRow(const std::string& folder, uint32_t number)
+{
+    TLookupTable<SLookDocIdRow> docs;
+    docs.OpenReadOnly(folder + indexfiles::kLookDoc);
+    const SLookDocIdRow* row = docs.Seek(number);
+    return row ? *row : SLookDocIdRow{0, 0};
+}
+
+class DocumentBuildTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base)); }
+    int32_t Open() { return engine.Open(base, false, nullptr); }
+
+    qvtest::TempDir dir{"idxbuild-"};
+    std::string base = dir.Path() + "\\idx\\";
+    std::string active = base + "0\\";
+    CSearchClient engine;
+};
+
+TEST_F(DocumentBuildTest, TranscriptIsIndexedInPlaceAsDocumentOne)
+{
+    const std::string path = IbWriteTranscript(dir.Path());
+    ASSERT_EQ(Open(), ESCR_OK);
+    NoiseWordList noise;
+    noise.Insert("the");
+    ASSERT_EQ(engine.BuildDocumentIndex(path, 1, &noise), ESCR_OK);
+
+    EXPECT_NE(IbWordId(active, "harbour"), 0u);
+    EXPECT_NE(IbWordId(active, "tuesday"), 0u);
+    const SLookDocIdRow row = IbDocumentRow(active, 1);
+    EXPECT_EQ(row.localId, 1u);
+    EXPECT_EQ(row.docType, 1);
+    EXPECT_TRUE(engine.GetNoiseWords().Contains("the"));
+    EXPECT_EQ(engine.GetNoiseWords().GetLoadState(), 1);
+    // The wheel of document 1 is written beside the builds.
+    EXPECT_TRUE(IbExists(IbNative(base + indexfiles::kWheelFolder + indexfiles::WheelWords(1))));
+}
+
+// Types without an indexer of their own, a missing file, an engine that is
+// not open: each answers its code; an unknown type is recorded, nothing
+// indexed.
+TEST_F(DocumentBuildTest, ResultsByTypeAndState)
+{
+    EXPECT_EQ(engine.BuildDocumentIndex(dir.Path() + "/t.ptx", 1, nullptr), ESCR_DB_NOT_OPEN);
+    ASSERT_EQ(Open(), ESCR_OK);
+    EXPECT_EQ(engine.BuildDocumentIndex(dir.Path() + "/none.ptx", 1, nullptr), kIndexerOpenFailed);
+    for (uint32_t type : {2u, 4u, 5u, 6u})
+        EXPECT_EQ(engine.BuildDocumentIndex(dir.Path() + "/none.pex", type, nullptr), kIndexerOpenFailed) << type;
+    EXPECT_EQ(engine.BuildDocumentIndex("", 9, nullptr), ESCR_OK);
+    EXPECT_EQ(IbDocumentRow(active, 1).docType, 9);
+    EXPECT_EQ(engine.GetNoiseWords().Words().size(), 0u);
+}
+
+class WordIndexManagerTest : public testing::Test {
+protected:
+    qvtest::TempDir dir{"wimgr-"};
+    std::string folder = dir.Path() + "\\wi";
+    CSimpleSearchClientUser user;
+};
+
+TEST_F(WordIndexManagerTest, FolderIsTheHashOfTheNameInsideTheGivenFolder)
+{
+    EXPECT_EQ(CSimpleSearchClientUser::IndexFolderFor("C:\\w", "abc"),
+              "C:\\w\\a9993e364706816aba3e25717850c26c9cd0d89d\\");
+    EXPECT_EQ(CSimpleSearchClientUser::IndexFolderFor("C:\\w\\", "abc"), CSimpleSearchClientUser::IndexFolderFor("C:\\w", "abc"));
+    // Names that would climb out or aim elsewhere stay one folder deep.
+    for (const char* name : {"..", "..\\..\\etc", "/etc", "a/b", "C:\\x"}) {
+        const std::string f = CSimpleSearchClientUser::IndexFolderFor("C:\\w", name);
+        EXPECT_EQ(f.size(), std::string("C:\\w\\").size() + 41) << name;
+        EXPECT_EQ(f.find(".."), std::string::npos) << name;
+    }
+}
+
+TEST_F(WordIndexManagerTest, BuildsOnceKeepsTheEngineAndReleaseRemovesTheFolder)
+{
+    const std::string path = IbWriteTranscript(dir.Path());
+    std::shared_ptr<CSearchSD> first = user.GetSearchClientForItem(folder, "../T1", 1, path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(user.GetSearchClientForItem(folder, "../T1", 1, path), first);
+    const std::string index = CSimpleSearchClientUser::IndexFolderFor(folder, "../T1");
+    EXPECT_EQ(first->GetIndexFolder(), index);
+    EXPECT_NE(IbWordId(index + "0\\", "harbour"), 0u);
+    // Nothing was made beside the given folder.
+    EXPECT_FALSE(IbExists(dir.Path() + "/T1"));
+
+    // While another holder keeps the engine, its folder stays.
+    user.ReleaseSearchClientForItem("../T1");
+    EXPECT_FALSE(user.HasItem("../T1"));
+    EXPECT_TRUE(IsDirectory(index));
+    first.reset();
+
+    // Asked again: a fresh build in a freshly emptied folder, then gone.
+    std::shared_ptr<CSearchSD> again = user.GetSearchClientForItem(folder, "../T1", 1, path);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    again.reset();
+    user.ReleaseSearchClientForItem("../T1");
+    EXPECT_FALSE(IsDirectory(index));
+    user.ReleaseSearchClientForItem("never asked");
+}
+
+TEST_F(WordIndexManagerTest, FailedBuildLeavesNoEntryAndDestructionRemovesEveryFolder)
+{
+    EXPECT_FALSE(user.GetSearchClientForItem(folder, "missing", 1, dir.Path() + "/none.ptx"));
+    EXPECT_FALSE(user.HasItem("missing"));
+    // An image exhibit that is no package: no OCR file, nothing made.
+    EXPECT_FALSE(user.GetSearchClientForItem(folder, "image", 2, dir.Path() + "/none.pex"));
+    EXPECT_FALSE(IsDirectory(CSimpleSearchClientUser::IndexFolderFor(folder, "image")));
+
+    const std::string path = IbWriteTranscript(dir.Path());
+    std::string a;
+    std::string b;
+    {
+        CSimpleSearchClientUser scoped;
+        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "a", 1, path));
+        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "b", 1, path));
+        a = CSimpleSearchClientUser::IndexFolderFor(folder, "a");
+        b = CSimpleSearchClientUser::IndexFolderFor(folder, "b");
+        EXPECT_TRUE(IsDirectory(a) && IsDirectory(b));
+    }
+    EXPECT_FALSE(IsDirectory(a));
+    EXPECT_FALSE(IsDirectory(b));
+}
+
+// --- database builds ---
+
+using qvtest::CMemorySearchDelegate;
+namespace pfs = platform::fs;
+
+// Every file of a folder with its bytes (none when it is missing).
+std::map<std::string, std::string> IbFolderFiles(const std::string& native)
+{
+    std::map<std::string, std::string> files;
+    std::vector<std::string> names;
+    if (pfs::System().ListFolder(native.c_str(), names) != 0)
+        return files;
+    for (const std::string& name : names) {
+        FILE* f = std::fopen((native + "/" + name).c_str(), "rb");
+        if (!f)
+            continue;
+        std::string bytes;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+        files[name] = bytes;
+    }
+    return files;
+}
+
+bool IbWriteFile(const std::string& native, const std::string& bytes)
+{
+    FILE* f = std::fopen(native.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A sink that cancels at its n-th position report (0: never).
+class CIbCancelAt : public CBuildProgress {
+public:
+    explicit CIbCancelAt(int n) : m_n(n) {}
+    void SetPosition(int32_t, int32_t, int32_t* cancel) override
+    {
+        if (++m_seen >= m_n && m_n > 0 && cancel)
+            *cancel = 1;
+    }
+    int Seen() const { return m_seen; }
+
+private:
+    int m_n;
+    int m_seen = 0;
+};
+
+// The host database, telling when a build commits.
+class CIbDelegate : public CMemorySearchDelegate {
+public:
+    bool CommitBuildID(uint32_t buildId) override
+    {
+        if (onCommit)
+            onCommit();
+        return CMemorySearchDelegate::CommitBuildID(buildId);
+    }
+    std::function<void()> onCommit;
+};
+
+// An index with build 1 current (documents 1 and 2 indexed), document 3
+// waiting: each test then runs a second build and looks at what it left.
+struct SIbIndex {
+    SIbIndex()
+    {
+        EXPECT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
+        delegate.AddBuild(0, 1);
+        transcripts = dir.Path() + "/docs";
+        EXPECT_EQ(::mkdir(transcripts.c_str(), 0700), 0);
+        IbWriteTranscript(transcripts, "a.ptx", "alpha");
+        IbWriteTranscript(transcripts, "b.ptx", "bravo");
+        IbWriteTranscript(transcripts, "c.ptx", "charlie");
+        for (uint32_t type = 1; type <= 5; ++type)
+            folders.push_back({type, transcripts + "/"});
+        noise = dir.Path() + "/noise.txt";
+        delegate.AddDocumentRow(10, 1, kDocStatusToIndex, "a.ptx");
+        delegate.AddDocumentRow(11, 1, kDocStatusToIndex, "b.ptx");
+        EXPECT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+        EXPECT_EQ(Build(), ESCR_OK);
+        EXPECT_EQ(engine.GetActiveBuildID(), 1u);
+        delegate.AddDocumentRow(12, 1, kDocStatusToIndex, "c.ptx");
+        wheelBefore = IbFolderFiles(IbNative(base) + "wheel");
+        EXPECT_FALSE(wheelBefore.empty());
+    }
+
+    int32_t Build(int rebuildAll = 0, CBuildProgress* sink = nullptr)
+    {
+        CBuildProgress silent;
+        return engine.BuildIndex(sink ? sink : &silent, uint32_t(folders.size()), folders.data(), noise, rebuildAll,
+                                 nullptr);
+    }
+
+    std::vector<uint32_t> Statuses() const
+    {
+        std::vector<uint32_t> statuses;
+        for (const auto& d : delegate.Documents())
+            statuses.push_back(d.status);
+        return statuses;
+    }
+
+    // The previous build still current and whole: its words, its wheel,
+    // the statuses.
+    void ExpectOldBuild(const std::string& what)
+    {
+        EXPECT_EQ(engine.GetActiveBuildID(), 1u) << what;
+        EXPECT_EQ(delegate.BuildStatus(1), std::optional<uint32_t>(1)) << what;
+        EXPECT_NE(IbWordId(base + "1\\", "alpha"), 0u) << what;
+        EXPECT_NE(IbWordId(base + "1\\", "bravo"), 0u) << what;
+        EXPECT_EQ(IbWordId(base + "1\\", "charlie"), 0u) << what;
+        EXPECT_EQ(IbFolderFiles(IbNative(base) + "wheel"), wheelBefore) << what;
+        EXPECT_EQ(Statuses(), (std::vector<uint32_t>{2, 2, 1})) << what;
+    }
+    void ExpectNewBuild(const std::string& what, bool wheel = true)
+    {
+        EXPECT_NE(engine.GetActiveBuildID(), 1u) << what;
+        const std::string active = engine.GetActiveFolder();
+        EXPECT_NE(IbWordId(active, "alpha"), 0u) << what;
+        EXPECT_NE(IbWordId(active, "charlie"), 0u) << what;
+        EXPECT_EQ(Statuses(), (std::vector<uint32_t>{2, 2, 2})) << what;
+        if (wheel) {
+            EXPECT_TRUE(IbExists(IbNative(base) + "wheel/" + indexfiles::WheelWords(3))) << what;
+        }
+    }
+
+    qvtest::TempDir dir{"dbbuild-"};
+    std::string base = dir.Path() + "\\ix\\";
+    std::string transcripts;
+    std::string noise;
+    std::vector<CDocumentDir> folders;
+    CIbDelegate delegate;
+    CSearchClient engine{&delegate, false};
+    std::map<std::string, std::string> wheelBefore;
+};
+
+TEST(DatabaseBuildTest, IncrementalBuildAddsTheWaitingDocumentAndPurgesTheOld)
+{
+    SIbIndex ix;
+    EXPECT_TRUE(IbExists(IbNative(ix.base) + "1"));
+    EXPECT_FALSE(IbExists(IbNative(ix.base) + "0"));  // purged
+    ASSERT_EQ(ix.Build(), ESCR_OK);
+    ix.ExpectNewBuild("incremental");
+    EXPECT_EQ(ix.engine.GetActiveBuildID(), 2u);
+    EXPECT_FALSE(IbExists(IbNative(ix.base) + "wheelstage.2"));
+    // Nothing waiting: no build, no folder.
+    ASSERT_EQ(ix.Build(), ESCR_OK);
+    EXPECT_EQ(ix.engine.GetActiveBuildID(), 2u);
+    EXPECT_FALSE(IbExists(IbNative(ix.base) + "3"));
+}
+
+TEST(DatabaseBuildTest, RebuildExchangesTheWheelAfterTheCommit)
+{
+    SIbIndex ix;
+    ASSERT_EQ(ix.Build(1), ESCR_OK);
+    ix.ExpectNewBuild("rebuild");
+    EXPECT_FALSE(IbExists(IbNative(ix.base + indexfiles::PreviousWheelFolder(2))));
+    EXPECT_EQ(IbFolderFiles(IbNative(ix.base) + "wheel")["wheel.id"], "2");
+}
+
+TEST(DatabaseBuildTest, BuildLockHeldElsewhereAnswers35)
+{
+    SIbIndex ix;
+    const int fd = ::open((IbNative(ix.base) + "1/build.mtx").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(ix.Build(), ESCR_BUILD_LOCKED);
+    ::close(fd);
+    ix.ExpectOldBuild("locked");
+}
+
+// A rebuild's exchange left undone by a process that died after the
+// commit is finished by the next open; an old wheel left after the
+// exchange just goes.
+TEST(DatabaseBuildTest, OpenFinishesAWheelExchangeLeftUndone)
+{
+    for (bool exchanged : {false, true}) {
+        SIbIndex ix;
+        const std::string pending = IbNative(ix.base + indexfiles::PreviousWheelFolder(7));
+        ASSERT_EQ(::mkdir(pending.c_str(), 0700), 0);
+        ASSERT_TRUE(IbWriteFile(pending + "/wheel.id", exchanged ? "1" : "7"));
+        ASSERT_TRUE(IbWriteFile(pending + "/9.wrd", "x"));
+        ASSERT_TRUE(CCreateSearchFiles::CreateIndexFiles(ix.base + "7\\"));
+        ix.delegate.ForceActiveBuildID(7, false, 1);
+        CSearchClient reopened(&ix.delegate, false);
+        ASSERT_EQ(reopened.Open(ix.base, false, nullptr), ESCR_OK);
+        EXPECT_EQ(reopened.GetActiveBuildID(), 7u);
+        EXPECT_FALSE(IbExists(pending));
+        const auto wheel = IbFolderFiles(IbNative(ix.base) + "wheel");
+        if (exchanged) {
+            EXPECT_EQ(wheel, ix.wheelBefore);
+        } else {
+            EXPECT_EQ(wheel.count("9.wrd"), 1u);
+            EXPECT_EQ(wheel.at("wheel.id"), "7");
+        }
+    }
+}
+
+// The reading of the documents themselves is the reader's; the build's own
+// steps are the index's.
+bool IbIsSourceRead(const pfs::Call& c)
+{
+    return c.path.find("/docs/") != std::string::npos;
+}
+
+// Each file step of the build failed in turn, for an incremental build and
+// a rebuild: a build that fails leaves the old one answering; one that
+// gets past the fault is whole.
+TEST(DatabaseBuildTest, FailingEveryFileStepLeavesTheOldBuild)
+{
+    for (int rebuild : {0, 1}) {
+        size_t steps = 0;
+        {
+            SIbIndex ix;
+            pfs::FaultyFileSystem counting;
+            ASSERT_EQ(ix.Build(rebuild), ESCR_OK);
+            for (const pfs::Call& c : counting.Calls())
+                steps += !IbIsSourceRead(c);
+        }
+        ASSERT_GT(steps, 10u);
+        for (size_t k = 1; k <= steps; ++k) {
+            SIbIndex ix;
+            size_t seen = 0;
+            std::string failed;
+            bool faultAfterCommit = false;
+            ix.delegate.onCommit = [&] { faultAfterCommit = seen < k; };
+            int32_t r;
+            {
+                pfs::FaultyFileSystem faults([&](const pfs::Call& c) {
+                    if (IbIsSourceRead(c) || ++seen != k)
+                        return pfs::Fault::None();
+                    failed = std::string(pfs::OpName(c.op)) + " " + c.path;
+                    return pfs::Fault::Error(EIO);
+                });
+                r = ix.Build(rebuild);
+            }
+            const std::string what = "rebuild " + std::to_string(rebuild) + " step " + std::to_string(k) + ": " + failed;
+            // A step that fails after the commit may cost the new wheel a
+            // file, never the build.
+            if (faultAfterCommit) {
+                // Committed: only the move to the new login can still fail,
+                // and then the engine stays logged in to the old folder.
+                EXPECT_TRUE(r == ESCR_OK || r == ESCR_LOGIN_FAILED) << what << ": " << r;
+                if (r == ESCR_OK)
+                    ix.ExpectNewBuild(what, false);
+                else
+                    EXPECT_EQ(ix.engine.GetActiveBuildID(), 1u) << what;
+            } else if (r == ESCR_OK) {
+                ix.ExpectNewBuild(what);
+            } else if (r == ESCR_DOCUMENTS_SKIPPED) {
+                // A transcript that could not be read: the build is made
+                // current without it and it stays waiting.
+                EXPECT_NE(ix.engine.GetActiveBuildID(), 1u) << what;
+                const std::vector<uint32_t> statuses = ix.Statuses();
+                EXPECT_NE(std::count(statuses.begin(), statuses.end(), 1u), 0) << what;
+            } else {
+                ix.ExpectOldBuild(what);
+            }
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// Cancelled at each progress report: the old build stays.
+TEST(DatabaseBuildTest, CancelledAtEachStageLeavesTheOldBuild)
+{
+    int reports = 0;
+    {
+        SIbIndex ix;
+        CIbCancelAt counting(0);
+        ASSERT_EQ(ix.Build(1, &counting), ESCR_OK);
+        reports = counting.Seen();
+    }
+    ASSERT_GT(reports, 0);
+    for (int n = 1; n <= reports; ++n) {
+        SIbIndex ix;
+        CIbCancelAt cancel(n);
+        const int32_t r = ix.Build(1, &cancel);
+        const std::string what = "cancel at " + std::to_string(n);
+        if (r == ESCR_OK) {
+            ix.ExpectNewBuild(what);
+        } else {
+            EXPECT_EQ(r, ESCR_CANCELLED) << what;
+            ix.ExpectOldBuild(what);
+        }
+    }
+}
+
+// Killed at file steps spread over the build (in a child process): what the
+// child left on disk never disturbs the current build or its wheel.
+TEST(DatabaseBuildTest, KilledInAChildLeavesTheOldBuild)
+{
+    for (int rebuild : {0, 1}) {
+        // Up to the commit: a death after it is the open's to finish (above).
+        size_t steps = 0;
+        {
+            SIbIndex ix;
+            pfs::FaultyFileSystem counting;
+            ix.delegate.onCommit = [&] { steps = counting.Calls().size(); };
+            ASSERT_EQ(ix.Build(rebuild), ESCR_OK);
+        }
+        ASSERT_GT(steps, 10u);
+        const size_t stride = steps / 25 + 1;
+        for (size_t k = 1; k <= steps; k += stride) {
+            SIbIndex ix;
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                size_t seen = 0;
+                pfs::FaultyFileSystem dies([&](const pfs::Call&) {
+                    if (++seen == k)
+                        ::_exit(9);
+                    return pfs::Fault::None();
+                });
+                ix.Build(rebuild);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            // The parent's host database never saw the child's commit.
+            const std::string what = "rebuild " + std::to_string(rebuild) + " killed at " + std::to_string(k);
+            CSearchClient reopened(&ix.delegate, false);
+            ASSERT_EQ(reopened.Open(ix.base, false, nullptr), ESCR_OK) << what;
+            ix.ExpectOldBuild(what);
+        }
+    }
+}
+
+// One process builds and purges again and again while another reads the
+// build it logged in to: the reader's folder stays until it lets go.
+TEST(DatabaseBuildTest, ReaderInAnotherProcessKeepsItsFolderThroughBuildsAndPurges)
+{
+    SIbIndex ix;
+    int ready[2];
+    int stop[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(stop[1]);
+        CSearchClient reader(&ix.delegate, false);
+        int failed = reader.Open(ix.base, false, nullptr) != ESCR_OK;
+        (void)!::write(ready[1], "r", 1);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        char c;
+        while (!failed && ::read(stop[0], &c, 1) != 1) {
+            reader.InitSearch();
+            uint32_t id = 0;
+            if (!reader.LookTextTable() || !reader.TextTable() ||
+                !CIndexFileWriter::FindWordId("bravo", *reader.LookTextTable(), *reader.TextTable(), id))
+                failed = 1;
+            reader.CloseSearch();
+        }
+        ::_exit(failed);
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    for (int n = 0; n < 6; ++n) {
+        IbWriteTranscript(ix.transcripts, "d" + std::to_string(n) + ".ptx", "delta");
+        ix.delegate.AddDocumentRow(20 + n, 1, kDocStatusToIndex, "d" + std::to_string(n) + ".ptx");
+        ASSERT_EQ(ix.Build(n % 2), ESCR_OK) << n;
+        EXPECT_TRUE(IbExists(IbNative(ix.base) + "1")) << n;
+    }
+    ASSERT_EQ(::write(stop[1], "s", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Once the reader is gone the next purge takes its folder.
+    ix.delegate.AddDocumentRow(40, 1, kDocStatusToIndex, "a.ptx");
+    ASSERT_EQ(ix.Build(), ESCR_OK);
+    EXPECT_FALSE(IbExists(IbNative(ix.base) + "1"));
+    ::close(ready[0]);
+    ::close(stop[1]);
+}
+
+// --- replication ---
+
+// A target engine that records what it is told.
+class CIbTarget : public CSearchSD {
+public:
+    explicit CIbTarget(std::string base) : m_base(std::move(base)) {}
+    std::string GetIndexFolder() const override { return m_base; }
+    bool PrepareReplicationTarget(bool, bool) override { return ++prepared, true; }
+    bool ForceActiveBuildID(uint32_t id, bool flag, uint32_t status) override
+    {
+        forced = {id, flag, status};
+        return true;
+    }
+    bool UpdateDocumentsStatus(IDocumentsTableSet& documents) override
+    {
+        statuses.clear();
+        if (documents.MoveFirst())
+            do
+                statuses.push_back(documents.GetDocStatus());
+            while (documents.MoveNext());
+        return true;
+    }
+    struct SForced {
+        uint32_t id = 0;
+        bool flag = false;
+        uint32_t status = 0;
+    };
+    SForced forced;
+    std::vector<uint32_t> statuses;
+    int prepared = 0;
+
+private:
+    std::string m_base;
+};
+
+TEST(ReplicationTest, CopiesTheCurrentBuildAndWheelWithLockFilesOfItsOwn)
+{
+    SIbIndex ix;
+    const std::string targetBase = ix.dir.Path() + "\\copy\\sub";  // made, "\\" added
+    CIbTarget target(targetBase);
+    ASSERT_EQ(ix.engine.Replicate(&target, true, false, false, nullptr), ESCR_OK);
+    const std::string copy = ix.dir.Path() + "/copy/sub/";
+    EXPECT_EQ(IbFolderFiles(copy + "wheel"), ix.wheelBefore);
+    auto source = IbFolderFiles(IbNative(ix.base) + "1");
+    auto copied = IbFolderFiles(copy + "1");
+    EXPECT_EQ(copied.size(), source.size());
+    for (const auto& [name, bytes] : source) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".mtx") {
+            EXPECT_EQ(copied[name], bytes) << name;
+        }
+    }
+    EXPECT_EQ(copied["login.mtx"], "");
+    EXPECT_EQ(target.forced.id, 1u);
+    EXPECT_FALSE(target.forced.flag);
+    EXPECT_EQ(target.forced.status, 4u);
+    EXPECT_EQ(target.statuses, (std::vector<uint32_t>{2, 2, 1}));
+    EXPECT_FALSE(IbExists(copy + "replica.wheel"));
+    EXPECT_FALSE(IbExists(copy + "replica.1"));
+
+    // With the third flag only the build id is set.
+    CIbTarget idOnly(ix.dir.Path() + "\\other\\");
+    ASSERT_EQ(ix.engine.Replicate(&idOnly, true, false, true, nullptr), ESCR_OK);
+    EXPECT_TRUE(idOnly.forced.flag);
+    EXPECT_TRUE(idOnly.statuses.empty());
+    EXPECT_FALSE(IbExists(ix.dir.Path() + "/other/wheel"));
+}
+
+// A copy failing at any file step leaves the target's own index as it was
+// and nothing of the copy behind.
+TEST(ReplicationTest, FailedCopyRemovesOnlyItsStaging)
+{
+    SIbIndex ix;
+    const std::string targetBase = ix.dir.Path() + "\\target\\";
+    const std::string native = ix.dir.Path() + "/target/";
+    ASSERT_EQ(::mkdir(native.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((native + "1").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((native + "wheel").c_str(), 0700), 0);
+    ASSERT_TRUE(IbWriteFile(native + "1/own.idx", "mine"));
+    ASSERT_TRUE(IbWriteFile(native + "wheel/own.wrd", "mine"));
+    for (int k = 1; k <= 40; k += 3) {
+        CIbTarget target(targetBase);
+        int32_t r;
+        {
+            pfs::FaultyFileSystem faults;
+            faults.FailNth(pfs::Op::Create, k, EIO);
+            r = ix.engine.Replicate(&target, true, false, false, nullptr);
+        }
+        if (r == ESCR_OK)
+            break;  // past the last file
+        EXPECT_EQ(r, ESCR_FILE_ERROR) << k;
+        EXPECT_EQ(IbFolderFiles(native + "1"), (std::map<std::string, std::string>{{"own.idx", "mine"}})) << k;
+        EXPECT_EQ(IbFolderFiles(native + "wheel"), (std::map<std::string, std::string>{{"own.wrd", "mine"}})) << k;
+        EXPECT_FALSE(IbExists(native + "replica.wheel")) << k;
+        EXPECT_FALSE(IbExists(native + "replica.1")) << k;
+        EXPECT_EQ(target.forced.id, 0u) << k;
+    }
+}
+
+TEST(ReplicationTest, BuildLockHeldElsewhere)
+{
+    SIbIndex ix;
+    const int fd = ::open((IbNative(ix.base) + "1/build.mtx").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    CIbTarget target(ix.dir.Path() + "\\t\\");
+    EXPECT_EQ(ix.engine.Replicate(&target, true, false, false, nullptr), ESCR_BUILD_LOCKED);
+    EXPECT_EQ(target.prepared, 0);
+    EXPECT_EQ(ix.engine.Replicate(&target, false, false, false, nullptr), ESCR_OK);
+    ::close(fd);
+}
+
+}  // namespace
