@@ -132,17 +132,20 @@ void CViewerTechPageInfo::Close()
     m_bRangesOrdered = true;
 }
 
+// Of entries in order, the last one starting at or before the offset: the
+// only one that can hold it, and else the nearest before it. -1 when none.
+ptrdiff_t CViewerTechPageInfo::LastEntryStartingBy(uint32_t offset) const
+{
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), offset,
+                               [](uint32_t o, const SPageInfoEntry& e) { return o < e.firstOffset; });
+    return it - m_entries.begin() - 1;
+}
+
 ptrdiff_t CViewerTechPageInfo::FindEntryHolding(uint32_t offset) const
 {
     if (m_bEntriesOrdered) {
-        // The last entry starting at or before the offset is the only one
-        // that can hold it.
-        auto it = std::upper_bound(m_entries.begin(), m_entries.end(), offset,
-                                   [](uint32_t o, const SPageInfoEntry& e) { return o < e.firstOffset; });
-        if (it == m_entries.begin())
-            return -1;
-        --it;
-        return offset <= it->lastOffset ? it - m_entries.begin() : -1;
+        const ptrdiff_t i = LastEntryStartingBy(offset);
+        return i >= 0 && offset <= m_entries[static_cast<size_t>(i)].lastOffset ? i : -1;
     }
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].firstOffset <= offset && offset <= m_entries[i].lastOffset)
@@ -155,12 +158,8 @@ ptrdiff_t CViewerTechPageInfo::FindEntryHolding(uint32_t offset) const
 ptrdiff_t CViewerTechPageInfo::FindEntryBefore(uint32_t offset) const
 {
     if (m_bEntriesOrdered) {
-        auto it = std::upper_bound(m_entries.begin(), m_entries.end(), offset,
-                                   [](uint32_t o, const SPageInfoEntry& e) { return o < e.firstOffset; });
-        if (it == m_entries.begin())
-            return -1;
-        --it;
-        return it->lastOffset < offset ? it - m_entries.begin() : -1;
+        const ptrdiff_t i = LastEntryStartingBy(offset);
+        return i >= 0 && m_entries[static_cast<size_t>(i)].lastOffset < offset ? i : -1;
     }
     ptrdiff_t found = -1;
     for (size_t i = 0; i < m_entries.size(); ++i)

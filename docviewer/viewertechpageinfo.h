@@ -98,6 +98,7 @@ private:
     void AddEntry(const SPageInfoEntry& entry);
     void MergeRange(uint32_t start, uint32_t end);
     // The index of the first entry (file order) holding the offset, or -1.
+    ptrdiff_t LastEntryStartingBy(uint32_t offset) const;
     ptrdiff_t FindEntryHolding(uint32_t offset) const;
     ptrdiff_t FindEntryBefore(uint32_t offset) const;
 
