@@ -147,7 +147,7 @@ TEST_F(MemoryDelegateTest, DocumentsAndTheirListings)
     delegate.SetSortPosition(a, 2);
     std::vector<std::pair<uint32_t, uint32_t>> keys;
     for (const SSortWordIndexRow& row : delegate.GetSortRows())
-        keys.emplace_back(row.localId, row.sortPosition);
+        keys.emplace_back(uint32_t(row.localId), uint32_t(row.sortPosition));  // copies: the row is packed
     EXPECT_THAT(keys, UnorderedElementsAre(std::pair(30u, 2u), std::pair(10u, uint32_t(b)), std::pair(5u, 1u)));
 
     // An update indexes the document again under a new number.
