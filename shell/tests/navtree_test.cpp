@@ -244,7 +244,7 @@ TEST(NavTree, FirstExpansionRemovesThePlaceholderOnce)
 TEST(NavTree, FirstExpansionKeepsARealFirstChild)
 {
     NavFixture f;
-    auto* child = new CScriptItem(f.tree, "early");
+    auto* child = f.tree->Adopt(std::make_unique<CScriptItem>(f.tree, "early"));
     child->Insert(f.alpha->GetTreeItem());
     HTREEITEM entry = f.alpha->GetTreeItem();
     entry->setExpanded(true);

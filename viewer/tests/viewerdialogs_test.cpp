@@ -30,6 +30,7 @@
 #include "views/txops.h"
 #include "views/txprops.h"
 #include "testsupport/files.h"
+#include "testsupport/sanitizers.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -294,6 +295,11 @@ std::map<std::string, std::string> Resolved(const std::string& path)
 
 TEST(AboutBox, NamesEveryLibraryTheProgramLinksWithItsLicence)
 {
+#if QV_HAS_ASAN
+    // The sanitizer build links its runtimes and, as a debug build, more
+    // libraries directly than the program users get.
+    GTEST_SKIP() << "the linked libraries are the release build's to check";
+#endif
     const std::string program = QV_QUORANT_PATH;
     ASSERT_TRUE(qvtest::Exists(program)) << program;
     const std::map<std::string, std::string> where = Resolved(program);
