@@ -48,13 +48,20 @@ set(QV_TEST_QT_PCH_HEADERS
 )
 
 # The Qt widget headers most of the program's window sources take, compiled
-# once for every library that links the widgets (qv_product_qt_pch below).
+# once for every library that links the widgets (qv_product_pch below).
 set(QV_QT_PCH_HEADERS
   <QWidget> <QAbstractScrollArea> <QPainter> <QPaintEvent> <QTransform>
   <QPointer> <QDialog> <QImage> <QToolBar> <QApplication> <QComboBox>
   <QLineEdit> <QLabel> <QVBoxLayout> <QMenu> <QPushButton> <QTreeWidget>
   <QMainWindow> <QMessageBox>
   <algorithm> <functional> <map> <memory> <string> <vector>
+)
+# The standard headers the other libraries' sources take most, directly or
+# through the program's own headers.
+set(QV_STD_PCH_HEADERS
+  <algorithm> <atomic> <cerrno> <climits> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <new> <string> <utility>
+  <vector> <fcntl.h> <sys/stat.h> <unistd.h>
 )
 
 # qv_test_setup(target): the flags and the precompiled header of every test
@@ -95,22 +102,27 @@ function(qv_test name)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# qv_product_qt_pch(): every library of the program that links the Qt widgets
-# reuses one precompiled header of them, built with the libraries' own flags.
-# Called last, when every target is known. g++ only: clang refuses a
-# precompiled header when any definition on the command line differs, and the
-# libraries' definitions do (their Qt modules).
-function(qv_product_qt_pch)
+# qv_product_pch(): every library of the program reuses one of two
+# precompiled headers, built with the libraries' own flags: the Qt widgets'
+# for those that link them, the standard library's for the rest, whose
+# sources spend most of their front end's time in those headers. Called last,
+# when every target is known. g++ only: clang refuses a precompiled header
+# when any definition on the command line differs, and the libraries'
+# definitions do (their Qt modules).
+function(qv_product_pch)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv_qt_pch_owner.cpp
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv_pch_owner.cpp
     CONTENT "// The owner of a precompiled header: no code of its own.\n")
-  add_library(qv_qt_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qv_qt_pch_owner.cpp)
+  add_library(qv_qt_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qv_pch_owner.cpp)
   target_compile_options(qv_qt_pch PRIVATE ${QV_WARNINGS})
   target_link_libraries(qv_qt_pch PRIVATE Qt6::Widgets)
   target_precompile_headers(qv_qt_pch PRIVATE ${QV_QT_PCH_HEADERS})
+  add_library(qv_std_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/qv_pch_owner.cpp)
+  target_compile_options(qv_std_pch PRIVATE ${QV_WARNINGS})
+  target_precompile_headers(qv_std_pch PRIVATE ${QV_STD_PCH_HEADERS})
   # g++ 12 does not keep the standard library's own "#pragma GCC diagnostic"
   # in a precompiled header, so the optimiser's warnings that libstdc++ turns
   # off around its string copies come back in every source that inlines them.
@@ -121,16 +133,23 @@ function(qv_product_qt_pch)
   qv_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR t STREQUAL "qv_qt_pch")
+    if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR t MATCHES "^qv_(qt|std)_pch$")
       continue()
     endif()
     get_target_property(links ${t} LINK_LIBRARIES)
     get_target_property(own ${t} PRECOMPILE_HEADERS)
     get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
-    # Test kits take GoogleTest and the suites' flags: not this header.
-    if(links MATCHES "Qt6::Widgets" AND NOT links MATCHES "GTest::" AND NOT own AND NOT reused)
-      target_precompile_headers(${t} REUSE_FROM qv_qt_pch)
-      target_compile_options(${t} PRIVATE ${off})
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    # Test kits and the fuzz replay take GoogleTest or the suites' flags:
+    # not these headers.
+    if(links MATCHES "GTest::" OR own OR reused OR "${QV_TEST_OPTIMIZE}" IN_LIST options)
+      continue()
     endif()
+    if(links MATCHES "Qt6::Widgets")
+      target_precompile_headers(${t} REUSE_FROM qv_qt_pch)
+    else()
+      target_precompile_headers(${t} REUSE_FROM qv_std_pch)
+    endif()
+    target_compile_options(${t} PRIVATE ${off})
   endforeach()
 endfunction()

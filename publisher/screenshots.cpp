@@ -73,8 +73,9 @@ HTREEITEM FindEntry(CNavTreeCtrl& tree, const std::string& text)
 }
 
 // The Documents panel, then the PDF exhibit opened from it: as it opens,
-// then at zoom 150 turned right with its picture selected (the view's
-// selection is a hilite's: the picture's box made one).
+// then at zoom 150 turned right with the word index's hit on its picture
+// and a selection over that picture, as the select tool's rubber band
+// leaves it.
 bool DocumentShots(CViewerMainFrame& frame, CViewerNavigationPane& pane, const std::string& folder)
 {
     pane.SetActivePanel(pane.GetPanel(1));
@@ -103,8 +104,14 @@ bool DocumentShots(CViewerMainFrame& frame, CViewerNavigationPane& pane, const s
     view->SetZoomScale(1.5f);
     view->OnRotateRight();
     if (!hilites.empty()) {
-        view->SelectHilite(hilites.back());
-        view->CenterOnRect(view->ImageRectToView(hilites.back()->GetScaledRect()));
+        const QvImage::RectF picture = hilites.back()->GetScaledRect();
+        view->ClearSelection(false);
+        view->CreateTracker(picture);
+        view->CenterOnRect(view->ImageRectToView(picture));
+    }
+    if (!view->HasSelection()) {
+        std::printf("FAILED: the PDF exhibit's tab shows no selection\n");
+        ok = false;
     }
     ok &= Shot(frame, folder, "11-exhibit-zoom-rotate-selection");
     return ok;
