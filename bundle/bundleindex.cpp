@@ -45,7 +45,6 @@ const char kBundleIndexItemTemplate[] =
 namespace {
 
 const char kRootName[] = "BundleIndex";
-const char* const kDateParts[6] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
 
 // The number of an ID "BI-n": what follows its first three characters.
 int32_t NumberOfId(const std::string& id)
@@ -77,7 +76,7 @@ CPubBundleIndexItem::CPubBundleIndexItem(const XMLDoc& doc, XMLNodePtr element) 
     if (XMLNodePtr date = doc.FindChildElement(element, "DateTime", 0)) {
         int32_t parts[6];
         for (int i = 0; i < 6; ++i)
-            parts[i] = BundleDecimal(doc.GetAttributeValue(date, kDateParts[i]));
+            parts[i] = BundleDecimal(doc.GetAttributeValue(date, kBundleDateParts[i]));
         dtDate.SetDateTime(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
     }
     if (XMLNodePtr path = doc.FindChildElement(doc.FindChildElement(element, "Locator", 0), "Path", 0)) {
@@ -110,7 +109,7 @@ CBundleXMLElementPtr CPubBundleIndexItem::ToXMLNode() const
         const int32_t parts[6] = {dtDate.GetYear(), dtDate.GetMonth(),  dtDate.GetDay(),
                                   dtDate.GetHour(), dtDate.GetMinute(), dtDate.GetSecond()};
         for (int i = 0; i < 6; ++i)
-            doc->PutAttributeValue(child, kDateParts[i], std::to_string(parts[i]));
+            doc->PutAttributeValue(child, kBundleDateParts[i], std::to_string(parts[i]));
     }
     if (doc->FindChild(item, "Title", child))
         doc->SetNodeText(child, strTitle);

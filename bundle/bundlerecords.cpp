@@ -25,7 +25,6 @@ std::string LocatorTemplate(size_t index)
            "</Locator>\r\n";
 }
 
-const char* const kDateParts[6] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
 
 bool IsYes(const std::string& text) { return AsciiEqualNoCase(text, "YES"); }
 bool IsTrue(const std::string& text) { return AsciiEqualNoCase(text, "true"); }
@@ -35,7 +34,7 @@ COleDateTime ReadDate(const XMLDoc& doc, XMLNodePtr node)
 {
     int32_t parts[6];
     for (int i = 0; i < 6; ++i)
-        parts[i] = BundleDecimal(doc.GetAttributeValue(node, kDateParts[i]));
+        parts[i] = BundleDecimal(doc.GetAttributeValue(node, kBundleDateParts[i]));
     COleDateTime date;
     if (date.SetDateTime(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]) != 0)
         date.SetStatus(COleDateTime::invalid);
@@ -48,7 +47,7 @@ void WriteDate(XMLDoc& doc, XMLNodePtr node, const COleDateTime& date)
     const int32_t parts[6] = {date.GetYear(), date.GetMonth(), date.GetDay(),
                               date.GetHour(), date.GetMinute(), date.GetSecond()};
     for (int i = 0; i < 6; ++i)
-        doc.PutAttributeValue(node, kDateParts[i], std::to_string(parts[i]));
+        doc.PutAttributeValue(node, kBundleDateParts[i], std::to_string(parts[i]));
 }
 
 XMLNodePtr Child(const XMLDoc& doc, XMLNodePtr node, const char* name)

@@ -257,4 +257,6 @@ std::string CreateNewGuidString();
 // The C library's decimal reading: blanks, a sign, leading digits; 0 when
 // there are none; clamped to the 32-bit range.
 int32_t BundleDecimal(const std::string& text);
+// The attributes of a bundle document's date element, in calendar order.
+inline constexpr const char* kBundleDateParts[6] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
 

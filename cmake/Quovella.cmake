@@ -23,6 +23,10 @@ set(QV_TEST_DEBUG -g1 CACHE STRING "Debug information flag of the test sources")
 # and GCC's warning about a type of the anonymous namespace as a base in an
 # included file does not apply.
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled in one unit")
+# The program's libraries compile a few sources in one unit as well (g++
+# builds; see qv_product_units): the headers they share are parsed once a unit.
+# Fewer than the tests', so that touching one source recompiles little.
+set(QV_PRODUCT_UNITY_BATCH 4 CACHE STRING "Program sources compiled in one unit")
 # -fPIC, as Qt asks of the code that uses it: every suite, whether or not its
 # libraries bring Qt, then agrees with the owner of its precompiled header.
 set(QV_TEST_OPTIONS ${QV_WARNINGS} ${QV_TEST_OPTIMIZE} ${QV_TEST_DEBUG} -fPIC)
@@ -48,7 +52,7 @@ set(QV_TEST_QT_PCH_HEADERS
 )
 
 # The Qt widget headers most of the program's window sources take, compiled
-# once for every library that links the widgets (qv_product_pch below).
+# once for every library that links the widgets (qv_product_units below).
 set(QV_QT_PCH_HEADERS
   <QWidget> <QAbstractScrollArea> <QPainter> <QPaintEvent> <QTransform>
   <QPointer> <QDialog> <QImage> <QToolBar> <QApplication> <QComboBox>
@@ -102,14 +106,15 @@ function(qv_test name)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# qv_product_pch(): every library of the program reuses one of two
-# precompiled headers, built with the libraries' own flags: the Qt widgets'
-# for those that link them, the standard library's for the rest, whose
-# sources spend most of their front end's time in those headers. Called last,
-# when every target is known. g++ only: clang refuses a precompiled header
-# when any definition on the command line differs, and the libraries'
-# definitions do (their Qt modules).
-function(qv_product_pch)
+# qv_product_units(): every library of the program compiles its sources a few
+# to a unit and reuses one of two precompiled headers, built with the
+# libraries' own flags: the Qt widgets' for those that link them, the
+# standard library's for the rest. Called last, when every target is known.
+# g++ only: clang refuses a precompiled header when any definition on the
+# command line differs, and the libraries' definitions do (their Qt
+# modules); the clang builds (fuzzing) compile each source alone, which also
+# keeps every source's own includes complete.
+function(qv_product_units)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
@@ -145,6 +150,10 @@ function(qv_product_pch)
     if(links MATCHES "GTest::" OR own OR reused OR "${QV_TEST_OPTIMIZE}" IN_LIST options)
       continue()
     endif()
+    # In a unit every source is an included file, so GCC's warning about a
+    # type of the anonymous namespace as a member's type does not apply.
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_PRODUCT_UNITY_BATCH})
+    target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
     if(links MATCHES "Qt6::Widgets")
       target_precompile_headers(${t} REUSE_FROM qv_qt_pch)
     else()

@@ -1,6 +1,7 @@
 #include "image/imagemanager.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "image/bitmapio.h"
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"
@@ -15,19 +16,12 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <strings.h>
 
 using namespace QvImage;
 
 namespace {
 
-constexpr const char* kSource = "QvImageManager";
-
-bool EndsWithNoCase(const std::string& text, const char* tail)
-{
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
+constexpr const char* kManagerSource = "QvImageManager";
 
 int FileTypeOf(const std::string& path)
 {
@@ -244,7 +238,7 @@ int CImageManager::SavePEXAs(const std::string& source, const std::string& folde
         return 0;
     };
     const std::string head = "File \"" + source + "\" cannot be saved. ";
-    if (!EndsWithNoCase(source, ".pex"))
+    if (!QVFC::AsciiEndsWithNoCase(source, ".pex"))
         return fail(head + "It is not in the required format.");
     if (out == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(out)) {
         std::string upper = extension;
@@ -306,7 +300,7 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
                                                      int k, pub4compat::CPdfExportOptions& options)
 {
     SDLogPPDebug(__PRETTY_FUNCTION__);
-    if (!EndsWithNoCase(f, ".pdf"))
+    if (!QVFC::AsciiEndsWithNoCase(f, ".pdf"))
         return 0;
     XFile file;
     if (!file.Open(f, kXFileModeRead))
@@ -372,10 +366,10 @@ int CImageManager::SavePdfPageBackwardsCompatability(const std::string& f, const
         b = n;
     };
     if (options.PdfColorFormat == 0 && (cls != kColour || deep)) {
-        QV_IMAGE_TRACE("Converting image to 24-bit", kSource);
+        QV_IMAGE_TRACE("Converting image to 24-bit", kManagerSource);
         replace(FreeImage_ConvertTo24Bits(b));
     } else if (options.PdfColorFormat == 1 && cls != kGrey) {
-        QV_IMAGE_TRACE("Converting image to greyscale", kSource);
+        QV_IMAGE_TRACE("Converting image to greyscale", kManagerSource);
         replace(FreeImage_ConvertToGreyscale(b));
     } else if (options.PdfColorFormat == 2) {
         if (cls != kOther) {

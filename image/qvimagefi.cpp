@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
+#include "foundation/lascii.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
 #include "util/xfilesys.h"
@@ -16,7 +17,7 @@ using namespace QvImage;
 
 namespace {
 
-constexpr const char* kSource = "QvImageFIImpl";
+constexpr const char* kFISource = "QvImageFIImpl";
 
 std::string& MessageStore()
 {
@@ -34,12 +35,6 @@ std::string Format(const char* format, const std::string& a)
     out += a;
     out += p + 2;
     return out;
-}
-
-bool EndsWithNoCase(const std::string& text, const char* tail)
-{
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
 }  // namespace
@@ -115,7 +110,7 @@ void CQvImageFIImpl::OutputMessage(FREE_IMAGE_FORMAT format, const char* message
     (void)format;
     SDLogPPDebug(__PRETTY_FUNCTION__);
     SetLastImageMessage(message ? message : "");
-    QV_IMAGE_TRACE(LastImageMessage() + "\n", kSource);
+    QV_IMAGE_TRACE(LastImageMessage() + "\n", kFISource);
 }
 
 int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewProperties, HilitesPtr hilites)
@@ -139,7 +134,7 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     if (!m_file->Open(m_fileName, kXFileModeRead)) {
         m_file.reset();
         SetLastImageMessage(Format("Unable to load file \"%s\". It cannot be opened.", path));
-        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        QV_IMAGE_TRACE(LastImageMessage(), kFISource);
         return 0;
     }
     const int f = FreeImage_GetFileTypeFromHandle(XFileIO(), m_file.get(), 0);
@@ -149,7 +144,7 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
     if (!IsImageTableFormat(f)) {
         m_file.reset();
         SetLastImageMessage(Format("Unable to load file \"%s\". It is not in the required format.", path));
-        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        QV_IMAGE_TRACE(LastImageMessage(), kFISource);
         return 0;
     }
     m_multiPage = IsMultiPage(f);
@@ -162,7 +157,7 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
         m_tiff = std::make_unique<TiffPageReader>();
         if (!m_tiff->Open(*m_file)) {
             SetLastImageMessage(Format("Unable to load file \"%s\". Its TIFF directories cannot be read.", path));
-            QV_IMAGE_TRACE(LastImageMessage(), kSource);
+            QV_IMAGE_TRACE(LastImageMessage(), kFISource);
             return 0;
         }
         m_pageCount = m_tiff->Count();
@@ -194,7 +189,7 @@ bool CQvImageFIImpl::PageTooLarge(uint64_t width, uint64_t height, int page)
     SetLastImageMessage("Unable to load page " + std::to_string(page + 1) + " of file \"" + m_fileName +
                         "\". The page is too large (" + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels).");
-    QV_IMAGE_TRACE(LastImageMessage(), kSource);
+    QV_IMAGE_TRACE(LastImageMessage(), kFISource);
     return true;
 }
 
@@ -223,7 +218,7 @@ FIBITMAP* CQvImageFIImpl::LoadTiffPage(int n)
     FIBITMAP* b = m_tiff->Load(n, why);
     if (!b) {
         SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName + "\". " + why);
-        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        QV_IMAGE_TRACE(LastImageMessage(), kFISource);
     }
     return b;
 }
@@ -241,7 +236,7 @@ int CQvImageFIImpl::SetNewPage(int n)
                 SetBitmap(LoadTiffPage(n));
         } else if (m_multi) {
             if (m_bitmap) {
-                QV_IMAGE_TRACE("Unlocking multipage", kSource);
+                QV_IMAGE_TRACE("Unlocking multipage", kFISource);
                 ReleaseBitmap();
             }
             m_imageType = 0;
@@ -254,7 +249,7 @@ int CQvImageFIImpl::SetNewPage(int n)
                     SetLastImageMessage("Unable to load page " + std::to_string(n + 1) + " of file \"" + m_fileName +
                                         "\". Its header cannot be read.");
                 if (checked) {
-                    QV_IMAGE_TRACE("Locking multipage", kSource);
+                    QV_IMAGE_TRACE("Locking multipage", kFISource);
                     FIBITMAP* locked = FreeImage_LockPage(m_multi, n);
                     if (locked && !IsDrawable(locked)) {
                         // A lent page is not ours to change: a drawable copy.
@@ -268,7 +263,7 @@ int CQvImageFIImpl::SetNewPage(int n)
                 }
             }
         } else {
-            QV_IMAGE_TRACE("Unload / Load single page", kSource);
+            QV_IMAGE_TRACE("Unload / Load single page", kFISource);
             ReleaseBitmap();
             const int flags = (IsPDFSource(m_fileName) && IsDisplay()) ? 1 : 0;
             SetBitmap(MakeDrawable(LoadSinglePage(flags)));
@@ -348,15 +343,15 @@ bool CQvImageFIImpl::IsPDFSource(const std::string& path)
         return m_pdfAnswer;
     m_pdfQuestion = path;
     m_pdfAnswer = false;
-    if (EndsWithNoCase(path, ".pdf"))
+    if (QVFC::AsciiEndsWithNoCase(path, ".pdf"))
         m_pdfAnswer = true;
-    if (EndsWithNoCase(path, ".pex")) {
+    if (QVFC::AsciiEndsWithNoCase(path, ".pex")) {
         try {
             auto pex = CPEXFileFactory::OpenImagePEXFile(path);
             CPexAuxData aux;
             if (pex && pex->ReadAuxData(&aux, 5) && aux.IsImage && !aux.Pages.empty()) {
                 const CPexAuxDataPage* first = aux.Pages[0].get();
-                if (first && EndsWithNoCase(first->Original, ".pdf"))
+                if (first && QVFC::AsciiEndsWithNoCase(first->Original, ".pdf"))
                     m_pdfAnswer = true;
             }
         } catch (CSDException* caught) {
@@ -368,7 +363,7 @@ bool CQvImageFIImpl::IsPDFSource(const std::string& path)
 
 int CQvImageFIImpl::CachePDF(const std::string& p)
 {
-    if (!EndsWithNoCase(p, ".pex"))
+    if (!QVFC::AsciiEndsWithNoCase(p, ".pex"))
         return 1;
     auto pex = CPEXFileFactory::OpenImagePEXFile(p);  // throws CSDException*; Load catches it
     if (!pex) {
@@ -389,7 +384,7 @@ int CQvImageFIImpl::CachePDF(const std::string& p)
             SetLastImageMessage(Format("Unable to load file \"%s\". Its page list is damaged.", p));
             return 0;
         }
-        if (EndsWithNoCase(first->Original, ".pdf")) {
+        if (QVFC::AsciiEndsWithNoCase(first->Original, ".pdf")) {
             std::string x;
             if (!pex->GetFile(0, x)) {
                 SDLogPPError("Failed to extract PDF file from PEX file " + p);
@@ -504,7 +499,7 @@ FIBITMAP* CQvImageFIImpl::LimitTo24BitColor(FIBITMAP* b)
     SDLogPPDebugF("Imput image type = %d and bpp = %u", int(FreeImage_GetColorType(b)), FreeImage_GetBPP(b));
     if (FreeImage_GetBPP(b) <= 24)
         return b;
-    QV_IMAGE_TRACE("Limit image to 24 bit color", kSource);
+    QV_IMAGE_TRACE("Limit image to 24 bit color", kFISource);
     FIBITMAP* r = FreeImage_ConvertTo24Bits(b);
     FreeImage_Unload(b);
     return r;
@@ -556,7 +551,7 @@ int CQvImageFIImpl::Save(std::string p, bool prepareForJpeg)
         c = MakeAcceptableForJPEG(c);
         if (!c) {
             SetLastImageMessage(Format("File \"%s\" cannot be saved. Unable to convert it to the required format.", p));
-            QV_IMAGE_TRACE(LastImageMessage(), kSource);
+            QV_IMAGE_TRACE(LastImageMessage(), kFISource);
             return 0;
         }
     }
@@ -570,7 +565,7 @@ int CQvImageFIImpl::Save(std::string p, bool prepareForJpeg)
             SetLastImageMessage(Format("File \"%s\" cannot be saved. ", p) + LastImageMessage());
     } else {
         SetLastImageMessage(Format("File \"%s\" cannot be saved. It is not in the required format.", p));
-        QV_IMAGE_TRACE(LastImageMessage(), kSource);
+        QV_IMAGE_TRACE(LastImageMessage(), kFISource);
     }
     FreeImage_Unload(c);
     return result;

@@ -108,14 +108,6 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
     return ::renameat2(AT_FDCWD, na.c_str(), AT_FDCWD, nb.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-bool RemoveTree(const std::string& stored)
-{
-    if (!IsDirectory(stored))
-        return true;
-    XDirectory folder;
-    return folder.Open(stored, 0) && folder.Remove(true);
-}
-
 // The engine as the writer sees it, over the host database.
 class CDelegateWriterHost : public IIndexWriterHost {
 public:
@@ -313,11 +305,11 @@ int32_t CSearchClient::RunBuild(CBuildProgress* progress, bool silent, uint32_t 
     const std::string newWheel = m_strBaseFolder + indexfiles::PreviousWheelFolder(newId);
     const std::string staging = m_strBaseFolder + StagingWheelFolder(newId);
     if (rebuildAll) {
-        if (!RemoveTree(newWheel) || !MakeFolder(newWheel) || !WriteWheelStamp(newWheel, newId))
+        if (!RemoveFolderTree(newWheel) || !MakeFolder(newWheel) || !WriteWheelStamp(newWheel, newId))
             return ESCR_WHEEL_FOLDER_FAILED;
         writer.SetWheelFolder(newWheel);
     } else {
-        if (!RemoveTree(staging) || !MakeFolder(staging))
+        if (!RemoveFolderTree(staging) || !MakeFolder(staging))
             return ESCR_WHEEL_FOLDER_FAILED;
         writer.SetWheelStaging(staging);
     }

@@ -48,6 +48,14 @@ bool IsFolder(const std::string& native)
 
 }  // namespace
 
+bool RemoveFolderTree(const std::string& folder)
+{
+    if (!IsDirectory(folder))
+        return true;
+    XDirectory directory;
+    return directory.Open(folder, 0) && directory.Remove(true);
+}
+
 bool CCreateSearchFiles::CreateIndexFiles(const std::string& folder)
 {
     SDLOG_DEBUG("static bool CCreateSearchFiles::CreateIndexFiles(const std::string& folder)");

@@ -54,6 +54,10 @@ std::string WheelWords(unsigned long docNumber);
 
 }  // namespace indexfiles
 
+// Removes a folder (stored form) with everything in it: true when it is gone,
+// or was never there.
+bool RemoveFolderTree(const std::string& folder);
+
 class CCreateSearchFiles {
 public:
     // Makes the build folder (one level: its parent must exist; an existing

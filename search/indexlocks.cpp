@@ -51,20 +51,6 @@ constexpr const char* kFolderFiles[] = {
     indexfiles::kLookDoc,   indexfiles::kLookVideoTimes,
 };
 
-bool IsFolder(const std::string& storedPath)
-{
-    struct stat status {};
-    return platform::fs::Current().Stat(NativePath(storedPath).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool RemoveTree(const std::string& folder)
-{
-    XDirectory directory;
-    if (!directory.Open(folder, 0))
-        return !IsFolder(folder);
-    return directory.Remove(true);
-}
-
 }  // namespace
 
 bool RemoveBuildFolderIfUnused(const std::string& folder)
@@ -78,7 +64,7 @@ bool RemoveBuildFolderIfUnused(const std::string& folder)
     files.Remove(NativePath(folder + indexfiles::kLoginLock).c_str());
     // Held until the folder is gone: an engine that opened the file before
     // it was unlinked still cannot log in.
-    const bool removed = RemoveTree(folder);
+    const bool removed = RemoveFolderTree(folder);
     if (!removed)
         SDLOG_ERROR("could not remove the index folder " + folder);
     return removed;
@@ -86,7 +72,7 @@ bool RemoveBuildFolderIfUnused(const std::string& folder)
 
 bool RemoveIndexBaseFolderIfUnused(const std::string& baseFolder)
 {
-    if (!IsFolder(baseFolder))
+    if (!IsDirectory(baseFolder))
         return true;
     std::vector<std::string> names;
     if (platform::fs::Current().ListFolder(NativePath(baseFolder).c_str(), names) != 0)
@@ -104,7 +90,7 @@ bool RemoveIndexBaseFolderIfUnused(const std::string& baseFolder)
         }
         holds.push_back(std::move(hold));
     }
-    const bool removed = RemoveTree(baseFolder);
+    const bool removed = RemoveFolderTree(baseFolder);
     if (!removed)
         SDLOG_ERROR("could not remove the index folder " + baseFolder);
     return removed;

@@ -35,14 +35,6 @@ bool EndsWithMtx(const std::string& name)
     return name.size() >= 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".mtx") == 0;
 }
 
-bool RemoveTree(const std::string& stored)
-{
-    if (!IsDirectory(stored))
-        return true;
-    XDirectory folder;
-    return folder.Open(stored, 0) && folder.Remove(true);
-}
-
 // staged takes the place of target in one step; what was there goes.
 bool SwapIn(const std::string& staged, const std::string& target)
 {
@@ -54,7 +46,7 @@ bool SwapIn(const std::string& staged, const std::string& target)
         return false;
     // The old folder, now under the staging name; a reader's mappings keep
     // its bytes, and its removal failing costs only disk space.
-    if (!RemoveTree(staged))
+    if (!RemoveFolderTree(staged))
         SDLogPPErrorF("Could not remove the replaced word index folder '%s'.", staged.c_str());
     return true;
 }
@@ -155,12 +147,12 @@ int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool seco
     const std::string stagedBuild = targetBase + "replica." + buildName;
     auto fail = [&](const char* message) {
         SDLOG_ERROR(message);
-        RemoveTree(stagedWheel);
-        RemoveTree(stagedBuild);
+        RemoveFolderTree(stagedWheel);
+        RemoveFolderTree(stagedBuild);
         return ESCR_FILE_ERROR;
     };
     if (!second && !third) {
-        if (!RemoveTree(stagedWheel) || !RemoveTree(stagedBuild))
+        if (!RemoveFolderTree(stagedWheel) || !RemoveFolderTree(stagedBuild))
             return fail("Failure to copy word wheel directory.");
         try {
             if (!CopyAllFilesFromDirectoryToDirectory(m_strBaseFolder + indexfiles::kWheelFolder, stagedWheel,

@@ -1,21 +1,10 @@
 #include "search/searchclient.h"
 
 #include "base/sdlogger.h"
+#include "search/enginehold.h"
 #include "search/indexfolder.h"
 
 namespace {
-
-// Holds the engine's re-entrant lock for a scope.
-class CHold {
-public:
-    explicit CHold(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CHold() { m_lock.Unlock(); }
-    CHold(const CHold&) = delete;
-    CHold& operator=(const CHold&) = delete;
-
-private:
-    QVFC::LMutex& m_lock;
-};
 
 // Opens one table of the active folder when it is still closed. A missing,
 // empty or unreadable file leaves an empty table, logged with message
@@ -98,7 +87,7 @@ uint32_t CSearchClient::GetMaxDocumentNumber()
 
 int32_t CSearchClient::InitSearch()
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     SDLogPPInfo("CSearchClient::InitSearch( )");
     const std::string& folder = m_strActiveFolder;
     OpenTable(m_pSpeechTable, folder, indexfiles::kPassages, "NO SPEECH FILE!");
@@ -119,7 +108,7 @@ int32_t CSearchClient::InitSearch()
 void CSearchClient::CloseSearch()
 {
     SDLogPPInfo("CSearchClient::CloseSearch( )");
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     m_pDocFilter.reset();
     m_pSpeechTable.reset();
     m_pPageTable.reset();
@@ -139,7 +128,7 @@ bool CSearchClient::SwitchActiveBuild(uint32_t buildId)
     auto login = std::make_unique<CLoginLock>();
     if (!login->Lock(folder + indexfiles::kLoginLock))
         return false;
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     CloseSearch();
     m_pLoginLock = std::move(login);
     m_nActiveBuildId = buildId;

@@ -7,6 +7,7 @@
 #include "search/searchclient.h"
 
 #include "base/sdlogger.h"
+#include "search/enginehold.h"
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
@@ -18,17 +19,6 @@
 #include <memory>
 
 namespace {
-
-class CHold {
-public:
-    explicit CHold(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CHold() { m_lock.Unlock(); }
-    CHold(const CHold&) = delete;
-    CHold& operator=(const CHold&) = delete;
-
-private:
-    QVFC::LMutex& m_lock;
-};
 
 constexpr uint32_t kNativeTags[] = {0xFFFF, 0xFFFE, 0xFFFD};
 
@@ -88,7 +78,7 @@ public:
     // The documents in scope, from the host: 0 or its code.
     int32_t GetDocList(int32_t scopeGroup, int32_t scopeFlags)
     {
-        CHold hold(m_engine.m_lock);
+        CEngineHold hold(m_engine.m_lock);
         m_filter.assign(size_t(m_engine.m_nMaxDocNumber) + 1, 0);
         std::unique_ptr<IDocumentsTableSet> set(m_engine.m_pDelegate->CreateDocumentsTableSet());
         if (!set)
@@ -115,7 +105,7 @@ public:
             FindWordIds(term->right);
             return;
         }
-        CHold hold(m_engine.m_lock);
+        CEngineHold hold(m_engine.m_lock);
         term->wordIds.clear();
         auto* lookText = m_engine.m_pLookTextTable.get();
         auto* text = m_engine.m_pTextTable.get();
@@ -194,7 +184,7 @@ private:
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
-        CHold hold(m_engine.m_lock);
+        CEngineHold hold(m_engine.m_lock);
         auto* lookWord = m_engine.m_pLookWordTable.get();
         if (lookWord == nullptr)
             return;
@@ -474,7 +464,7 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     // One row per hit, at most maxResults, for documents the index knows.
     std::vector<SResultSetRow> rows;
     {
-        CHold hold(m_lock);
+        CEngineHold hold(m_lock);
         for (const SQueryHit& h : hits) {
             if (rows.size() >= m_nMaxResults)
                 break;
@@ -555,7 +545,7 @@ int32_t CSearchClient::SearchCount(const std::string& query, uint32_t& count, in
 
 int32_t CSearchClient::GetPassageIndex(uint32_t docNumber, uint32_t page, uint32_t position, uint32_t& index)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     if (!m_pSpeechTable || !m_pLookSpeechTable || m_pLookSpeechTable->Seek(docNumber) == nullptr)
         return ESCR_NO_PASSAGES;
     const uint32_t sought = page != 0 ? uint32_t(page) << 16 : position & ~0xFFu;
@@ -577,7 +567,7 @@ int32_t CSearchClient::GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t
 
 int32_t CSearchClient::GetNativeLineIndex(uint32_t docNumber, uint32_t pageLine, uint32_t& index)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     if (!m_pNativePageTable || !m_pLookNativePageTable || m_pLookNativePageTable->Seek(docNumber) == nullptr)
         return ESCR_NO_LINES;
     return FindDocumentRow(*m_pNativePageTable, *m_pLookNativePageTable, docNumber, pageLine, ComparePageLine, index)
@@ -624,7 +614,7 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
 
 int32_t CSearchClient::GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     uint32_t i = 0;
     if (int32_t r = GetLineIndex(doc, row.position, i))
@@ -653,7 +643,7 @@ int32_t CSearchClient::GetPageContext(const SResultSetRow& row, uint32_t& start,
 
 int32_t CSearchClient::GetLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     uint32_t i = 0;
     if (int32_t r = GetLineIndex(doc, row.position, i))
@@ -714,7 +704,7 @@ int32_t CSearchClient::GetLineContext(const SResultSetRow& row, uint32_t& start,
 // Speeches around the hit, in pairs so that a question keeps its answer.
 int32_t CSearchClient::GetPassageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     if (!m_pLookSpeechTable || m_pLookSpeechTable->Seek(doc) == nullptr)
         return ESCR_NO_PASSAGES;
@@ -774,7 +764,7 @@ uint32_t CSearchClient::CountLines(uint32_t docNumber, uint32_t passage)
 // lines past it are cut from the side last added.
 int32_t CSearchClient::GetPassageLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     if (!m_pLookSpeechTable || m_pLookSpeechTable->Seek(doc) == nullptr)
         return ESCR_NO_PASSAGES;
@@ -851,7 +841,7 @@ int32_t CSearchClient::GetPassageLineContext(const SResultSetRow& row, uint32_t&
 
 int32_t CSearchClient::GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     uint32_t i = 0;
     if (int32_t r = GetNativeLineIndex(doc, (uint32_t(row.page) << 16) | (row.position2 & 0xFFFF), i))
@@ -871,7 +861,7 @@ int32_t CSearchClient::GetNativePageContext(const SResultSetRow& row, uint32_t& 
 
 int32_t CSearchClient::GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     const uint32_t doc = row.localId;
     uint32_t i = 0;
     if (int32_t r = GetNativeLineIndex(doc, (uint32_t(row.page) << 16) | (row.position2 & 0xFFFF), i))
@@ -965,7 +955,7 @@ int32_t CSearchClient::FindDocNumber(uint16_t docType, uint32_t localId, uint32_
 int32_t CSearchClient::GetWordWheel(uint16_t docType, uint32_t localId, CSearchWordWheel* wheel,
                                     CSearchWordTexts* words)
 {
-    CHold hold(m_lock);
+    CEngineHold hold(m_lock);
     if (!IsOpen())
         return ESCR_DB_NOT_OPEN;
     InitSearch();

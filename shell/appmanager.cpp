@@ -11,7 +11,7 @@
 
 namespace {
 
-TInstanceSlot<CPublisherAppManager>& Slot()
+TInstanceSlot<CPublisherAppManager>& AppManagerSlot()
 {
     static TInstanceSlot<CPublisherAppManager> slot;
     return slot;
@@ -59,20 +59,20 @@ CPublisherAppManager::CPublisherAppManager() = default;
 
 CPublisherAppManager::~CPublisherAppManager()
 {
-    Slot().Forget(this);
+    AppManagerSlot().Forget(this);
     if (m_pSessionMgr && ::GetSessionManager() == m_pSessionMgr.get())
         SetSessionManager(nullptr);
 }
 
 CPublisherAppManager* CPublisherAppManager::GetInstance()
 {
-    if (CPublisherAppManager* manager = Slot().Get())
+    if (CPublisherAppManager* manager = AppManagerSlot().Get())
         return manager;
     // Its start asks for it: installed first. One that fails to start is not
     // kept, so the next call starts afresh.
-    CPublisherAppManager* manager = Slot().Install(std::unique_ptr<CPublisherAppManager>(new CPublisherAppManager()));
+    CPublisherAppManager* manager = AppManagerSlot().Install(std::unique_ptr<CPublisherAppManager>(new CPublisherAppManager()));
     if (!manager->Initialize()) {
-        Slot().Destroy();
+        AppManagerSlot().Destroy();
         return nullptr;
     }
     return manager;
@@ -80,16 +80,16 @@ CPublisherAppManager* CPublisherAppManager::GetInstance()
 
 CPublisherAppManager* CPublisherAppManager::ExistingInstance()
 {
-    return Slot().Get();
+    return AppManagerSlot().Get();
 }
 
 void CPublisherAppManager::DestroyInstance()
 {
-    CPublisherAppManager* manager = Slot().Get();
+    CPublisherAppManager* manager = AppManagerSlot().Get();
     if (!manager)
         return;
     manager->DeInitialize();
-    Slot().Destroy();
+    AppManagerSlot().Destroy();
     SetPublisherAppName(kPublisherProductTitle);
 }
 

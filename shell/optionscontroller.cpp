@@ -8,7 +8,7 @@
 
 namespace {
 
-TInstanceSlot<COptionsController>& Slot()
+TInstanceSlot<COptionsController>& OptionsSlot()
 {
     static TInstanceSlot<COptionsController> slot;
     return slot;
@@ -130,17 +130,17 @@ int32_t CTranscriptDisplayOptions::GetDisplayBoldMode()
 
 COptionsController* COptionsController::GetInstance()
 {
-    return Slot().GetOrMake([] { return std::unique_ptr<COptionsController>(new COptionsController()); });
+    return OptionsSlot().GetOrMake([] { return std::unique_ptr<COptionsController>(new COptionsController()); });
 }
 
 COptionsController* COptionsController::ExistingInstance()
 {
-    return Slot().Get();
+    return OptionsSlot().Get();
 }
 
 void COptionsController::DestroyInstance()
 {
-    Slot().Destroy();
+    OptionsSlot().Destroy();
 }
 
 COptionsController::COptionsController()
@@ -150,7 +150,7 @@ COptionsController::COptionsController()
 
 COptionsController::~COptionsController()
 {
-    Slot().Forget(this);
+    OptionsSlot().Forget(this);
 }
 
 void COptionsController::Consume(CDrxEvent*) {}

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kSource[] = "DocumentPageWnd";
+constexpr char kDocPageSource[] = "DocumentPageWnd";
 constexpr char kOnCreate[] = "virtual int CDocumentPageWnd::OnCreate(LPCREATESTRUCT)";
 constexpr int kContentPaneWidth = 500;
 constexpr int kWordIndexPaneWidth = 200;
@@ -141,7 +141,7 @@ bool CDocumentPageWnd::CreateWordIndexWindow()
     m_pSplitter->addWidget(pane);
     if (!pane->CreateWnd()) {
         delete pane;
-        LogCreateFailure("Failed CQvSplitterWnd::CreateView(CQvWordIndex)", kSource, __LINE__);
+        LogCreateFailure("Failed CQvSplitterWnd::CreateView(CQvWordIndex)", kDocPageSource, __LINE__);
         return false;
     }
     m_pWordIndexWnd = pane;
@@ -154,7 +154,7 @@ bool CDocumentPageWnd::CreateImageWnd()
     wnd->resize(kContentPaneWidth, kPaneHeight);
     if (!wnd->Create(m_pSplitter)) {
         delete wnd;
-        LogCreateFailure("Failed CQvSplitterWnd::CreateView(CDocumentImageWnd)", kSource, __LINE__);
+        LogCreateFailure("Failed CQvSplitterWnd::CreateView(CDocumentImageWnd)", kDocPageSource, __LINE__);
         return false;
     }
     m_pSplitter->insertWidget(0, wnd);
@@ -165,7 +165,7 @@ bool CDocumentPageWnd::CreateImageContentWnd(bool hasText)
 {
     auto* wnd = m_pSplitter->count() > 0 ? dynamic_cast<CImageContentUI*>(m_pSplitter->widget(0)) : nullptr;
     if (wnd == nullptr) {
-        LogCreateFailure("Failed downcast of CQvSplitterWnd pane 0 to CImageContentUI", kSource, __LINE__);
+        LogCreateFailure("Failed downcast of CQvSplitterWnd pane 0 to CImageContentUI", kDocPageSource, __LINE__);
         return false;
     }
     wnd->m_bChecked = true;
@@ -198,12 +198,12 @@ bool CDocumentPageWnd::CreateVTWnd()
 int CDocumentPageWnd::OnCreate()
 {
     if (CTabPageWnd::OnCreate() == -1) {
-        LogCreateFailure("Failed CTabPageWnd::Create()", kSource, __LINE__);
+        LogCreateFailure("Failed CTabPageWnd::Create()", kDocPageSource, __LINE__);
         return -1;
     }
     cui::CDocumentData data;
     if (!cui::CPubDocController::GetInstance()->GetDocument(m_contentId, data)) {
-        LogCreateFailure("Failed to GetDocumentData", kSource, __LINE__);
+        LogCreateFailure("Failed to GetDocumentData", kDocPageSource, __LINE__);
         return -1;
     }
     m_strTitle = data.strTitle;
@@ -221,7 +221,7 @@ int CDocumentPageWnd::OnCreate()
     m_pSplitter->setOrientation(Qt::Horizontal);
     m_pSplitter->SetDlgCtrlID(kFirstPaneId);
     if (!m_pSplitter->CreateWnd()) {
-        LogCreateFailure("Failed create of CQvSplitterWnd", kSource, __LINE__);
+        LogCreateFailure("Failed create of CQvSplitterWnd", kDocPageSource, __LINE__);
         DestroyChildren();
         return -1;
     }
@@ -244,7 +244,7 @@ int CDocumentPageWnd::OnCreate()
     m_pHeader = new CTabHeaderWnd(this);
     m_pHeader->SetDlgCtrlID(kFirstPaneId);
     if (!m_pHeader->CreateWnd()) {
-        LogCreateFailure("Failed CTabHeaderWnd::Create()", kSource, __LINE__);
+        LogCreateFailure("Failed CTabHeaderWnd::Create()", kDocPageSource, __LINE__);
         DestroyChildren();
         return -1;
     }

@@ -55,7 +55,7 @@ namespace cui {
 
 namespace {
 
-constexpr char kSource[] = "TxOpsUI";
+constexpr char kTxOpsSource[] = "TxOpsUI";
 constexpr char kProgressTitle[] = "Exporting Bundle";
 
 TInstanceSlot<CTxOpsUI>& Instance()
@@ -67,7 +67,7 @@ TInstanceSlot<CTxOpsUI>& Instance()
 void LogFailure(const char* signature, const std::string& text, int line)
 {
     if (SDLoggingAtLevel(3))
-        SDLogPPErrorF("%s (%s, %d) %s", text.c_str(), kSource, line, signature);
+        SDLogPPErrorF("%s (%s, %d) %s", text.c_str(), kTxOpsSource, line, signature);
 }
 
 void LogEntry(const char* signature)
@@ -393,7 +393,7 @@ void CTxOpsUI::DestroyInstance()
 bool CTxOpsUI::Initialize()
 {
     if (SDLoggingAtLevel(0))
-        SDLogPPDebugF("CTxOpsUI Initialized (%s, %d) cui::CTxOpsUI::Initialize", kSource, __LINE__);
+        SDLogPPDebugF("CTxOpsUI Initialized (%s, %d) cui::CTxOpsUI::Initialize", kTxOpsSource, __LINE__);
     Subscribe<CPubBundleDocumentEvent>(BundleEvent::kDocRemoved, [this](CPubBundleDocumentEvent& removed) {
         RemoveAllLinksForDoc(removed.GetContentId());
     });
@@ -403,7 +403,7 @@ bool CTxOpsUI::Initialize()
 bool CTxOpsUI::DeInitialize()
 {
     if (SDLoggingAtLevel(0))
-        SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kSource, __LINE__);
+        SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kTxOpsSource, __LINE__);
     UnsubscribeAll();
     return true;
 }

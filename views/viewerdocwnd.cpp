@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kSource[] = "ViewerImageView";
+constexpr char kViewerImageSource[] = "ViewerImageView";
 
 uint16_t RowWord(const SResultSetRow& row, int byte)
 {
@@ -112,7 +112,7 @@ void CViewerImageView::SearchFor(const std::string& term)
     std::shared_ptr<CSearchSD> search = m_searchSource ? m_searchSource(id, kSearchKindImage) : nullptr;
     if (!search) {
         SDLogPPErrorF("CViewerImageView::OnSearch - NULL pSearch (void CViewerImageView::OnEditFind(), %s, line %d)",
-                      kSource, __LINE__);
+                      kViewerImageSource, __LINE__);
         MessageBoxF("%s", kFindError);
         return;
     }
@@ -122,7 +122,7 @@ void CViewerImageView::SearchFor(const std::string& term)
     if (result != kSCSuccess) {
         SDLogPPErrorF("Error performing find in CViewerImageView::OnSearch.  ESCResult = %d, term = %s "
                       "(void CViewerImageView::OnEditFind(), %s, line %d)",
-                      int(result), term.c_str(), kSource, __LINE__);
+                      int(result), term.c_str(), kViewerImageSource, __LINE__);
         MessageBoxF("%s", result == kSCAllNoiseWords && !term.empty() ? kAllCommon : kFindError);
         m_pResults.reset();
         return;

@@ -9,7 +9,7 @@ namespace wsspi {
 
 namespace {
 
-const char kFile[] = ".\\src\\SspiClient";
+const char kClientFile[] = ".\\src\\SspiClient";
 
 char* CopyText(const char* text, uint32_t& length)
 {
@@ -79,7 +79,7 @@ int32_t SspiClient::Init()
     const OM_uint32 major = detail::Gss()->acquire_cred(
         &minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &mechanisms, GSS_C_INITIATE,
         &m_credentials, nullptr, nullptr);
-    CheckAcquired(major, minor, kFile);
+    CheckAcquired(major, minor, kClientFile);
     return 0;
 }
 
@@ -87,7 +87,7 @@ int32_t SspiClient::Init(const char* domain, const char* user,
                          const char* password)
 {
     if (user == nullptr || password == nullptr)
-        throw new SspiException(kFile, __LINE__, ErrorNullPointer);
+        throw new SspiException(kClientFile, __LINE__, ErrorNullPointer);
     ReleaseCredentials();
     FreeIdentity();
     m_user = CopyText(user, m_userLength);
@@ -99,7 +99,7 @@ int32_t SspiClient::Init(const char* domain, const char* user,
     // as leave to use stored credentials, which would let anyone through a
     // password check.
     if (m_passwordLength == 0)
-        throw new SspiException(kFile, __LINE__, ErrorNoCredentials,
+        throw new SspiException(kClientFile, __LINE__, ErrorNoCredentials,
                                 kStatusNoCredentials);
 
     const detail::GssFunctions* gss = detail::Gss();
@@ -113,7 +113,7 @@ int32_t SspiClient::Init(const char* domain, const char* user,
     OM_uint32 major =
         gss->import_name(&minor, &nameText, &detail::g_ntUserName, &name);
     if (GSS_ERROR(major))
-        throw new SspiException(kFile, __LINE__, ErrorNoCredentials, major,
+        throw new SspiException(kClientFile, __LINE__, ErrorNoCredentials, major,
                                 minor);
 
     // gss-ntlmssp reads the password as a C string: the copy ends in a zero.
@@ -124,7 +124,7 @@ int32_t SspiClient::Init(const char* domain, const char* user,
         &m_credentials, nullptr, nullptr);
     OM_uint32 ignored = 0;
     gss->release_name(&ignored, &name);
-    CheckAcquired(major, minor, kFile);
+    CheckAcquired(major, minor, kClientFile);
     return 0;
 }
 
@@ -133,14 +133,14 @@ unsigned char* SspiClient::Step(const unsigned char* token)
     // Without credentials the library would use the default ones, and a
     // failed Init would go unnoticed.
     if (m_credentials == GSS_C_NO_CREDENTIAL)
-        throw new SspiException(kFile, __LINE__, ErrorNotInitialized);
+        throw new SspiException(kClientFile, __LINE__, ErrorNotInitialized);
 
     gss_buffer_desc input = GSS_C_EMPTY_BUFFER;
     if (token != nullptr) {
-        input.length = CheckedTokenLength(token, kFile, StateDenied);
+        input.length = CheckedTokenLength(token, kClientFile, StateDenied);
         input.value = const_cast<unsigned char*>(GetTokenBytes(token));
     }
-    unsigned char* reply = AllocateReply(kFile);
+    unsigned char* reply = AllocateReply(kClientFile);
 
     const detail::GssFunctions* gss = detail::Gss();
     OM_uint32 minor = 0;
@@ -167,9 +167,9 @@ unsigned char* SspiClient::Step(const unsigned char* token)
     } else if (major == GSS_S_CONTINUE_NEEDED) {
         m_state = StateContinue;
     } else {
-        AbandonReply(&output, reply, kFile, StateDenied, major, minor);
+        AbandonReply(&output, reply, kClientFile, StateDenied, major, minor);
     }
-    return TakeOutputToken(&output, reply, kFile, StateDenied);
+    return TakeOutputToken(&output, reply, kClientFile, StateDenied);
 }
 
 }  // namespace wsspi

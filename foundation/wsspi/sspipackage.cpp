@@ -8,7 +8,7 @@ namespace wsspi {
 
 namespace {
 
-const char kFile[] = ".\\src\\SspiPackage";
+const char kPackageFile[] = ".\\src\\SspiPackage";
 
 // Capability bits with the platform's values.
 constexpr uint32_t kFlagIntegrity = 0x1;
@@ -62,13 +62,13 @@ bool IsOffered(gss_OID mechanism)
     gss_OID_set mechanisms = GSS_C_NO_OID_SET;
     OM_uint32 major = gss->indicate_mechs(&minor, &mechanisms);
     if (GSS_ERROR(major))
-        throw new SspiException(kFile, __LINE__, ErrorNoPackage, major, minor);
+        throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage, major, minor);
     int present = 0;
     major = gss->test_oid_set_member(&minor, mechanism, mechanisms, &present);
     OM_uint32 ignored = 0;
     gss->release_oid_set(&ignored, &mechanisms);
     if (GSS_ERROR(major))
-        throw new SspiException(kFile, __LINE__, ErrorNoPackage, major, minor);
+        throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage, major, minor);
     return present != 0;
 }
 
@@ -81,7 +81,7 @@ SspiPackage::SspiPackage(const char* name)
         return;
     const KnownPackage* known = FindKnown(name);
     if (known == nullptr || !IsOffered(known->mechanism))
-        throw new SspiException(kFile, __LINE__, ErrorNoPackage,
+        throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage,
                                 kStatusPackageNotFound);
     m_info.capabilities = known->capabilities;
     m_info.version = 1;
@@ -96,7 +96,7 @@ SspiPackage::SspiPackage(const char* name)
 SspiPackage::SspiPackage(const SspiPackage& other)
 {
     if (!other.m_valid)
-        throw new SspiException(kFile, __LINE__, ErrorNoPackage);
+        throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage);
     m_info = other.m_info;
     m_mechanism = other.m_mechanism;
     m_valid = true;
@@ -106,7 +106,7 @@ SspiPackage& SspiPackage::operator=(const SspiPackage& other)
 {
     if (this != &other) {
         if (!other.m_valid)
-            throw new SspiException(kFile, __LINE__, ErrorNoPackage);
+            throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage);
         m_info = other.m_info;
         m_mechanism = other.m_mechanism;
         m_valid = true;
@@ -119,7 +119,7 @@ SspiPackage::~SspiPackage() = default;
 const SspiPackageInfo& SspiPackage::GetInfo() const
 {
     if (!m_valid)
-        throw new SspiException(kFile, __LINE__, ErrorNoPackage);
+        throw new SspiException(kPackageFile, __LINE__, ErrorNoPackage);
     return m_info;
 }
 

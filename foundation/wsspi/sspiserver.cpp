@@ -10,7 +10,7 @@ namespace wsspi {
 
 namespace {
 
-const char kFile[] = ".\\src\\SspiServer";
+const char kServerFile[] = ".\\src\\SspiServer";
 
 // Whether the mechanism's minor status stands for the errno value code. The
 // mechanism glue hands minor statuses on unchanged unless another mechanism
@@ -76,7 +76,7 @@ int32_t SspiServer::Init()
         const OM_uint32 major = gss->import_name(
             &minor, &text, &detail::g_ntHostBasedService, &name);
         if (GSS_ERROR(major))
-            throw new SspiException(kFile, __LINE__, ErrorNoCredentials, major,
+            throw new SspiException(kServerFile, __LINE__, ErrorNoCredentials, major,
                                     minor);
     }
     gss_OID_set_desc mechanisms = {1, m_package.GetMechanism()};
@@ -85,23 +85,23 @@ int32_t SspiServer::Init()
                           GSS_C_ACCEPT, &m_credentials, nullptr, nullptr);
     if (name != GSS_C_NO_NAME)
         gss->release_name(&ignored, &name);
-    CheckAcquired(major, minor, kFile);
+    CheckAcquired(major, minor, kServerFile);
     return 0;
 }
 
 unsigned char* SspiServer::Accept(const unsigned char* token)
 {
     if (token == nullptr)
-        throw new SspiException(kFile, __LINE__, ErrorNullPointer);
+        throw new SspiException(kServerFile, __LINE__, ErrorNullPointer);
     // Without our credentials the library would pick acceptor credentials
     // of its own choosing.
     if (m_credentials == GSS_C_NO_CREDENTIAL)
-        throw new SspiException(kFile, __LINE__, ErrorNotInitialized);
+        throw new SspiException(kServerFile, __LINE__, ErrorNotInitialized);
 
-    const uint32_t inputLength = CheckedTokenLength(token, kFile, StateFailed);
+    const uint32_t inputLength = CheckedTokenLength(token, kServerFile, StateFailed);
     gss_buffer_desc input = {
         inputLength, const_cast<unsigned char*>(GetTokenBytes(token))};
-    unsigned char* reply = AllocateReply(kFile);
+    unsigned char* reply = AllocateReply(kServerFile);
 
     const detail::GssFunctions* gss = detail::Gss();
     const bool finalMessage = m_context != GSS_C_NO_CONTEXT;
@@ -119,20 +119,20 @@ unsigned char* SspiServer::Accept(const unsigned char* token)
                              m_package.GetMechanism())) {
         m_state = StateDenied;
     } else {
-        AbandonReply(&output, reply, kFile, StateFailed, major, minor);
+        AbandonReply(&output, reply, kServerFile, StateFailed, major, minor);
     }
-    return TakeOutputToken(&output, reply, kFile, StateFailed);
+    return TakeOutputToken(&output, reply, kServerFile, StateFailed);
 }
 
 void SspiServer::Impersonate()
 {
-    throw new SspiException(kFile, __LINE__, ErrorImpersonationFailed,
+    throw new SspiException(kServerFile, __LINE__, ErrorImpersonationFailed,
                             kStatusUnsupportedFunction);
 }
 
 void SspiServer::RevertToSelf()
 {
-    throw new SspiException(kFile, __LINE__, ErrorRevertToSelfFailed,
+    throw new SspiException(kServerFile, __LINE__, ErrorRevertToSelfFailed,
                             kStatusUnsupportedFunction);
 }
 

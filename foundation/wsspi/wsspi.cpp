@@ -17,7 +17,7 @@ namespace wsspi {
 
 namespace {
 
-const char kFile[] = ".\\src\\wsspi";
+const char kWsspiFile[] = ".\\src\\wsspi";
 const char kDefaultLibrary[] = "libgssapi_krb5.so.2";
 
 const char* const kKindTexts[] = {
@@ -138,7 +138,7 @@ void LoadSecurityInterface()
     // the process ends.
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
-        throw new SspiException(kFile, __LINE__, ErrorNoLibrary);
+        throw new SspiException(kWsspiFile, __LINE__, ErrorNoLibrary);
 
     detail::GssFunctions& t = g_table;
     const bool complete =
@@ -157,7 +157,7 @@ void LoadSecurityInterface()
         Resolve(library, "gss_release_oid_set", t.release_oid_set) &&
         Resolve(library, "gss_display_status", t.display_status);
     if (!complete)
-        throw new SspiException(kFile, __LINE__, ErrorNoSecurityInterface);
+        throw new SspiException(kWsspiFile, __LINE__, ErrorNoSecurityInterface);
     g_loaded.store(&g_table, std::memory_order_release);
 }
 
