@@ -34,6 +34,7 @@ public:
     CPassScope(CFileIndexer& indexer, CBuildProgressWrap* progress) : m_indexer(indexer)
     {
         m_indexer.m_pProgress = progress;
+        m_indexer.m_bReadFailed = false;
     }
     ~CPassScope() { m_indexer.m_pProgress = nullptr; }
     CPassScope(const CPassScope&) = delete;
@@ -166,8 +167,11 @@ int32_t CFileIndexer::IndexLines(CBuildProgressWrap* progress, const std::string
         uint8_t line = 0;
         uint16_t printedPage = 0;
         uint8_t printedLine = 0;
-        if (!GetNextLine(text, speechStart, kind, page, line, printedPage, printedLine) || text == nullptr)
+        if (!GetNextLine(text, speechStart, kind, page, line, printedPage, printedLine) || text == nullptr) {
+            if (m_bReadFailed)
+                return kIndexerReadFailed;
             break;
+        }
         if (page != lastPage) {
             lastPage = page;
             if (!pass.PageDone())
@@ -210,8 +214,11 @@ int32_t CFileIndexer::IndexOcrWords(CBuildProgressWrap* progress, const std::str
         const char* text = nullptr;
         uint16_t page = 0;
         uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        if (!GetNextOcrWord(text, page, x1, y1, x2, y2) || text == nullptr)
+        if (!GetNextOcrWord(text, page, x1, y1, x2, y2) || text == nullptr) {
+            if (m_bReadFailed)
+                return kIndexerReadFailed;
             break;
+        }
         if (!any) {
             any = true;
             current = page;
@@ -257,8 +264,11 @@ int32_t CFileIndexer::IndexContentWords(CBuildProgressWrap* progress, const std:
         uint16_t page = 0;
         uint32_t offset = 0;
         uint8_t line = 0;
-        if (!GetNextContentWord(text, page, offset, line) || text == nullptr)
+        if (!GetNextContentWord(text, page, offset, line) || text == nullptr) {
+            if (m_bReadFailed)
+                return kIndexerReadFailed;
             break;
+        }
         if (!any) {
             any = true;
             current = page;
@@ -328,9 +338,18 @@ bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t&
         if (m_nPageIndex >= m_nPageCount)
             return false;
         if (m_pPage == nullptr) {
+            // The reader records why a page it has cannot be read; a page
+            // without a record is no failure and has no lines.
+            const std::string before = m_pFile->GetLastError();
             m_pPage = m_pFile->GetPage(m_nPageIndex);
-            if (m_pPage == nullptr)
-                return false;
+            if (m_pPage == nullptr) {
+                if (m_pFile->GetLastError() != before) {
+                    SetReadFailed();
+                    return false;
+                }
+                ++m_nPageIndex;
+                continue;
+            }
         }
         if (m_pLine == nullptr) {
             m_pLine = m_pPage->GetFirstLine();

@@ -66,6 +66,9 @@ using CIndexNoiseWords = std::set<std::string>;
 // The passes' results (the engine's codes of the same numbers).
 enum EIndexerResult : int32_t {
     kIndexerOk = 0,
+    // The source failed to deliver what it holds (a page that cannot be
+    // read): the document is not stored rather than stored in part.
+    kIndexerReadFailed = 3,
     kIndexerCancelled = 4,
     kIndexerOpenFailed = 31,
     kIndexerStopped = 32,
@@ -119,8 +122,15 @@ public:
     bool HasNoiseWords() const { return m_bHasNoiseWords; }
     // The progress wrapper of the pass running, or null.
     CBuildProgressWrap* Progress() const { return m_pProgress; }
+    // The last pass ended at a source that could not be read on.
+    bool ReadFailed() const { return m_bReadFailed; }
 
 protected:
+    // A kind's next operation calls it before answering false for a source
+    // that failed midway (not at its end): the pass then answers
+    // kIndexerReadFailed.
+    void SetReadFailed() { m_bReadFailed = true; }
+
     CIndexWordMap m_words;
     std::vector<SIndexPassage> m_passages;
     std::vector<uint32_t> m_lines;
@@ -138,6 +148,7 @@ private:
     const CIndexNoiseWords* m_pNoiseWords = nullptr;
     bool m_bHasNoiseWords = false;
     CBuildProgressWrap* m_pProgress = nullptr;
+    bool m_bReadFailed = false;
 };
 
 // A transcript file, opened through a session manager of its own (so the

@@ -6,6 +6,9 @@
 #include "search/fileindexer.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "search/ocrfileindexer.h"
+#include "search/rtxfileindexer.h"
+#include "search/viewertechfileindexer.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/searchmutex.h"
@@ -42,14 +45,6 @@ CIndexNoiseWords IndexNoiseWordsOf(const NoiseWordList* list)
             words.insert(word);
     return words;
 }
-
-// Image and native documents have no indexer of their own yet: their pass
-// answers that the file cannot be opened (31), so a database build skips
-// them and they wait for a later one.
-class CNoSourceIndexer : public CFileIndexer {
-public:
-    bool Open(const std::string&) override { return false; }
-};
 
 namespace fs = platform::fs;
 
@@ -105,7 +100,7 @@ bool ExchangeFolders(const std::string& a, const std::string& b)
         na.pop_back();
     while (nb.size() > 1 && nb.back() == '/')
         nb.pop_back();
-    return ::renameat2(AT_FDCWD, na.c_str(), AT_FDCWD, nb.c_str(), RENAME_EXCHANGE) == 0;
+    return fs::Current().Exchange(na.c_str(), nb.c_str()) == 0;
 }
 
 // The engine as the writer sees it, over the host database.
@@ -197,14 +192,14 @@ int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docT
     case 6:
     case 7:
         SDLOG_DEBUG("_SearchClient_: Building image name: " + path + ".");
-        indexer = std::make_unique<CNoSourceIndexer>();
+        indexer = std::make_unique<COcrFileIndexer>();
         pass = &CFileIndexer::IndexOcrWords;
         break;
     case 3:
     case 4:
     case 5:
         SDLOG_DEBUG("_SearchClient_: Building text name: " + path + ".");
-        indexer = std::make_unique<CNoSourceIndexer>();
+        indexer = std::make_unique<CViewerTechFileIndexer>(nullptr, false);
         pass = &CFileIndexer::IndexContentWords;
         break;
     default:
@@ -409,7 +404,6 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
                                       TLookupTable<SLookDocIdRow>& lookDocs, std::set<uint32_t>& skipped,
                                       uint32_t realtimeOnly)
 {
-    (void)rebuildAll;
     CBuildProgressWrap& wrap = *m_pProgress;
     const uint32_t n = documents.GetCount();
     if (!wrap.BeginIndexing(n))
@@ -438,19 +432,25 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
         std::string source;
         uint16_t storedType = type;
         if (realtimeOnly != 0) {
-            // Realtime feeds have no indexer in this build: nothing indexed.
+            if (type == 11) {
+                SDLogPPDebugF("_SearchClient_: Building realtime transcript %d name: %s.", int(i), name.c_str());
+                // Without a source the transcript does not open: skipped, and
+                // it stays waiting.
+                indexer = std::make_unique<CRtxFileIndexer>(m_pRealtimeSource);
+                source = name;
+            }
         } else if (type == 1) {
             SDLogPPDebugF("_SearchClient_: Building transcript %d name: %s.", int(i), (typeFolder[1] + name).c_str());
             indexer = std::make_unique<CPtxFileIndexer>();
             source = typeFolder[1] + name;
         } else if (type == 2 || type == 6 || type == 7) {
             SDLogPPDebugF("_SearchClient_: Building image %d name: %s.", int(i), (typeFolder[2] + name).c_str());
-            indexer = std::make_unique<CNoSourceIndexer>();
+            indexer = std::make_unique<COcrFileIndexer>();
             pass = &CFileIndexer::IndexOcrWords;
             source = typeFolder[2] + name;
         } else if (type >= 3 && type <= 5) {
             SDLogPPDebugF("_SearchClient_: Building text %d name: %s.", int(i), (typeFolder[type] + name).c_str());
-            indexer = std::make_unique<CNoSourceIndexer>();
+            indexer = std::make_unique<CViewerTechFileIndexer>(this, rebuildAll);
             pass = &CFileIndexer::IndexContentWords;
             source = typeFolder[type] + name;
         } else if (type == 8 || type == 10) {

@@ -210,6 +210,8 @@ void TLookupTable<SResultSetRow>::CopyFrom(const TLookupTable& other)
     }
     Sync();
     m_rows.Seek(other.m_rows.CursorIndex());
+    m_bConflated = other.m_bConflated;
+    m_groups = other.m_groups;
 }
 
 void TLookupTable<SResultSetRow>::Sync() const
@@ -267,6 +269,7 @@ void TLookupTable<SResultSetRow>::Clear()
     m_rows.SetFileName("");
     m_rows.First();
     m_bPending = false;
+    m_groups.clear();
 }
 
 TRowTable<SResultSetRow>& TLookupTable<SResultSetRow>::Rows()

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "index rows are read in place and are little-endian on disk");
@@ -82,9 +83,10 @@ struct SHitRangeRow {
     uint32_t firstRow;
     uint32_t lastRow;
 };
-// One hit. Until the transcript word search fills the named fields, its
-// callers read the hit's packed transcript point as nField[0]; both names
-// cover the same 28 bytes.
+// One hit. The windows read it as it lies: a transcript hit's packed point
+// in position (page 0); an image hit's page in bytes 10-11 and its box in
+// bytes 12-19 (left, top, right, bottom, 16 bits each); a native hit's
+// character offset in position. nField covers the same 28 bytes.
 struct SResultSetRow {
     union {
         struct {
@@ -232,8 +234,16 @@ public:
     // False when the row could not be written (no temporary file, a full
     // disk); the rows written before stay.
     bool Append(const SResultSetRow& row);
-    // No rows; the temporary file is deleted.
+    // No rows (and no groups); the temporary file is deleted.
     void Clear();
+
+    // A conflating set: a query also groups its rows whose contexts
+    // overlap, each group's rows then sharing the group's context.
+    void SetConflated(bool conflated) { m_bConflated = conflated; }
+    bool IsConflated() const { return m_bConflated; }
+    // The groups of the last query, in row order: first row, row count.
+    const std::vector<SConflateSetRow>& Groups() const { return m_groups; }
+    void SetGroups(std::vector<SConflateSetRow> groups) { m_groups = std::move(groups); }
 
     TRowTable<SResultSetRow>& Rows();
 
@@ -244,6 +254,8 @@ private:
 
     mutable TRowTable<SResultSetRow> m_rows;
     mutable bool m_bPending = false;
+    bool m_bConflated = false;
+    std::vector<SConflateSetRow> m_groups;
 };
 
 // --- the rows of one document ---

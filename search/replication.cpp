@@ -35,20 +35,27 @@ bool EndsWithMtx(const std::string& name)
     return name.size() >= 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".mtx") == 0;
 }
 
-// staged takes the place of target in one step; what was there goes.
-bool SwapIn(const std::string& staged, const std::string& target)
+// staged takes the place of target in one step; what was there (hadTarget)
+// is left under the staging name until both swaps are done.
+bool SwapIn(const std::string& staged, const std::string& target, bool& hadTarget)
 {
     const std::string from = Trimmed(NativePath(staged));
     const std::string to = Trimmed(NativePath(target));
-    if (!IsDirectory(target))
+    hadTarget = IsDirectory(target);
+    if (!hadTarget)
         return fs::Current().Rename(from.c_str(), to.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0)
-        return false;
-    // The old folder, now under the staging name; a reader's mappings keep
-    // its bytes, and its removal failing costs only disk space.
-    if (!RemoveFolderTree(staged))
-        SDLogPPErrorF("Could not remove the replaced word index folder '%s'.", staged.c_str());
-    return true;
+    return fs::Current().Exchange(from.c_str(), to.c_str()) == 0;
+}
+
+// Undoes SwapIn: the target's own folder back in its place, the copy back
+// under the staging name.
+bool SwapBack(const std::string& staged, const std::string& target, bool hadTarget)
+{
+    const std::string from = Trimmed(NativePath(staged));
+    const std::string to = Trimmed(NativePath(target));
+    if (!hadTarget)
+        return fs::Current().Rename(to.c_str(), from.c_str()) == 0;
+    return fs::Current().Exchange(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace
@@ -167,10 +174,27 @@ int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool seco
         }
         fs::FlushFolderOf(NativePath(stagedWheel + "x"));
         fs::FlushFolderOf(NativePath(stagedBuild + "x"));
-        if (!SwapIn(stagedBuild, targetBase + buildName))
+        bool hadBuild = false;
+        bool hadWheel = false;
+        if (!SwapIn(stagedBuild, targetBase + buildName, hadBuild))
             return fail("Failure to copy index directory.");
-        if (!SwapIn(stagedWheel, targetBase + indexfiles::kWheelFolder))
+        if (!SwapIn(stagedWheel, targetBase + indexfiles::kWheelFolder, hadWheel)) {
+            // The copied build goes back out, so the target keeps its own
+            // build and wheel together.
+            if (!SwapBack(stagedBuild, targetBase + buildName, hadBuild)) {
+                SDLogPPErrorF("Could not put back the word index folder '%s'; the replaced one is kept as '%s'.",
+                              (targetBase + buildName).c_str(), stagedBuild.c_str());
+                RemoveFolderTree(stagedWheel);
+                return ESCR_FILE_ERROR;
+            }
             return fail("Failure to copy word wheel directory.");
+        }
+        // Both in place: the target's old folders, now under the staging
+        // names, go. A reader's mappings keep their bytes, and a removal
+        // failing costs only disk space.
+        for (const std::string& old : {stagedBuild, stagedWheel})
+            if (!RemoveFolderTree(old))
+                SDLogPPErrorF("Could not remove the replaced word index folder '%s'.", old.c_str());
     }
     if (!target->ForceActiveBuildID(m_nActiveBuildId, second || third, 4)) {
         SDLOG_ERROR("Failure to set active build id.");

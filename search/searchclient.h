@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 // The number of the word-index block file that holds a word: the native
 // document indexer asks the engine through this interface.
@@ -41,6 +42,7 @@ public:
 
 class CBuildProgress;
 class CBuildProgressWrap;
+class IRealtimeTranscriptSource;
 class CIndexFileWriter;
 
 // Where the documents of one type live: a database build finds a document's
@@ -175,6 +177,10 @@ public:
     // old wheel and goes.
     void FinishWheelSwap();
 
+    // Where a realtime build reads its realtime transcripts (not owned; may
+    // be null, and then none opens: each is skipped and stays waiting).
+    void SetRealtimeSource(IRealtimeTranscriptSource* source) { m_pRealtimeSource = source; }
+
     bool IsOpen() const { return m_nOpen != 0; }
     uint32_t GetActiveBuildID() const { return m_nActiveBuildId; }
     const std::string& GetActiveFolder() const { return m_strActiveFolder; }
@@ -268,6 +274,7 @@ protected:
     std::unique_ptr<TLookupTable<SLookTextRow>> m_pLookTextTable;
     std::unique_ptr<TLookupTable<char>> m_pTextTable;
     NoiseWordList m_noiseWords;
+    IRealtimeTranscriptSource* m_pRealtimeSource = nullptr;
 };
 
 // Copies every file of source into destination (made when missing; both
@@ -276,6 +283,14 @@ protected:
 // listed; throws CSDException* when a file can't be copied or made.
 bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::string& destination,
                                           ISDCloneProgress* progress);
+
+// Groups rows ordered as a query leaves them: a row joins the group before
+// it when it is of the group's document and its context overlaps the
+// group's (transcript, text and native hits: ranges; image hits: boxes on
+// the page of the row before, or any box of that page with conflateByPage),
+// the group's context growing to hold it. Every row of a group then carries
+// the group's context; groups gets each group's first row and row count.
+void ConflateResultRows(std::vector<SResultSetRow>& rows, bool conflateByPage, std::vector<SConflateSetRow>& groups);
 
 // Makes an engine (with the default delegate when none is given), opens the
 // base folder and on success hands it over in engine; on failure the new

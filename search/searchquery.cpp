@@ -518,6 +518,11 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     }
     std::sort(rows.begin(), rows.end(),
               [](const SResultSetRow& a, const SResultSetRow& b) { return CompareScoredResults(a, b) < 0; });
+    if (results.IsConflated()) {
+        std::vector<SConflateSetRow> groups;
+        ConflateResultRows(rows, m_bConflateByPage, groups);
+        results.SetGroups(std::move(groups));
+    }
     for (const SResultSetRow& row : rows) {
         if (!results.Append(row)) {
             LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
@@ -525,6 +530,75 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         }
     }
     return ESCR_OK;
+}
+
+namespace {
+
+// A box as contexts hold it: the left in the low 16 bits of the corner,
+// the top in the high 16.
+struct SBox {
+    uint32_t left, top, right, bottom;
+};
+
+SBox BoxOf(uint32_t start, uint32_t end)
+{
+    return {start & 0xFFFF, start >> 16, end & 0xFFFF, end >> 16};
+}
+
+bool ConflatesAsText(const SResultSetRow& row)
+{
+    return row.page == 0 || (row.docType >= 3 && row.docType <= 5);
+}
+
+}  // namespace
+
+void ConflateResultRows(std::vector<SResultSetRow>& rows, bool conflateByPage, std::vector<SConflateSetRow>& groups)
+{
+    groups.clear();
+    size_t first = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    auto close = [&](size_t last) {
+        for (size_t k = first; k < last; ++k) {
+            rows[k].contextStart = start;
+            rows[k].contextEnd = end;
+        }
+        groups.push_back({uint32_t(first), uint32_t(last - first)});
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SResultSetRow& row = rows[i];
+        if (i > 0) {
+            bool joins = false;
+            if (row.localId == rows[first].localId && row.docType == rows[first].docType) {
+                const uint32_t s = row.contextStart;
+                const uint32_t e = row.contextEnd;
+                if (ConflatesAsText(row)) {
+                    joins = (start <= s && s <= end) || (start <= e && e <= end) || (s <= start && end <= e);
+                    if (joins) {
+                        start = std::min(start, s);
+                        end = std::max(end, e);
+                    }
+                } else if (row.page == rows[i - 1].page) {
+                    const SBox g = BoxOf(start, end);
+                    const SBox b = BoxOf(s, e);
+                    joins = conflateByPage ||
+                            !(b.bottom < g.top || b.top > g.bottom || b.right < g.left || b.left > g.right);
+                    if (joins) {
+                        start = (std::min(g.top, b.top) << 16) | std::min(g.left, b.left);
+                        end = (std::max(g.bottom, b.bottom) << 16) | std::max(g.right, b.right);
+                    }
+                }
+            }
+            if (joins)
+                continue;
+            close(i);
+        }
+        first = i;
+        start = row.contextStart;
+        end = row.contextEnd;
+    }
+    if (!rows.empty())
+        close(rows.size());
 }
 
 int32_t CSearchClient::SearchCount(const std::string& query, uint32_t& count, int32_t scopeGroup, int32_t scopeFlags)

@@ -8,7 +8,7 @@
 //
 // The operations have the answers of an engine that is not open (queries 5,
 // forwarding operations false), so that a holder that implements only what
-// it serves (the transcript Find's own search, test doubles) still is one.
+// it serves (a test double) still is one.
 // Threads: see CSearchClient.
 #pragma once
 

@@ -3,28 +3,23 @@
 // caller's folder (so no name can aim at another place), built from the
 // item's file and kept open under the name until released, when the folder
 // goes (only once no engine is logged in to it). The manager also holds the
-// program's noise words, which every build gets.
+// program's noise words, which every build gets, so that a query made only
+// of noise words answers ESCR_QUERY_EMPTY.
 //
-// Until the engine answers queries, the views' transcript find still runs
-// through the older scan (the two-argument GetSearchClientForItem), which
-// finds a term in the transcript's lines into a result table.
+// The finds of the transcript and document windows and the word-index
+// controls all ask it for the item's engine and query that.
 //
 // Threads: the user-interface thread. Failures are results (an engine that
 // does not open throws, as its callers expect).
 #pragma once
 
-#include "search/lookuptable.h"
 #include "search/noisewords.h"
 #include "search/searchsd.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
-
-class CTXFile;
 
 class CSimpleSearchClientUser {
 public:
@@ -47,10 +42,6 @@ public:
     bool HasItem(const std::string& itemName) const { return m_items.count(itemName) != 0; }
     // folder + "\" + hex SHA-1 of the item name + "\".
     static std::string IndexFolderFor(const std::string& folder, const std::string& itemName);
-
-    // Kind 1: a transcript, item is its path (opened through the session
-    // manager while a search runs). Other kinds: none.
-    static std::shared_ptr<CSearchSD> GetSearchClientForItem(const std::string& item, int kind);
 
     const NoiseWordList& GetNoiseWords() const { return m_noise; }
 
@@ -79,18 +70,3 @@ public:
     bool IsNoiseWord(const std::string& word) const;
     size_t NoiseWordCount() const { return m_noise.Words().size(); }
 };
-
-// What the transcript search answers: 0 success, 1 no term, 2 the
-// transcript does not open, ESCR_QUERY_EMPTY every word is a noise word.
-inline constexpr int32_t kSCSuccess = ESCR_OK;
-inline constexpr int32_t kSCNoTerm = 1;
-inline constexpr int32_t kSCCannotOpen = 2;
-inline constexpr int32_t kSCAllNoiseWords = ESCR_QUERY_EMPTY;
-
-// Finds every place where the term's text stands in the transcript, with
-// the transcript view's matcher (txview/txfind.h): without regard to case
-// (Windows-1252), across row ends, the term searched whole however long.
-// Rows carry the match's start, CTranscriptPoint(page index, line,
-// column), in field 0, in reading order.
-int32_t SearchTranscript(CTXFile& file, const std::string& term, TLookupTable<SResultSetRow>& results);
-

@@ -8,6 +8,7 @@
 #include "util/messagebox.h"
 #include "views/docpage.h"
 #include "views/imagedoc.h"
+#include "views/wordindexclient.h"
 
 #include <QApplication>
 
@@ -70,9 +71,7 @@ QV_END_MESSAGE_MAP()
 
 CViewerImageView::CViewerImageView(QWidget* parent)
     : CPubImageView(parent),
-      m_searchSource([](const std::string& id, int kind) {
-          return CSimpleSearchClientUser::GetSearchClientForItem(id, kind);
-      })
+      m_searchSource(BundleExhibitSearchClient)
 {
 }
 
@@ -119,11 +118,11 @@ void CViewerImageView::SearchFor(const std::string& term)
     m_pResults = std::make_unique<TLookupTable<SResultSetRow>>();
     m_nCurrentHit = 0;
     const int32_t result = search->Search(term, *m_pResults, 0, 0);
-    if (result != kSCSuccess) {
+    if (result != ESCR_OK) {
         SDLogPPErrorF("Error performing find in CViewerImageView::OnSearch.  ESCResult = %d, term = %s "
                       "(void CViewerImageView::OnEditFind(), %s, line %d)",
                       int(result), term.c_str(), kViewerImageSource, __LINE__);
-        MessageBoxF("%s", result == kSCAllNoiseWords && !term.empty() ? kAllCommon : kFindError);
+        MessageBoxF("%s", result == ESCR_QUERY_EMPTY && !term.empty() ? kAllCommon : kFindError);
         m_pResults.reset();
         return;
     }

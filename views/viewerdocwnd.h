@@ -19,7 +19,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "search/wordindexmanager.h"
+#include "search/searchsd.h"
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
 
@@ -54,8 +54,8 @@ public:
     static constexpr char kAllCommon[] =
         "All of the search terms were common words so the search could not be performed";
 
-    // Obtains the search client for (content id text, kind); the word
-    // index's by default.
+    // Obtains the search client for (content id text, kind); by default the
+    // word index's of the exhibit in the open bundle (wordindexclient.h).
     using SearchClientSource = std::function<std::shared_ptr<CSearchSD>(const std::string& id, int kind)>;
 
     explicit CViewerImageView(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "transcript/txfile.h"
 #include "util/messagebox.h"
 #include "views/contentui.h"
+#include "views/wordindexclient.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -20,9 +21,10 @@ constexpr const char kFindError[] = "Error performing find in transcript";
 constexpr const char kNotFound[] = "Finished searching the transcript. The search term was not found.";
 constexpr const char kAllCommon[] = "All of the search terms were common words so the search could not be performed";
 
-std::shared_ptr<CSearchSD> WordIndexClient(const std::string&, const std::string&, int kind, const std::string& path)
+std::shared_ptr<CSearchSD> WordIndexClient(const std::string& folder, const std::string& id, int kind,
+                                           const std::string& path)
 {
-    return CSimpleSearchClientUser::GetSearchClientForItem(path, kind);
+    return WordIndexSearchClient(folder, id, kind, path);
 }
 
 const char* FileName(const char* path)
@@ -126,12 +128,12 @@ void CViewerTxUI::SearchFor(const std::string& term)
     m_searchResults = std::make_unique<TLookupTable<SResultSetRow>>();
     m_currentHit = 0;
     const int32_t result = search->Search(term, *m_searchResults, 0, 0);
-    if (result == kSCSuccess && m_searchResults->GetRowCount() == 0) {
+    if (result == ESCR_OK && m_searchResults->GetRowCount() == 0) {
         MessageBoxF("%s", kNotFound);
         m_searchResults.reset();
         return;
     }
-    if (result == kSCSuccess) {
+    if (result == ESCR_OK) {
         m_searchTerm = term;
         if (m_displayRequest != nullptr) {
             ShowHits();
@@ -142,13 +144,13 @@ void CViewerTxUI::SearchFor(const std::string& term)
     }
     SDLogPPErrorF("Error performing find in CViewerTxUI::OnSearch.  ESCResult = %d, term = %s", int(result),
                   term.c_str());
-    MessageBoxF("%s", result == kSCAllNoiseWords && !term.empty() ? kAllCommon : kFindError);
+    MessageBoxF("%s", result == ESCR_QUERY_EMPTY && !term.empty() ? kAllCommon : kFindError);
     m_searchResults.reset();
 }
 
 CTranscriptPoint CViewerTxUI::RowPoint(const SResultSetRow& row)
 {
-    return CTranscriptPoint(uint32_t(row.nField[0]));
+    return CTranscriptPoint(row.position);
 }
 
 void CViewerTxUI::ShowHits()

@@ -8,7 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "search/wordindexmanager.h"
+#include "search/searchsd.h"
 #include "util/eventbus.h"
 #include "views/txcontroller.h"
 
@@ -92,7 +92,7 @@ public:
     void SetSearchClientSource(SearchClientSource source) { m_searchSource = std::move(source); }
 
 private:
-    // The hit row's point (field 0).
+    // The hit row's point (a transcript hit's position).
     static CTranscriptPoint RowPoint(const SResultSetRow& row);
     // Index of the next (forward) or previous hit outside the visible span;
     // -1 without one.

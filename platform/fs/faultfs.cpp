@@ -185,6 +185,13 @@ int FaultyFileSystem::RenameNoReplace(const char* from, const char* to)
     return FileSystem::RenameNoReplace(from, to);
 }
 
+int FaultyFileSystem::Exchange(const char* first, const char* second)
+{
+    if (Ask(Op::Exchange, first, second).error != 0)
+        return -1;
+    return FileSystem::Exchange(first, second);
+}
+
 int FaultyFileSystem::Remove(const char* path)
 {
     if (Ask(Op::Remove, path).error != 0)

@@ -74,6 +74,7 @@ public:
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int RenameNoReplace(const char* from, const char* to) override;
+    int Exchange(const char* first, const char* second) override;
     int Remove(const char* path) override;
     int MakeFolder(const char* path, mode_t mode) override;
     int MakeTempFolder(std::string& pathTemplate) override;

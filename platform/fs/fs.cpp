@@ -28,6 +28,7 @@ const char* OpName(Op op)
     case Op::Flush: return "flush";
     case Op::Close: return "close";
     case Op::Rename: return "rename";
+    case Op::Exchange: return "exchange";
     case Op::Remove: return "remove";
     case Op::MakeFolder: return "make folder";
     case Op::RemoveFolder: return "remove folder";
@@ -79,6 +80,10 @@ int FileSystem::RenameNoReplace(const char* from, const char* to)
         return -1;
     }
     return ::rename(from, to);
+}
+int FileSystem::Exchange(const char* first, const char* second)
+{
+    return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
 }
 int FileSystem::Remove(const char* path) { return ::unlink(path); }
 int FileSystem::MakeFolder(const char* path, mode_t mode) { return ::mkdir(path, mode); }

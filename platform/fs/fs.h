@@ -38,6 +38,7 @@ enum class Op {
     Flush,         // fsync
     Close,
     Rename,
+    Exchange,      // two names swapped in one step
     Remove,        // unlink
     MakeFolder,
     RemoveFolder,
@@ -69,6 +70,10 @@ public:
     virtual int Rename(const char* from, const char* to);
     // A rename that fails with EEXIST instead of replacing an existing name.
     virtual int RenameNoReplace(const char* from, const char* to);
+    // renameat2(2) with RENAME_EXCHANGE: the two existing names (files or
+    // folders) trade places at once, so a reader finds one or the other,
+    // never neither.
+    virtual int Exchange(const char* first, const char* second);
     virtual int Remove(const char* path);
     virtual int MakeFolder(const char* path, mode_t mode);
     // mkdtemp(3), in place like MakeTemp; 0 or -1.

@@ -328,4 +328,40 @@ TEST(FileIndexerTest, TranscriptFileThroughItsOwnSessions)
     EXPECT_EQ(missing.IndexLines(nullptr, dir.Path() + "/none.ptx"), kIndexerOpenFailed);
 }
 
+// A page that cannot be read fails the pass, so no document is stored with
+// its later pages missing; a page that has no record at all is no failure
+// and the pages after it are read.
+TEST(FileIndexerTest, TranscriptPageThatCannotBeReadFailsThePass)
+{
+    qvtest::TempDir dir("fidx-");
+    using namespace ptxfixture;
+    Record first;
+    first.lines = {{1, "Q.  Where were you?", {}}};
+    Record last;
+    last.lines = {{1, "A.  At the harbour.", {}}};
+
+    Spec gap;
+    gap.pages = {{1, EncodeRecord(first), {}, 0}, {2, {}, {}, 0}, {3, EncodeRecord(last), {}, 0}};
+    const std::string gapPath = dir.Path() + "/gap.ptx";
+    ASSERT_TRUE(WriteFile(gapPath, Build(gap, dir.Path())));
+    CPtxFileIndexer whole;
+    ASSERT_EQ(whole.IndexLines(nullptr, gapPath), kIndexerOk);
+    EXPECT_FALSE(whole.ReadFailed());
+    EXPECT_THAT(whole.Lines(), ElementsAre(P(0, 1, 0), P(2, 1, 0)));
+    EXPECT_EQ(whole.Words().count("harbour"), 1u);
+
+    Spec damaged;
+    damaged.pages = {{1, EncodeRecord(first), {}, 0}, {2, EncodeRecord(last), Bytes(40, 0xA5), 0},
+                     {3, EncodeRecord(last), {}, 0}};
+    const std::string damagedPath = dir.Path() + "/damaged.ptx";
+    ASSERT_TRUE(WriteFile(damagedPath, Build(damaged, dir.Path())));
+    CPtxFileIndexer partial;
+    EXPECT_EQ(partial.IndexLines(nullptr, damagedPath), kIndexerReadFailed);
+    EXPECT_TRUE(partial.ReadFailed());
+
+    // The next pass starts clean.
+    EXPECT_EQ(partial.IndexLines(nullptr, gapPath), kIndexerOk);
+    EXPECT_FALSE(partial.ReadFailed());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "search/rtxfileindexer.h"
 #include "search/searchclient.h"
 #include "search/wordindexmanager.h"
 
@@ -117,6 +118,16 @@ TEST_F(DocumentBuildTest, ResultsByTypeAndState)
     EXPECT_EQ(engine.BuildDocumentIndex("", 9, nullptr), ESCR_OK);
     EXPECT_EQ(IbDocumentRow(active, 1).docType, 9);
     EXPECT_EQ(engine.GetNoiseWords().Words().size(), 0u);
+    // A transcript with a page that cannot be read is not indexed in part.
+    {
+        using namespace ptxfixture;
+        Record first;
+        first.lines = {{1, "Q.  Where were you?", {}}};
+        Spec spec;
+        spec.pages = {{1, EncodeRecord(first), {}, 0}, {2, EncodeRecord(first), Bytes(40, 0xA5), 0}};
+        ASSERT_TRUE(WriteFile(dir.Path() + "/damaged.ptx", Build(spec, dir.Path())));
+        EXPECT_EQ(engine.BuildDocumentIndex(dir.Path() + "/damaged.ptx", 1, nullptr), kIndexerReadFailed);
+    }
 }
 
 class WordIndexManagerTest : public testing::Test {
@@ -350,6 +361,124 @@ TEST(DatabaseBuildTest, RebuildExchangesTheWheelAfterTheCommit)
     ix.ExpectNewBuild("rebuild");
     EXPECT_FALSE(IbExists(IbNative(ix.base + indexfiles::PreviousWheelFolder(2))));
     EXPECT_EQ(IbFolderFiles(IbNative(ix.base) + "wheel")["wheel.id"], "2");
+}
+
+// The exchange of the rebuilt wheel failing after the commit: the build is
+// current and its wheel waits beside the old one until the next open puts
+// it in place.
+TEST(DatabaseBuildTest, FailedWheelExchangeIsFinishedByTheNextOpen)
+{
+    SIbIndex ix;
+    int32_t r;
+    {
+        pfs::FaultyFileSystem faults;
+        faults.FailNth(pfs::Op::Exchange, 1, EIO);
+        r = ix.Build(1);
+    }
+    ASSERT_EQ(r, ESCR_OK);
+    EXPECT_EQ(ix.engine.GetActiveBuildID(), 2u);
+    EXPECT_EQ(IbFolderFiles(IbNative(ix.base) + "wheel"), ix.wheelBefore);
+    EXPECT_TRUE(IbExists(IbNative(ix.base + indexfiles::PreviousWheelFolder(2))));
+
+    CSearchClient reopened(&ix.delegate, false);
+    ASSERT_EQ(reopened.Open(ix.base, false, nullptr), ESCR_OK);
+    EXPECT_FALSE(IbExists(IbNative(ix.base + indexfiles::PreviousWheelFolder(2))));
+    EXPECT_EQ(IbFolderFiles(IbNative(ix.base) + "wheel")["wheel.id"], "2");
+    EXPECT_TRUE(IbExists(IbNative(ix.base) + "wheel/" + indexfiles::WheelWords(3)));
+}
+
+// A waiting transcript whose second page cannot be read: the build fails
+// and the old one stays current, rather than committing the document with
+// its words missing (and marking it indexed).
+TEST(DatabaseBuildTest, TranscriptThatCannotBeReadFailsTheBuild)
+{
+    SIbIndex ix;
+    using namespace ptxfixture;
+    Record first;
+    first.lines = {{1, "Q.  Where were you on charlie?", {}}};
+    Spec spec;
+    spec.pages = {{1, EncodeRecord(first), {}, 0}, {2, EncodeRecord(first), Bytes(40, 0xA5), 0}};
+    ASSERT_TRUE(WriteFile(ix.transcripts + "/c.ptx", Build(spec, ix.dir.Path())));
+    EXPECT_EQ(ix.Build(), ESCR_FILE_ERROR);
+    ix.ExpectOldBuild("unreadable page");
+}
+
+// Each kind through its own indexer: an image document's OCR XML is
+// indexed and found with its page and box; a native document waits for
+// the native viewer's readers (skipped, still waiting).
+TEST(DatabaseBuildTest, ImageAndNativeDocumentsThroughTheirIndexers)
+{
+    SIbIndex ix;
+    ASSERT_TRUE(IbWriteFile(ix.transcripts + "/d.xml",
+                            "<OCR><Page/><Page><Word X1='10' Y1='20' X2='90' Y2='30'>Lading,</Word></Page></OCR>"));
+    ASSERT_TRUE(IbWriteFile(ix.transcripts + "/e.pex", "not yet readable"));
+    const uint32_t image = ix.delegate.AddDocumentRow(30, 2, kDocStatusToIndex, "d.xml");
+    ix.delegate.AddDocumentRow(31, 3, kDocStatusToIndex, "e.pex");
+    ASSERT_EQ(ix.Build(), ESCR_DOCUMENTS_SKIPPED);
+    EXPECT_EQ(ix.Statuses(), (std::vector<uint32_t>{2, 2, 2, 2, 1}));
+    EXPECT_EQ(IbDocumentRow(ix.engine.GetActiveFolder(), image).docType, 2);
+
+    CSearchResultSet results;
+    ASSERT_EQ(ix.engine.Search("lading", results, 0, 0x3F), ESCR_OK);
+    ASSERT_EQ(results.GetRowCount(), 1u);
+    results.Seek(0);
+    const SResultSetRow row = results.Current();
+    EXPECT_EQ(uint32_t(row.localId), 30u);
+    EXPECT_EQ(uint32_t(row.page), 2u);
+    EXPECT_EQ(uint32_t(row.position), (20u << 16) | 10u);
+    EXPECT_EQ(uint32_t(row.position2), (30u << 16) | 90u);
+}
+
+// One realtime transcript of one page, as the case library's source gives it.
+class CIbRealtime : public IRealtimeTranscriptSource, IRealtimeTranscriptReader, IRealtimeTranscriptPage,
+                    IRealtimeTranscriptLine {
+public:
+    IRealtimeTranscriptReader* OpenReader(const std::string& path) override
+    {
+        opened = path;
+        m_next = 0;
+        return this;
+    }
+    void CloseReader(IRealtimeTranscriptReader*) override {}
+    void Prepare() override {}
+    uint32_t GetPageCount() override { return 1; }
+    IRealtimeTranscriptPage* GetPage(uint32_t index) override { return index == 0 ? this : nullptr; }
+    void ReleasePage(IRealtimeTranscriptPage*) override {}
+    uint16_t GetPageNumber() override { return 1; }
+    IRealtimeTranscriptLine* GetNextLine() override { return m_next++ == 0 ? this : nullptr; }
+    bool IsFinalPage() override { return false; }
+    const char* GetText() override { return "Q.  Was the dock lit?"; }
+    uint8_t GetLineNumber() override { return 1; }
+    uint32_t GetFlags() override { return 0x1002; }
+    bool IsOpen() override { return false; }
+
+    std::string opened;
+
+private:
+    int m_next = 0;
+};
+
+// A realtime build reads its realtime transcripts through the source the
+// engine is given; without one they are skipped and stay waiting.
+TEST(DatabaseBuildTest, RealtimeTranscriptsThroughTheirSource)
+{
+    SIbIndex ix;
+    ix.delegate.AddDocumentRow(20, 11, kDocStatusToIndex, "C:\\Realtime\\feed.rtx");
+    CBuildProgress silent;
+    auto build = [&] {
+        return ix.engine.BuildIndexSilently(&silent, 1, uint32_t(ix.folders.size()), ix.folders.data(), ix.noise,
+                                            nullptr);
+    };
+    ASSERT_EQ(build(), ESCR_DOCUMENTS_SKIPPED);
+    EXPECT_EQ(ix.Statuses().back(), 1u);
+
+    CIbRealtime feed;
+    ix.engine.SetRealtimeSource(&feed);
+    ASSERT_EQ(build(), ESCR_OK);
+    EXPECT_EQ(feed.opened, "C:\\Realtime\\feed.rtx");
+    EXPECT_EQ(ix.Statuses().back(), 2u);
+    EXPECT_NE(IbWordId(ix.engine.GetActiveFolder(), "dock"), 0u);
+    EXPECT_EQ(IbDocumentRow(ix.engine.GetActiveFolder(), 4).docType, 11);
 }
 
 TEST(DatabaseBuildTest, BuildLockHeldElsewhereAnswers35)
@@ -668,6 +797,34 @@ TEST(ReplicationTest, FailedCopyRemovesOnlyItsStaging)
         EXPECT_FALSE(IbExists(native + "replica.1")) << k;
         EXPECT_EQ(target.forced.id, 0u) << k;
     }
+    // The swaps themselves, into a target of its own: the build goes in
+    // first, so a failed wheel exchange puts the target's own build back.
+    const std::string swapBase = ix.dir.Path() + "\\swapped\\";
+    const std::string swapped = ix.dir.Path() + "/swapped/";
+    ASSERT_EQ(::mkdir(swapped.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((swapped + "1").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((swapped + "wheel").c_str(), 0700), 0);
+    ASSERT_TRUE(IbWriteFile(swapped + "1/own.idx", "mine"));
+    ASSERT_TRUE(IbWriteFile(swapped + "wheel/own.wrd", "mine"));
+    for (int k : {1, 2}) {
+        CIbTarget target(swapBase);
+        int32_t r;
+        {
+            pfs::FaultyFileSystem faults;
+            faults.FailNth(pfs::Op::Exchange, k, EIO);
+            r = ix.engine.Replicate(&target, true, false, false, nullptr);
+        }
+        EXPECT_EQ(r, ESCR_FILE_ERROR) << "exchange " << k;
+        EXPECT_EQ(IbFolderFiles(swapped + "1"), (std::map<std::string, std::string>{{"own.idx", "mine"}})) << k;
+        EXPECT_EQ(IbFolderFiles(swapped + "wheel"), (std::map<std::string, std::string>{{"own.wrd", "mine"}})) << k;
+        EXPECT_FALSE(IbExists(swapped + "replica.wheel")) << k;
+        EXPECT_FALSE(IbExists(swapped + "replica.1")) << k;
+    }
+    CIbTarget target(swapBase);
+    ASSERT_EQ(ix.engine.Replicate(&target, true, false, false, nullptr), ESCR_OK);
+    EXPECT_EQ(IbFolderFiles(swapped + "wheel"), ix.wheelBefore);
+    EXPECT_FALSE(IbExists(swapped + "replica.1"));
+    EXPECT_FALSE(IbExists(swapped + "replica.wheel"));
 }
 
 TEST(ReplicationTest, BuildLockHeldElsewhere)

@@ -584,4 +584,179 @@ TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
     EXPECT_GT(found, 0u);
 }
 
+// --- conflation ---
+
+SResultSetRow TextRow(uint32_t localId, uint32_t start, uint32_t end, uint16_t docType = 1)
+{
+    SResultSetRow row;
+    row.localId = localId;
+    row.docType = docType;
+    row.page = docType == 1 ? 0 : 1;
+    row.contextStart = start;
+    row.contextEnd = end;
+    return row;
+}
+
+SResultSetRow BoxRow(uint32_t localId, uint16_t page, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    SResultSetRow row;
+    row.localId = localId;
+    row.docType = 2;
+    row.page = page;
+    row.contextStart = (top << 16) | left;
+    row.contextEnd = (bottom << 16) | right;
+    return row;
+}
+
+using Groups = std::vector<std::pair<uint32_t, uint32_t>>;  // first row, row count
+
+Groups GroupsOf(const std::vector<SConflateSetRow>& groups)
+{
+    Groups out;
+    for (const SConflateSetRow& g : groups)
+        out.push_back({g.firstRow, g.rowCount});
+    return out;
+}
+
+// Rows whose contexts meet form one group sharing the union; a row of
+// another document, a range apart, a box apart or on another page starts
+// a new one; with conflateByPage every box of a page joins.
+TEST(ConflateTest, GroupsAsTheContextsMeet)
+{
+    const uint32_t line2 = Point(1, 2, 0), line2End = Point(1, 2, 0xFF);
+    const struct {
+        const char* name;
+        std::vector<SResultSetRow> rows;
+        bool byPage;
+        Groups groups;
+        std::vector<std::pair<uint32_t, uint32_t>> contexts;
+    } cases[] = {
+        {"two hits on one line", {TextRow(1, line2, line2End), TextRow(1, line2, line2End)}, false, {{0, 2}},
+         {{line2, line2End}, {line2, line2End}}},
+        {"ranges apart", {TextRow(1, 10, 20), TextRow(1, 30, 40)}, false, {{0, 1}, {1, 1}}, {{10, 20}, {30, 40}}},
+        {"a chain grows the range", {TextRow(1, 10, 20), TextRow(1, 15, 30), TextRow(1, 25, 40)}, false, {{0, 3}},
+         {{10, 40}, {10, 40}, {10, 40}}},
+        {"a range inside the group's", {TextRow(1, 10, 40), TextRow(1, 20, 30)}, false, {{0, 2}}, {{10, 40}, {10, 40}}},
+        {"another document", {TextRow(1, 10, 20), TextRow(2, 10, 20)}, false, {{0, 1}, {1, 1}}, {{10, 20}, {10, 20}}},
+        {"native ranges", {TextRow(1, 100, 120, 3), TextRow(1, 110, 130, 3)}, false, {{0, 2}},
+         {{100, 130}, {100, 130}}},
+        {"boxes apart", {BoxRow(1, 1, 0, 0, 10, 10), BoxRow(1, 1, 50, 50, 60, 60)}, false, {{0, 1}, {1, 1}},
+         {{0, 10 << 16 | 10}, {50 << 16 | 50, 60 << 16 | 60}}},
+        {"boxes apart, by page", {BoxRow(1, 1, 0, 0, 10, 10), BoxRow(1, 1, 50, 50, 60, 60)}, true, {{0, 2}},
+         {{0, 60 << 16 | 60}, {0, 60 << 16 | 60}}},
+        {"boxes that touch", {BoxRow(1, 1, 0, 0, 10, 10), BoxRow(1, 1, 10, 5, 20, 30)}, false, {{0, 2}},
+         {{0, 30 << 16 | 20}, {0, 30 << 16 | 20}}},
+        {"the same box on another page", {BoxRow(1, 1, 0, 0, 10, 10), BoxRow(1, 2, 0, 0, 10, 10)}, true,
+         {{0, 1}, {1, 1}}, {{0, 10 << 16 | 10}, {0, 10 << 16 | 10}}},
+        {"no rows", {}, false, {}, {}},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SConflateSetRow> groups;
+        ConflateResultRows(c.rows, c.byPage, groups);
+        EXPECT_EQ(GroupsOf(groups), c.groups);
+        std::vector<std::pair<uint32_t, uint32_t>> contexts;
+        for (const SResultSetRow& row : c.rows)
+            contexts.push_back({uint32_t(row.contextStart), uint32_t(row.contextEnd)});
+        EXPECT_EQ(contexts, c.contexts);
+    }
+}
+
+// The groups of random rows equal a merge worked out from scratch: each
+// row tried against the union of every row of the open group, the union
+// and the overlap computed afresh.
+TEST(ConflateTest, RandomRowsEqualABruteForceMerge)
+{
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const bool byPage = round % 2 == 1;
+        std::vector<SResultSetRow> rows;
+        const uint32_t count = next(12);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t doc = 1 + next(3);
+            if (doc == 2) {  // the image document
+                const uint32_t l = next(100), t = next(100);
+                rows.push_back(BoxRow(doc, uint16_t(1 + next(2)), l, t, l + next(30), t + next(30)));
+            } else {
+                const uint32_t s = next(200);
+                rows.push_back(TextRow(doc, s, s + next(40), doc == 3 ? 4 : 1));
+            }
+        }
+        const std::vector<SResultSetRow> before = rows;
+
+        Groups expected;
+        std::vector<std::pair<uint32_t, uint32_t>> contexts(rows.size());
+        size_t first = 0;
+        auto unionOf = [&](size_t from, size_t to) {  // [from, to)
+            uint32_t a = UINT32_MAX, b = 0, l = UINT32_MAX, t = UINT32_MAX, r = 0, btm = 0;
+            for (size_t k = from; k < to; ++k) {
+                const uint32_t s = before[k].contextStart, e = before[k].contextEnd;
+                a = std::min(a, s);
+                b = std::max(b, e);
+                l = std::min(l, s & 0xFFFF);
+                t = std::min(t, s >> 16);
+                r = std::max(r, e & 0xFFFF);
+                btm = std::max(btm, e >> 16);
+            }
+            return before[from].docType == 2 ? std::pair<uint32_t, uint32_t>{t << 16 | l, btm << 16 | r}
+                                             : std::pair<uint32_t, uint32_t>{a, b};
+        };
+        auto closeAt = [&](size_t end) {
+            expected.push_back({uint32_t(first), uint32_t(end - first)});
+            for (size_t k = first; k < end; ++k)
+                contexts[k] = unionOf(first, end);
+        };
+        for (size_t i = 1; i <= rows.size(); ++i) {
+            bool joins = false;
+            if (i < rows.size() && before[i].localId == before[first].localId) {
+                const auto g = unionOf(first, i);
+                const SResultSetRow& row = before[i];
+                const uint32_t s = row.contextStart, e = row.contextEnd;
+                if (row.docType != 2) {
+                    joins = std::max(g.first, s) <= std::min(g.second, e);
+                } else if (row.page == before[i - 1].page) {
+                    const bool across = std::max(g.first & 0xFFFF, s & 0xFFFF) <= std::min(g.second & 0xFFFF, e & 0xFFFF);
+                    const bool down = std::max(g.first >> 16, s >> 16) <= std::min(g.second >> 16, e >> 16);
+                    joins = byPage || (across && down);
+                }
+            }
+            if (!joins) {
+                closeAt(i);
+                first = i;
+            }
+        }
+        if (rows.empty())
+            expected.clear();
+
+        std::vector<SConflateSetRow> groups;
+        ConflateResultRows(rows, byPage, groups);
+        ASSERT_EQ(GroupsOf(groups), expected) << "round " << round;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            ASSERT_EQ(uint32_t(rows[k].contextStart), contexts[k].first) << "round " << round << " row " << k;
+            ASSERT_EQ(uint32_t(rows[k].contextEnd), contexts[k].second) << "round " << round << " row " << k;
+        }
+    }
+}
+
+// A query into a conflating set groups its rows; another set does not.
+TEST_F(QueryTest, ConflatingSetGroupsTheRowsOfAQuery)
+{
+    CSearchResultSet results;
+    results.SetConflated(true);
+    ASSERT_EQ(engine.Search("cat", results, 0, kAllKinds), ESCR_OK);
+    // Both hits of 101 lie in lines 1 to 4 (five lines of context).
+    EXPECT_EQ(GroupsOf(results.Groups()), (Groups{{0, 2}, {2, 1}}));
+    CSearchResultSet copy = results;
+    EXPECT_TRUE(copy.IsConflated());
+    EXPECT_EQ(GroupsOf(copy.Groups()), GroupsOf(results.Groups()));
+
+    CSearchResultSet plain;
+    ASSERT_EQ(engine.Search("cat", plain, 0, kAllKinds), ESCR_OK);
+    EXPECT_TRUE(plain.Groups().empty());
+}
+
 }  // namespace querytest

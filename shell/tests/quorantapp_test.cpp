@@ -5,7 +5,12 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "platform/ui/modal.h"
+#include "bundle/bundleevents.h"
+#include "bundle/pubbundle.h"
+#include "samples/samplebundle.h"
 #include "search/wordindexmanager.h"
+#include "transcript/txpoint.h"
+#include "util/xdirectory.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
@@ -440,6 +445,88 @@ TEST(QuorantAppDeathTest, RealStepsStartAndStopCleanly)
 }
 
 #ifdef QV_SAMPLES_DIR
+// The program started on the sample bundle, as `make run` starts it: the
+// word index manager the start-up made (with the resource's noise words)
+// finds a word of the transcript and of Exhibit 4's OCR text, each through
+// its own index in the bundle's search-files folder, gone at exit.
+void RealStartFindsInTheSample(const std::string& home, const std::string& package)
+{
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("TMPDIR", home.c_str(), 1);
+    setenv("QUOVELLA_REGISTRY_DIR", (home + "/registry").c_str(), 1);
+    setenv("QUOVELLA_XML_DIR", QV_XML_DIR, 1);
+    mkdir((home + "/program").c_str(), 0700);
+
+    bool ok = true;
+    auto check = [&ok](bool passed, const char* what) {
+        if (!passed) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ok = false;
+        }
+    };
+    std::string searchFiles;
+    {
+        CQuorantApp app;
+        app.SetProgramFolder(home + "/program");
+        app.SetCommandLine({package});
+        check(app.InitInstance(), "start-up");
+        CBundleManager* bundles = CBundleManager::ExistingInstance();
+        const CPubBundle* bundle = bundles ? bundles->FindCurrentBundle() : nullptr;
+        check(bundle != nullptr, "the sample bundle is open");
+        CSimpleWordIndexManager* manager =
+            CSimpleWordIndexManager::HasInstance() ? CSimpleWordIndexManager::GetInstance() : nullptr;
+        check(manager != nullptr, "the start-up made the word index manager");
+        if (bundle != nullptr && manager != nullptr) {
+            searchFiles = bundles->GetWorkingFolder() + "\\SearchFiles";
+            std::string transcript;
+            for (const auto& [guid, record] : bundle->GetTranscripts())
+                if (record.strName == "Deposition of Harriet Vell")
+                    transcript = guid;
+            check(!transcript.empty(), "the sample transcript");
+            std::shared_ptr<CSearchSD> tx = manager->GetSearchClientForItem(
+                searchFiles, transcript, 1,
+                bundles->GetTranscriptFilePath(CContentId(BundleEvent::kDataTypeTranscript, transcript)));
+            check(tx != nullptr, "the transcript's index");
+            TLookupTable<SResultSetRow> rows;
+            check(tx && tx->Search("Depot", rows, 0, 0) == ESCR_OK && rows.GetRowCount() > 0, "depot in the transcript");
+            if (rows.Seek(0))
+                check(rows.Current().page == 0 && rows.Current().docType == 1 &&
+                          CTranscriptPoint(rows.Current().position).GetLine() >= 1,
+                      "a transcript hit is a point");
+            check(tx && tx->Search("the", rows, 0, 0) == ESCR_QUERY_EMPTY, "the resource's noise words");
+
+            const std::string exhibit = kSampleExhibits[0].guid;  // Exhibit 4, with OCR text
+            std::shared_ptr<CSearchSD> image = manager->GetSearchClientForItem(
+                searchFiles, exhibit, 2, bundles->GetExhibitFilePath(CContentId(0, exhibit)));
+            check(image != nullptr, "the exhibit's index");
+            check(image && image->Search("lading", rows, 0, 0) == ESCR_OK && rows.GetRowCount() > 0,
+                  "lading in the exhibit's OCR text");
+            if (rows.Seek(0))
+                check(rows.Current().page == 1 && rows.Current().docType == 2 &&
+                          (rows.Current().position2 & 0xFFFF) > (rows.Current().position & 0xFFFF),
+                      "an image hit is a page and a box");
+            check(IsDirectory(searchFiles), "the indexes lie in the search-files folder");
+        }
+        app.DestroyMainWnd();
+        check(app.ExitInstance() == 0, "exit code");
+    }
+    check(!CSimpleWordIndexManager::HasInstance(), "word index gone");
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+TEST(QuorantAppDeathTest, FindsInTheSampleBundleThroughTheWordIndex)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    if (!std::ifstream(package))
+        GTEST_SKIP() << "no sample package (build qvsamples_run)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qvtest::TempDir home;
+    EXPECT_EXIT(RealStartFindsInTheSample(home.Path(), package), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ViewerFrameStandIn, OpensTheSamplePackageIntoItsList)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";

@@ -1,6 +1,6 @@
 // The stand-ins the program starts with: the viewer kit's hold, the word
-// index with its noise words and transcript search, printing's pictures and
-// handler, the video events.
+// index manager's noise words, printing's pictures and handler, the video
+// events.
 #include "docviewer/viewertechkit.h"
 #include "print/ui/printui.h"
 #include "search/wordindexmanager.h"
@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-using ::testing::ElementsAre;
 
 namespace {
 
@@ -45,59 +43,6 @@ TEST(WordIndexManager, NoiseWordsOneALine)
     EXPECT_EQ(manager->LoadNoiseWords(""), 0u);
     CSimpleWordIndexManager::DestroyInstance();
     EXPECT_FALSE(CSimpleWordIndexManager::HasInstance());
-}
-
-std::vector<uint32_t> Points(const TLookupTable<SResultSetRow>& table)
-{
-    std::vector<uint32_t> points;
-    TLookupTable<SResultSetRow> copy = table;
-    for (size_t i = 0; copy.Seek(i); ++i)
-        points.push_back(static_cast<uint32_t>(copy.Current().nField[0]));
-    return points;
-}
-
-TEST(TranscriptSearch, FindsEveryPlaceWithoutRegardToCase)
-{
-    qvtest::CMemoryTXFile file;
-    file.AddPage(1, {"Q. Where were you?", "A. At the office, the main office."});
-    file.AddPage(2, {"Q. Which OFFICE?"});
-    std::string longLine(300, 'x');
-    longLine.replace(10, 6, "office");
-    longLine.replace(280, 6, "office");  // past the columns a point can hold
-    file.AddPage(3, {longLine});
-
-    TLookupTable<SResultSetRow> results;
-    ASSERT_EQ(SearchTranscript(file, "Office", results), kSCSuccess);
-    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 10).GetPacked(),
-                                             CTranscriptPoint(0, 2, 27).GetPacked(),
-                                             CTranscriptPoint(1, 1, 9).GetPacked(),
-                                             CTranscriptPoint(2, 1, 10).GetPacked()));
-
-    // A long text is searched whole.
-    std::string phrase = "at the office, the main office.";
-    ASSERT_EQ(SearchTranscript(file, phrase, results), kSCSuccess);
-    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 3).GetPacked()));
-    EXPECT_EQ(SearchTranscript(file, phrase + " and more", results), kSCSuccess);
-    EXPECT_EQ(results.GetRowCount(), 0u);
-    // Across a row end, as the view's Find reads rows.
-    ASSERT_EQ(SearchTranscript(file, "main office. q. which", results), kSCSuccess);
-    EXPECT_THAT(Points(results), ElementsAre(CTranscriptPoint(0, 2, 22).GetPacked()));
-}
-
-TEST(TranscriptSearch, ClientAnswersNoiseAndMissingFiles)
-{
-    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("/x/a.ptx", 2), nullptr);
-    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("", 1), nullptr);
-    std::shared_ptr<CSearchSD> client = CSimpleSearchClientUser::GetSearchClientForItem("/nowhere/a.ptx", 1);
-    ASSERT_NE(client, nullptr);
-    EXPECT_EQ(CSimpleSearchClientUser::GetSearchClientForItem("/nowhere/a.ptx", 1), client);
-
-    CSimpleWordIndexManager::GetInstance()->LoadNoiseWords("the\nof\n");
-    TLookupTable<SResultSetRow> results;
-    EXPECT_EQ(client->Search("The  OF", results, 0, 0), kSCAllNoiseWords);
-    EXPECT_EQ(client->Search("", results, 0, 0), kSCNoTerm);
-    EXPECT_EQ(client->Search("office", results, 0, 0), kSCCannotOpen);
-    CSimpleWordIndexManager::DestroyInstance();
 }
 
 // A packed 24-bit DIB, bottom-up, of the given pixels (rows top first).

@@ -599,12 +599,12 @@ public:
         terms.push_back(term);
         for (const CTranscriptPoint& p : rows) {
             SResultSetRow row;
-            row.nField[0] = int32_t(p.GetPacked());
+            row.position = p.GetPacked();
             results.Append(row);
         }
         return result;
     }
-    int32_t result = kSCSuccess;
+    int32_t result = ESCR_OK;
     std::vector<CTranscriptPoint> rows;
     std::vector<std::string> terms;
 };
@@ -661,12 +661,12 @@ TEST_F(ViewerTest, FindFailuresAreTold)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"zebra", kSCSuccess, true, "Finished searching the transcript. The search term was not found."},
-        {"the of", kSCAllNoiseWords, true,
+        {"zebra", ESCR_OK, true, "Finished searching the transcript. The search term was not found."},
+        {"the of", ESCR_QUERY_EMPTY, true,
          "All of the search terms were common words so the search could not be performed"},
-        {"", kSCAllNoiseWords, true, "Error performing find in transcript"},
-        {"word", kSCCannotOpen, true, "Error performing find in transcript"},
-        {"word", kSCSuccess, false, "Error performing find in transcript"},
+        {"", ESCR_QUERY_EMPTY, true, "Error performing find in transcript"},
+        {"word", ESCR_FILE_ERROR, true, "Error performing find in transcript"},
+        {"word", ESCR_OK, false, "Error performing find in transcript"},
     };
     for (const Case& c : cases) {
         CViewerTxUI& control = OpenViewer(c.client);

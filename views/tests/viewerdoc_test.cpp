@@ -11,12 +11,15 @@
 #include "bundle/pexfile.h"
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/faultfs.h"
+#include "search/indexfolder.h"
+#include "search/searchclient.h"
 #include "shell/chrome.h"
 #include "shell/contentfinddlg.h"
 #include "shell/optionscontroller.h"
 #include "shell/tabwnd.h"
 #include "viewer/viewerpages.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"
 #include "views/viewerdocwnd.h"
@@ -55,6 +58,36 @@ TEST(ImageHitRowTest, FieldsAreLittleEndianWordsFromByteTen)
     EXPECT_EQ(back.nField[0], 0);
 }
 
+// The engine's own rows of an image document carry the hit as the view
+// reads it: its page, then its word's box.
+TEST(ImageHitRowTest, EngineRowsReadAsTheViewReadsThem)
+{
+    qvtest::TempDir dir("imghit-");
+    const std::string ocr = dir.Path() + "/ocr.xml";
+    qvtest::WriteText(ocr, "<OCR><Page><Word X1='10' Y1='20' X2='60' Y2='28'>Bill</Word></Page>"
+                           "<Page><Word X1='100' Y1='200' X2='180' Y2='212'>lading.</Word>"
+                           "<Word X1='5' Y1='6' X2='7' Y2='8'>bill</Word></Page></OCR>");
+    const std::string base = dir.Path() + "\\index\\";
+    ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
+    CSearchClient engine;
+    ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    ASSERT_EQ(engine.BuildDocumentIndex(ocr, 2, nullptr), ESCR_OK);
+    engine.SetDocumentType(2);
+
+    TLookupTable<SResultSetRow> results;
+    ASSERT_EQ(engine.Search("BILL", results, 0, 0), ESCR_OK);
+    std::vector<std::vector<int32_t>> hits;
+    for (size_t i = 0; results.Seek(i); ++i) {
+        const SImageHitRow hit = ImageHitFromRow(results.Current());
+        hits.push_back({hit.page, hit.left, hit.top, hit.right, hit.bottom});
+    }
+    EXPECT_EQ(hits, (std::vector<std::vector<int32_t>>{{1, 10, 20, 60, 28}, {2, 5, 6, 7, 8}}));
+    ASSERT_EQ(engine.Search("lading", results, 0, 0), ESCR_OK);
+    ASSERT_EQ(results.GetRowCount(), 1u);
+    results.Seek(0);
+    EXPECT_EQ(ImageHitFromRow(results.Current()).right, 180);
+}
+
 // A search client that answers what the test says.
 class FakeSearch : public CSearchSD {
 public:
@@ -66,7 +99,7 @@ public:
             results.Append(RowFromImageHit(h));
         return result;
     }
-    int32_t result = kSCSuccess;
+    int32_t result = ESCR_OK;
     std::vector<SImageHitRow> hits;
     std::string lastTerm;
     int calls = 0;
@@ -213,16 +246,16 @@ TEST_F(ViewerDocTest, FailedSearchesAreToldAndLeaveNoTable)
         bool rows;
         const char* box;
     } cases[] = {
-        {kSCSuccess, "x", false, true, CViewerImageView::kFindError},
-        {kSCAllNoiseWords, "the of", true, true, CViewerImageView::kAllCommon},
-        {kSCAllNoiseWords, "", true, true, CViewerImageView::kFindError},
-        {kSCCannotOpen, "x", true, true, CViewerImageView::kFindError},
-        {kSCSuccess, "absent", true, false, CViewerImageView::kNotFound},
+        {ESCR_OK, "x", false, true, CViewerImageView::kFindError},
+        {ESCR_QUERY_EMPTY, "the of", true, true, CViewerImageView::kAllCommon},
+        {ESCR_QUERY_EMPTY, "", true, true, CViewerImageView::kFindError},
+        {ESCR_FILE_ERROR, "x", true, true, CViewerImageView::kFindError},
+        {ESCR_OK, "absent", true, false, CViewerImageView::kNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box + (" / " + c.term));
         // A good search first, so a table exists before the failing one.
-        m_search->result = kSCSuccess;
+        m_search->result = ESCR_OK;
         m_search->hits = {{1, 1, 1, 5, 5}};
         Find("good");
         ASSERT_NE(m_view->GetResults(), nullptr);

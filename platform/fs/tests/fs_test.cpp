@@ -267,6 +267,33 @@ TEST_F(FsTest, MoveAcrossFileSystemsCopiesWhole)
     EXPECT_EQ(qvtest::FolderNames(m_dir.Path()).size(), 2u);
 }
 
+// Two folders trade names in one step; a name that is missing fails the
+// exchange and a fault of the seam leaves both as they were.
+TEST_F(FsTest, ExchangeSwapsTwoNamesAtOnce)
+{
+    ASSERT_EQ(::mkdir(Path("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("b").c_str(), 0700), 0);
+    qvtest::WriteText(Path("a/one"), "1");
+    qvtest::WriteText(Path("b/two"), "2");
+    ASSERT_EQ(platform::fs::Current().Exchange(Path("a").c_str(), Path("b").c_str()), 0);
+    EXPECT_TRUE(qvtest::Exists(Path("a/two")));
+    EXPECT_TRUE(qvtest::Exists(Path("b/one")));
+
+    errno = 0;
+    EXPECT_EQ(platform::fs::Current().Exchange(Path("a").c_str(), Path("none").c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+    {
+        FaultyFileSystem fs([](const Call& c) { return c.op == Op::Exchange ? Fault::Error(EIO) : Fault::None(); });
+        EXPECT_EQ(platform::fs::Current().Exchange(Path("a").c_str(), Path("b").c_str()), -1);
+        EXPECT_EQ(errno, EIO);
+        ASSERT_EQ(fs.Calls().size(), 1u);
+        EXPECT_EQ(fs.Calls()[0].path, Path("a"));
+        EXPECT_EQ(fs.Calls()[0].target, Path("b"));
+    }
+    EXPECT_TRUE(qvtest::Exists(Path("a/two")));
+    EXPECT_TRUE(qvtest::Exists(Path("b/one")));
+}
+
 // A finished temporary put in place of a file: the file keeps its own mode
 // and a link to it stays a link, where a copy would take the temporary's
 // 0600 and replace the link; a new file gets the mode of a new file.
