@@ -59,6 +59,7 @@ bool CFileIndexer::SetNoiseWords(const CIndexNoiseWords* noiseWords)
 bool CFileIndexer::Reset()
 {
     m_words.clear();
+    m_wordIndex.clear();
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -109,7 +110,10 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    m_words[word].push_back({position, position2, page});
+    auto found = m_wordIndex.find(word);
+    if (found == m_wordIndex.end())
+        found = m_wordIndex.emplace(word, &m_words[word]).first;
+    found->second->push_back({position, position2, page});
     word.clear();
 }
 

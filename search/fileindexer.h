@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CTXFile;
@@ -131,6 +132,7 @@ protected:
     // kIndexerReadFailed.
     void SetReadFailed() { m_bReadFailed = true; }
 
+    // Filled through AddWord only.
     CIndexWordMap m_words;
     std::vector<SIndexPassage> m_passages;
     std::vector<uint32_t> m_lines;
@@ -145,6 +147,9 @@ private:
     // The letters and digits of a word-source text as one word.
     static std::string WholeWord(const char* text);
 
+    // Each word's occurrences in m_words by a hashed look-up: most words
+    // come again, and the ordered map's string compares dominate a pass.
+    std::unordered_map<std::string, std::vector<SIndexOccurrence>*> m_wordIndex;
     const CIndexNoiseWords* m_pNoiseWords = nullptr;
     bool m_bHasNoiseWords = false;
     CBuildProgressWrap* m_pProgress = nullptr;

@@ -989,6 +989,9 @@ int32_t CSearchClient::UpdateResultContexts(CSearchResultSet* results)
         return ESCR_DB_NOT_OPEN;
     InitSearch();
     TRowTable<SResultSetRow>& rows = results->Rows();
+    // The rows are rewritten in place: a written set is mapped read-only.
+    if (rows.Count() != 0 && !rows.ReopenReadWrite())
+        return ESCR_RESULT_SET_FAILED;
     bool known = false;
     uint32_t docNumber = 0, localId = 0;
     uint16_t docType = 0;

@@ -1,0 +1,609 @@
+// The word index against Xapian and SQLite FTS5, all three fed by our
+// transcript reader and tokenizer (timed in all three) on the same
+// transcripts, each build ending durable (ours flushes its folder before the
+// commit; Xapian's commit and FTS5's COMMIT sync):
+//   - a database build of 100 transcripts of 300 pages (some 7.5 million
+//     words, made here) by BuildIndex with the in-memory delegate and no
+//     noise words, against a Xapian database (positions, one commit) and an
+//     FTS5 table (detail=full, one transaction); target <= 1.5 each;
+//   - the sizes: ours against Xapian's (reported) and against the format's
+//     floor (32 bytes an occurrence, the word texts, the line rows;
+//     target <= 1.1);
+//   - query latency on that index, every hit written (our result set with
+//     contexts, FTS5's instances, all Xapian matches): words and Boolean
+//     queries <= 2 x FTS5, phrases and proximity <= 3 x; the worst case a
+//     phrase and /5 of two frequent words;
+//   - ten times the text (the same transcripts listed ten times): build
+//     time <= 12 x;
+//   - a 5,000-page transcript's word index ready to show (the item's build
+//     and its word list's first 50 words with their references) against
+//     reading every page once through CTXFile: target <= 3.
+// Environment: QV_WORDINDEX_DIR (default $TMPDIR or /tmp) for the data.
+#include "bench_report.h"
+#include "peerindexes.h"
+
+#include "search/indexfolder.h"
+#include "search/searchclient.h"
+#include "testsupport/memorydelegate.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+constexpr int kTranscripts = 100;
+constexpr int kPages = 300;
+constexpr int kTenfold = 10;
+constexpr int kLongPages = 5000;
+constexpr int kVocabulary = 20000;
+
+// --- the data ---
+
+std::string Root()
+{
+    static const std::string root = [] {
+        const char* given = std::getenv("QV_WORDINDEX_DIR");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(given ? given : tmp ? tmp : "/tmp") + "/qv-wordindex-bench.XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr)
+            std::abort();
+        return folder;
+    }();
+    return root;
+}
+
+// Word r of the vocabulary, made of syllables; r = 0 is the most frequent.
+std::string Word(int r)
+{
+    static const char* const syllables[] = {"ba", "ce", "di", "fo", "gu", "ha", "je", "ki", "lo", "mu",
+                                            "na", "pe", "qui", "ro", "su", "ta", "ve", "wi", "xo", "ze"};
+    std::string w;
+    int n = r;
+    do {
+        w += syllables[n % 20];
+        n /= 20;
+    } while (n > 0);
+    if (w.size() < 4)
+        w += "n";
+    return w;
+}
+
+// Zipf's law over the vocabulary, the same draws in every run.
+class WordSource {
+public:
+    explicit WordSource(uint32_t seed) : m_random(seed)
+    {
+        static const std::vector<double> cumulative = [] {
+            std::vector<double> c(kVocabulary);
+            double total = 0;
+            for (int r = 0; r < kVocabulary; ++r)
+                c[size_t(r)] = total += 1.0 / (r + 1);
+            return c;
+        }();
+        m_cumulative = &cumulative;
+    }
+    const std::string& Next()
+    {
+        static const std::vector<std::string> words = [] {
+            std::vector<std::string> w;
+            for (int r = 0; r < kVocabulary; ++r)
+                w.push_back(Word(r));
+            return w;
+        }();
+        const double u = double(m_random()) / 4294967296.0 * m_cumulative->back();
+        const auto at = std::upper_bound(m_cumulative->begin(), m_cumulative->end(), u);
+        const size_t r = size_t(at - m_cumulative->begin());
+        return words[std::min<size_t>(r, kVocabulary - 1)];
+    }
+    uint32_t Below(uint32_t n) { return m_random() % n; }
+
+private:
+    std::mt19937 m_random;
+    const std::vector<double>* m_cumulative;
+};
+
+// A transcript of `pages` pages of 25 lines, Q. and A. by turns, 6 to 12
+// words a line.
+void WriteTranscript(const std::string& path, int pages, uint32_t seed)
+{
+    using namespace ptxfixture;
+    WordSource words(seed);
+    Spec spec;
+    for (int p = 1; p <= pages; ++p) {
+        Record record;
+        for (int l = 1; l <= 25; ++l) {
+            const bool question = l % 2 == 1;
+            std::string text = question ? "Q.  " : "A.  ";
+            const uint32_t count = 6 + words.Below(7);
+            for (uint32_t k = 0; k < count; ++k)
+                text += (k ? " " : "") + words.Next();
+            text += question ? "?" : ".";
+            record.lines.push_back({uint16_t(l), text, {}});
+            record.classes.push_back(int16_t(question ? 0x1002 : 0x1004));
+        }
+        spec.pages.push_back({uint32_t(p), EncodeRecord(record), {}, 0});
+    }
+    if (!WriteFile(path, Build(spec, Root())))
+        std::abort();
+}
+
+// The transcripts' folder: kTranscripts files, and each linked under
+// kTenfold names for the tenfold build.
+const std::string& Transcripts()
+{
+    static const std::string folder = [] {
+        const std::string f = Root() + "/ptx";
+        ::mkdir(f.c_str(), 0700);
+        for (int t = 1; t <= kTranscripts; ++t) {
+            const std::string name = f + "/" + std::to_string(t) + ".ptx";
+            WriteTranscript(name, kPages, uint32_t(t) * 2654435761u);
+            for (int copy = 1; copy < kTenfold; ++copy)
+                fsys::create_hard_link(name, f + "/" + std::to_string(copy * kTranscripts + t) + ".ptx");
+        }
+        return f;
+    }();
+    return folder;
+}
+
+std::string DocPath(int number)
+{
+    return Transcripts() + "/" + std::to_string(number) + ".ptx";
+}
+
+// --- the builds ---
+
+std::string Native(std::string stored)
+{
+    for (char& c : stored)
+        if (c == '\\')
+            c = '/';
+    return stored;
+}
+
+struct OurIndex {
+    std::string base;
+    std::unique_ptr<qvtest::CMemorySearchDelegate> delegate;
+    std::unique_ptr<CSearchClient> engine;
+};
+
+// A fresh base folder and an engine over it, documents 1..count waiting.
+OurIndex PrepareOurs(const std::string& name, int count)
+{
+    OurIndex ix;
+    std::error_code ignored;
+    fsys::remove_all(Root() + "/" + name, ignored);
+    ix.base = Root() + "\\" + name + "\\";
+    if (!CCreateSearchFiles::PrepareIndexFolder(ix.base))
+        std::abort();
+    ix.delegate = std::make_unique<qvtest::CMemorySearchDelegate>();
+    ix.delegate->AddBuild(0, 1);
+    for (int d = 1; d <= count; ++d)
+        ix.delegate->AddDocumentRow(uint32_t(d), 1, kDocStatusToIndex, std::to_string(d) + ".ptx");
+    ix.engine = std::make_unique<CSearchClient>(ix.delegate.get(), false);
+    if (ix.engine->Open(ix.base, false, nullptr) != ESCR_OK)
+        std::abort();
+    return ix;
+}
+
+bool BuildOurs(OurIndex& ix)
+{
+    // A folder for each of the document types 1 to 5.
+    std::vector<CDocumentDir> folders;
+    for (uint32_t type = 1; type <= 5; ++type)
+        folders.push_back({type, Transcripts() + "/"});
+    CBuildProgress silent;
+    return ix.engine->BuildIndex(&silent, uint32_t(folders.size()), folders.data(), Root() + "/noise.txt", 0,
+                                 nullptr) == ESCR_OK;
+}
+
+qvpeer::DocTokens Tokens(int number)
+{
+    CPtxFileIndexer indexer;
+    if (indexer.IndexLines(nullptr, DocPath(number)) != kIndexerOk)
+        std::abort();
+    return qvpeer::TokensOf(indexer, uint32_t(number));
+}
+
+void BuildXapian(qvpeer::XapianIndex& xapian, int count)
+{
+    for (int d = 1; d <= count; ++d)
+        xapian.Add(Tokens(d));
+    xapian.Commit();
+}
+
+void BuildFts5(qvpeer::Fts5Index& fts5, int count)
+{
+    fts5.Begin();
+    for (int d = 1; d <= count; ++d)
+        fts5.Add(Tokens(d));
+    fts5.Commit();
+}
+
+uint64_t FolderBytes(const std::string& native)
+{
+    uint64_t total = 0;
+    std::error_code ignored;
+    for (const auto& e : fsys::recursive_directory_iterator(native, ignored))
+        if (e.is_regular_file())
+            total += e.file_size();
+    return total;
+}
+
+struct Sizes {
+    uint64_t ours = 0, floor = 0, occurrences = 0, xapian = 0, fts5 = 0;
+};
+Sizes g_sizes;
+
+// Our folder's bytes and the format's floor: 32 bytes an occurrence (its
+// block row and wheel row), the word texts (the index's and the wheel's),
+// a line row per line.
+void MeasureOurs(const OurIndex& ix)
+{
+    const std::string base = Native(ix.base);
+    const std::string active = Native(ix.engine->GetActiveFolder());
+    g_sizes.ours = FolderBytes(base);
+    uint64_t occurrences = 0, texts = 0;
+    for (const auto& e : fsys::directory_iterator(active)) {
+        const std::string name = e.path().filename();
+        if (name.ends_with(".wix"))
+            occurrences += e.file_size() / sizeof(SWordIndexRow);
+        if (name == "text.idx")
+            texts += e.file_size();
+    }
+    for (const auto& e : fsys::directory_iterator(base + "wheel"))
+        if (e.path().extension() == ".wrd")
+            texts += e.file_size();
+    const uint64_t lines = fsys::file_size(active + "page.idx") / sizeof(SPageIndexRow);
+    g_sizes.occurrences = occurrences;
+    g_sizes.floor = 32 * occurrences + texts + lines * sizeof(SPageIndexRow);
+}
+
+void BM_BuildOurs(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Transcripts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        OurIndex ix = PrepareOurs("build", count);
+        state.ResumeTiming();
+        if (!BuildOurs(ix)) {
+            state.SkipWithError("BuildIndex failed");
+            break;
+        }
+        state.PauseTiming();
+        if (count == kTranscripts)
+            MeasureOurs(ix);
+        ix.engine.reset();
+        std::error_code ignored;
+        fsys::remove_all(Root() + "/build", ignored);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildOurs)->Arg(kTranscripts)->Arg(kTranscripts * kTenfold)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+void BM_BuildXapian(benchmark::State& state)
+{
+    Transcripts();
+    const std::string folder = Root() + "/xapian-build";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fsys::remove_all(folder, ignored);
+        state.ResumeTiming();
+        {
+            qvpeer::XapianIndex xapian(folder);
+            BuildXapian(xapian, kTranscripts);
+        }
+        state.PauseTiming();
+        g_sizes.xapian = FolderBytes(folder);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildXapian)->Arg(kTranscripts)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+void BM_BuildFts5(benchmark::State& state)
+{
+    Transcripts();
+    const std::string file = Root() + "/fts5-build.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fsys::remove(file, ignored);
+        state.ResumeTiming();
+        {
+            qvpeer::Fts5Index fts5(file);
+            BuildFts5(fts5, kTranscripts);
+        }
+        state.PauseTiming();
+        g_sizes.fts5 = fsys::file_size(file);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildFts5)->Arg(kTranscripts)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+// --- queries on the 100-transcript index ---
+
+// Frequent words (of the 50 most frequent), middling ones and a rare one.
+const std::string kF1 = Word(2), kF2 = Word(5), kM1 = Word(300), kM2 = Word(600), kM3 = Word(900),
+                  kRare = Word(15000);
+
+struct Query {
+    const char* label;
+    std::string ours;
+    std::string fts5;
+    std::function<Xapian::Query()> xapian;
+    bool proximity;  // phrases and /n: the 3 x bound
+};
+
+Xapian::Query Term(const std::string& w)
+{
+    return Xapian::Query(w);
+}
+Xapian::Query Pair(Xapian::Query::op op, const std::string& a, const std::string& b, Xapian::termcount window = 0)
+{
+    const std::vector<Xapian::Query> t = {Term(a), Term(b)};
+    return Xapian::Query(op, t.begin(), t.end(), window);
+}
+std::string Quoted(const std::string& w)
+{
+    return "\"" + w + "\"";
+}
+
+const std::vector<Query>& Queries()
+{
+    static const std::vector<Query> queries = {
+        {"word, rare", kRare, Quoted(kRare), [] { return Term(kRare); }, false},
+        {"word, frequent", kF1, Quoted(kF1), [] { return Term(kF1); }, false},
+        {"AND", kM1 + " & " + kM2, Quoted(kM1) + " AND " + Quoted(kM2),
+         [] { return Xapian::Query(Xapian::Query::OP_AND, Term(kM1), Term(kM2)); }, false},
+        {"OR", kM1 + " " + kM2, Quoted(kM1) + " OR " + Quoted(kM2),
+         [] { return Xapian::Query(Xapian::Query::OP_OR, Term(kM1), Term(kM2)); }, false},
+        {"BUT NOT", kM1 + " % " + kM2, Quoted(kM1) + " NOT " + Quoted(kM2),
+         [] { return Xapian::Query(Xapian::Query::OP_AND_NOT, Term(kM1), Term(kM2)); }, false},
+        {"prefix", kM1.substr(0, 4) + "!", Quoted(kM1.substr(0, 4)) + " *",
+         [] { return Xapian::Query(Xapian::Query::OP_WILDCARD, kM1.substr(0, 4)); }, false},
+        {"phrase, two words", "\"" + kF1 + " " + kM1 + "\"", "\"" + kF1 + " " + kM1 + "\"",
+         [] { return Pair(Xapian::Query::OP_PHRASE, kF1, kM1); }, true},
+        {"phrase, three words", "\"" + kF1 + " " + kF2 + " " + kM1 + "\"", "\"" + kF1 + " " + kF2 + " " + kM1 + "\"",
+         [] {
+             const std::vector<Xapian::Query> t = {Term(kF1), Term(kF2), Term(kM1)};
+             return Xapian::Query(Xapian::Query::OP_PHRASE, t.begin(), t.end());
+         },
+         true},
+        {"/5", kM1 + " /5 " + kM3, "NEAR(" + Quoted(kM1) + " " + Quoted(kM3) + ", 4)",
+         [] { return Pair(Xapian::Query::OP_NEAR, kM1, kM3, 6); }, true},
+        {"phrase, two frequent", "\"" + kF1 + " " + kF2 + "\"", "\"" + kF1 + " " + kF2 + "\"",
+         [] { return Pair(Xapian::Query::OP_PHRASE, kF1, kF2); }, true},
+        {"/5, two frequent", kF1 + " /5 " + kF2, "NEAR(" + Quoted(kF1) + " " + Quoted(kF2) + ", 4)",
+         [] { return Pair(Xapian::Query::OP_NEAR, kF1, kF2, 6); }, true},
+    };
+    return queries;
+}
+
+struct QueryIndexes {
+    OurIndex ours;
+    std::unique_ptr<qvpeer::Fts5Index> fts5;
+    std::unique_ptr<qvpeer::XapianIndex> xapian;
+};
+
+// Made once, when the first query benchmark runs.
+QueryIndexes& Indexes()
+{
+    static QueryIndexes ix = [] {
+        QueryIndexes q;
+        q.ours = PrepareOurs("query", kTranscripts);
+        if (!BuildOurs(q.ours))
+            std::abort();
+        q.ours.engine->SetMaxResults(UINT32_MAX);
+        q.ours.engine->GetNoiseWords().CopyFrom(NoiseWordList());
+        q.fts5 = std::make_unique<qvpeer::Fts5Index>(Root() + "/fts5-query.sqlite");
+        BuildFts5(*q.fts5, kTranscripts);
+        q.xapian = std::make_unique<qvpeer::XapianIndex>(Root() + "/xapian-query");
+        BuildXapian(*q.xapian, kTranscripts);
+        return q;
+    }();
+    return ix;
+}
+
+void BM_QueryOurs(benchmark::State& state)
+{
+    QueryIndexes& ix = Indexes();
+    const Query& q = Queries()[size_t(state.range(0))];
+    size_t hits = 0;
+    for (auto _ : state) {
+        CSearchResultSet results;
+        if (ix.ours.engine->Search(q.ours, results, 0, 0x3F) != ESCR_OK) {
+            state.SkipWithError("Search failed");
+            break;
+        }
+        hits = results.GetRowCount();
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void BM_QueryFts5(benchmark::State& state)
+{
+    QueryIndexes& ix = Indexes();
+    const Query& q = Queries()[size_t(state.range(0))];
+    size_t hits = 0;
+    for (auto _ : state)
+        hits = ix.fts5->CountHits(q.fts5);
+    state.counters["hits"] = double(hits);
+}
+
+void BM_QueryXapian(benchmark::State& state)
+{
+    QueryIndexes& ix = Indexes();
+    const Query& q = Queries()[size_t(state.range(0))];
+    size_t docs = 0;
+    for (auto _ : state)
+        docs = ix.xapian->Documents(q.xapian()).size();
+    state.counters["docs"] = double(docs);
+}
+
+void QueryArgs(benchmark::internal::Benchmark* b)
+{
+    b->DenseRange(0, 10)->MinTime(0.2)->Apply(qvbench::Repeated<3>);
+}
+BENCHMARK(BM_QueryOurs)->Apply(QueryArgs);
+BENCHMARK(BM_QueryFts5)->Apply(QueryArgs);
+BENCHMARK(BM_QueryXapian)->Apply(QueryArgs);
+
+// --- a 5,000-page transcript ready to show ---
+
+const std::string& LongTranscript()
+{
+    static const std::string path = [] {
+        const std::string p = Root() + "/long.ptx";
+        WriteTranscript(p, kLongPages, 77);
+        return p;
+    }();
+    return path;
+}
+
+// The item's index as the word index manager makes it, then the word
+// list's first 50 words: their texts and every reference's result row
+// with its context.
+void BM_ReadyToShow(benchmark::State& state)
+{
+    const std::string& path = LongTranscript();
+    const std::string base = Root() + "\\item\\";
+    size_t references = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!CCreateSearchFiles::PrepareIndexFolder(base))
+            std::abort();
+        state.ResumeTiming();
+        CSearchClient engine;
+        const NoiseWordList none;
+        if (engine.Open(base, false, nullptr) != ESCR_OK || engine.BuildDocumentIndex(path, 1, &none) != ESCR_OK) {
+            state.SkipWithError("build failed");
+            break;
+        }
+        CSearchWordWheel wheel;
+        CSearchWordTexts texts;
+        engine.GetWordWheel(1, 1, &wheel, &texts);
+        // The rows of the first 50 words: runs of one word id.
+        uint32_t rows = 0, words = 0, last = 0;
+        for (const SWordWheelRow* r = wheel.First(); r != nullptr; r = wheel.Next(), ++rows) {
+            if (rows == 0 || r->wordId != last) {
+                if (++words > 50)
+                    break;
+                last = r->wordId;
+            }
+        }
+        CSearchResultSet results;
+        engine.SearchFromWheel(&wheel, 0, rows, 1, &results);
+        references = results.GetRowCount();
+    }
+    state.counters["references"] = double(references);
+}
+BENCHMARK(BM_ReadyToShow)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+void BM_ReadEveryPage(benchmark::State& state)
+{
+    const std::string& path = LongTranscript();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CTXSessionMgr sessions;
+        CTXFile* file = sessions.OpenSession(path);
+        if (file == nullptr) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        bytes = 0;
+        const uint32_t pages = file->GetPageCount();
+        for (uint32_t p = 0; p < pages; ++p) {
+            CTranscriptPage* page = file->GetPage(p);
+            if (page == nullptr)
+                break;
+            for (CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext())
+                bytes += line->GetTextView().size();
+            file->ReleasePage(page);
+            file->FreePageCache();
+        }
+        sessions.CloseSession(file);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["text_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ReadEveryPage)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+std::string Name(const char* bench, int arg)
+{
+    return std::string(bench) + "/" + std::to_string(arg);
+}
+
+void Summary(const qvbench::SummaryReporter& r)
+{
+    using qvbench::Ratio;
+    using qvbench::Spread;
+    std::printf("\nWord index, medians of 3 runs in ms (fastest-slowest)\n");
+    const auto ours = r.Find(Name("BM_BuildOurs", kTranscripts));
+    const auto xapian = r.Find(Name("BM_BuildXapian", kTranscripts));
+    const auto fts5 = r.Find(Name("BM_BuildFts5", kTranscripts));
+    const auto tenfold = r.Find(Name("BM_BuildOurs", kTranscripts * kTenfold));
+    if (ours && xapian)
+        std::printf("build of %d transcripts of %d pages: ours %.0f (%s), Xapian %.0f (%s): ratio %.2f "
+                    "(target <= 1.5)\n",
+                    kTranscripts, kPages, *ours, Spread(Name("BM_BuildOurs", kTranscripts)).c_str(), *xapian,
+                    Spread(Name("BM_BuildXapian", kTranscripts)).c_str(), Ratio(*ours, *xapian));
+    if (ours && fts5)
+        std::printf("build of %d transcripts of %d pages: ours %.0f, FTS5 %.0f (%s): ratio %.2f (target <= 1.5)\n",
+                    kTranscripts, kPages, *ours, *fts5, Spread(Name("BM_BuildFts5", kTranscripts)).c_str(),
+                    Ratio(*ours, *fts5));
+    if (ours && tenfold)
+        std::printf("build of ten times the text: %.0f (%s) against %.0f: ratio %.2f (target <= 12)\n", *tenfold,
+                    Spread(Name("BM_BuildOurs", kTranscripts * kTenfold)).c_str(), *ours, Ratio(*tenfold, *ours));
+    if (g_sizes.ours)
+        std::printf("sizes: ours %.1f MB (%llu occurrences), the format's floor %.1f MB: ratio %.3f (target <= 1.1)\n",
+                    g_sizes.ours / 1e6, static_cast<unsigned long long>(g_sizes.occurrences), g_sizes.floor / 1e6,
+                    Ratio(double(g_sizes.ours), double(g_sizes.floor)));
+    if (g_sizes.ours && g_sizes.xapian)
+        std::printf("sizes: ours against Xapian's %.1f MB: ratio %.2f (reported)\n", g_sizes.xapian / 1e6,
+                    Ratio(double(g_sizes.ours), double(g_sizes.xapian)));
+    if (g_sizes.ours && g_sizes.fts5)
+        std::printf("sizes: ours against FTS5's %.1f MB: ratio %.2f (reported)\n", g_sizes.fts5 / 1e6,
+                    Ratio(double(g_sizes.ours), double(g_sizes.fts5)));
+    for (size_t k = 0; k < Queries().size(); ++k) {
+        const Query& q = Queries()[k];
+        const auto a = r.Find(Name("BM_QueryOurs", int(k)));
+        const auto b = r.Find(Name("BM_QueryFts5", int(k)));
+        const auto c = r.Find(Name("BM_QueryXapian", int(k)));
+        if (!a || !b) {
+            std::printf("query %-22s (not run)\n", q.label);
+            continue;
+        }
+        std::printf("query %-22s ours %9.3f (%s)  FTS5 %9.3f (%s)  ratio %.2f (target <= %d)", q.label, *a,
+                    Spread(Name("BM_QueryOurs", int(k))).c_str(), *b, Spread(Name("BM_QueryFts5", int(k))).c_str(),
+                    Ratio(*a, *b), q.proximity ? 3 : 2);
+        if (c)
+            std::printf("  Xapian %9.3f: ratio %.2f", *c, Ratio(*a, *c));
+        std::printf("\n");
+    }
+    const auto show = r.Find("BM_ReadyToShow");
+    const auto read = r.Find("BM_ReadEveryPage");
+    if (show && read)
+        std::printf("%d-page transcript's word index ready to show %.0f (%s) against reading every page %.0f (%s): "
+                    "ratio %.2f (target <= 3)\n",
+                    kLongPages, *show, Spread("BM_ReadyToShow").c_str(), *read, Spread("BM_ReadEveryPage").c_str(),
+                    Ratio(*show, *read));
+    std::error_code ignored;
+    fsys::remove_all(Root(), ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qvbench::RunWithSummary(argc, argv, qvbench::Median, Summary);
+}

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Reads a word-index build from its files alone and checks them.
+
+Usage: indexfiles_check.py BASE_FOLDER BUILD_ID
+
+Every table is an array of packed little-endian rows: row sizes, the word
+texts' order by UTF-16 code units, look-up ranges inside the tables they
+point into, occurrence rows naming known documents, and each document's
+word-wheel pair (rows grouped by word, in the order of the ".wrd" texts,
+each word's rows as many as its occurrences in the document). Prints a
+summary line and exits 0, or lists the faults on standard error and exits 1.
+"""
+import os
+import struct
+import sys
+
+ROW_SIZES = {
+    "text.idx": 1, "para.idx": 10, "page.idx": 4, "vtpage.idx": 8,
+    "lookword.idx": 8, "looktext.idx": 8, "lookpara.idx": 8, "lookpage.idx": 8,
+    "vtlkpage.idx": 8, "lookdoc.idx": 6, "lookvtim.idx": 1,
+}
+WIX_ROW = 14
+WHEEL_ROW = 18
+
+
+def cp1252(data):
+    """Windows-1252 to text; the five undefined bytes stand for the same code points."""
+    out = []
+    for b in data:
+        try:
+            out.append(bytes([b]).decode("cp1252"))
+        except UnicodeDecodeError:
+            out.append(chr(b))
+    return "".join(out)
+
+
+class Checker:
+    def __init__(self, base, build):
+        self.base = base
+        self.folder = os.path.join(base, str(build))
+        self.faults = []
+
+    def fault(self, text):
+        if len(self.faults) < 50:
+            self.faults.append(text)
+
+    def read(self, name, folder=None):
+        path = os.path.join(folder or self.folder, name)
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            self.fault("missing " + path)
+            return b""
+
+    def rows(self, name, fmt, data=None):
+        size = struct.calcsize(fmt)
+        if data is None:
+            data = self.read(name)
+        if len(data) % size:
+            self.fault("%s: %d bytes, not whole rows of %d" % (name, len(data), size))
+        return [struct.unpack_from(fmt, data, k * size) for k in range(len(data) // size)]
+
+    def word_text(self, offset):
+        if offset >= len(self.text):
+            return None
+        end = self.text.find(b"\0", offset)
+        if end < 0:
+            return None
+        return self.text[offset:end]
+
+    def run(self):
+        names = os.listdir(self.folder)
+        for name in names:
+            if name.endswith(".wir"):
+                self.fault("raw block left behind: " + name)
+        for name, size in ROW_SIZES.items():
+            if name in names and os.path.getsize(os.path.join(self.folder, name)) % size:
+                self.fault("%s is not whole rows of %d" % (name, size))
+
+        self.text = self.read("text.idx")
+        looktext = self.rows("looktext.idx", "<II")
+        lookword = self.rows("lookword.idx", "<II")
+        lookdoc = self.rows("lookdoc.idx", "<IH")
+        para = self.rows("para.idx", "<IIH")
+        page = self.rows("page.idx", "<I")
+        vtpage = self.rows("vtpage.idx", "<II")
+
+        # The words: known ids, texts inside "text.idx", UTF-16 order.
+        if len(lookword) != len(looktext) + 1:
+            self.fault("lookword.idx has %d rows for %d words" % (len(lookword), len(looktext)))
+        self.texts = {}
+        previous = None
+        for k, (word_id, offset) in enumerate(looktext):
+            raw = self.word_text(offset)
+            if raw is None:
+                self.fault("looktext row %d: text offset %d outside text.idx" % (k, offset))
+                continue
+            if not 1 <= word_id < len(lookword):
+                self.fault("looktext row %d: word id %d has no lookword row" % (k, word_id))
+            if word_id in self.texts:
+                self.fault("word id %d twice" % word_id)
+            self.texts[word_id] = raw
+            text = cp1252(raw)
+            if previous is not None and not previous < text:
+                self.fault("looktext row %d: %r not after %r" % (k, text, previous))
+            previous = text
+
+        # Each word's occurrence rows inside its block; rows name known documents.
+        blocks = {}
+        occurrences = {}
+        for word_id in range(1, len(lookword)):
+            first, last = lookword[word_id]
+            if (last + 1) & 0xFFFFFFFF == first:
+                continue
+            if last < first:
+                self.fault("word %d: range %d..%d" % (word_id, first, last))
+                continue
+            block = word_id // 256 + 1
+            if block not in blocks:
+                blocks[block] = self.rows("%d.wix" % block, "<IIIH")
+            rows = blocks[block]
+            if last >= len(rows):
+                self.fault("word %d: rows %d..%d past block %d of %d rows" % (word_id, first, last, block, len(rows)))
+                continue
+            for doc, _pos, _pos2, _page in rows[first:last + 1]:
+                if not 0 < doc < len(lookdoc):
+                    self.fault("word %d: document %d unknown" % (word_id, doc))
+                key = (word_id, doc)
+                occurrences[key] = occurrences.get(key, 0) + 1
+
+        # Per-document ranges inside their tables.
+        for name, table in (("lookpara.idx", para), ("lookpage.idx", page), ("vtlkpage.idx", vtpage)):
+            look = self.rows(name, "<II")
+            if len(look) != len(lookdoc):
+                self.fault("%s has %d rows for %d documents" % (name, len(look), len(lookdoc)))
+            for doc, (first, last) in enumerate(look):
+                # Row 0 is no document; no rows: lastRow is firstRow - 1 in 32 bits.
+                if doc == 0 or (last + 1) & 0xFFFFFFFF == first:
+                    continue
+                if last < first or last >= len(table):
+                    self.fault("%s document %d: rows %d..%d of %d" % (name, doc, first, last, len(table)))
+
+        # The word wheel of every document.
+        wheel = os.path.join(self.base, "wheel")
+        wheel_rows = 0
+        for doc in range(1, len(lookdoc)):
+            local_id = lookdoc[doc][0]
+            if not os.path.exists(os.path.join(wheel, "%d.idx" % doc)):
+                continue
+            rows = self.rows("%d.idx" % doc, "<IIIIH", self.read("%d.idx" % doc, wheel))
+            words = self.read("%d.wrd" % doc, wheel)
+            if not words.endswith(b"\0\0\0") and words != b"\0\0":
+                self.fault("wheel %d.wrd does not end with two zero bytes after its last word" % doc)
+            texts = words[:-2].split(b"\0")[:-1] if len(words) > 2 else []
+            runs = []
+            for word_id, row_local, _pos, _pos2, _page in rows:
+                if row_local != local_id:
+                    self.fault("wheel %d: local id %d, document's is %d" % (doc, row_local, local_id))
+                if runs and runs[-1][0] == word_id:
+                    runs[-1][1] += 1
+                else:
+                    runs.append([word_id, 1])
+            wheel_rows += len(rows)
+            if len(runs) != len(texts):
+                self.fault("wheel %d: %d words in rows, %d in .wrd" % (doc, len(runs), len(texts)))
+            for (word_id, count), text in zip(runs, texts):
+                if self.texts.get(word_id) != text:
+                    self.fault("wheel %d: word %d is %r in the index, %r in .wrd" %
+                               (doc, word_id, self.texts.get(word_id), text))
+                elif occurrences.get((word_id, doc), 0) != count:
+                    self.fault("wheel %d: word %r has %d rows, %d occurrences" %
+                               (doc, text, count, occurrences.get((word_id, doc), 0)))
+
+        print("documents %d words %d occurrences %d wheel rows %d" %
+              (len(lookdoc) - 1 if lookdoc else 0, len(looktext), sum(occurrences.values()), wheel_rows))
+        return not self.faults
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    checker = Checker(argv[1], argv[2])
+    ok = checker.run()
+    for text in checker.faults:
+        print(text, file=sys.stderr)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
