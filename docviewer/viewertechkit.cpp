@@ -2,13 +2,12 @@
 
 #include "base/sdlogger.h"
 #include "platform/docview/docviewkit.h"
+#include "util/process.h"
 
 #include <cerrno>
 #include <dlfcn.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -30,17 +29,6 @@ SKitState& State()
 }
 
 }  // namespace
-
-std::string GetProgramFolder()
-{
-    std::vector<char> buffer(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
-        return {};
-    std::string path(buffer.data(), static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 void* LoadViewerKit(const std::string& folder)
 {

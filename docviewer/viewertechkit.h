@@ -42,11 +42,9 @@ bool AcquireViewerKit();
 void ReleaseViewerKit();
 // Loads the viewer library from the folder (with or without a trailing
 // separator); the dlopen handle, or null (the reason in
-// GetViewerKitLoadResult).
+// GetViewerKitLoadResult). Acquisitions give the program folder
+// (GetProgramFolder, util/process.h).
 void* LoadViewerKit(const std::string& folder);
-// The folder of the program's own executable, with its trailing '/'; empty
-// when the system does not say.
-std::string GetProgramFolder();
 
 int ViewerKitUseCount();
 bool IsViewerKitLoaded();

@@ -141,13 +141,4 @@ TEST_F(ViewerKitTest, PageTableHoldsAUseOnlyWhenItGotOne)
     EXPECT_EQ(ViewerKitUseCount(), 0);
 }
 
-// The program folder is the test executable's, with its separator.
-TEST(ViewerKitFolder, ProgramFolderEndsWithSeparator)
-{
-    const std::string folder = GetProgramFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(qvtest::IsFolder(folder));
-}
-
 }  // namespace vtkittest
