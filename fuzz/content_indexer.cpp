@@ -19,18 +19,31 @@
 
 namespace {
 
-// A folder of the target's own, in memory where possible.
-const std::string& Folder()
-{
-    static const std::string folder = [] {
+// A folder of the target's own, in memory where possible, removed with its
+// files at exit.
+struct SScratch {
+    std::string folder;
+    SScratch()
+    {
         for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string path = std::string(base) + "/fuzz_content_indexer.XXXXXX";
-            if (::mkdtemp(path.data()) != nullptr)
-                return path;
+            folder = std::string(base) + "/fuzz_content_indexer.XXXXXX";
+            if (::mkdtemp(folder.data()) != nullptr)
+                return;
         }
         std::abort();
-    }();
-    return folder;
+    }
+    ~SScratch()
+    {
+        for (const char* name : {"/doc.txt", "/page.xml", "/words.xml", "/doc.pex"})
+            ::unlink((folder + name).c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+const std::string& Folder()
+{
+    static const SScratch scratch;
+    return scratch.folder;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)
@@ -41,22 +54,12 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
     std::fclose(f);
 }
 
-struct CleanUp {
-    ~CleanUp()
-    {
-        for (const char* name : {"/doc.txt", "/page.xml", "/words.xml", "/doc.pex"})
-            ::unlink((Folder() + name).c_str());
-        ::rmdir(Folder().c_str());
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const int env = ::setenv("QUOVELLA_XML_DIR", "/nonexistent-quovella-xml", 1);
     (void)env;
-    static CleanUp cleanUp;
     if (size < 2)
         return 0;
     const size_t pageSize = std::min<size_t>(data[0] | (size_t{data[1]} << 8), size - 2);
