@@ -4,9 +4,14 @@
 //   `xmllint --stream --noout` on the same file (target: at most 3);
 // - GetText, GetWordWithContext and GetPage at the last page against the
 //   first (target: at most 3 each; a walk from the first entry or page
-//   would make the last page cost a thousand times the first).
+//   would make the last page cost a thousand times the first);
+// - the content indexer (package opened, lines cut, every word read) on a
+//   1,000-page exhibit package against a 100-page one (target: at most 12).
 // Medians of repetitions with their spread; the repetitions run
 // interleaved so that load from elsewhere falls on both sides.
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "docviewer/viewertechwordinfo.h"
 
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -139,6 +145,69 @@ void BM_GetPage(benchmark::State& state)
 }
 BENCHMARK(BM_GetPage)->Arg(1)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMicrosecond);
 
+// Exhibit packages of 100 and 1,000 pages.
+struct SPackages {
+    std::string folder;
+    std::map<int, std::string> paths;
+    SPackages()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvdv-bench-pex-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        const std::string doc = folder + "/doc.txt";
+        std::ofstream(doc, std::ios::binary) << "document";
+        for (const int pages : {100, kPages}) {
+            const vtfixture::SDocument made = vtfixture::MakeLongDocument(pages, 8);
+            const std::string pageXml = folder + "/pages.xml", wordXml = folder + "/words.xml";
+            std::ofstream(pageXml, std::ios::binary | std::ios::trunc) << made.pageXml;
+            std::ofstream(wordXml, std::ios::binary | std::ios::trunc) << made.wordXml;
+            const std::string pex = folder + "/doc" + std::to_string(pages) + ".pex";
+            CPexAuxData aux;
+            if (CPEXFileFactory::ConstructStellantPEXFile(pex, doc, pages, &aux, pageXml, wordXml) != kPexBuildOk)
+                std::abort();
+            paths[pages] = pex;
+            std::remove(pageXml.c_str());
+            std::remove(wordXml.c_str());
+        }
+        std::remove(doc.c_str());
+    }
+    ~SPackages()
+    {
+        for (const auto& [pages, path] : paths)
+            std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+SPackages& Packages()
+{
+    static SPackages packages;
+    return packages;
+}
+
+// range(0): the page count.
+void BM_ContentIndexer(benchmark::State& state)
+{
+    const std::string& path = Packages().paths.at(static_cast<int>(state.range(0)));
+    size_t words = 0;
+    for (auto _ : state) {
+        CViewerTechContentIndexer indexer;
+        if (!indexer.Open(path, false)) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        std::string word;
+        uint16_t page;
+        uint32_t offset;
+        uint8_t line;
+        while (indexer.GetNextWord(word, page, offset, line))
+            ++words;
+    }
+    benchmark::DoNotOptimize(words);
+}
+BENCHMARK(BM_ContentIndexer)->Arg(100)->Arg(kPages)->Apply(qvbench::Repeated<9>)->Unit(benchmark::kMillisecond);
+
 void Summary(const qvbench::SummaryReporter& r)
 {
     std::printf("\nNative document readers, %d pages (medians; the read in ms, 100 look-ups in us; spread fastest-slowest)\n", kPages);
@@ -152,6 +221,10 @@ void Summary(const qvbench::SummaryReporter& r)
         std::printf("  spread last %s  first %s\n", qvbench::Spread(std::string(name) + last).c_str(),
                     qvbench::Spread(std::string(name) + "/1").c_str());
     }
+    r.PrintPair(36, "content indexer 1000 pages / 100", "100 pages", "BM_ContentIndexer" + last,
+                "BM_ContentIndexer/100");
+    std::printf("  spread 1000 %s  100 %s\n", qvbench::Spread("BM_ContentIndexer" + last).c_str(),
+                qvbench::Spread("BM_ContentIndexer/100").c_str());
 }
 
 }  // namespace
@@ -163,5 +236,6 @@ int main(int argc, char** argv)
     return qvbench::RunWithSummary(count, args.data(), qvbench::Median, Summary, [] {
         (void)Files();
         (void)Open();
+        (void)Packages();
     });
 }

@@ -54,14 +54,14 @@ SViewerTechOffsetRange CViewerTechPageEntry::GetMainRange() const
     return main;
 }
 
-CViewerTechPages::CViewerTechPages()
+CViewerTechPages::CViewerTechPages() : m_bKitHeld(AcquireViewerKit())
 {
-    (void)LoadViewerTechKit();
 }
 
 CViewerTechPages::~CViewerTechPages()
 {
-    ReleaseViewerTechKit();
+    if (m_bKitHeld)
+        ReleaseViewerKit();
 }
 
 const CViewerTechPageEntry& CViewerTechPages::NoPage()

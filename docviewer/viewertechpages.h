@@ -59,9 +59,10 @@ public:
 
 class CViewerTechPages {
 public:
-    // Takes a use of the viewer kit (its answer is not looked at).
+    // Takes a use of the viewer kit (the table works without the kit; its
+    // exports then fail).
     CViewerTechPages();
-    // Gives the kit use back.
+    // Gives the kit use back, when it had one.
     ~CViewerTechPages();
     CViewerTechPages(const CViewerTechPages&) = delete;
     CViewerTechPages& operator=(const CViewerTechPages&) = delete;
@@ -94,4 +95,6 @@ private:
 
     std::vector<CViewerTechPageEntry> m_pages;
     XMLDoc m_doc{1, false};
+    // A failed acquisition holds no use, so none is given back.
+    bool m_bKitHeld = false;
 };

@@ -32,6 +32,25 @@ inline uint32_t CrtDecimalU32(const std::string& text)
     return static_cast<uint32_t>(CrtDecimal(text));
 }
 
+// The C runtime's white space: blank, tab, line feed, vertical tab, form
+// feed, carriage return.
+inline bool IsCrtSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text without white space at either end.
+inline std::string TrimWhite(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsCrtSpace(text[first]))
+        ++first;
+    while (last > first && IsCrtSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
 inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Format(const char* format, ...)
 {

@@ -5,6 +5,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundle/translinks.h"
+#include "docviewer/tests/vtfixture.h"
 #include "platform/fs/fs.h"
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/pdf/pdfwriter.h"
@@ -279,6 +280,137 @@ bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& 
     return bundle.AddExhibit(exhibit);
 }
 
+// ---------------------------------------------------------------- native exhibits
+
+// A native document and the page XML and word-offset XML the viewer kit
+// would write for it, laid out as the kit lays them out (one offset per
+// character, paragraph after paragraph): the document's own text, page by
+// page, paragraph by paragraph.
+struct NativeDocument {
+    std::string document;  // the file's bytes
+    vtfixture::SDocument xml;
+};
+
+NativeDocument CarriageAgreement()
+{
+    const std::vector<vtfixture::SPage> pages = {
+        {{"CARRIAGE AGREEMENT",
+          "This agreement is made between Marrow Freight Limited, the carrier, and Vell Imports, the shipper.",
+          "1. The carrier shall collect forty crates of ceramic tiles from the shipper's warehouse and deliver "
+          "them sealed to depot 3.",
+          "2. The trailer shall be sealed at loading; the seal number is entered on the bill of lading."},
+         "",
+         ""},
+        {{"3. The carrier is liable for loss of or damage to the goods from collection until delivery.",
+          "4. Claims shall be notified in writing within seven days of delivery.",
+          "Signed for the carrier: T. Reyes, transport manager. Signed for the shipper: H. Vell."},
+         "",
+         ""},
+    };
+    NativeDocument doc;
+    doc.xml = vtfixture::MakeDocument(pages);
+    for (const vtfixture::SPage& page : pages)
+        for (const std::string& paragraph : page.paragraphs)
+            doc.document += paragraph + "\r\n";
+    return doc;
+}
+
+// A research document with star pagination: its own citation at the top,
+// then a mark where each printed page of the reports begins (hyperlinks
+// whose targets carry the citation).
+NativeDocument AppealDecision()
+{
+    const std::vector<vtfixture::SPage> pages = {
+        {{"12 A.B. 345", "Court of Appeal, 1999", "DANBY HAULAGE v. CARROW SHIPPING CO.",
+          "The appellant carrier contends that its liability ended when the sealed trailer left the yard.",
+          "*346 We do not accept that contention. A carrier that seals a trailer answers for the goods "
+          "until the seal is broken at delivery."},
+         "",
+         ""},
+        {{"The judge found that the seal was cut while the trailer stood at the depot overnight, and that "
+          "the gate log was not kept.",
+          "*347 Where the carrier keeps no record of who entered the depot, the loss is the carrier's to "
+          "explain."},
+         "",
+         ""},
+        {{"The appeal is dismissed with costs.", "Judgment accordingly."}, "", ""},
+    };
+    NativeDocument doc;
+    doc.xml = vtfixture::MakeDocument(pages);
+    // The marks' link texts, in document order: the citation, then *346 and
+    // *347 (kSampleResearchStarLinks).
+    doc.document =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Danby Haulage v. Carrow Shipping Co."
+        "</title></head><body>\n";
+    size_t mark = 0;
+    for (const vtfixture::SPage& page : pages)
+        for (const std::string& paragraph : page.paragraphs) {
+            std::string html = vtfixture::Escape(paragraph);
+            if (paragraph == kSampleResearchTitle) {
+                html = std::string("<a href=\"") + kSampleResearchStarLinks[mark++] + "\">" + html + "</a>";
+            } else if (paragraph.compare(0, 4, "*346") == 0 || paragraph.compare(0, 4, "*347") == 0) {
+                html = std::string("<a href=\"") + kSampleResearchStarLinks[mark++] + "\">" + html.substr(0, 4) +
+                       "</a>" + html.substr(4);
+            }
+            doc.document += "<p>" + html + "</p>\n";
+        }
+    doc.document += "</body></html>\n";
+    return doc;
+}
+
+struct NativeRecord {
+    const SampleExhibit& file;
+    const char* locatorGuid;
+    const char* name;
+    const char* title;
+    const char* number;
+    COleDateTime date;
+    NativeDocument (*make)();
+    bool research;
+};
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    return platform::fs::ReplaceFileContents(path, text.data(), text.size()) == 0;
+}
+
+bool AddNativeExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& folder,
+                      const NativeRecord& record)
+{
+    const NativeDocument doc = record.make();
+    const std::string native = folder + "/" + record.file.file;
+    const std::string pageXml = folder + "/" + record.file.guid + "-PAGEML.xml";
+    const std::string wordXml = folder + "/" + record.file.guid + "-words.xml";
+    const std::string pex = manager.GetExhibitsFolder() + "/" + record.file.guid + ".pex";
+    CPexAuxData aux;
+    aux.IsHarlScope = record.research;
+    if (record.research) {
+        aux.HSCopyWithReferenceTitle = kSampleResearchTitle;
+        aux.HSCopyWithReferenceData = kSampleResearchData;
+    }
+    const bool built = WriteText(native, doc.document) && WriteText(pageXml, doc.xml.pageXml) &&
+                       WriteText(wordXml, doc.xml.wordXml) &&
+                       CPEXFileFactory::ConstructStellantPEXFile(pex, native, record.file.pages, &aux, pageXml,
+                                                                 wordXml) == kPexBuildOk;
+    for (const std::string& path : {native, pageXml, wordXml})
+        std::remove(path.c_str());
+    if (!built)
+        return false;
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = record.file.guid;
+    exhibit.strExhibitName = record.name;
+    exhibit.strExhibitTitle = record.title;
+    exhibit.strExhibitNum = record.number;
+    exhibit.date = record.date;
+    exhibit.SetImage(false);
+    CPubBundleLocator locator;
+    locator.strGuid = record.locatorGuid;
+    locator.strPath = std::string(".\\Exhibits\\") + record.file.guid + ".pex";
+    locator.strPathType = "RELATIVE";
+    exhibit.AddLocator(locator);
+    return bundle.AddExhibit(exhibit);
+}
+
 // A link over a transcript range: page index, first line, last line, last
 // column; the exhibit it goes to.
 struct LinkSpan {
@@ -374,6 +506,14 @@ bool WriteSampleBundle(
         bool added = true;
         for (const ExhibitRecord& record : exhibits)
             added = added && AddExhibit(*manager, *bundle, folder, record);
+        const NativeRecord natives[] = {
+            {kSampleExhibits[kFirstNativeSampleExhibit], "a4c81e29-6d3f-4b05-9e7a-3f5d1b8c2e94", "Exhibit 8",
+             "Carriage Agreement", "8", COleDateTime(2024, 1, 15, 10, 0, 0), CarriageAgreement, false},
+            {kSampleExhibits[kFirstNativeSampleExhibit + 1], "c7e20b4d-9f1a-4d63-8b5e-1a6d4f9c0b72", "Exhibit 9",
+             "Danby Haulage v. Carrow Shipping Co.", "9", COleDateTime(1999, 11, 4, 9, 0, 0), AppealDecision, true},
+        };
+        for (const NativeRecord& record : natives)
+            added = added && AddNativeExhibit(*manager, *bundle, folder, record);
         if (!added)
             break;
 
@@ -387,7 +527,9 @@ bool WriteSampleBundle(
         const std::vector<LinkSpan> second = {{1, 2, 4, 30, kExhibitGuid},
                                               {3, 6, 8, 40, kSampleExhibits[1].guid},
                                               {3, 6, 8, 40, kSampleExhibits[2].guid},
-                                              {5, 1, 3, 20, kSampleExhibits[3].guid}};
+                                              {5, 1, 3, 20, kSampleExhibits[3].guid},
+                                              {6, 4, 6, 30, kSampleExhibits[kFirstNativeSampleExhibit].guid},
+                                              {7, 2, 3, 40, kSampleExhibits[kFirstNativeSampleExhibit + 1].guid}};
         if (!LinkTranscript(*manager, kTranscriptGuid, first) ||
             !LinkTranscript(*manager, kSecondTranscriptGuid, second))
             break;

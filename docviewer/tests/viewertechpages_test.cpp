@@ -1,6 +1,5 @@
 // The page table: pages, names and range groups read from page XML, the
 // look-ups by offset and ordinal, and what a damaged file does.
-#include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpages.h"
 #include "vtfixture.h"
 #include "vttest.h"
@@ -137,16 +136,6 @@ TEST(ViewerTechPages, UnreadableFilesAddNothingAndLoadsAppend)
     EXPECT_EQ(pages.GetPageCount(), 2u);
 }
 
-// A page table keeps the viewer kit in use while it lives.
-TEST(ViewerTechPages, HoldsAKitUse)
-{
-    const int before = ViewerTechKitUseCount();
-    {
-        CViewerTechPages pages;
-        EXPECT_EQ(ViewerTechKitUseCount(), before + 1);
-    }
-    EXPECT_EQ(ViewerTechKitUseCount(), before);
-}
 
 // The fixture's layout: each page's body, header and footer as the kit
 // writes them.

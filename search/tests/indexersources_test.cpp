@@ -8,6 +8,7 @@
 
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
+#include "samples/samplebundle.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
@@ -17,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -597,30 +599,41 @@ TEST(ViewerTechFileIndexerTest, ReopeningAndOpenFailure)
     EXPECT_THAT(failing.LineOffsets(), IsEmpty());
 }
 
-// Until the native document viewer is built, the content indexer opens
-// the package and finds its members but cannot read them: the pass gives
-// 31 with the error logged, for a text exhibit, an image exhibit and a
-// file that is no package.
-TEST(ViewerTechFileIndexerTest, StandInContentIndexerDoesNotOpen)
+// The real content indexer over exhibit packages: a native document's
+// words from its page XML and word-offset XML, with their offsets; an
+// image exhibit, a file that is no package and a missing one give 31 with
+// the error logged.
+TEST(ViewerTechFileIndexerTest, NativePackagesAreIndexed)
 {
     qvtest::TempDir dir("qvvtidx-");
     const std::string doc = dir.Path() + "/brief.docx";
     const std::string pageML = dir.Path() + "/pageml.xml";
     const std::string words = dir.Path() + "/words.xml";
     qvtest::WriteText(doc, "a document");
-    qvtest::WriteText(pageML, "<PageML/>");
-    qvtest::WriteText(words, "<Words/>");
+    qvtest::WriteText(pageML, "<pages><page ordinal=\"1\" name=\"1\"><body><range startoffset=\"1\" "
+                              "endoffset=\"40\"/></body></page></pages>");
+    qvtest::WriteText(words, "<document><p offset=\"1\"><r hidden=\"off\">Hello, world. Native words</r></p>"
+                             "</document>");
     const std::string text = dir.Path() + "/text.pex";
     CPexAuxData aux;
     ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(text, doc, 1, &aux, pageML, words), kPexBuildOk);
+    {
+        CViewerTechFileIndexer indexer(nullptr, false);
+        ASSERT_EQ(indexer.IndexContentWords(nullptr, text), kIndexerOk);
+        EXPECT_EQ(indexer.Title(), "text");
+        EXPECT_EQ(indexer.GetNumPages(), 1u);
+        EXPECT_THAT(WordsOf(indexer.Words()), ElementsAre("hello", "native", "words", "world"));
+        EXPECT_EQ(indexer.Words().at("native")[0].position, 15u);
+        EXPECT_EQ(indexer.Words().at("native")[0].page, 1);
+    }
+
     const std::string image = dir.Path() + "/image.pex";
     const std::vector<std::string> images{doc};
     CPexAuxData imageAux;
     ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(image, &images, &imageAux, 1, {}), kPexBuildOk);
     const std::string junk = dir.Path() + "/junk.pex";
     qvtest::WriteText(junk, "not a package");
-
-    for (const std::string& path : {text, image, junk, dir.Path() + "/none.pex"}) {
+    for (const std::string& path : {image, junk, dir.Path() + "/none.pex"}) {
         SCOPED_TRACE(path);
         qvtest::LogWatch log;
         for (bool repair : {false, true}) {
@@ -636,5 +649,70 @@ TEST(ViewerTechFileIndexerTest, StandInContentIndexerDoesNotOpen)
         }
     }
 }
+
+#ifdef QV_SAMPLES_DIR
+// The sample bundle's native exhibits carry their page XML and word-offset
+// XML: both well-formed to xmllint, and the word index reads their words
+// through the package; the research exhibit's aux data gives the title and
+// data of its star-page citation.
+TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
+{
+    const std::string ptz = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    if (!qvtest::Exists(ptz))
+        GTEST_SKIP() << "no samples (build qvsamples_run)";
+    const auto listing = qvtest::RunToolText({"unzip", "-Z1", ptz});
+    if (!listing)
+        GTEST_SKIP() << "no unzip";
+    const struct {
+        const SampleExhibit& exhibit;
+        std::vector<std::string> words;
+        uint32_t pages;
+    } rows[] = {
+        {kSampleExhibits[kFirstNativeSampleExhibit], {"carriage", "agreement", "seal", "reyes"}, 2},
+        {kSampleExhibits[kFirstNativeSampleExhibit + 1], {"danby", "346", "347", "dismissed"}, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.exhibit.file);
+        std::string member;
+        std::istringstream lines(*listing);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(std::string(row.exhibit.guid) + ".pex") != std::string::npos)
+                member = line;
+        ASSERT_FALSE(member.empty()) << *listing;
+        const auto pexBytes = qvtest::RunTool({"unzip", "-p", ptz, member});
+        ASSERT_TRUE(pexBytes);
+        qvtest::TempDir dir("qvsamplenative-");
+        const std::string pexPath = dir.Path() + "/exhibit.pex";
+        qvtest::WriteText(pexPath, std::string(pexBytes->begin(), pexBytes->end()));
+        {
+            std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenTextPEXFile(pexPath);
+            ASSERT_NE(pex, nullptr);
+            std::string pageML, words;
+            ASSERT_TRUE(pex->GetPageMLFile(pageML));
+            ASSERT_TRUE(pex->GetOcrFile(words));
+            if (qvtest::RunToolText({"xmllint", "--version"})) {
+                EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--noout", pageML}).has_value());
+                EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--noout", words}).has_value());
+            }
+            CPexAuxData aux;
+            ASSERT_TRUE(pex->ReadAuxData(&aux, kPexGroupAll));
+            EXPECT_FALSE(aux.IsImage);
+            if (aux.IsHarlScope) {
+                EXPECT_EQ(aux.HSCopyWithReferenceTitle, kSampleResearchTitle);
+                EXPECT_EQ(aux.HSCopyWithReferenceData, kSampleResearchData);
+            }
+        }
+        CViewerTechFileIndexer indexer(nullptr, false);
+        ASSERT_EQ(indexer.IndexContentWords(nullptr, pexPath), kIndexerOk);
+        for (const std::string& word : row.words)
+            EXPECT_TRUE(indexer.Words().count(word)) << word;
+        uint16_t lastPage = 0;
+        for (const auto& [word, occurrences] : indexer.Words())
+            for (const SIndexOccurrence& o : occurrences)
+                lastPage = std::max(lastPage, o.page);
+        EXPECT_EQ(lastPage, row.pages);
+    }
+}
+#endif
 
 }  // namespace srcidx
