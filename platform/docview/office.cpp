@@ -100,6 +100,29 @@ void Drain(int fd, std::string& kept)
     }
 }
 
+// A network of its own for LibreOffice, where the system allows one (root,
+// or unprivileged user namespaces): then no document can make it fetch
+// anything from outside, whatever its import filters follow. Asked once.
+const std::vector<std::string>& Isolation()
+{
+    static const std::vector<std::string> prefix = [] {
+        const std::vector<std::vector<std::string>> candidates = {{"unshare", "--net"},
+                                                                  {"unshare", "--net", "--map-root-user"}};
+        for (const auto& candidate : candidates) {
+            std::vector<std::string> probe = candidate;
+            probe.push_back("true");
+            spawn::Options options;
+            options.out = spawn::Output::Discard;
+            options.err = spawn::Output::Discard;
+            if (spawn::Run(probe, options).ExitedZero())
+                return candidate;
+        }
+        SDLogPPWarnF("LibreOffice runs without a network of its own: no network namespace can be made here");
+        return std::vector<std::string>{};
+    }();
+    return prefix;
+}
+
 }  // namespace
 
 std::string FileUrl(const std::string& path)
@@ -130,7 +153,8 @@ int PrepareProfile(const std::string& folder)
 
 uint32_t Convert(const Job& job, std::string* pdf)
 {
-    std::vector<std::string> args = {
+    std::vector<std::string> args = Isolation();
+    const std::vector<std::string> office = {
         job.program,
         "-env:UserInstallation=" + FileUrl(job.profile),
         "--headless",
@@ -142,6 +166,7 @@ uint32_t Convert(const Job& job, std::string* pdf)
         "--nologo",
         "--norestore",
     };
+    args.insert(args.end(), office.begin(), office.end());
     if (const char* filter = InputFilter(job.import))
         args.push_back(std::string("--infilter=") + filter);
     args.push_back("--convert-to");

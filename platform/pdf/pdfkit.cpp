@@ -578,9 +578,10 @@ void CollectText(fz_context* ctx, const fz_stext_page* text, fz_rect bounds, con
         if (last != SIZE_MAX) out->lines[last].endsBlock = true;
     }
 
-    // An artifact that does not say what it is counts as the header when it
-    // stands above all of the page's own text, as the footer below it, and
-    // as body otherwise (the page's half decides on a page of artifacts).
+    // An artifact that does not say what it is counts as the header when its
+    // middle stands above all of the page's own text, as the footer below
+    // it, and as body otherwise (the page's half decides on a page of
+    // artifacts alone).
     double bodyTop = 1e300, bodyBottom = -1e300;
     for (size_t i = 0; i < out->chars.size(); ++i) {
         if (marks[i] != kMarkBody) continue;
@@ -597,9 +598,9 @@ void CollectText(fz_context* ctx, const fz_stext_page* text, fz_rect bounds, con
         case kMarkArtifact:
             if (!haveBody)
                 tc.group = (tc.box.top + tc.box.bottom) / 2 < half ? TextGroup::Header : TextGroup::Footer;
-            else if (tc.box.bottom <= bodyTop + 0.5)
+            else if ((tc.box.top + tc.box.bottom) / 2 < bodyTop)
                 tc.group = TextGroup::Header;
-            else if (tc.box.top >= bodyBottom - 0.5)
+            else if ((tc.box.top + tc.box.bottom) / 2 > bodyBottom)
                 tc.group = TextGroup::Footer;
             else
                 tc.group = TextGroup::Body;

@@ -157,12 +157,14 @@ TEST(Office, FixturesConvertedMatchTheOutsideTools)
             EXPECT_TRUE(AllInGroup(*stream, "The first paragraph", docview::kGroupBody));
             auto reader = platform::pdf::Document::OpenPath(pdf);
             ASSERT_TRUE(reader);
-            std::vector<platform::pdf::Link> links;
-            ASSERT_TRUE(reader->Links(0, &links));
-            EXPECT_TRUE(std::any_of(links.begin(), links.end(), [](const platform::pdf::Link& l) {
-                return l.uri == "copywithreference:Exhibit12";
-            }));
-            if (f.path.find(".rtf") == std::string::npos) {  // RTF keeps no bookmark destinations
+            // LibreOffice's own RTF keeps neither the link of an unknown
+            // scheme nor the bookmark.
+            if (f.path.find(".rtf") == std::string::npos) {
+                std::vector<platform::pdf::Link> links;
+                ASSERT_TRUE(reader->Links(0, &links));
+                EXPECT_TRUE(std::any_of(links.begin(), links.end(), [](const platform::pdf::Link& l) {
+                    return l.uri == "copywithreference:Exhibit12";
+                }));
                 std::vector<platform::pdf::NamedDestination> dests;
                 ASSERT_TRUE(reader->NamedDestinations(&dests));
                 EXPECT_TRUE(std::any_of(dests.begin(), dests.end(), [](const platform::pdf::NamedDestination& d) {
