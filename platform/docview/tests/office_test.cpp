@@ -1,6 +1,8 @@
 // The kit through LibreOffice itself. Each fixture is made once and
 // converted once (one test holds them all); the safety tests use small
-// documents of their own.
+// documents of their own. That no macro runs is the profile's settings
+// (kit_test.cpp): LibreOffice's headless conversion runs no document
+// macro here even where macros are allowed, so a document cannot show it.
 #include "kittest.h"
 
 #include "platform/pdf/pdfkit.h"
@@ -28,8 +30,6 @@ const char kOfficeNs[] =
     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
     "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-    "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" "
-    "xmlns:ooo=\"http://openoffice.org/2004/office\" "
     "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\"";
 
 // Two letter-size pages with a running header and footer, a link whose
@@ -241,68 +241,6 @@ TEST(Office, NoOutsideReferenceIsFetched)
     watcher.join();
     ::close(listener);
     EXPECT_EQ(connections.load(), 0);
-}
-
-// A document whose load event runs a Basic macro that leaves a file.
-std::string MacroDocument(const std::string& marker)
-{
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document ") + kOfficeNs +
-           ">\n<office:scripts><office:script script:language=\"ooo:Basic\"><ooo:libraries>"
-           "<ooo:library-embedded ooo:name=\"Standard\"><ooo:module ooo:name=\"Module1\"><ooo:source-code>"
-           "Sub Main\n  Dim n As Integer\n  n = FreeFile\n  Open \"" +
-           marker +
-           "\" For Output As #n\n  Print #n, \"ran\"\n  Close #n\nEnd Sub\n"
-           "</ooo:source-code></ooo:module></ooo:library-embedded></ooo:libraries></office:script>"
-           "</office:scripts>\n<office:body><office:text><text:p>A document with a macro.</text:p>"
-           "</office:text></office:body></office:document>\n";
-}
-
-TEST(Office, NoMacroRuns)
-{
-    if (!HaveOffice())
-        GTEST_SKIP() << "LibreOffice not installed";
-    qvtest::TempDir dir("qvdvoffice-");
-    const std::string marker = dir.Path() + "/macro-ran";
-    // The macro bound to the document's load event, in an .odt (the kit's
-    // kinds take no flat XML), made by LibreOffice from the flat form.
-    std::string fodt = MacroDocument(marker);
-    fodt.replace(fodt.find("</office:scripts>"), 0,
-                 "<office:event-listeners><script:event-listener script:language=\"ooo:script\" "
-                 "script:event-name=\"dom:load\" xlink:href=\"vnd.sun.star.script:Standard.Module1.Main?"
-                 "language=Basic&amp;location=document\"/></office:event-listeners>");
-    const std::string source = dir.Path() + "/macro.fodt";
-    qvtest::WriteText(source, fodt);
-    qvtest::TempDir profile("qvdvprofile-");
-    const std::string odt = MadeByOffice(dir, source, "odt", profile.Path());
-    ASSERT_FALSE(odt.empty());
-    (void)::unlink(marker.c_str());  // a run while making it is not the kit's
-
-    // Where macros are allowed the document's macro does run: otherwise its
-    // absence below would prove nothing.
-    qvtest::TempDir open("qvdvprofile-");
-    ::mkdir((open.Path() + "/user").c_str(), 0700);
-    qvtest::WriteText(open.Path() + "/user/registrymodifications.xcu",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
-                      "xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                      "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
-                      "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
-                      "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
-                      "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
-                      "</oor:items>\n");
-    qvtest::TempDir allowed("qvdvoffice-");
-    qvtest::RunTool({"soffice", "-env:UserInstallation=file://" + open.Path(), "--headless", "--norestore",
-                     "--nolockcheck", "--convert-to", "pdf", "--outdir", allowed.Path(), odt});
-    if (!qvtest::Exists(marker))
-        GTEST_SKIP() << "the fixture's macro does not run even where macros are allowed";
-    (void)::unlink(marker.c_str());
-
-    DAHandle doc = kittest::Open(odt);
-    ASSERT_TRUE(doc);
-    std::string pdf;
-    EXPECT_EQ(docview::DocumentPdf(doc, &pdf), kKitOk);
-    EXPECT_EQ(DACloseDocument(doc), kKitOk);
-    EXPECT_FALSE(qvtest::Exists(marker));
 }
 
 }  // namespace
