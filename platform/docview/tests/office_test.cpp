@@ -122,7 +122,13 @@ TEST(Office, FixturesConvertedMatchTheOutsideTools)
                             "<body><h1>Heading words</h1><p>A paragraph of the page.</p></body></html>\n");
     const std::string csv = dir.Path() + "/table.csv";
     qvtest::WriteText(csv, "Name,Amount\nAlpha,10\nBeta,20\n");
-    for (const std::string& f : {utf8, windows, html, csv})
+    const std::string eml = dir.Path() + "/note.eml";
+    qvtest::WriteText(eml, "Return-Path: <ann@example.org>\r\n"
+                           "Received: from mail.example.org by mx.example.org; Mon, 2 Mar 2020 10:00:00 +0000\r\n"
+                           "From: Ann Smith <ann@example.org>\r\nTo: bob@example.org\r\n"
+                           "Date: Mon, 2 Mar 2020 10:00:00 +0000\r\nSubject: Meeting notes\r\n"
+                           "Content-Type: text/plain; charset=utf-8\r\n\r\nThe notes of the meeting follow.\r\n");
+    for (const std::string& f : {utf8, windows, html, csv, eml})
         fixtures.push_back({f, false});
 
     for (const Fixture& f : fixtures) {
@@ -171,6 +177,10 @@ TEST(Office, FixturesConvertedMatchTheOutsideTools)
                     return d.name == "SecondPage" && d.page == 1;
                 }));
             }
+        }
+        if (f.path == eml) {
+            for (const char* text : {"From:", "Ann Smith", "Subject:", "Meeting notes", "The notes of the meeting"})
+                EXPECT_NE(stream->text.find(text), std::string::npos) << text;
         }
         if (f.path == utf8 || f.path == windows) {
             EXPECT_NE(stream->text.find("Caf\xe9 cr\xe8me costs \x80" "5"), std::string::npos) << stream->text;
