@@ -16,6 +16,9 @@
 
 #include <cstdint>
 
+// What the kit's shared library exports; everything else in it stays hidden.
+#define DOCVIEWKIT_API __attribute__((visibility("default")))
+
 // ------------------------------------------------------------ result codes
 
 // The kit's result codes. Their user texts are GetViewerTechErrorTitle and
@@ -116,27 +119,27 @@ inline constexpr uint32_t kDAErrorStringSize = 256;
 
 extern "C" {
 
-uint32_t DAInit();
-uint32_t DADeInit();
+DOCVIEWKIT_API uint32_t DAInit();
+DOCVIEWKIT_API uint32_t DADeInit();
 // Opens the document at path; *document is set on success.
-uint32_t DAOpenDocument(DAHandle* document, uint32_t specType, const char* path, uint32_t flags);
+DOCVIEWKIT_API uint32_t DAOpenDocument(DAHandle* document, uint32_t specType, const char* path, uint32_t flags);
 // Sets an option; value points to size (4) bytes.
-uint32_t DASetOption(DAHandle document, uint32_t optionId, const void* value, uint32_t size);
-uint32_t DACloseDocument(DAHandle document);
+DOCVIEWKIT_API uint32_t DASetOption(DAHandle document, uint32_t optionId, const void* value, uint32_t size);
+DOCVIEWKIT_API uint32_t DACloseDocument(DAHandle document);
 // The kit's text for a code, zero-terminated within size bytes.
-uint32_t DAGetErrorString(uint32_t code, char* buffer, uint32_t size);
+DOCVIEWKIT_API uint32_t DAGetErrorString(uint32_t code, char* buffer, uint32_t size);
 
 // Callback of an export; the readers pass none.
 using EXCallback = uint32_t (*)(EXHandle exportHandle, void* data, uint32_t reason, void* info);
 
 // Opens an export of the document to outputPath in outputFormat; flags and
 // reserved are 0; *exportHandle is set on success.
-uint32_t EXOpenExport(DAHandle document, uint32_t outputFormat, uint32_t specType, const char* outputPath,
+DOCVIEWKIT_API uint32_t EXOpenExport(DAHandle document, uint32_t outputFormat, uint32_t specType, const char* outputPath,
                       uint32_t flags, uint32_t reserved, EXCallback callback, void* callbackData,
                       EXHandle* exportHandle);
 // Writes the output file.
-uint32_t EXRunExport(EXHandle exportHandle);
-uint32_t EXCloseExport(EXHandle exportHandle);
+DOCVIEWKIT_API uint32_t EXRunExport(EXHandle exportHandle);
+DOCVIEWKIT_API uint32_t EXCloseExport(EXHandle exportHandle);
 
 }  // extern "C"
 

@@ -49,6 +49,53 @@ struct PageObject {
 // Pixel order of a rendering.
 enum class PixelOrder { RGB, BGR };
 
+// Where on its page a piece of text stands: the page's own text, or the
+// running header or footer (a tagged PDF's pagination artifacts).
+enum class TextGroup : uint8_t { Body, Header, Footer };
+
+// One character of a page's text, as the page draws it.
+struct TextChar {
+    char32_t code = 0;
+    Box box;  // page space, as Box
+    TextGroup group = TextGroup::Body;
+};
+
+// A line of a page's text: chars [first, first + count) of the page's
+// characters; endsBlock marks the last line of a block (a paragraph).
+struct TextLine {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    bool endsBlock = false;
+};
+
+// A page's text in drawing order, grouped into lines. Ligatures come
+// apart into their letters and every kind of horizontal space is a plain
+// space. groupsRead is false when the page's marked content could not be
+// followed: then all its text is body.
+struct PageText {
+    std::vector<TextChar> chars;
+    std::vector<TextLine> lines;
+    bool groupsRead = false;
+};
+
+// A link of a page: its area and target. An outside target keeps its URI
+// and page -1; a target inside the document is its page (from 0) and the
+// point there, page space.
+struct Link {
+    Box box;
+    std::string uri;
+    int page = -1;
+    double x = 0, y = 0;
+};
+
+// A named destination of the document: the name, its page (from 0) and the
+// point on it, page space.
+struct NamedDestination {
+    std::string name;
+    int page = 0;
+    double x = 0, y = 0;
+};
+
 class QVPDF_EXPORT Document {
 public:
     // Allocations one document may hold at once.
@@ -62,6 +109,11 @@ public:
     // Opens the PDF at a native path: the file is opened here and read by
     // descriptor, its name never reaches MuPDF.
     static std::unique_ptr<Document> OpenPath(const std::string& path, std::string* error = nullptr);
+    // Opens a picture (PNG, JPEG, GIF, BMP, TIFF ...) at a native path as a
+    // document of its pages, read by MuPDF's picture reader; kind is the
+    // picture's MIME type ("image/png"), which alone decides the reader.
+    static std::unique_ptr<Document> OpenPicturePath(const std::string& path, const std::string& kind,
+                                                     std::string* error = nullptr);
 
     ~Document();
     Document(const Document&) = delete;
@@ -81,6 +133,13 @@ public:
     // The page's objects in drawing order (text that is drawn invisibly, as
     // in scanned pages' OCR layers, counts as text), and the page's box.
     bool PageObjects(int page, std::vector<PageObject>* objects, Box* pageBox);
+    // The page's text with character boxes, headers and footers told apart
+    // where the page marks them. A picture has no text (true, empty).
+    bool Text(int page, PageText* text);
+    // The page's links, in the page's own order.
+    bool Links(int page, std::vector<Link>* links);
+    // Every named destination of the document, by name order of the file.
+    bool NamedDestinations(std::vector<NamedDestination>* destinations);
 
     const std::string& LastError() const { return m_error; }
 
@@ -88,6 +147,11 @@ public:
 
 private:
     explicit Document(std::unique_ptr<Impl> impl);
+    // Open with MuPDF's PDF parser (no kind) or its picture reader.
+    static std::unique_ptr<Document> OpenAs(uint64_t length, BlockReader reader, const char* pictureKind,
+                                            std::string* error);
+    static std::unique_ptr<Document> OpenFile(const std::string& path, const char* pictureKind,
+                                              std::string* error);
     std::unique_ptr<Impl> m_impl;
     std::string m_error;
 };
