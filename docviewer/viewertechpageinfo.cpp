@@ -10,13 +10,6 @@
 
 namespace {
 
-void CollectElements(const XMLDoc& doc, XMLNodePtr node, const std::string& name, XMLNodeList& out)
-{
-    if (doc.GetNodeName(node) == name)
-        out.push_back(node);
-    for (XMLNodePtr child : doc.GetChildNodes(node))
-        CollectElements(doc, child, name, out);
-}
 
 }  // namespace
 
@@ -34,7 +27,7 @@ bool CViewerTechPageInfo::Open(const std::string& pageXmlPath, bool deleteAfterL
     (void)doc.Load(pageXmlPath, true);  // a file that does not load has no pages
     XMLNodeList pages;
     if (XMLNodePtr root = doc.GetRootElement())
-        CollectElements(doc, root, "page", pages);
+        vtdetail::CollectElements(doc, root, "page", pages);
 
     for (XMLNodePtr page : pages) {
         SPageInfoEntry entry;

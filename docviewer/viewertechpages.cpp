@@ -14,14 +14,6 @@ bool InGroup(const CViewerTechPageEntry::Group& group, uint32_t offset)
     return false;
 }
 
-// Every element named name below and including node, in document order.
-void CollectElements(const XMLDoc& doc, XMLNodePtr node, const std::string& name, XMLNodeList& out)
-{
-    if (doc.GetNodeName(node) == name)
-        out.push_back(node);
-    for (XMLNodePtr child : doc.GetChildNodes(node))
-        CollectElements(doc, child, name, out);
-}
 
 }  // namespace
 
@@ -77,7 +69,7 @@ void CViewerTechPages::LoadPageXml(const std::string& xmlPath)
 
     XMLNodeList pages;
     if (XMLNodePtr root = m_doc.GetRootElement())
-        CollectElements(m_doc, root, "page", pages);
+        vtdetail::CollectElements(m_doc, root, "page", pages);
 
     std::string nameText = "0";
     for (XMLNodePtr page : pages) {

@@ -1,8 +1,10 @@
 // Small helpers the native document readers share: the C runtime's decimal
-// reading of attribute texts, printf-style texts, and located log lines.
+// reading of attribute texts, printf-style texts, located log lines, and
+// the page XML's element walk.
 #pragma once
 
 #include "base/sdlogger.h"
+#include "util/xmldoc.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +15,15 @@
 #include <string>
 
 namespace vtdetail {
+
+// Every element named name below and including node, in document order.
+inline void CollectElements(const XMLDoc& doc, XMLNodePtr node, const std::string& name, XMLNodeList& out)
+{
+    if (doc.GetNodeName(node) == name)
+        out.push_back(node);
+    for (XMLNodePtr child : doc.GetChildNodes(node))
+        CollectElements(doc, child, name, out);
+}
 
 // What atoi gives for the text, as the kit's XML is read: leading white
 // space and a sign accepted, no number reads as 0, out-of-range values held
