@@ -1,10 +1,29 @@
 #include "shell/wordindexhost.h"
 
 #include "search/ui/wordindexui.h"
+#include "search/ui/wordindextip.h"
+#include "shell/optionscontroller.h"
 
 #include <QResizeEvent>
 
 #include <algorithm>
+
+namespace {
+
+// The display options as the tooltip reads them, each time.
+SWIPreviewOptions PreviewOptions()
+{
+    SWIPreviewOptions options;
+    COptionsController* controller = COptionsController::GetInstance();
+    if (const CWordIndexDisplayOptions* display = controller ? controller->GetWordIndexDisplayOptions() : nullptr) {
+        options.showPreview = display->ShowPreview;
+        options.previewByQA = display->PreviewByQA;
+        options.numLines = display->NumLines;
+    }
+    return options;
+}
+
+}  // namespace
 
 CPubWordIndexWnd::CPubWordIndexWnd(QWidget* parent) : CWnd(parent)
 {
@@ -16,11 +35,11 @@ CPubWordIndexWnd::~CPubWordIndexWnd()
 {
     delete m_pSplit.data();
     if (m_pControl)
-        m_pControl->ReleaseWindow();
+        m_pControl->DestroyWordIndexWindow();
     m_pControl.reset();
 }
 
-IBaseContentDisplayRequest* CPubWordIndexWnd::GetDisplayRequest() const
+IWordIndexDisplayRequest* CPubWordIndexWnd::GetDisplayRequest() const
 {
     return m_pControl ? m_pControl->GetDisplayRequest() : nullptr;
 }
@@ -42,33 +61,39 @@ void CPubWordIndexWnd::CreateWordIndexControl()
 
 void CViewerWordIndexWnd::CreateWordIndexControl()
 {
-    m_pControl = std::make_unique<CTooltipWordIndexControl>();
+    auto control = std::make_unique<CTooltipWordIndexControl>();
+    control->SetPreviewOptionsSource(PreviewOptions);
+    m_pControl = std::move(control);
 }
 
 void CPubWordIndexWnd::SetContentInfo(const CContentId& id, int32_t kind, const std::string& title, bool isImage,
-                                      IBaseContentDisplayRequest* display,
+                                      IWordIndexDisplayRequest* display,
                                       IWordIndexVTDocumentContentRequest* documentRequest)
 {
     m_contentId = id;
     m_nKind = kind;
     m_strTitle = title;
+    m_pWordList = nullptr;
+    if (m_pControl)
+        m_pControl->DestroyWordIndexWindow();
     m_pControl.reset();
     CreateWordIndexControl();
 
     // Remembered searches are kept per content item.
     delete m_pSearchBox.data();
     m_pSearchBox = new CWISearchComboBox(id.GetIdText());
-    m_pControl->Create(display, m_pSearchBox, id.GetIdText(), title, this, QRect(), kind);
-    m_pSearchBox->Create(this, QRect(), m_pControl->SearchTarget());
-    m_pWordList = m_pControl->Update(true);
+    m_pControl->Create(display, m_pSearchBox, SWIItem{id.GetNumber(), id.GetIdText()}, title, this, SWIRect{}, kind);
+    m_pSearchBox->CreateSearchBox(this, QRect(), m_pControl.get());
+    if (m_pControl->Update(true))
+        m_pWordList = m_pControl->GetSimpleWordList().get();
     m_pControl->Show(5);
     m_pSearchBox->show();
     if (!isImage && documentRequest != nullptr)
-        m_pControl->SetDocumentRequest(documentRequest);
+        m_pControl->SetTextRequest(documentRequest);
 
     delete m_pSplit.data();
     m_pSplit = new CWISearchComboSplit;
-    m_pSplit->Create(this, QRect());
+    m_pSplit->CreateSplit(this, QRect());
     LayoutChildren(width(), height());
 }
 

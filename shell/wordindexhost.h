@@ -4,8 +4,10 @@
 // them to one content item. SetContentInfo runs once, after the page made
 // its content window; until then the host has no children.
 //
-// CViewerWordIndexWnd is the viewer's form: its control shows a word's
-// references in a tooltip.
+// The control is the word index of the item (search/ui/wordindexctl.h):
+// its words and references, built from the item's file on first show.
+// CViewerWordIndexWnd is the viewer's form: its control previews a
+// reference's text in a tooltip, as the word-index display options say.
 //
 // Ownership: the host owns the control and releases its window when it
 // goes; the search box and the split bar are its child windows.
@@ -23,11 +25,11 @@
 #include <string>
 
 class CSimpleWordIndexControl;
+class CSimpleWordList;
 class CWISearchComboBox;
 class CWISearchComboSplit;
-class IBaseContentDisplayRequest;
+class IWordIndexDisplayRequest;
 class IWordIndexVTDocumentContentRequest;
-struct CSimpleWordList;
 
 class CPubWordIndexWnd : public CWnd {
 public:
@@ -46,16 +48,16 @@ public:
     // a native document's text requests (none allowed; never handed on
     // for an image document). Neither interface is owned.
     void SetContentInfo(const CContentId& id, int32_t kind, const std::string& title, bool isImage,
-                        IBaseContentDisplayRequest* display, IWordIndexVTDocumentContentRequest* documentRequest);
+                        IWordIndexDisplayRequest* display, IWordIndexVTDocumentContentRequest* documentRequest);
 
     const CContentId& GetContentId() const { return m_contentId; }
     int32_t GetKind() const { return m_nKind; }
     const std::string& GetName() const { return m_strTitle; }
-    IBaseContentDisplayRequest* GetDisplayRequest() const;
+    IWordIndexDisplayRequest* GetDisplayRequest() const;
     CSimpleWordIndexControl* GetControl() const { return m_pControl.get(); }
     CWISearchComboBox* GetSearchBox() const;
     CWISearchComboSplit* GetSplitBar() const;
-    // What the control's update answered (none until a word list exists).
+    // The control's word list when its first update built it, else none.
     CSimpleWordList* GetWordList() const { return m_pWordList; }
     void SetWordList(CSimpleWordList* list) { m_pWordList = list; }
 

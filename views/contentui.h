@@ -13,6 +13,7 @@
 #include "bundle/bundleevents.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/window.h"
+#include "search/ui/widisplay.h"
 #include "shell/contentid.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
@@ -33,8 +34,8 @@ struct CPageHitRect {
 
 // What any content window answers. The defaults are the content windows'
 // (image and native document); the transcript window overrides the hit
-// operations.
-class IBaseContentDisplayRequest {
+// operations. The word index's requests are answered by these.
+class IBaseContentDisplayRequest : public IWordIndexDisplayRequest {
 public:
     virtual ~IBaseContentDisplayRequest() = default;
     virtual const CContentId& GetContentId() const = 0;
@@ -46,9 +47,33 @@ public:
     virtual bool ShowPageHits(const std::vector<CPageHitRect>&, int32_t) { return false; }
     virtual bool ShowTextHits(const std::vector<int32_t>&, const std::string&) { return false; }
     // The exhibit's file path of the content id from the open bundle.
-    virtual std::string GetContentFilePath();
+    std::string GetContentFilePath() override;
     // The bundle's working folder and "\SearchFiles".
-    virtual std::string GetSearchFilesFolder();
+    std::string GetSearchFilesFolder() override;
+
+    // The word index's requests.
+    bool GoTo(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override
+    {
+        return DisplayLocation(kind, a, b, c, d, e);
+    }
+    void ClearHighlights() override { ClearSearchHits(); }
+    void SetTranscriptHighlights(const std::vector<CTranscriptPoint>& points, const std::string&) override
+    {
+        ClearSearchHits();
+        AddSearchHitPoints(points, 0);
+    }
+    void GetTranscriptHighlights(std::vector<CTranscriptPoint>& points) override { GetSearchHitStarts(points); }
+    void SetImageHighlights(const std::vector<SWIImageHighlight>& hits, const std::string&) override
+    {
+        std::vector<CPageHitRect> rects;
+        for (const SWIImageHighlight& h : hits)
+            rects.push_back(CPageHitRect{h.page, h.left, h.top, h.right, h.bottom});
+        ShowPageHits(rects, 0);
+    }
+    void SetTextHighlights(const std::vector<int32_t>& offsets, const std::string& word) override
+    {
+        ShowTextHits(offsets, word);
+    }
 };
 
 // A content window: owns its controller (none until the window is made).

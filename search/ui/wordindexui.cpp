@@ -3,38 +3,82 @@
 #include "util/ui/historycombobox.h"
 #include "util/ui/qttext.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
 
-CWISearchComboBox::CWISearchComboBox(std::string contentIdText) : m_strKey("SearchCombo" + contentIdText) {}
-
-bool CWISearchComboBox::Create(QWidget* parent, const QRect& rect, IWordIndexSearchTarget* target)
+CWISearchComboBox::CWISearchComboBox(std::string keySuffix)
+    : m_strKeySuffix(std::move(keySuffix)), m_strKey("SearchCombo" + m_strKeySuffix)
 {
-    m_target = target;
+    setObjectName(QString::fromLatin1(kName));
+}
+
+CWISearchComboBox::~CWISearchComboBox()
+{
+    if (m_pHistoryCombo != nullptr)
+        m_pHistoryCombo->SaveCurrentText();
+}
+
+bool CWISearchComboBox::CreateSearchBox(QWidget* parent, const QRect& rect, IWordDriverMessageInterface* driver)
+{
+    m_pDriver = driver;
+    m_pParent = parent;
     setParent(parent);
     setGeometry(rect);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_combo = new CHistoryComboBoxEx(m_strKey, kRemembered, kTextLimit, this, this);
-    m_combo->FillList();
-    m_combo->setEditText(QString());
-    layout->addWidget(m_combo);
-    connect(m_combo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        const std::string term = FromQString(m_combo->currentText());
-        m_combo->SaveCurrentText();
-        if (m_target != nullptr && !term.empty())
-            m_target->SearchFor(term);
-    });
+
+    m_pHistoryCombo = new CHistoryComboBoxEx(m_strKey, kRemembered, kTextLimit, nullptr, this);
+    m_pHistoryCombo->setObjectName(QString::number(kComboId));
+    m_pHistoryCombo->setGeometry(rect.adjusted(2, 2, -2, -2));
+    m_pHistoryCombo->show();
+    // Each character typed searches once it is in the box; an entry chosen
+    // from the list searches once it is chosen.
+    connect(m_pHistoryCombo->lineEdit(), &QLineEdit::textEdited, this, [this] { Search(); });
+    connect(m_pHistoryCombo, &QComboBox::activated, this, [this] { Search(); });
+    RefreshHistory();
+
+    m_hFont = QFont(QStringLiteral("Liberation Sans"));
+    m_hFont.setStyleHint(QFont::SansSerif);
+    m_hFont.setPointSize(10);
+    m_pHistoryCombo->setFont(m_hFont);
     return true;
 }
 
-CWISearchComboSplit::CWISearchComboSplit()
+void CWISearchComboBox::RefreshHistory()
 {
-    setAutoFillBackground(true);
+    if (m_pHistoryCombo == nullptr)
+        return;
+    m_pHistoryCombo->FillList();
+    if (m_pHistoryCombo->count() > 0)
+        m_pHistoryCombo->setCurrentIndex(0);
 }
 
-bool CWISearchComboSplit::Create(QWidget* parent, const QRect& rect)
+void CWISearchComboBox::Search()
+{
+    if (!isVisible() || m_pHistoryCombo == nullptr || m_pDriver == nullptr)
+        return;
+    m_pDriver->FindWord(FromQString(m_pHistoryCombo->currentText()));
+}
+
+void CWISearchComboBox::OnWordSelected(const std::string& text)
+{
+    if (m_pHistoryCombo == nullptr)
+        return;
+    m_pHistoryCombo->setEditText(ToQString(text));
+    m_pHistoryCombo->SaveCurrentText();
+}
+
+void CWISearchComboBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pHistoryCombo != nullptr) {
+        m_pHistoryCombo->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_pHistoryCombo->show();
+    }
+}
+
+CWISearchComboSplit::CWISearchComboSplit() = default;
+
+bool CWISearchComboSplit::CreateSplit(QWidget* parent, const QRect& rect)
 {
     setParent(parent);
     setWindowTitle(QString());
@@ -43,43 +87,8 @@ bool CWISearchComboSplit::Create(QWidget* parent, const QRect& rect)
     return true;
 }
 
-CSimpleWordIndexControl::~CSimpleWordIndexControl()
+void CWISearchComboSplit::paintEvent(QPaintEvent*)
 {
-    ReleaseWindow();
+    QPainter painter(this);
+    painter.fillRect(rect(), StripColour());
 }
-
-bool CSimpleWordIndexControl::Create(IBaseContentDisplayRequest* display, CWISearchComboBox*,
-                                     const std::string& contentIdText, const std::string&, QWidget* parent,
-                                     const QRect& rect, int kind)
-{
-    ReleaseWindow();
-    m_pDisplay = display;
-    m_strContentId = contentIdText;
-    m_nKind = kind;
-    auto* window = new QWidget(parent);
-    window->setAutoFillBackground(true);
-    window->setGeometry(rect);
-    auto* layout = new QVBoxLayout(window);
-    auto* note = new QLabel(QString::fromLatin1(kNotAvailable), window);
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(note);
-    window->hide();
-    SetHeldWindow(window);
-    return true;
-}
-
-CSimpleWordList* CSimpleWordIndexControl::Update(bool)
-{
-    return nullptr;
-}
-
-void CSimpleWordIndexControl::ReleaseWindow()
-{
-    if (QWidget* window = HeldWindow()) {
-        SetHeldWindow(nullptr);
-        delete window;
-    }
-}
-
-void CSimpleWordIndexControl::SearchFor(const std::string&) {}

@@ -1,111 +1,83 @@
-// The word-index windows a content page hosts, as far as this version has
-// them: the search box (a history combo box that remembers 10 searches per
-// content item), the thin split bar under it, and the word-index control,
-// whose window says that the word index is not available yet. The control
-// builds no word list: Update answers none.
+// The search box above every word-index list and the thin strip under it.
+// The box is an editable drop-down combo box that remembers the last 10
+// words searched for an item (settings key "SearchCombo" + the item's
+// name, 100 characters a text): each character typed moves the list to the
+// first word that does not sort before the box's text, and so does an
+// entry chosen from the drop-down; a word clicked in the list is shown in
+// the box and joins its history, without a search.
 //
-// Ownership: the search box and the split bar are child windows, deleted
-// with their parent (or by whoever deletes them first); the control is an
-// object of its host, which owns it and releases its window.
+// The host exchanges the two faces: the list gets the box's
+// IWordSelectionNotifier at its creation, the box the list's
+// IWordDriverMessageInterface at CreateSearchBox.
 //
+// Ownership: the box and the strip are child windows, deleted with their
+// parent (or by whoever deletes them first); the driver is not owned.
+// The history is written to the settings store as the box goes.
 // Threads: the user-interface thread.
 #pragma once
 
-#include "util/ui/dialoghelpers.h"
+#include "search/ui/wordindexctl.h"
 
-#include <QPointer>
+#include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 
 #include <string>
 
 class CHistoryComboBoxEx;
-class IBaseContentDisplayRequest;
 
-// A native document's text requests, handed on to the word index.
-class IWordIndexVTDocumentContentRequest {
-public:
-    virtual ~IWordIndexVTDocumentContentRequest() = default;
-};
-
-// What the search box asks of the control it searches through.
-class IWordIndexSearchTarget {
-public:
-    virtual ~IWordIndexSearchTarget() = default;
-    virtual void SearchFor(const std::string& term) = 0;
-};
-
-// A word list the control shows; none is built in this version.
-struct CSimpleWordList;
-
-class CWISearchComboBox : public QWidget {
+class CWISearchComboBox : public QWidget, public IWordSelectionNotifier {
 public:
     static constexpr int kRemembered = 10;
     static constexpr int kTextLimit = 100;
+    static constexpr int kComboId = 25055;
+    static constexpr char kName[] = "CWISearchComboBox";
 
-    explicit CWISearchComboBox(std::string contentIdText);
-    // The box's window inside parent, with its history combo box keyed
-    // "SearchCombo" and the content id's text. target: not owned (none
-    // allowed); Enter searches through it.
-    bool Create(QWidget* parent, const QRect& rect, IWordIndexSearchTarget* target);
+    // keySuffix: the history's key after "SearchCombo" (the item's name).
+    explicit CWISearchComboBox(std::string keySuffix);
+    // The text in the box joins its history.
+    ~CWISearchComboBox() override;
 
-    CHistoryComboBoxEx* Combo() const { return m_combo; }
+    // The box inside parent with its history combo box (rect inset by 2
+    // pixels); driver: not owned (none allowed). False when the box can't
+    // be made.
+    bool CreateSearchBox(QWidget* parent, const QRect& rect, IWordDriverMessageInterface* driver);
+    // The list's click: the word in the box and its history.
+    void OnWordSelected(const std::string& text) override;
+    // The history reloaded, its first entry chosen.
+    virtual void RefreshHistory();
+
+    CHistoryComboBoxEx* Combo() const { return m_pHistoryCombo; }
     const std::string& HistoryKey() const { return m_strKey; }
+    IWordDriverMessageInterface* GetDriver() const { return m_pDriver; }
+    const QFont& GetBoxFont() const { return m_hFont; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The box's text to the driver, while the box is shown.
+    void Search();
+
+    CHistoryComboBoxEx* m_pHistoryCombo = nullptr;
+    QWidget* m_pParent = nullptr;
+    QFont m_hFont;
+    IWordDriverMessageInterface* m_pDriver = nullptr;
+    std::string m_strKeySuffix;
     std::string m_strKey;
-    CHistoryComboBoxEx* m_combo = nullptr;
-    IWordIndexSearchTarget* m_target = nullptr;
 };
 
+// The light-blue strip between the box and the list.
 class CWISearchComboSplit : public QWidget {
 public:
+    // COLORREF 0xF8D2B4.
+    static QColor StripColour() { return QColor(0xB4, 0xD2, 0xF8); }
+
     CWISearchComboSplit();
     // A visible child of parent with an empty caption.
-    bool Create(QWidget* parent, const QRect& rect);
-};
+    bool CreateSplit(QWidget* parent, const QRect& rect);
 
-class CSimpleWordIndexControl : public IWordIndexSearchTarget, protected CWindowHolder {
-public:
-    static constexpr char kNotAvailable[] = "The word index is not available in this version.";
-
-    CSimpleWordIndexControl() = default;
-    ~CSimpleWordIndexControl() override;
-    CSimpleWordIndexControl(const CSimpleWordIndexControl&) = delete;
-    CSimpleWordIndexControl& operator=(const CSimpleWordIndexControl&) = delete;
-
-    // Makes the control's window inside parent (hidden until shown).
-    // display, searchBox: not owned.
-    virtual bool Create(IBaseContentDisplayRequest* display, CWISearchComboBox* searchBox,
-                        const std::string& contentIdText, const std::string& title, QWidget* parent,
-                        const QRect& rect, int kind);
-    // Loads the word list; none in this version.
-    virtual CSimpleWordList* Update(bool force);
-    // The platform's show command; showing a visible control changes
-    // nothing.
-    int Show(int showCommand) { return ShowHeldWindow(showCommand); }
-    // Destroys the window (nothing when there is none).
-    void ReleaseWindow();
-    QWidget* Window() const { return HeldWindow(); }
-    IWordIndexSearchTarget* SearchTarget() { return this; }
-    void SearchFor(const std::string& term) override;
-
-    void SetDocumentRequest(IWordIndexVTDocumentContentRequest* request) { m_pDocumentRequest = request; }
-    IWordIndexVTDocumentContentRequest* GetDocumentRequest() const { return m_pDocumentRequest; }
-    // Shows a word's references in a tooltip.
-    virtual bool ShowsReferenceTooltips() const { return false; }
-    int GetKind() const { return m_nKind; }
-    const std::string& GetContentIdText() const { return m_strContentId; }
-    IBaseContentDisplayRequest* GetDisplayRequest() const { return m_pDisplay; }
-
-private:
-    IBaseContentDisplayRequest* m_pDisplay = nullptr;
-    IWordIndexVTDocumentContentRequest* m_pDocumentRequest = nullptr;
-    std::string m_strContentId;
-    int m_nKind = 0;
-};
-
-class CTooltipWordIndexControl : public CSimpleWordIndexControl {
-public:
-    bool ShowsReferenceTooltips() const override { return true; }
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -87,6 +87,9 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseButtonRelease:
             case QEvent::Wheel:
+            case QEvent::Leave:
+            case QEvent::Resize:
+            case QEvent::Hide:
                 if (m_pOwner->WindowProc(*event))
                     return true;
                 break;
@@ -102,27 +105,17 @@ private:
     CWordIndexUI* m_pOwner;
 };
 
-namespace {
-
-// A device context for measuring and hit-testing outside a paint: the
-// window's resolution and font, on a scratch image.
-class CWindowDC {
-public:
-    explicit CWindowDC(const QWidget* window) : m_image(1, 1, QImage::Format_RGB32)
-    {
-        if (window != nullptr) {
-            m_image.setDotsPerMeterX(qRound(window->logicalDpiX() / 0.0254));
-            m_image.setDotsPerMeterY(qRound(window->logicalDpiY() / 0.0254));
-        }
-        m_painter.begin(&m_image);
-        m_painter.setFont(WIStockVariableFont());
+CWindowDC::CWindowDC(const QWidget* window) : m_image(1, 1, QImage::Format_RGB32)
+{
+    if (window != nullptr) {
+        m_image.setDotsPerMeterX(qRound(window->logicalDpiX() / 0.0254));
+        m_image.setDotsPerMeterY(qRound(window->logicalDpiY() / 0.0254));
     }
-    QPainter& dc() { return m_painter; }
+    m_painter.begin(&m_image);
+    m_painter.setFont(WIStockVariableFont());
+}
 
-private:
-    QImage m_image;
-    QPainter m_painter;
-};
+namespace {
 
 QCursor LoadLinkCursor(int id)
 {
@@ -360,7 +353,11 @@ int CWordIndexUI::MeasureRow(uint32_t row)
         return 0;
     CWindowDC window(GetClientWindow());
     QPainter& dc = window.dc();
+    // Headings and a word's own line are laid out in the bold font, as
+    // PaintRow and HitTestRow lay them out.
+    dc.setFont(m_boldFont);
     const int lineHeight = dc.fontMetrics().height();
+    dc.setFont(WIStockVariableFont());
     if (entry->dwKind == WORDLIST_HEADING)
         return lineHeight + 2;
     if (entry->dwKind != WORDLIST_WORD || !IsWordShown(entry->pWord))
@@ -472,8 +469,7 @@ void CWordIndexUI::OnChar(unsigned char ch)
         m_szPrefix[m_nPrefixLen++] = static_cast<char>(QVFC::AsciiUpper(ch));
         m_szPrefix[m_nPrefixLen] = 0;
         const char first[2] = {m_szPrefix[0], 0};
-        const uint32_t count = GetEntryCount();
-        for (uint32_t row = 0; row < count; ++row) {
+        for (uint32_t row = 0; row < GetEntryCount(); ++row) {
             const CWordListEntry* entry = m_pWordList->GetEntry(row);
             if (entry == nullptr)
                 break;
@@ -497,10 +493,12 @@ void CWordIndexUI::GoToWord(const std::string& text)
 {
     if (m_pWordList == nullptr)
         return;
-    const uint32_t count = GetEntryCount();
-    uint32_t found = count;
+    // A list that loads in portions grows while it is read: the count is
+    // taken again at every row.
+    constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t found = kNone;
     int order = 0;
-    for (uint32_t row = 0; row < count; ++row) {
+    for (uint32_t row = 0; row < GetEntryCount(); ++row) {
         const CWordListEntry* entry = m_pWordList->GetEntry(row);
         if (entry == nullptr)
             break;
@@ -512,7 +510,7 @@ void CWordIndexUI::GoToWord(const std::string& text)
             break;
         }
     }
-    if (found >= count)
+    if (found == kNone)
         return;
     CConcordedWord* word = m_pWordList->GetEntry(found)->pWord;
     m_nTopRow = order > 0 ? (found > 0 ? found - 1 : 0) : found;

@@ -18,6 +18,8 @@
 #include "shell/mousewheel.h"
 
 #include <QCursor>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 
@@ -36,6 +38,20 @@ class CPubWIPrintHandler;
 }
 
 // What is rebuilt from its data on request.
+// A device context for measuring and hit-testing outside a paint: the
+// window's resolution and the stock font, on a scratch image.
+class CWindowDC {
+public:
+    explicit CWindowDC(const QWidget* window);
+    CWindowDC(const CWindowDC&) = delete;
+    CWindowDC& operator=(const CWindowDC&) = delete;
+    QPainter& dc() { return m_painter; }
+
+private:
+    QImage m_image;
+    QPainter m_painter;
+};
+
 class CUpdatableUI {
 public:
     virtual ~CUpdatableUI() = default;

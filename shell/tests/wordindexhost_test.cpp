@@ -1,5 +1,6 @@
 #include "shell/wordindexhost.h"
 
+#include "search/ui/wordindextip.h"
 #include "search/ui/wordindexui.h"
 #include "util/tests/settings_fixture.h"
 #include "util/ui/historycombobox.h"
@@ -12,7 +13,15 @@
 
 namespace {
 
-class FakeDocumentRequest : public IWordIndexVTDocumentContentRequest {};
+class FakeDocumentRequest : public IWordIndexVTDocumentContentRequest {
+public:
+    std::string GetText(int32_t, int32_t) override { return {}; }
+    std::string GetWordAt(int32_t, const std::string& word) override { return word; }
+    std::string GetLineBefore(int32_t, int32_t) override { return {}; }
+    std::string GetLineAfter(int32_t, int32_t) override { return {}; }
+    std::string GetTextBeforeOnLine(int32_t) override { return {}; }
+    std::string GetTextAfterOnLine(int32_t) override { return {}; }
+};
 
 class WordIndexHostTest : public SettingsTest {
 protected:
@@ -64,10 +73,17 @@ TEST_F(WordIndexHostTest, ChildrenStackAtTheFullWidth)
     EXPECT_EQ(host.GetSearchBox()->Combo()->MaxCount(), 10) << "remembers 10 searches";
     EXPECT_EQ(host.GetSearchBox()->Combo()->Name(), host.GetSearchBox()->HistoryKey());
     EXPECT_EQ(host.GetSearchBox()->Combo()->lineEdit()->maxLength(), 100);
-    EXPECT_EQ(host.GetControl()->GetKind(), 1);
-    EXPECT_EQ(host.GetControl()->GetContentIdText(), Id().GetIdText());
+    EXPECT_EQ(host.GetControl()->GetContentType(), 1);
+    EXPECT_EQ(host.GetControl()->GetItemName(), Id().GetIdText());
+    EXPECT_EQ(host.GetControl()->GetLocalId(), Id().GetNumber());
+    // The two faces are exchanged: the box drives the list, the list tells
+    // the box.
+    EXPECT_EQ(host.GetSearchBox()->GetDriver(), host.GetControl());
+    EXPECT_EQ(host.GetControl()->GetSelectionNotifier(), host.GetSearchBox());
+    // Without a view there is no item file, so no word index.
     EXPECT_EQ(host.GetWordList(), nullptr);
-    EXPECT_FALSE(host.GetControl()->ShowsReferenceTooltips());
+    EXPECT_EQ(host.GetControl()->GetEntryCount(), 0u);
+    EXPECT_EQ(dynamic_cast<CTooltipWordIndexControl*>(host.GetControl()), nullptr);
 }
 
 // A native document's requests reach the control; an image document's
@@ -85,8 +101,8 @@ TEST_F(WordIndexHostTest, DocumentRequestsAndTheViewerForm)
         CViewerWordIndexWnd host;
         host.SetContentInfo(Id(), row.kind, "Exhibit 4", row.isImage, nullptr, &request);
         ASSERT_NE(host.GetControl(), nullptr);
-        EXPECT_TRUE(host.GetControl()->ShowsReferenceTooltips());
-        EXPECT_EQ(host.GetControl()->GetDocumentRequest(), row.handedOn ? &request : nullptr);
+        EXPECT_NE(dynamic_cast<CTooltipWordIndexControl*>(host.GetControl()), nullptr);
+        EXPECT_EQ(host.GetControl()->GetTextRequest(), row.handedOn ? &request : nullptr);
     }
 }
 
