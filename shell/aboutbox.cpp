@@ -60,6 +60,8 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
         {"FreeType", {"libfreetype"}, "the FreeType License",
          "Portions of this software are copyright (C) The FreeType Project (www.freetype.org). All rights "
          "reserved."},
+        {"HarfBuzz", {"libharfbuzz"}, "the HarfBuzz licence (MIT style)",
+         "Copyright (C) Google, Inc., Red Hat, Inc., and the HarfBuzz contributors."},
         {"MuJS", {"libmujs"}, "ISC licence", "Copyright (C) Artifex Software, Inc."},
         {"Gumbo", {"libgumbo"}, "Apache License, version 2.0", "Copyright (C) 2010 Google Inc."},
         {"The GNU C Library", {"libc.so", "libm.so", "ld-linux"}, "GNU Lesser General Public License, version 2.1 "
