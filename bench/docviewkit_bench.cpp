@@ -26,20 +26,6 @@ namespace {
 
 constexpr int kPages = 10;
 
-const char kSettings[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"DisableMacrosExecution\" "
-    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
-    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"MacroSecurityLevel\" "
-    "oor:op=\"fuse\"><value>3</value></prop></item>\n"
-    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
-    "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
-    "<item oor:path=\"/org.openoffice.Office.Writer/Content/Update\"><prop oor:name=\"Link\" "
-    "oor:op=\"fuse\"><value>0</value></prop></item>\n"
-    "</oor:items>\n";
-
 void Write(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -60,7 +46,7 @@ struct SFiles {
         profile = folder + "/profile";
         ::mkdir(profile.c_str(), 0700);
         ::mkdir((profile + "/user").c_str(), 0700);
-        Write(profile + "/user/registrymodifications.xcu", kSettings);
+        Write(profile + "/user/registrymodifications.xcu", docview::OfficeProfileSettings());
 
         std::ostringstream body;
         for (int p = 0; p < kPages; ++p)

@@ -132,6 +132,10 @@ DOCVIEWKIT_API uint32_t DocumentText(DAHandle document, std::shared_ptr<const Te
 DOCVIEWKIT_API void SetConversionTimeLimit(std::chrono::milliseconds limit);
 // The LibreOffice program run (default "soffice", looked up on PATH).
 DOCVIEWKIT_API void SetOfficeProgram(const std::string& program);
+// The settings of the kit's private LibreOffice profile, as its
+// "registrymodifications.xcu" holds them (a comparison prepares its own
+// profile alike).
+DOCVIEWKIT_API const char* OfficeProfileSettings();
 // Conversions started this process (to see that the cache holds).
 DOCVIEWKIT_API size_t ConversionCount();
 

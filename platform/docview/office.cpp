@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/docview/docviewkit.h"
+#include "platform/docview/kit.h"
 #include "platform/fs/fs.h"
 #include "platform/spawn/spawn.h"
 
@@ -227,3 +228,12 @@ uint32_t Convert(const Job& job, std::string* pdf)
 }
 
 }  // namespace docview::office
+
+namespace docview {
+
+const char* OfficeProfileSettings()
+{
+    return office::kSettings;
+}
+
+}  // namespace docview
