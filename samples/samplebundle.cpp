@@ -252,6 +252,25 @@ struct ExhibitRecord {
     bool (*writeOcr)(const std::string& path);
 };
 
+// The bundle's entry of an exhibit whose package is in the exhibits folder.
+template <class Record>
+bool AddExhibitEntry(CPubBundle& bundle, const Record& record, bool image)
+{
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = record.file.guid;
+    exhibit.strExhibitName = record.name;
+    exhibit.strExhibitTitle = record.title;
+    exhibit.strExhibitNum = record.number;
+    exhibit.date = record.date;
+    exhibit.SetImage(image);
+    CPubBundleLocator locator;
+    locator.strGuid = record.locatorGuid;
+    locator.strPath = std::string(".\\Exhibits\\") + record.file.guid + ".pex";
+    locator.strPathType = "RELATIVE";
+    exhibit.AddLocator(locator);
+    return bundle.AddExhibit(exhibit);
+}
+
 bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& folder, const ExhibitRecord& record)
 {
     const std::string image = folder + "/" + record.file.file;
@@ -264,20 +283,7 @@ bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& 
     std::remove(image.c_str());
     if (!ocr.empty())
         std::remove(ocr.c_str());
-    if (!built)
-        return false;
-    CPubBundleExhibit exhibit;
-    exhibit.strGuid = record.file.guid;
-    exhibit.strExhibitName = record.name;
-    exhibit.strExhibitTitle = record.title;
-    exhibit.strExhibitNum = record.number;
-    exhibit.date = record.date;
-    CPubBundleLocator locator;
-    locator.strGuid = record.locatorGuid;
-    locator.strPath = std::string(".\\Exhibits\\") + record.file.guid + ".pex";
-    locator.strPathType = "RELATIVE";
-    exhibit.AddLocator(locator);
-    return bundle.AddExhibit(exhibit);
+    return built && AddExhibitEntry(bundle, record, true);
 }
 
 // ---------------------------------------------------------------- native exhibits
@@ -394,21 +400,7 @@ bool AddNativeExhibit(CBundleManager& manager, CPubBundle& bundle, const std::st
                                                                  wordXml) == kPexBuildOk;
     for (const std::string& path : {native, pageXml, wordXml})
         std::remove(path.c_str());
-    if (!built)
-        return false;
-    CPubBundleExhibit exhibit;
-    exhibit.strGuid = record.file.guid;
-    exhibit.strExhibitName = record.name;
-    exhibit.strExhibitTitle = record.title;
-    exhibit.strExhibitNum = record.number;
-    exhibit.date = record.date;
-    exhibit.SetImage(false);
-    CPubBundleLocator locator;
-    locator.strGuid = record.locatorGuid;
-    locator.strPath = std::string(".\\Exhibits\\") + record.file.guid + ".pex";
-    locator.strPathType = "RELATIVE";
-    exhibit.AddLocator(locator);
-    return bundle.AddExhibit(exhibit);
+    return built && AddExhibitEntry(bundle, record, false);
 }
 
 // A link over a transcript range: page index, first line, last line, last
