@@ -198,8 +198,9 @@ bool CSimpleWordList::Walk(const SWordWheelRow* row, bool limit)
                 m_bComplete = false;
                 return false;
             }
-            auto word = std::make_unique<CSimpleConcordedWord>(row->wordId, NextText(), m_pReferences.get(),
-                                                               m_nRowCount);
+            // A copy: the packed row's field cannot bind to the constructor's reference.
+            const uint32_t wordId = row->wordId;
+            auto word = std::make_unique<CSimpleConcordedWord>(wordId, NextText(), m_pReferences.get(), m_nRowCount);
             CWordListEntry entry;
             entry.dwKind = WORDLIST_WORD;
             entry.pWord = word.get();
