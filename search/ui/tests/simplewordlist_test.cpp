@@ -140,7 +140,10 @@ TEST_F(SimpleWordListTest, LongListsLoadTheRestWhenNearlyReached)
     EXPECT_STREQ(word->GetText(), "b048");
     EXPECT_EQ(word->GetCount(), 2u);
     EXPECT_EQ(word->GetFirstRow(), 96u);
-    EXPECT_EQ(word->GetReference(1)->GetRow()->position, PointRow(2, 49).position);
+    // Copies: a packed row's fields cannot bind to the matcher's references.
+    const uint32_t position = word->GetReference(1)->GetRow()->position;
+    const uint32_t wanted = PointRow(2, 49).position;
+    EXPECT_EQ(position, wanted);
     EXPECT_EQ(list.GetEntry(2u + 70u + 34u), nullptr);
 }
 
