@@ -234,6 +234,9 @@ public:
     // False when the row could not be written (no temporary file, a full
     // disk); the rows written before stay.
     bool Append(const SResultSetRow& row);
+    // Appends count rows, a block of rows per write; false when any block
+    // was not wholly written (the rows written before stay).
+    bool AppendRows(const SResultSetRow* rows, size_t count);
     // No rows (and no groups); the temporary file is deleted.
     void Clear();
 
@@ -250,6 +253,8 @@ public:
 private:
     // Makes appended rows visible.
     void Sync() const;
+    // Opens the temporary for appending on the first row.
+    bool BeginAppend();
     void CopyFrom(const TLookupTable& other);
 
     mutable TRowTable<SResultSetRow> m_rows;

@@ -7,16 +7,20 @@
 #include "search/searchclient.h"
 
 #include "base/sdlogger.h"
+#include "platform/fs/fs.h"
 #include "search/enginehold.h"
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "util/nativepath.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +60,46 @@ void LogError(const char* format, int32_t r)
     char text[200];
     std::snprintf(text, sizeof text, format, int(r));
     SDLOG_ERROR(text);
+}
+
+// The rows [first, last) of one scored run.
+struct SRowSpan {
+    size_t first, last;
+};
+
+// Orders rows scored in runs as CompareScoredResults does. Within a run the
+// rows already stand by page and position and share rank, score and
+// localId, so the runs are ordered, not the rows; runs whose keys tie (one
+// localId under two document types of one rank) are merged by a full sort.
+void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& runs)
+{
+    auto key = [&](const SRowSpan& s) { return rows[s.first]; };
+    auto before = [](const SResultSetRow& a, const SResultSetRow& b) {
+        const int ra = DocTypeRank(a.docType), rb = DocTypeRank(b.docType);
+        if (ra != rb)
+            return ra < rb;
+        if (a.score != b.score)
+            return a.score > b.score;
+        return a.localId < b.localId;
+    };
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const SRowSpan& a, const SRowSpan& b) { return before(key(a), key(b)); });
+    std::vector<SResultSetRow> ordered;
+    ordered.reserve(rows.size());
+    for (size_t i = 0; i < runs.size();) {
+        size_t j = i + 1;
+        while (j < runs.size() && !before(key(runs[i]), key(runs[j])))
+            ++j;
+        const size_t from = ordered.size();
+        for (size_t k = i; k < j; ++k)
+            ordered.insert(ordered.end(), rows.begin() + ptrdiff_t(runs[k].first), rows.begin() + ptrdiff_t(runs[k].last));
+        if (j - i > 1)
+            std::sort(ordered.begin() + ptrdiff_t(from), ordered.end(), [](const SResultSetRow& a, const SResultSetRow& b) {
+                return CompareScoredResults(a, b) < 0;
+            });
+        i = j;
+    }
+    rows.swap(ordered);
 }
 
 }  // namespace
@@ -169,9 +213,12 @@ public:
 private:
     static void Normalise(std::vector<SQueryHit>& hits)
     {
-        std::sort(hits.begin(), hits.end(), [](const SQueryHit& a, const SQueryHit& b) {
+        auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
             return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
-        });
+        };
+        // A term's rows and a filtered side come out ordered already.
+        if (!std::is_sorted(hits.begin(), hits.end(), byWordRow))
+            std::sort(hits.begin(), hits.end(), byWordRow);
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const SQueryHit& a, const SQueryHit& b) {
                                    return a.wordId == b.wordId && a.row == b.row;
@@ -250,22 +297,11 @@ private:
     // The word positions of a document's wheel, ordered.
     const std::vector<uint32_t>& WheelPositions(uint32_t docNumber)
     {
-        if (m_wheelDoc != docNumber || !m_wheelLoaded) {
+        if (!m_wheel || m_wheelDoc != docNumber) {
             m_wheelDoc = docNumber;
-            m_wheelLoaded = true;
-            m_wheelPositions.clear();
-            m_wheelRows.clear();
-            TLookupTable<SWordWheelRow> wheel;
-            if (wheel.OpenReadOnly(m_engine.m_strBaseFolder + indexfiles::kWheelFolder +
-                                   indexfiles::WheelRows(docNumber))) {
-                for (const SWordWheelRow* w = wheel.First(); w != nullptr; w = wheel.Next()) {
-                    m_wheelPositions.push_back(uint32_t(w->position));
-                    m_wheelRows.push_back(*w);
-                }
-            }
-            std::sort(m_wheelPositions.begin(), m_wheelPositions.end());
+            m_wheel = m_engine.DocumentWheel(docNumber);
         }
-        return m_wheelPositions;
+        return m_wheel->positions;
     }
 
     // Words of the wheel strictly between two positions.
@@ -297,7 +333,7 @@ private:
         const uint16_t low = uint16_t(minTop - half);
         const uint16_t high = uint16_t(maxTop + half);
         uint32_t count = 0;
-        for (const SWordWheelRow& w : m_wheelRows) {
+        for (const SWordWheelRow& w : m_wheel->pageRows) {
             if (w.page != x.page)
                 continue;
             const uint16_t wl = uint16_t(w.position), wt = uint16_t(w.position >> 16);
@@ -397,9 +433,7 @@ private:
     CWordIndexBlock m_block;
     std::vector<uint8_t> m_filter;
     uint32_t m_wheelDoc = 0;
-    bool m_wheelLoaded = false;
-    std::vector<uint32_t> m_wheelPositions;
-    std::vector<SWordWheelRow> m_wheelRows;
+    std::shared_ptr<const CSearchClient::SDocumentWheel> m_wheel;
 
 public:
     // The whole evaluation of Search and SearchCount.
@@ -428,6 +462,59 @@ public:
         return ESCR_OK;
     }
 };
+
+void CSearchClient::DropWheelCopies()
+{
+    CEngineHold hold(m_lock);
+    m_wheelCopies.clear();
+    m_nWheelCopyRows = 0;
+}
+
+std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
+{
+    // At most this many positions are kept over all documents: past it the
+    // copies start again.
+    constexpr size_t kMaxCopyRows = size_t(32) << 20;
+    CEngineHold hold(m_lock);
+    const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
+    struct stat st {};
+    const bool found = platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0;
+    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    auto it = m_wheelCopies.find(docNumber);
+    if (it != m_wheelCopies.end()) {
+        const SDocumentWheel& w = *it->second;
+        if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
+            w.size == uint64_t(st.st_size) && w.modifiedNs == modified)
+            return it->second;
+        m_nWheelCopyRows -= w.positions.size();
+        m_wheelCopies.erase(it);
+    }
+    auto wheel = std::make_shared<SDocumentWheel>();
+    TLookupTable<SWordWheelRow> table;
+    if (found && table.OpenReadOnly(path)) {
+        const uint32_t count = table.Count();
+        wheel->positions.reserve(count);
+        for (const SWordWheelRow* w = table.First(); w != nullptr; w = table.Next()) {
+            wheel->positions.push_back(w->position);
+            if (w->page != 0)
+                wheel->pageRows.push_back(*w);
+        }
+        std::sort(wheel->positions.begin(), wheel->positions.end());
+        wheel->device = uint64_t(st.st_dev);
+        wheel->inode = uint64_t(st.st_ino);
+        wheel->size = uint64_t(st.st_size);
+        wheel->modifiedNs = modified;
+    }
+    if (!found || wheel->size == 0)
+        return wheel;  // nothing to keep: a missing file is looked for again
+    if (m_nWheelCopyRows + wheel->positions.size() > kMaxCopyRows) {
+        m_wheelCopies.clear();
+        m_nWheelCopyRows = 0;
+    }
+    m_nWheelCopyRows += wheel->positions.size();
+    m_wheelCopies[docNumber] = wheel;
+    return wheel;
+}
 
 int32_t CSearchClient::ParseTerms(const std::string& text, CSearchTermList& terms)
 {
@@ -494,6 +581,7 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         return a.position < b.position;
     });
     // Score per document: a run of rows with one localId and docType.
+    std::vector<SRowSpan> runs;
     for (size_t first = 0; first < rows.size();) {
         size_t last = first;
         uint32_t score = 0;
@@ -514,20 +602,18 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         }
         for (size_t k = first; k < last; ++k)
             rows[k].score = score;
+        runs.push_back({first, last});
         first = last;
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const SResultSetRow& a, const SResultSetRow& b) { return CompareScoredResults(a, b) < 0; });
+    OrderScoredRuns(rows, runs);
     if (results.IsConflated()) {
         std::vector<SConflateSetRow> groups;
         ConflateResultRows(rows, m_bConflateByPage, groups);
         results.SetGroups(std::move(groups));
     }
-    for (const SResultSetRow& row : rows) {
-        if (!results.Append(row)) {
-            LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
-            return ESCR_RESULT_SET_FAILED;
-        }
+    if (!results.AppendRows(rows.data(), rows.size())) {
+        LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
+        return ESCR_RESULT_SET_FAILED;
     }
     return ESCR_OK;
 }

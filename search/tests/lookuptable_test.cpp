@@ -414,6 +414,47 @@ TEST_F(LookupTableTest, ResultTableKeepsItsRowsInATemporary)
     EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);  // the copy's
 }
 
+// Rows appended in blocks read back whole; a block that fails to be written
+// fails the append, and the blocks before it stay.
+TEST_F(LookupTableTest, ResultRowsAppendInBlocks)
+{
+    qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+    std::vector<SResultSetRow> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].nField[0] = int32_t(i);
+    TLookupTable<SResultSetRow> table;
+    EXPECT_TRUE(table.AppendRows(rows.data(), 0));
+    EXPECT_EQ(table.GetRowCount(), 0u);
+    size_t writes = 0;
+    {
+        FaultyFileSystem fs([&](const Call& c) {
+            writes += c.op == Op::Write;
+            return Fault::None();
+        });
+        ASSERT_TRUE(table.AppendRows(rows.data(), rows.size()));
+    }
+    EXPECT_LE(writes, 3u);  // 5,000 rows in three blocks, not a write a row
+    ASSERT_EQ(table.GetRowCount(), 5000u);
+    ASSERT_TRUE(table.Seek(4999));
+    EXPECT_EQ(table.Current().nField[0], 4999);
+
+    TLookupTable<SResultSetRow> full;
+    {
+        size_t n = 0;
+        FaultyFileSystem fs([&](const Call& c) {
+            if (c.op != Op::Write)
+                return Fault::None();
+            return ++n == 2 ? Fault::Error(ENOSPC) : Fault::None();
+        });
+        EXPECT_FALSE(full.AppendRows(rows.data(), rows.size()));
+    }
+    const size_t kept = full.GetRowCount();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 5000u);
+    ASSERT_TRUE(full.Seek(kept - 1));
+    EXPECT_EQ(full.Current().nField[0], int32_t(kept - 1));
+}
+
 // The content views read a hit of the result table by bytes: a transcript
 // hit's packed point as field 0 (the score's place until a search scores),
 // an image hit's page at byte 10 and then its left, top, right and bottom
