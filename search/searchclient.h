@@ -25,6 +25,7 @@
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -293,6 +294,9 @@ protected:
     // By document number; dropped with the tables and on a build switch.
     std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
     size_t m_nWheelCopyRows = 0;
+    // The passage and line rows found last: hits looked up in position
+    // order start from them.
+    std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};
 };
 
 // Copies every file of source into destination (made when missing; both

@@ -711,8 +711,11 @@ int32_t CSearchClient::GetPassageIndex(uint32_t docNumber, uint32_t page, uint32
     const uint32_t sought = page != 0 ? uint32_t(page) << 16 : position & ~0xFFu;
     if (DocumentRows(*m_pLookSpeechTable, docNumber, m_pSpeechTable->Count()).count == 0)
         return ESCR_POSITION_NOT_FOUND;
-    return FindDocumentRow(*m_pSpeechTable, *m_pLookSpeechTable, docNumber, sought, ComparePositionToPassage, index)
-               ? ESCR_OK
+    uint32_t hint = m_nPassageHint.load(std::memory_order_relaxed);
+    const bool found =
+        FindDocumentRowFrom(*m_pSpeechTable, *m_pLookSpeechTable, docNumber, sought, ComparePositionToPassage, hint, index);
+    m_nPassageHint.store(hint, std::memory_order_relaxed);
+    return found ? ESCR_OK
                : ESCR_POSITION_NOT_FOUND;
 }
 
@@ -720,8 +723,10 @@ int32_t CSearchClient::GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t
 {
     if (!m_pPageTable || !m_pLookPageTable || m_pLookPageTable->Seek(docNumber) == nullptr)
         return ESCR_NO_LINES;
-    return FindDocumentRow(*m_pPageTable, *m_pLookPageTable, docNumber, point, ComparePointToLine, index)
-               ? ESCR_OK
+    uint32_t hint = m_nLineHint.load(std::memory_order_relaxed);
+    const bool found = FindDocumentRowFrom(*m_pPageTable, *m_pLookPageTable, docNumber, point, ComparePointToLine, hint, index);
+    m_nLineHint.store(hint, std::memory_order_relaxed);
+    return found ? ESCR_OK
                : ESCR_LINE_NOT_FOUND;
 }
 

@@ -222,6 +222,50 @@ TEST_F(LookupTableTest, DocumentSearchesStayInTheDocumentsRun)
     }
     EXPECT_EQ(DocumentRows(look, 1, passages.Count()).count, 0u);
     EXPECT_EQ(DocumentRows(look, 2, passages.Count()).first, 2u);
+
+    // From any hint, even one of another document or past the table, a
+    // search finds what the plain search finds, and keeps the row as hint.
+    for (uint32_t start : {0u, 1u, 2u, 3u, 4u, 99u, 0xFFFFFFFFu}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::to_string(start) + " " + std::to_string(row.doc) + " " + std::to_string(row.position));
+            uint32_t hint = start, index = 77;
+            const bool found =
+                FindDocumentRowFrom(passages, look, row.doc, row.position, ComparePositionToPassage, hint, index);
+            EXPECT_EQ(found ? int(index) : -1, row.found);
+            if (found) {
+                EXPECT_EQ(hint, index);
+            }
+        }
+    }
+}
+
+// Lines sought in order from the one found before, forward and back, far
+// and near: the rows a binary search finds.
+TEST_F(LookupTableTest, HintedSearchFindsEveryLine)
+{
+    std::vector<SPageIndexRow> lines;
+    for (uint32_t page = 1; page <= 20; ++page)
+        for (uint32_t line = 1; line <= 25; ++line)
+            lines.push_back(SPageIndexRow{(page << 16) | (line << 8)});
+    WriteRows<SPageIndexRow>("page.idx", lines);
+    WriteRows<SLookPageRow>("lookpage.idx", {{0, uint32_t(lines.size() - 1)}});
+    TLookupTable<SPageIndexRow> table;
+    TLookupTable<SLookPageRow> look;
+    ASSERT_TRUE(table.OpenReadOnly(Path("page.idx")));
+    ASSERT_TRUE(look.OpenReadOnly(Path("lookpage.idx")));
+    uint32_t hint = 0;
+    for (uint32_t step : {1u, 3u, 9u, 40u, 499u}) {
+        for (uint32_t k = 0; k < lines.size(); k += step) {
+            const uint32_t i = (k * 7) % 2 == 0 ? k : uint32_t(lines.size() - 1 - k);  // forward and back
+            uint32_t index = 0;
+            ASSERT_TRUE(FindDocumentRowFrom(table, look, 0, Val(lines[i].lineStart) | 0x33, ComparePointToLine, hint,
+                                            index));
+            EXPECT_EQ(index, i);
+        }
+    }
+    uint32_t index = 0;
+    EXPECT_FALSE(FindDocumentRowFrom(table, look, 0, (21u << 16) | 0x100, ComparePointToLine, hint, index));
+    EXPECT_FALSE(FindDocumentRowFrom(table, look, 0, 0x10000u, ComparePointToLine, hint, index));  // line 0
 }
 
 int Sign(int v)
