@@ -62,6 +62,27 @@ void LogError(const char* format, int32_t r)
     SDLOG_ERROR(text);
 }
 
+// Row buffers kept by each thread from one query to the next: a query's
+// rows then go to memory already mapped, not to pages the system must
+// first fault in.
+std::vector<SResultSetRow>& ScratchRows(int which)
+{
+    thread_local std::vector<SResultSetRow> buffers[2];
+    return buffers[which];
+}
+
+// Lets go of a buffer grown past what queries mostly need.
+void TrimScratchRows()
+{
+    constexpr size_t kKeptRows = size_t(1) << 20;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<SResultSetRow>& b = ScratchRows(k);
+        b.clear();
+        if (b.capacity() > kKeptRows)
+            std::vector<SResultSetRow>().swap(b);
+    }
+}
+
 // The rows [first, last) of one scored run.
 struct SRowSpan {
     size_t first, last;
@@ -73,7 +94,7 @@ struct SRowSpan {
 // localId under two document types of one rank) are merged by a full sort.
 void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& runs)
 {
-    auto key = [&](const SRowSpan& s) { return rows[s.first]; };
+    auto key = [&](const SRowSpan& s) -> const SResultSetRow& { return rows[s.first]; };
     auto before = [](const SResultSetRow& a, const SResultSetRow& b) {
         const int ra = DocTypeRank(a.docType), rb = DocTypeRank(b.docType);
         if (ra != rb)
@@ -84,7 +105,8 @@ void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& ru
     };
     std::stable_sort(runs.begin(), runs.end(),
                      [&](const SRowSpan& a, const SRowSpan& b) { return before(key(a), key(b)); });
-    std::vector<SResultSetRow> ordered;
+    std::vector<SResultSetRow>& ordered = ScratchRows(1);
+    ordered.clear();
     ordered.reserve(rows.size());
     for (size_t i = 0; i < runs.size();) {
         size_t j = i + 1;
@@ -243,6 +265,8 @@ private:
             if (block.Count() == 0)
                 continue;
             const uint64_t last = std::min<uint64_t>(look->lastRow, block.Count() - 1);
+            if (look->firstRow <= last)
+                out.reserve(out.size() + size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
                 const SWordIndexRow* row = block.Seek(uint32_t(i));
                 if (row == nullptr)
@@ -549,7 +573,9 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         return r;
 
     // One row per hit, at most maxResults, for documents the index knows.
-    std::vector<SResultSetRow> rows;
+    std::vector<SResultSetRow>& rows = ScratchRows(0);
+    rows.clear();
+    rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
     {
         CEngineHold hold(m_lock);
         for (const SQueryHit& h : hits) {
@@ -611,7 +637,9 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         ConflateResultRows(rows, m_bConflateByPage, groups);
         results.SetGroups(std::move(groups));
     }
-    if (!results.AppendRows(rows.data(), rows.size())) {
+    const bool written = results.AppendRows(rows.data(), rows.size());
+    TrimScratchRows();
+    if (!written) {
         LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
         return ESCR_RESULT_SET_FAILED;
     }
