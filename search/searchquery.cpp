@@ -328,6 +328,21 @@ private:
         return m_wheel->positions;
     }
 
+    // std::upper_bound over w, looked for forward from a former answer:
+    // hits in position order step a little at a time.
+    static size_t UpperBoundFrom(const std::vector<uint32_t>& w, size_t at, uint32_t value)
+    {
+        if (at > w.size() || (at > 0 && w[at - 1] > value))
+            return size_t(std::upper_bound(w.begin(), w.end(), value) - w.begin());
+        size_t lo = at, step = 1;
+        while (lo + step <= w.size() && w[lo + step - 1] <= value) {
+            lo += step;
+            step *= 2;
+        }
+        const size_t hi = std::min(w.size(), lo + step);
+        return size_t(std::upper_bound(w.begin() + ptrdiff_t(lo), w.begin() + ptrdiff_t(hi), value) - w.begin());
+    }
+
     // Words of the wheel strictly between two positions.
     static size_t WordsBetween(const std::vector<uint32_t>& w, uint32_t a, uint32_t b)
     {
@@ -389,15 +404,15 @@ private:
         for (const SQueryHit& h : b)
             docs[uint32_t(h.occ.docNumber)].second.push_back(&h);
         for (auto& [doc, sides] : docs) {
-            std::vector<SPlaced> xs = Place(sides.first);
             std::vector<SPlaced> ys = Place(sides.second);
             auto byPosition = [](const SPlaced& u, const SPlaced& v) {
                 return u.hit->occ.position < v.hit->occ.position;
             };
             std::sort(ys.begin(), ys.end(), byPosition);
             std::vector<uint8_t> yMatched(ys.size(), 0);
-            for (const SPlaced& x : xs) {
-                const SWordIndexRow& xo = x.hit->occ;
+            size_t wheelAt = 0;
+            for (const SQueryHit* xh : sides.first) {
+                const SWordIndexRow& xo = xh->occ;
                 const bool image = xo.page != 0 && !IsNativeTag(xo.position2);
                 bool matched = false;
                 size_t from = 0, to = ys.size();
@@ -408,8 +423,10 @@ private:
                     wheel = &WheelPositions(doc);
                     const auto& w = *wheel;
                     const uint32_t xpos = xo.position;
-                    const size_t up = size_t(std::upper_bound(w.begin(), w.end(), xpos) - w.begin());
-                    const size_t down = size_t(std::lower_bound(w.begin(), w.end(), xpos) - w.begin());
+                    const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
+                    const size_t down = up > 0 && w[up - 1] == xpos
+                                            ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
+                                            : up;
                     const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
                     const uint32_t lo = down >= n ? w[down - n] : 0;
                     from = size_t(std::lower_bound(ys.begin(), ys.end(), lo,
@@ -419,6 +436,13 @@ private:
                                                  [](uint32_t v, const SPlaced& u) { return v < u.hit->occ.position; }) -
                                 ys.begin());
                 }
+                // No hit of the other side near: x's passage is not needed.
+                if (from >= to)
+                    continue;
+                // Hits whose passage is not found are left out.
+                SPlaced x{xh, 0};
+                if (m_engine.GetPassageIndex(xo.docNumber, xo.page, xo.position, x.passage) != ESCR_OK)
+                    continue;
                 if (!image) {
                     // Passages stand in position order: only those within
                     // p of x's can match.
@@ -445,7 +469,7 @@ private:
                     yMatched[k] = 1;
                 }
                 if (matched)
-                    out.push_back(*x.hit);
+                    out.push_back(*xh);
             }
             for (size_t k = 0; k < ys.size(); ++k)
                 if (yMatched[k])
