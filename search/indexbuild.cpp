@@ -484,6 +484,7 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
 
 void CSearchClient::FinishWheelSwap()
 {
+    DropWheelCopies();
     const std::string pending = m_strBaseFolder + indexfiles::PreviousWheelFolder(m_nActiveBuildId);
     if (!IsDirectory(pending))
         return;

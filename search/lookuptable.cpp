@@ -242,19 +242,42 @@ const SResultSetRow& TLookupTable<SResultSetRow>::Current() const
     return row ? *row : none;
 }
 
+bool TLookupTable<SResultSetRow>::BeginAppend()
+{
+    if (m_bPending)
+        return true;
+    // The first row makes the temporary; later ones go on appending to it
+    // (the rows written stay, see OpenAppend).
+    std::string name = m_rows.GetFileNamePtr();
+    if (name.empty())
+        name = m_rows.MakeTempFileName();
+    if (name.empty() || !m_rows.OpenAppend(name, true))
+        return false;
+    m_bPending = true;
+    return true;
+}
+
 bool TLookupTable<SResultSetRow>::Append(const SResultSetRow& row)
 {
-    if (!m_bPending) {
-        // The first row makes the temporary; later ones go on appending to it
-        // (the rows written stay, see OpenAppend).
-        std::string name = m_rows.GetFileNamePtr();
-        if (name.empty())
-            name = m_rows.MakeTempFileName();
-        if (name.empty() || !m_rows.OpenAppend(name, true))
+    return BeginAppend() && m_rows.Append(row);
+}
+
+bool TLookupTable<SResultSetRow>::AppendRows(const SResultSetRow* rows, size_t count)
+{
+    if (count == 0)
+        return true;
+    if (!BeginAppend())
+        return false;
+    // A block of 64 KiB per write: one system call for 2,048 rows.
+    constexpr size_t kBlockRows = 65536 / sizeof(SResultSetRow);
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kBlockRows, count - done);
+        const uint32_t bytes = uint32_t(n * sizeof(SResultSetRow));
+        if (m_rows.CMemoryMapFile::Append(rows + done, bytes) != bytes)
             return false;
-        m_bPending = true;
+        done += n;
     }
-    return m_rows.Append(row);
+    return true;
 }
 
 void TLookupTable<SResultSetRow>::Clear()

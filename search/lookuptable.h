@@ -234,6 +234,9 @@ public:
     // False when the row could not be written (no temporary file, a full
     // disk); the rows written before stay.
     bool Append(const SResultSetRow& row);
+    // Appends count rows, a block of rows per write; false when any block
+    // was not wholly written (the rows written before stay).
+    bool AppendRows(const SResultSetRow* rows, size_t count);
     // No rows (and no groups); the temporary file is deleted.
     void Clear();
 
@@ -250,6 +253,8 @@ public:
 private:
     // Makes appended rows visible.
     void Sync() const;
+    // Opens the temporary for appending on the first row.
+    bool BeginAppend();
     void CopyFrom(const TLookupTable& other);
 
     mutable TRowTable<SResultSetRow> m_rows;
@@ -302,6 +307,61 @@ bool FindDocumentRow(TRowTable<Row>& rows, TRowTable<Look>& look, uint32_t docNu
         const int c = compare(key, base[mid]);
         if (c == 0) {
             index = rows.IndexOf(base + mid);
+            return true;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
+// As FindDocumentRow, starting from the row found for the key before
+// (hint, an index as found; any value): keys sought in ascending order find
+// their rows by a few steps forward, not a search of the whole run. The
+// hint becomes the row found.
+template <class Row, class Look, class Key>
+bool FindDocumentRowFrom(TRowTable<Row>& rows, TRowTable<Look>& look, uint32_t docNumber, const Key& key,
+                         int (*compare)(Key, const Row&), uint32_t& hint, uint32_t& index)
+{
+    const SRowRun run = DocumentRows(look, docNumber, rows.Count());
+    if (run.count == 0)
+        return false;
+    const Row* base = rows.Seek(run.first);
+    uint32_t low = 0;
+    uint32_t high = run.count;
+    if (hint >= run.first && hint - run.first < run.count) {
+        const uint32_t at = hint - run.first;
+        const int c = compare(key, base[at]);
+        if (c == 0) {
+            index = hint;
+            return true;
+        }
+        if (c < 0) {
+            high = at;
+        } else {
+            low = at + 1;
+            // The next rows one by one: the sought row is mostly near.
+            for (uint32_t k = 0; k < 8 && low < high; ++k) {
+                const int d = compare(key, base[low]);
+                if (d < 0) {
+                    high = low;
+                    break;
+                }
+                if (d == 0) {
+                    index = hint = rows.IndexOf(base + low);
+                    return true;
+                }
+                ++low;
+            }
+        }
+    }
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = compare(key, base[mid]);
+        if (c == 0) {
+            index = hint = rows.IndexOf(base + mid);
             return true;
         }
         if (c < 0)

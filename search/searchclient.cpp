@@ -120,6 +120,7 @@ void CSearchClient::CloseSearch()
     m_pLookDocTable.reset();
     m_pLookTextTable.reset();
     m_pTextTable.reset();
+    DropWheelCopies();
 }
 
 bool CSearchClient::SwitchActiveBuild(uint32_t buildId)

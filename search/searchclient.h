@@ -25,7 +25,9 @@
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -219,6 +221,20 @@ public:
 
 protected:
     friend class CQueryEvaluator;
+
+    // A document's wheel as proximity queries read it: its word positions in
+    // order, and its rows on a page (image and native rows; the boxes of
+    // image hits are counted over them). Stamped with the file it came from.
+    struct SDocumentWheel {
+        std::vector<uint32_t> positions;
+        std::vector<SWordWheelRow> pageRows;
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedNs = 0;
+    };
+    // The engine's copy of a document's wheel, read and ordered once; read
+    // again when the file changed. Empty when the document has no wheel.
+    std::shared_ptr<const SDocumentWheel> DocumentWheel(uint32_t docNumber);
+    void DropWheelCopies();
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -275,6 +291,12 @@ protected:
     std::unique_ptr<TLookupTable<char>> m_pTextTable;
     NoiseWordList m_noiseWords;
     IRealtimeTranscriptSource* m_pRealtimeSource = nullptr;
+    // By document number; dropped with the tables and on a build switch.
+    std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
+    size_t m_nWheelCopyRows = 0;
+    // The passage and line rows found last: hits looked up in position
+    // order start from them.
+    std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};
 };
 
 // Copies every file of source into destination (made when missing; both

@@ -7,16 +7,20 @@
 #include "search/searchclient.h"
 
 #include "base/sdlogger.h"
+#include "platform/fs/fs.h"
 #include "search/enginehold.h"
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "util/nativepath.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +60,68 @@ void LogError(const char* format, int32_t r)
     char text[200];
     std::snprintf(text, sizeof text, format, int(r));
     SDLOG_ERROR(text);
+}
+
+// Row buffers kept by each thread from one query to the next: a query's
+// rows then go to memory already mapped, not to pages the system must
+// first fault in.
+std::vector<SResultSetRow>& ScratchRows(int which)
+{
+    thread_local std::vector<SResultSetRow> buffers[2];
+    return buffers[which];
+}
+
+// Lets go of a buffer grown past what queries mostly need.
+void TrimScratchRows()
+{
+    constexpr size_t kKeptRows = size_t(1) << 20;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<SResultSetRow>& b = ScratchRows(k);
+        b.clear();
+        if (b.capacity() > kKeptRows)
+            std::vector<SResultSetRow>().swap(b);
+    }
+}
+
+// The rows [first, last) of one scored run.
+struct SRowSpan {
+    size_t first, last;
+};
+
+// Orders rows scored in runs as CompareScoredResults does. Within a run the
+// rows already stand by page and position and share rank, score and
+// localId, so the runs are ordered, not the rows; runs whose keys tie (one
+// localId under two document types of one rank) are merged by a full sort.
+void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& runs)
+{
+    auto key = [&](const SRowSpan& s) -> const SResultSetRow& { return rows[s.first]; };
+    auto before = [](const SResultSetRow& a, const SResultSetRow& b) {
+        const int ra = DocTypeRank(a.docType), rb = DocTypeRank(b.docType);
+        if (ra != rb)
+            return ra < rb;
+        if (a.score != b.score)
+            return a.score > b.score;
+        return a.localId < b.localId;
+    };
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const SRowSpan& a, const SRowSpan& b) { return before(key(a), key(b)); });
+    std::vector<SResultSetRow>& ordered = ScratchRows(1);
+    ordered.clear();
+    ordered.reserve(rows.size());
+    for (size_t i = 0; i < runs.size();) {
+        size_t j = i + 1;
+        while (j < runs.size() && !before(key(runs[i]), key(runs[j])))
+            ++j;
+        const size_t from = ordered.size();
+        for (size_t k = i; k < j; ++k)
+            ordered.insert(ordered.end(), rows.begin() + ptrdiff_t(runs[k].first), rows.begin() + ptrdiff_t(runs[k].last));
+        if (j - i > 1)
+            std::sort(ordered.begin() + ptrdiff_t(from), ordered.end(), [](const SResultSetRow& a, const SResultSetRow& b) {
+                return CompareScoredResults(a, b) < 0;
+            });
+        i = j;
+    }
+    rows.swap(ordered);
 }
 
 }  // namespace
@@ -169,9 +235,12 @@ public:
 private:
     static void Normalise(std::vector<SQueryHit>& hits)
     {
-        std::sort(hits.begin(), hits.end(), [](const SQueryHit& a, const SQueryHit& b) {
+        auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
             return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
-        });
+        };
+        // A term's rows and a filtered side come out ordered already.
+        if (!std::is_sorted(hits.begin(), hits.end(), byWordRow))
+            std::sort(hits.begin(), hits.end(), byWordRow);
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const SQueryHit& a, const SQueryHit& b) {
                                    return a.wordId == b.wordId && a.row == b.row;
@@ -196,6 +265,8 @@ private:
             if (block.Count() == 0)
                 continue;
             const uint64_t last = std::min<uint64_t>(look->lastRow, block.Count() - 1);
+            if (look->firstRow <= last)
+                out.reserve(out.size() + size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
                 const SWordIndexRow* row = block.Seek(uint32_t(i));
                 if (row == nullptr)
@@ -250,22 +321,26 @@ private:
     // The word positions of a document's wheel, ordered.
     const std::vector<uint32_t>& WheelPositions(uint32_t docNumber)
     {
-        if (m_wheelDoc != docNumber || !m_wheelLoaded) {
+        if (!m_wheel || m_wheelDoc != docNumber) {
             m_wheelDoc = docNumber;
-            m_wheelLoaded = true;
-            m_wheelPositions.clear();
-            m_wheelRows.clear();
-            TLookupTable<SWordWheelRow> wheel;
-            if (wheel.OpenReadOnly(m_engine.m_strBaseFolder + indexfiles::kWheelFolder +
-                                   indexfiles::WheelRows(docNumber))) {
-                for (const SWordWheelRow* w = wheel.First(); w != nullptr; w = wheel.Next()) {
-                    m_wheelPositions.push_back(uint32_t(w->position));
-                    m_wheelRows.push_back(*w);
-                }
-            }
-            std::sort(m_wheelPositions.begin(), m_wheelPositions.end());
+            m_wheel = m_engine.DocumentWheel(docNumber);
         }
-        return m_wheelPositions;
+        return m_wheel->positions;
+    }
+
+    // std::upper_bound over w, looked for forward from a former answer:
+    // hits in position order step a little at a time.
+    static size_t UpperBoundFrom(const std::vector<uint32_t>& w, size_t at, uint32_t value)
+    {
+        if (at > w.size() || (at > 0 && w[at - 1] > value))
+            return size_t(std::upper_bound(w.begin(), w.end(), value) - w.begin());
+        size_t lo = at, step = 1;
+        while (lo + step <= w.size() && w[lo + step - 1] <= value) {
+            lo += step;
+            step *= 2;
+        }
+        const size_t hi = std::min(w.size(), lo + step);
+        return size_t(std::upper_bound(w.begin() + ptrdiff_t(lo), w.begin() + ptrdiff_t(hi), value) - w.begin());
     }
 
     // Words of the wheel strictly between two positions.
@@ -297,7 +372,7 @@ private:
         const uint16_t low = uint16_t(minTop - half);
         const uint16_t high = uint16_t(maxTop + half);
         uint32_t count = 0;
-        for (const SWordWheelRow& w : m_wheelRows) {
+        for (const SWordWheelRow& w : m_wheel->pageRows) {
             if (w.page != x.page)
                 continue;
             const uint16_t wl = uint16_t(w.position), wt = uint16_t(w.position >> 16);
@@ -329,15 +404,15 @@ private:
         for (const SQueryHit& h : b)
             docs[uint32_t(h.occ.docNumber)].second.push_back(&h);
         for (auto& [doc, sides] : docs) {
-            std::vector<SPlaced> xs = Place(sides.first);
             std::vector<SPlaced> ys = Place(sides.second);
             auto byPosition = [](const SPlaced& u, const SPlaced& v) {
                 return u.hit->occ.position < v.hit->occ.position;
             };
             std::sort(ys.begin(), ys.end(), byPosition);
             std::vector<uint8_t> yMatched(ys.size(), 0);
-            for (const SPlaced& x : xs) {
-                const SWordIndexRow& xo = x.hit->occ;
+            size_t wheelAt = 0;
+            for (const SQueryHit* xh : sides.first) {
+                const SWordIndexRow& xo = xh->occ;
                 const bool image = xo.page != 0 && !IsNativeTag(xo.position2);
                 bool matched = false;
                 size_t from = 0, to = ys.size();
@@ -348,8 +423,10 @@ private:
                     wheel = &WheelPositions(doc);
                     const auto& w = *wheel;
                     const uint32_t xpos = xo.position;
-                    const size_t up = size_t(std::upper_bound(w.begin(), w.end(), xpos) - w.begin());
-                    const size_t down = size_t(std::lower_bound(w.begin(), w.end(), xpos) - w.begin());
+                    const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
+                    const size_t down = up > 0 && w[up - 1] == xpos
+                                            ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
+                                            : up;
                     const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
                     const uint32_t lo = down >= n ? w[down - n] : 0;
                     from = size_t(std::lower_bound(ys.begin(), ys.end(), lo,
@@ -359,6 +436,13 @@ private:
                                                  [](uint32_t v, const SPlaced& u) { return v < u.hit->occ.position; }) -
                                 ys.begin());
                 }
+                // No hit of the other side near: x's passage is not needed.
+                if (from >= to)
+                    continue;
+                // Hits whose passage is not found are left out.
+                SPlaced x{xh, 0};
+                if (m_engine.GetPassageIndex(xo.docNumber, xo.page, xo.position, x.passage) != ESCR_OK)
+                    continue;
                 if (!image) {
                     // Passages stand in position order: only those within
                     // p of x's can match.
@@ -385,7 +469,7 @@ private:
                     yMatched[k] = 1;
                 }
                 if (matched)
-                    out.push_back(*x.hit);
+                    out.push_back(*xh);
             }
             for (size_t k = 0; k < ys.size(); ++k)
                 if (yMatched[k])
@@ -397,9 +481,7 @@ private:
     CWordIndexBlock m_block;
     std::vector<uint8_t> m_filter;
     uint32_t m_wheelDoc = 0;
-    bool m_wheelLoaded = false;
-    std::vector<uint32_t> m_wheelPositions;
-    std::vector<SWordWheelRow> m_wheelRows;
+    std::shared_ptr<const CSearchClient::SDocumentWheel> m_wheel;
 
 public:
     // The whole evaluation of Search and SearchCount.
@@ -428,6 +510,59 @@ public:
         return ESCR_OK;
     }
 };
+
+void CSearchClient::DropWheelCopies()
+{
+    CEngineHold hold(m_lock);
+    m_wheelCopies.clear();
+    m_nWheelCopyRows = 0;
+}
+
+std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
+{
+    // At most this many positions are kept over all documents: past it the
+    // copies start again.
+    constexpr size_t kMaxCopyRows = size_t(32) << 20;
+    CEngineHold hold(m_lock);
+    const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
+    struct stat st {};
+    const bool found = platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0;
+    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    auto it = m_wheelCopies.find(docNumber);
+    if (it != m_wheelCopies.end()) {
+        const SDocumentWheel& w = *it->second;
+        if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
+            w.size == uint64_t(st.st_size) && w.modifiedNs == modified)
+            return it->second;
+        m_nWheelCopyRows -= w.positions.size();
+        m_wheelCopies.erase(it);
+    }
+    auto wheel = std::make_shared<SDocumentWheel>();
+    TLookupTable<SWordWheelRow> table;
+    if (found && table.OpenReadOnly(path)) {
+        const uint32_t count = table.Count();
+        wheel->positions.reserve(count);
+        for (const SWordWheelRow* w = table.First(); w != nullptr; w = table.Next()) {
+            wheel->positions.push_back(w->position);
+            if (w->page != 0)
+                wheel->pageRows.push_back(*w);
+        }
+        std::sort(wheel->positions.begin(), wheel->positions.end());
+        wheel->device = uint64_t(st.st_dev);
+        wheel->inode = uint64_t(st.st_ino);
+        wheel->size = uint64_t(st.st_size);
+        wheel->modifiedNs = modified;
+    }
+    if (!found || wheel->size == 0)
+        return wheel;  // nothing to keep: a missing file is looked for again
+    if (m_nWheelCopyRows + wheel->positions.size() > kMaxCopyRows) {
+        m_wheelCopies.clear();
+        m_nWheelCopyRows = 0;
+    }
+    m_nWheelCopyRows += wheel->positions.size();
+    m_wheelCopies[docNumber] = wheel;
+    return wheel;
+}
 
 int32_t CSearchClient::ParseTerms(const std::string& text, CSearchTermList& terms)
 {
@@ -462,7 +597,9 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         return r;
 
     // One row per hit, at most maxResults, for documents the index knows.
-    std::vector<SResultSetRow> rows;
+    std::vector<SResultSetRow>& rows = ScratchRows(0);
+    rows.clear();
+    rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
     {
         CEngineHold hold(m_lock);
         for (const SQueryHit& h : hits) {
@@ -494,6 +631,7 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         return a.position < b.position;
     });
     // Score per document: a run of rows with one localId and docType.
+    std::vector<SRowSpan> runs;
     for (size_t first = 0; first < rows.size();) {
         size_t last = first;
         uint32_t score = 0;
@@ -514,20 +652,20 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         }
         for (size_t k = first; k < last; ++k)
             rows[k].score = score;
+        runs.push_back({first, last});
         first = last;
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const SResultSetRow& a, const SResultSetRow& b) { return CompareScoredResults(a, b) < 0; });
+    OrderScoredRuns(rows, runs);
     if (results.IsConflated()) {
         std::vector<SConflateSetRow> groups;
         ConflateResultRows(rows, m_bConflateByPage, groups);
         results.SetGroups(std::move(groups));
     }
-    for (const SResultSetRow& row : rows) {
-        if (!results.Append(row)) {
-            LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
-            return ESCR_RESULT_SET_FAILED;
-        }
+    const bool written = results.AppendRows(rows.data(), rows.size());
+    TrimScratchRows();
+    if (!written) {
+        LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
+        return ESCR_RESULT_SET_FAILED;
     }
     return ESCR_OK;
 }
@@ -625,8 +763,11 @@ int32_t CSearchClient::GetPassageIndex(uint32_t docNumber, uint32_t page, uint32
     const uint32_t sought = page != 0 ? uint32_t(page) << 16 : position & ~0xFFu;
     if (DocumentRows(*m_pLookSpeechTable, docNumber, m_pSpeechTable->Count()).count == 0)
         return ESCR_POSITION_NOT_FOUND;
-    return FindDocumentRow(*m_pSpeechTable, *m_pLookSpeechTable, docNumber, sought, ComparePositionToPassage, index)
-               ? ESCR_OK
+    uint32_t hint = m_nPassageHint.load(std::memory_order_relaxed);
+    const bool found =
+        FindDocumentRowFrom(*m_pSpeechTable, *m_pLookSpeechTable, docNumber, sought, ComparePositionToPassage, hint, index);
+    m_nPassageHint.store(hint, std::memory_order_relaxed);
+    return found ? ESCR_OK
                : ESCR_POSITION_NOT_FOUND;
 }
 
@@ -634,8 +775,10 @@ int32_t CSearchClient::GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t
 {
     if (!m_pPageTable || !m_pLookPageTable || m_pLookPageTable->Seek(docNumber) == nullptr)
         return ESCR_NO_LINES;
-    return FindDocumentRow(*m_pPageTable, *m_pLookPageTable, docNumber, point, ComparePointToLine, index)
-               ? ESCR_OK
+    uint32_t hint = m_nLineHint.load(std::memory_order_relaxed);
+    const bool found = FindDocumentRowFrom(*m_pPageTable, *m_pLookPageTable, docNumber, point, ComparePointToLine, hint, index);
+    m_nLineHint.store(hint, std::memory_order_relaxed);
+    return found ? ESCR_OK
                : ESCR_LINE_NOT_FOUND;
 }
 

@@ -222,6 +222,50 @@ TEST_F(LookupTableTest, DocumentSearchesStayInTheDocumentsRun)
     }
     EXPECT_EQ(DocumentRows(look, 1, passages.Count()).count, 0u);
     EXPECT_EQ(DocumentRows(look, 2, passages.Count()).first, 2u);
+
+    // From any hint, even one of another document or past the table, a
+    // search finds what the plain search finds, and keeps the row as hint.
+    for (uint32_t start : {0u, 1u, 2u, 3u, 4u, 99u, 0xFFFFFFFFu}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::to_string(start) + " " + std::to_string(row.doc) + " " + std::to_string(row.position));
+            uint32_t hint = start, index = 77;
+            const bool found =
+                FindDocumentRowFrom(passages, look, row.doc, row.position, ComparePositionToPassage, hint, index);
+            EXPECT_EQ(found ? int(index) : -1, row.found);
+            if (found) {
+                EXPECT_EQ(hint, index);
+            }
+        }
+    }
+}
+
+// Lines sought in order from the one found before, forward and back, far
+// and near: the rows a binary search finds.
+TEST_F(LookupTableTest, HintedSearchFindsEveryLine)
+{
+    std::vector<SPageIndexRow> lines;
+    for (uint32_t page = 1; page <= 20; ++page)
+        for (uint32_t line = 1; line <= 25; ++line)
+            lines.push_back(SPageIndexRow{(page << 16) | (line << 8)});
+    WriteRows<SPageIndexRow>("page.idx", lines);
+    WriteRows<SLookPageRow>("lookpage.idx", {{0, uint32_t(lines.size() - 1)}});
+    TLookupTable<SPageIndexRow> table;
+    TLookupTable<SLookPageRow> look;
+    ASSERT_TRUE(table.OpenReadOnly(Path("page.idx")));
+    ASSERT_TRUE(look.OpenReadOnly(Path("lookpage.idx")));
+    uint32_t hint = 0;
+    for (uint32_t step : {1u, 3u, 9u, 40u, 499u}) {
+        for (uint32_t k = 0; k < lines.size(); k += step) {
+            const uint32_t i = (k * 7) % 2 == 0 ? k : uint32_t(lines.size() - 1 - k);  // forward and back
+            uint32_t index = 0;
+            ASSERT_TRUE(FindDocumentRowFrom(table, look, 0, Val(lines[i].lineStart) | 0x33, ComparePointToLine, hint,
+                                            index));
+            EXPECT_EQ(index, i);
+        }
+    }
+    uint32_t index = 0;
+    EXPECT_FALSE(FindDocumentRowFrom(table, look, 0, (21u << 16) | 0x100, ComparePointToLine, hint, index));
+    EXPECT_FALSE(FindDocumentRowFrom(table, look, 0, 0x10000u, ComparePointToLine, hint, index));  // line 0
 }
 
 int Sign(int v)
@@ -412,6 +456,47 @@ TEST_F(LookupTableTest, ResultTableKeepsItsRowsInATemporary)
     EXPECT_EQ(table->GetRowCount(), 1u);
     table.reset();
     EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);  // the copy's
+}
+
+// Rows appended in blocks read back whole; a block that fails to be written
+// fails the append, and the blocks before it stay.
+TEST_F(LookupTableTest, ResultRowsAppendInBlocks)
+{
+    qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+    std::vector<SResultSetRow> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].nField[0] = int32_t(i);
+    TLookupTable<SResultSetRow> table;
+    EXPECT_TRUE(table.AppendRows(rows.data(), 0));
+    EXPECT_EQ(table.GetRowCount(), 0u);
+    size_t writes = 0;
+    {
+        FaultyFileSystem fs([&](const Call& c) {
+            writes += c.op == Op::Write;
+            return Fault::None();
+        });
+        ASSERT_TRUE(table.AppendRows(rows.data(), rows.size()));
+    }
+    EXPECT_LE(writes, 3u);  // 5,000 rows in three blocks, not a write a row
+    ASSERT_EQ(table.GetRowCount(), 5000u);
+    ASSERT_TRUE(table.Seek(4999));
+    EXPECT_EQ(table.Current().nField[0], 4999);
+
+    TLookupTable<SResultSetRow> full;
+    {
+        size_t n = 0;
+        FaultyFileSystem fs([&](const Call& c) {
+            if (c.op != Op::Write)
+                return Fault::None();
+            return ++n == 2 ? Fault::Error(ENOSPC) : Fault::None();
+        });
+        EXPECT_FALSE(full.AppendRows(rows.data(), rows.size()));
+    }
+    const size_t kept = full.GetRowCount();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 5000u);
+    ASSERT_TRUE(full.Seek(kept - 1));
+    EXPECT_EQ(full.Current().nField[0], int32_t(kept - 1));
 }
 
 // The content views read a hit of the result table by bytes: a transcript

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -276,6 +277,36 @@ TEST_F(QueryTest, RowsAreScoredPerDocumentAndOrdered)
     uint32_t count = 0;
     engine.SearchCount("cat dog", count, 0, kAllKinds);
     EXPECT_EQ(count, 6u);  // counts ignore the limit
+}
+
+// Proximity reads the engine's ordered copy of a document's wheel: a wheel
+// file written anew is read again, and a closed search reads afresh.
+TEST_F(QueryTest, WheelCopyFollowsItsFile)
+{
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);  // from the copy
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+
+    // A third word between cat and mat, in a new file put in place.
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    std::string bytes = qvtest::ReadText(wheel);
+    SWordWheelRow extra{};
+    extra.wordId = 1;
+    extra.localId = 101;
+    extra.position = Point(1, 1, 12);
+    bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_TRUE(hits.empty());
+    ASSERT_EQ(Run("cat /4 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+
+    engine.CloseSearch();
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_TRUE(hits.empty());
 }
 
 TEST_F(QueryTest, LineAndPageContexts)
