@@ -5,6 +5,7 @@
 #include "search/globalwheel.h"
 #include "search/wordchars.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <cstring>

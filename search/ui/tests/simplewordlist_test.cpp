@@ -89,14 +89,14 @@ TEST_F(SimpleWordListTest, WordsUnderTheirHeadingsWithTheirRows)
     const CSimpleWordOffset* second = apple->GetReference(1);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->IsValid());
-    EXPECT_EQ(second->GetRow()->position, PointRow(1, 9, 4).position);
-    EXPECT_EQ(second->GetPoint().GetPacked(), PointRow(1, 9, 4).position);
+    EXPECT_EQ(uint32_t{second->GetRow()->position}, uint32_t{PointRow(1, 9, 4).position});
+    EXPECT_EQ(second->GetPoint().GetPacked(), uint32_t{PointRow(1, 9, 4).position});
     EXPECT_EQ(cat->GetReference(0), second) << "one record for every word";
     EXPECT_EQ(apple->GetReference(3), nullptr);
     const SWIReference* reference = list.GetReference(cat, 0);
     ASSERT_NE(reference, nullptr);
     EXPECT_TRUE(reference->IsValid());
-    EXPECT_EQ(reference->row->position, PointRow(4, 2).position);
+    EXPECT_EQ(uint32_t{reference->row->position}, uint32_t{PointRow(4, 2).position});
     EXPECT_EQ(list.GetReference(cat, 1), nullptr);
     EXPECT_EQ(list.waits, 0);
 }
