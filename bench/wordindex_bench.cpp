@@ -29,6 +29,7 @@
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "util/nativepath.h"
 
 #include <cmath>
 #include <filesystem>
@@ -161,14 +162,6 @@ std::string DocPath(int number)
 
 // --- the builds ---
 
-std::string Native(std::string stored)
-{
-    for (char& c : stored)
-        if (c == '\\')
-            c = '/';
-    return stored;
-}
-
 struct OurIndex {
     std::string base;
     std::unique_ptr<qvtest::CMemorySearchDelegate> delegate;
@@ -248,8 +241,8 @@ Sizes g_sizes;
 // a line row per line.
 void MeasureOurs(const OurIndex& ix)
 {
-    const std::string base = Native(ix.base);
-    const std::string active = Native(ix.engine->GetActiveFolder());
+    const std::string base = NativePath(ix.base);
+    const std::string active = NativePath(ix.engine->GetActiveFolder());
     g_sizes.ours = FolderBytes(base);
     uint64_t occurrences = 0, texts = 0;
     for (const auto& e : fsys::directory_iterator(active)) {

@@ -10,6 +10,7 @@
 #include "testsupport/memorydelegate.h"
 #include "testsupport/tool.h"
 #include "transcript/tests/ptxfixture.h"
+#include "util/nativepath.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,6 @@ const char* const kVocabulary[] = {
     "educated", "educational", "education", "plaintiff", "defendant", "agreement", "payment", "march",
     "april",    "smith",   "jones",    "harbour", "tuesday", "1998",     "42",
 };
-
-std::string Native(std::string stored)
-{
-    for (char& c : stored)
-        if (c == '\\')
-            c = '/';
-    return stored;
-}
 
 // A transcript of `pages` pages of 25 lines, each line one speech (Q. and
 // A. by turns, so each is a passage of its own), words drawn by the seed;
@@ -397,7 +390,7 @@ std::optional<std::string> RunChecker(const std::string& base, uint32_t build)
 
 TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
 {
-    const std::optional<std::string> report = RunChecker(Native(s->base), s->engine.GetActiveBuildID());
+    const std::optional<std::string> report = RunChecker(NativePath(s->base), s->engine.GetActiveBuildID());
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
 }
@@ -427,7 +420,7 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
                   ESCR_OK);
         build = engine.GetActiveBuildID();
     }
-    const std::string native = Native(base);
+    const std::string native = NativePath(base);
     ASSERT_TRUE(RunChecker(native, build));
 
     const std::string folder = native + std::to_string(build) + "/";
