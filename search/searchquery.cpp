@@ -543,7 +543,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
         const uint32_t count = table.Count();
         wheel->positions.reserve(count);
         for (const SWordWheelRow* w = table.First(); w != nullptr; w = table.Next()) {
-            wheel->positions.push_back(w->position);
+            wheel->positions.push_back(uint32_t{w->position});
             if (w->page != 0)
                 wheel->pageRows.push_back(*w);
         }
