@@ -150,6 +150,9 @@ public:
     int32_t GetPassageIndex(uint32_t docNumber, uint32_t page, uint32_t position, uint32_t& index);
     int32_t GetLineIndex(uint32_t docNumber, uint32_t point, uint32_t& index);
     int32_t GetNativeLineIndex(uint32_t docNumber, uint32_t pageLine, uint32_t& index);
+    // The hit's line index and its document's run of native line rows
+    // (first, last); ESCR_LINE_NOT_FOUND when the document has none.
+    int32_t GetNativeLineRun(const SResultSetRow& row, uint32_t& index, uint32_t& first, uint32_t& last);
     // The single-document index of the main program: the file indexed
     // straight into the active folder as document 1 (local id 1), its
     // words merged alone. Types 1 (transcript), 2, 6, 7 (image with OCR

@@ -1056,17 +1056,24 @@ int32_t CSearchClient::GetPassageLineContext(const SResultSetRow& row, uint32_t&
     return ESCR_OK;
 }
 
+int32_t CSearchClient::GetNativeLineRun(const SResultSetRow& row, uint32_t& index, uint32_t& first, uint32_t& last)
+{
+    if (int32_t r = GetNativeLineIndex(row.localId, (uint32_t(row.page) << 16) | (row.position2 & 0xFFFF), index))
+        return r;
+    const SRowRun run = DocumentRows(*m_pLookNativePageTable, row.localId, m_pNativePageTable->Count());
+    if (run.count == 0)
+        return ESCR_LINE_NOT_FOUND;
+    first = run.first;
+    last = run.first + run.count - 1;
+    return ESCR_OK;
+}
+
 int32_t CSearchClient::GetNativePageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
     CEngineHold hold(m_lock);
-    const uint32_t doc = row.localId;
-    uint32_t i = 0;
-    if (int32_t r = GetNativeLineIndex(doc, (uint32_t(row.page) << 16) | (row.position2 & 0xFFFF), i))
+    uint32_t i = 0, first = 0, last = 0;
+    if (int32_t r = GetNativeLineRun(row, i, first, last))
         return r;
-    const SRowRun run = DocumentRows(*m_pLookNativePageTable, doc, m_pNativePageTable->Count());
-    if (run.count == 0)
-        return ESCR_LINE_NOT_FOUND;
-    const uint32_t first = run.first, last = run.first + run.count - 1;
     auto at = [&](uint32_t k) { return *m_pNativePageTable->Seek(k); };
     start = end = row.position;
     for (uint32_t k = i; k > first && (at(k - 1).pageLine >> 16) == row.page; --k)
@@ -1079,14 +1086,9 @@ int32_t CSearchClient::GetNativePageContext(const SResultSetRow& row, uint32_t& 
 int32_t CSearchClient::GetNativeLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
     CEngineHold hold(m_lock);
-    const uint32_t doc = row.localId;
-    uint32_t i = 0;
-    if (int32_t r = GetNativeLineIndex(doc, (uint32_t(row.page) << 16) | (row.position2 & 0xFFFF), i))
+    uint32_t i = 0, first = 0, last = 0;
+    if (int32_t r = GetNativeLineRun(row, i, first, last))
         return r;
-    const SRowRun run = DocumentRows(*m_pLookNativePageTable, doc, m_pNativePageTable->Count());
-    if (run.count == 0)
-        return ESCR_LINE_NOT_FOUND;
-    const uint32_t first = run.first, last = run.first + run.count - 1;
     uint32_t j = i;
     uint32_t count = 0;
     bool below = true;
