@@ -13,12 +13,15 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -407,6 +410,33 @@ TEST_F(Viewer, FileAndPageInformation)
     auto r = Sized<SViewerPageInformation>();
     r.size = 20;  // a record too short for its message
     EXPECT_EQ(Send(kVwPageInformation, &r), kKitBadParameter);
+}
+
+TEST_F(Viewer, AHugePageIsShownWithinBounds)
+{
+    // The largest page a PDF may have, shown at its natural size, would be a
+    // picture of 19,200 pixels square: the display draws it smaller.
+    const std::string huge = s_dir->Path() + "/huge.pdf";
+    qvtest::WriteText(huge, Pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Resources << /Font << "
+                                 "/F1 4 0 R >> >> /Contents 5 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                 Stream("BT /F1 400 Tf 100 14000 Td (Huge) Tj ET")}));
+    ASSERT_EQ(View(huge), kKitOk);
+    qvtest::Settle();
+    const QImage shown = Widget()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // The word stands at the top left, in black on the page.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 1000);
+    EXPECT_EQ(Text(1, Query(kVwPositionEnd)), "Huge\n");
+    // Drawn whole it would take over a gigabyte.
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "kilobytes at the most";
 }
 
 TEST_F(Viewer, PositionsMapToTheOffsetsOfBothExports)
