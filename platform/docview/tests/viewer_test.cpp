@@ -308,6 +308,29 @@ TEST(ViewerCreate, OnlyTheViewerClassIsMadeAndItsChildIsTheDisplay)
     EXPECT_EQ(display->objectName(), "SCCDISPLAY");
     EXPECT_TRUE(viewer->isAncestorOf(display));
     EXPECT_FALSE(viewer->isVisible());
+    // A hidden child stays hidden when its parent shows; a visible one shows with it.
+    QWidget parent;
+    SccVwWindow* hidden = nullptr;
+    SccVwWindow* shown = nullptr;
+    ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &parent, kSccVwStyleChild, nullptr, nullptr, &hidden), kKitOk);
+    ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &parent, kSccVwStyleChild | kSccVwStyleVisible, nullptr, nullptr, &shown),
+              kKitOk);
+    parent.show();
+    EXPECT_FALSE(static_cast<QWidget*>(SccVwWidget(hidden))->isVisible());
+    EXPECT_TRUE(static_cast<QWidget*>(SccVwWidget(shown))->isVisible());
+    EXPECT_EQ(static_cast<QWidget*>(SccVwWidget(shown))->parentWidget(), &parent);
+    SccVwDestroyWindow(hidden);
+    // A window whose parent went first answers nothing more, and goes quietly.
+    {
+        QWidget gone;
+        SccVwWindow* orphan = nullptr;
+        ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &gone, kSccVwStyleChild, nullptr, nullptr, &orphan), kKitOk);
+        SccVwDestroyWindow(shown);
+        shown = orphan;
+    }
+    EXPECT_EQ(SccVwWidget(shown), nullptr);
+    EXPECT_EQ(SccVwSendMessage(shown, kVwCloseFile, 0, 0), kKitBadParameter);
+    SccVwDestroyWindow(shown);
     // With no file every message that needs one says so.
     auto info = Sized<SViewerFileInformation>();
     EXPECT_EQ(SccVwSendMessage(window, kVwFileInformation, 0, reinterpret_cast<intptr_t>(&info)), kKitNoFile);
