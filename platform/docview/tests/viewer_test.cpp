@@ -23,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -460,6 +461,33 @@ TEST_F(Viewer, AHugePageIsShownWithinBounds)
     struct rusage usage {};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "kilobytes at the most";
+}
+
+TEST_F(Viewer, APictureIsAPageWithoutText)
+{
+    if (!qvtest::ToolAvailable("mutool"))
+        GTEST_SKIP() << "mutool not installed";
+    const std::string png = s_dir->Path() + "/picture.png";
+    ASSERT_TRUE(qvtest::RunTool({"mutool", "draw", "-r", "72", "-o", png, s_other, "1"}));
+    ASSERT_EQ(View(png), kKitOk);
+    auto info = Sized<SViewerFileInformation>();
+    ASSERT_EQ(Send(kVwFileInformation, &info), kKitOk);
+    EXPECT_STREQ(info.formatName, "image/png");
+    EXPECT_EQ(Query(kVwPositionEnd), 1u);
+    auto page = Sized<SViewerPageInformation>();
+    page.unitsPerInch = 72;
+    ASSERT_EQ(Send(kVwPageInformation, &page), kKitOk);
+    EXPECT_EQ(page.width, 300);
+    EXPECT_EQ(page.height, 300);
+    // Drawn as it is: the picture's one line of text is there, dark on white.
+    std::vector<uint8_t> bits(static_cast<size_t>(300 * 3) * 300);
+    SViewerDrawTarget target{300, 300, 900, 0, bits.data()};
+    auto draw = Sized<SViewerDrawPage>();
+    draw.outputWidth = draw.outputHeight = 300;
+    draw.target = &target;
+    EXPECT_EQ(Send(kVwDrawPage, &draw), kKitAtLastPage);
+    EXPECT_GT(std::count_if(bits.begin(), bits.end(), [](uint8_t b) { return b < 60; }), 100);
+    EXPECT_GT(std::count(bits.begin(), bits.end(), uint8_t{255}), 200000);
 }
 
 TEST_F(Viewer, PositionsMapToTheOffsetsOfBothExports)
