@@ -398,6 +398,33 @@ TEST_F(Viewer, AFileThatCannotBeShownIsTheAnswerItself)
     docview::SetConversionTimeLimit(std::chrono::minutes(2));
 }
 
+TEST_F(Viewer, TheCharacterSetOptionReachesTheConversion)
+{
+    qvtest::TempDir dir("qvsccvw-text-");
+    const std::string text = dir.Path() + "/note.txt";
+    qvtest::WriteText(text, "Plain words.\n");
+    docview::SetOfficeProgram(kittest::FakeOffice(dir, kittest::CopyPdf(s_other)));
+    struct Case {
+        uint32_t value;
+        const char* filter;
+    } cases[] = {
+        {kDACharSetWindows1252, "--infilter=Text (encoded):MS_1252,CRLF,,,"},
+        {kDACharSetGuess, "--infilter=Text (encoded):UTF8,CRLF,,,"},
+    };
+    for (const Case& c : cases) {
+        auto option = Sized<SViewerSetOption>();
+        option.optionId = kVwOptionInputCharSet;
+        option.flags = kViewerOptionForFile;
+        option.value = c.value;
+        ASSERT_EQ(Send(kVwSetOption, &option), kKitOk);
+        ASSERT_EQ(View(text), kKitOk) << c.value;
+        const auto args = kittest::Lines(dir.Path() + "/args.txt");
+        EXPECT_NE(std::find(args.begin(), args.end(), c.filter), args.end()) << c.value;
+        EXPECT_EQ(Text(1, 6), "Other");  // the stand-in's PDF
+    }
+    docview::SetOfficeProgram("soffice");
+}
+
 TEST_F(Viewer, FileAndPageInformation)
 {
     ViewFixture();
