@@ -521,10 +521,17 @@ TEST_F(CPagedFixture, PagingThrowsAtTheEndsAndScrollsToPageStarts)
     ASSERT_EQ(fake.Count(kVwGoToPosition), 1);
     EXPECT_EQ(fake.Of(kVwGoToPosition)[0].b, 1u);
 
-    // A picture: nothing, and nothing thrown.
+    // A picture, or a document still loading: nothing, and nothing thrown.
     fake.fileType = 1500;
     Open();
     EXPECT_EQ(Raised([&] { wnd->SetPageAt(9); }).first, "");
+    fake.fileType = 1005;
+    fake.autoLoad = false;
+    wnd->ViewFile("/d/slow.doc");
+    fake.ClearMessages();
+    EXPECT_EQ(Raised([&] { wnd->SetPageAt(9); }).first, "");
+    wnd->SetPageAt(2);
+    EXPECT_TRUE(fake.messages.empty());
 }
 
 TEST_F(CPagedFixture, TheCurrentPageFollowsTheShownRange)
