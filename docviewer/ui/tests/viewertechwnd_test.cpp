@@ -135,6 +135,10 @@ TEST(ViewerTechWndCreate, SetsTheViewOptionsOrThrowsWhenTheViewerFails)
             options.emplace_back(m.a, m.b, m.c);
         EXPECT_EQ(options, (std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
                                {0x527DE, 2, 1}, {0x52A32, 2, 1}, {0x52782, 2, 1}}));
+        // The viewer covers the window whatever its size.
+        EXPECT_EQ(fake.viewer->geometry(), QRect(0, 0, 640, 480));
+        wnd.Resize(QRect(10, 20, 300, 200));
+        EXPECT_EQ(fake.viewer->geometry(), QRect(0, 0, 300, 200));
     }
     {
         CFakeViewer fake;
