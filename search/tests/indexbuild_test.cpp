@@ -2,9 +2,12 @@
 #include "search/indexwriter.h"
 #include "search/rtxfileindexer.h"
 #include "search/searchclient.h"
+#include "search/viewertechcontentindexer.h"
 #include "search/wordindexmanager.h"
 
 #include "base/sdexception.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/memorydelegate.h"
@@ -504,6 +507,44 @@ TEST(DatabaseBuildTest, ImageAndNativeDocumentsThroughTheirIndexers)
     EXPECT_EQ(uint32_t(row.page), 2u);
     EXPECT_EQ(uint32_t(row.position), (20u << 16) | 10u);
     EXPECT_EQ(uint32_t(row.position2), (30u << 16) | 90u);
+}
+
+// A rebuild's native pass that repairs a package's page information hands
+// the fresh pages to the host, which moves the document's annotations to
+// them; a package whose stored pages stand is not remapped.
+TEST(DatabaseBuildTest, RepairedNativePagesMoveTheAnnotations)
+{
+    SIbIndex ix;
+    const std::string onePage = "<pages><page ordinal=\"1\" name=\"1\"><body><range startoffset=\"1\" "
+                                "endoffset=\"40\"/></body></page></pages>";
+    const std::string twoPages = "<pages><page ordinal=\"1\" name=\"1\"><body><range startoffset=\"1\" "
+                                 "endoffset=\"14\"/></body></page><page ordinal=\"2\" name=\"2\"><body><range "
+                                 "startoffset=\"15\" endoffset=\"40\"/></body></page></pages>";
+    const std::string doc = ix.dir.Path() + "/brief.docx";
+    const std::string pageXml = ix.dir.Path() + "/pageml.xml";
+    const std::string words = ix.dir.Path() + "/words.xml";
+    ASSERT_TRUE(IbWriteFile(doc, "a document"));
+    ASSERT_TRUE(IbWriteFile(pageXml, onePage));
+    ASSERT_TRUE(IbWriteFile(words, "<document><p offset=\"1\"><r hidden=\"off\">Hello, world. Native words</r></p>"
+                                   "</document>"));
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(ix.transcripts + "/e.pex", doc, 1, &aux, pageXml, words),
+              kPexBuildOk);
+    const uint32_t number = ix.delegate.AddDocumentRow(31, 3, kDocStatusToIndex, "e.pex");
+    ix.delegate.SetAnnotationLocations(number, {2, 20});
+
+    std::string fresh;
+    struct SRestoreWriter {
+        ViewerTechPageXmlWriter before = GetViewerTechPageXmlWriter();
+        ~SRestoreWriter() { SetViewerTechPageXmlWriter(before); }
+    } restore;
+    SetViewerTechPageXmlWriter([&](const std::string&, const std::string& out) { IbWriteFile(out, fresh); });
+    fresh = onePage;
+    EXPECT_EQ(ix.Build(1), ESCR_OK);
+    EXPECT_TRUE(ix.delegate.RemapCalls().empty());
+    fresh = twoPages;
+    EXPECT_EQ(ix.Build(1), ESCR_OK);
+    EXPECT_EQ(ix.delegate.RemapCalls(), (std::vector<qvtest::SMemoryRemap>{{number, 3, {1, 2}}}));
 }
 
 // One realtime transcript of one page, as the case library's source gives it.
