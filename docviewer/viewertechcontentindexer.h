@@ -69,6 +69,8 @@ public:
     // The page information of the fresh page XML; open only after a repair
     // wrote one.
     const CViewerTechPageInfo& GetRepairedPageInfo() const { return m_repairedPageInfo; }
+    // The same, for look-ups (they may log).
+    CViewerTechPageInfo& RepairedPageInfo() { return m_repairedPageInfo; }
     const CViewerTechLines& GetLines() const { return m_lines; }
 
 protected:

@@ -428,6 +428,7 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
             return ESCR_STORE_FAILED;
 
         std::unique_ptr<CFileIndexer> indexer;
+        CViewerTechFileIndexer* native = nullptr;
         int32_t (CFileIndexer::*pass)(CBuildProgressWrap*, const std::string&) = &CFileIndexer::IndexLines;
         std::string source;
         uint16_t storedType = type;
@@ -450,7 +451,9 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
             source = typeFolder[2] + name;
         } else if (type >= 3 && type <= 5) {
             SDLogPPDebugF("_SearchClient_: Building text %d name: %s.", int(i), (typeFolder[type] + name).c_str());
-            indexer = std::make_unique<CViewerTechFileIndexer>(this, rebuildAll);
+            auto made = std::make_unique<CViewerTechFileIndexer>(this, rebuildAll);
+            native = made.get();
+            indexer = std::move(made);
             pass = &CFileIndexer::IndexContentWords;
             source = typeFolder[type] + name;
         } else if (type == 8 || type == 10) {
@@ -467,6 +470,8 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
             } else if (r != 0) {
                 return r;
             } else {
+                if (native != nullptr)
+                    RemapRepairedAnnotations(*native, number, type);
                 wrap.SetDetail("Storing Index...");
                 if (!writer.StoreFileIndex(indexer->Words(), indexer->Passages(), lookPassages, indexer->Lines(),
                                            indexer->LineOffsets(), lookPages, lookNativePages, number, localId,
@@ -480,6 +485,31 @@ int32_t CSearchClient::IndexDocuments(CIndexFileWriter& writer, uint32_t folderC
     if (!wrap.EndIndexing())
         return ESCR_CANCELLED;
     return ESCR_OK;
+}
+
+namespace {
+
+// The pages of a repaired document as the host's location mapper.
+class CRepairedPageMapper : public ILocationMapper {
+public:
+    explicit CRepairedPageMapper(CViewerTechPageInfo& pages) : m_pages(pages) {}
+    uint16_t GetPage(uint32_t location) override { return m_pages.GetPage(location); }
+
+private:
+    CViewerTechPageInfo& m_pages;
+};
+
+}  // namespace
+
+void CSearchClient::RemapRepairedAnnotations(CViewerTechFileIndexer& indexer, uint32_t docNumber, uint16_t docType)
+{
+    // The package now carries new pages: annotations placed by the old ones
+    // would show on the wrong page. The host's answer does not stop the build.
+    CViewerTechContentIndexer* content = indexer.ContentIndexer();
+    if (content == nullptr || !content->IsRepaired() || !content->GetRepairedPageInfo().IsOpen())
+        return;
+    CRepairedPageMapper mapper(content->RepairedPageInfo());
+    m_pDelegate->RemapAnnotationLocations(docNumber, docType, mapper);
 }
 
 void CSearchClient::FinishWheelSwap()

@@ -197,29 +197,60 @@ TLookupTable<SResultSetRow>& TLookupTable<SResultSetRow>::operator=(const TLooku
     return *this;
 }
 
+namespace {
+
+// A temporary of the table's own holding a copy of the other's rows.
+template <class Row>
+bool CopyRowsInto(TRowTable<Row>& to, const TRowTable<Row>& from)
+{
+    const uint32_t bytes = from.Count() * uint32_t(sizeof(Row));
+    if (bytes == 0)
+        return false;
+    const std::string name = to.MakeTempFileName();
+    if (name.empty() || !to.OpenAppend(name, true))
+        return false;
+    to.CMemoryMapFile::Append(from.GetData(), bytes);
+    return true;
+}
+
+// The table's temporary closed and deleted, its name forgotten.
+template <class Row>
+void DropTemporary(TRowTable<Row>& table)
+{
+    const std::string name = table.GetFileNamePtr();
+    table.Close();
+    // The close deletes an open temporary; one left closed by a failed
+    // reopen is ours all the same.
+    if (!name.empty())
+        platform::fs::Current().Remove(NativePath(name).c_str());
+    table.SetDeleteOnClose(false);
+    table.SetFileName("");
+    table.First();
+}
+
+}  // namespace
+
 void TLookupTable<SResultSetRow>::CopyFrom(const TLookupTable& other)
 {
     other.Sync();
-    const uint32_t bytes = other.m_rows.Count() * uint32_t(sizeof(SResultSetRow));
-    if (bytes != 0) {
-        const std::string name = m_rows.MakeTempFileName();
-        if (!name.empty() && m_rows.OpenAppend(name, true)) {
-            m_rows.CMemoryMapFile::Append(other.m_rows.GetData(), bytes);
-            m_bPending = true;
-        }
-    }
+    m_bPending = CopyRowsInto(m_rows, other.m_rows);
+    m_bGroupsPending = CopyRowsInto(m_groups, other.m_groups);
     Sync();
     m_rows.Seek(other.m_rows.CursorIndex());
     m_bConflated = other.m_bConflated;
-    m_groups = other.m_groups;
 }
 
 void TLookupTable<SResultSetRow>::Sync() const
 {
-    if (!m_bPending)
-        return;
-    m_bPending = false;
-    m_rows.ReopenReadOnly();  // an empty file maps nothing: no rows
+    // An empty file maps nothing: no rows.
+    if (m_bPending) {
+        m_bPending = false;
+        m_rows.ReopenReadOnly();
+    }
+    if (m_bGroupsPending) {
+        m_bGroupsPending = false;
+        m_groups.ReopenReadOnly();
+    }
 }
 
 size_t TLookupTable<SResultSetRow>::GetRowCount() const
@@ -282,17 +313,48 @@ bool TLookupTable<SResultSetRow>::AppendRows(const SResultSetRow* rows, size_t c
 
 void TLookupTable<SResultSetRow>::Clear()
 {
-    const std::string name = m_rows.GetFileNamePtr();
-    m_rows.Close();
-    // The close deletes an open temporary; one left closed by a failed
-    // reopen is ours all the same.
-    if (!name.empty())
-        platform::fs::Current().Remove(NativePath(name).c_str());
-    m_rows.SetDeleteOnClose(false);
-    m_rows.SetFileName("");
-    m_rows.First();
+    DropTemporary(m_rows);
     m_bPending = false;
-    m_groups.clear();
+    DropTemporary(m_groups);
+    m_bGroupsPending = false;
+}
+
+bool TLookupTable<SResultSetRow>::AppendGroups(const std::vector<SConflateSetRow>& groups)
+{
+    if (groups.empty())
+        return true;
+    if (!m_bGroupsPending) {
+        std::string name = m_groups.GetFileNamePtr();
+        if (name.empty())
+            name = m_groups.MakeTempFileName();
+        if (name.empty() || !m_groups.OpenAppend(name, true))
+            return false;
+        m_bGroupsPending = true;
+    }
+    const uint32_t bytes = uint32_t(groups.size() * sizeof(SConflateSetRow));
+    return m_groups.CMemoryMapFile::Append(groups.data(), bytes) == bytes;
+}
+
+std::vector<SConflateSetRow> TLookupTable<SResultSetRow>::Groups() const
+{
+    Sync();
+    const uint32_t count = m_groups.Count();
+    std::vector<SConflateSetRow> groups(count);
+    if (count != 0)
+        std::memcpy(groups.data(), m_groups.GetData(), count * sizeof(SConflateSetRow));
+    return groups;
+}
+
+size_t TLookupTable<SResultSetRow>::GetGroupCount() const
+{
+    Sync();
+    return m_groups.Count();
+}
+
+TRowTable<SConflateSetRow>& TLookupTable<SResultSetRow>::GroupRows()
+{
+    Sync();
+    return m_groups;
 }
 
 TRowTable<SResultSetRow>& TLookupTable<SResultSetRow>::Rows()

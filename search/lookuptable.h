@@ -241,17 +241,24 @@ public:
     void Clear();
 
     // A conflating set: a query also groups its rows whose contexts
-    // overlap, each group's rows then sharing the group's context.
+    // overlap, each group's rows then sharing the group's context. The
+    // groups lie in a conflate table of their own, a temporary file deleted
+    // with the set.
     void SetConflated(bool conflated) { m_bConflated = conflated; }
     bool IsConflated() const { return m_bConflated; }
-    // The groups of the last query, in row order: first row, row count.
-    const std::vector<SConflateSetRow>& Groups() const { return m_groups; }
-    void SetGroups(std::vector<SConflateSetRow> groups) { m_groups = std::move(groups); }
+    // Appends groups (first row, row count) to the conflate table, made on
+    // the first; false when it cannot be made or a group not written (the
+    // groups written before stay).
+    bool AppendGroups(const std::vector<SConflateSetRow>& groups);
+    // The groups written since the set was last cleared, in row order.
+    std::vector<SConflateSetRow> Groups() const;
+    size_t GetGroupCount() const;
+    TRowTable<SConflateSetRow>& GroupRows();
 
     TRowTable<SResultSetRow>& Rows();
 
 private:
-    // Makes appended rows visible.
+    // Makes appended rows and groups visible.
     void Sync() const;
     // Opens the temporary for appending on the first row.
     bool BeginAppend();
@@ -260,7 +267,8 @@ private:
     mutable TRowTable<SResultSetRow> m_rows;
     mutable bool m_bPending = false;
     bool m_bConflated = false;
-    std::vector<SConflateSetRow> m_groups;
+    mutable TRowTable<SConflateSetRow> m_groups;
+    mutable bool m_bGroupsPending = false;
 };
 
 // --- the rows of one document ---

@@ -47,8 +47,12 @@ bool CRtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t&
             return false;
         if (m_pPage == nullptr) {
             m_pPage = m_pReader->GetPage(m_nPageIndex);
-            if (m_pPage == nullptr)
-                return false;
+            if (m_pPage == nullptr) {
+                // One page the reader cannot give is no end of the
+                // transcript: the pages after it are still read.
+                ++m_nPageIndex;
+                continue;
+            }
             m_nLineCounter = 0;
         }
         m_pLine = m_nLineCounter < kMaxLinesOnPage ? m_pPage->GetNextLine() : nullptr;

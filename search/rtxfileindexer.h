@@ -4,6 +4,8 @@
 // below. A realtime transcript grows while it is indexed: its final page
 // may end in a line still being written ("open"), and the source counts as
 // ended just before that line, so a line in the making is never indexed.
+// A page the reader cannot give is passed over; the pages after it are
+// read.
 //
 // Pages are 0-based indexes, lines are counted from 1 on each page by
 // their place. Positions are packed in 16 bits of page and 8 of line: pages

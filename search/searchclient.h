@@ -46,6 +46,7 @@ class CBuildProgress;
 class CBuildProgressWrap;
 class IRealtimeTranscriptSource;
 class CIndexFileWriter;
+class CViewerTechFileIndexer;
 
 // Where the documents of one type live: a database build finds a document's
 // file as the folder of its type + its name.
@@ -263,6 +264,9 @@ protected:
                            TLookupTable<SLookSpeechRow>& lookPassages, TLookupTable<SLookPageRow>& lookPages,
                            TLookupTable<SLookPageRow>& lookNativePages, TLookupTable<SLookDocIdRow>& lookDocs,
                            std::set<uint32_t>& skipped, uint32_t realtimeOnly);
+    // After a native pass: when it repaired the document's page
+    // information, the host moves the document's annotations by it.
+    void RemapRepairedAnnotations(CViewerTechFileIndexer& indexer, uint32_t docNumber, uint16_t docType);
 
     QVFC::LMutex m_lock;
     uint32_t m_nActiveBuildId = 0;

@@ -47,12 +47,13 @@ enum EWordIndexDocType : uint16_t {
     kDocTypeRealtime = 11,
 };
 
-// Moves a document's annotations when a native pass repaired its pages:
-// the new location of an old one (false: it does not move).
+// What a native pass that repaired a document's page information hands
+// its host: the page a stored location (a character offset) lies on now,
+// so that the host moves the document's annotations to their pages.
 class ILocationMapper {
 public:
     virtual ~ILocationMapper() = default;
-    virtual bool Map(uint32_t oldLocation, uint32_t& newLocation) = 0;
+    virtual uint16_t GetPage(uint32_t location) = 0;
 };
 
 class IDocumentsTableSet {

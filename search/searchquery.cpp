@@ -656,15 +656,17 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         first = last;
     }
     OrderScoredRuns(rows, runs);
-    if (results.IsConflated()) {
-        std::vector<SConflateSetRow> groups;
+    std::vector<SConflateSetRow> groups;
+    if (results.IsConflated())
         ConflateResultRows(rows, m_bConflateByPage, groups);
-        results.SetGroups(std::move(groups));
-    }
     const bool written = results.AppendRows(rows.data(), rows.size());
     TrimScratchRows();
     if (!written) {
         LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
+        return ESCR_RESULT_SET_FAILED;
+    }
+    if (!results.AppendGroups(groups)) {
+        LogError("CSearchClient::Search - Error returned from call to WriteConflate - %d", ESCR_RESULT_SET_FAILED);
         return ESCR_RESULT_SET_FAILED;
     }
     return ESCR_OK;
@@ -1238,6 +1240,21 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
         docNumber = composite->GetCurrentDocNumber();
     else if (FindDocNumber(type, localId, docNumber) != ESCR_OK)
         return ESCR_DOCUMENTS_FAILED;
+    // The rows go in at the end, in blocks; a conflating set also gets
+    // the groups of these rows, after those of rows it already holds.
+    std::vector<SResultSetRow> rows;
+    auto write = [&](int32_t result) {
+        const uint32_t before = uint32_t(results.GetRowCount());
+        std::vector<SConflateSetRow> groups;
+        if (results.IsConflated()) {
+            ConflateResultRows(rows, m_bConflateByPage, groups);
+            for (SConflateSetRow& group : groups)
+                group.firstRow += before;
+        }
+        if (!results.AppendRows(rows.data(), rows.size()) || !results.AppendGroups(groups))
+            return int32_t(ESCR_RESULT_SET_FAILED);
+        return result;
+    };
     for (uint32_t k = 0; k < count && w != nullptr; ++k) {
         SResultSetRow row;
         row.score = 1000;
@@ -1251,8 +1268,7 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
         row.contextStart = start;
         row.contextEnd = end;
         row.localId = w->localId;
-        if (!results.Append(row))
-            return ESCR_RESULT_SET_FAILED;
+        rows.push_back(row);
         w = wheel.Next();
         if (w != nullptr && wheel.IsComposite() && (w->localId != localId || WheelRowDocType(*w) != type)) {
             localId = w->localId;
@@ -1260,10 +1276,10 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
             if (composite != nullptr)
                 docNumber = composite->GetCurrentDocNumber();
             else if (FindDocNumber(type, localId, docNumber) != ESCR_OK)
-                return ESCR_DOCUMENTS_FAILED;
+                return write(ESCR_DOCUMENTS_FAILED);
         }
     }
-    return ESCR_OK;
+    return write(ESCR_OK);
 }
 
 int32_t CSearchClient::GetWheelHitContext(const SWordWheelRow& wheelRow, uint32_t& start, uint32_t& end)

@@ -1,5 +1,6 @@
 #include "search/wordindexmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -9,6 +10,7 @@
 #include "search/indexlocks.h"
 #include "search/searchclient.h"
 #include "search/wordchars.h"
+#include "transcript/wordlist.h"
 #include "util/xdirectory.h"
 
 namespace {
@@ -30,19 +32,88 @@ std::string Trim(const std::string& text)
 
 }  // namespace
 
+CSimpleWordIndexManager::CSimpleWordIndexManager()
+{
+    for (int32_t code : kEventCodes)
+        RegisterEvent(DrxEventType::kSimpleWordIndexManager, code);
+}
+
+CSimpleWordIndexManager::~CSimpleWordIndexManager()
+{
+    UnsubscribeAll();
+    UnregisterAll();
+}
+
 CSimpleWordIndexManager* CSimpleWordIndexManager::GetInstance()
 {
-    return Slot().GetOrMake([] { return std::make_unique<CSimpleWordIndexManager>(); });
+    if (CSimpleWordIndexManager* made = Slot().Get())
+        return made;
+    CSimpleWordIndexManager* made = Slot().Install(std::make_unique<CSimpleWordIndexManager>());
+    if (!made->Initialize()) {
+        DestroyInstance();
+        return nullptr;
+    }
+    return made;
 }
 
 void CSimpleWordIndexManager::DestroyInstance()
 {
-    Slot().Destroy();
+    if (CSimpleWordIndexManager* manager = Slot().Get()) {
+        manager->DeInitialize();
+        Slot().Destroy();
+    }
 }
 
 bool CSimpleWordIndexManager::HasInstance()
 {
     return Slot().Get() != nullptr;
+}
+
+bool CSimpleWordIndexManager::Initialize()
+{
+    SDLogPPDebug("CSimpleWordIndexManager Initialized");
+    return true;
+}
+
+bool CSimpleWordIndexManager::DeInitialize()
+{
+    SDLogPPDebug("CSimpleWordIndexManager DeInitialized");
+    CWordPool::Free();
+    return true;
+}
+
+SDWindow CSimpleWordIndexManager::GetParentWindow()
+{
+    if (m_pDelegate != nullptr)
+        return m_pDelegate->GetParentWindow();
+    SDLogPPWarn("CSimpleWordIndexManager does not have a functioning delegate.");
+    return nullptr;
+}
+
+void CSimpleWordIndexManager::OnEvent(CDrxEvent&) {}
+
+void CSimpleWordIndexManager::Consume(CDrxEvent* event)
+{
+    // An event is only news to the manager: a failure here must not reach
+    // the sender or the other receivers.
+    try {
+        if (event != nullptr)
+            OnEvent(*event);
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        SDLogPPError("Exception @ CSimpleWordIndexManager::Consume: " + e->GetDevString());
+    } catch (CException* caught) {
+        const auto e = TakeException(caught);
+        char text[1024] = {};
+        if (e->GetErrorMessage(text, sizeof text) && text[0] != '\0')
+            SDLogPPError(std::string("Exception @ CSimpleWordIndexManager::Consume: ") + text);
+        else
+            SDLogPPError("Exception @ CSimpleWordIndexManager::Consume: Unknown framework exception");
+    } catch (const std::exception& e) {
+        SDLogPPError(std::string("Exception @ CSimpleWordIndexManager::Consume: ") + e.what());
+    } catch (...) {
+        SDLogPPError("Failed to update the word index: Unknown exception");
+    }
 }
 
 size_t CSimpleWordIndexManager::LoadNoiseWords(const std::string& text)

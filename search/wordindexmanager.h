@@ -9,12 +9,18 @@
 // The finds of the transcript and document windows and the word-index
 // controls all ask it for the item's engine and query that.
 //
+// The manager is on the event bus as "WordIndexManager": the producer of
+// its own events (9200) and a consumer, though it sends nothing and no
+// event changes it.
+//
 // Threads: the user-interface thread. Failures are results (an engine that
 // does not open throws, as its callers expect).
 #pragma once
 
+#include "base/sdexception.h"
 #include "search/noisewords.h"
 #include "search/searchsd.h"
+#include "util/eventbus.h"
 
 #include <cstdint>
 #include <map>
@@ -54,12 +60,47 @@ private:
     std::map<std::string, std::shared_ptr<CSearchSD>> m_items;
 };
 
-class CSimpleWordIndexManager : public CSimpleSearchClientUser {
+// What gives the manager a window to parent what it shows. The program
+// sets none.
+class IWordIndexManagerDelegate {
 public:
-    // Made on first use.
+    virtual ~IWordIndexManagerDelegate() = default;
+    virtual SDWindow GetParentWindow() = 0;
+};
+
+class CSimpleWordIndexManager : public CSimpleSearchClientUser, public CEventProducer, public CEventConsumer {
+public:
+    // The codes of the manager's events (type 9200), registered in this
+    // order when it is made.
+    static constexpr int32_t kEventCodes[] = {10, 11, 8, 9, 12, 13};
+
+    // Registers as the producer of its events.
+    CSimpleWordIndexManager();
+    // Off the bus first; then every item's folder goes.
+    ~CSimpleWordIndexManager() override;
+
+    // Made and initialised on first use; null when it cannot start.
     static CSimpleWordIndexManager* GetInstance();
+    // DeInitialize, then the instance goes (nothing when there is none).
     static void DestroyInstance();
     static bool HasInstance();
+
+    // Logs that it started. True.
+    bool Initialize();
+    // Frees the transcript library's pool of word-list nodes (no word list
+    // lives past the manager). True.
+    bool DeInitialize();
+
+    // The delegate's window; without a delegate a warning and null.
+    virtual SDWindow GetParentWindow();
+    // Not owned; null for none.
+    void SetDelegate(IWordIndexManagerDelegate* delegate) { m_pDelegate = delegate; }
+
+    std::string ProducerName() const override { return "WordIndexManager"; }
+    std::string ConsumerName() const override { return "WordIndexManager"; }
+    // Hands the event to OnEvent; whatever escapes is logged, never passed
+    // on to the sender.
+    void Consume(CDrxEvent* event) override;
 
     // One word a line (CR LF or LF, blanks around a word dropped, empty
     // lines skipped); replaces the list, its words in lower case (ASCII).
@@ -69,4 +110,11 @@ public:
     // is "the", "\xC9" stays apart from "\xE9".
     bool IsNoiseWord(const std::string& word) const;
     size_t NoiseWordCount() const { return m_noise.Words().size(); }
+
+protected:
+    // What an event does to the manager: nothing.
+    virtual void OnEvent(CDrxEvent& event);
+
+private:
+    IWordIndexManagerDelegate* m_pDelegate = nullptr;
 };

@@ -548,9 +548,12 @@ bool CMemorySearchDelegate::SetDocumentStatus(uint32_t docNumber, uint32_t statu
     return false;
 }
 
-bool CMemorySearchDelegate::RemapAnnotationLocations(uint32_t docNumber, uint16_t docType, ILocationMapper&)
+bool CMemorySearchDelegate::RemapAnnotationLocations(uint32_t docNumber, uint16_t docType, ILocationMapper& mapper)
 {
-    m_remapCalls.emplace_back(docNumber, docType);
+    SMemoryRemap remap{docNumber, docType, {}};
+    for (uint32_t location : m_annotations[docNumber])
+        remap.pages.push_back(mapper.GetPage(location));
+    m_remapCalls.push_back(std::move(remap));
     return true;
 }
 

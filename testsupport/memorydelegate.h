@@ -27,6 +27,15 @@ struct SMemoryDocument {
     uint32_t sortPosition = 0;
 };
 
+// A remap the engine asked for: the document and the page its mapper gave
+// each of the document's annotation locations.
+struct SMemoryRemap {
+    uint32_t docNumber = 0;
+    uint16_t docType = 0;
+    std::vector<uint16_t> pages;
+    bool operator==(const SMemoryRemap&) const = default;
+};
+
 struct SMemoryBuild {
     uint32_t id = 0;
     uint32_t status = 0;
@@ -78,6 +87,12 @@ public:
     void SetDatabaseOpen(bool open) { m_bDatabaseOpen = open; }
     void AddBuild(uint32_t id, uint32_t status) { m_builds[id] = status; }
     void SetSortPosition(uint32_t docNumber, uint32_t position);
+    // The stored locations of a document's annotations (character offsets
+    // of a native document).
+    void SetAnnotationLocations(uint32_t docNumber, std::vector<uint32_t> locations)
+    {
+        m_annotations[docNumber] = std::move(locations);
+    }
     // A query that fails (14 from the listing and scope calls).
     void SetQueriesFail(bool fail) { m_bQueriesFail = fail; }
 
@@ -89,7 +104,7 @@ public:
     // The sort keys of the documents, as a build's caller supplies them.
     std::vector<SSortWordIndexRow> GetSortRows() const;
     int CloseDatabaseCalls() const { return m_nCloseCalls; }
-    const std::vector<std::pair<uint32_t, uint16_t>>& RemapCalls() const { return m_remapCalls; }
+    const std::vector<SMemoryRemap>& RemapCalls() const { return m_remapCalls; }
     uint16_t GetDocumentType() const { return m_docType; }
 
     // --- the delegate ---
@@ -156,7 +171,8 @@ private:
     bool m_bDatabaseOpen = true;
     bool m_bQueriesFail = false;
     int m_nCloseCalls = 0;
-    std::vector<std::pair<uint32_t, uint16_t>> m_remapCalls;
+    std::map<uint32_t, std::vector<uint32_t>> m_annotations;
+    std::vector<SMemoryRemap> m_remapCalls;
     uint16_t m_docType = 0;
 };
 

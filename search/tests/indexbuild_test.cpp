@@ -2,12 +2,19 @@
 #include "search/indexwriter.h"
 #include "search/rtxfileindexer.h"
 #include "search/searchclient.h"
+#include "search/viewertechcontentindexer.h"
 #include "search/wordindexmanager.h"
 
+#include "base/sdexception.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "platform/fs/faultfs.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/memorydelegate.h"
 #include "testsupport/tool.h"
 #include "transcript/tests/ptxfixture.h"
+#include "transcript/wordlist.h"
+#include "util/eventbus.h"
 #include "util/xdirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,6 +207,78 @@ TEST_F(WordIndexManagerTest, FailedBuildLeavesNoEntryAndDestructionRemovesEveryF
     }
     EXPECT_FALSE(IsDirectory(a));
     EXPECT_FALSE(IsDirectory(b));
+}
+
+// The process-wide manager: on the bus as the producer of its six events
+// from the moment it is made, its start and end logged, the word pool freed
+// and the bus left when it goes; no parent window without a delegate.
+TEST(WordIndexManagerInstance, StartsOnTheBusAndEndsFreeingTheWordPool)
+{
+    CSimpleWordIndexManager::DestroyInstance();
+    qvtest::LogWatch log(0);
+    CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(CSimpleWordIndexManager::GetInstance(), manager);
+    EXPECT_NE(log.Text().find("CSimpleWordIndexManager Initialized"), std::string::npos);
+    for (int32_t code : {10, 11, 8, 9, 12, 13}) {
+        const int32_t key = CDrxEvent::MakeKey(DrxEventType::kSimpleWordIndexManager, code);
+        EXPECT_EQ(CEventBus::Instance()->FindProducer(key), static_cast<CEventProducer*>(manager)) << code;
+    }
+    EXPECT_EQ(manager->ProducerName(), "WordIndexManager");
+    EXPECT_EQ(manager->ConsumerName(), "WordIndexManager");
+
+    EXPECT_EQ(manager->GetParentWindow(), nullptr);
+    EXPECT_NE(log.Text().find("CSimpleWordIndexManager does not have a functioning delegate."), std::string::npos);
+    struct SParent : IWordIndexManagerDelegate {
+        int window = 0;
+        SDWindow GetParentWindow() override { return &window; }
+    } parent;
+    manager->SetDelegate(&parent);
+    EXPECT_EQ(manager->GetParentWindow(), &parent.window);
+
+    ASSERT_NE(CWordPool::Allocate(16), nullptr);
+    CSimpleWordIndexManager::DestroyInstance();
+    EXPECT_FALSE(CSimpleWordIndexManager::HasInstance());
+    EXPECT_EQ(CWordPool::GetBlockCount(), 0u);
+    EXPECT_NE(log.Text().find("CSimpleWordIndexManager DeInitialized"), std::string::npos);
+    EXPECT_EQ(CEventBus::Instance()->FindProducer(CDrxEvent::MakeKey(DrxEventType::kSimpleWordIndexManager, 10)),
+              nullptr);
+    CSimpleWordIndexManager::DestroyInstance();  // none left: nothing
+}
+
+// Whatever an event handler lets escape is logged by kind and goes no
+// further than the manager.
+TEST(WordIndexManagerInstance, ConsumeLogsWhatEscapesAndSwallowsIt)
+{
+    class CThrowingManager : public CSimpleWordIndexManager {
+    public:
+        std::function<void()> raise;
+
+    protected:
+        void OnEvent(CDrxEvent&) override { raise(); }
+    };
+    struct Row {
+        const char* kind;
+        std::function<void()> raise;
+        const char* logged;
+    } rows[] = {
+        {"application", [] { THROW_SD_EXCEPTION(kSDErrorGeneral, "no such item", nullptr); },
+         "Exception @ CSimpleWordIndexManager::Consume: SDException Type: Error Text: no such item"},
+        {"framework, no text", [] { throw new CException(); },
+         "Exception @ CSimpleWordIndexManager::Consume: Unknown framework exception"},
+        {"library", [] { throw std::runtime_error("bad map"); }, "Exception @ CSimpleWordIndexManager::Consume: bad map"},
+        {"other", [] { throw 7; }, "Failed to update the word index: Unknown exception"},
+    };
+    CThrowingManager manager;
+    CDrxEvent event(DrxEventType::kBundleDocument, DrxEventCode::kAdded);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        manager.raise = row.raise;
+        qvtest::LogWatch log;
+        EXPECT_NO_THROW(manager.Consume(&event));
+        EXPECT_NE(log.Text().find(row.logged), std::string::npos) << log.Text();
+    }
+    manager.Consume(nullptr);
 }
 
 // --- database builds ---
@@ -427,6 +507,44 @@ TEST(DatabaseBuildTest, ImageAndNativeDocumentsThroughTheirIndexers)
     EXPECT_EQ(uint32_t(row.page), 2u);
     EXPECT_EQ(uint32_t(row.position), (20u << 16) | 10u);
     EXPECT_EQ(uint32_t(row.position2), (30u << 16) | 90u);
+}
+
+// A rebuild's native pass that repairs a package's page information hands
+// the fresh pages to the host, which moves the document's annotations to
+// them; a package whose stored pages stand is not remapped.
+TEST(DatabaseBuildTest, RepairedNativePagesMoveTheAnnotations)
+{
+    SIbIndex ix;
+    const std::string onePage = "<pages><page ordinal=\"1\" name=\"1\"><body><range startoffset=\"1\" "
+                                "endoffset=\"40\"/></body></page></pages>";
+    const std::string twoPages = "<pages><page ordinal=\"1\" name=\"1\"><body><range startoffset=\"1\" "
+                                 "endoffset=\"14\"/></body></page><page ordinal=\"2\" name=\"2\"><body><range "
+                                 "startoffset=\"15\" endoffset=\"40\"/></body></page></pages>";
+    const std::string doc = ix.dir.Path() + "/brief.docx";
+    const std::string pageXml = ix.dir.Path() + "/pageml.xml";
+    const std::string words = ix.dir.Path() + "/words.xml";
+    ASSERT_TRUE(IbWriteFile(doc, "a document"));
+    ASSERT_TRUE(IbWriteFile(pageXml, onePage));
+    ASSERT_TRUE(IbWriteFile(words, "<document><p offset=\"1\"><r hidden=\"off\">Hello, world. Native words</r></p>"
+                                   "</document>"));
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(ix.transcripts + "/e.pex", doc, 1, &aux, pageXml, words),
+              kPexBuildOk);
+    const uint32_t number = ix.delegate.AddDocumentRow(31, 3, kDocStatusToIndex, "e.pex");
+    ix.delegate.SetAnnotationLocations(number, {2, 20});
+
+    std::string fresh;
+    struct SRestoreWriter {
+        ViewerTechPageXmlWriter before = GetViewerTechPageXmlWriter();
+        ~SRestoreWriter() { SetViewerTechPageXmlWriter(before); }
+    } restore;
+    SetViewerTechPageXmlWriter([&](const std::string&, const std::string& out) { IbWriteFile(out, fresh); });
+    fresh = onePage;
+    EXPECT_EQ(ix.Build(1), ESCR_OK);
+    EXPECT_TRUE(ix.delegate.RemapCalls().empty());
+    fresh = twoPages;
+    EXPECT_EQ(ix.Build(1), ESCR_OK);
+    EXPECT_EQ(ix.delegate.RemapCalls(), (std::vector<qvtest::SMemoryRemap>{{number, 3, {1, 2}}}));
 }
 
 // One realtime transcript of one page, as the case library's source gives it.

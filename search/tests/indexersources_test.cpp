@@ -285,7 +285,7 @@ public:
         }
         IRealtimeTranscriptPage* GetPage(uint32_t index) override
         {
-            if (index >= owner->pages.size())
+            if (index >= owner->pages.size() || owner->unreadable.count(index))
                 return nullptr;
             ++owner->held;
             owner->pages[index].next = 0;
@@ -327,6 +327,7 @@ public:
     }
 
     std::vector<Page> pages;
+    std::set<uint32_t> unreadable;  // indexes of pages the reader cannot give
     uint32_t reportedPages = 0;
     bool canOpen = true;
     std::vector<std::string> opened;
@@ -387,21 +388,25 @@ TEST(RtxFileIndexerTest, LinesUpToTheOpenLine)
 }
 
 // An open line that is not on the final page is indexed; a line without
-// text is an empty line; a page the reader cannot give ends the source
-// early and what was read is kept.
+// text is an empty line; a page the reader cannot give is passed over,
+// between pages and after the last one it has, and the pages after it
+// are read.
 TEST(RtxFileIndexerTest, OpenLinesElsewhereAndMissingPages)
 {
     TestRealtimeSource source;
     source.AddPage(1, {{"still open", 0}, {"", 0}});
     source.pages[0].lines[0].open = true;
     source.pages[0].lines[1].noText = true;
-    source.AddPage(2, {{"second page", 0}});
+    source.AddPage(2, {{"lost", 0}});
+    source.AddPage(3, {{"third page", 0}});
+    source.unreadable = {1};
     source.reportedPages = 5;
 
     CRtxFileIndexer indexer(&source);
     ASSERT_EQ(indexer.IndexLines(nullptr, "feed"), kIndexerOk);
-    EXPECT_THAT(WordsOf(indexer.Words()), ElementsAre("open", "page", "second", "still"));
-    EXPECT_THAT(indexer.Lines(), ElementsAre(Pt(0, 1, 0), Pt(0, 2, 0), Pt(1, 1, 0)));
+    EXPECT_THAT(WordsOf(indexer.Words()), ElementsAre("open", "page", "still", "third"));
+    EXPECT_THAT(indexer.Lines(), ElementsAre(Pt(0, 1, 0), Pt(0, 2, 0), Pt(2, 1, 0)));
+    EXPECT_EQ(indexer.Words().at("page")[0].position2, Pt(3, 1, 6));
     EXPECT_EQ(source.held, 0);
     EXPECT_EQ(source.readers, 0);
 }

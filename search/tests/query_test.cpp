@@ -3,16 +3,20 @@
 // word wheel, and damaged index rows.
 #include "search/searchclient.h"
 
+#include "base/sdlogger.h"
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/memorydelegate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -788,6 +792,68 @@ TEST_F(QueryTest, ConflatingSetGroupsTheRowsOfAQuery)
     CSearchResultSet plain;
     ASSERT_EQ(engine.Search("cat", plain, 0, kAllKinds), ESCR_OK);
     EXPECT_TRUE(plain.Groups().empty());
+}
+
+// Wheel rows written into a conflating set are grouped as a query's are,
+// each call's groups after those the set holds; the groups lie in a file
+// of the set's own, which goes when the set is cleared.
+TEST_F(QueryTest, ConflatingSetGroupsWheelRowsInAFileOfItsOwn)
+{
+    CSearchWordWheel wheel;
+    ASSERT_EQ(engine.GetWordWheel(1, 101, &wheel, nullptr), ESCR_OK);
+    const uint32_t n = wheel.Count();
+    ASSERT_GT(n, 2u);
+    CSearchResultSet results;
+    results.SetConflated(true);
+    ASSERT_EQ(engine.SearchFromWheel(&wheel, 0, n, 1, &results), ESCR_OK);
+    ASSERT_EQ(engine.SearchFromWheel(&wheel, 0, 2, 1, &results), ESCR_OK);
+    // Every line of 101 lies within the others' five lines of context.
+    EXPECT_EQ(GroupsOf(results.Groups()), (Groups{{0, n}, {n, 2}}));
+    ASSERT_EQ(results.GetRowCount(), n + 2);
+    results.Seek(0);
+    const SResultSetRow first = results.Current();
+    for (size_t k = 1; k < n; ++k) {
+        results.Seek(k);
+        EXPECT_EQ(uint32_t(results.Current().contextStart), uint32_t(first.contextStart)) << k;
+        EXPECT_EQ(uint32_t(results.Current().contextEnd), uint32_t(first.contextEnd)) << k;
+    }
+
+    const std::string file = OnDisk(results.GroupRows().GetFileNamePtr());
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(qvtest::Exists(file));
+    CSearchResultSet copy = results;
+    EXPECT_EQ(GroupsOf(copy.Groups()), GroupsOf(results.Groups()));
+    EXPECT_NE(OnDisk(copy.GroupRows().GetFileNamePtr()), file);
+    results.Clear();
+    EXPECT_FALSE(qvtest::Exists(file));
+    EXPECT_EQ(results.GetGroupCount(), 0u);
+    EXPECT_EQ(copy.GetGroupCount(), 2u);
+}
+
+// A conflate table that cannot be made fails the query with 30, logged as
+// the conflation's failure.
+TEST_F(QueryTest, ConflateTableThatCannotBeMadeFailsTheSearch)
+{
+    CSearchResultSet results;
+    results.SetConflated(true);
+    int temporaries = 0;
+    qvtest::LogWatch log;
+    {
+        namespace pfs = platform::fs;
+        pfs::FaultyFileSystem fs([&](const pfs::Call& c) {
+            // The result rows' temporary is the first; every later one fails.
+            if (c.op == pfs::Op::Create && c.path.find("~MF") != std::string::npos && ++temporaries > 1)
+                return pfs::Fault::Error(ENOSPC);
+            return pfs::Fault::None();
+        });
+        EXPECT_EQ(engine.Search("cat", results, 0, kAllKinds), ESCR_RESULT_SET_FAILED);
+    }
+    EXPECT_GT(temporaries, 1);
+    EXPECT_EQ(results.GetGroupCount(), 0u);
+    if (SDLoggingAtLevel(3)) {
+        EXPECT_NE(log.Text().find("CSearchClient::Search - Error returned from call to WriteConflate - 30"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace querytest

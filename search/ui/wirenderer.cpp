@@ -295,13 +295,22 @@ bool CWIScreenRenderer::HitTestRow(QPainter& dc, uint32_t row, SWIRect& rect, bo
         CConcordedWord* word = entry->pWord;
         m_pCurrentWord = word;
         const int textWidth = metrics.horizontalAdvance(ToQString(word->GetText() != nullptr ? word->GetText() : ""));
-        const SWIReference* first = nullptr;
-        uint32_t k = 0;
-        for (; k < word->GetCount(); ++k) {
-            if ((first = GetReference(word, k)) != nullptr)
-                break;
+        if (!IsWordLineTarget()) {
+            // Only the point is tested: nothing is recorded for the line.
+            if (SWIRect{0, y, textWidth, y + lineHeight}.Contains(m_ptTest.x(), m_ptTest.y())) {
+                m_bHit = false;
+                m_bRefSelected = false;
+                return false;
+            }
+        } else {
+            const SWIReference* first = nullptr;
+            uint32_t k = 0;
+            for (; k < word->GetCount(); ++k) {
+                if ((first = GetReference(word, k)) != nullptr)
+                    break;
+            }
+            DrawReference(dc, 0, y, first, static_cast<int>(k), std::string(), textWidth, lineHeight, kWIModeHitTest);
         }
-        DrawReference(dc, 0, y, first, static_cast<int>(k), std::string(), textWidth, lineHeight, kWIModeHitTest);
         if (m_bHit) {
             m_bRefSelected = false;
         } else {

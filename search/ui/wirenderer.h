@@ -164,7 +164,9 @@ public:
                        int width, int height, uint32_t mode) override;
     // Lays out one list item in mode 1 from rect.top; rect.bottom becomes
     // its bottom and moreRows true. Returns whether the test point hit a
-    // reference (a word's own line hits but selects no reference).
+    // reference. A word's own line hits but selects no reference, or, where
+    // IsWordLineTarget says no, is no target: a point on it answers false
+    // with moreRows false.
     virtual bool HitTestRow(QPainter& dc, uint32_t row, SWIRect& rect, bool record, bool& moreRows);
     // The normal font (the stock variable-pitch font) and its bold form.
     virtual void CreateFonts();
@@ -190,6 +192,9 @@ public:
     const QFont& GetNormalFont() const { return m_normalFont; }
 
 protected:
+    // Whether a word's own line answers a hit test (true here).
+    virtual bool IsWordLineTarget() const { return true; }
+
     SWIRect m_rcHit;
     QFont m_boldFont;
     QFont m_normalFont;

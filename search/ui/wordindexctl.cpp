@@ -296,40 +296,6 @@ void CSimpleWordIndexControl::DrawReference(QPainter& dc, int x, int& y, const S
     }
 }
 
-bool CSimpleWordIndexControl::HitTestRow(QPainter& dc, uint32_t row, SWIRect& rect, bool record, bool& moreRows)
-{
-    moreRows = false;
-    m_bRecordHit = record;
-    m_bHit = false;
-    if (IsSuspended())
-        return false;
-    CSelectFont bold(dc, m_boldFont);
-    const QFontMetrics metrics = dc.fontMetrics();
-    const int lineHeight = metrics.height();
-    int y = rect.top;
-    const CWordListEntry* entry = m_pWordList != nullptr ? m_pWordList->GetEntry(row) : nullptr;
-    if (entry != nullptr && entry->dwKind == WORDLIST_HEADING) {
-        y += lineHeight + 2;
-    } else if (entry != nullptr && entry->dwKind == WORDLIST_WORD && IsWordShown(entry->pWord)) {
-        CConcordedWord* word = entry->pWord;
-        m_pCurrentWord = word;
-        const int textWidth = metrics.horizontalAdvance(ToQString(word->GetText()));
-        // The word's own line tests no reference: the point only.
-        const bool onWord = m_ptTest.x() >= 0 && m_ptTest.x() < textWidth && m_ptTest.y() >= y &&
-                            m_ptTest.y() < y + lineHeight;
-        if (onWord) {
-            m_bHit = false;
-            m_bRefSelected = false;
-            return false;
-        }
-        y += lineHeight;
-        FormatRowReferences(dc, word, rect, y, kWIModeHitTest);
-    }
-    rect.bottom = y;
-    moreRows = true;
-    return m_bHit;
-}
-
 void CSimpleWordIndexControl::SetSelectedOffset(const SWIReference* offset)
 {
     if (offset == nullptr || offset->tag != SWIReference::kValidTag || offset->row == nullptr) {
@@ -463,21 +429,7 @@ void CSimpleWordIndexControl::UpdateCursor()
         return;
     SetTestPoint(m_ptCursor.x(), m_ptCursor.y());
     CWindowDC window(client);
-    const int width = ClientWidth();
-    const int height = ClientHeight();
-    int top = -m_nTopOffset;
-    bool hit = false;
-    for (uint32_t row = m_nTopRow; top < height && row < GetEntryCount(); ++row) {
-        SWIRect rect{0, top, width, top};
-        bool more = false;
-        if (HitTestRow(window.dc(), row, rect, false, more)) {
-            hit = true;
-            break;
-        }
-        if (!more)
-            break;
-        top = rect.bottom;
-    }
+    const bool hit = HitTestVisibleRows(window.dc(), false) == EVisibleHit::Hit;
     client->setCursor(hit ? m_hLinkCursor : QCursor(Qt::ArrowCursor));
     OnRenderDone();
 }

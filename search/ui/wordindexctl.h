@@ -128,8 +128,6 @@ public:
     // under the mouse in the hover font, blue on light grey.
     void DrawReference(QPainter& dc, int x, int& y, const SWIReference* offset, int index, const std::string& text,
                        int width, int height, uint32_t mode) override;
-    // A word's own line is never a target: a hit on it stops the scan.
-    bool HitTestRow(QPainter& dc, uint32_t row, SWIRect& rect, bool record, bool& moreRows) override;
     // The header, reference, hover and bold fonts (once the window exists).
     void CreateFonts() override;
     // A copy of the reference (point, row, tag): the list reuses its own.
@@ -185,6 +183,9 @@ public:
     CTranscriptPoint GetTipPoint() const { return m_ptTip; }
 
 protected:
+    // A word's own line is never a target here: a point on it stops the
+    // scan.
+    bool IsWordLineTarget() const override { return false; }
     // Brings the first item at or after text to the top (wholeText: the
     // words compared with all of it; headings with its first character).
     void ScanTo(const char* text);

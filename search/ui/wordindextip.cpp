@@ -254,26 +254,14 @@ void CTooltipWordIndexControl::ShowTipAt(int screenX, int screenY)
     const QPoint at = client->mapFromGlobal(QPoint(screenX, screenY));
     SetTestPoint(at.x(), at.y());
     CWindowDC window(client);
-    const int width = ClientWidth();
-    const int height = ClientHeight();
-    int top = -m_nTopOffset;
-    for (uint32_t row = m_nTopRow; top < height && row < GetEntryCount(); ++row) {
-        SWIRect rect{0, top, width, top};
-        bool more = false;
-        if (HitTestRow(window.dc(), row, rect, true, more)) {
-            if (m_bRefSelected && m_pSelectedOffset != nullptr && m_pSelectedOffset->row != nullptr) {
-                m_ptTip = CTranscriptPoint(m_pSelectedOffset->row->position);
-                m_rcTipHit = m_rcHit;
-                const QPoint topLeft = client->mapToGlobal(QPoint(m_rcHit.left, m_rcHit.top));
-                const QRect area(topLeft, QSize(m_rcHit.Width(), m_rcHit.Height()));
-                m_pTip->Attach(this, client);
-                m_pTip->Show(std::string(), client, area.left() + area.width() + 2, area.top(), area);
-            }
-            break;
-        }
-        if (!more)
-            break;
-        top = rect.bottom;
+    if (HitTestVisibleRows(window.dc(), true) == EVisibleHit::Hit && m_bRefSelected && m_pSelectedOffset != nullptr &&
+        m_pSelectedOffset->row != nullptr) {
+        m_ptTip = CTranscriptPoint(m_pSelectedOffset->row->position);
+        m_rcTipHit = m_rcHit;
+        const QPoint topLeft = client->mapToGlobal(QPoint(m_rcHit.left, m_rcHit.top));
+        const QRect area(topLeft, QSize(m_rcHit.Width(), m_rcHit.Height()));
+        m_pTip->Attach(this, client);
+        m_pTip->Show(std::string(), client, area.left() + area.width() + 2, area.top(), area);
     }
     OnRenderDone();
 }

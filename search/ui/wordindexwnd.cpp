@@ -533,26 +533,29 @@ void CWordIndexUI::GoToWord(const std::string& text)
 // ---------------------------------------------------------------------------
 // Presses
 
+CWordIndexUI::EVisibleHit CWordIndexUI::HitTestVisibleRows(QPainter& dc, bool record)
+{
+    const int width = ClientWidth();
+    const int height = ClientHeight();
+    int top = -m_nTopOffset;
+    // The count is read at every row: a list loading in portions grows.
+    for (uint32_t row = m_nTopRow; top < height && row < GetEntryCount(); ++row) {
+        SWIRect rect{0, top, width, top};
+        bool more = false;
+        if (HitTestRow(dc, row, rect, record, more))
+            return EVisibleHit::Hit;
+        if (!more)
+            return EVisibleHit::NoMoreRows;
+        top = rect.bottom;
+    }
+    return EVisibleHit::None;
+}
+
 void CWordIndexUI::OnButtonDown(int x, int y)
 {
     SetTestPoint(x, y);
     CWindowDC window(GetClientWindow());
-    const int width = ClientWidth();
-    const int height = ClientHeight();
-    bool hit = false;
-    int top = -m_nTopOffset;
-    for (uint32_t row = m_nTopRow; top < height && row < GetEntryCount(); ++row) {
-        SWIRect rect{0, top, width, top};
-        bool more = false;
-        if (HitTestRow(window.dc(), row, rect, true, more)) {
-            hit = true;
-            break;
-        }
-        if (!more)
-            break;
-        top = rect.bottom;
-    }
-    if (hit) {
+    if (HitTestVisibleRows(window.dc(), true) == EVisibleHit::Hit) {
         m_bInverted = true;
         m_bTracking = true;
         m_bCaptured = true;
@@ -594,21 +597,10 @@ void CWordIndexUI::UpdateCursor()
         return;
     SetTestPoint(m_ptCursor.x(), m_ptCursor.y());
     CWindowDC window(client);
-    const int width = ClientWidth();
-    const int height = ClientHeight();
-    int top = -m_nTopOffset;
-    for (uint32_t row = m_nTopRow; top < height && row < GetEntryCount(); ++row) {
-        SWIRect rect{0, top, width, top};
-        bool more = false;
-        if (HitTestRow(window.dc(), row, rect, false, more)) {
-            client->setCursor(m_hLinkCursor);
-            OnRenderDone();
-            return;
-        }
-        if (!more)
-            return;
-        top = rect.bottom;
-    }
-    client->setCursor(Qt::ArrowCursor);
+    const EVisibleHit hit = HitTestVisibleRows(window.dc(), false);
+    // A row that reports no further rows leaves the cursor as it is.
+    if (hit == EVisibleHit::NoMoreRows)
+        return;
+    client->setCursor(hit == EVisibleHit::Hit ? m_hLinkCursor : QCursor(Qt::ArrowCursor));
     OnRenderDone();
 }

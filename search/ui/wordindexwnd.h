@@ -145,6 +145,13 @@ public:
     uint32_t GetEntryCount() const;
 
 protected:
+    // How a hit test of the visible rows ended.
+    enum class EVisibleHit { Hit, NoMoreRows, None };
+    // HitTestRow on each row from the top row down (the first at minus the
+    // pixel offset) at the test point, until a row hits, a row reports no
+    // further rows or the client area ends.
+    EVisibleHit HitTestVisibleRows(QPainter& dc, bool record);
+
     // Milliseconds of a steady clock (tests step it).
     virtual uint32_t GetTickCount();
     // The client area's painting: rows from the top row down.

@@ -688,9 +688,39 @@ TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
     CViewerMainFrame::SetDesktopOpenerForTest(std::move(before));
 }
 
+// What the start-up steps install for the whole process (the page kit of
+// views/, the transcript tree's operations and their controller), put back
+// as it was when a start-up test ends: the tests after it in this process
+// start from what they would find alone.
+class CStartUpInstalls {
+public:
+    CStartUpInstalls()
+        : m_pages(GetViewerPageKit()),
+          m_operations(NavTreeItems::SetTxItemOperations(nullptr)),
+          m_hadTxOps(cui::CTxOpsUI::ExistingInstance() != nullptr)
+    {
+        NavTreeItems::SetTxItemOperations(m_operations);
+    }
+    ~CStartUpInstalls()
+    {
+        SetViewerPageKit(m_pages);
+        NavTreeItems::SetTxItemOperations(m_operations);
+        if (!m_hadTxOps)
+            cui::CTxOpsUI::DestroyInstance();
+    }
+    CStartUpInstalls(const CStartUpInstalls&) = delete;
+    CStartUpInstalls& operator=(const CStartUpInstalls&) = delete;
+
+private:
+    CViewerPageKit m_pages;
+    NavTreeItems::ITxItemOperations* m_operations;
+    bool m_hadTxOps;
+};
+
 TEST(ViewerStartUp, StepsMakeTheViewerFrameWithItsProfile)
 {
     ViewerEnv env;
+    CStartUpInstalls installs;
     CViewerAppSteps steps;
     std::unique_ptr<QWidget> frame = steps.CreateMainFrame();
     ASSERT_NE(dynamic_cast<CViewerMainFrame*>(frame.get()), nullptr);
@@ -707,6 +737,7 @@ TEST(ViewerStartUp, StepsInstallAndEndTheTranscriptTreeOperations)
 {
     using NavTreeItems::ITxItemOperations;
     ViewerEnv env;
+    CStartUpInstalls installs;
     CViewerAppSteps steps;
     std::unique_ptr<QWidget> frame = steps.CreateMainFrame();
     ASSERT_NE(frame, nullptr);

@@ -131,18 +131,7 @@ public:
     {
         this->SetTestPoint(x, y);
         CWindowDC window(this->GetClientWindow());
-        int top = -this->m_nTopOffset;
-        for (uint32_t row = this->m_nTopRow; top < this->ClientHeightForTest() && row < this->GetEntryCount();
-             ++row) {
-            SWIRect rect{0, top, this->ClientWidthForTest(), top};
-            bool more = false;
-            if (this->HitTestRow(window.dc(), row, rect, true, more))
-                return this->m_bRefSelected;
-            if (!more)
-                return false;
-            top = rect.bottom;
-        }
-        return false;
+        return this->HitTestVisibleRows(window.dc(), true) == CWordIndexUI::EVisibleHit::Hit && this->m_bRefSelected;
     }
     // The first point on screen whose reference has this shown position.
     bool FindReference(uint32_t position, QPoint& at)
@@ -237,6 +226,11 @@ TEST_F(WordIndexControlTest, ClickingAReferenceShowsItsPlace)
     EXPECT_FALSE(control->HitAt(2, line + 2 + 1));
     control->OnButtonDown(2, line + 2 + 1);
     EXPECT_FALSE(control->IsTracking());
+    // So the cursor is the link over a reference and the arrow there.
+    control->OnMouseMove(at.x(), at.y());
+    EXPECT_EQ(control->GetClientWindow()->cursor().shape(), control->GetLinkCursor().shape());
+    control->OnMouseMove(2, line + 2 + 1);
+    EXPECT_EQ(control->GetClientWindow()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // The reference shows the printed page and line (the fourth value) and
