@@ -1,7 +1,9 @@
 // The native document readers on a 1,000-page document (8 paragraphs a
 // page, made by the readers' test fixture):
 // - reading its word-offset XML into the word list against
-//   `xmllint --stream --noout` on the same file (target: at most 3);
+//   `xmllint --stream --noout` on the same file (target: at most 3), and
+//   the same for a dense document of 48 paragraphs a page, where xmllint's
+//   start-up no longer hides its parse;
 // - GetText, GetWordWithContext and GetPage at the last page against the
 //   first (target: at most 3 each; a walk from the first entry or page
 //   would make the last page cost a thousand times the first);
@@ -31,6 +33,9 @@
 namespace {
 
 constexpr int kPages = 1000;
+// Paragraphs a page: the look-ups' document, and the dense one.
+constexpr int kLight = 8;
+constexpr int kDense = 48;
 
 struct SDocumentFiles {
     vtfixture::SDocument doc;
@@ -38,7 +43,7 @@ struct SDocumentFiles {
     std::string pageXml;
     std::string wordXml;
 
-    SDocumentFiles() : doc(vtfixture::MakeLongDocument(kPages, 8))
+    explicit SDocumentFiles(int perPage) : doc(vtfixture::MakeLongDocument(kPages, perPage))
     {
         const char* tmp = std::getenv("TMPDIR");
         folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvdv-bench-XXXXXX";
@@ -57,10 +62,11 @@ struct SDocumentFiles {
     }
 };
 
-SDocumentFiles& Files()
+SDocumentFiles& Files(int perPage = kLight)
 {
-    static SDocumentFiles files;
-    return files;
+    static SDocumentFiles light(kLight);
+    static SDocumentFiles dense(kDense);
+    return perPage == kDense ? dense : light;
 }
 
 struct SOpenDocument {
@@ -80,29 +86,32 @@ SOpenDocument& Open()
     return open;
 }
 
+// range(0): paragraphs a page.
 void BM_ReadWordXml(benchmark::State& state)
 {
+    const std::string& path = Files(static_cast<int>(state.range(0))).wordXml;
     for (auto _ : state) {
         CViewerTechWordInfoParser parser;
-        if (!parser.Open(Files().wordXml, false)) {
+        if (!parser.Open(path, false)) {
             state.SkipWithError("not read");
             break;
         }
         benchmark::DoNotOptimize(parser.GetWordList().data());
     }
 }
-BENCHMARK(BM_ReadWordXml)->Apply(qvbench::Repeated<9>);
+BENCHMARK(BM_ReadWordXml)->Arg(kLight)->Arg(kDense)->Apply(qvbench::Repeated<9>);
 
 void BM_XmllintStream(benchmark::State& state)
 {
+    const std::string& path = Files(static_cast<int>(state.range(0))).wordXml;
     for (auto _ : state) {
-        if (qvbench::RunQuietly({"xmllint", "--stream", "--noout", Files().wordXml}) != 0) {
+        if (qvbench::RunQuietly({"xmllint", "--stream", "--noout", path}) != 0) {
             state.SkipWithError("xmllint failed");
             break;
         }
     }
 }
-BENCHMARK(BM_XmllintStream)->Apply(qvbench::Repeated<9>);
+BENCHMARK(BM_XmllintStream)->Arg(kLight)->Arg(kDense)->Apply(qvbench::Repeated<9>);
 
 // range(0): the page (1 or the last); each pass asks 100 times round it.
 std::pair<uint32_t, uint32_t> Body(int page)
@@ -212,16 +221,20 @@ void Summary(const qvbench::SummaryReporter& r)
 {
     std::printf("\nNative document readers, %d pages (medians; the read in ms, 100 look-ups in us; spread fastest-slowest)\n", kPages);
     const std::string last = "/" + std::to_string(kPages);
-    r.PrintPair(36, "word-offset XML read / xmllint", "xmllint", "BM_ReadWordXml", "BM_XmllintStream");
-    std::printf("  spread ours %s  xmllint %s\n", qvbench::Spread("BM_ReadWordXml").c_str(),
-                qvbench::Spread("BM_XmllintStream").c_str());
+    for (const int perPage : {kLight, kDense}) {
+        const std::string arg = "/" + std::to_string(perPage);
+        const std::string title = "word-offset XML read / xmllint (" + std::to_string(perPage) + " a page)";
+        r.PrintPair(44, title.c_str(), "xmllint", "BM_ReadWordXml" + arg, "BM_XmllintStream" + arg);
+        std::printf("  spread ours %s  xmllint %s\n", qvbench::Spread("BM_ReadWordXml" + arg).c_str(),
+                    qvbench::Spread("BM_XmllintStream" + arg).c_str());
+    }
     for (const char* name : {"BM_GetText", "BM_GetWordWithContext", "BM_GetPage"}) {
         const std::string title = std::string(name + 3) + " last page / first";
-        r.PrintPair(36, title.c_str(), "first", std::string(name) + last, std::string(name) + "/1");
+        r.PrintPair(44, title.c_str(), "first", std::string(name) + last, std::string(name) + "/1");
         std::printf("  spread last %s  first %s\n", qvbench::Spread(std::string(name) + last).c_str(),
                     qvbench::Spread(std::string(name) + "/1").c_str());
     }
-    r.PrintPair(36, "content indexer 1000 pages / 100", "100 pages", "BM_ContentIndexer" + last,
+    r.PrintPair(44, "content indexer 1000 pages / 100", "100 pages", "BM_ContentIndexer" + last,
                 "BM_ContentIndexer/100");
     std::printf("  spread 1000 %s  100 %s\n", qvbench::Spread("BM_ContentIndexer" + last).c_str(),
                 qvbench::Spread("BM_ContentIndexer/100").c_str());
@@ -234,7 +247,8 @@ int main(int argc, char** argv)
     int count = 0;
     std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
     return qvbench::RunWithSummary(count, args.data(), qvbench::Median, Summary, [] {
-        (void)Files();
+        (void)Files(kLight);
+        (void)Files(kDense);
         (void)Open();
         (void)Packages();
     });

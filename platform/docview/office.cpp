@@ -24,6 +24,11 @@ namespace {
 // The profile's settings. Macros never run and their security is at its
 // highest; a document outside the (empty) trusted locations cannot pull in
 // linked content; Writer (0) and Calc (1) never update links on loading.
+// A profile that has not recorded the version it was last used with counts
+// as just upgraded, and LibreOffice then runs its graphics self-tests on
+// every start, seconds of each conversion (it records the version only
+// through its user interface): a version no release reaches marks the
+// profile as current whichever is installed.
 constexpr const char kSettings[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
@@ -40,6 +45,8 @@ constexpr const char kSettings[] =
     "oor:op=\"fuse\"><value>1</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
     "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+    "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
     "</oor:items>\n";
 
 // Named destinations for bookmarks, and the tagged PDF whose artifacts

@@ -385,8 +385,8 @@ TEST_F(KitConversion, ArgumentsProfileAndPdfOptions)
               std::string::npos);
     EXPECT_NE((to + 1)->find("\"UseTaggedPDF\":{\"type\":\"boolean\",\"value\":\"true\"}"), std::string::npos);
 
-    // A private profile, kept for the session, with macros off and links
-    // neither followed nor updated.
+    // A private profile, kept for the session, with macros off, links
+    // neither followed nor updated, and marked as used by this version.
     const std::string prefix = "-env:UserInstallation=file://";
     std::string profile;
     for (const auto& a : args)
@@ -402,7 +402,8 @@ TEST_F(KitConversion, ArgumentsProfileAndPdfOptions)
     for (const char* expected : {"oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true",
                                  "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true",
                                  "Office.Writer/Content/Update\"><prop oor:name=\"Link\" oor:op=\"fuse\"><value>0",
-                                 "Office.Calc/Content/Update\"><prop oor:name=\"Link\" oor:op=\"fuse\"><value>1"})
+                                 "Office.Calc/Content/Update\"><prop oor:name=\"Link\" oor:op=\"fuse\"><value>1",
+                                 "Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>99.9"})
         EXPECT_NE(settings.find(expected), std::string::npos) << expected;
     if (qvtest::ToolOrSkip("xmllint")) {
         EXPECT_TRUE(qvtest::RunTool({"xmllint", "--noout", profile + "/user/registrymodifications.xcu"}));

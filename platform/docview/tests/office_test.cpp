@@ -189,6 +189,25 @@ TEST(Office, FixturesConvertedMatchTheOutsideTools)
     }
 }
 
+// LibreOffice takes a profile without a recorded version for one just
+// upgraded and runs its graphics self-tests (seconds) at every start.
+TEST(Office, AProfileWithTheKitsSettingsStartsWithoutSelfTests)
+{
+    if (!HaveOffice())
+        GTEST_SKIP() << "LibreOffice not installed";
+    qvtest::TempDir dir("qvdvoffice-");
+    qvtest::TempDir profile("qvdvprofile-");
+    ASSERT_EQ(::mkdir((profile.Path() + "/user").c_str(), 0700), 0);
+    qvtest::WriteText(profile.Path() + "/user/registrymodifications.xcu", docview::OfficeProfileSettings());
+    const std::string rtf = dir.Path() + "/plain.rtf";
+    qvtest::WriteText(rtf, "{\\rtf1\\ansi Plain words.\\par}\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_FALSE(MadeByOffice(dir, rtf, "pdf", profile.Path()).empty());
+        EXPECT_FALSE(qvtest::Exists(profile.Path() + "/user/GraphicsRenderTests.log"));
+    }
+}
+
 TEST(Office, AConversionPastItsLimitEndsWithTheKitsCode)
 {
     if (!HaveOffice())
