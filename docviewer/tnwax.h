@@ -49,6 +49,9 @@ public:
     virtual void OnSelectionCleared() = 0;
     // The selection was copied to the clipboard.
     virtual void OnSelectionCopied() = 0;
+    // The page the window shows changed (1-based); windows without pages
+    // never call it.
+    virtual void OnPageChanged(uint32_t /*page*/) {}
 };
 
 // The identity every window base carries. The base gives its fields no

@@ -17,6 +17,9 @@ struct SKitState {
     void* module = nullptr;
     KitCall deInit = nullptr;
     int uses = 0;
+    SViewerKitWindowFunctions window{};
+    bool hasWindow = false;
+    const SViewerKitWindowFunctions* installed = nullptr;  // the test seam's
     EViewerKitLoad result = EViewerKitLoad::kNotTried;
     uint32_t initCode = kKitOk;
     std::optional<std::string> folder;  // the test seam's
@@ -85,6 +88,14 @@ bool AcquireViewerKit()
     }
     s.module = module;
     s.deInit = deInit;
+    // A kit without the window half still serves the exports.
+    s.window.createWindow = reinterpret_cast<decltype(s.window.createWindow)>(::dlsym(module, "SccVwCreateWindow"));
+    s.window.sendMessage = reinterpret_cast<decltype(s.window.sendMessage)>(::dlsym(module, "SccVwSendMessage"));
+    s.window.widget = reinterpret_cast<decltype(s.window.widget)>(::dlsym(module, "SccVwWidget"));
+    s.window.displayWidget = reinterpret_cast<decltype(s.window.displayWidget)>(::dlsym(module, "SccVwDisplayWidget"));
+    s.window.destroyWindow = reinterpret_cast<decltype(s.window.destroyWindow)>(::dlsym(module, "SccVwDestroyWindow"));
+    s.hasWindow = s.window.createWindow && s.window.sendMessage && s.window.widget && s.window.displayWidget &&
+                  s.window.destroyWindow;
     s.result = EViewerKitLoad::kLoaded;
     s.uses = 1;
     return true;
@@ -103,6 +114,27 @@ void ReleaseViewerKit()
     ::dlclose(s.module);
     s.module = nullptr;
     s.deInit = nullptr;
+    s.window = SViewerKitWindowFunctions{};
+    s.hasWindow = false;
+}
+
+const SViewerKitWindowFunctions* GetViewerKitWindowFunctions()
+{
+    SKitState& s = State();
+    if (s.installed != nullptr)
+        return s.installed;
+    return s.module != nullptr && s.hasWindow ? &s.window : nullptr;
+}
+
+CVTScopedWindowFunctions::CVTScopedWindowFunctions(const SViewerKitWindowFunctions* functions)
+    : m_previous(State().installed)
+{
+    State().installed = functions;
+}
+
+CVTScopedWindowFunctions::~CVTScopedWindowFunctions()
+{
+    State().installed = m_previous;
 }
 
 int ViewerKitUseCount()

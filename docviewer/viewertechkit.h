@@ -18,6 +18,8 @@
 // Threads: the user-interface thread only; no lock.
 #pragma once
 
+#include "platform/docview/viewerkit.h"
+
 #include <cstdint>
 #include <string>
 
@@ -69,6 +71,25 @@ inline bool IsViewerTechKitLoaded()
 {
     return IsViewerKitLoaded();
 }
+
+// The loaded kit's window calls (the viewer "SCCVIEWER" through its C
+// interface, looked up by name when the library loads); null while no kit
+// is loaded or when the library lacks one of them. A table installed by CVTScopedWindowFunctions
+// is answered instead, loaded kit or not.
+const SViewerKitWindowFunctions* GetViewerKitWindowFunctions();
+
+// Test seam: while one lives, GetViewerKitWindowFunctions answers the given
+// table (a fake viewer's), which must outlive it.
+class CVTScopedWindowFunctions {
+public:
+    explicit CVTScopedWindowFunctions(const SViewerKitWindowFunctions* functions);
+    ~CVTScopedWindowFunctions();
+    CVTScopedWindowFunctions(const CVTScopedWindowFunctions&) = delete;
+    CVTScopedWindowFunctions& operator=(const CVTScopedWindowFunctions&) = delete;
+
+private:
+    const SViewerKitWindowFunctions* m_previous;
+};
 
 // Test seam: while one lives, acquisitions look for the library in the
 // given folder instead of the program's.
