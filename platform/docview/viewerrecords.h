@@ -62,7 +62,7 @@ typedef struct SViewerSetOption {
 
 /* Options of the viewer window. */
 #define kVwOptionFit 0x527DEu            /* 1 actual size, 2 fit the page's height, 4 its width */
-#define kVwOptionContinuous 0x52A32u     /* 1 the pages one below the other, 0 one page at a time */
+#define kVwOptionContinuous 0x52A32u     /* kept; the pages always stand one below the other */
 #define kVwOptionAnnotationEvents 0x52782u /* 1 clicks on annotations send annotation events */
 #define kVwOptionInputCharSet 0x53BC4u   /* plain text: 0 guesses, 720907 Windows-1252 (next file) */
 #define kVwOptionTextWrap 0x52A36u       /* plain text wraps at the page's width (kept; always so) */
@@ -119,7 +119,7 @@ typedef struct SViewerGetPosition {
 } SViewerGetPosition;
 
 #define kVwPositionStart 1u          /* the document's first character */
-#define kVwPositionEnd 2u            /* its last character */
+#define kVwPositionEnd 2u            /* its end, one past its last character */
 #define kVwPositionSelectionAnchor 5u
 #define kVwPositionSelectionEnd 6u   /* equal to the anchor when there is only a caret */
 #define kVwPositionFirstDisplayed 7u /* third word kViewerPositionNone when nothing is shown */
@@ -150,12 +150,12 @@ typedef struct SViewerSetSelection {
 /* ---- go to position (0x82A). */
 typedef struct SViewerGoToPosition {
     uint32_t size;  /* 24 */
-    uint32_t mode;  /* kVwGoToTop of the view, kVwGoToShow: into view when it is not */
+    uint32_t mode;  /* kVwGoToModeTop: at the top of the view, kVwGoToModeShow: into view when it is not */
     SViewerPosition position;
 } SViewerGoToPosition;
 
-#define kVwGoToTop 1u
-#define kVwGoToShow 2u
+#define kVwGoToModeTop 1u
+#define kVwGoToModeShow 2u
 
 /* ---- get text (0x82B). The text is allocated with malloc; the caller
  * frees it with free. Text at end - start characters at most. */
