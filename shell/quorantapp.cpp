@@ -8,7 +8,9 @@
 #include "base/sdlogger.h"
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
+#include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
+#include "docviewer/viewertechpageinfo.h"
 #include "image/imagedefaults.h"
 #include "platform/ui/modal.h"
 #include "print/ui/printui.h"
@@ -197,6 +199,10 @@ void CQuorantAppSteps::StartBundleManager()
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
             manager->SetMessages(&BundleMessages());
     }
+    // A native exhibit's word index repairs the package's page XML with a
+    // fresh one from the kit's export (the indexer cannot reach the kit
+    // itself).
+    SetViewerTechPageXmlWriter(&CViewerTechPageInfo::CreatePageXml);
 }
 
 bool CQuorantAppSteps::InitOle()
@@ -285,6 +291,7 @@ void CQuorantAppSteps::DestroyWordIndexManager()
 
 void CQuorantAppSteps::DestroyBundleManager()
 {
+    SetViewerTechPageXmlWriter({});
     RemoveBundleLibraryDefaults();
     SetProgressWindowFactory(nullptr);
 }
