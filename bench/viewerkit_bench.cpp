@@ -114,9 +114,9 @@ Workspace& Files()
             Die("no temporary folder");
         made.folder = folder;
         std::vector<std::string> text, pictures;
-        for (int p = 0; p < 12; ++p)
+        for (int p = 0; p < 40; ++p)
             text.push_back(PageText(p));
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < 8; ++p) {
             const std::string image = made.folder + "/scan" + std::to_string(p) + ".ppm";
             WritePicture(image, p);
             pictures.push_back("%%MediaBox 0 0 612 792\n%%Font F1 Helvetica\n%%Image Im0 " + image +
@@ -190,40 +190,58 @@ void BM_OursDrawPage(benchmark::State& state)
     state.counters["pages"] = doc.pages;
 }
 
-void BM_MutoolDraw(benchmark::State& state)
+void Mutool(benchmark::State& state, const std::vector<std::string>& pages)
 {
     const Doc& doc = Files().docs[state.range(0)];
+    std::vector<std::string> command{"mutool", "draw", "-q", "-r", "300", doc.pdf};
+    command.insert(command.end(), pages.begin(), pages.end());
     for (auto _ : state)
-        if (qvbench::RunQuietly({"mutool", "draw", "-q", "-r", "300", doc.pdf}) != 0) {
+        if (qvbench::RunQuietly(command) != 0) {
             state.SkipWithError("mutool draw failed");
             break;
         }
-    state.counters["pages"] = doc.pages;
+}
+
+void BM_MutoolDraw(benchmark::State& state)
+{
+    Mutool(state, {});
+}
+
+void BM_MutoolFirstPage(benchmark::State& state)
+{
+    Mutool(state, {"1"});
 }
 
 // Arguments: 0 text, 1 picture.
 BENCHMARK(BM_OursDrawPage)->Arg(0)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_MutoolDraw)->Arg(0)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_MutoolFirstPage)->Arg(0)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_OursDrawPage)->Arg(1)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
 BENCHMARK(BM_MutoolDraw)->Arg(1)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
+BENCHMARK(BM_MutoolFirstPage)->Arg(1)->Iterations(3)->Apply(qvbench::Repeated<kRepetitions>);
 
 void Summary(const qvbench::SummaryReporter& r)
 {
     std::printf("\nPages at 300 dpi: the viewer's draw page / mutool draw -r 300 (ms per document, median of %d, "
-                "spread fastest-slowest; pages per second; target: ratio at least 0.9)\n",
+                "spread fastest-slowest; pages per second; mutool's without its start: the other pages over the "
+                "difference to the first page alone; target: that ratio at least 0.9)\n",
                 kRepetitions);
-    const char* names[] = {"text, 12 pages", "picture, 4 pages"};
+    const char* names[] = {"text, 40 pages", "picture, 8 pages"};
     for (int i = 0; i < 2; ++i) {
-        const std::string ours = "BM_OursDrawPage/" + std::to_string(i), theirs = "BM_MutoolDraw/" + std::to_string(i);
-        const auto a = r.Find(ours), b = r.Find(theirs);
-        if (!a || !b || *a <= 0 || *b <= 0) {
+        const std::string arg = "/" + std::to_string(i);
+        const std::string ours = "BM_OursDrawPage" + arg, all = "BM_MutoolDraw" + arg, first = "BM_MutoolFirstPage" + arg;
+        const auto a = r.Find(ours), b = r.Find(all), c = r.Find(first);
+        if (!a || !b || !c || *a <= 0 || *b <= *c) {
             std::printf("%-18s (not run)\n", names[i]);
             continue;
         }
         const int pages = Files().docs[i].pages;
-        std::printf("%-18s ours %7.1f ms (%s) %5.1f pages/s   mutool %7.1f ms (%s) %5.1f pages/s   ratio %.3f\n",
-                    names[i], *a, qvbench::Spread(ours).c_str(), pages * 1000.0 / *a, *b,
-                    qvbench::Spread(theirs).c_str(), pages * 1000.0 / *b, *b / *a);
+        const double oursRate = pages * 1000.0 / *a, theirRate = (pages - 1) * 1000.0 / (*b - *c);
+        std::printf("%-18s ours %7.1f ms (%s) %6.1f pages/s   mutool %7.1f ms (%s), first page %6.1f ms (%s): "
+                    "%6.1f pages/s without its start\n",
+                    names[i], *a, qvbench::Spread(ours).c_str(), oursRate, *b, qvbench::Spread(all).c_str(), *c,
+                    qvbench::Spread(first).c_str(), theirRate);
+        std::printf("%-18s ratio %.3f without mutool's start, %.3f with it\n", "", oursRate / theirRate, *b / *a);
     }
 }
 
