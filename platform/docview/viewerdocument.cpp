@@ -226,14 +226,22 @@ void ViewerDocument::ReadOwnAnnotations()
             a.page = p;
             a.box = l.box;
             if (!l.uri.empty() && l.uri[0] == '#') {
-                // Inside the document: named for the program's anchor map, a
-                // target given by page alone under a name of its own.
+                // Inside the document: by the name of the destination it goes
+                // to, for the program's anchor map; a target that has none
+                // gets an anchor under a name of its own.
                 std::string name = l.uri.substr(1);
                 if (name.rfind("nameddest=", 0) == 0)
                     name = name.substr(10);
                 name = Ansi(Unescape(name));
-                if (name.rfind("page=", 0) == 0 && l.page >= 0 && l.page < pages)
-                    addAnchor(name, l.page, l.y);
+                if (name.rfind("page=", 0) == 0 && l.page >= 0 && l.page < pages) {
+                    auto named = std::find_if(dests.begin(), dests.end(), [&l](const platform::pdf::NamedDestination& d) {
+                        return d.page == l.page && std::fabs(d.x - l.x) < 0.5 && std::fabs(d.y - l.y) < 0.5;
+                    });
+                    if (named != dests.end())
+                        name = Ansi(named->name);
+                    else
+                        addAnchor(name, l.page, l.y);
+                }
                 a.text = "#\\l" + name;
             } else {
                 a.text = Ansi(l.uri);

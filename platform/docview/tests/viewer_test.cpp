@@ -554,7 +554,9 @@ TEST_F(Viewer, DrawnPagesMatchMutoolAndShowTheHighlights)
     // A red highlight over "quick", at 72 dpi (a point a pixel).
     auto style = Sized<SViewerAnnotationStyle>();
     style.styleId = 1;
-    style.flags = kVwStyleFill;
+    // As the program highlights: the text in black, the paper filled.
+    style.flags = kVwStyleText | kVwStyleFill;
+    style.textColour = 0;
     style.fillColour = 0x000000FF;
     ASSERT_EQ(Send(kVwAnnotationStyle, &style), kKitOk);
     const uint32_t quick = Find("quick");
@@ -601,8 +603,10 @@ TEST_F(Viewer, TheDocumentsLinksAndDestinationsAreAnnotations)
     ASSERT_TRUE(out && inside);
     const int32_t outData = out->data;
     EXPECT_EQ(Text(out->start, out->end), "See the exhibit here.");
-    // The inside link names an anchor that stands on the second page.
+    // The inside link names the destination it goes to, an anchor that
+    // stands on the second page.
     const std::string name = inside->text.substr(3);
+    EXPECT_EQ(name, "Second");
     bool anchored = false;
     for (const Found& f : all)
         anchored = anchored || (f.kind == kVwAnnotationKindAnchor && f.text == name && f.start == second);
