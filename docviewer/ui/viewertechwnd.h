@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+typedef struct SccVwWindow SccVwWindow;
 class IViewerTechPageInfo;
 class IViewerTechWordInfo;
 class CViewerTechSubclassedWnd;
@@ -232,6 +233,22 @@ public:
     uint32_t GetFirstDisplayedOffset();
     uint32_t GetLastDisplayedOffset();
 
+    // The names the content views knew these by.
+    uint32_t GetFirstTextPosition() { return GetDocumentStart(); }
+    uint32_t GetFirstVisiblePosition() { return GetFirstDisplayedOffset(); }
+    uint32_t GetLastVisiblePosition() { return GetLastDisplayedOffset(); }
+    std::string GetTextRange(uint32_t start, uint32_t end) { return GetText(start, end); }
+    std::string FindRealWord(uint32_t offset, const std::string& word) { return GetRealWord(offset, word); }
+    void ScrollToPosition(uint32_t offset) { ScrollToOffset(offset); }
+    void SetSelection(uint32_t start, uint32_t end) { SelectRange(start, end); }
+    void SetCaretPosition(uint32_t offset)
+    {
+        SelectRange(offset, offset);
+        ScrollToOffset(offset);
+    }
+    // The kit's selection as offsets, start <= end; false for a caret.
+    bool GetKitSelection(uint32_t& start, uint32_t& end);
+
     // --- annotations ---
 
     void LoadAnnotations();
@@ -355,6 +372,7 @@ private:
     IViewerTechPageInfo* m_pPageInfoRef = nullptr;
     CStarAnnotationList m_starAnnotations;
     bool m_bKitAcquired = false;
+    bool m_bFileOpen = false;
     bool m_bBusy = false;
     bool m_bDocumentReady = false;
     int64_t m_nDocumentEnd = -1;
