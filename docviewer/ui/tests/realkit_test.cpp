@@ -1,0 +1,91 @@
+// The extended window over the kit itself (libsccvw.so from the program's
+// folder, its exports from libqvdocviewkit.so): a small PDF opened, its pages
+// counted, its text read and a page drawn.
+#include "docviewer/ui/viewertechwndex.h"
+
+#include "docviewer/viewertechkit.h"
+#include "docviewer/viewertechpageinfo.h"
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TwoPagePdf()
+{
+    const auto stream = [](const std::string& content) {
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 7 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        stream("BT /F1 24 Tf 72 700 Td (The quick brown fox) Tj ET"),
+        stream("BT /F1 24 Tf 72 700 Td (Second page words) Tj ET"),
+    };
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t o : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(ViewerTechWndRealKit, OpensCountsReadsAndDrawsAPdf)
+{
+    CVTScopedKitFolder folder(QV_PROGRAM_DIR);
+    qvtest::TempDir dir("vtwnd-kit-");
+    const std::string pdf = dir.Path() + "/exhibit.pdf";
+    std::ofstream(pdf, std::ios::binary) << TwoPagePdf();
+
+    CViewerTechWndEx wnd;
+    ASSERT_TRUE(wnd.CreateHidden());
+    ASSERT_NE(GetViewerKitWindowFunctions(), nullptr);
+    wnd.ViewFile(pdf);
+    wnd.WaitUntilDocumentLoaded();
+    EXPECT_FALSE(wnd.IsBusy());
+    EXPECT_EQ(wnd.GetVTFileType(), 1500u);
+    EXPECT_TRUE(wnd.IsTextDocumentType());
+
+    ASSERT_NE(wnd.GetPageInfo(), nullptr);
+    EXPECT_EQ(wnd.GetPageInfo()->GetPageCount(), 2u);
+    const std::string text = wnd.GetText(wnd.GetDocumentStart(), wnd.GetDocumentEnd());
+    EXPECT_NE(text.find("quick brown fox"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second page"), std::string::npos) << text;
+
+    EXPECT_EQ(wnd.GetPageSizeTwips(1), (SViewerTechSize{12240, 15840}));
+    TXGlobalHandle dib = wnd.DrawPageToBitmap(0, 72);
+    ASSERT_TRUE(dib);
+    TXDibHeader header;
+    ASSERT_TRUE(GetDIBHeaderInfo(dib.get(), header));
+    EXPECT_EQ(header.biWidth, 612);
+    EXPECT_EQ(header.biHeight, 792);
+    // Black text on white: some pixel of the page is dark.
+    const uint8_t* bits = DIBBitsAddress(*dib);
+    size_t dark = 0;
+    for (size_t i = 0; i < header.biSizeImage; ++i)
+        dark += bits[i] < 64;
+    EXPECT_GT(dark, 100u);
+    wnd.CloseFile();
+}
+
+}  // namespace
