@@ -217,6 +217,7 @@ public:
     void DestroyOptionsController() override { Note("DestroyOptionsController"); }
     void DestroyApplicationManager() override { Note("DestroyApplicationManager"); }
     void ShutdownImageLibrary() override { Note("ShutdownImageLibrary"); }
+    void DestroyViewerController() override { Note("DestroyViewerController"); }
     void ReleaseViewerTechKit() override { Note("ReleaseViewerTechKit"); }
     void DestroyEventBus() override { Note("DestroyEventBus"); }
     void CloseLog() override { Note("CloseLog"); }
@@ -275,7 +276,8 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
                                                "DestroyBundleManager", "DestroyTxOpsController", "DestroyPrintUI",
                                                "DestroyDocUIController", "DestroyDocController",
                                                "DestroyOptionsController", "DestroyApplicationManager",
-                                               "ShutdownImageLibrary", "ReleaseViewerTechKit", "DestroyEventBus",
+                                               "ShutdownImageLibrary", "DestroyViewerController",
+                                               "ReleaseViewerTechKit", "DestroyEventBus",
                                                "CloseLog", "ExitFramework"}));
     SetUseReporterSettings(false);
 }
