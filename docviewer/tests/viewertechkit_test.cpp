@@ -141,4 +141,22 @@ TEST_F(ViewerKitTest, PageTableHoldsAUseOnlyWhenItGotOne)
     EXPECT_EQ(ViewerKitUseCount(), 0);
 }
 
+// The window calls come from the loaded library only (the test library has
+// none), or from a table a test installs, loaded or not.
+TEST_F(ViewerKitTest, WindowCallsAreTheLoadedKitsOrTheInstalledTable)
+{
+    EXPECT_EQ(GetViewerKitWindowFunctions(), nullptr);
+    CVTScopedKitFolder folder(QV_TESTKIT_DIR);
+    ASSERT_TRUE(AcquireViewerKit());
+    EXPECT_EQ(GetViewerKitWindowFunctions(), nullptr);
+    const SViewerKitWindowFunctions fakes{};
+    {
+        CVTScopedWindowFunctions scope(&fakes);
+        EXPECT_EQ(GetViewerKitWindowFunctions(), &fakes);
+        ReleaseViewerKit();
+        EXPECT_EQ(GetViewerKitWindowFunctions(), &fakes);
+    }
+    EXPECT_EQ(GetViewerKitWindowFunctions(), nullptr);
+}
+
 }  // namespace vtkittest

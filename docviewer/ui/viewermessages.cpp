@@ -10,6 +10,9 @@ namespace ViewerMsg {
 
 namespace {
 
+// The get-text message's text format.
+constexpr uint32_t kTextWindows1252 = 1;
+
 template <class T>
 T Zeroed(uint32_t size)
 {
@@ -157,7 +160,7 @@ uint32_t GoToTop(SccVwWindow* viewer)
 uint32_t GetText(SccVwWindow* viewer, const SViewerPosition& start, const SViewerPosition& end, std::string& text)
 {
     auto record = Zeroed<SViewerGetText>(sizeof(SViewerGetText));
-    record.format = 1;
+    record.format = kTextWindows1252;
     record.start = start;
     record.end = end;
     const uint32_t code = SendRecord(viewer, kVwGetText, record);

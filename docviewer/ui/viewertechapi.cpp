@@ -204,9 +204,13 @@ void CViewerTechSubclassedWnd::SubclassDisplay(SccVwWindow* viewer)
 
 CViewerTechWnd* CViewerTechSubclassedWnd::GetViewerTechWnd() const
 {
-    QWidget* viewer = m_display ? m_display->parentWidget() : nullptr;
-    QWidget* window = viewer != nullptr ? viewer->parentWidget() : nullptr;
-    return window != nullptr ? dynamic_cast<CViewerTechWnd*>(window) : nullptr;
+    // The display sits in the viewer, the viewer in the window; a kit whose
+    // display is a scroll area's viewport puts one more level between.
+    QWidget* widget = m_display ? m_display->parentWidget() : nullptr;
+    for (int level = 0; widget != nullptr && level < 3; ++level, widget = widget->parentWidget())
+        if (auto* window = dynamic_cast<CViewerTechWnd*>(widget))
+            return window;
+    return nullptr;
 }
 
 bool CViewerTechSubclassedWnd::eventFilter(QObject* watched, QEvent* event)

@@ -84,7 +84,7 @@ public:
     // SccVwDisplayWidget); nothing when there is none.
     void SubclassDisplay(SccVwWindow* viewer);
     QWidget* GetDisplay() const { return m_display; }
-    // The native document window two levels above the display, or null.
+    // The native document window above the display, or null.
     CViewerTechWnd* GetViewerTechWnd() const;
 
     bool GetUserSelection() const { return m_bUserSelection; }

@@ -33,6 +33,14 @@ constexpr unsigned kExclamationBox = 0x30;
 constexpr uint32_t kTwipsPerInch = 1440;
 constexpr const char* kModule = "viewertechwnd.cpp";
 
+// Values the kit takes as they are: the draw-page format, the display value
+// of an added annotation, and the annotation events passed on unread.
+constexpr uint32_t kDrawFormat = 10;
+constexpr uint32_t kAnnotationDisplay = 15;
+enum EAnnotationEvent : uint32_t { kAnnotationEvent4 = 4, kAnnotationEvent8 = 8 };
+constexpr uint32_t kHighlightStyleFlags = kVwStyleText | kVwStyleFill;
+constexpr uint32_t kUnderlineStyleFlags = kVwStyleUnderline | kVwStyleFrame | kVwStyleBold;
+
 // The program's code page is Windows-1252: a byte above 0x7F is a letter
 // when it has another case, a blank or a separator when it is one of the
 // spaces, and punctuation otherwise.
@@ -520,7 +528,7 @@ TXGlobalHandle CViewerTechWnd::DrawPageToBitmap(uint32_t page, uint32_t dpi)
         SViewerDrawPage record;
         std::memset(&record, 0, sizeof record);
         record.page = p;
-        record.format = 10;
+        record.format = kDrawFormat;
         record.unitsPerInch = kTwipsPerInch;
         record.pageWidth = twips.cx;
         record.pageHeight = twips.cy;
@@ -973,7 +981,7 @@ void CViewerTechWnd::AddAnnotation(int32_t user, int32_t data, uint32_t firstCol
     record.data = data;
     record.start = a;
     record.end = b;
-    record.display = 15;
+    record.display = kAnnotationDisplay;
     record.user = static_cast<uint32_t>(user);
     record.style = style->second | kVwStyleIdFlag;
     code = ViewerMsg::AddAnnotation(m_hViewer, record);
@@ -998,7 +1006,7 @@ void CViewerTechWnd::SetAnnotationStyleID(uint32_t firstColour, uint32_t secondC
     SViewerAnnotationStyle record;
     std::memset(&record, 0, sizeof record);
     record.styleId = it->second;
-    record.flags = type == kAnnotationHighlight ? 3u : 28u;
+    record.flags = type == kAnnotationHighlight ? kHighlightStyleFlags : kUnderlineStyleFlags;
     record.textColour = firstColour & 0xFFFFFF;
     record.fillColour = secondColour & 0xFFFFFF;
     if (type == kAnnotationUnderline) {
@@ -1052,9 +1060,9 @@ intptr_t CViewerTechWnd::OnLeftClickAnnotationEvent(intptr_t, intptr_t lParam)
         } else {
             NotifyAnnotationClicked(user, data);
         }
-    } else if (event->event == 4) {
+    } else if (event->event == kAnnotationEvent4) {
         NotifyAnnotationEvent4(user, data);
-    } else if (event->event == 8) {
+    } else if (event->event == kAnnotationEvent8) {
         NotifyAnnotationEvent8(user, data);
     }
     return 0;

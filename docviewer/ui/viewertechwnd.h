@@ -256,6 +256,14 @@ public:
                        uint32_t end, EAnnotationType type);
     void SetAnnotationStyleID(uint32_t firstColour, uint32_t secondColour, uint32_t type);
     void ClearAnnotations();
+    // The older name of AddAnnotation: a highlight (style 1 underlines) in
+    // colour, tagged with the data value; flags and mask are not used.
+    void AddHighlight(uint32_t /*flags*/, uint32_t /*mask*/, uint32_t style, uint32_t colour, uint32_t start,
+                      uint32_t end, int32_t tag)
+    {
+        AddAnnotation(0, tag, 0, colour, start, end, style == kAnnotationUnderline ? kAnnotationUnderline
+                                                                                   : kAnnotationHighlight);
+    }
     void FollowLink(const std::string& name);
     // The star annotations of the open file; with wait, after loading.
     const CStarAnnotationList& GetStarAnnotations(bool wait);

@@ -26,6 +26,9 @@ constexpr int kMargin = 8;      // round the pages, pixels
 constexpr int kGap = 8;         // between pages
 constexpr size_t kKeptPages = 8;  // drawn pages kept for repainting
 constexpr uint32_t kSelectionColour = 0x00FFD8A8;  // light blue, 0x00BBGGRR
+constexpr double kMaxSide = 30000;      // pixels of a page shown
+constexpr double kMaxContent = 1.5e9;   // pixels of all pages, one below the other
+constexpr int64_t kMaxDrawn = 24 << 20; // pixels of a page drawn for the display
 
 // The record lParam addresses, when it is one of at least its size.
 template <class Record>
@@ -126,11 +129,13 @@ double ViewerWindow::BaseScale() const
 
 void ViewerWindow::Relayout()
 {
-    double widest = 0, tallest = 0;
+    double widest = 0, tallest = 0, total = 0;
     const int pages = m_doc.PageCount();
     for (int p = 0; p < pages; ++p) {
-        widest = std::max(widest, m_doc.Text().pages[static_cast<size_t>(p)].width);
-        tallest = std::max(tallest, m_doc.Text().pages[static_cast<size_t>(p)].height);
+        const StreamPage& page = m_doc.Text().pages[static_cast<size_t>(p)];
+        widest = std::max(widest, page.width);
+        tallest = std::max(tallest, page.height);
+        total += page.height;
     }
     const QSize view = viewport()->size();
     double scale = BaseScale();
@@ -138,6 +143,14 @@ void ViewerWindow::Relayout()
         scale = std::max(0.05, (view.width() - 2 * kMargin) / widest);
     else if (m_fit == kVwFitHeight && tallest > 0)
         scale = std::max(0.05, (view.height() - 2 * kMargin) / tallest);
+    // Whatever sizes a file gives its pages, each stays within a widget's
+    // reach and the whole within the scroll bar's.
+    if (widest * scale > kMaxSide)
+        scale = kMaxSide / widest;
+    if (tallest * scale > kMaxSide)
+        scale = kMaxSide / tallest;
+    if (total * scale + (pages + 1.0) * kGap > kMaxContent)
+        scale = std::max(1e-3, (kMaxContent - (pages + 1.0) * kGap) / total);
     m_scale = scale;
     if (m_renderedScale != scale) {
         m_rendered.clear();
@@ -145,17 +158,13 @@ void ViewerWindow::Relayout()
     }
 
     m_pages.clear();
-    int widestPixels = 0;
-    for (int p = 0; p < pages; ++p) {
-        const StreamPage& page = m_doc.Text().pages[static_cast<size_t>(p)];
-        widestPixels = std::max(widestPixels, std::max(1, static_cast<int>(std::lround(page.width * scale))));
-    }
+    const int widestPixels = std::max(1, static_cast<int>(widest * scale));
     const int contentWidth = std::max(view.width(), widestPixels + 2 * kMargin);
     int y = kMargin;
     for (int p = 0; p < pages; ++p) {
         const StreamPage& page = m_doc.Text().pages[static_cast<size_t>(p)];
-        const int w = std::max(1, static_cast<int>(std::lround(page.width * scale)));
-        const int h = std::max(1, static_cast<int>(std::lround(page.height * scale)));
+        const int w = std::max(1, static_cast<int>(page.width * scale));
+        const int h = std::max(1, static_cast<int>(page.height * scale));
         m_pages.emplace_back((contentWidth - w) / 2, y, w, h);
         y += h + kGap;
     }
@@ -272,8 +281,16 @@ const QImage& ViewerWindow::Rendered(int page)
         });
         m_rendered.erase(far);
     }
-    const QRect& r = m_pages[static_cast<size_t>(page)];
-    QImage image(r.size(), QImage::Format_RGB888);
+    // A page larger than the display draws is drawn smaller and stretched.
+    QSize size = m_pages[static_cast<size_t>(page)].size();
+    const int64_t pixels = int64_t{size.width()} * size.height();
+    if (pixels > kMaxDrawn) {
+        const double f = std::sqrt(static_cast<double>(kMaxDrawn) / static_cast<double>(pixels));
+        size = QSize(std::max(1, static_cast<int>(size.width() * f)), std::max(1, static_cast<int>(size.height() * f)));
+    }
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull())
+        return m_rendered.emplace(page, QImage()).first->second;
     if (!m_doc.Draw(page, image.width(), image.height(), image.bits(), image.bytesPerLine(),
                     platform::pdf::PixelOrder::RGB, false))
         image.fill(Qt::white);
@@ -302,15 +319,15 @@ void ViewerWindow::paintEvent(QPaintEvent*)
         bool marked = selEnd > selStart && selStart < sp.end && selEnd > sp.first;
         for (const ViewerAnnotation& a : m_doc.Annotations())
             marked = marked || (a.kind == kVwAnnotationKindHighlight && a.start < sp.end && a.end > sp.first);
-        if (marked) {
+        if (marked && !drawn.isNull()) {
             QImage shown = drawn.copy();
             m_doc.PaintHighlights(page, shown.width(), shown.height(), shown.bits(), shown.bytesPerLine(),
                                   platform::pdf::PixelOrder::RGB);
             m_doc.Tint(page, selStart, selEnd, kSelectionColour, shown.width(), shown.height(), shown.bits(),
                        shown.bytesPerLine(), platform::pdf::PixelOrder::RGB);
-            painter.drawImage(r.topLeft() - origin, shown);
-        } else {
-            painter.drawImage(r.topLeft() - origin, drawn);
+            painter.drawImage(r.translated(-origin), shown);
+        } else if (!drawn.isNull()) {
+            painter.drawImage(r.translated(-origin), drawn);
         }
         painter.setPen(QColor(0x40, 0x40, 0x40));
         painter.drawRect(r.translated(-origin).adjusted(-1, -1, 0, 0));

@@ -27,8 +27,8 @@ uint32_t SccVwCreateWindow(const char* className, void* parentWidget, uint32_t s
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return kKitDisplayInitFailed;
     auto* widget = new docview::ViewerWindow(static_cast<QWidget*>(parentWidget), notify, context);
-    if (style & kSccVwStyleVisible)
-        widget->show();
+    // A child not made visible stays hidden when its parent shows.
+    widget->setVisible((style & kSccVwStyleVisible) != 0);
     *window = new SccVwWindow{widget};
     return kKitOk;
 }

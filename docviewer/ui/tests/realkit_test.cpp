@@ -3,9 +3,12 @@
 // counted, its text read and a page drawn.
 #include "docviewer/ui/viewertechwndex.h"
 
+#include "docviewer/ui/viewertechapi.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "testsupport/tool.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,11 @@ TEST(ViewerTechWndRealKit, OpensCountsReadsAndDrawsAPdf)
     wnd.ViewFile(pdf);
     wnd.WaitUntilDocumentLoaded();
     EXPECT_FALSE(wnd.IsBusy());
+    // The display notification follows the load: the display is filtered.
+    for (int i = 0; i < 20 && wnd.GetSubclassedWnd() == nullptr; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_NE(wnd.GetSubclassedWnd(), nullptr);
+    EXPECT_EQ(wnd.GetSubclassedWnd()->GetViewerTechWnd(), &wnd);
     EXPECT_EQ(wnd.GetVTFileType(), 1500u);
     EXPECT_TRUE(wnd.IsTextDocumentType());
 

@@ -6,6 +6,7 @@
 
 #include "base/caughtexception.h"
 #include "docviewer/viewertechkit.h"
+#include "docviewer/viewertechpageinfo.h"
 #include "fakeviewer.h"
 #include "testsupport/logwatch.h"
 
@@ -134,6 +135,10 @@ TEST(ViewerTechWndCreate, SetsTheViewOptionsOrThrowsWhenTheViewerFails)
             options.emplace_back(m.a, m.b, m.c);
         EXPECT_EQ(options, (std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
                                {0x527DE, 2, 1}, {0x52A32, 2, 1}, {0x52782, 2, 1}}));
+        // The viewer covers the window whatever its size.
+        EXPECT_EQ(fake.viewer->geometry(), QRect(0, 0, 640, 480));
+        wnd.Resize(QRect(10, 20, 300, 200));
+        EXPECT_EQ(fake.viewer->geometry(), QRect(0, 0, 300, 200));
     }
     {
         CFakeViewer fake;
@@ -520,10 +525,17 @@ TEST_F(CPagedFixture, PagingThrowsAtTheEndsAndScrollsToPageStarts)
     ASSERT_EQ(fake.Count(kVwGoToPosition), 1);
     EXPECT_EQ(fake.Of(kVwGoToPosition)[0].b, 1u);
 
-    // A picture: nothing, and nothing thrown.
+    // A picture, or a document still loading: nothing, and nothing thrown.
     fake.fileType = 1500;
     Open();
     EXPECT_EQ(Raised([&] { wnd->SetPageAt(9); }).first, "");
+    fake.fileType = 1005;
+    fake.autoLoad = false;
+    wnd->ViewFile("/d/slow.doc");
+    fake.ClearMessages();
+    EXPECT_EQ(Raised([&] { wnd->SetPageAt(9); }).first, "");
+    wnd->SetPageAt(2);
+    EXPECT_TRUE(fake.messages.empty());
 }
 
 TEST_F(CPagedFixture, TheCurrentPageFollowsTheShownRange)
@@ -688,6 +700,50 @@ TEST_F(CWndFixture, WordsAroundAnOffset)
     fake.ClearMessages();
     (void)wnd->GetText(4, 20);
     EXPECT_EQ(fake.Count(kVwGetText), 1);
+}
+
+// A window whose page information the test gives, as the extended window
+// gives its own.
+class CInfoWnd : public CViewerTechWnd {
+public:
+    using CViewerTechWnd::SetInformation;
+};
+
+// Offsets 6 to 10 lie outside the page bodies (a header).
+struct CHeaderPages : IViewerTechPageInfo {
+    uint16_t GetPage(uint32_t) override { return 1; }
+    bool IsOffsetInBody(uint32_t offset) override { return offset < 6 || offset > 10; }
+    uint32_t GetPageCount() override { return 1; }
+};
+
+TEST(ViewerTechWndWords, WordWalksSkipTextOutsideThePageBodies)
+{
+    CVTScopedKitFolder folder(QV_TESTKIT_DIR);
+    CFakeViewer fake;
+    fake.text = "alpha HEAD beta gamma";
+    CInfoWnd wnd;
+    ASSERT_TRUE(wnd.CreateHidden());
+    wnd.ViewFile("/d/w.doc");
+    wnd.WaitUntilDocumentLoaded();
+    CHeaderPages pages;
+    struct SCase {
+        bool withPages;
+        int32_t n;
+        uint32_t offset;
+        uint32_t start;
+        uint32_t end;
+    };
+    for (const SCase& c : {SCase{true, 0, 2, 0, 5}, SCase{true, -1, 2, 11, 15}, SCase{false, -1, 2, 6, 10},
+                           SCase{true, -2, 2, 16, 21}}) {
+        wnd.SetInformation(nullptr, c.withPages ? &pages : nullptr);
+        uint32_t start = 0, end = 0;
+        EXPECT_TRUE(wnd.FindWordRange(c.n, c.offset, start, end)) << c.n;
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.n << " " << c.withPages;
+    }
+    wnd.SetInformation(nullptr, &pages);
+    EXPECT_EQ(wnd.GetNextWordText(1, 2), "beta");
+    EXPECT_EQ(wnd.GetNextWordText(2, 2), "gamma");
+    wnd.SetInformation(nullptr, nullptr);
 }
 
 }  // namespace

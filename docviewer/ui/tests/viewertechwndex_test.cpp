@@ -11,6 +11,9 @@
 #include "fakeviewer.h"
 #include "testsupport/logwatch.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,6 +178,10 @@ TEST_F(CWndExFixture, CopyWithCitation)
         const std::string expected = *c.citation ? text + "\r\n\r\n" + c.citation + "\r\n\r\n" : text;
         EXPECT_EQ(wnd->GetSelectionTextWithCitation(), expected) << c.start << ".." << c.end;
     }
+    wnd->SetCitationTitle("Exhibit 12");
+    Select(page(5).first, page(5).first + 4);
+    wnd->CopySelectionToClipboardWithCitation();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Page\r\n\r\n(Exhibit 12 at 5.)\r\n\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -305,6 +309,29 @@ TEST(ViewerCreate, OnlyTheViewerClassIsMadeAndItsChildIsTheDisplay)
     EXPECT_EQ(display->objectName(), "SCCDISPLAY");
     EXPECT_TRUE(viewer->isAncestorOf(display));
     EXPECT_FALSE(viewer->isVisible());
+    // A hidden child stays hidden when its parent shows; a visible one shows with it.
+    QWidget parent;
+    SccVwWindow* hidden = nullptr;
+    SccVwWindow* shown = nullptr;
+    ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &parent, kSccVwStyleChild, nullptr, nullptr, &hidden), kKitOk);
+    ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &parent, kSccVwStyleChild | kSccVwStyleVisible, nullptr, nullptr, &shown),
+              kKitOk);
+    parent.show();
+    EXPECT_FALSE(static_cast<QWidget*>(SccVwWidget(hidden))->isVisible());
+    EXPECT_TRUE(static_cast<QWidget*>(SccVwWidget(shown))->isVisible());
+    EXPECT_EQ(static_cast<QWidget*>(SccVwWidget(shown))->parentWidget(), &parent);
+    SccVwDestroyWindow(hidden);
+    // A window whose parent went first answers nothing more, and goes quietly.
+    {
+        QWidget gone;
+        SccVwWindow* orphan = nullptr;
+        ASSERT_EQ(SccVwCreateWindow("SCCVIEWER", &gone, kSccVwStyleChild, nullptr, nullptr, &orphan), kKitOk);
+        SccVwDestroyWindow(shown);
+        shown = orphan;
+    }
+    EXPECT_EQ(SccVwWidget(shown), nullptr);
+    EXPECT_EQ(SccVwSendMessage(shown, kVwCloseFile, 0, 0), kKitBadParameter);
+    SccVwDestroyWindow(shown);
     // With no file every message that needs one says so.
     auto info = Sized<SViewerFileInformation>();
     EXPECT_EQ(SccVwSendMessage(window, kVwFileInformation, 0, reinterpret_cast<intptr_t>(&info)), kKitNoFile);
@@ -371,6 +398,33 @@ TEST_F(Viewer, AFileThatCannotBeShownIsTheAnswerItself)
     docview::SetConversionTimeLimit(std::chrono::minutes(2));
 }
 
+TEST_F(Viewer, TheCharacterSetOptionReachesTheConversion)
+{
+    qvtest::TempDir dir("qvsccvw-text-");
+    const std::string text = dir.Path() + "/note.txt";
+    qvtest::WriteText(text, "Plain words.\n");
+    docview::SetOfficeProgram(kittest::FakeOffice(dir, kittest::CopyPdf(s_other)));
+    struct Case {
+        uint32_t value;
+        const char* filter;
+    } cases[] = {
+        {kDACharSetWindows1252, "--infilter=Text (encoded):MS_1252,CRLF,,,"},
+        {kDACharSetGuess, "--infilter=Text (encoded):UTF8,CRLF,,,"},
+    };
+    for (const Case& c : cases) {
+        auto option = Sized<SViewerSetOption>();
+        option.optionId = kVwOptionInputCharSet;
+        option.flags = kViewerOptionForFile;
+        option.value = c.value;
+        ASSERT_EQ(Send(kVwSetOption, &option), kKitOk);
+        ASSERT_EQ(View(text), kKitOk) << c.value;
+        const auto args = kittest::Lines(dir.Path() + "/args.txt");
+        EXPECT_NE(std::find(args.begin(), args.end(), c.filter), args.end()) << c.value;
+        EXPECT_EQ(Text(1, 6), "Other");  // the stand-in's PDF
+    }
+    docview::SetOfficeProgram("soffice");
+}
+
 TEST_F(Viewer, FileAndPageInformation)
 {
     ViewFixture();
@@ -407,6 +461,60 @@ TEST_F(Viewer, FileAndPageInformation)
     auto r = Sized<SViewerPageInformation>();
     r.size = 20;  // a record too short for its message
     EXPECT_EQ(Send(kVwPageInformation, &r), kKitBadParameter);
+}
+
+TEST_F(Viewer, AHugePageIsShownWithinBounds)
+{
+    // The largest page a PDF may have, shown at its natural size, would be a
+    // picture of 19,200 pixels square: the display draws it smaller.
+    const std::string huge = s_dir->Path() + "/huge.pdf";
+    qvtest::WriteText(huge, Pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Resources << /Font << "
+                                 "/F1 4 0 R >> >> /Contents 5 0 R >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                 Stream("BT /F1 400 Tf 100 14000 Td (Huge) Tj ET")}));
+    ASSERT_EQ(View(huge), kKitOk);
+    qvtest::Settle();
+    const QImage shown = Widget()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // The word stands at the top left, in black on the page.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 1000);
+    EXPECT_EQ(Text(1, Query(kVwPositionEnd)), "Huge\n");
+    // Drawn whole it would take over a gigabyte.
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "kilobytes at the most";
+}
+
+TEST_F(Viewer, APictureIsAPageWithoutText)
+{
+    if (!qvtest::ToolAvailable("mutool"))
+        GTEST_SKIP() << "mutool not installed";
+    const std::string png = s_dir->Path() + "/picture.png";
+    ASSERT_TRUE(qvtest::RunTool({"mutool", "draw", "-r", "72", "-o", png, s_other, "1"}));
+    ASSERT_EQ(View(png), kKitOk);
+    auto info = Sized<SViewerFileInformation>();
+    ASSERT_EQ(Send(kVwFileInformation, &info), kKitOk);
+    EXPECT_STREQ(info.formatName, "image/png");
+    EXPECT_EQ(Query(kVwPositionEnd), 1u);
+    auto page = Sized<SViewerPageInformation>();
+    page.unitsPerInch = 72;
+    ASSERT_EQ(Send(kVwPageInformation, &page), kKitOk);
+    EXPECT_EQ(page.width, 300);
+    EXPECT_EQ(page.height, 300);
+    // Drawn as it is: the picture's one line of text is there, dark on white.
+    std::vector<uint8_t> bits(static_cast<size_t>(300 * 3) * 300);
+    SViewerDrawTarget target{300, 300, 900, 0, bits.data()};
+    auto draw = Sized<SViewerDrawPage>();
+    draw.outputWidth = draw.outputHeight = 300;
+    draw.target = &target;
+    EXPECT_EQ(Send(kVwDrawPage, &draw), kKitAtLastPage);
+    EXPECT_GT(std::count_if(bits.begin(), bits.end(), [](uint8_t b) { return b < 60; }), 100);
+    EXPECT_GT(std::count(bits.begin(), bits.end(), uint8_t{255}), 200000);
 }
 
 TEST_F(Viewer, PositionsMapToTheOffsetsOfBothExports)
