@@ -8,7 +8,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
-#include "bundle/ctlr/stellentctlr.h"
+#include "bundle/ui/stellentctlr.h"
 #include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"

@@ -1,4 +1,4 @@
-#include "bundle/ctlr/stellentctlr.h"
+#include "bundle/ui/stellentctlr.h"
 
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"

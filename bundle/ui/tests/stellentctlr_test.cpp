@@ -2,7 +2,7 @@
 // a package opens once however often it is asked for, its page markup on
 // request, pages are drawn with the ranges asked for and no others, and a
 // document being removed (code 28 of the controller's sources) is let go.
-#include "bundle/ctlr/stellentctlr.h"
+#include "bundle/ui/stellentctlr.h"
 
 #include "base/sdexception.h"
 #include "bundle/pexauxdata.h"
