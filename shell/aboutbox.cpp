@@ -64,6 +64,13 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
          "Copyright (C) Google, Inc., Red Hat, Inc., and the HarfBuzz contributors."},
         {"MuJS", {"libmujs"}, "ISC licence", "Copyright (C) Artifex Software, Inc."},
         {"Gumbo", {"libgumbo"}, "Apache License, version 2.0", "Copyright (C) 2010 Google Inc."},
+        {"libmagic (file)", {"libmagic"}, "BSD 2-clause licence",
+         "Copyright (c) Ian F. Darwin 1986-1995; Christos Zoulas and others."},
+        {"GMime", {"libgmime"}, "GNU Lesser General Public License, version 2.1 or later",
+         "Copyright (C) Jeffrey Stedfast and the GMime contributors."},
+        {"GLib (GLib, GObject, GIO)", {"libglib", "libgobject", "libgio", "libgmodule"},
+         "GNU Lesser General Public License, version 2.1 or later",
+         "Copyright (C) The GLib Team and other contributors."},
         {"The GNU C Library", {"libc.so", "libm.so", "ld-linux"}, "GNU Lesser General Public License, version 2.1 "
          "or later", "Copyright (C) Free Software Foundation, Inc."},
         {"The GCC runtime libraries (libstdc++, libgcc)", {"libstdc++", "libgcc_s"},

@@ -8,7 +8,10 @@
 #include "base/sdlogger.h"
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
+#include "bundle/ui/stellentctlr.h"
+#include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
+#include "docviewer/viewertechpageinfo.h"
 #include "image/imagedefaults.h"
 #include "platform/ui/modal.h"
 #include "print/ui/printui.h"
@@ -197,6 +200,15 @@ void CQuorantAppSteps::StartBundleManager()
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
             manager->SetMessages(&BundleMessages());
     }
+    // A native exhibit's word index repairs the package's page XML with a
+    // fresh one from the kit's export (the indexer cannot reach the kit
+    // itself).
+    SetViewerTechPageXmlWriter(&CViewerTechPageInfo::CreatePageXml);
+    // The exporter's viewer controller finds exhibits through the program.
+    bnd::CStellentCtlr::SetExhibitPathLookup([](const CContentId& id) {
+        CBundleManager* manager = CBundleManager::ExistingInstance();
+        return manager != nullptr ? manager->GetExhibitFilePath(id) : std::string();
+    });
 }
 
 bool CQuorantAppSteps::InitOle()
@@ -285,6 +297,8 @@ void CQuorantAppSteps::DestroyWordIndexManager()
 
 void CQuorantAppSteps::DestroyBundleManager()
 {
+    SetViewerTechPageXmlWriter({});
+    bnd::CStellentCtlr::SetExhibitPathLookup({});
     RemoveBundleLibraryDefaults();
     SetProgressWindowFactory(nullptr);
 }
@@ -324,6 +338,11 @@ void CQuorantAppSteps::ShutdownImageLibrary()
 {
     // FreeImage is a shared library here: it needs no unloading of ours.
     QvImage::ShutdownImageLibrary();
+}
+
+void CQuorantAppSteps::DestroyViewerController()
+{
+    bnd::CStellentCtlr::DestroyInstance();
 }
 
 void CQuorantAppSteps::ReleaseViewerTechKit()
@@ -434,6 +453,7 @@ int CQuorantApp::ExitInstance()
     m_pSteps->DestroyOptionsController();
     m_pSteps->DestroyApplicationManager();
     m_pSteps->ShutdownImageLibrary();
+    m_pSteps->DestroyViewerController();
     m_pSteps->ReleaseViewerTechKit();
     m_pSteps->DestroyEventBus();
     m_pSteps->CloseLog();

@@ -121,6 +121,9 @@ public:
     virtual void DestroyOptionsController();
     virtual void DestroyApplicationManager();
     virtual void ShutdownImageLibrary();
+    // The bundle exporter's viewer controller, before the kit goes: no
+    // window outlives the application.
+    virtual void DestroyViewerController();
     virtual void ReleaseViewerTechKit();
     virtual void DestroyEventBus();
     virtual void CloseLog();

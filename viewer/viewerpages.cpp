@@ -13,6 +13,7 @@
 #include "util/nativepath.h"
 #include "views/txui.h"
 #include "views/viewerdocwnd.h"
+#include "views/viewervtcontentui.h"
 
 #include <QResizeEvent>
 
@@ -119,6 +120,18 @@ bool CViewerDocPageWnd::CreateImageContentWnd(bool hasText)
         return false;
     }
     return CDocumentPageWnd::CreateImageContentWnd(hasText);
+}
+
+bool CViewerDocPageWnd::CreateVTWnd()
+{
+    auto* wnd = new CViewerDocumentVTWnd(nullptr);
+    wnd->resize(500, 200);
+    if (!wnd->Create(m_pSplitter)) {
+        delete wnd;
+        return false;
+    }
+    m_pSplitter->insertWidget(0, wnd);
+    return TakeVTWnd();
 }
 
 void CViewerDocPageWnd::OnWordIndex()

@@ -50,7 +50,8 @@ private:
 // The viewer's document page: the document page with the viewer's word
 // index and image window (find in the document's OCR text), and View > Word
 // Index (33024), which flips "DocumentWIDisplay" for every document page. A
-// native document shows the base page's note.
+// native document shows in the viewer's native window (find in the
+// document over its word index).
 class CViewerDocPageWnd : public CDocumentPageWnd {
     QV_DECLARE_MESSAGE_MAP()
 public:
@@ -64,6 +65,8 @@ public:
     bool CreateImageWnd() override;
     // The base's wiring; its failure logged as this page's.
     bool CreateImageContentWnd(bool hasText) override;
+    // A CViewerDocumentVTWnd in pane 0.
+    bool CreateVTWnd() override;
     std::string ConsumerName() const override { return "CViewerDocPageWnd"; }
 
     void OnWordIndex();

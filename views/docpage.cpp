@@ -13,10 +13,9 @@
 #include "shell/optionscontroller.h"
 #include "views/imagecontentui.h"
 #include "views/txpage.h"
+#include "views/vtcontentui.h"
 
-#include <QLabel>
 #include <QResizeEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -28,14 +27,6 @@ constexpr char kOnCreate[] = "virtual int CDocumentPageWnd::OnCreate(LPCREATESTR
 constexpr int kContentPaneWidth = 500;
 constexpr int kWordIndexPaneWidth = 200;
 constexpr int kPaneHeight = 200;
-
-// The left pane of a native document in this build: the note, and the
-// searchable-text answer of a native document (always has text).
-class CNativeNoteWnd : public CWnd, public CVTContentUIHelper {
-public:
-    using CWnd::CWnd;
-    bool QueryHasText() override { return true; }
-};
 
 bool IsViewerEdition()
 {
@@ -134,6 +125,11 @@ CImageContentUI* CDocumentPageWnd::GetImageWnd() const
     return dynamic_cast<CImageContentUI*>(m_pContentWidget);
 }
 
+CVTContentUI* CDocumentPageWnd::GetVTWnd() const
+{
+    return dynamic_cast<CVTContentUI*>(m_pContentWidget);
+}
+
 bool CDocumentPageWnd::CreateWordIndexWindow()
 {
     auto* pane = new CPubWordIndexWnd(m_pSplitter);
@@ -177,21 +173,29 @@ bool CDocumentPageWnd::CreateImageContentWnd(bool hasText)
     return true;
 }
 
-// The native-document viewer is not in this build: the pane says so and
-// the page shows no content window.
 bool CDocumentPageWnd::CreateVTWnd()
 {
-    auto* pane = new CNativeNoteWnd(m_pSplitter);
-    pane->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(pane);
-    auto* note = new QLabel(QString::fromLatin1(kNativeNote), pane);
-    note->setObjectName(QStringLiteral("qv_native_note"));
-    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(note);
-    pane->resize(kContentPaneWidth, kPaneHeight);
-    m_pSplitter->insertWidget(0, pane);
-    m_pContentWidget = pane;
-    m_pContentHelper = pane;
+    auto* wnd = new CDocumentVTWnd(nullptr);
+    wnd->resize(kContentPaneWidth, kPaneHeight);
+    if (!wnd->Create(m_pSplitter)) {
+        delete wnd;
+        LogCreateFailure("Failed CQvSplitterWnd::CreateView(CDocumentVTWnd)", kDocPageSource, __LINE__);
+        return false;
+    }
+    m_pSplitter->insertWidget(0, wnd);
+    return TakeVTWnd();
+}
+
+bool CDocumentPageWnd::TakeVTWnd()
+{
+    auto* wnd = m_pSplitter->count() > 0 ? dynamic_cast<CVTContentUI*>(m_pSplitter->widget(0)) : nullptr;
+    if (wnd == nullptr) {
+        LogCreateFailure("Failed downcast of CQvSplitterWnd pane 0 to CVTContentUI", kDocPageSource, __LINE__);
+        return false;
+    }
+    m_pContentWnd = wnd;
+    m_pContentWidget = wnd;
+    m_pContentHelper = wnd;
     return true;
 }
 
@@ -252,10 +256,10 @@ int CDocumentPageWnd::OnCreate()
     m_pHeader->show();
     LayoutChildren(width(), height());
 
-    if (CImageContentUI* image = GetImageWnd()) {
+    if (auto* content = dynamic_cast<CContentUI*>(m_pContentWidget)) {
         try {
-            if (image->GetContentCtrl() != nullptr)
-                image->GetContentCtrl()->Open(m_contentId, m_strTitle);
+            if (content->GetContentCtrl() != nullptr)
+                content->GetContentCtrl()->Open(m_contentId, m_strTitle);
         } catch (CPubContentOpenException* e) {
             SDLogPPDebug("Open failed: " + e->GetError());
             DestroyChildren();
@@ -276,7 +280,8 @@ int CDocumentPageWnd::OnCreate()
     m_pWordIndexWnd->SetContentInfo(m_contentId,
                                     data.bIsImage ? CPubWordIndexWnd::kKindImageDocument
                                                   : CPubWordIndexWnd::kKindNativeDocument,
-                                    m_strTitle, data.bIsImage, m_pContentWnd, nullptr);
+                                    m_strTitle, data.bIsImage, m_pContentWnd,
+                                    data.bIsImage ? nullptr : static_cast<IWordIndexVTDocumentContentRequest*>(GetVTWnd()));
     update();
     EvaluateWordIndexColumn();
     return 0;

@@ -2,8 +2,7 @@
 // with the document's name above the splitter "DocumentSplitter", whose
 // left pane shows the document and whose right pane is the document's word
 // index. An exhibit stored as page images shows the image content window;
-// a native document shows a one-line note in this build (its viewer is not
-// part of it).
+// a native document the native-document content window (views/vtcontentui.h).
 //
 // The word-index column shows when the document has searchable text and
 // both "GeneralWIDisplay" and "DocumentWIDisplay" are set (in the publisher
@@ -12,8 +11,9 @@
 // options change and when an OCR run finishes.
 //
 // Creation fails (the frame then reports it and keeps no page) when the
-// bundle has no such document, a pane cannot be made, or the file does not
-// open; the cause is only in the log.
+// bundle has no such document, a pane cannot be made (a native document's
+// window needs the viewer kit), or the file does not open; the cause is
+// only in the log.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -29,6 +29,7 @@ class CCmdUI;
 class CPubWordIndexWnd;
 class CQvSplitterWnd;
 class CImageContentUI;
+class CVTContentUI;
 
 // The page's side of the searchable-text question: which content helper
 // to ask, and the column evaluation it drives.
@@ -57,7 +58,6 @@ public:
     static constexpr int kFirstPaneId = 59648;
     static constexpr char kSplitterName[] = "DocumentSplitter";
     static constexpr int kOcrFinishedCode = 16;
-    static constexpr char kNativeNote[] = "This document's own format cannot be shown in this version.";
 
     // Dynamic creation: number -1 and empty id text.
     CDocumentPageWnd();
@@ -88,6 +88,7 @@ public:
     CTabHeaderWnd* GetHeader() const { return m_pHeader; }
     IBaseContentDisplayRequest* GetContentWnd() const { return m_pContentWnd; }
     CImageContentUI* GetImageWnd() const;
+    CVTContentUI* GetVTWnd() const;
     CPubWordIndexWnd* GetWordIndexWnd() const { return m_pWordIndexWnd; }
     bool IsWordIndexShown() const;
 
@@ -99,6 +100,9 @@ protected:
     void LayoutChildren(int cx, int cy);
     // Logs a failure of OnCreate at debug level with where it happened.
     static void LogCreateFailure(const char* message, const char* source, int line);
+    // Takes pane 0 as the native-document window (the downcast step of
+    // CreateVTWnd); false, logged, when it is not one.
+    bool TakeVTWnd();
 
     CContentId m_contentId;
     CTabHeaderWnd* m_pHeader = nullptr;

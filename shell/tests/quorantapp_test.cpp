@@ -7,6 +7,7 @@
 #include "platform/ui/modal.h"
 #include "bundle/bundleevents.h"
 #include "bundle/pubbundle.h"
+#include "docviewer/viewertechcontentindexer.h"
 #include "samples/samplebundle.h"
 #include "search/wordindexmanager.h"
 #include "transcript/txpoint.h"
@@ -216,6 +217,7 @@ public:
     void DestroyOptionsController() override { Note("DestroyOptionsController"); }
     void DestroyApplicationManager() override { Note("DestroyApplicationManager"); }
     void ShutdownImageLibrary() override { Note("ShutdownImageLibrary"); }
+    void DestroyViewerController() override { Note("DestroyViewerController"); }
     void ReleaseViewerTechKit() override { Note("ReleaseViewerTechKit"); }
     void DestroyEventBus() override { Note("DestroyEventBus"); }
     void CloseLog() override { Note("CloseLog"); }
@@ -274,7 +276,8 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
                                                "DestroyBundleManager", "DestroyTxOpsController", "DestroyPrintUI",
                                                "DestroyDocUIController", "DestroyDocController",
                                                "DestroyOptionsController", "DestroyApplicationManager",
-                                               "ShutdownImageLibrary", "ReleaseViewerTechKit", "DestroyEventBus",
+                                               "ShutdownImageLibrary", "DestroyViewerController",
+                                               "ReleaseViewerTechKit", "DestroyEventBus",
                                                "CloseLog", "ExitFramework"}));
     SetUseReporterSettings(false);
 }
@@ -416,6 +419,8 @@ void RealStartAndStop(const std::string& home)
               "viewer edition");
         check(GetPublisherAppName() == kViewerProductTitle, "product title");
         check(CBundleManager::ExistingInstance() != nullptr, "bundle manager");
+        // A native exhibit's index can repair its page XML through the kit.
+        check(static_cast<bool>(GetViewerTechPageXmlWriter()), "page XML writer installed");
         // The noise words came from the program's resource.
         check(CSimpleWordIndexManager::GetInstance()->IsNoiseWord("THE"), "noise words");
         check(app.GetMainWnd() && app.GetMainWnd()->isVisible(), "frame shown");
@@ -427,6 +432,7 @@ void RealStartAndStop(const std::string& home)
     check(GetSessionManager() == nullptr, "session manager gone");
     check(CPublisherAppManager::ExistingInstance() == nullptr, "application manager gone");
     check(CBundleManager::ExistingInstance() == nullptr, "bundle manager gone");
+    check(!GetViewerTechPageXmlWriter(), "page XML writer removed");
     check(!CSimpleWordIndexManager::HasInstance(), "word index gone");
     check(CSDLogger::GetState().bShutDown, "log closed");
     check(GetTXClipboard() == nullptr, "clipboard removed");

@@ -19,8 +19,7 @@
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
 #include "views/txpage.h"
-
-#include <QLabel>
+#include "views/vtcontentui.h"
 
 #include <gtest/gtest.h>
 
@@ -199,10 +198,11 @@ TEST_F(DocumentPageTest, AnExhibitThatNoLongerLoadsLeavesNoTab)
     EXPECT_EQ(m_env.script.boxes, std::vector<std::string>{"Could not open content file."});
 }
 
-// A native document (not page images): the page shows the note, and the
-// word index as the options say (viewer) or always (publisher), for such a
-// document always counts as having text.
-TEST_F(DocumentPageTest, ANativeDocumentShowsTheNoteAndAlwaysHasText)
+// A native document (not page images): the page shows it in the native
+// window (over the test's fake viewer), and the word index as the options
+// say (viewer) or always (publisher), for such a document always counts as
+// having text.
+TEST_F(DocumentPageTest, ANativeDocumentShowsInTheNativeWindowAndAlwaysHasText)
 {
     const std::string text = m_env.home.Path() + "/letter.txt";
     qvtest::WriteText(text, "Dear Sir");
@@ -217,9 +217,9 @@ TEST_F(DocumentPageTest, ANativeDocumentShowsTheNoteAndAlwaysHasText)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetImageWnd(), nullptr);
     EXPECT_EQ(page->GetTitle(), "letter.pex");
-    auto* note = page->findChild<QLabel*>(QStringLiteral("qv_native_note"));
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text().toStdString(), CDocumentPageWnd::kNativeNote);
+    ASSERT_NE(page->GetVTWnd(), nullptr);
+    EXPECT_TRUE(page->GetVTWnd()->IsDocumentLoaded());
+    EXPECT_EQ(m_env.viewer.document.text, "Dear Sir");
     EXPECT_TRUE(page->IsWordIndexShown());
     SetDocumentOption(false);
     EXPECT_FALSE(page->IsWordIndexShown());
