@@ -63,6 +63,12 @@ constexpr bool AsciiEqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// Whether text begins with head, ASCII letters compared without regard to case.
+constexpr bool AsciiStartsWithNoCase(std::string_view text, std::string_view head)
+{
+    return text.size() >= head.size() && AsciiEqualNoCase(text.substr(0, head.size()), head);
+}
+
 // Whether text ends in tail, ASCII letters compared without regard to case.
 constexpr bool AsciiEndsWithNoCase(std::string_view text, std::string_view tail)
 {

@@ -10,17 +10,11 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
 
 CHyperLink::Opener g_opener;
-
-bool IsWebAddress(const std::string& target)
-{
-    return strncasecmp(target.c_str(), "http://", 7) == 0 || strncasecmp(target.c_str(), "https://", 8) == 0;
-}
 
 bool DocumentExists(const std::string& target)
 {

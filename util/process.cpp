@@ -1,4 +1,5 @@
 #include "util/process.h"
+#include "foundation/lascii.h"
 
 #include "base/sdexception.h"
 #include "platform/spawn/spawn.h"
@@ -33,12 +34,6 @@ int StartHelper(const std::vector<std::string>& args, bool search, pid_t& pid)
 }
 
 // "http:" or "https:" (any case) at the start.
-bool IsWebAddress(std::string_view text)
-{
-    return (text.size() >= 5 && strncasecmp(text.data(), "http:", 5) == 0) ||
-           (text.size() >= 6 && strncasecmp(text.data(), "https:", 6) == 0);
-}
-
 // A URL scheme of at least two characters before a colon (one letter and a
 // colon is a drive).
 bool HasUrlScheme(std::string_view text)
@@ -195,6 +190,11 @@ bool CExecProcess::RunToCompletion()
         std::this_thread::sleep_for(kPollInterval);
     Cancel();
     return succeeded;
+}
+
+bool IsWebAddress(std::string_view target)
+{
+    return QVFC::AsciiStartsWithNoCase(target, "http://") || QVFC::AsciiStartsWithNoCase(target, "https://");
 }
 
 bool OpenWithDesktop(std::string_view target)

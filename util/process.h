@@ -124,4 +124,7 @@ std::string GetProgramFolder();
 // kDesktopOpenerWait (it found no program to open the target with); an
 // opener still running then counts as success and is not waited for.
 inline constexpr std::chrono::milliseconds kDesktopOpenerWait{1500};
+// Whether target is an http or https address (the scheme in any case): the
+// only addresses from data that are handed on.
+bool IsWebAddress(std::string_view target);
 bool OpenWithDesktop(std::string_view target);

@@ -114,13 +114,6 @@ bool FileExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Only web addresses are handed on from data.
-bool IsWebAddress(const std::string& address)
-{
-    const std::string lower = QVFC::ToAsciiLower(address);
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 CViewerPageKit& PageKit()
 {
     static CViewerPageKit kit;

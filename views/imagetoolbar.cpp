@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr char kCommandIdProperty[] = "qvCommandId";
 constexpr char kIconIdProperty[] = "qv_icon_id";
-constexpr char kStretchName[] = "qv_stretch";
 
 QString StringOr(int id, const char* fallback)
 {
@@ -31,39 +29,23 @@ QV_BEGIN_MESSAGE_MAP(CImageDocumentToolBar, CToolBar)
 QV_END_MESSAGE_MAP()
 
 CImageDocumentToolBar::CImageDocumentToolBar(const std::string& ownerWord, CCmdTarget* owner)
-    : CToolBar(owner), m_strOwnerWord(ownerWord), m_pOwner(owner), m_pageNumber(new QLineEdit(this))
+    : CDocumentToolBar(owner), m_strOwnerWord(ownerWord), m_pOwner(owner), m_pageNumber(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("CImageDocumentToolBar"));
-}
-
-CImageDocumentToolBar::~CImageDocumentToolBar()
-{
-    UnregisterAll();
-    UnsubscribeAll();
 }
 
 QAction* CImageDocumentToolBar::AddButton(int id, int iconId, const QString& tooltip, bool beginGroup,
                                           const char* caption)
 {
-    if (beginGroup && !actions().isEmpty())
-        addSeparator();
-    // The program has no pictures for these buttons: a short caption
-    // stands in, the tooltip says it whole.
-    QAction* action = AddCommand(id, caption != nullptr ? QString::fromLatin1(caption) : tooltip);
+    QAction* action = CDocumentToolBar::AddButton(id, tooltip, beginGroup, caption);
     action->setProperty(kIconIdProperty, iconId);
-    action->setToolTip(tooltip);
     return action;
 }
 
 bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
 {
-    if (parent == nullptr)
+    if (!Prepare(parent, kIdToolBar))
         return false;
-    setParent(parent);
-    SetDlgCtrlID(kIdToolBar);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setMovable(false);
-    setAutoFillBackground(true);
 
     AddButton(kCmdProperties, kCmdProperties, QString::fromStdString(m_strOwnerWord + " Properties"), true, "Properties");
     AddButton(CQvImageView::kCmdZoomIn, 32983, QStringLiteral("Zoom In"), true, "Zoom +");
@@ -79,8 +61,7 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     // the box is as wide as the widest zoom in this font.
     const int fitted = ComboBoxWidthForText(*m_zoomPercent, CXTPZoomComboBox::WidestEntry());
     m_zoomPercent->setFixedWidth(std::max(kZoomPercentWidth, fitted));
-    QAction* zoom = addWidget(m_zoomPercent);
-    zoom->setProperty(kCommandIdProperty, CQvImageView::kCmdZoomPercent);
+    QAction* zoom = AddControl(m_zoomPercent, CQvImageView::kCmdZoomPercent);
     zoom->setToolTip(QStringLiteral("Zoom Percent"));
     QObject::connect(m_zoomPercent, &QComboBox::activated, this,
                      [this](int) { Router().RunCommand(CQvImageView::kCmdZoomPercent); });
@@ -97,7 +78,7 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
                                    std::pair{CQvImageView::kCmdSelectZoom, "Zoom Selection"}}) {
         const int command = id;
         QAction* item = tools->addAction(QString::fromLatin1(text));
-        item->setProperty(kCommandIdProperty, command);
+        TagCommand(item, command);
         QObject::connect(item, &QAction::triggered, this, [this, command] { Router().RunCommand(command); });
     }
     // Each time it opens, the menu ticks the tool in force.
@@ -117,46 +98,15 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     }
 
     // Right-aligned: a stretch before the page controls.
-    auto* stretch = new QWidget(this);
-    stretch->setObjectName(QString::fromLatin1(kStretchName));
-    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(stretch);
+    AddStretch();
     AddButton(CQvImageView::kCmdPrevPage, 32935, QStringLiteral("Previous Page"), false, "<");
     m_pageNumber->setFixedWidth(kPageNumberWidth);
-    QAction* page = addWidget(m_pageNumber);
-    page->setProperty(kCommandIdProperty, CQvImageView::kCmdPageNumber);
+    AddControl(m_pageNumber, CQvImageView::kCmdPageNumber);
     QObject::connect(m_pageNumber, &QLineEdit::returnPressed, this,
                      [this] { Router().RunCommand(CQvImageView::kCmdPageNumber); });
     AddButton(CQvImageView::kCmdNextPage, 32936, QStringLiteral("Next Page"), false, ">");
     show();
     return true;
-}
-
-QAction* CImageDocumentToolBar::FindAction(int id) const
-{
-    for (QAction* action : actions())
-        if (CommandIdOfAction(action) == id || action->property(kCommandIdProperty).toInt() == id)
-            return action;
-    return nullptr;
-}
-
-std::vector<int> CImageDocumentToolBar::Layout() const
-{
-    std::vector<int> ids;
-    for (QAction* action : actions()) {
-        if (action->isSeparator()) {
-            ids.push_back(0);
-            continue;
-        }
-        auto* widgetAction = qobject_cast<QWidgetAction*>(action);
-        QWidget* w = widgetAction != nullptr ? widgetAction->defaultWidget() : widgetForAction(action);
-        if (w != nullptr && w->objectName() == QLatin1String(kStretchName)) {
-            ids.push_back(-1);
-            continue;
-        }
-        ids.push_back(action->property(kCommandIdProperty).toInt());
-    }
-    return ids;
 }
 
 void CImageDocumentToolBar::Forward(int id)

@@ -9,8 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/commands.h"
-#include "util/eventbus.h"
+#include "views/doctoolbar.h"
 
 #include <QString>
 
@@ -19,7 +18,7 @@
 class QComboBox;
 class QLineEdit;
 
-class CImageDocumentToolBar : public CToolBar, public CEventProducer, public CEventConsumer {
+class CImageDocumentToolBar : public CDocumentToolBar {
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kIdToolBar = 59392;
@@ -32,7 +31,6 @@ public:
 
     // owner: the window that receives what the toolbar does not handle.
     CImageDocumentToolBar(const std::string& ownerWord, CCmdTarget* owner);
-    ~CImageDocumentToolBar() override;
 
     std::string ProducerName() const override { return "CImageDocumentToolBar"; }
     std::string ConsumerName() const override { return "CImageDocumentToolBar"; }
@@ -42,11 +40,6 @@ public:
 
     QComboBox* ZoomPercentBox() const { return m_zoomPercent; }
     QLineEdit* PageNumberBox() const { return m_pageNumber; }
-    // The action of a command (button or control); none when absent.
-    QAction* FindAction(int id) const;
-    // Command ids in toolbar order, 0 for a group separator and -1 for the
-    // stretch before the right-aligned controls.
-    std::vector<int> Layout() const;
 
     void OnFitHeight();
     void OnFitWidth();

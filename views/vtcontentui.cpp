@@ -27,24 +27,11 @@
 namespace {
 
 constexpr char kVTContentSource[] = "VTContentUI";
-constexpr char kCommandIdProperty[] = "qvCommandId";
-constexpr char kStretchName[] = "qv_stretch";
 
 CVTContentUI::LinkOpener& Opener()
 {
     static CVTContentUI::LinkOpener opener;
     return opener;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::char_traits<char>::length(prefix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
 }
 
 void LogOpenFailure(const std::string& message, int line)
@@ -59,37 +46,16 @@ void LogOpenFailure(const std::string& message, int line)
 // ---- toolbar ----------------------------------------------------------------------
 
 CVTDocumentToolBar::CVTDocumentToolBar(const std::string& name, CCmdTarget* owner)
-    : CToolBar(owner), m_strName(name), m_pPageBox(new QLineEdit(this))
+    : CDocumentToolBar(owner), m_strName(name), m_pPageBox(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("CVTDocumentToolBar"));
     m_pPageBox->setObjectName(QStringLiteral("qv_page_box"));
 }
 
-CVTDocumentToolBar::~CVTDocumentToolBar()
-{
-    UnregisterAll();
-    UnsubscribeAll();
-}
-
-QAction* CVTDocumentToolBar::AddButton(int id, const QString& tooltip, bool beginGroup, const char* caption)
-{
-    if (beginGroup && !actions().isEmpty())
-        addSeparator();
-    // No pictures for these buttons: a short caption, the tooltip whole.
-    QAction* action = AddCommand(id, caption != nullptr ? QString::fromLatin1(caption) : tooltip);
-    action->setToolTip(tooltip);
-    return action;
-}
-
 bool CVTDocumentToolBar::Create(QWidget* parent, bool showSearchButtons)
 {
-    if (parent == nullptr)
+    if (!Prepare(parent, kIdToolBar))
         return false;
-    setParent(parent);
-    SetDlgCtrlID(kIdToolBar);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setMovable(false);
-    setAutoFillBackground(true);
 
     AddButton(CVTContentUI::kCmdProperties, QString::fromStdString(m_strName + " Properties"), true, "Properties");
     AddButton(CVTContentUI::kCmdFitHeight, QStringLiteral("Fit Height"), true, "Height");
@@ -101,14 +67,10 @@ bool CVTDocumentToolBar::Create(QWidget* parent, bool showSearchButtons)
         AddButton(CVTContentUI::kCmdFindNext, QStringLiteral("Find Next"), false, nullptr);
     }
     // Right-aligned: a stretch before the page controls.
-    auto* stretch = new QWidget(this);
-    stretch->setObjectName(QString::fromLatin1(kStretchName));
-    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(stretch);
+    AddStretch();
     AddButton(CVTContentUI::kCmdPrevPage, QStringLiteral("Previous Page"), false, "<");
     m_pPageBox->setFixedWidth(kPageBoxWidth);
-    QAction* page = addWidget(m_pPageBox);
-    page->setProperty(kCommandIdProperty, CVTContentUI::kCmdPageBox);
+    AddControl(m_pPageBox, CVTContentUI::kCmdPageBox);
     AddButton(CVTContentUI::kCmdNextPage, QStringLiteral("Next Page"), false, ">");
     show();
     return true;
@@ -126,33 +88,6 @@ int32_t CVTDocumentToolBar::GetPageBoxValue() const
     return static_cast<int32_t>(value);
 }
 
-QAction* CVTDocumentToolBar::FindAction(int id) const
-{
-    for (QAction* action : actions())
-        if (CommandIdOfAction(action) == id || action->property(kCommandIdProperty).toInt() == id)
-            return action;
-    return nullptr;
-}
-
-std::vector<int> CVTDocumentToolBar::Layout() const
-{
-    std::vector<int> ids;
-    for (QAction* action : actions()) {
-        if (action->isSeparator()) {
-            ids.push_back(0);
-            continue;
-        }
-        auto* widgetAction = qobject_cast<QWidgetAction*>(action);
-        QWidget* w = widgetAction != nullptr ? widgetAction->defaultWidget() : widgetForAction(action);
-        if (w != nullptr && w->objectName() == QLatin1String(kStretchName)) {
-            ids.push_back(-1);
-            continue;
-        }
-        const int id = CommandIdOfAction(action);
-        ids.push_back(id != 0 ? id : action->property(kCommandIdProperty).toInt());
-    }
-    return ids;
-}
 
 // ---- content window ---------------------------------------------------------------
 
@@ -187,7 +122,7 @@ CVTContentUI::LinkOpener CVTContentUI::SetLinkOpener(LinkOpener opener)
 
 bool CVTContentUI::IsOpenableLink(const std::string& target)
 {
-    return StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://");
+    return IsWebAddress(target);
 }
 
 CVTContentUI::CVTContentUI(QWidget* parent) : CContentUICWnd(parent), m_viewer(this)

@@ -32,6 +32,7 @@
 #include "docviewer/viewertechpages.h"
 #include "platform/ui/commands.h"
 #include "views/contentui.h"
+#include "views/doctoolbar.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,7 +46,7 @@ class QLineEdit;
 // The toolbar of a native document: properties, the three fit modes, the
 // find buttons (when shown) and, right-aligned, previous page, the page box
 // and next page. Its buttons run through its router to the content window.
-class CVTDocumentToolBar : public CToolBar, public CEventProducer, public CEventConsumer {
+class CVTDocumentToolBar : public CDocumentToolBar {
 public:
     static constexpr int kIdToolBar = 59392;
     static constexpr uint32_t kBarStyle = 0x50010010;
@@ -54,7 +55,6 @@ public:
     // name: "Document" or "Properties"; owner: the window that receives the
     // buttons' commands.
     CVTDocumentToolBar(const std::string& name, CCmdTarget* owner);
-    ~CVTDocumentToolBar() override;
 
     std::string ProducerName() const override { return "CVTDocumentToolBar"; }
     std::string ConsumerName() const override { return "CVTDocumentToolBar"; }
@@ -65,15 +65,9 @@ public:
     QLineEdit* PageBox() const { return m_pPageBox; }
     // The decimal value of the box's leading digits (0 without).
     int32_t GetPageBoxValue() const;
-    QAction* FindAction(int id) const;
-    // Command ids in toolbar order; 0 for a group separator, -1 for the
-    // stretch before the right-aligned controls.
-    std::vector<int> Layout() const;
     const std::string& GetName() const { return m_strName; }
 
 private:
-    QAction* AddButton(int id, const QString& tooltip, bool beginGroup, const char* caption);
-
     std::string m_strName;
     QLineEdit* m_pPageBox;
 };
