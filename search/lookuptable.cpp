@@ -17,12 +17,14 @@ char16_t Unit(char c)
 
 int CompareUnits(std::string_view a, std::string_view b)
 {
+    // Each byte has a unit of its own, so only the first differing byte
+    // needs its unit; the bytes before are equal as units too.
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = Unit(a[i]);
-        const char16_t y = Unit(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
+    const auto at = std::mismatch(a.begin(), a.begin() + ptrdiff_t(n), b.begin());
+    if (at.first != a.begin() + ptrdiff_t(n)) {
+        const char16_t x = Unit(*at.first);
+        const char16_t y = Unit(*at.second);
+        return x < y ? -1 : 1;
     }
     if (a.size() == b.size())
         return 0;
