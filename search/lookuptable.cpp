@@ -204,7 +204,7 @@ void TLookupTable<SResultSetRow>::CopyFrom(const TLookupTable& other)
     other.Sync();
     const uint32_t bytes = other.m_rows.Count() * uint32_t(sizeof(SResultSetRow));
     if (bytes != 0) {
-        const std::string name = m_rows.MakeTempFileName();
+        const std::string name = m_rows.MakeMemoryTempFileName();
         if (!name.empty() && m_rows.OpenAppend(name, true)) {
             m_rows.CMemoryMapFile::Append(other.m_rows.GetData(), bytes);
             m_bPending = true;
@@ -252,7 +252,7 @@ bool TLookupTable<SResultSetRow>::BeginAppend()
     // (the rows written stay, see OpenAppend).
     std::string name = m_rows.GetFileNamePtr();
     if (name.empty())
-        name = m_rows.MakeTempFileName();
+        name = m_rows.MakeMemoryTempFileName();
     if (name.empty() || !m_rows.OpenAppend(name, true))
         return false;
     m_bPending = true;

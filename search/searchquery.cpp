@@ -158,11 +158,52 @@ bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& row
     return stage.empty() || results.AppendRows(stage.data(), stage.size());
 }
 
+// Sorts rows that mostly come as a few ordered runs (the hits of each word
+// of a query stand in document order): the runs are merged, and only many
+// of them are sorted whole.
+template <class Less>
+void SortInRuns(std::vector<SResultSetRow>& rows, Less less)
+{
+    constexpr size_t kMaxRuns = 32;
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < rows.size(); ++k) {
+        if (less(rows[k], rows[k - 1])) {
+            starts.push_back(k);
+            if (starts.size() > kMaxRuns) {
+                std::sort(rows.begin(), rows.end(), less);
+                return;
+            }
+        }
+    }
+    starts.push_back(rows.size());
+    while (starts.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t r = 0; r + 2 < starts.size(); r += 2) {
+            std::inplace_merge(rows.begin() + ptrdiff_t(starts[r]), rows.begin() + ptrdiff_t(starts[r + 1]),
+                               rows.begin() + ptrdiff_t(starts[r + 2]), less);
+            merged.push_back(starts[r + 2]);
+        }
+        if (starts.size() % 2 == 0)
+            merged.push_back(starts.back());
+        starts.swap(merged);
+    }
+}
+
 // The lines a line context adds around the rows i..j of a document whose
 // lines are first..last, count lines held already: one at a time, the
 // first above, then below, by turns; a side without lines is passed over.
 void ExpandLines(uint32_t& i, uint32_t& j, uint32_t first, uint32_t last, uint32_t count, uint32_t limit)
 {
+    // Room on both sides (the usual hit): the turns give above the odd
+    // lines, below the even ones.
+    if (count < limit) {
+        const uint64_t k = limit - count, up = (k + 1) / 2, down = k / 2;
+        if (i - first >= up && last - j >= down) {
+            i -= uint32_t(up);
+            j += uint32_t(down);
+            return;
+        }
+    }
     bool above = true;
     while (count < limit) {
         const bool canAbove = i > first, canBelow = j < last;
@@ -606,13 +647,14 @@ private:
             return memo;
         };
         const std::vector<uint32_t>* wheel = nullptr;
-        size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0;
+        size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
         uint32_t soughtBefore = 0;
         for (size_t k = 0; k < driveCount; ++k) {
             const SQueryHit& d = *drive[k];
             const uint32_t dpos = d.occ.position;
             size_t from = 0, to = otherCount;
-            if (transcript) {
+            // d's passage and those within p of it (false: in none).
+            auto placeD = [&]() {
                 const uint32_t sought = dpos & ~0xFFu;
                 if (sought < soughtBefore)
                     passageAt = 0;
@@ -620,10 +662,18 @@ private:
                 passageAt = GallopPartition(speech, passageAt, speechCount,
                                             [sought](const SSpeechIndexRow& s) { return s.end < sought; });
                 if (passageAt >= speechCount || speech[passageAt].start > sought)
-                    continue;  // in no passage
-                const size_t a = passageAt >= p ? passageAt - p : 0;
-                const size_t b = size_t(std::min<uint64_t>(speechCount - 1, uint64_t(passageAt) + p));
-                const uint32_t ps = speech[a].start, pe = speech[b].end | 0xFFu;
+                    return false;
+                passageFrom = passageAt >= p ? passageAt - p : 0;
+                passageTo = size_t(std::min<uint64_t>(speechCount - 1, uint64_t(passageAt) + p));
+                return true;
+            };
+            bool placed = false;
+            if (transcript && wheel == nullptr) {
+                // Until a partner is near, the passages alone: no wheel.
+                if (!placeD())
+                    continue;
+                placed = true;
+                const uint32_t ps = speech[passageFrom].start, pe = speech[passageTo].end | 0xFFu;
                 fromP = GallopPartition(other, fromP, otherCount,
                                         [ps](const SQueryHit* h) { return h->occ.position < ps; });
                 toP = GallopPartition(other, std::max(fromP, toP), otherCount,
@@ -637,14 +687,25 @@ private:
                 wheel = &WheelPositions(doc);
             const std::vector<uint32_t>& w = *wheel;
             const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
-            const size_t down =
-                up > 0 && w[up - 1] == dpos
-                    ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), dpos) - w.begin())
-                    : up;
+            size_t down = up;  // before the wheel words at dpos (mostly d's own)
+            while (down > 0 && w[down - 1] == dpos)
+                --down;
             // Only positions from the nth wheel word before to the nth after
             // can be fewer than n words away.
             const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
             const uint32_t lo = down >= n ? w[down - n] : 0;
+            // The words strictly between d and a position of that window.
+            auto wordsBetween = [&](uint32_t pos) -> size_t {
+                if (pos > dpos) {
+                    const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
+                    return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
+                }
+                if (pos < dpos) {
+                    const auto begin = w.begin() + ptrdiff_t(down >= n ? down - n : 0);
+                    return down - size_t(std::upper_bound(begin, w.begin() + ptrdiff_t(down), pos) - w.begin());
+                }
+                return 0;
+            };
             fromW = GallopPartition(other, fromW, otherCount, [lo](const SQueryHit* h) { return h->occ.position < lo; });
             toW = GallopPartition(other, std::max(fromW, toW), otherCount,
                                   [hi](const SQueryHit* h) { return h->occ.position <= hi; });
@@ -653,12 +714,28 @@ private:
             if (from >= to)
                 continue;
             int64_t dPassage = kUnknown;
-            if (passageOf(d, dPassage) == kNotFound)
+            if (transcript) {
+                if (!placed && !placeD())
+                    continue;
+                dPassage = int64_t(passageAt);
+            } else if (passageOf(d, dPassage) == kNotFound) {
                 continue;
+            }
             bool matched = false;
             for (size_t j = from; j < to; ++j) {
                 const SQueryHit& o = *other[j];
-                const int64_t oPassage = passageOf(o, m_passages[j]);
+                int64_t oPassage = kNotFound;
+                if (transcript) {
+                    // In the passages within p of d's, which the window holds.
+                    const uint32_t sought = uint32_t(o.occ.position) & ~0xFFu;
+                    for (size_t q = passageFrom; q <= passageTo; ++q)
+                        if (ComparePositionToPassage(sought, speech[q]) == 0) {
+                            oPassage = int64_t(q);
+                            break;
+                        }
+                } else {
+                    oPassage = passageOf(o, m_passages[j]);
+                }
                 if (oPassage == kNotFound)
                     continue;
                 const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
@@ -668,7 +745,7 @@ private:
                 const uint32_t ypos = driveX ? uint32_t(o.occ.position) : dpos;
                 if (ordered && xpos >= ypos)
                     continue;
-                if (WordsBetween(w, xpos, ypos) >= n)
+                if (wordsBetween(o.occ.position) >= n)
                     continue;
                 matched = true;
                 out.push_back(o);  // once per partner: Normalise keeps one
@@ -963,8 +1040,7 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
             return a.page < b.page;
         return a.position < b.position;
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), byLocalId))
-        std::sort(rows.begin(), rows.end(), byLocalId);
+    SortInRuns(rows, byLocalId);
     // Score per document: a run of rows with one localId and docType.
     std::vector<SRowSpan> runs;
     for (size_t first = 0; first < rows.size();) {
@@ -1176,8 +1252,7 @@ void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
             return a.page < b.page;
         return a.position < b.position;
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), byDocPosition))
-        std::sort(rows.begin(), rows.end(), byDocPosition);
+    SortInRuns(rows, byDocPosition);
     CEngineHold hold(m_lock);
     const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
     const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
