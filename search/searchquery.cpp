@@ -1726,7 +1726,7 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
         row.position2 = w->position2;
         row.localId = docNumber;
         rows.push_back(row);
-        localIds.push_back(w->localId);
+        localIds.push_back(uint32_t{w->localId});  // a copy: the field is packed
         w = wheel.Next();
         if (w != nullptr && wheel.IsComposite() && (w->localId != localId || WheelRowDocType(*w) != type)) {
             flushDocument();
