@@ -7,6 +7,8 @@
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
 
+#include <string_view>
+
 namespace {
 
 // Characters of a delivered text that are scanned; the rest is ignored.
@@ -59,7 +61,8 @@ bool CFileIndexer::SetNoiseWords(const CIndexNoiseWords* noiseWords)
 bool CFileIndexer::Reset()
 {
     m_words.clear();
-    m_wordIndex.clear();
+    m_wordSlots.clear();
+    m_nWordSlotsUsed = 0;
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -110,10 +113,39 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    auto found = m_wordIndex.find(word);
-    if (found == m_wordIndex.end())
-        found = m_wordIndex.emplace(word, &m_words[word]).first;
-    found->second->push_back({position, position2, page});
+    const uint64_t hash = std::hash<std::string_view>()(word);
+    if (m_wordSlots.empty())
+        m_wordSlots.resize(1024);
+    size_t mask = m_wordSlots.size() - 1;
+    size_t at = size_t(hash) & mask;
+    for (; m_wordSlots[at].occurrences != nullptr; at = (at + 1) & mask) {
+        const SWordSlot& slot = m_wordSlots[at];
+        if (slot.hash == hash && *slot.word == word) {
+            slot.occurrences->push_back({position, position2, page});
+            word.clear();
+            return;
+        }
+    }
+    const auto entry = m_words.try_emplace(word).first;
+    if ((m_nWordSlotsUsed + 1) * 2 > m_wordSlots.size()) {
+        std::vector<SWordSlot> slots(m_wordSlots.size() * 2);
+        mask = slots.size() - 1;
+        for (const SWordSlot& slot : m_wordSlots) {
+            if (slot.occurrences == nullptr)
+                continue;
+            size_t k = size_t(slot.hash) & mask;
+            while (slots[k].occurrences != nullptr)
+                k = (k + 1) & mask;
+            slots[k] = slot;
+        }
+        m_wordSlots.swap(slots);
+        at = size_t(hash) & mask;
+        while (m_wordSlots[at].occurrences != nullptr)
+            at = (at + 1) & mask;
+    }
+    m_wordSlots[at] = {hash, &entry->first, &entry->second};
+    ++m_nWordSlotsUsed;
+    entry->second.push_back({position, position2, page});
     word.clear();
 }
 

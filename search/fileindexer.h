@@ -147,9 +147,18 @@ private:
     // The letters and digits of a word-source text as one word.
     static std::string WholeWord(const char* text);
 
-    // Each word's occurrences in m_words by a hashed look-up: most words
-    // come again, and the ordered map's string compares dominate a pass.
-    std::unordered_map<std::string, std::vector<SIndexOccurrence>*> m_wordIndex;
+    // Each word's occurrences in m_words by an open-addressed hashed look-up:
+    // most words come again, and neither the ordered map's string compares
+    // nor a chained table's hops from node to node should dominate a pass.
+    // The keys are m_words' own (its nodes stay where they are).
+    struct SWordSlot {
+        uint64_t hash = 0;
+        const std::string* word = nullptr;
+        std::vector<SIndexOccurrence>* occurrences = nullptr;
+    };
+    // A power of two long, at most half full.
+    std::vector<SWordSlot> m_wordSlots;
+    size_t m_nWordSlotsUsed = 0;
     const CIndexNoiseWords* m_pNoiseWords = nullptr;
     bool m_bHasNoiseWords = false;
     CBuildProgressWrap* m_pProgress = nullptr;

@@ -355,7 +355,7 @@ int32_t CSearchClient::RunBuild(CBuildProgress* progress, bool silent, uint32_t 
     if (wrap.IsCancelled())
         return ESCR_CANCELLED;
     // Durable before anything says it is the index.
-    if (!writer.FlushWorkFolder())
+    if (!writer.FlushWorkFolder() || !writer.FlushWrittenWheel())
         return ESCR_FILE_ERROR;
 
     if (!MarkDocuments(*m_pDelegate, *toIndex, &skipped, 2) || !MarkDocuments(*m_pDelegate, *toRemove, nullptr, 4))

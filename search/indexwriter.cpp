@@ -204,6 +204,45 @@ void SortLookText(TLookupTable<SLookTextRow>& lookText, const CMemoryMapFile& te
     std::inplace_merge(rows, rows + sortedRows, rows + count, less);
 }
 
+// A block's raw rows by wordId, docNumber, page, position. A block holds
+// 256 ids, so the rows are grouped by word into byWord in one counting
+// pass that keeps their order; each word's rows, stored a document at a
+// time in position order, mostly stand in order then. Rows of an id
+// outside the block (a damaged file), or a block too large for the copy,
+// are sorted where they are. The sorted rows: byWord's or rows.
+const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint32_t block,
+                                    std::vector<SWordIndexRawRow>& byWord)
+{
+    auto less = [](const SWordIndexRawRow& a, const SWordIndexRawRow& b) { return CompareRawOccurrences(a, b) < 0; };
+    constexpr uint64_t kMaxCopyBytes = uint64_t(512) << 20;
+    const uint64_t base = uint64_t(block - 1) * 256;
+    std::vector<uint32_t> start(257, 0);
+    bool grouped = uint64_t(count) * sizeof(SWordIndexRawRow) <= kMaxCopyBytes;
+    for (uint32_t k = 0; k < count && grouped; ++k) {
+        const uint64_t id = rows[k].wordId;
+        grouped = id >= base && id < base + 256;
+        if (grouped)
+            ++start[size_t(id - base) + 1];
+    }
+    if (!grouped) {
+        std::sort(rows, rows + count, less);
+        return rows;
+    }
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    byWord.resize(count);
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (uint32_t k = 0; k < count; ++k)
+        byWord[next[size_t(rows[k].wordId - base)]++] = rows[k];
+    for (size_t w = 0; w + 1 < start.size(); ++w) {
+        SWordIndexRawRow* first = byWord.data() + start[w];
+        SWordIndexRawRow* last = byWord.data() + start[w + 1];
+        if (!std::is_sorted(first, last, less))
+            std::sort(first, last, less);
+    }
+    return byWord.data();
+}
+
 bool FirstIsLetter(const std::string& word)
 {
     return !word.empty() && IsWordLetter(uint8_t(word[0]));
@@ -286,10 +325,19 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
 
     SDLogPPInfo("CSearchClient::WriteIndexFiles - Looping through words");
     const uint32_t tag = NativeDocumentTag(docType);
-    // Rows are gathered per raw block and each block appended once, in the
-    // order the words were processed.
-    std::map<uint32_t, std::string> rawBlocks;
-    std::string wheelRows;
+    // First every word's id, in processing order, with the rows each raw
+    // block and the wheel will get; then the rows, straight into buffers of
+    // their final size: each block's in the order the words were
+    // processed, and each block appended once.
+    struct SWordEntry {
+        const std::vector<SIndexOccurrence>* occurrences;
+        uint32_t id;
+        bool noise;
+    };
+    std::vector<SWordEntry> entries;
+    entries.reserve(words.size());
+    std::vector<size_t> blockRows;
+    size_t wheelCount = 0;
     std::string wheelWords;
     for (const bool letters : {true, false}) {
         for (const auto& [word, occurrences] : words) {
@@ -311,24 +359,47 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
                 id = nextId++;
                 nextOffset += word.size() + 1;
             }
-            if (!noise)
+            if (!noise) {
                 wheelWords.append(word.c_str(), word.size() + 1);
-            std::string& raw = rawBlocks[WordIndexBlockOf(id)];
-            for (const SIndexOccurrence& o : occurrences) {
-                const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
-                AppendBytes(raw, SWordIndexRawRow{id, docNumber, o.position, position2, o.page});
-                if (!noise)
-                    AppendBytes(wheelRows, SWordWheelRow{id, localId, o.position, tag ? tag : o.position2, o.page});
+                wheelCount += occurrences.size();
             }
+            const uint32_t block = WordIndexBlockOf(id);
+            if (block >= blockRows.size())
+                blockRows.resize(size_t(block) + 1, 0);
+            blockRows[block] += occurrences.size();
+            entries.push_back({&occurrences, id, noise});
         }
     }
-    for (const auto& [block, rows] : rawBlocks) {
+    if (uint64_t(wheelCount) * sizeof(SWordWheelRow) > kMaxIndexFileSize) {
+        SDLogPPError("CSearchClient::WriteIndexFiles - the wheel file would reach 4 GiB");
+        return false;
+    }
+    std::vector<size_t> blockStart(blockRows.size() + 1, 0);
+    for (size_t b = 0; b < blockRows.size(); ++b)
+        blockStart[b + 1] = blockStart[b] + blockRows[b];
+    SWordIndexRawRow* rawRows = m_rawRows.Reserve(blockStart.back());
+    SWordWheelRow* wheelRows = m_wheelRows.Reserve(wheelCount);
+    std::vector<size_t> blockNext(blockStart.begin(), blockStart.end() - 1);
+    size_t wheelNext = 0;
+    for (const SWordEntry& e : entries) {
+        SWordIndexRawRow* raw = rawRows + blockNext[WordIndexBlockOf(e.id)];
+        blockNext[WordIndexBlockOf(e.id)] += e.occurrences->size();
+        for (const SIndexOccurrence& o : *e.occurrences) {
+            const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
+            *raw++ = SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page};
+            if (!e.noise)
+                wheelRows[wheelNext++] = SWordWheelRow{e.id, localId, o.position, tag ? tag : o.position2, o.page};
+        }
+    }
+    for (size_t block = 0; block < blockRows.size(); ++block) {
+        if (blockRows[block] == 0)
+            continue;
         CAppendFile raw;
         if (raw.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error opening Raw File Name %d", int(LastError()));
             return false;
         }
-        if (!raw.Write(rows.data(), rows.size()) || raw.Close() != 0) {
+        if (!raw.Write(rawRows + blockStart[block], blockRows[block] * sizeof(SWordIndexRawRow)) || raw.Close() != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error writing Raw File Name %d", int(LastError()));
             return false;
         }
@@ -339,21 +410,24 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to write Raw Text - Error %d", int(LastError()));
         return false;
     }
-    if (wheelRows.size() > kMaxIndexFileSize) {
-        SDLogPPError("CSearchClient::WriteIndexFiles - the wheel file would reach 4 GiB");
-        return false;
-    }
     const std::string& wheel = m_strWheelStaging.empty() ? m_strWheelFolder : m_strWheelStaging;
+    // Put in place whole but not flushed one by one: a database build
+    // flushes them all before its commit (FlushWrittenWheel), when the
+    // first flush takes the others' data along.
+    fs::FileReplacement::Options unflushed;
+    unflushed.scratch = true;
     const std::string wheelRowsPath = NativePath(wheel + indexfiles::WheelRows(docNumber));
-    if (fs::ReplaceFileContents(wheelRowsPath, wheelRows.data(), wheelRows.size()) != 0) {
+    if (fs::ReplaceFileContents(wheelRowsPath, wheelRows, wheelCount * sizeof(SWordWheelRow), unflushed) != 0) {
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel File - Error %d", int(LastError()));
         return false;
     }
+    m_wheelWritten.push_back(wheelRowsPath);
     const std::string wheelWordsPath = NativePath(wheel + indexfiles::WheelWords(docNumber));
-    if (fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size()) != 0) {
+    if (fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed) != 0) {
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
         return false;
     }
+    m_wheelWritten.push_back(wheelWordsPath);
     SDLogPPInfo("CSearchClient::WriteIndexFiles - Exiting");
     return true;
 }
@@ -559,6 +633,9 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     uint32_t block = 0;
     uint32_t rowCounter = 0;
     uint32_t rawCursor = 0;
+    // The open block's raw rows in order, and the copy they may lie in.
+    const SWordIndexRawRow* rawRows = nullptr;
+    std::vector<SWordIndexRawRow> byWord;
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Close() == 0;
@@ -578,12 +655,9 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             const std::string rawName = indexfiles::RawWordIndexBlock(block);
             if (!OpenTable(raw, work + rawName, true, status))
                 return failedOpen(work, rawName, status);
-            if (raw.Count() != 0) {
-                auto* rows = reinterpret_cast<SWordIndexRawRow*>(raw.GetData());
-                std::sort(rows, rows + raw.Count(), [](const SWordIndexRawRow& a, const SWordIndexRawRow& b) {
-                    return CompareRawOccurrences(a, b) < 0;
-                });
-            }
+            rawRows = raw.Count() != 0
+                          ? SortRawRows(reinterpret_cast<SWordIndexRawRow*>(raw.GetData()), raw.Count(), block, byWord)
+                          : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
@@ -610,8 +684,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 }
             }
         }
-        const uint32_t rawCount = raw.Count();
-        const auto* rawRows = reinterpret_cast<const SWordIndexRawRow*>(raw.GetData());
+        const uint32_t rawCount = rawRows != nullptr ? raw.Count() : 0;
         // Rows of an id no word has (0) would hold the cursor for good.
         while (rawCursor < rawCount && rawRows[rawCursor].wordId < id)
             ++rawCursor;
@@ -701,6 +774,37 @@ bool CIndexFileWriter::SortWordRowsByDocumentOrder(TLookupTable<SLookWordRow>& l
     }
     SetThreadSortPositions(previous);
     return ok;
+}
+
+bool CIndexFileWriter::FlushWrittenWheel()
+{
+    fs::FileSystem& files = fs::Current();
+    std::set<std::string> folders;
+    for (const std::string& path : m_wheelWritten) {
+        const int fd = files.Open(path.c_str(), O_RDONLY, 0);
+        const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+        if (fd >= 0)
+            files.Close(fd);
+        if (!flushed) {
+            SDLogPPErrorF("CSearchClient::FlushWrittenWheel - Failed to flush %s - Error = %d", path.c_str(),
+                          int(LastError()));
+            return false;
+        }
+        folders.insert(path.substr(0, path.rfind('/') + 1));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+        const bool flushed = fd >= 0 && files.Flush(fd) == 0;
+        if (fd >= 0)
+            files.Close(fd);
+        if (!flushed) {
+            SDLogPPErrorF("CSearchClient::FlushWrittenWheel - Failed to flush %s - Error = %d", folder.c_str(),
+                          int(LastError()));
+            return false;
+        }
+    }
+    m_wheelWritten.clear();
+    return true;
 }
 
 bool CIndexFileWriter::FlushWorkFolder()

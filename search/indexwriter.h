@@ -31,6 +31,7 @@
 #include "search/lookuptable.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ public:
     // so a build can be committed durable; false at the first step that
     // fails.
     bool FlushWorkFolder();
+    // The wheel files stored since the last call flushed to the disk, then
+    // their folders; false at the first step that fails.
+    bool FlushWrittenWheel();
 
     // Exact look-up of a word in a look-text table over its text table.
     static bool FindWordId(const std::string& word, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
@@ -156,6 +160,27 @@ private:
     std::string m_strWorkFolder;
     std::string m_strWheelFolder;
     std::string m_strWheelStaging;
+    // Native paths of the wheel files stored and not flushed yet.
+    std::vector<std::string> m_wheelWritten;
+    // Rows of a store, kept from one document to the next (no zero fill).
+    template <class Row>
+    class CRowBuffer {
+    public:
+        Row* Reserve(size_t count)
+        {
+            if (count > m_nCapacity) {
+                m_rows.reset(new Row[count]);
+                m_nCapacity = count;
+            }
+            return m_rows.get();
+        }
+
+    private:
+        std::unique_ptr<Row[]> m_rows;
+        size_t m_nCapacity = 0;
+    };
+    CRowBuffer<SWordIndexRawRow> m_rawRows;
+    CRowBuffer<SWordWheelRow> m_wheelRows;
     CBuildProgressWrap* m_pProgress = nullptr;
 };
 

@@ -17,12 +17,14 @@ char16_t Unit(char c)
 
 int CompareUnits(std::string_view a, std::string_view b)
 {
+    // Each byte has a unit of its own, so only the first differing byte
+    // needs its unit; the bytes before are equal as units too.
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = Unit(a[i]);
-        const char16_t y = Unit(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
+    const auto at = std::mismatch(a.begin(), a.begin() + ptrdiff_t(n), b.begin());
+    if (at.first != a.begin() + ptrdiff_t(n)) {
+        const char16_t x = Unit(*at.first);
+        const char16_t y = Unit(*at.second);
+        return x < y ? -1 : 1;
     }
     if (a.size() == b.size())
         return 0;
@@ -206,7 +208,7 @@ bool CopyRowsInto(TRowTable<Row>& to, const TRowTable<Row>& from)
     const uint32_t bytes = from.Count() * uint32_t(sizeof(Row));
     if (bytes == 0)
         return false;
-    const std::string name = to.MakeTempFileName();
+    const std::string name = to.MakeMemoryTempFileName();
     if (name.empty() || !to.OpenAppend(name, true))
         return false;
     to.CMemoryMapFile::Append(from.GetData(), bytes);
@@ -281,7 +283,7 @@ bool TLookupTable<SResultSetRow>::BeginAppend()
     // (the rows written stay, see OpenAppend).
     std::string name = m_rows.GetFileNamePtr();
     if (name.empty())
-        name = m_rows.MakeTempFileName();
+        name = m_rows.MakeMemoryTempFileName();
     if (name.empty() || !m_rows.OpenAppend(name, true))
         return false;
     m_bPending = true;
@@ -326,7 +328,7 @@ bool TLookupTable<SResultSetRow>::AppendGroups(const std::vector<SConflateSetRow
     if (!m_bGroupsPending) {
         std::string name = m_groups.GetFileNamePtr();
         if (name.empty())
-            name = m_groups.MakeTempFileName();
+            name = m_groups.MakeMemoryTempFileName();
         if (name.empty() || !m_groups.OpenAppend(name, true))
             return false;
         m_bGroupsPending = true;

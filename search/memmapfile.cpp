@@ -7,6 +7,7 @@
 #include "util/xfilesys.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,10 +46,12 @@ public:
             platform::fs::Current().RemoveFolder(folder.c_str());
     }
 
-    std::string Get(bool renew)
+    // temp: the folder to make it in (the temporary folder when empty).
+    std::string Get(bool renew, std::string temp = {})
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        const std::string temp = GetTempFolderPath();
+        if (temp.empty())
+            temp = GetTempFolderPath();
         auto found = m_folders.find(temp);
         if (found != m_folders.end() && !renew)
             return found->second;
@@ -62,13 +67,32 @@ private:
     std::map<std::string, std::string> m_folders;
 };
 
-std::string PrivateTempFolder(bool renew)
+CPrivateTempFolders& TempFolders()
 {
     static CPrivateTempFolders folders;
-    std::string folder = folders.Get(renew);
+    return folders;
+}
+
+std::string PrivateTempFolder(bool renew)
+{
+    std::string folder = TempFolders().Get(renew);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// Without a temporary folder named by $TMPDIR, the shared-memory file
+// system when it is one: a small table made and dropped by every query
+// costs a disk file system's journal far more. Empty: the temporary folder.
+std::string MemoryTempBase()
+{
+    static const bool shm = [] {
+        struct statfs status {};
+        return ::statfs("/dev/shm", &status) == 0 && status.f_type == TMPFS_MAGIC &&
+               ::access("/dev/shm", W_OK | X_OK) == 0;
+    }();
+    const char* named = std::getenv("TMPDIR");
+    return shm && (named == nullptr || *named == '\0') ? std::string("/dev/shm/") : std::string();
 }
 
 }  // namespace
@@ -320,6 +344,23 @@ std::string CMemoryMapFile::MakeTempFileName() const
             return name;
     }
     return {};
+}
+
+std::string CMemoryMapFile::MakeMemoryTempFileName() const
+{
+    const std::string base = MemoryTempBase();
+    for (int attempt = 0; !base.empty() && attempt < 2; ++attempt) {
+        std::string folder = TempFolders().Get(attempt > 0, base);
+        if (folder.empty())
+            break;
+        if (folder.back() != '/')
+            folder += '/';
+        XFileSys system;
+        std::string name;
+        if (system.MakeTempFileNameIn("~MF", folder.c_str(), name))
+            return name;
+    }
+    return MakeTempFileName();
 }
 
 void CMemoryMapFile::Attach(const CMemoryMapFile& other)

@@ -69,6 +69,11 @@ public:
     // folder (mode 0700) inside the temporary folder; empty text when none
     // can be made. The caller owns the file.
     virtual std::string MakeTempFileName() const;
+    // The same, but without a $TMPDIR in a folder of the process's own
+    // (0700) in the shared-memory file system when there is one (small
+    // tables made and dropped often: result sets); otherwise
+    // MakeTempFileName.
+    std::string MakeMemoryTempFileName() const;
     virtual void SetDeleteOnClose(bool flag) { m_bDeleteOnClose = flag; }
     // Records a name without opening anything.
     virtual void SetFileName(const std::string& name) { m_strName = name; }

@@ -120,6 +120,7 @@ void CSearchClient::CloseSearch()
     m_pLookDocTable.reset();
     m_pLookTextTable.reset();
     m_pTextTable.reset();
+    m_queryBlocks.clear();
     DropWheelCopies();
 }
 

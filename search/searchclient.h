@@ -239,6 +239,10 @@ protected:
     // again when the file changed. Empty when the document has no wheel.
     std::shared_ptr<const SDocumentWheel> DocumentWheel(uint32_t docNumber);
     void DropWheelCopies();
+    // The word-index block of a word in the active folder, kept open for
+    // the next queries until CloseSearch (an empty table for an empty or
+    // missing block); null when it could not be opened.
+    TLookupTable<SWordIndexRow>* QueryBlock(uint32_t wordId);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -246,6 +250,13 @@ protected:
                                 CSearchResultSet& results);
     // GetHitContext over tables already open.
     int32_t ComputeHitContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
+    // The contexts of a query's rows, each row's localId holding its
+    // document number on the way in and the document's local id on the way
+    // out; the rows come back ordered by document, page and position.
+    void ComputeRowContexts(std::vector<SResultSetRow>& rows);
+    // The contexts of count rows of one document (localId holding doc),
+    // written into the rows.
+    void ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count);
     int32_t GetLineContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
     int32_t GetPassageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
@@ -301,6 +312,8 @@ protected:
     // By document number; dropped with the tables and on a build switch.
     std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
     size_t m_nWheelCopyRows = 0;
+    // The blocks queries opened (block number, table), oldest first.
+    std::vector<std::pair<uint32_t, std::unique_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};

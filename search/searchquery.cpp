@@ -92,7 +92,10 @@ struct SRowSpan {
 // rows already stand by page and position and share rank, score and
 // localId, so the runs are ordered, not the rows; runs whose keys tie (one
 // localId under two document types of one rank) are merged by a full sort.
-void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& runs)
+// When no runs tie and inPlace is asked, the rows stay where they are and
+// runs gives their order (false); otherwise the rows are put in order
+// (true).
+bool OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& runs, bool inPlace)
 {
     auto key = [&](const SRowSpan& s) -> const SResultSetRow& { return rows[s.first]; };
     auto before = [](const SResultSetRow& a, const SResultSetRow& b) {
@@ -105,6 +108,11 @@ void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& ru
     };
     std::stable_sort(runs.begin(), runs.end(),
                      [&](const SRowSpan& a, const SRowSpan& b) { return before(key(a), key(b)); });
+    bool ties = false;
+    for (size_t i = 1; i < runs.size() && !ties; ++i)
+        ties = !before(key(runs[i - 1]), key(runs[i]));
+    if (inPlace && !ties)
+        return false;
     std::vector<SResultSetRow>& ordered = ScratchRows(1);
     ordered.clear();
     ordered.reserve(rows.size());
@@ -122,6 +130,94 @@ void OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& ru
         i = j;
     }
     rows.swap(ordered);
+    return true;
+}
+
+// Writes the runs of rows in the order runs gives, a block of rows per
+// write.
+bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& rows, const std::vector<SRowSpan>& runs)
+{
+    constexpr size_t kBlockRows = 65536 / sizeof(SResultSetRow);
+    thread_local std::vector<SResultSetRow> stage;
+    stage.clear();
+    stage.reserve(kBlockRows);
+    for (const SRowSpan& s : runs) {
+        const size_t n = s.last - s.first;
+        if (stage.size() + n > kBlockRows) {
+            if (!stage.empty() && !results.AppendRows(stage.data(), stage.size()))
+                return false;
+            stage.clear();
+        }
+        if (n >= kBlockRows) {
+            if (!results.AppendRows(rows.data() + s.first, n))
+                return false;
+            continue;
+        }
+        stage.insert(stage.end(), rows.begin() + ptrdiff_t(s.first), rows.begin() + ptrdiff_t(s.last));
+    }
+    return stage.empty() || results.AppendRows(stage.data(), stage.size());
+}
+
+// Sorts rows that mostly come as a few ordered runs (the hits of each word
+// of a query stand in document order): the runs are merged, and only many
+// of them are sorted whole.
+template <class Less>
+void SortInRuns(std::vector<SResultSetRow>& rows, Less less)
+{
+    constexpr size_t kMaxRuns = 32;
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < rows.size(); ++k) {
+        if (less(rows[k], rows[k - 1])) {
+            starts.push_back(k);
+            if (starts.size() > kMaxRuns) {
+                std::sort(rows.begin(), rows.end(), less);
+                return;
+            }
+        }
+    }
+    starts.push_back(rows.size());
+    while (starts.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t r = 0; r + 2 < starts.size(); r += 2) {
+            std::inplace_merge(rows.begin() + ptrdiff_t(starts[r]), rows.begin() + ptrdiff_t(starts[r + 1]),
+                               rows.begin() + ptrdiff_t(starts[r + 2]), less);
+            merged.push_back(starts[r + 2]);
+        }
+        if (starts.size() % 2 == 0)
+            merged.push_back(starts.back());
+        starts.swap(merged);
+    }
+}
+
+// The lines a line context adds around the rows i..j of a document whose
+// lines are first..last, count lines held already: one at a time, the
+// first above, then below, by turns; a side without lines is passed over.
+void ExpandLines(uint32_t& i, uint32_t& j, uint32_t first, uint32_t last, uint32_t count, uint32_t limit)
+{
+    // Room on both sides (the usual hit): the turns give above the odd
+    // lines, below the even ones.
+    if (count < limit) {
+        const uint64_t k = limit - count, up = (k + 1) / 2, down = k / 2;
+        if (i - first >= up && last - j >= down) {
+            i -= uint32_t(up);
+            j += uint32_t(down);
+            return;
+        }
+    }
+    bool above = true;
+    while (count < limit) {
+        const bool canAbove = i > first, canBelow = j < last;
+        if (!canAbove && !canBelow)
+            break;
+        if (above && canAbove) {
+            --i;
+            ++count;
+        } else if (!above && canBelow) {
+            ++j;
+            ++count;
+        }
+        above = !above;
+    }
 }
 
 }  // namespace
@@ -134,12 +230,65 @@ struct SQueryHit {
     SWordIndexRow occ;
 };
 
+namespace {
+
+// Hit vectors kept by each thread from one query to the next: the hits of
+// a frequent word then go to memory already faulted in. Vectors grown past
+// what queries mostly need are let go.
+std::vector<std::vector<SQueryHit>>& HitPool()
+{
+    thread_local std::vector<std::vector<SQueryHit>> pool;
+    return pool;
+}
+
+std::vector<SQueryHit> TakeHits()
+{
+    std::vector<std::vector<SQueryHit>>& pool = HitPool();
+    if (pool.empty())
+        return {};
+    std::vector<SQueryHit> hits = std::move(pool.back());
+    pool.pop_back();
+    hits.clear();
+    return hits;
+}
+
+void GiveHits(std::vector<SQueryHit>&& hits)
+{
+    constexpr size_t kKeptVectors = 4;
+    constexpr size_t kKeptHits = size_t(1) << 19;
+    std::vector<std::vector<SQueryHit>>& pool = HitPool();
+    if (hits.capacity() == 0 || hits.capacity() > kKeptHits || pool.size() >= kKeptVectors)
+        return;
+    pool.push_back(std::move(hits));
+}
+
+// The first index in [from, end) whose element fails pred (pred holds for a
+// leading part of the range), found by steps doubling from `from`: the
+// sweeps below look a short way ahead of the last answer.
+template <class It, class Pred>
+size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
+{
+    if (from >= end || !pred(begin[ptrdiff_t(from)]))
+        return from;
+    size_t lo = from, step = 1;  // pred holds at lo
+    while (lo + step < end && pred(begin[ptrdiff_t(lo + step)])) {
+        lo += step;
+        step *= 2;
+    }
+    const size_t hi = std::min(end, lo + step);
+    return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
+}
+
+bool IsImageHit(const SWordIndexRow& o)
+{
+    return o.page != 0 && !IsNativeTag(o.position2);
+}
+
+}  // namespace
+
 class CQueryEvaluator {
 public:
-    explicit CQueryEvaluator(CSearchClient& engine)
-        : m_engine(engine), m_block(engine.m_strActiveFolder)
-    {
-    }
+    explicit CQueryEvaluator(CSearchClient& engine) : m_engine(engine) {}
 
     // The documents in scope, from the host: 0 or its code.
     int32_t GetDocList(int32_t scopeGroup, int32_t scopeFlags)
@@ -195,9 +344,11 @@ public:
     }
 
     // The hits of a term or operator, ordered by word and row, each once.
+    // The vector comes from the thread's kept ones: give it back (GiveHits)
+    // when done.
     std::vector<SQueryHit> Evaluate(const CSearchTree* term)
     {
-        std::vector<SQueryHit> out;
+        std::vector<SQueryHit> out = TakeHits();
         if (term == nullptr)
             return out;
         if (!term->IsOperator()) {
@@ -211,14 +362,14 @@ public:
             Intersect(l, r, out, out);
             break;
         case kTermButNot: {
-            const std::vector<uint8_t> inRight = Documents(r);
+            const std::vector<uint8_t>& inRight = Documents(r, m_docsR);
             for (const SQueryHit& h : l)
                 if (!inRight[h.occ.docNumber])
                     out.push_back(h);
             break;
         }
         case kTermOr:
-            out = std::move(l);
+            out.swap(l);
             out.insert(out.end(), r.begin(), r.end());
             break;
         case kTermWithin:
@@ -228,6 +379,8 @@ public:
             Proximity(l, r, term->distance, term->passageDistance, true, out);
             break;
         }
+        GiveHits(std::move(l));
+        GiveHits(std::move(r));
         Normalise(out);
         return out;
     }
@@ -259,28 +412,30 @@ private:
             return;
         for (uint32_t id : term.wordIds) {
             const SLookWordRow* look = lookWord->Seek(id);
-            if (look == nullptr || look->lastRow < look->firstRow || !m_block.OpenFor(id))
+            if (look == nullptr || look->lastRow < look->firstRow)
                 continue;
-            auto& block = m_block.Table();
-            if (block.Count() == 0)
+            TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id);
+            if (block == nullptr || block->Count() == 0)
                 continue;
-            const uint64_t last = std::min<uint64_t>(look->lastRow, block.Count() - 1);
+            const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
+            const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
             if (look->firstRow <= last)
                 out.reserve(out.size() + size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
-                const SWordIndexRow* row = block.Seek(uint32_t(i));
-                if (row == nullptr)
-                    break;
-                if (InScope(row->docNumber))
-                    out.push_back({id, uint32_t(i), *row});
+                const SWordIndexRow& row = rows[i];
+                if (InScope(row.docNumber))
+                    out.push_back({id, uint32_t(i), row});
             }
         }
-        Normalise(out);
+        // One word's rows come out ordered and each once.
+        if (term.wordIds.size() > 1)
+            Normalise(out);
     }
 
-    std::vector<uint8_t> Documents(const std::vector<SQueryHit>& hits) const
+    // A byte per document in scope: 1 where a hit is.
+    const std::vector<uint8_t>& Documents(const std::vector<SQueryHit>& hits, std::vector<uint8_t>& docs) const
     {
-        std::vector<uint8_t> docs(m_filter.size(), 0);
+        docs.assign(m_filter.size(), 0);
         for (const SQueryHit& h : hits)
             docs[uint32_t(h.occ.docNumber)] = 1;  // every hit is in scope, so inside
         return docs;
@@ -290,8 +445,8 @@ private:
     void Intersect(const std::vector<SQueryHit>& l, const std::vector<SQueryHit>& r, std::vector<SQueryHit>& outL,
                    std::vector<SQueryHit>& outR)
     {
-        const std::vector<uint8_t> inL = Documents(l);
-        const std::vector<uint8_t> inR = Documents(r);
+        const std::vector<uint8_t>& inL = Documents(l, m_docsL);
+        const std::vector<uint8_t>& inR = Documents(r, m_docsR);
         for (const SQueryHit& h : l)
             if (inR[h.occ.docNumber])
                 outL.push_back(h);
@@ -307,15 +462,15 @@ private:
 
     // The passage of every hit of one document; hits whose passage is not
     // found are left out.
-    std::vector<SPlaced> Place(const std::vector<const SQueryHit*>& hits)
+    void Place(const SQueryHit* const* hits, size_t count, std::vector<SPlaced>& placed)
     {
-        std::vector<SPlaced> placed;
-        for (const SQueryHit* h : hits) {
+        placed.clear();
+        for (size_t k = 0; k < count; ++k) {
+            const SQueryHit* h = hits[k];
             uint32_t passage = 0;
             if (m_engine.GetPassageIndex(h->occ.docNumber, h->occ.page, h->occ.position, passage) == ESCR_OK)
                 placed.push_back({h, passage});
         }
-        return placed;
     }
 
     // The word positions of a document's wheel, ordered.
@@ -334,13 +489,7 @@ private:
     {
         if (at > w.size() || (at > 0 && w[at - 1] > value))
             return size_t(std::upper_bound(w.begin(), w.end(), value) - w.begin());
-        size_t lo = at, step = 1;
-        while (lo + step <= w.size() && w[lo + step - 1] <= value) {
-            lo += step;
-            step *= 2;
-        }
-        const size_t hi = std::min(w.size(), lo + step);
-        return size_t(std::upper_bound(w.begin() + ptrdiff_t(lo), w.begin() + ptrdiff_t(hi), value) - w.begin());
+        return GallopPartition(w.begin(), at, w.size(), [value](uint32_t p) { return p <= value; });
     }
 
     // Words of the wheel strictly between two positions.
@@ -393,98 +542,310 @@ private:
         return true;
     }
 
+    // The hits of the documents marked in keep, ordered by document, then
+    // position. True when an image hit is among them.
+    static bool OrderByDocument(const std::vector<SQueryHit>& hits, const std::vector<uint8_t>& keep,
+                                std::vector<const SQueryHit*>& out)
+    {
+        out.clear();
+        bool ordered = true, image = false;
+        const SQueryHit* before = nullptr;
+        for (const SQueryHit& h : hits) {
+            if (!keep[h.occ.docNumber])
+                continue;
+            if (before != nullptr) {
+                const uint32_t d0 = before->occ.docNumber, d1 = h.occ.docNumber;
+                if (d0 > d1 || (d0 == d1 && before->occ.position > h.occ.position))
+                    ordered = false;
+            }
+            image = image || IsImageHit(h.occ);
+            out.push_back(&h);
+            before = &h;
+        }
+        if (!ordered)
+            std::sort(out.begin(), out.end(), [](const SQueryHit* a, const SQueryHit* b) {
+                const uint32_t da = a->occ.docNumber, db = b->occ.docNumber;
+                return da != db ? da < db : a->occ.position < b->occ.position;
+            });
+        return image;
+    }
+
     void Proximity(const std::vector<SQueryHit>& l, const std::vector<SQueryHit>& r, uint32_t n, uint32_t p,
                    bool ordered, std::vector<SQueryHit>& out)
     {
-        std::vector<SQueryHit> a, b;
-        Intersect(l, r, a, b);
-        std::map<uint32_t, std::pair<std::vector<const SQueryHit*>, std::vector<const SQueryHit*>>> docs;
-        for (const SQueryHit& h : a)
-            docs[uint32_t(h.occ.docNumber)].first.push_back(&h);
-        for (const SQueryHit& h : b)
-            docs[uint32_t(h.occ.docNumber)].second.push_back(&h);
-        for (auto& [doc, sides] : docs) {
-            std::vector<SPlaced> ys = Place(sides.second);
-            auto byPosition = [](const SPlaced& u, const SPlaced& v) {
-                return u.hit->occ.position < v.hit->occ.position;
-            };
-            std::sort(ys.begin(), ys.end(), byPosition);
-            std::vector<uint8_t> yMatched(ys.size(), 0);
-            size_t wheelAt = 0;
-            for (const SQueryHit* xh : sides.first) {
-                const SWordIndexRow& xo = xh->occ;
-                const bool image = xo.page != 0 && !IsNativeTag(xo.position2);
-                bool matched = false;
-                size_t from = 0, to = ys.size();
-                const std::vector<uint32_t>* wheel = nullptr;
-                if (!image && n > 0) {
-                    // Only a window of the position-ordered copy can be
-                    // fewer than n words away.
-                    wheel = &WheelPositions(doc);
-                    const auto& w = *wheel;
-                    const uint32_t xpos = xo.position;
-                    const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
-                    const size_t down = up > 0 && w[up - 1] == xpos
-                                            ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
-                                            : up;
-                    const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
-                    const uint32_t lo = down >= n ? w[down - n] : 0;
-                    from = size_t(std::lower_bound(ys.begin(), ys.end(), lo,
-                                                   [](const SPlaced& u, uint32_t v) { return u.hit->occ.position < v; }) -
-                                  ys.begin());
-                    to = size_t(std::upper_bound(ys.begin(), ys.end(), hi,
-                                                 [](uint32_t v, const SPlaced& u) { return v < u.hit->occ.position; }) -
-                                ys.begin());
-                }
-                // No hit of the other side near: x's passage is not needed.
-                if (from >= to)
-                    continue;
-                // Hits whose passage is not found are left out.
-                SPlaced x{xh, 0};
-                if (m_engine.GetPassageIndex(xo.docNumber, xo.page, xo.position, x.passage) != ESCR_OK)
-                    continue;
-                if (!image) {
-                    // Passages stand in position order: only those within
-                    // p of x's can match.
-                    const uint32_t px = x.passage;
-                    from = size_t(std::partition_point(ys.begin() + from, ys.begin() + to,
-                                                       [&](const SPlaced& u) { return uint64_t(u.passage) + p < px; }) -
-                                  ys.begin());
-                    to = size_t(std::partition_point(ys.begin() + from, ys.begin() + to,
-                                                     [&](const SPlaced& u) { return u.passage <= uint64_t(px) + p; }) -
-                                ys.begin());
-                }
-                for (size_t k = from; k < to; ++k) {
-                    const SWordIndexRow& yo = ys[k].hit->occ;
-                    const uint32_t gap = x.passage > ys[k].passage ? x.passage - ys[k].passage : ys[k].passage - x.passage;
-                    if (gap > p)
-                        continue;
-                    if (ordered && !image && xo.position >= yo.position)
-                        continue;
-                    if (n > 0) {
-                        if (image ? !ImageWithinDistance(xo, yo, n) : WordsBetween(*wheel, xo.position, yo.position) >= n)
-                            continue;
-                    }
-                    matched = true;
-                    yMatched[k] = 1;
-                }
-                if (matched)
-                    out.push_back(*xh);
+        const std::vector<uint8_t>& inL = Documents(l, m_docsL);
+        const std::vector<uint8_t>& inR = Documents(r, m_docsR);
+        // Each side's hits in the documents holding both.
+        const bool imageX = OrderByDocument(l, inR, m_xs);
+        const bool imageY = OrderByDocument(r, inL, m_ys);
+        const std::vector<const SQueryHit*>& xs = m_xs;
+        const std::vector<const SQueryHit*>& ys = m_ys;
+        for (size_t xi = 0, yi = 0; xi < xs.size() && yi < ys.size();) {
+            const uint32_t dx = xs[xi]->occ.docNumber, dy = ys[yi]->occ.docNumber;
+            if (dx != dy) {
+                // Both hold the same documents; step over a stray one all the same.
+                (dx < dy ? xi : yi) += 1;
+                continue;
             }
-            for (size_t k = 0; k < ys.size(); ++k)
-                if (yMatched[k])
-                    out.push_back(*ys[k].hit);
+            size_t xe = xi, ye = yi;
+            bool image = false, transcript = true;
+            for (; xe < xs.size() && xs[xe]->occ.docNumber == dx; ++xe) {
+                image = image || (imageX && IsImageHit(xs[xe]->occ));
+                transcript = transcript && xs[xe]->occ.page == 0;
+            }
+            for (; ye < ys.size() && ys[ye]->occ.docNumber == dx; ++ye) {
+                image = image || (imageY && IsImageHit(ys[ye]->occ));
+                transcript = transcript && ys[ye]->occ.page == 0;
+            }
+            if (!image && n > 0)
+                PairBySweep(dx, transcript, xs.data() + xi, xe - xi, ys.data() + yi, ye - yi, n, p, ordered, out);
+            else
+                PairEach(dx, xs.data() + xi, xe - xi, ys.data() + yi, ye - yi, n, p, ordered, out);
+            xi = xe;
+            yi = ye;
         }
     }
 
+    // The pairs of a text or native document, n > 0: each hit of the smaller
+    // side looks for partners among the other side's hits in the window of
+    // the position-ordered wheel that can be fewer than n words away (in a
+    // transcript first in the passages within p of its own, so that rare
+    // pairs never need the wheel); both sides, the passages and the wheel
+    // are walked forward once. A hit's passage is looked up only when it
+    // has a partner to check.
+    void PairBySweep(uint32_t doc, bool transcript, const SQueryHit* const* xs, size_t xCount,
+                     const SQueryHit* const* ys, size_t yCount, uint32_t n, uint32_t p, bool ordered,
+                     std::vector<SQueryHit>& out)
+    {
+        const bool driveX = xCount <= yCount;
+        const SQueryHit* const* drive = driveX ? xs : ys;
+        const SQueryHit* const* other = driveX ? ys : xs;
+        const size_t driveCount = driveX ? xCount : yCount;
+        const size_t otherCount = driveX ? yCount : xCount;
+        // The document's passages, in position order.
+        const SSpeechIndexRow* speech = nullptr;
+        size_t speechCount = 0;
+        if (transcript) {
+            if (!m_engine.m_pSpeechTable || !m_engine.m_pLookSpeechTable)
+                return;  // no hit has a passage
+            const SRowRun run = DocumentRows(*m_engine.m_pLookSpeechTable, doc, m_engine.m_pSpeechTable->Count());
+            if (run.count == 0)
+                return;
+            speech = reinterpret_cast<const SSpeechIndexRow*>(m_engine.m_pSpeechTable->GetData()) + run.first;
+            speechCount = run.count;
+        }
+        // The other side's passages, once each: kUnknown until looked up.
+        constexpr int64_t kUnknown = -1, kNotFound = -2;
+        m_passages.assign(otherCount, kUnknown);
+        auto passageOf = [&](const SQueryHit& h, int64_t& memo) {
+            if (memo == kUnknown) {
+                uint32_t passage = 0;
+                memo = m_engine.GetPassageIndex(h.occ.docNumber, h.occ.page, h.occ.position, passage) == ESCR_OK
+                           ? int64_t(passage)
+                           : kNotFound;
+            }
+            return memo;
+        };
+        const std::vector<uint32_t>* wheel = nullptr;
+        size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
+        uint32_t soughtBefore = 0;
+        for (size_t k = 0; k < driveCount; ++k) {
+            const SQueryHit& d = *drive[k];
+            const uint32_t dpos = d.occ.position;
+            size_t from = 0, to = otherCount;
+            // d's passage and those within p of it (false: in none).
+            auto placeD = [&]() {
+                const uint32_t sought = dpos & ~0xFFu;
+                if (sought < soughtBefore)
+                    passageAt = 0;
+                soughtBefore = sought;
+                passageAt = GallopPartition(speech, passageAt, speechCount,
+                                            [sought](const SSpeechIndexRow& s) { return s.end < sought; });
+                if (passageAt >= speechCount || speech[passageAt].start > sought)
+                    return false;
+                passageFrom = passageAt >= p ? passageAt - p : 0;
+                passageTo = size_t(std::min<uint64_t>(speechCount - 1, uint64_t(passageAt) + p));
+                return true;
+            };
+            bool placed = false;
+            if (transcript && wheel == nullptr) {
+                // Until a partner is near, the passages alone: no wheel.
+                if (!placeD())
+                    continue;
+                placed = true;
+                const uint32_t ps = speech[passageFrom].start, pe = speech[passageTo].end | 0xFFu;
+                fromP = GallopPartition(other, fromP, otherCount,
+                                        [ps](const SQueryHit* h) { return h->occ.position < ps; });
+                toP = GallopPartition(other, std::max(fromP, toP), otherCount,
+                                      [pe](const SQueryHit* h) { return h->occ.position <= pe; });
+                from = fromP;
+                to = toP;
+                if (from >= to)
+                    continue;
+            }
+            if (wheel == nullptr)
+                wheel = &WheelPositions(doc);
+            const std::vector<uint32_t>& w = *wheel;
+            const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
+            size_t down = up;  // before the wheel words at dpos (mostly d's own)
+            while (down > 0 && w[down - 1] == dpos)
+                --down;
+            // Only positions from the nth wheel word before to the nth after
+            // can be fewer than n words away.
+            const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+            const uint32_t lo = down >= n ? w[down - n] : 0;
+            // The words strictly between d and a position of that window.
+            auto wordsBetween = [&](uint32_t pos) -> size_t {
+                if (pos > dpos) {
+                    const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
+                    return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
+                }
+                if (pos < dpos) {
+                    const auto begin = w.begin() + ptrdiff_t(down >= n ? down - n : 0);
+                    return down - size_t(std::upper_bound(begin, w.begin() + ptrdiff_t(down), pos) - w.begin());
+                }
+                return 0;
+            };
+            fromW = GallopPartition(other, fromW, otherCount, [lo](const SQueryHit* h) { return h->occ.position < lo; });
+            toW = GallopPartition(other, std::max(fromW, toW), otherCount,
+                                  [hi](const SQueryHit* h) { return h->occ.position <= hi; });
+            from = std::max(from, fromW);
+            to = std::min(to, toW);
+            if (from >= to)
+                continue;
+            int64_t dPassage = kUnknown;
+            if (transcript) {
+                if (!placed && !placeD())
+                    continue;
+                dPassage = int64_t(passageAt);
+            } else if (passageOf(d, dPassage) == kNotFound) {
+                continue;
+            }
+            bool matched = false;
+            for (size_t j = from; j < to; ++j) {
+                const SQueryHit& o = *other[j];
+                int64_t oPassage = kNotFound;
+                if (transcript) {
+                    // In the passages within p of d's, which the window holds.
+                    const uint32_t sought = uint32_t(o.occ.position) & ~0xFFu;
+                    for (size_t q = passageFrom; q <= passageTo; ++q)
+                        if (ComparePositionToPassage(sought, speech[q]) == 0) {
+                            oPassage = int64_t(q);
+                            break;
+                        }
+                } else {
+                    oPassage = passageOf(o, m_passages[j]);
+                }
+                if (oPassage == kNotFound)
+                    continue;
+                const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
+                if (gap > int64_t(p))
+                    continue;
+                const uint32_t xpos = driveX ? dpos : uint32_t(o.occ.position);
+                const uint32_t ypos = driveX ? uint32_t(o.occ.position) : dpos;
+                if (ordered && xpos >= ypos)
+                    continue;
+                if (wordsBetween(o.occ.position) >= n)
+                    continue;
+                matched = true;
+                out.push_back(o);  // once per partner: Normalise keeps one
+            }
+            if (matched)
+                out.push_back(d);
+        }
+    }
+
+    // The pairs of a document by each x against the other side's placed
+    // hits: image documents (boxes), and passage-only proximity (n = 0).
+    void PairEach(uint32_t doc, const SQueryHit* const* xs, size_t xCount, const SQueryHit* const* yHits,
+                  size_t yCount, uint32_t n, uint32_t p, bool ordered, std::vector<SQueryHit>& out)
+    {
+        std::vector<SPlaced>& ys = m_placed;
+        Place(yHits, yCount, ys);
+        auto byPosition = [](const SPlaced& u, const SPlaced& v) { return u.hit->occ.position < v.hit->occ.position; };
+        if (!std::is_sorted(ys.begin(), ys.end(), byPosition))
+            std::stable_sort(ys.begin(), ys.end(), byPosition);
+        m_matched.assign(ys.size(), 0);
+        size_t wheelAt = 0;
+        for (size_t xk = 0; xk < xCount; ++xk) {
+            const SQueryHit* xh = xs[xk];
+            const SWordIndexRow& xo = xh->occ;
+            const bool image = IsImageHit(xo);
+            bool matched = false;
+            size_t from = 0, to = ys.size();
+            const std::vector<uint32_t>* wheel = nullptr;
+            if (!image && n > 0) {
+                // Only a window of the position-ordered copy can be
+                // fewer than n words away.
+                wheel = &WheelPositions(doc);
+                const auto& w = *wheel;
+                const uint32_t xpos = xo.position;
+                const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
+                const size_t down = up > 0 && w[up - 1] == xpos
+                                        ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
+                                        : up;
+                const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+                const uint32_t lo = down >= n ? w[down - n] : 0;
+                from = size_t(std::lower_bound(ys.begin(), ys.end(), lo,
+                                               [](const SPlaced& u, uint32_t v) { return u.hit->occ.position < v; }) -
+                              ys.begin());
+                to = size_t(std::upper_bound(ys.begin(), ys.end(), hi,
+                                             [](uint32_t v, const SPlaced& u) { return v < u.hit->occ.position; }) -
+                            ys.begin());
+            }
+            // No hit of the other side near: x's passage is not needed.
+            if (from >= to)
+                continue;
+            // Hits whose passage is not found are left out.
+            SPlaced x{xh, 0};
+            if (m_engine.GetPassageIndex(xo.docNumber, xo.page, xo.position, x.passage) != ESCR_OK)
+                continue;
+            if (!image) {
+                // Passages stand in position order: only those within
+                // p of x's can match.
+                const uint32_t px = x.passage;
+                from = size_t(std::partition_point(ys.begin() + ptrdiff_t(from), ys.begin() + ptrdiff_t(to),
+                                                   [&](const SPlaced& u) { return uint64_t(u.passage) + p < px; }) -
+                              ys.begin());
+                to = size_t(std::partition_point(ys.begin() + ptrdiff_t(from), ys.begin() + ptrdiff_t(to),
+                                                 [&](const SPlaced& u) { return u.passage <= uint64_t(px) + p; }) -
+                            ys.begin());
+            }
+            for (size_t k = from; k < to; ++k) {
+                const SWordIndexRow& yo = ys[k].hit->occ;
+                const uint32_t gap = x.passage > ys[k].passage ? x.passage - ys[k].passage : ys[k].passage - x.passage;
+                if (gap > p)
+                    continue;
+                if (ordered && !image && xo.position >= yo.position)
+                    continue;
+                if (n > 0) {
+                    if (image ? !ImageWithinDistance(xo, yo, n) : WordsBetween(*wheel, xo.position, yo.position) >= n)
+                        continue;
+                }
+                matched = true;
+                m_matched[k] = 1;
+            }
+            if (matched)
+                out.push_back(*xh);
+        }
+        for (size_t k = 0; k < ys.size(); ++k)
+            if (m_matched[k])
+                out.push_back(*ys[k].hit);
+    }
+
     CSearchClient& m_engine;
-    CWordIndexBlock m_block;
     std::vector<uint8_t> m_filter;
     uint32_t m_wheelDoc = 0;
     std::shared_ptr<const CSearchClient::SDocumentWheel> m_wheel;
+    // Working space of the operators, kept through the query.
+    std::vector<uint8_t> m_docsL, m_docsR, m_matched;
+    std::vector<const SQueryHit*> m_xs, m_ys;
+    std::vector<SPlaced> m_placed;
+    std::vector<int64_t> m_passages;
 
 public:
-    // The whole evaluation of Search and SearchCount.
+    // The whole evaluation of Search and SearchCount. hits: give it back
+    // (GiveHits) when done.
     static int32_t Run(CSearchClient& engine, const std::string& query, int32_t scopeGroup, int32_t scopeFlags,
                        std::vector<SQueryHit>& hits, const char* who)
     {
@@ -511,11 +872,59 @@ public:
     }
 };
 
+namespace {
+
+// A wheel's positions in ascending order by three passes of 11 bits: the
+// wheel stands in word order, and a comparison sort of every document's
+// copy made the first proximity query of an index slow.
+void SortPositions(std::vector<uint32_t>& positions)
+{
+    if (std::is_sorted(positions.begin(), positions.end()))
+        return;
+    constexpr unsigned kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    std::vector<uint32_t> other(positions.size());
+    for (unsigned shift = 0; shift < 32; shift += kBits) {
+        size_t start[kBuckets + 1] = {};
+        for (uint32_t p : positions)
+            ++start[((p >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b)
+            start[b] += start[b - 1];
+        for (uint32_t p : positions)
+            other[start[(p >> shift) & (kBuckets - 1)]++] = p;
+        positions.swap(other);
+    }
+}
+
+}  // namespace
+
 void CSearchClient::DropWheelCopies()
 {
     CEngineHold hold(m_lock);
     m_wheelCopies.clear();
     m_nWheelCopyRows = 0;
+}
+
+TLookupTable<SWordIndexRow>* CSearchClient::QueryBlock(uint32_t wordId)
+{
+    // Blocks stay open as the other tables do, until CloseSearch; the
+    // oldest goes past a few.
+    constexpr size_t kKeptBlocks = 16;
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (auto& [n, table] : m_queryBlocks)
+        if (n == number)
+            return table.get();
+    auto table = std::make_unique<TLookupTable<SWordIndexRow>>();
+    const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
+    // An empty or missing block has no rows; a failed open is tried again
+    // by the next query.
+    if (!table->OpenReadOnly(name) && table->GetStatus() != kMapStatusOk)
+        return nullptr;
+    if (m_queryBlocks.size() >= kKeptBlocks)
+        m_queryBlocks.erase(m_queryBlocks.begin());
+    m_queryBlocks.emplace_back(number, std::move(table));
+    return m_queryBlocks.back().second.get();
 }
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
@@ -541,13 +950,14 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     TLookupTable<SWordWheelRow> table;
     if (found && table.OpenReadOnly(path)) {
         const uint32_t count = table.Count();
-        wheel->positions.reserve(count);
-        for (const SWordWheelRow* w = table.First(); w != nullptr; w = table.Next()) {
-            wheel->positions.push_back(uint32_t{w->position});
-            if (w->page != 0)
-                wheel->pageRows.push_back(*w);
+        const auto* rows = reinterpret_cast<const SWordWheelRow*>(table.GetData());
+        wheel->positions.resize(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            wheel->positions[k] = rows[k].position;
+            if (rows[k].page != 0)
+                wheel->pageRows.push_back(rows[k]);
         }
-        std::sort(wheel->positions.begin(), wheel->positions.end());
+        SortPositions(wheel->positions);
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);
@@ -593,8 +1003,10 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     }
     results.Clear();
     std::vector<SQueryHit> hits;
-    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search"))
+    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search")) {
+        GiveHits(std::move(hits));
         return r;
+    }
 
     // One row per hit, at most maxResults, for documents the index knows.
     std::vector<SResultSetRow>& rows = ScratchRows(0);
@@ -602,34 +1014,33 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
     {
         CEngineHold hold(m_lock);
+        const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
+        const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
         for (const SQueryHit& h : hits) {
             if (rows.size() >= m_nMaxResults)
                 break;
-            const SLookDocIdRow* doc = m_pLookDocTable ? m_pLookDocTable->Seek(h.occ.docNumber) : nullptr;
-            if (doc == nullptr)
+            if (h.occ.docNumber >= docCount)
                 continue;
             SResultSetRow row;
             row.score = 0;
-            row.docType = doc->docType;
+            row.docType = docs[h.occ.docNumber].docType;
             row.page = h.occ.page;
             row.position = h.occ.position;
             row.position2 = h.occ.position2;
             row.localId = h.occ.docNumber;
-            uint32_t start = 0, end = 0;
-            ComputeHitContext(row, start, end);
-            row.contextStart = start;
-            row.contextEnd = end;
-            row.localId = doc->localId;
             rows.push_back(row);
         }
+        ComputeRowContexts(rows);
     }
-    std::sort(rows.begin(), rows.end(), [](const SResultSetRow& a, const SResultSetRow& b) {
+    GiveHits(std::move(hits));
+    auto byLocalId = [](const SResultSetRow& a, const SResultSetRow& b) {
         if (a.localId != b.localId)
             return a.localId < b.localId;
         if (a.page != b.page)
             return a.page < b.page;
         return a.position < b.position;
-    });
+    };
+    SortInRuns(rows, byLocalId);
     // Score per document: a run of rows with one localId and docType.
     std::vector<SRowSpan> runs;
     for (size_t first = 0; first < rows.size();) {
@@ -655,11 +1066,14 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
         runs.push_back({first, last});
         first = last;
     }
-    OrderScoredRuns(rows, runs);
+    const bool conflated = results.IsConflated();
+    const bool inOrder = OrderScoredRuns(rows, runs, !conflated);
+    // Groups need the rows in their final order: a conflating set orders
+    // them in place.
     std::vector<SConflateSetRow> groups;
-    if (results.IsConflated())
+    if (conflated)
         ConflateResultRows(rows, m_bConflateByPage, groups);
-    const bool written = results.AppendRows(rows.data(), rows.size());
+    const bool written = inOrder ? results.AppendRows(rows.data(), rows.size()) : AppendRuns(results, rows, runs);
     TrimScratchRows();
     if (!written) {
         LogError("CSearchClient::Search - Error returned from call to WriteResultSet - %d", ESCR_RESULT_SET_FAILED);
@@ -749,10 +1163,10 @@ int32_t CSearchClient::SearchCount(const std::string& query, uint32_t& count, in
         return ESCR_DB_NOT_OPEN;
     }
     std::vector<SQueryHit> hits;
-    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::SearchCount"))
-        return r;
-    count = uint32_t(hits.size());
-    return ESCR_OK;
+    const int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::SearchCount");
+    count = r == ESCR_OK ? uint32_t(hits.size()) : 0;
+    GiveHits(std::move(hits));
+    return r;
 }
 
 // --- position look-ups ---
@@ -831,6 +1245,75 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
     return GetPassageContext(row, start, end);
 }
 
+void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
+{
+    // A document's hits at a time, in position order: line contexts then
+    // walk the document's lines forward once.
+    auto byDocPosition = [](const SResultSetRow& a, const SResultSetRow& b) {
+        if (a.localId != b.localId)
+            return a.localId < b.localId;
+        if (a.page != b.page)
+            return a.page < b.page;
+        return a.position < b.position;
+    };
+    SortInRuns(rows, byDocPosition);
+    CEngineHold hold(m_lock);
+    const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
+    const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
+    for (size_t first = 0; first < rows.size();) {
+        const uint32_t doc = rows[first].localId;
+        size_t last = first;
+        while (last < rows.size() && rows[last].localId == doc)
+            ++last;
+        ComputeDocumentContexts(doc, rows.data() + first, last - first);
+        const uint32_t localId = doc < docCount ? uint32_t(docs[doc].localId) : doc;
+        for (size_t k = first; k < last; ++k)
+            rows[k].localId = localId;
+        first = last;
+    }
+}
+
+void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count)
+{
+    CEngineHold hold(m_lock);
+    const bool lineContexts = !m_context.pageContext && m_context.passageContext == 0 && !m_context.alignToSpeeches;
+    SRowRun lines;
+    const SPageIndexRow* lineRows = nullptr;
+    if (lineContexts && m_pPageTable && m_pLookPageTable && m_pLookPageTable->Seek(doc) != nullptr) {
+        lines = DocumentRows(*m_pLookPageTable, doc, m_pPageTable->Count());
+        if (lines.count != 0)
+            lineRows = reinterpret_cast<const SPageIndexRow*>(m_pPageTable->GetData()) + lines.first;
+    }
+    // The line found last: hits further on are looked for from it.
+    size_t at = 0;
+    uint32_t before = 0;
+    for (size_t k = 0; k < count; ++k) {
+        SResultSetRow& row = rows[k];
+        uint32_t start = 0, end = 0;
+        bool done = false;
+        if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
+            const uint32_t sought = row.position & ~0xFFu;
+            if (sought < before)
+                at = 0;
+            before = sought;
+            at = GallopPartition(lineRows, at, lines.count,
+                                 [sought](const SPageIndexRow& line) { return line.lineStart < sought; });
+            if (at < lines.count && lineRows[at].lineStart == sought) {
+                uint32_t i = lines.first + uint32_t(at), j = i;
+                ExpandLines(i, j, lines.first, lines.first + lines.count - 1, 1, m_context.lineContext);
+                start = lineRows[i - lines.first].lineStart;
+                end = lineRows[j - lines.first].lineStart;
+                done = true;
+            }
+        }
+        // Anything else, and a line not found, as one hit alone.
+        if (!done)
+            ComputeHitContext(row, start, end);
+        row.contextStart = start;
+        row.contextEnd = end;
+    }
+}
+
 int32_t CSearchClient::GetPageContext(const SResultSetRow& row, uint32_t& start, uint32_t& end)
 {
     CEngineHold hold(m_lock);
@@ -878,20 +1361,7 @@ int32_t CSearchClient::GetLineContext(const SResultSetRow& row, uint32_t& start,
             return r;
         count = 0;
     }
-    bool above = true;
-    while (count < m_context.lineContext) {
-        const bool canAbove = i > first, canBelow = j < last;
-        if (!canAbove && !canBelow)
-            break;
-        if (above && canAbove) {
-            --i;
-            ++count;
-        } else if (!above && canBelow) {
-            ++j;
-            ++count;
-        }
-        above = !above;
-    }
+    ExpandLines(i, j, first, last, count, m_context.lineContext);
     start = m_pPageTable->Seek(i)->lineStart;
     end = m_pPageTable->Seek(j)->lineStart;
     if (m_context.alignToSpeeches && m_pLookSpeechTable && m_pLookSpeechTable->Seek(doc) != nullptr) {
@@ -1240,21 +1710,17 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
         docNumber = composite->GetCurrentDocNumber();
     else if (FindDocNumber(type, localId, docNumber) != ESCR_OK)
         return ESCR_DOCUMENTS_FAILED;
-    // The rows go in at the end, in blocks; a conflating set also gets
-    // the groups of these rows, after those of rows it already holds.
-    std::vector<SResultSetRow> rows;
-    auto write = [&](int32_t result) {
-        const uint32_t before = uint32_t(results.GetRowCount());
-        std::vector<SConflateSetRow> groups;
-        if (results.IsConflated()) {
-            ConflateResultRows(rows, m_bConflateByPage, groups);
-            for (SConflateSetRow& group : groups)
-                group.firstRow += before;
-        }
-        if (!results.AppendRows(rows.data(), rows.size()) || !results.AppendGroups(groups))
-            return int32_t(ESCR_RESULT_SET_FAILED);
-        return result;
+    // The rows of one document at a time get their contexts together, and
+    // are written a block at a time.
+    std::vector<SResultSetRow>& rows = ScratchRows(0);
+    rows.clear();
+    std::vector<uint32_t> localIds;
+    size_t docFirst = 0;
+    auto flushDocument = [&] {
+        ComputeDocumentContexts(docNumber, rows.data() + docFirst, rows.size() - docFirst);
+        docFirst = rows.size();
     };
+    int32_t result = ESCR_OK;
     for (uint32_t k = 0; k < count && w != nullptr; ++k) {
         SResultSetRow row;
         row.score = 1000;
@@ -1263,23 +1729,40 @@ int32_t CSearchClient::WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t fir
         row.position = w->position;
         row.position2 = w->position2;
         row.localId = docNumber;
-        uint32_t start = 0, end = 0;
-        ComputeHitContext(row, start, end);
-        row.contextStart = start;
-        row.contextEnd = end;
-        row.localId = w->localId;
         rows.push_back(row);
+        localIds.push_back(uint32_t{w->localId});  // a copy: the field is packed
         w = wheel.Next();
         if (w != nullptr && wheel.IsComposite() && (w->localId != localId || WheelRowDocType(*w) != type)) {
+            flushDocument();
             localId = w->localId;
             type = WheelRowDocType(*w);
-            if (composite != nullptr)
+            if (composite != nullptr) {
                 docNumber = composite->GetCurrentDocNumber();
-            else if (FindDocNumber(type, localId, docNumber) != ESCR_OK)
-                return write(ESCR_DOCUMENTS_FAILED);
+            } else if (FindDocNumber(type, localId, docNumber) != ESCR_OK) {
+                result = ESCR_DOCUMENTS_FAILED;
+                break;
+            }
         }
     }
-    return write(ESCR_OK);
+    if (result == ESCR_OK)
+        flushDocument();
+    rows.resize(docFirst);
+    for (size_t k = 0; k < docFirst; ++k)
+        rows[k].localId = localIds[k];
+    // A conflating set also gets the groups of these rows, after those of
+    // rows it already holds.
+    std::vector<SConflateSetRow> groups;
+    if (results.IsConflated()) {
+        const uint32_t before = uint32_t(results.GetRowCount());
+        ConflateResultRows(rows, m_bConflateByPage, groups);
+        for (SConflateSetRow& group : groups)
+            group.firstRow += before;
+    }
+    const bool written = results.AppendRows(rows.data(), rows.size()) && results.AppendGroups(groups);
+    TrimScratchRows();
+    if (!written)
+        return ESCR_RESULT_SET_FAILED;
+    return result;
 }
 
 int32_t CSearchClient::GetWheelHitContext(const SWordWheelRow& wheelRow, uint32_t& start, uint32_t& end)

@@ -1,5 +1,7 @@
 #include "util/xfilesys.h"
 
+#include <algorithm>
+
 #include "base/sdexception.h"
 #include "foundation/lencode.h"
 #include "platform/codepage/codepage.h"
@@ -255,7 +257,11 @@ bool XFileSys::MakeTempFileNameIn(const char* prefix, const char* folder, std::s
     if (!tmpl.empty() && tmpl.back() != '/') {
         tmpl += '/';
     }
-    tmpl += NativePath(pre) + "XXXXXX.tmp";
+    // The prefix is a name, not a path: taken as it is (a path look-up
+    // would list the working folder for it), separators made harmless.
+    std::replace(pre.begin(), pre.end(), '\\', '_');
+    std::replace(pre.begin(), pre.end(), '/', '_');
+    tmpl += pre + "XXXXXX.tmp";
     platform::fs::FileSystem& files = platform::fs::Current();
     int fd = files.MakeTemp(tmpl, 4);
     if (fd < 0) {

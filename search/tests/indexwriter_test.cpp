@@ -461,6 +461,41 @@ TEST_F(IndexWriterTest, FlushingTheWorkFolderFlushesEveryFile)
     EXPECT_FALSE(writer.FlushWorkFolder());
 }
 
+// A store puts its wheel files in place without flushing them; the build
+// flushes them all, then their folder, before its commit, and a failed
+// flush is reported.
+TEST_F(IndexWriterTest, WheelFilesAreFlushedTogetherBeforeTheCommit)
+{
+    const std::string staging = base + "wheel.stage\\";
+    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
+    writer.SetWheelStaging(staging);
+    std::vector<std::string> flushed;
+    auto count = [&](const platform::fs::Call& c) {
+        if (c.op == Op::Flush)
+            flushed.push_back(c.path);
+        return platform::fs::Fault::None();
+    };
+    {
+        FaultyFileSystem fs(count);
+        ASSERT_TRUE(Store(Words({{"word", 1}}), 1, 1));
+        ASSERT_TRUE(Store(Words({{"other", 2}}), 2, 2));
+    }
+    EXPECT_THAT(flushed, IsEmpty());
+    {
+        FaultyFileSystem fs(count);
+        ASSERT_TRUE(writer.FlushWrittenWheel());
+    }
+    ASSERT_EQ(flushed.size(), 5u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(flushed[k].rfind(N(staging), 0), 0u) << flushed[k];
+    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 4u);
+
+    ASSERT_TRUE(Store(Words({{"third", 3}}), 1, 1));
+    FaultyFileSystem fs;
+    fs.FailNth(Op::Flush, 2, EIO);
+    EXPECT_FALSE(writer.FlushWrittenWheel());
+}
+
 // A raw block that cannot be opened fails the store (it used to drop the
 // document's rows and succeed).
 TEST_F(IndexWriterTest, RawBlockThatCannotBeOpenedFailsTheStore)

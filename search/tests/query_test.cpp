@@ -619,6 +619,58 @@ TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
     EXPECT_GT(found, 0u);
 }
 
+// One word far more frequent than the others, so that in each document
+// the pairing starts from either side: the sweep from the rare side finds
+// what every pair tried finds, order and distance included.
+class QueryLopsidedSweepTest : public QuerySweepTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 777;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t d = 0; d < 6; ++d) {
+            Doc doc;
+            // Lines of 2 to 9 words, mostly "ab"; "cd" and "gh" rare, and
+            // in the first documents rarer than in the last.
+            for (uint32_t line = 1; line <= 12; ++line) {
+                const uint32_t words = 2 + next(8);
+                for (uint32_t w = 0; w < words; ++w) {
+                    const uint32_t r = next(20);
+                    const char* word = r < 2 + d ? "cd" : r < 4 + d ? "gh" : r == 19 ? "on" : "ab";
+                    doc.words[word].push_back({Point(1, line, 3 * w), 0, 0});
+                }
+                doc.lines.push_back(Point(1, line, 0));
+                doc.passages.push_back({Point(1, line, 0), Point(1, line, 0xFF), 8});
+            }
+            Add(200 + d, std::move(doc));  // the local ids Pairs gives
+        }
+    }
+};
+
+TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
+{
+    size_t found = 0;
+    const std::pair<const char*, const char*> pairs[] = {{"ab", "cd"}, {"cd", "ab"}, {"gh", "ab"}, {"cd", "gh"}};
+    for (const auto& [a, b] : pairs)
+        for (uint32_t n : {1u, 2u, 5u}) {
+            for (const char* op : {" /", " +"}) {
+                const std::string query = std::string(a) + op + std::to_string(n) + " " + b;
+                std::vector<Hit> hits;
+                ASSERT_EQ(Run(query, hits), ESCR_OK);
+                EXPECT_EQ(hits, Pairs(a, b, n, op[1] == '+')) << query;
+                found += hits.size();
+            }
+            std::vector<Hit> hits;
+            const std::string phrase = std::string("\"") + a + " " + b + "\"";
+            ASSERT_EQ(Run(phrase, hits), ESCR_OK);
+            EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
+        }
+    EXPECT_GT(found, 0u);
+}
+
 // --- conflation ---
 
 SResultSetRow TextRow(uint32_t localId, uint32_t start, uint32_t end, uint16_t docType = 1)

@@ -224,6 +224,10 @@ TEST_F(XFileSysTest, MakeTempFileName) {
     ASSERT_TRUE(m_fs.MakeTempFileName("~tt", name));
     EXPECT_EQ(name.rfind(m_dir.Path() + "/~tt", 0), 0u) << name;
     EXPECT_TRUE(fstest::Exists(name));
+    // A separator in the prefix must not lead the file out of the folder.
+    ASSERT_TRUE(m_fs.MakeTempFileNameIn("a\\/", m_dir.Path().c_str(), name));
+    EXPECT_EQ(name.rfind(m_dir.Path() + "/a__", 0), 0u) << name;
+    EXPECT_TRUE(fstest::Exists(name));
     EXPECT_FALSE(m_fs.MakeTempFileNameIn("x", P("nope").c_str(), name));
     EXPECT_EQ(XErrGetCode(), "XERR_DEVICETEMPLIMIT");
 }
