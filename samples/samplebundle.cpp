@@ -296,8 +296,8 @@ std::string CarriageAgreement()
     const char* const paragraphs[] = {
         "CARRIAGE AGREEMENT",
         "This agreement is made between Marrow Freight Limited, the carrier, and Vell Imports, the shipper.",
-        "1. The carrier shall collect forty crates of ceramic tiles from the shipper's warehouse and deliver "
-        "them sealed to depot 3.",
+        ("1. The carrier shall collect forty crates of ceramic tiles from the shipper's warehouse and deliver "
+         "them sealed to depot 3."),
         "2. The trailer shall be sealed at loading; the seal number is entered on the bill of lading.",
         "3. The carrier is liable for loss of or damage to the goods from collection until delivery.",
         "4. Claims shall be notified in writing within seven days of delivery.",

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -715,6 +717,14 @@ TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
             CPexAuxData aux;
             ASSERT_TRUE(pex->ReadAuxData(&aux, kPexGroupAll));
             EXPECT_FALSE(aux.IsImage);
+            // The package's page count is the page XML's.
+            std::ifstream in(pageML, std::ios::binary);
+            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            uint32_t pages = 0;
+            for (size_t at = xml.find("<page "); at != std::string::npos; at = xml.find("<page ", at + 1))
+                ++pages;
+            EXPECT_EQ(pages, row.pages);
+            EXPECT_EQ(aux.TotalPages, row.pages);
             if (aux.IsHarlScope) {
                 EXPECT_EQ(aux.HSCopyWithReferenceTitle, kSampleResearchTitle);
                 EXPECT_EQ(aux.HSCopyWithReferenceData, kSampleResearchData);
