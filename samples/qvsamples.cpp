@@ -263,7 +263,11 @@ int main(int argc, char** argv)
             return which == 0 ? WriteSample(transcriptFolder, name, std::string(), true)
                               : WriteSample(transcriptFolder, name, std::string(), false, SecondWitness());
         })) {
-        std::fprintf(stderr, "qvsamples: %s %s\n", XErrGetCode().c_str(), XErrGetHandler()->GetMessage().c_str());
+        const std::string code = XErrGetCode(), message = XErrGetHandler()->GetMessage();
+        if (code.empty() && message.empty())
+            std::fprintf(stderr, "qvsamples: writing the samples into %s failed\n", folder.c_str());
+        else
+            std::fprintf(stderr, "qvsamples: %s %s\n", code.c_str(), message.c_str());
         return 1;
     }
     return 0;

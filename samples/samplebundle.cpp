@@ -5,7 +5,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundle/translinks.h"
-#include "docviewer/tests/vtfixture.h"
+#include "platform/docview/docviewkit.h"
 #include "platform/fs/fs.h"
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/pdf/pdfwriter.h"
@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -288,80 +290,78 @@ bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& 
 
 // ---------------------------------------------------------------- native exhibits
 
-// A native document and the page XML and word-offset XML the viewer kit
-// would write for it, laid out as the kit lays them out (one offset per
-// character, paragraph after paragraph): the document's own text, page by
-// page, paragraph by paragraph.
-struct NativeDocument {
-    std::string document;  // the file's bytes
-    vtfixture::SDocument xml;
-};
-
-NativeDocument CarriageAgreement()
+// A native document's paragraphs; the kit lays them out and numbers them.
+std::string CarriageAgreement()
 {
-    const std::vector<vtfixture::SPage> pages = {
-        {{"CARRIAGE AGREEMENT",
-          "This agreement is made between Marrow Freight Limited, the carrier, and Vell Imports, the shipper.",
-          "1. The carrier shall collect forty crates of ceramic tiles from the shipper's warehouse and deliver "
-          "them sealed to depot 3.",
-          "2. The trailer shall be sealed at loading; the seal number is entered on the bill of lading."},
-         "",
-         ""},
-        {{"3. The carrier is liable for loss of or damage to the goods from collection until delivery.",
-          "4. Claims shall be notified in writing within seven days of delivery.",
-          "Signed for the carrier: T. Reyes, transport manager. Signed for the shipper: H. Vell."},
-         "",
-         ""},
+    const char* const paragraphs[] = {
+        "CARRIAGE AGREEMENT",
+        "This agreement is made between Marrow Freight Limited, the carrier, and Vell Imports, the shipper.",
+        ("1. The carrier shall collect forty crates of ceramic tiles from the shipper's warehouse and deliver "
+         "them sealed to depot 3."),
+        "2. The trailer shall be sealed at loading; the seal number is entered on the bill of lading.",
+        "3. The carrier is liable for loss of or damage to the goods from collection until delivery.",
+        "4. Claims shall be notified in writing within seven days of delivery.",
+        "Signed for the carrier: T. Reyes, transport manager. Signed for the shipper: H. Vell.",
     };
-    NativeDocument doc;
-    doc.xml = vtfixture::MakeDocument(pages);
-    for (const vtfixture::SPage& page : pages)
-        for (const std::string& paragraph : page.paragraphs)
-            doc.document += paragraph + "\r\n";
-    return doc;
+    std::string document;
+    for (const char* paragraph : paragraphs)
+        document += std::string(paragraph) + "\r\n";
+    return document;
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
 }
 
 // A research document with star pagination: its own citation at the top,
 // then a mark where each printed page of the reports begins (hyperlinks
-// whose targets carry the citation).
-NativeDocument AppealDecision()
+// whose targets carry the citation); each printed page starts a page of
+// its own.
+std::string AppealDecision()
 {
-    const std::vector<vtfixture::SPage> pages = {
-        {{"12 A.B. 345", "Court of Appeal, 1999", "DANBY HAULAGE v. CARROW SHIPPING CO.",
-          "The appellant carrier contends that its liability ended when the sealed trailer left the yard.",
-          "*346 We do not accept that contention. A carrier that seals a trailer answers for the goods "
-          "until the seal is broken at delivery."},
-         "",
-         ""},
-        {{"The judge found that the seal was cut while the trailer stood at the depot overnight, and that "
-          "the gate log was not kept.",
-          "*347 Where the carrier keeps no record of who entered the depot, the loss is the carrier's to "
-          "explain."},
-         "",
-         ""},
-        {{"The appeal is dismissed with costs.", "Judgment accordingly."}, "", ""},
+    const std::vector<std::vector<std::string>> pages = {
+        {"12 A.B. 345", "Court of Appeal, 1999", "DANBY HAULAGE v. CARROW SHIPPING CO.",
+         "The appellant carrier contends that its liability ended when the sealed trailer left the yard.",
+         "*346 We do not accept that contention. A carrier that seals a trailer answers for the goods "
+         "until the seal is broken at delivery."},
+        {"The judge found that the seal was cut while the trailer stood at the depot overnight, and that "
+         "the gate log was not kept.",
+         "*347 Where the carrier keeps no record of who entered the depot, the loss is the carrier's to "
+         "explain."},
+        {"The appeal is dismissed with costs.", "Judgment accordingly."},
     };
-    NativeDocument doc;
-    doc.xml = vtfixture::MakeDocument(pages);
     // The marks' link texts, in document order: the citation, then *346 and
     // *347 (kSampleResearchStarLinks).
-    doc.document =
+    std::string document =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Danby Haulage v. Carrow Shipping Co."
         "</title></head><body>\n";
     size_t mark = 0;
-    for (const vtfixture::SPage& page : pages)
-        for (const std::string& paragraph : page.paragraphs) {
-            std::string html = vtfixture::Escape(paragraph);
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (size_t i = 0; i < pages[p].size(); ++i) {
+            const std::string& paragraph = pages[p][i];
+            std::string html = Escape(paragraph);
             if (paragraph == kSampleResearchTitle) {
                 html = std::string("<a href=\"") + kSampleResearchStarLinks[mark++] + "\">" + html + "</a>";
             } else if (paragraph.compare(0, 4, "*346") == 0 || paragraph.compare(0, 4, "*347") == 0) {
                 html = std::string("<a href=\"") + kSampleResearchStarLinks[mark++] + "\">" + html.substr(0, 4) +
                        "</a>" + html.substr(4);
             }
-            doc.document += "<p>" + html + "</p>\n";
+            const bool breaks = p > 0 && i == 0;
+            document += std::string(breaks ? "<p style=\"page-break-before: always\">" : "<p>") + html + "</p>\n";
         }
-    doc.document += "</body></html>\n";
-    return doc;
+    document += "</body></html>\n";
+    return document;
 }
 
 struct NativeRecord {
@@ -371,7 +371,7 @@ struct NativeRecord {
     const char* title;
     const char* number;
     COleDateTime date;
-    NativeDocument (*make)();
+    std::string (*make)();
     bool research;
 };
 
@@ -380,10 +380,86 @@ bool WriteText(const std::string& path, const std::string& text)
     return platform::fs::ReplaceFileContents(path, text.data(), text.size()) == 0;
 }
 
+// LibreOffice, which the kit converts native documents with, on the PATH.
+bool HasOfficeProgram()
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+        if (access((dir + "/soffice").c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void ReportKitFailure(const char* step, const std::string& path, uint32_t code)
+{
+    char text[kDAErrorStringSize] = {};
+    DAGetErrorString(code, text, sizeof text);
+    std::fprintf(stderr, "qvsamples: the viewer kit's %s of %s failed (%u: %s)\n", step, path.c_str(), code, text);
+}
+
+// The page XML and word-offset XML of a native file written by the kit
+// itself, so their offsets and pages are the ones its viewer shows.
+bool ExportThroughKit(const std::string& native, const std::string& pageXml, const std::string& wordXml)
+{
+    uint32_t code = DAInit();
+    if (code != kKitOk) {
+        ReportKitFailure("start", native, code);
+        return false;
+    }
+    DAHandle document = nullptr;
+    code = DAOpenDocument(&document, kDASpecAnsiPath, native.c_str(), 0);
+    if (code != kKitOk)
+        ReportKitFailure("opening", native, code);
+    const struct {
+        uint32_t format;
+        const std::string& path;
+    } exports[] = {{kEXFormatPageXml, pageXml}, {kEXFormatWordOffsetXml, wordXml}};
+    for (const auto& e : exports) {
+        if (code != kKitOk)
+            break;
+        EXHandle handle = nullptr;
+        code = EXOpenExport(document, e.format, kDASpecAnsiPath, e.path.c_str(), 0, 0, nullptr, nullptr, &handle);
+        if (code == kKitOk) {
+            code = EXRunExport(handle);
+            const uint32_t closed = EXCloseExport(handle);
+            if (code == kKitOk)
+                code = closed;
+        }
+        if (code != kKitOk)
+            ReportKitFailure("export", native, code);
+    }
+    if (document != nullptr)
+        DACloseDocument(document);
+    DADeInit();
+    return code == kKitOk;
+}
+
+// The pages of the kit's page XML: its page elements.
+uint32_t PagesOfPageXml(const std::string& path)
+{
+    std::string xml;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            xml.append(buffer, n);
+        std::fclose(in);
+    }
+    uint32_t pages = 0;
+    for (size_t at = xml.find("<page "); at != std::string::npos; at = xml.find("<page ", at + 1))
+        ++pages;
+    return pages;
+}
+
 bool AddNativeExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& folder,
                       const NativeRecord& record)
 {
-    const NativeDocument doc = record.make();
     const std::string native = folder + "/" + record.file.file;
     const std::string pageXml = folder + "/" + record.file.guid + "-PAGEML.xml";
     const std::string wordXml = folder + "/" + record.file.guid + "-words.xml";
@@ -394,10 +470,13 @@ bool AddNativeExhibit(CBundleManager& manager, CPubBundle& bundle, const std::st
         aux.HSCopyWithReferenceTitle = kSampleResearchTitle;
         aux.HSCopyWithReferenceData = kSampleResearchData;
     }
-    const bool built = WriteText(native, doc.document) && WriteText(pageXml, doc.xml.pageXml) &&
-                       WriteText(wordXml, doc.xml.wordXml) &&
-                       CPEXFileFactory::ConstructStellantPEXFile(pex, native, record.file.pages, &aux, pageXml,
-                                                                 wordXml) == kPexBuildOk;
+    bool built = WriteText(native, record.make()) && ExportThroughKit(native, pageXml, wordXml);
+    const uint32_t pages = built ? PagesOfPageXml(pageXml) : 0;
+    if (built && pages != record.file.pages)
+        std::fprintf(stderr, "qvsamples: the kit pages %s as %u pages, the samples expect %u\n",
+                     record.file.file, pages, record.file.pages);
+    built = built && pages > 0 &&
+            CPEXFileFactory::ConstructStellantPEXFile(pex, native, pages, &aux, pageXml, wordXml) == kPexBuildOk;
     for (const std::string& path : {native, pageXml, wordXml})
         std::remove(path.c_str());
     return built && AddExhibitEntry(bundle, record, false);
@@ -495,6 +574,11 @@ bool WriteSampleBundle(
             {kSampleExhibits[3], "5e0d3b72-a8f1-4c69-b4d2-7f9e1a3c8b50", "Exhibit 7", "Seal Impressions", "7",
              COleDateTime(2024, 3, 9, 15, 0, 0), WriteSealImpressions, nullptr},
         };
+        if (!HasOfficeProgram()) {
+            std::fprintf(stderr, "qvsamples: the native exhibits need LibreOffice's soffice on the PATH "
+                                 "(scripts/install-deps installs it)\n");
+            break;
+        }
         bool added = true;
         for (const ExhibitRecord& record : exhibits)
             added = added && AddExhibit(*manager, *bundle, folder, record);

@@ -23,9 +23,10 @@ inline constexpr SampleExhibit kSampleExhibits[] = {
     {"0d5b7e3a-91c4-4a6f-b2e8-3c7f1a9d5e60", "delivery-receipts.tif", 3}, // G4 pages, the last landscape
     {"7a19c0f4-2e6d-4b83-9f51-d08e4c2b6a37", "inspection-report.pdf", 2}, // text and a picture
     {"b3f84d26-5a0e-4c97-8d1b-6e2f9a7c0d58", "seal-impressions.jb2", 2},  // JBIG2 pages
-    // Native documents with their page XML and word-offset XML; the second
-    // is a research document with star pagination.
-    {"2f6a9d14-8c3b-4e75-a0d2-5b9e7c1f4a86", "carriage-agreement.txt", 2},
+    // Native documents with the kit's page XML and word-offset XML, paged as
+    // the kit pages them; the second is a research document with star
+    // pagination, a page for each printed page.
+    {"2f6a9d14-8c3b-4e75-a0d2-5b9e7c1f4a86", "carriage-agreement.txt", 1},
     {"8d3e5b70-1a4f-4c29-b6e8-9f2c0d7a3e51", "appeal-decision.html", 3},
 };
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -656,10 +658,11 @@ TEST(ViewerTechFileIndexerTest, NativePackagesAreIndexed)
 }
 
 #ifdef QV_SAMPLES_DIR
-// The sample bundle's native exhibits carry their page XML and word-offset
-// XML: both well-formed to xmllint, and the word index reads their words
-// through the package; the research exhibit's aux data gives the title and
-// data of its star-page citation.
+// The sample bundle's native exhibits carry the kit's page XML and
+// word-offset XML: both well-formed to xmllint, and the word index reads
+// their words through the package at the kit's offsets and pages; the
+// research exhibit's aux data gives the title and data of its star-page
+// citation.
 TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
 {
     const std::string ptz = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
@@ -668,13 +671,25 @@ TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
     const auto listing = qvtest::RunToolText({"unzip", "-Z1", ptz});
     if (!listing)
         GTEST_SKIP() << "no unzip";
+    // Each word's first offset and page as the kit's word-offset XML and
+    // page XML give them (lines and paragraphs set apart by a separator; a
+    // star mark's number at its asterisk).
+    struct Word {
+        std::string word;
+        uint32_t position;
+        uint16_t page;
+    };
     const struct {
         const SampleExhibit& exhibit;
-        std::vector<std::string> words;
+        std::vector<Word> words;
         uint32_t pages;
     } rows[] = {
-        {kSampleExhibits[kFirstNativeSampleExhibit], {"carriage", "agreement", "seal", "reyes"}, 2},
-        {kSampleExhibits[kFirstNativeSampleExhibit + 1], {"danby", "346", "347", "dismissed"}, 3},
+        {kSampleExhibits[kFirstNativeSampleExhibit],
+         {{"carriage", 1, 1}, {"agreement", 10, 1}, {"imports", 98, 1}, {"reyes", 529, 1}},
+         1},
+        {kSampleExhibits[kFirstNativeSampleExhibit + 1],
+         {{"danby", 35, 1}, {"346", 167, 1}, {"347", 421, 2}, {"dismissed", 538, 3}},
+         3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.exhibit.file);
@@ -702,6 +717,14 @@ TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
             CPexAuxData aux;
             ASSERT_TRUE(pex->ReadAuxData(&aux, kPexGroupAll));
             EXPECT_FALSE(aux.IsImage);
+            // The package's page count is the page XML's.
+            std::ifstream in(pageML, std::ios::binary);
+            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            uint32_t pages = 0;
+            for (size_t at = xml.find("<page "); at != std::string::npos; at = xml.find("<page ", at + 1))
+                ++pages;
+            EXPECT_EQ(pages, row.pages);
+            EXPECT_EQ(aux.TotalPages, row.pages);
             if (aux.IsHarlScope) {
                 EXPECT_EQ(aux.HSCopyWithReferenceTitle, kSampleResearchTitle);
                 EXPECT_EQ(aux.HSCopyWithReferenceData, kSampleResearchData);
@@ -709,8 +732,14 @@ TEST(ViewerTechFileIndexerTest, SampleNativeExhibits)
         }
         CViewerTechFileIndexer indexer(nullptr, false);
         ASSERT_EQ(indexer.IndexContentWords(nullptr, pexPath), kIndexerOk);
-        for (const std::string& word : row.words)
-            EXPECT_TRUE(indexer.Words().count(word)) << word;
+        for (const Word& w : row.words) {
+            SCOPED_TRACE(w.word);
+            const auto found = indexer.Words().find(w.word);
+            ASSERT_NE(found, indexer.Words().end());
+            ASSERT_FALSE(found->second.empty());
+            EXPECT_EQ(found->second.front().position, w.position);
+            EXPECT_EQ(found->second.front().page, w.page);
+        }
         uint16_t lastPage = 0;
         for (const auto& [word, occurrences] : indexer.Words())
             for (const SIndexOccurrence& o : occurrences)

@@ -7,6 +7,7 @@
 #include "viewertestenv.h"
 
 #include "bundle/bundlemanager.h"
+#include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "platform/docview/docviewkit.h"
 #include "samples/samplebundle.h"
@@ -22,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <set>
 
 using namespace viewertest;
@@ -44,18 +48,40 @@ std::set<std::string> WordsOf(CSimpleWordIndexControl& control)
     return words;
 }
 
-// The sample's text as its page XML numbers it: paragraph after paragraph,
-// without the file's line ends.
-fakeviewer::SDocument SampleText(const std::string& path)
+// The sample's text as the kit numbers it: its word-offset XML's lines at
+// their offsets.
+fakeviewer::SDocument KitText(const CContentId& id)
 {
-    std::ifstream in(path, std::ios::binary);
     fakeviewer::SDocument d;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        d.text += line;
+    std::unique_ptr<CPEXFile> pex =
+        CPEXFileFactory::OpenTextPEXFile(CBundleManager::GetInstance()->GetExhibitFilePath(id));
+    std::string words;
+    if (pex == nullptr || !pex->GetOcrFile(words))
+        return d;
+    std::ifstream in(words, std::ios::binary);
+    std::ostringstream xml;
+    xml << in.rdbuf();
+    const std::string all = xml.str();
+    static const std::regex line("<p offset=\"([0-9]+)\"><r hidden=\"off\">([^<]*)</r></p>");
+    static const std::pair<std::string, std::string> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (std::sregex_iterator it(all.begin(), all.end(), line), end; it != end; ++it) {
+        std::string text = (*it)[2];
+        for (const auto& [entity, c] : entities)
+            for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+                text.replace(at, entity.size(), c);
+        const size_t offset = std::stoul((*it)[1]) - 1;
+        if (d.text.size() < offset)
+            d.text.resize(offset, ' ');
+        d.text.replace(offset, std::min(text.size(), d.text.size() - offset), text);
     }
     return d;
+}
+
+fakeviewer::SDocument SampleText(const std::string& path)
+{
+    const bool html = path.size() > 5 && path.compare(path.size() - 5, 5, ".html") == 0;
+    return KitText(html ? kDecision : kAgreement);
 }
 
 bool Enabled(CCmdTarget& target, int id)
@@ -106,7 +132,7 @@ TEST_F(VTContentTest, ANativeExhibitShowsWithItsPagesAndWordIndex)
     EXPECT_TRUE(vt->IsDocumentLoaded());
     EXPECT_TRUE(vt->IsPagedDocument());
     EXPECT_EQ(vt->GetCurrentPage(), 1);
-    EXPECT_EQ(vt->GetPageCount(), 2);
+    EXPECT_EQ(vt->GetPageCount(), 1);
     // Its own pages are cited under the exhibit's title.
     EXPECT_FALSE(vt->GetViewer().GetCopyWithReference());
     EXPECT_EQ(vt->GetViewer().GetCitationTitle(), m_page->GetTitle());
@@ -124,6 +150,7 @@ TEST_F(VTContentTest, ANativeExhibitShowsWithItsPagesAndWordIndex)
     // A research document cites its law reports' star pages.
     CViewerVTContentUI* research = Open(kDecision);
     ASSERT_NE(research, nullptr);
+    EXPECT_EQ(research->GetPageCount(), 3);
     EXPECT_TRUE(research->GetViewer().GetCopyWithReference());
     EXPECT_EQ(research->GetViewer().GetCitationTitle(), kSampleResearchTitle);
     EXPECT_EQ(research->GetViewer().GetCitationReference(), kSampleResearchData);
@@ -166,7 +193,7 @@ TEST_F(VTContentTest, LinksOpenOnlyWhenTheyAreWebAddresses)
 
 TEST_F(VTContentTest, ThePageFollowsTheViewAndThePageBox)
 {
-    CViewerVTContentUI* vt = Open(kAgreement);
+    CViewerVTContentUI* vt = Open(kDecision);
     ASSERT_NE(vt, nullptr);
     const uint32_t second = vt->GetPageTable().GetPageStartOffset(2);
     ASSERT_NE(second, CViewerTechPageEntry::kNoPage);
@@ -217,17 +244,18 @@ TEST_F(VTContentTest, AWordProcessingPageIsEnteredAtItsFirstLetter)
         d.typeNumber = 1005;
         return d;
     };
-    CViewerVTContentUI* vt = Open(kAgreement);
+    CViewerVTContentUI* vt = Open(kDecision);
     ASSERT_NE(vt, nullptr);
     EXPECT_EQ(vt->GetViewer().GetFileCategory(), CViewerTechWnd::kCategoryWordProcessing);
     const uint32_t second = vt->GetPageTable().GetPageStartOffset(2);
-    ASSERT_GT(m_env.viewer.document.text.size(), second + 3);
-    m_env.viewer.document.text.replace(second - 1, 3, " .(");
+    ASSERT_GT(m_env.viewer.document.text.size(), second + 4);
+    // Page 2's "The judge" becomes " .( judge": blanks and punctuation first.
+    m_env.viewer.document.text.replace(second - 1, 4, " .( ");
 
     vt->GoToPage(1);
     EXPECT_EQ(m_env.viewer.Count(kVwGoToTop), 1u);
     vt->GoToPage(2);
-    EXPECT_EQ(m_env.viewer.goToOffset, second + 3);
+    EXPECT_EQ(m_env.viewer.goToOffset, second + 4);
 }
 
 // A picture has no pages: the page commands are off and the box empty;
