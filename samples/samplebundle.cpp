@@ -10,6 +10,7 @@
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/pdf/pdfwriter.h"
 #include "util/settings.h"
+#include "util/xmlescape.h"
 
 #include <tiffio.h>
 
@@ -309,19 +310,15 @@ std::string CarriageAgreement()
     return document;
 }
 
+// The paragraph as HTML text: the page is UTF-8, and LibreOffice's HTML
+// import reads no "&apos;".
 std::string Escape(const std::string& text)
 {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    XmlEscapeRules rules;
+    rules.apostrophe = false;
+    rules.ansiAsReferences = false;
+    rules.controls = XmlEscapeRules::Controls::Keep;
+    return XmlEscaped(text, rules);
 }
 
 // A research document with star pagination: its own citation at the top,
