@@ -19,7 +19,7 @@
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 #include "transcript/ui/passwordprompt.h"
-#include "views/tests/fakeviewer.h"
+#include "docviewer/ui/tests/fakeviewer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -134,7 +134,7 @@ public:
     qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str()};
     qvtest::ScopedEnv xml{"QUOVELLA_XML_DIR", QV_XML_DIR};
     // Native exhibits show in a fake of the kit's viewer.
-    fakeviewer::CFakeViewer viewer{QV_TESTKIT_DIR};
+    fakeviewer::CFakeKitViewer viewer{QV_TESTKIT_DIR};
     ModalScript script;
 
 private:

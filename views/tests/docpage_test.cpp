@@ -219,7 +219,7 @@ TEST_F(DocumentPageTest, ANativeDocumentShowsInTheNativeWindowAndAlwaysHasText)
     EXPECT_EQ(page->GetTitle(), "letter.pex");
     ASSERT_NE(page->GetVTWnd(), nullptr);
     EXPECT_TRUE(page->GetVTWnd()->IsDocumentLoaded());
-    EXPECT_EQ(m_env.viewer.document.text, "Dear Sir");
+    EXPECT_EQ(m_env.viewer.text, "Dear Sir");
     EXPECT_TRUE(page->IsWordIndexShown());
     SetDocumentOption(false);
     EXPECT_FALSE(page->IsWordIndexShown());

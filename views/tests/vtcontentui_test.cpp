@@ -207,7 +207,7 @@ TEST_F(VTContentTest, ThePageFollowsTheViewAndThePageBox)
     // Going to a page puts the caret at its start (plain text: no scan).
     vt->GoToPage(2);
     EXPECT_EQ(m_env.viewer.goToOffset, second);
-    EXPECT_EQ(m_env.viewer.selectionAnchor, second);
+    EXPECT_EQ(m_env.viewer.anchor, second);
     EXPECT_EQ(m_env.viewer.selectionEnd, second);
 
     QLineEdit* box = vt->GetToolBar()->PageBox();
@@ -248,12 +248,12 @@ TEST_F(VTContentTest, AWordProcessingPageIsEnteredAtItsFirstLetter)
     ASSERT_NE(vt, nullptr);
     EXPECT_EQ(vt->GetViewer().GetFileCategory(), CViewerTechWnd::kCategoryWordProcessing);
     const uint32_t second = vt->GetPageTable().GetPageStartOffset(2);
-    ASSERT_GT(m_env.viewer.document.text.size(), second + 4);
+    ASSERT_GT(m_env.viewer.text.size(), second + 4);
     // Page 2's "The judge" becomes " .( judge": blanks and punctuation first.
-    m_env.viewer.document.text.replace(second - 1, 4, " .( ");
+    m_env.viewer.text.replace(second - 1, 4, " .( ");
 
     vt->GoToPage(1);
-    EXPECT_EQ(m_env.viewer.Count(kVwGoToTop), 1u);
+    EXPECT_EQ(m_env.viewer.Count(kVwGoToTop), 1);
     vt->GoToPage(2);
     EXPECT_EQ(m_env.viewer.goToOffset, second + 4);
 }
@@ -305,23 +305,23 @@ TEST_F(VTContentTest, FindGoesThroughTheDocumentsOwnWordIndex)
     ASSERT_TRUE(vt->GetResults()->Seek(0));
     const uint32_t first = vt->GetResults()->Current().position;
     EXPECT_EQ(m_env.viewer.goToOffset, first);
-    EXPECT_EQ(m_env.viewer.document.text.substr(first - 1, 7), "carrier");
+    EXPECT_EQ(m_env.viewer.text.substr(first - 1, 7), "carrier");
 
     // Hits on screen are not stepped to; with the view on the first only,
     // the next is the second.
-    m_env.viewer.firstDisplayed = first;
-    m_env.viewer.lastDisplayed = first + 1;
+    m_env.viewer.firstShown = first;
+    m_env.viewer.lastShown = first + 1;
     EXPECT_EQ(vt->NextHit(), 1);
     EXPECT_EQ(vt->PreviousHit(), -1);
-    m_env.viewer.lastDisplayed = 0;  // everything on screen
+    m_env.viewer.lastShown = static_cast<uint32_t>(m_env.viewer.text.size());  // on screen to the end
     EXPECT_EQ(vt->NextHit(), -1);
 
     // Clearing the hits keeps the user's selection.
-    m_env.viewer.selectionAnchor = 3;
+    m_env.viewer.anchor = 3;
     m_env.viewer.selectionEnd = 9;
     vt->ClearSearchHits();
     EXPECT_TRUE(m_env.viewer.added.empty());
-    EXPECT_EQ(m_env.viewer.selectionAnchor, 3u);
+    EXPECT_EQ(m_env.viewer.anchor, 3u);
     EXPECT_EQ(m_env.viewer.selectionEnd, 9u);
 
     vt->SearchFor("zebra");

@@ -13,7 +13,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/eventbus.h"
-#include "views/tests/fakeviewer.h"
+#include "docviewer/ui/tests/fakeviewer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ protected:
     }
 
     qvtest::TempDir m_dir;
-    fakeviewer::CFakeViewer m_viewer{QV_TESTKIT_DIR};
+    fakeviewer::CFakeKitViewer m_viewer{QV_TESTKIT_DIR};
     std::map<std::string, std::string> m_packages;
     bnd::CStellentCtlr* m_controller = nullptr;
 };
@@ -88,7 +88,7 @@ TEST_F(StellentCtlrTest, APackageOpensOnceAndItsPagesLoadWhenAsked)
     // Another exhibit closes the first and forgets its pages.
     ASSERT_TRUE(m_controller->SetCurrentDocument("two", 1, false));
     EXPECT_EQ(m_viewer.viewed.size(), 2u);
-    EXPECT_EQ(m_viewer.Count(kVwCloseFile), 1u);
+    EXPECT_EQ(m_viewer.Count(kVwCloseFile), 1);
     EXPECT_EQ(m_controller->GetPages(), nullptr);
 
     // Only bundle documents.
@@ -111,7 +111,7 @@ TEST_F(StellentCtlrTest, APageIsDrawnWithTheRangesOfThisCallOnly)
     TXGlobalHandle second = m_controller->GetAnnotatedBitmap(0, colour, {}, 96);
     EXPECT_NE(second, nullptr);
     EXPECT_TRUE(m_viewer.added.empty());
-    EXPECT_EQ(m_viewer.Count(kVwRemoveAllAnnotations), 2u);
+    EXPECT_EQ(m_viewer.Count(kVwRemoveAllAnnotations), 2);
 }
 
 // The events that name a document being removed: each of the three
@@ -132,7 +132,7 @@ TEST_F(StellentCtlrTest, ADocumentBeingRemovedIsLetGo)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.code));
         ASSERT_TRUE(m_controller->SetCurrentDocument("one", 1, true));
-        const size_t closesBefore = m_viewer.Count(kVwCloseFile);
+        const int closesBefore = m_viewer.Count(kVwCloseFile);
         CDrxEvent event(c.source, c.code);
         event.SetText(c.samePath ? m_packages["one"] : m_packages["two"]);
         producer.Fire(&event);
@@ -172,7 +172,7 @@ TEST_F(StellentCtlrTest, DestroyingTheControllerTakesItsWindow)
     bnd::CStellentCtlr::DestroyInstance();
     EXPECT_FALSE(bnd::CStellentCtlr::HasInstance());
     EXPECT_EQ(m_viewer.windows, 0);
-    EXPECT_GE(m_viewer.Count(kVwCloseFile), 1u);
+    EXPECT_GE(m_viewer.Count(kVwCloseFile), 1);
 }
 
 }  // namespace
