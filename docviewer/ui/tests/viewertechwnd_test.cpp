@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using fakeviewer::CFakeViewer;
@@ -486,7 +488,9 @@ protected:
     void SetUp() override
     {
         CWndFixture::SetUp();
-        const std::filesystem::path xml = std::filesystem::temp_directory_path() / "vtwnd-pages.xml";
+        // One name per process: ctest runs the fixture's tests side by side.
+        const std::filesystem::path xml =
+            std::filesystem::temp_directory_path() / ("vtwnd-pages-" + std::to_string(::getpid()) + ".xml");
         {
             std::ofstream out(xml);
             out << FourPages();
