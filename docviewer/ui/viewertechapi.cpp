@@ -217,7 +217,18 @@ bool CViewerTechSubclassedWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_display || m_pApi == nullptr)
         return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Every event of the display passes here: cast only the mouse's.
+    QMouseEvent* mouse = nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        mouse = static_cast<QMouseEvent*>(event);
+        break;
+    default:
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton)

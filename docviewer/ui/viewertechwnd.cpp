@@ -613,24 +613,23 @@ uint32_t CViewerTechWnd::GetWordStart(uint32_t offset)
         return offset;
     if (!InRange(offset))
         return 0;
-    SViewerPosition position{}, start{};
-    uint32_t result = 0;
-    if (!OffsetToPosition(offset, position) ||
-        ViewerMsg::GetPosition(m_hViewer, kVwPositionWordStart, start, &position) != kKitOk ||
-        !PositionToOffset(start, result))
-        return 0;
-    return result;
+    return WordBoundary(offset, kVwPositionWordStart);
 }
 
 uint32_t CViewerTechWnd::GetWordEnd(uint32_t offset)
 {
     if (IsPaginatedText() && !InRange(offset))
         return 0;
-    SViewerPosition position{}, end{};
+    return WordBoundary(offset, kVwPositionWordEnd);
+}
+
+uint32_t CViewerTechWnd::WordBoundary(uint32_t offset, uint32_t kind)
+{
+    SViewerPosition position{}, boundary{};
     uint32_t result = 0;
     if (!OffsetToPosition(offset, position) ||
-        ViewerMsg::GetPosition(m_hViewer, kVwPositionWordEnd, end, &position) != kKitOk ||
-        !PositionToOffset(end, result))
+        ViewerMsg::GetPosition(m_hViewer, kind, boundary, &position) != kKitOk ||
+        !PositionToOffset(boundary, result))
         return 0;
     return result;
 }

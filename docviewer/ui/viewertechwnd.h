@@ -371,6 +371,9 @@ private:
 
     static intptr_t NotifyTrampoline(void* context, uint32_t notification, uintptr_t wParam, intptr_t lParam);
     bool InRange(uint32_t offset);
+    // The offset of the word boundary (start or end kind) at offset; 0 when
+    // the kit has none.
+    uint32_t WordBoundary(uint32_t offset, uint32_t kind);
     void NotifyWithText(int which, int32_t user, int32_t data);
     void TrackCurrentPage(uint32_t first);
     void DestroyViewer();

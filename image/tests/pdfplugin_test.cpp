@@ -2,6 +2,7 @@
 #include "pdffixture.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
+#include "testsupport/pdfobjects.h"
 
 #include <gtest/gtest.h>
 
@@ -283,20 +284,7 @@ TEST_F(PdfPlugin, TheKeptDocumentServesOnlyItsOwnFile)
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
         };
-        std::string pdf = "%PDF-1.4\n";
-        std::vector<size_t> offsets;
-        for (size_t i = 0; i < 4; ++i) {
-            offsets.push_back(pdf.size());
-            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const size_t xref = pdf.size();
-        pdf += "xref\n0 5\n0000000000 65535 f \n";
-        for (size_t offset : offsets) {
-            char line[24];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-            pdf += line;
-        }
-        return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return qvtest::PdfOfObjects({std::begin(objects), std::end(objects)}, "1.4");
     };
     const std::string green = solid("0 1 0"), red = solid("1 0 0");
     ASSERT_EQ(green.size(), red.size());

@@ -16,6 +16,7 @@
 #include "platform/pdf/pdfwriter.h"
 #include "shell/tabwnd.h"
 #include "testsupport/files.h"
+#include "testsupport/pdfobjects.h"
 #include "viewer/viewerpages.h"
 #include "views/docpage.h"
 #include "views/imagecontentui.h"
@@ -145,22 +146,7 @@ void WritePdfWithARefusedPage(const std::string& path)
         "<< /Length 22 >>\nstream\n0 g 20 20 100 100 re f\nendstream",
         "<< /Length 22 >>\nstream\n0 g 80 80 100 100 re f\nendstream",
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    qvtest::WriteText(path, pdf);
+    qvtest::WriteText(path, qvtest::PdfOfObjects(objects, "1.4"));
 }
 
 class DamagedExhibitsTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "docviewer/ui/viewertechapi.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
+#include "testsupport/pdfobjects.h"
 #include "testsupport/tool.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,6 @@ namespace {
 
 std::string TwoPagePdf()
 {
-    const auto stream = [](const std::string& content) {
-        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
-    };
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -32,25 +30,10 @@ std::string TwoPagePdf()
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
         "/Contents 7 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        stream("BT /F1 24 Tf 72 700 Td (The quick brown fox) Tj ET"),
-        stream("BT /F1 24 Tf 72 700 Td (Second page words) Tj ET"),
+        qvtest::PdfStreamObject("BT /F1 24 Tf 72 700 Td (The quick brown fox) Tj ET"),
+        qvtest::PdfStreamObject("BT /F1 24 Tf 72 700 Td (Second page words) Tj ET"),
     };
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const size_t o : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return qvtest::PdfOfObjects(objects);
 }
 
 TEST(ViewerTechWndRealKit, OpensCountsReadsAndDrawsAPdf)

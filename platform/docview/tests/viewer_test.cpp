@@ -8,6 +8,7 @@
 #include "platform/docview/viewerrecords.h"
 #include "platform/pdf/tests/pdffixture.h"
 #include "testsupport/files.h"
+#include "testsupport/pdfobjects.h"
 #include "testsupport/qtevents.h"
 
 #include <QAbstractScrollArea>
@@ -36,32 +37,8 @@ namespace {
 
 // ------------------------------------------------------------ fixture PDF
 
-std::string Stream(const std::string& content)
-{
-    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
-}
-
-// A PDF of the objects given (object i + 1 is objects[i]), with its cross
-// reference table.
-std::string Pdf(const std::vector<std::string>& objects)
-{
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const size_t o : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
+using qvtest::PdfOfObjects;
+using qvtest::PdfStreamObject;
 
 const char kPage1[] =
     "BT /F1 12 Tf 72 700 Td (The quick brown fox) Tj ET\n"
@@ -72,7 +49,7 @@ const char kPage2[] = "BT /F1 12 Tf 72 700 Td (Second page text.) Tj ET\n";
 
 std::string LinkedPdf()
 {
-    return Pdf({
+    return PdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(Second) [4 0 R /XYZ 72 720 0]] >> >> >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
@@ -80,8 +57,8 @@ std::string LinkedPdf()
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
         "/Contents 7 0 R >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        Stream(kPage1),
-        Stream(kPage2),
+        PdfStreamObject(kPage1),
+        PdfStreamObject(kPage2),
         "<< /Type /Annot /Subtype /Link /Rect [70 596 400 612] /Border [0 0 0] "
         "/A << /S /URI /URI (copywithreference:Exhibit12) >> >>",
         "<< /Type /Annot /Subtype /Link /Rect [70 576 400 592] /Border [0 0 0] /Dest (Second) >>",
@@ -127,11 +104,11 @@ protected:
         s_pdf = s_dir->Path() + "/linked.pdf";
         qvtest::WriteText(s_pdf, LinkedPdf());
         s_other = s_dir->Path() + "/other.pdf";
-        qvtest::WriteText(s_other, Pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        qvtest::WriteText(s_other, PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << "
                                         "/F1 4 0 R >> >> /Contents 5 0 R >>",
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                        Stream("BT /F1 12 Tf 20 250 Td (Other file.) Tj ET")}));
+                                        PdfStreamObject("BT /F1 12 Tf 20 250 Td (Other file.) Tj ET")}));
     }
     static void TearDownTestSuite()
     {
@@ -468,11 +445,11 @@ TEST_F(Viewer, AHugePageIsShownWithinBounds)
     // The largest page a PDF may have, shown at its natural size, would be a
     // picture of 19,200 pixels square: the display draws it smaller.
     const std::string huge = s_dir->Path() + "/huge.pdf";
-    qvtest::WriteText(huge, Pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    qvtest::WriteText(huge, PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Resources << /Font << "
                                  "/F1 4 0 R >> >> /Contents 5 0 R >>",
                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                 Stream("BT /F1 400 Tf 100 14000 Td (Huge) Tj ET")}));
+                                 PdfStreamObject("BT /F1 400 Tf 100 14000 Td (Huge) Tj ET")}));
     ASSERT_EQ(View(huge), kKitOk);
     qvtest::Settle();
     const QImage shown = Widget()->grab().toImage();
