@@ -625,13 +625,17 @@ uint32_t CViewerTechWnd::GetWordEnd(uint32_t offset)
 
 uint32_t CViewerTechWnd::WordBoundary(uint32_t offset, uint32_t kind)
 {
-    SViewerPosition position{}, boundary{};
-    uint32_t result = 0;
-    if (!OffsetToPosition(offset, position) ||
-        ViewerMsg::GetPosition(m_hViewer, kind, boundary, &position) != kKitOk ||
-        !PositionToOffset(boundary, result))
+    SViewerPosition position{};
+    return OffsetToPosition(offset, position) ? OffsetOfPosition(kind, &position) : 0;
+}
+
+uint32_t CViewerTechWnd::OffsetOfPosition(uint32_t kind, const SViewerPosition* from)
+{
+    SViewerPosition position{};
+    uint32_t offset = 0;
+    if (ViewerMsg::GetPosition(m_hViewer, kind, position, from) != kKitOk || !PositionToOffset(position, offset))
         return 0;
-    return result;
+    return offset;
 }
 
 std::string CViewerTechWnd::GetTextToPosition(uint32_t offset)
@@ -892,22 +896,12 @@ uint32_t CViewerTechWnd::AdjustPageStart(uint32_t offset)
 
 uint32_t CViewerTechWnd::GetFirstDisplayedOffset()
 {
-    SViewerPosition position{};
-    uint32_t offset = 0;
-    if (ViewerMsg::GetPosition(m_hViewer, kVwPositionFirstDisplayed, position) != kKitOk ||
-        !PositionToOffset(position, offset))
-        return 0;
-    return offset;
+    return OffsetOfPosition(kVwPositionFirstDisplayed, nullptr);
 }
 
 uint32_t CViewerTechWnd::GetLastDisplayedOffset()
 {
-    SViewerPosition position{};
-    uint32_t offset = 0;
-    if (ViewerMsg::GetPosition(m_hViewer, kVwPositionLastDisplayed, position) != kKitOk ||
-        !PositionToOffset(position, offset))
-        return 0;
-    return offset;
+    return OffsetOfPosition(kVwPositionLastDisplayed, nullptr);
 }
 
 // ------------------------------------------------------------ annotations

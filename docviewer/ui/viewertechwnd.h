@@ -374,6 +374,9 @@ private:
     // The offset of the word boundary (start or end kind) at offset; 0 when
     // the kit has none.
     uint32_t WordBoundary(uint32_t offset, uint32_t kind);
+    // The offset of the kit's position of that kind (from the position
+    // given, for the kinds that need one); 0 when there is none.
+    uint32_t OffsetOfPosition(uint32_t kind, const SViewerPosition* from);
     void NotifyWithText(int which, int32_t user, int32_t data);
     void TrackCurrentPage(uint32_t first);
     void DestroyViewer();
