@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -119,6 +121,24 @@ inline std::string FuzzNative(std::string stored)
         if (c == '\\')
             c = '/';
     return stored;
+}
+
+// Replaces the wheel pair of document 1 in the index at base by the
+// input: a 16-bit little-endian length n, then n bytes of "1.idx" (fewer
+// when the input is shorter) and the rest as "1.wrd".
+inline void WriteWheelPair(const std::string& base, const uint8_t* data, size_t size)
+{
+    const std::string wheel = FuzzNative(base) + "wheel/";
+    const size_t n = size >= 2 ? std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, size - 2) : 0;
+    const size_t skip = std::min<size_t>(size, 2);
+    const auto write = [](const std::string& path, const uint8_t* bytes, size_t count) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
+        if (!out)
+            std::abort();
+    };
+    write(wheel + "1.idx", data + skip, n);
+    write(wheel + "1.wrd", data + skip + n, size - skip - n);
 }
 
 // Every reading the engine offers over the folder as it stands: fixed

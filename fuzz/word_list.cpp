@@ -3,27 +3,16 @@
 // replaced by the input, then the document's list loaded (its first
 // portion, then the rest), every entry walked in order, each word's
 // references asked for (one past its count too) and its text compared with
-// the word before. No crash, no
-// read outside a table; a reference handed out always has its row.
+// the word before. No crash, no read outside a table; a reference handed
+// out always has its row.
 //
-// Input: as wheel_files: a 16-bit little-endian length n, then n bytes of
-// "1.idx" (fewer when the input is shorter) and the rest as "1.wrd".
+// Input: as qvfuzz::WriteWheelPair reads it.
 #include "fuzz_index.h"
 #include "search/ui/simplewordlist.h"
 
 #include <algorithm>
 
-#include <fstream>
-
 namespace {
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    if (!out)
-        std::abort();
-}
 
 // No application here: the wait cursor is left out.
 class CFuzzWordList : public CSimpleWordList {
@@ -65,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 65536)
         return 0;
     static const std::string base = qvfuzz::MakeFuzzIndex("fuzz_word_list");
-    static const std::string wheel = qvfuzz::FuzzNative(base) + "wheel/";
-    const size_t n = size >= 2 ? std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, size - 2) : 0;
-    const uint8_t* rows = data + std::min<size_t>(size, 2);
-    WriteAll(wheel + "1.idx", rows, n);
-    WriteAll(wheel + "1.wrd", rows + n, size - std::min<size_t>(size, 2) - n);
+    qvfuzz::WriteWheelPair(base, data, size);
 
     auto engine = std::make_shared<CSearchClient>();
     engine->SetDocumentType(1);
