@@ -201,7 +201,7 @@ public:
     // --- drawing ---
     // The text at (x, y) under the current alignment. dx: the advance of
     // each character (null: the font's own); clip with kEtoClipped clips.
-    bool ExtTextOut(int x, int y, uint32_t options, const SRect* clip, std::string_view text,
+    virtual bool ExtTextOut(int x, int y, uint32_t options, const SRect* clip, std::string_view text,
                     const int* dx = nullptr);
     bool TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
     // Fills left..right-1, top..bottom-1 (GDI's FillRect).
