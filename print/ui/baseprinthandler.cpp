@@ -3,6 +3,7 @@
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
 #include "platform/print/printers.h"
+#include "print/ui/printengine.h"
 #include "print/ui/printstate.h"
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/stationery.h"
@@ -98,12 +99,12 @@ void CBasePrintHandler::CheckDefaultPrinter()
             ThrowSDExceptionFn(kSDErrorGeneral, kNoDefaultPrinterMessage, nullptr, ".\\TXPRINT", __LINE__, true);
         return;
     }
-    qvprint::IPrinterSystem& printers = qvprint::Printers();
-    const std::string name = printers.DefaultPrinter();
-    if (name.empty())
-        ThrowSDExceptionFn(kSDErrorGeneral, kNoDefaultPrinterMessage, nullptr, ".\\TXPRINT", __LINE__, true);
-    if (!printers.CreateIC(name))
-        ThrowSDExceptionFn(kSDErrorGeneral, "Unknown error.", nullptr, ".\\TXPRINT", __LINE__, true);
+    if (CPrintEngine::CreateICForDefaultPrinter(nullptr, nullptr, nullptr, nullptr))
+        return;
+    ThrowSDExceptionFn(kSDErrorGeneral,
+                       CPrintEngine::GetErrorState() == PrintError::kNoDefaultPrinter ? kNoDefaultPrinterMessage
+                                                                                       : "Unknown error.",
+                       nullptr, ".\\TXPRINT", __LINE__, true);
 }
 
 CBasePrintHandler::CBasePrintHandler(int16_t context, CBasePS* setup) : m_pSetup(setup), m_nContext(context)
