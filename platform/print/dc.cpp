@@ -82,6 +82,16 @@ CFont::CFont(const SLogFont& description) : m_description(description)
     m_font.setPixelSize(std::max(pixels, 1));
 }
 
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t divisor = c < 0 ? -int64_t(c) : int64_t(c);
+    const int64_t magnitude = ((product < 0 ? -product : product) + divisor / 2) / divisor;
+    return static_cast<int>((product < 0) != (c < 0) ? -magnitude : magnitude);
+}
+
 QString AnsiToQString(std::string_view text)
 {
     QString out;

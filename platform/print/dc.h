@@ -249,6 +249,9 @@ private:
     std::unique_ptr<QImage> m_measureDevice;
 };
 
+// GDI's MulDiv: a x b / c rounded half away from zero; -1 when c is 0.
+int MulDiv(int a, int b, int c);
+
 // Text of Windows-1252 bytes as Qt's.
 QString AnsiToQString(std::string_view text);
 

@@ -59,7 +59,7 @@ public:
     bool HasStationery() override { return false; }
     bool IsFullPageStationery() override { return false; }
     const CStationery* GetStationery() override { return nullptr; }
-    bool IsDraftCopy() override { return false; }
+    bool IsDraftCopy() override { return draft; }
     bool DoDrawPage(const SRect& cell, int page, const SPageStyle&) override
     {
         cells.push_back(cell);
@@ -76,6 +76,7 @@ public:
     std::vector<SRect> cells;
     std::vector<int> pages;
     bool fill = false;
+    bool draft = false;
     bool reenter = false;
     bool reentered = true;
 
@@ -469,4 +470,46 @@ TEST_F(BasePrintHandler, ColumnsForTimestampsAndLineNumbers)
     handler.DrawSheet(dc.get(), dc.get(), 0, 2.0f, false, nullptr);
     EXPECT_EQ(handler.GetColumns().timeStampX, handler.GetTextRect().right + g + T);
     EXPECT_EQ(handler.GetColumns().lineNumberX, handler.GetTextRect().left + L);
+}
+
+TEST_F(BasePrintHandler, FrameWithShadowDoubleBorderAndDraftMark)
+{
+    CTxPS setup{CHdrFtr()};
+    setup.nExternalBorder = 4;
+    setup.nExternalShadow = 1;
+    CPagesHandler handler(&setup, 1);
+    handler.draft = true;
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        auto printer = CDC::ForImage(image, Letter(100));
+        ASSERT_TRUE(handler.DrawSheet(printer.get(), printer.get(), 0, 2.0f, false, nullptr));
+    }
+    const int y = 500;
+    auto grey = [&](int x) { return qGray(image.pixel(x, y)); };
+    // Double line on the left: line, gap, line (one unit each at 100 dpi).
+    EXPECT_EQ(grey(25), 0);
+    EXPECT_EQ(grey(26), 255);
+    EXPECT_EQ(grey(27), 0);
+    EXPECT_EQ(grey(28), 255);
+    // The shadow strip along the right edge, light grey, 4 units wide.
+    EXPECT_EQ(grey(774), 192);
+    EXPECT_EQ(grey(771), 192);
+    EXPECT_NE(grey(769), 192);
+    ASSERT_EQ(handler.cells.size(), 1u);
+    EXPECT_GE(handler.cells[0].left, 29) << "inside both lines";
+
+    CRunRecorder dc(Letter(100));
+    handler.DrawSheet(&dc, &dc, 0, 2.0f, false, nullptr);
+    EXPECT_THAT(dc.texts, Contains("Draft Copy"));
+    // Borders off for the body: no frame, no mark of a border.
+    setup.nBorderBody = 0;
+    image.fill(Qt::white);
+    {
+        auto printer = CDC::ForImage(image, Letter(100));
+        handler.draft = false;
+        handler.DrawSheet(printer.get(), printer.get(), 0, 2.0f, false, nullptr);
+    }
+    EXPECT_EQ(grey(25), 255);
+    EXPECT_EQ(setup.nExternalBorder, 4) << "restored after the sheet";
 }

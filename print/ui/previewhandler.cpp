@@ -121,17 +121,6 @@ FontPtr CreatePrintFont(const std::string& faceName, int height, bool bold)
     return qvprint::CreateFontIndirect(lf);
 }
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = static_cast<int64_t>(a) * b;
-    const int64_t half = std::llabs(c) / 2;
-    const bool negative = (product < 0) != (c < 0);
-    const int64_t magnitude = (std::llabs(product) + half) / std::llabs(c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 CTxFonts::~CTxFonts() = default;
 
 int CTxFonts::GetPageFontKind(int, int)
@@ -141,7 +130,7 @@ int CTxFonts::GetPageFontKind(int, int)
 
 int CTxFonts::PointsToHeight(int points, const CDC* dc)
 {
-    return -MulDiv(points, dc->GetDeviceCaps(DeviceCap::kLogPixelsY), 72);
+    return -qvprint::MulDiv(points, dc->GetDeviceCaps(DeviceCap::kLogPixelsY), 72);
 }
 
 int CTxFonts::GetScaledFontHeight(const std::string&, int, int, int, int, int)

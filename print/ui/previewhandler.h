@@ -81,9 +81,6 @@ public:
     qvprint::FontPtr m_wiNormalAttribute;
 };
 
-// GDI's MulDiv: a x b / c rounded half away from zero; -1 when c is 0.
-int MulDiv(int a, int b, int c);
-
 // The timestamp and line-number fonts measured with in a layout rebuild
 // (height 16 on condensed setups), from the theme's condensed or full-size
 // transcript setup.
