@@ -6,7 +6,9 @@
 #include "print/ui/baseprinthandler.h"
 #include "print/ui/printstate.h"
 #include "transcript/themes/companyinfo.h"
+#include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
+#include "image/ui/imagedraw.h"
 #include "platform/ui/modal.h"
 #include "util/ui/messagebox.h"
 
@@ -56,9 +58,9 @@ public:
         footer.clear();
         return true;
     }
-    bool HasStationery() override { return false; }
-    bool IsFullPageStationery() override { return false; }
-    const CStationery* GetStationery() override { return nullptr; }
+    bool HasStationery() override { return stationery != nullptr; }
+    bool IsFullPageStationery() override { return stationery && stationery->GetPosition() == 0; }
+    const CStationery* GetStationery() override { return stationery; }
     bool IsDraftCopy() override { return draft; }
     bool DoDrawPage(const SRect& cell, int page, const SPageStyle&) override
     {
@@ -77,6 +79,7 @@ public:
     std::vector<int> pages;
     bool fill = false;
     bool draft = false;
+    const CStationery* stationery = nullptr;
     bool reenter = false;
     bool reentered = true;
 
@@ -512,4 +515,71 @@ TEST_F(BasePrintHandler, FrameWithShadowDoubleBorderAndDraftMark)
     }
     EXPECT_EQ(grey(25), 255);
     EXPECT_EQ(setup.nExternalBorder, 4) << "restored after the sheet";
+}
+
+TEST_F(BasePrintHandler, PositionedStationeryTakesItsBand)
+{
+    QImage red(30, 15, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const TXGlobalHandle dib = DIBFromBitmapHandle(red, 0, 24, 3780);
+    ASSERT_TRUE(dib);
+    CStationery picture;
+    picture.SetPicture(dib.get(), 30, 15, 2);  // top centre
+    CTxPS setup{CHdrFtr()};
+    setup.nExternalBorder = 0;
+    setup.nExternalShadow = 0;
+    CPagesHandler plain(&setup, 1);
+    CPagesHandler handler(&setup, 1);
+    handler.stationery = &picture;
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    auto ic = CDC::ForInformation(Letter(100));
+    plain.DrawSheet(ic.get(), ic.get(), 0, 2.0f, false, nullptr);
+    {
+        auto printer = CDC::ForImage(image, Letter(100));
+        ASSERT_TRUE(handler.DrawSheet(printer.get(), printer.get(), 0, 2.0f, false, nullptr));
+    }
+    // A third of the paper (750 / 3 = 250) wide, 125 high, in the middle
+    // third along the paper's top edge.
+    EXPECT_EQ(image.pixel(400, 80) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.pixel(270, 80) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(400, 155) & 0xFFFFFF, 0xFFFFFFu);
+    // The band (125 + the padding of 15/144 inch) comes off the text.
+    ASSERT_EQ(handler.cells.size(), 1u);
+    EXPECT_GE(handler.cells[0].top, 25 + 125 + 10);
+    EXPECT_GT(handler.cells[0].top, plain.cells.at(0).top);
+    EXPECT_EQ(handler.cells[0].bottom, plain.cells.at(0).bottom);
+}
+
+TEST_F(BasePrintHandler, PreviewDrawsTheAttributeLayoutScaled)
+{
+    auto setup = Condensed(2, 2);
+    setup->nWhichCondensed = 0;
+    setup->nStartFullSized = 0;
+    setup->nEndFullSized = 0;
+    auto printer = CDC::ForInformation(Letter(600));
+    std::vector<SRect> first;
+    for (float zoom : {2.0f, 1.0f, 0.5f}) {
+        CPagesHandler handler(setup.get(), 4);
+        handler.fill = true;
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            auto screen = CDC::ForImage(image, Letter(96));
+            ASSERT_TRUE(handler.DrawSheet(screen.get(), printer.get(), 0, zoom, false, nullptr));
+            ASSERT_EQ(handler.cells.size(), 4u);
+            for (const SRect& cell : handler.cells) {
+                SRect out = cell;
+                ToOutputRect(screen.get(), printer.get(), out, zoom);
+                const int x = (out.left + out.right) / 2;
+                const int y = (out.top + out.bottom) / 2;
+                EXPECT_EQ(qGray(image.pixel(x, y)), 0) << zoom;
+                EXPECT_EQ(qGray(image.pixel(out.left, y)), 0) << zoom;
+            }
+        }
+        // The layout itself does not depend on the zoom.
+        if (first.empty())
+            first = handler.cells;
+        EXPECT_EQ(handler.cells, first) << zoom;
+    }
 }
