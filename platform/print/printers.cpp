@@ -228,14 +228,14 @@ const CPdfPrinters::SPrinter* CPdfPrinters::Find(const std::string& name) const
 }
 
 namespace {
-std::unique_ptr<QPrinter> PdfPrinter(const CPdfPrinters::SPrinter& spec)
+std::unique_ptr<QPrinter> PdfPrinter(const CPdfPrinters::SPrinter& entry)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setResolution(spec.dpi);
+    printer->setResolution(entry.dpi);
     printer->setPageSize(QPageSize(QPageSize::Letter));
     printer->setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
-    printer->setOutputFileName(QString::fromStdString(spec.file));
+    printer->setOutputFileName(QString::fromStdString(entry.file));
     return printer;
 }
 }  // namespace
