@@ -359,7 +359,7 @@ void CHtmlWnd::OnFilePrint()
     // exception is shown here (the menu's Print reaches this directly, not
     // through the command dispatch).
     try {
-        CBasePrintHandler printerCheck;
+        CBasePrintHandler::CheckDefaultPrinter();
     } catch (CSDException* e) {
         ReportSDException(e, nullptr, true);
         return;

@@ -6,7 +6,6 @@
 #include "platform/ui/modal.h"
 #include "util/ui/qttext.h"
 
-#include <QPrinterInfo>
 #include <QVBoxLayout>
 
 
@@ -61,26 +60,6 @@ bool CPrintUI::PreviewErrataSheet(CTXAuxData&, const std::string&) { return fals
 bool CPrintUI::PrintErrataSheet(CTXAuxData&, const std::string&) { return false; }
 
 }  // namespace cui
-
-namespace {
-CBasePrintHandler::PrinterProbe& Probe()
-{
-    static CBasePrintHandler::PrinterProbe probe;
-    return probe;
-}
-}  // namespace
-
-void CBasePrintHandler::SetPrinterProbeForTest(PrinterProbe probe)
-{
-    Probe() = std::move(probe);
-}
-
-CBasePrintHandler::CBasePrintHandler()
-{
-    bool hasPrinter = Probe() ? Probe()() : !QPrinterInfo::defaultPrinter().isNull();
-    if (!hasPrinter)
-        ThrowSDExceptionFn(kSDErrorGeneral, kNoDefaultPrinterMessage, nullptr, __FILE__, __LINE__, true);
-}
 
 CTXPrintHandler::CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int) : m_pFile(file), m_pAux(aux) {}
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "print/sigbmp.h"
+#include "print/ui/baseprinthandler.h"
 
 #include <QDialog>
 #include <QImage>
@@ -53,28 +54,22 @@ public:
 
 }  // namespace cui
 
-inline constexpr char kNoDefaultPrinterMessage[] =
-    "There is no default printer.\r\nPlease select a default printer and try again.";
-
-// Raises the application exception kNoDefaultPrinterMessage when the
-// system has no default printer.
-class CBasePrintHandler {
-public:
-    CBasePrintHandler();
-    virtual ~CBasePrintHandler() = default;
-
-    // Test seam: whether a default printer exists (none: ask Qt).
-    using PrinterProbe = std::function<bool()>;
-    static void SetPrinterProbeForTest(PrinterProbe probe);
-};
-
 // The transcript print handler over a transcript and its auxiliary data,
-// neither owned.
+// neither owned. Until its own layout comes it holds no pages.
 class CTXPrintHandler : public CBasePrintHandler {
 public:
     CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int);
     CTXFile* GetFile() const { return m_pFile; }
-    CTXAuxData* GetAuxData() const { return m_pAux; }
+    CTXAuxData* GetAuxData() override { return m_pAux; }
+    CTXFile* GetTranscriptFile() override { return m_pFile; }
+
+    std::string GetDocumentTitle() override { return "Transcript"; }
+    int GetPageCount() override { return 0; }
+    bool GetPageHeaderTexts(int, std::string&, std::string&) override { return false; }
+    bool HasStationery() override { return false; }
+    bool IsFullPageStationery() override { return false; }
+    const CStationery* GetStationery() override { return nullptr; }
+    bool IsDraftCopy() override { return false; }
 
 private:
     CTXFile* m_pFile;
