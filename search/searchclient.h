@@ -253,7 +253,10 @@ protected:
     // The contexts of a query's rows, each row's localId holding its
     // document number on the way in and the document's local id on the way
     // out; the rows come back ordered by document, page and position.
-    void ComputeRowContexts(std::vector<SResultSetRow>& rows);
+    // With runStarts, when every document has a local id of its own, each
+    // document's rows are also scored (their run then starts at its entry,
+    // the last entry the row count) and true is answered.
+    bool ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts = nullptr);
     // The contexts of count rows of one document (localId holding doc),
     // written into the rows.
     void ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count);

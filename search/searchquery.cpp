@@ -138,6 +138,7 @@ bool OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& ru
 bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& rows, const std::vector<SRowSpan>& runs)
 {
     constexpr size_t kBlockRows = 65536 / sizeof(SResultSetRow);
+    constexpr size_t kDirectRows = 256;
     thread_local std::vector<SResultSetRow> stage;
     stage.clear();
     stage.reserve(kBlockRows);
@@ -148,7 +149,11 @@ bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& row
                 return false;
             stage.clear();
         }
-        if (n >= kBlockRows) {
+        // A run of a few kilobytes costs a write less than its copy.
+        if (n >= kDirectRows) {
+            if (!stage.empty() && !results.AppendRows(stage.data(), stage.size()))
+                return false;
+            stage.clear();
             if (!results.AppendRows(rows.data() + s.first, n))
                 return false;
             continue;
@@ -187,6 +192,72 @@ void SortInRuns(std::vector<SResultSetRow>& rows, Less less)
             merged.push_back(starts.back());
         starts.swap(merged);
     }
+}
+
+// The first index in [from, end) whose element fails pred (pred holds for a
+// leading part of the range), found by steps doubling from `from`: the
+// sweeps below look a short way ahead of the last answer.
+template <class It, class Pred>
+size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
+{
+    if (from >= end || !pred(begin[ptrdiff_t(from)]))
+        return from;
+    size_t lo = from, step = 1;  // pred holds at lo
+    while (lo + step < end && pred(begin[ptrdiff_t(lo + step)])) {
+        lo += step;
+        step *= 2;
+    }
+    const size_t hi = std::min(end, lo + step);
+    return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
+}
+
+// The score of one document's rows, in their order: 10 a hit, for a
+// transcript or text hit 10 more on pages 0 to 2 and 20 more when the row
+// before does not start after it or does not end before it.
+uint32_t ScoreRun(const SResultSetRow* rows, size_t count)
+{
+    uint32_t score = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const SResultSetRow& row = rows[k];
+        score += 10;
+        if (row.page == 0) {
+            if (row.position < 0x30000)
+                score += 10;
+            if (k > 0 && (rows[k - 1].contextStart <= row.contextStart || rows[k - 1].contextEnd >= row.contextEnd))
+                score += 20;
+        }
+    }
+    return score;
+}
+
+// The first of a document's lines (in lineStart order) whose start is not
+// below sought, looked for from at (every line before at starts below
+// sought): a few steps for the next hit of a frequent word, and for one
+// further on a guess from the spread of the points, then steps doubling
+// from the guess, so a hit costs a few cache lines, not a search's.
+size_t NextLine(const SPageIndexRow* lines, size_t count, size_t at, uint32_t sought)
+{
+    for (int step = 0; step < 4; ++step, ++at)
+        if (at >= count || lines[at].lineStart >= sought)
+            return at;
+    if (lines[count - 1].lineStart < sought)
+        return count;
+    auto below = [sought](const SPageIndexRow& line) { return line.lineStart < sought; };
+    // lines[at - 1] is below sought, lines[count - 1] is not.
+    const size_t lo = at, hi = count - 1;
+    if (!below(lines[lo]))
+        return lo;
+    const uint64_t span = uint64_t(lines[hi].lineStart) - lines[lo].lineStart;
+    const size_t guess = lo + size_t((uint64_t(sought) - lines[lo].lineStart) * (hi - lo) / span);
+    if (below(lines[guess]))
+        return GallopPartition(lines, guess, count, below);
+    size_t top = guess, step = 1;  // below fails at top, holds at lo
+    while (top - lo > step && !below(lines[top - step])) {
+        top -= step;
+        step *= 2;
+    }
+    const size_t bottom = top - lo > step ? top - step : lo;
+    return size_t(std::partition_point(lines + bottom, lines + top, below) - lines);
 }
 
 // The lines a line context adds around the rows i..j of a document whose
@@ -260,23 +331,6 @@ void GiveHits(std::vector<SQueryHit>&& hits)
     if (hits.capacity() == 0 || hits.capacity() > kKeptHits || pool.size() >= kKeptVectors)
         return;
     pool.push_back(std::move(hits));
-}
-
-// The first index in [from, end) whose element fails pred (pred holds for a
-// leading part of the range), found by steps doubling from `from`: the
-// sweeps below look a short way ahead of the last answer.
-template <class It, class Pred>
-size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
-{
-    if (from >= end || !pred(begin[ptrdiff_t(from)]))
-        return from;
-    size_t lo = from, step = 1;  // pred holds at lo
-    while (lo + step < end && pred(begin[ptrdiff_t(lo + step)])) {
-        lo += step;
-        step *= 2;
-    }
-    const size_t hi = std::min(end, lo + step);
-    return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
 }
 
 bool IsImageHit(const SWordIndexRow& o)
@@ -1012,6 +1066,8 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     std::vector<SResultSetRow>& rows = ScratchRows(0);
     rows.clear();
     rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
+    std::vector<size_t> runStarts;
+    bool scored = false;
     {
         CEngineHold hold(m_lock);
         const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
@@ -1030,37 +1086,32 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
             row.localId = h.occ.docNumber;
             rows.push_back(row);
         }
-        ComputeRowContexts(rows);
+        scored = ComputeRowContexts(rows, &runStarts);
     }
     GiveHits(std::move(hits));
-    auto byLocalId = [](const SResultSetRow& a, const SResultSetRow& b) {
-        if (a.localId != b.localId)
-            return a.localId < b.localId;
-        if (a.page != b.page)
-            return a.page < b.page;
-        return a.position < b.position;
-    };
-    SortInRuns(rows, byLocalId);
-    // Score per document: a run of rows with one localId and docType.
     std::vector<SRowSpan> runs;
-    for (size_t first = 0; first < rows.size();) {
+    // Every document with a local id of its own: its rows, in document
+    // order, are the run sorting by local id would give, scored already.
+    if (scored) {
+        for (size_t k = 0; k + 1 < runStarts.size(); ++k)
+            runs.push_back({runStarts[k], runStarts[k + 1]});
+    } else {
+        auto byLocalId = [](const SResultSetRow& a, const SResultSetRow& b) {
+            if (a.localId != b.localId)
+                return a.localId < b.localId;
+            if (a.page != b.page)
+                return a.page < b.page;
+            return a.position < b.position;
+        };
+        SortInRuns(rows, byLocalId);
+    }
+    // Score per document: a run of rows with one localId and docType.
+    for (size_t first = scored ? rows.size() : 0; first < rows.size();) {
         size_t last = first;
-        uint32_t score = 0;
         while (last < rows.size() && rows[last].localId == rows[first].localId &&
-               rows[last].docType == rows[first].docType) {
-            const SResultSetRow& row = rows[last];
-            score += 10;
-            if (row.page == 0) {
-                if (row.position < 0x30000)
-                    score += 10;
-                if (last > first) {
-                    const SResultSetRow& before = rows[last - 1];
-                    if (before.contextStart <= row.contextStart || before.contextEnd >= row.contextEnd)
-                        score += 20;
-                }
-            }
+               rows[last].docType == rows[first].docType)
             ++last;
-        }
+        const uint32_t score = ScoreRun(rows.data() + first, last - first);
         for (size_t k = first; k < last; ++k)
             rows[k].score = score;
         runs.push_back({first, last});
@@ -1245,7 +1296,7 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
     return GetPassageContext(row, start, end);
 }
 
-void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
+bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts)
 {
     // A document's hits at a time, in position order: line contexts then
     // walk the document's lines forward once.
@@ -1260,6 +1311,11 @@ void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
     CEngineHold hold(m_lock);
     const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
     const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
+    // Scored here while a document's rows are at hand: the score of its
+    // run when no other document shares its local id (checked at the end).
+    std::vector<uint32_t> localIds;
+    if (runStarts != nullptr)
+        runStarts->clear();
     for (size_t first = 0; first < rows.size();) {
         const uint32_t doc = rows[first].localId;
         size_t last = first;
@@ -1267,10 +1323,22 @@ void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
             ++last;
         ComputeDocumentContexts(doc, rows.data() + first, last - first);
         const uint32_t localId = doc < docCount ? uint32_t(docs[doc].localId) : doc;
-        for (size_t k = first; k < last; ++k)
+        const uint32_t score = runStarts != nullptr ? ScoreRun(rows.data() + first, last - first) : 0;
+        for (size_t k = first; k < last; ++k) {
             rows[k].localId = localId;
+            rows[k].score = score;
+        }
+        if (runStarts != nullptr) {
+            runStarts->push_back(first);
+            localIds.push_back(localId);
+        }
         first = last;
     }
+    if (runStarts == nullptr)
+        return false;
+    runStarts->push_back(rows.size());
+    std::sort(localIds.begin(), localIds.end());
+    return std::adjacent_find(localIds.begin(), localIds.end()) == localIds.end();
 }
 
 void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count)
@@ -1296,8 +1364,7 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
             if (sought < before)
                 at = 0;
             before = sought;
-            at = GallopPartition(lineRows, at, lines.count,
-                                 [sought](const SPageIndexRow& line) { return line.lineStart < sought; });
+            at = NextLine(lineRows, lines.count, at, sought);
             if (at < lines.count && lineRows[at].lineStart == sought) {
                 uint32_t i = lines.first + uint32_t(at), j = i;
                 ExpandLines(i, j, lines.first, lines.first + lines.count - 1, 1, m_context.lineContext);
