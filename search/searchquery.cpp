@@ -457,6 +457,30 @@ private:
 
     bool InScope(uint32_t docNumber) const { return docNumber < m_filter.size() && m_filter[docNumber] != 0; }
 
+    // The block rows of a word (all of them: the scope is the caller's to
+    // apply); false when they cannot be read, an empty span when it has none.
+    bool WordRows(uint32_t id, CSearchClient::SOccurrenceSpan& span)
+    {
+        CEngineHold hold(m_engine.m_lock);
+        span = {};
+        auto* lookWord = m_engine.m_pLookWordTable.get();
+        if (lookWord == nullptr)
+            return false;
+        const SLookWordRow* look = lookWord->Seek(id);
+        if (look == nullptr || look->lastRow < look->firstRow)
+            return false;
+        TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id);
+        if (block == nullptr || block->Count() == 0)
+            return false;
+        const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
+        if (look->firstRow > last)
+            return false;
+        span.base = block->GetData() + uint64_t(look->firstRow) * sizeof(SWordIndexRow);
+        span.stride = sizeof(SWordIndexRow);
+        span.count = size_t(last - look->firstRow + 1);
+        return true;
+    }
+
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
@@ -901,7 +925,8 @@ public:
     // The whole evaluation of Search and SearchCount. hits: give it back
     // (GiveHits) when done.
     static int32_t Run(CSearchClient& engine, const std::string& query, int32_t scopeGroup, int32_t scopeFlags,
-                       std::vector<SQueryHit>& hits, const char* who)
+                       std::vector<SQueryHit>& hits, const char* who,
+                       CSearchClient::SOccurrenceSpan* wordRows = nullptr, std::vector<uint8_t>* scope = nullptr)
     {
         engine.InitSearch();
         CSearchTermList terms;
@@ -921,6 +946,12 @@ public:
             return r;
         }
         eval.FindWordIds(root);
+        // A single word: its rows in the word's block, not copied.
+        if (wordRows != nullptr && scope != nullptr && root != nullptr && !root->IsOperator() &&
+            root->wordIds.size() == 1 && eval.WordRows(root->wordIds[0], *wordRows)) {
+            scope->swap(eval.m_filter);
+            return ESCR_OK;
+        }
         hits = eval.Evaluate(root);
         return ESCR_OK;
     }
@@ -1057,7 +1088,11 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     }
     results.Clear();
     std::vector<SQueryHit> hits;
-    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search")) {
+    // A query of one word reads its rows where they lie.
+    SOccurrenceSpan wordRows;
+    std::vector<uint8_t> scope;
+    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search",
+                                         &wordRows, &scope)) {
         GiveHits(std::move(hits));
         return r;
     }
@@ -1065,28 +1100,23 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     // One row per hit, at most maxResults, for documents the index knows.
     std::vector<SResultSetRow>& rows = ScratchRows(0);
     rows.clear();
-    rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
     std::vector<size_t> runStarts;
-    bool scored = false;
-    {
-        CEngineHold hold(m_lock);
-        const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
-        const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
-        for (const SQueryHit& h : hits) {
-            if (rows.size() >= m_nMaxResults)
-                break;
-            if (h.occ.docNumber >= docCount)
-                continue;
-            SResultSetRow row;
-            row.score = 0;
-            row.docType = docs[h.occ.docNumber].docType;
-            row.page = h.occ.page;
-            row.position = h.occ.position;
-            row.position2 = h.occ.position2;
-            row.localId = h.occ.docNumber;
-            rows.push_back(row);
+    bool scored = false, broken = false;
+    if (wordRows.base != nullptr) {
+        wordRows.scope = &scope;
+        rows.reserve(std::min<size_t>(wordRows.count, m_nMaxResults));
+        scored = ComputeRowContexts(rows, &runStarts, wordRows, true, &broken);
+    }
+    if (wordRows.base == nullptr || broken) {
+        SOccurrenceSpan span = wordRows;
+        if (wordRows.base == nullptr) {
+            span.base = hits.empty() ? nullptr : reinterpret_cast<const uint8_t*>(&hits[0].occ);
+            span.stride = sizeof(SQueryHit);
+            span.count = hits.size();
+            span.scope = nullptr;
         }
-        scored = ComputeRowContexts(rows, &runStarts);
+        rows.reserve(std::min<size_t>(span.count, m_nMaxResults));
+        scored = ComputeRowContexts(rows, &runStarts, span, false);
     }
     GiveHits(std::move(hits));
     std::vector<SRowSpan> runs;
@@ -1296,31 +1326,36 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
     return GetPassageContext(row, start, end);
 }
 
-bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts)
+bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts,
+                                       const SOccurrenceSpan& hits, bool inOrder, bool* broken)
 {
-    // A document's hits at a time, in position order: line contexts then
-    // walk the document's lines forward once.
-    auto byDocPosition = [](const SResultSetRow& a, const SResultSetRow& b) {
-        if (a.localId != b.localId)
-            return a.localId < b.localId;
-        if (a.page != b.page)
-            return a.page < b.page;
-        return a.position < b.position;
-    };
-    SortInRuns(rows, byDocPosition);
     CEngineHold hold(m_lock);
     const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
     const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
+    const std::vector<uint8_t>* scope = hits.scope;
+    auto occurrence = [&](size_t k) -> const SWordIndexRow* {
+        const auto* o = reinterpret_cast<const SWordIndexRow*>(hits.base + k * hits.stride);
+        if (scope != nullptr && (o->docNumber >= scope->size() || (*scope)[o->docNumber] == 0))
+            return nullptr;
+        return o;
+    };
+    auto makeRow = [&](const SWordIndexRow& o) {
+        SResultSetRow row;
+        row.score = 0;
+        row.docType = docs[o.docNumber].docType;
+        row.page = o.page;
+        row.position = o.position;
+        row.position2 = o.position2;
+        row.localId = o.docNumber;
+        rows.push_back(row);
+    };
     // Scored here while a document's rows are at hand: the score of its
     // run when no other document shares its local id (checked at the end).
     std::vector<uint32_t> localIds;
     if (runStarts != nullptr)
         runStarts->clear();
-    for (size_t first = 0; first < rows.size();) {
+    auto finish = [&](size_t first, size_t last) {
         const uint32_t doc = rows[first].localId;
-        size_t last = first;
-        while (last < rows.size() && rows[last].localId == doc)
-            ++last;
         ComputeDocumentContexts(doc, rows.data() + first, last - first);
         const uint32_t localId = doc < docCount ? uint32_t(docs[doc].localId) : doc;
         const uint32_t score = runStarts != nullptr ? ScoreRun(rows.data() + first, last - first) : 0;
@@ -1332,7 +1367,55 @@ bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::ve
             runStarts->push_back(first);
             localIds.push_back(localId);
         }
-        first = last;
+    };
+    if (inOrder) {
+        // Each document's hits together, by page and position (documents
+        // in any order: a build with sort keys orders them so).
+        std::vector<uint8_t> seen(docCount, 0);
+        size_t first = 0;
+        const SWordIndexRow* before = nullptr;
+        for (size_t k = 0; k < hits.count && rows.size() < m_nMaxResults; ++k) {
+            const SWordIndexRow* o = occurrence(k);
+            if (o == nullptr || o->docNumber >= docCount)
+                continue;
+            const bool sameDoc = before != nullptr && before->docNumber == o->docNumber;
+            if (sameDoc ? before->page > o->page || (before->page == o->page && before->position > o->position)
+                        : seen[o->docNumber] != 0) {
+                if (broken != nullptr)
+                    *broken = true;
+                rows.clear();
+                return false;
+            }
+            seen[o->docNumber] = 1;
+            before = o;
+            if (!sameDoc && rows.size() > first) {
+                finish(first, rows.size());
+                first = rows.size();
+            }
+            makeRow(*o);
+        }
+        if (rows.size() > first)
+            finish(first, rows.size());
+    } else {
+        for (size_t k = 0; k < hits.count && rows.size() < m_nMaxResults; ++k)
+            if (const SWordIndexRow* o = occurrence(k); o != nullptr && o->docNumber < docCount)
+                makeRow(*o);
+        // A document's hits at a time, in position order: line contexts
+        // then walk the document's lines forward once.
+        SortInRuns(rows, [](const SResultSetRow& a, const SResultSetRow& b) {
+            if (a.localId != b.localId)
+                return a.localId < b.localId;
+            if (a.page != b.page)
+                return a.page < b.page;
+            return a.position < b.position;
+        });
+        for (size_t first = 0; first < rows.size();) {
+            size_t last = first;
+            while (last < rows.size() && rows[last].localId == rows[first].localId)
+                ++last;
+            finish(first, last);
+            first = last;
+        }
     }
     if (runStarts == nullptr)
         return false;
