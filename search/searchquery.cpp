@@ -167,25 +167,24 @@ bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& row
 // of a query stand in document order): the runs are merged, and only many
 // of them are sorted whole.
 template <class Less>
-void SortInRuns(std::vector<SResultSetRow>& rows, Less less)
+void SortInRuns(SResultSetRow* rows, size_t count, Less less)
 {
     constexpr size_t kMaxRuns = 32;
     std::vector<size_t> starts{0};
-    for (size_t k = 1; k < rows.size(); ++k) {
+    for (size_t k = 1; k < count; ++k) {
         if (less(rows[k], rows[k - 1])) {
             starts.push_back(k);
             if (starts.size() > kMaxRuns) {
-                std::sort(rows.begin(), rows.end(), less);
+                std::sort(rows, rows + count, less);
                 return;
             }
         }
     }
-    starts.push_back(rows.size());
+    starts.push_back(count);
     while (starts.size() > 2) {
         std::vector<size_t> merged{0};
         for (size_t r = 0; r + 2 < starts.size(); r += 2) {
-            std::inplace_merge(rows.begin() + ptrdiff_t(starts[r]), rows.begin() + ptrdiff_t(starts[r + 1]),
-                               rows.begin() + ptrdiff_t(starts[r + 2]), less);
+            std::inplace_merge(rows + starts[r], rows + starts[r + 1], rows + starts[r + 2], less);
             merged.push_back(starts[r + 2]);
         }
         if (starts.size() % 2 == 0)
@@ -209,6 +208,37 @@ size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
     }
     const size_t hi = std::min(end, lo + step);
     return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
+}
+
+// Rows (localId holding a document number below docCount) put in document,
+// page and position order: by a counting pass over the documents, keeping
+// the rows' order, then each document's few runs (a run a word) merged;
+// a sort of all the rows at once compared far more.
+void GroupByDocument(std::vector<SResultSetRow>& rows, uint32_t docCount)
+{
+    auto byPagePosition = [](const SResultSetRow& a, const SResultSetRow& b) {
+        return a.page != b.page ? a.page < b.page : a.position < b.position;
+    };
+    auto byDocPosition = [&](const SResultSetRow& a, const SResultSetRow& b) {
+        return a.localId != b.localId ? a.localId < b.localId : byPagePosition(a, b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), byDocPosition))
+        return;
+    std::vector<size_t> start(size_t(docCount) + 1, 0);
+    for (const SResultSetRow& row : rows)
+        ++start[row.localId + 1];
+    for (size_t d = 1; d < start.size(); ++d)
+        start[d] += start[d - 1];
+    std::vector<SResultSetRow>& grouped = ScratchRows(1);
+    grouped.resize(rows.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const SResultSetRow& row : rows)
+        grouped[next[row.localId]++] = row;
+    rows.swap(grouped);
+    grouped.clear();
+    for (size_t d = 0; d + 1 < start.size(); ++d)
+        if (start[d + 1] - start[d] > 1)
+            SortInRuns(rows.data() + start[d], start[d + 1] - start[d], byPagePosition);
 }
 
 // The score of one document's rows, in their order: 10 a hit, for a
@@ -445,9 +475,15 @@ private:
         auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
             return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
         };
-        // A term's rows and a filtered side come out ordered already.
-        if (!std::is_sorted(hits.begin(), hits.end(), byWordRow))
-            std::sort(hits.begin(), hits.end(), byWordRow);
+        // A term's rows and a filtered side come out ordered already, an
+        // AND's or OR's as two ordered runs: those are merged.
+        const auto mid = std::is_sorted_until(hits.begin(), hits.end(), byWordRow);
+        if (mid != hits.end()) {
+            if (std::is_sorted(mid, hits.end(), byWordRow))
+                std::inplace_merge(hits.begin(), mid, hits.end(), byWordRow);
+            else
+                std::sort(hits.begin(), hits.end(), byWordRow);
+        }
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const SQueryHit& a, const SQueryHit& b) {
                                    return a.wordId == b.wordId && a.row == b.row;
@@ -488,7 +524,10 @@ private:
         auto* lookWord = m_engine.m_pLookWordTable.get();
         if (lookWord == nullptr)
             return;
-        for (uint32_t id : term.wordIds) {
+        // In id order, the words' rows come out ordered.
+        std::vector<uint32_t> ids = term.wordIds;
+        std::sort(ids.begin(), ids.end());
+        for (uint32_t id : ids) {
             const SLookWordRow* look = lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
                 continue;
@@ -1133,7 +1172,7 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
                 return a.page < b.page;
             return a.position < b.position;
         };
-        SortInRuns(rows, byLocalId);
+        SortInRuns(rows.data(), rows.size(), byLocalId);
     }
     // Score per document: a run of rows with one localId and docType.
     for (size_t first = scored ? rows.size() : 0; first < rows.size();) {
@@ -1402,13 +1441,7 @@ bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::ve
                 makeRow(*o);
         // A document's hits at a time, in position order: line contexts
         // then walk the document's lines forward once.
-        SortInRuns(rows, [](const SResultSetRow& a, const SResultSetRow& b) {
-            if (a.localId != b.localId)
-                return a.localId < b.localId;
-            if (a.page != b.page)
-                return a.page < b.page;
-            return a.position < b.position;
-        });
+        GroupByDocument(rows, docCount);
         for (size_t first = 0; first < rows.size();) {
             size_t last = first;
             while (last < rows.size() && rows[last].localId == rows[first].localId)
