@@ -1378,15 +1378,15 @@ bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::ve
             return nullptr;
         return o;
     };
+    // Written in place: a row put together on the stack and copied is read
+    // back wider than its fields were written, which stalls.
     auto makeRow = [&](const SWordIndexRow& o) {
-        SResultSetRow row;
-        row.score = 0;
+        SResultSetRow& row = rows.emplace_back();
+        row.localId = o.docNumber;
         row.docType = docs[o.docNumber].docType;
         row.page = o.page;
         row.position = o.position;
         row.position2 = o.position2;
-        row.localId = o.docNumber;
-        rows.push_back(row);
     };
     // Scored here while a document's rows are at hand: the score of its
     // run when no other document shares its local id (checked at the end).
@@ -1468,6 +1468,17 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         if (lines.count != 0)
             lineRows = reinterpret_cast<const SPageIndexRow*>(m_pPageTable->GetData()) + lines.first;
     }
+    // Pages mostly hold the first page's number of lines, numbered alike:
+    // a line's index is then reckoned from its page and line, and taken
+    // when that row holds the point sought.
+    uint32_t firstPage = 0, firstLine = 0, perPage = 0;
+    if (lineRows != nullptr) {
+        firstPage = lineRows[0].lineStart >> 16;
+        firstLine = (lineRows[0].lineStart >> 8) & 0xFF;
+        while (perPage < lines.count && (lineRows[perPage].lineStart >> 16) == firstPage)
+            ++perPage;
+    }
+    const uint32_t limit = m_context.lineContext;
     // The line found last: hits further on are looked for from it.
     size_t at = 0;
     uint32_t before = 0;
@@ -1477,15 +1488,30 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         bool done = false;
         if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
             const uint32_t sought = row.position & ~0xFFu;
-            if (sought < before)
-                at = 0;
+            const uint64_t guess = uint64_t(int64_t(sought >> 16) - firstPage) * perPage +
+                                   uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+            if (sought >> 16 >= firstPage && guess < lines.count && lineRows[guess].lineStart == sought) {
+                at = size_t(guess);
+            } else {
+                if (sought < before)
+                    at = 0;
+                at = NextLine(lineRows, lines.count, at, sought);
+            }
             before = sought;
-            at = NextLine(lineRows, lines.count, at, sought);
             if (at < lines.count && lineRows[at].lineStart == sought) {
-                uint32_t i = lines.first + uint32_t(at), j = i;
-                ExpandLines(i, j, lines.first, lines.first + lines.count - 1, 1, m_context.lineContext);
-                start = lineRows[i - lines.first].lineStart;
-                end = lineRows[j - lines.first].lineStart;
+                uint32_t i = uint32_t(at), j = i;
+                const uint32_t last = lines.count - 1;
+                // Room on both sides, the usual hit: half the lines above
+                // (the odd one too), half below.
+                const uint32_t up = limit > 1 ? limit / 2 : 0, down = limit > 1 ? (limit - 1) / 2 : 0;
+                if (limit > 1 && i >= up && last - j >= down) {
+                    i -= up;
+                    j += down;
+                } else {
+                    ExpandLines(i, j, 0, last, 1, limit);
+                }
+                start = lineRows[i].lineStart;
+                end = lineRows[j].lineStart;
                 done = true;
             }
         }
