@@ -598,5 +598,13 @@ void Summary(const qvbench::SummaryReporter& r)
 
 int main(int argc, char** argv)
 {
+    // For profiling the query phase alone: QV_WORDINDEX_PROFILE_SECONDS=s
+    // adds BM_ProfileQueryOurs/k, each query run for s seconds once.
+    if (const char* s = std::getenv("QV_WORDINDEX_PROFILE_SECONDS"))
+        benchmark::RegisterBenchmark("BM_ProfileQueryOurs", BM_QueryOurs)
+            ->DenseRange(0, int(Queries().size()) - 1)
+            ->MinTime(std::atof(s))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     return qvbench::RunWithSummary(argc, argv, qvbench::Median, Summary);
 }

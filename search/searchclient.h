@@ -250,10 +250,26 @@ protected:
                                 CSearchResultSet& results);
     // GetHitContext over tables already open.
     int32_t ComputeHitContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);
-    // The contexts of a query's rows, each row's localId holding its
-    // document number on the way in and the document's local id on the way
-    // out; the rows come back ordered by document, page and position.
-    void ComputeRowContexts(std::vector<SResultSetRow>& rows);
+    // Occurrence rows as a query's rows are made from: count rows of
+    // SWordIndexRow's layout, stride bytes apart; with scope, only those
+    // whose document has a non-zero byte in it.
+    struct SOccurrenceSpan {
+        const uint8_t* base = nullptr;
+        size_t stride = 0;
+        size_t count = 0;
+        const std::vector<uint8_t>* scope = nullptr;
+    };
+    // The rows of a query's hits (at most maxResults, for documents the
+    // index knows) with their contexts, ordered by document, page and
+    // position, each row's localId the document's local id. With runStarts,
+    // when every document has a local id of its own, each document's rows
+    // are also scored (its run starts at its entry, the last entry the row
+    // count) and true is answered. Hits that stand by document, each
+    // document's by page and position (inOrder), make each document's rows
+    // while they are at hand; when they turn out not to, broken is set and
+    // the rows are left for the caller to make again.
+    bool ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts,
+                            const SOccurrenceSpan& hits, bool inOrder, bool* broken = nullptr);
     // The contexts of count rows of one document (localId holding doc),
     // written into the rows.
     void ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count);

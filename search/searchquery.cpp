@@ -138,6 +138,7 @@ bool OrderScoredRuns(std::vector<SResultSetRow>& rows, std::vector<SRowSpan>& ru
 bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& rows, const std::vector<SRowSpan>& runs)
 {
     constexpr size_t kBlockRows = 65536 / sizeof(SResultSetRow);
+    constexpr size_t kDirectRows = 256;
     thread_local std::vector<SResultSetRow> stage;
     stage.clear();
     stage.reserve(kBlockRows);
@@ -148,7 +149,11 @@ bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& row
                 return false;
             stage.clear();
         }
-        if (n >= kBlockRows) {
+        // A run of a few kilobytes costs a write less than its copy.
+        if (n >= kDirectRows) {
+            if (!stage.empty() && !results.AppendRows(stage.data(), stage.size()))
+                return false;
+            stage.clear();
             if (!results.AppendRows(rows.data() + s.first, n))
                 return false;
             continue;
@@ -162,31 +167,127 @@ bool AppendRuns(CSearchResultSet& results, const std::vector<SResultSetRow>& row
 // of a query stand in document order): the runs are merged, and only many
 // of them are sorted whole.
 template <class Less>
-void SortInRuns(std::vector<SResultSetRow>& rows, Less less)
+void SortInRuns(SResultSetRow* rows, size_t count, Less less)
 {
     constexpr size_t kMaxRuns = 32;
     std::vector<size_t> starts{0};
-    for (size_t k = 1; k < rows.size(); ++k) {
+    for (size_t k = 1; k < count; ++k) {
         if (less(rows[k], rows[k - 1])) {
             starts.push_back(k);
             if (starts.size() > kMaxRuns) {
-                std::sort(rows.begin(), rows.end(), less);
+                std::sort(rows, rows + count, less);
                 return;
             }
         }
     }
-    starts.push_back(rows.size());
+    starts.push_back(count);
     while (starts.size() > 2) {
         std::vector<size_t> merged{0};
         for (size_t r = 0; r + 2 < starts.size(); r += 2) {
-            std::inplace_merge(rows.begin() + ptrdiff_t(starts[r]), rows.begin() + ptrdiff_t(starts[r + 1]),
-                               rows.begin() + ptrdiff_t(starts[r + 2]), less);
+            std::inplace_merge(rows + starts[r], rows + starts[r + 1], rows + starts[r + 2], less);
             merged.push_back(starts[r + 2]);
         }
         if (starts.size() % 2 == 0)
             merged.push_back(starts.back());
         starts.swap(merged);
     }
+}
+
+// The first index in [from, end) whose element fails pred (pred holds for a
+// leading part of the range), found by steps doubling from `from`: the
+// sweeps below look a short way ahead of the last answer.
+template <class It, class Pred>
+size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
+{
+    if (from >= end || !pred(begin[ptrdiff_t(from)]))
+        return from;
+    size_t lo = from, step = 1;  // pred holds at lo
+    while (lo + step < end && pred(begin[ptrdiff_t(lo + step)])) {
+        lo += step;
+        step *= 2;
+    }
+    const size_t hi = std::min(end, lo + step);
+    return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
+}
+
+// Rows (localId holding a document number below docCount) put in document,
+// page and position order: by a counting pass over the documents, keeping
+// the rows' order, then each document's few runs (a run a word) merged;
+// a sort of all the rows at once compared far more.
+void GroupByDocument(std::vector<SResultSetRow>& rows, uint32_t docCount)
+{
+    auto byPagePosition = [](const SResultSetRow& a, const SResultSetRow& b) {
+        return a.page != b.page ? a.page < b.page : a.position < b.position;
+    };
+    auto byDocPosition = [&](const SResultSetRow& a, const SResultSetRow& b) {
+        return a.localId != b.localId ? a.localId < b.localId : byPagePosition(a, b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), byDocPosition))
+        return;
+    std::vector<size_t> start(size_t(docCount) + 1, 0);
+    for (const SResultSetRow& row : rows)
+        ++start[row.localId + 1];
+    for (size_t d = 1; d < start.size(); ++d)
+        start[d] += start[d - 1];
+    std::vector<SResultSetRow>& grouped = ScratchRows(1);
+    grouped.resize(rows.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const SResultSetRow& row : rows)
+        grouped[next[row.localId]++] = row;
+    rows.swap(grouped);
+    grouped.clear();
+    for (size_t d = 0; d + 1 < start.size(); ++d)
+        if (start[d + 1] - start[d] > 1)
+            SortInRuns(rows.data() + start[d], start[d + 1] - start[d], byPagePosition);
+}
+
+// The score of one document's rows, in their order: 10 a hit, for a
+// transcript or text hit 10 more on pages 0 to 2 and 20 more when the row
+// before does not start after it or does not end before it.
+uint32_t ScoreRun(const SResultSetRow* rows, size_t count)
+{
+    uint32_t score = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const SResultSetRow& row = rows[k];
+        score += 10;
+        if (row.page == 0) {
+            if (row.position < 0x30000)
+                score += 10;
+            if (k > 0 && (rows[k - 1].contextStart <= row.contextStart || rows[k - 1].contextEnd >= row.contextEnd))
+                score += 20;
+        }
+    }
+    return score;
+}
+
+// The first of a document's lines (in lineStart order) whose start is not
+// below sought, looked for from at (every line before at starts below
+// sought): a few steps for the next hit of a frequent word, and for one
+// further on a guess from the spread of the points, then steps doubling
+// from the guess, so a hit costs a few cache lines, not a search's.
+size_t NextLine(const SPageIndexRow* lines, size_t count, size_t at, uint32_t sought)
+{
+    for (int step = 0; step < 4; ++step, ++at)
+        if (at >= count || lines[at].lineStart >= sought)
+            return at;
+    if (lines[count - 1].lineStart < sought)
+        return count;
+    auto below = [sought](const SPageIndexRow& line) { return line.lineStart < sought; };
+    // lines[at - 1] is below sought, lines[count - 1] is not.
+    const size_t lo = at, hi = count - 1;
+    if (!below(lines[lo]))
+        return lo;
+    const uint64_t span = uint64_t(lines[hi].lineStart) - lines[lo].lineStart;
+    const size_t guess = lo + size_t((uint64_t(sought) - lines[lo].lineStart) * (hi - lo) / span);
+    if (below(lines[guess]))
+        return GallopPartition(lines, guess, count, below);
+    size_t top = guess, step = 1;  // below fails at top, holds at lo
+    while (top - lo > step && !below(lines[top - step])) {
+        top -= step;
+        step *= 2;
+    }
+    const size_t bottom = top - lo > step ? top - step : lo;
+    return size_t(std::partition_point(lines + bottom, lines + top, below) - lines);
 }
 
 // The lines a line context adds around the rows i..j of a document whose
@@ -260,23 +361,6 @@ void GiveHits(std::vector<SQueryHit>&& hits)
     if (hits.capacity() == 0 || hits.capacity() > kKeptHits || pool.size() >= kKeptVectors)
         return;
     pool.push_back(std::move(hits));
-}
-
-// The first index in [from, end) whose element fails pred (pred holds for a
-// leading part of the range), found by steps doubling from `from`: the
-// sweeps below look a short way ahead of the last answer.
-template <class It, class Pred>
-size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
-{
-    if (from >= end || !pred(begin[ptrdiff_t(from)]))
-        return from;
-    size_t lo = from, step = 1;  // pred holds at lo
-    while (lo + step < end && pred(begin[ptrdiff_t(lo + step)])) {
-        lo += step;
-        step *= 2;
-    }
-    const size_t hi = std::min(end, lo + step);
-    return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
 }
 
 bool IsImageHit(const SWordIndexRow& o)
@@ -391,9 +475,15 @@ private:
         auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
             return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
         };
-        // A term's rows and a filtered side come out ordered already.
-        if (!std::is_sorted(hits.begin(), hits.end(), byWordRow))
-            std::sort(hits.begin(), hits.end(), byWordRow);
+        // A term's rows and a filtered side come out ordered already, an
+        // AND's or OR's as two ordered runs: those are merged.
+        const auto mid = std::is_sorted_until(hits.begin(), hits.end(), byWordRow);
+        if (mid != hits.end()) {
+            if (std::is_sorted(mid, hits.end(), byWordRow))
+                std::inplace_merge(hits.begin(), mid, hits.end(), byWordRow);
+            else
+                std::sort(hits.begin(), hits.end(), byWordRow);
+        }
         hits.erase(std::unique(hits.begin(), hits.end(),
                                [](const SQueryHit& a, const SQueryHit& b) {
                                    return a.wordId == b.wordId && a.row == b.row;
@@ -403,6 +493,30 @@ private:
 
     bool InScope(uint32_t docNumber) const { return docNumber < m_filter.size() && m_filter[docNumber] != 0; }
 
+    // The block rows of a word (all of them: the scope is the caller's to
+    // apply); false when they cannot be read, an empty span when it has none.
+    bool WordRows(uint32_t id, CSearchClient::SOccurrenceSpan& span)
+    {
+        CEngineHold hold(m_engine.m_lock);
+        span = {};
+        auto* lookWord = m_engine.m_pLookWordTable.get();
+        if (lookWord == nullptr)
+            return false;
+        const SLookWordRow* look = lookWord->Seek(id);
+        if (look == nullptr || look->lastRow < look->firstRow)
+            return false;
+        TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id);
+        if (block == nullptr || block->Count() == 0)
+            return false;
+        const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
+        if (look->firstRow > last)
+            return false;
+        span.base = block->GetData() + uint64_t(look->firstRow) * sizeof(SWordIndexRow);
+        span.stride = sizeof(SWordIndexRow);
+        span.count = size_t(last - look->firstRow + 1);
+        return true;
+    }
+
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
@@ -410,7 +524,10 @@ private:
         auto* lookWord = m_engine.m_pLookWordTable.get();
         if (lookWord == nullptr)
             return;
-        for (uint32_t id : term.wordIds) {
+        // In id order, the words' rows come out ordered.
+        std::vector<uint32_t> ids = term.wordIds;
+        std::sort(ids.begin(), ids.end());
+        for (uint32_t id : ids) {
             const SLookWordRow* look = lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
                 continue;
@@ -847,7 +964,8 @@ public:
     // The whole evaluation of Search and SearchCount. hits: give it back
     // (GiveHits) when done.
     static int32_t Run(CSearchClient& engine, const std::string& query, int32_t scopeGroup, int32_t scopeFlags,
-                       std::vector<SQueryHit>& hits, const char* who)
+                       std::vector<SQueryHit>& hits, const char* who,
+                       CSearchClient::SOccurrenceSpan* wordRows = nullptr, std::vector<uint8_t>* scope = nullptr)
     {
         engine.InitSearch();
         CSearchTermList terms;
@@ -867,6 +985,12 @@ public:
             return r;
         }
         eval.FindWordIds(root);
+        // A single word: its rows in the word's block, not copied.
+        if (wordRows != nullptr && scope != nullptr && root != nullptr && !root->IsOperator() &&
+            root->wordIds.size() == 1 && eval.WordRows(root->wordIds[0], *wordRows)) {
+            scope->swap(eval.m_filter);
+            return ESCR_OK;
+        }
         hits = eval.Evaluate(root);
         return ESCR_OK;
     }
@@ -1003,7 +1127,11 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     }
     results.Clear();
     std::vector<SQueryHit> hits;
-    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search")) {
+    // A query of one word reads its rows where they lie.
+    SOccurrenceSpan wordRows;
+    std::vector<uint8_t> scope;
+    if (int32_t r = CQueryEvaluator::Run(*this, query, scopeGroup, scopeFlags, hits, "CSearchClient::Search",
+                                         &wordRows, &scope)) {
         GiveHits(std::move(hits));
         return r;
     }
@@ -1011,56 +1139,48 @@ int32_t CSearchClient::Search(const std::string& query, CSearchResultSet& result
     // One row per hit, at most maxResults, for documents the index knows.
     std::vector<SResultSetRow>& rows = ScratchRows(0);
     rows.clear();
-    rows.reserve(std::min<size_t>(hits.size(), m_nMaxResults));
-    {
-        CEngineHold hold(m_lock);
-        const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
-        const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
-        for (const SQueryHit& h : hits) {
-            if (rows.size() >= m_nMaxResults)
-                break;
-            if (h.occ.docNumber >= docCount)
-                continue;
-            SResultSetRow row;
-            row.score = 0;
-            row.docType = docs[h.occ.docNumber].docType;
-            row.page = h.occ.page;
-            row.position = h.occ.position;
-            row.position2 = h.occ.position2;
-            row.localId = h.occ.docNumber;
-            rows.push_back(row);
+    std::vector<size_t> runStarts;
+    bool scored = false, broken = false;
+    if (wordRows.base != nullptr) {
+        wordRows.scope = &scope;
+        rows.reserve(std::min<size_t>(wordRows.count, m_nMaxResults));
+        scored = ComputeRowContexts(rows, &runStarts, wordRows, true, &broken);
+    }
+    if (wordRows.base == nullptr || broken) {
+        SOccurrenceSpan span = wordRows;
+        if (wordRows.base == nullptr) {
+            span.base = hits.empty() ? nullptr : reinterpret_cast<const uint8_t*>(&hits[0].occ);
+            span.stride = sizeof(SQueryHit);
+            span.count = hits.size();
+            span.scope = nullptr;
         }
-        ComputeRowContexts(rows);
+        rows.reserve(std::min<size_t>(span.count, m_nMaxResults));
+        scored = ComputeRowContexts(rows, &runStarts, span, false);
     }
     GiveHits(std::move(hits));
-    auto byLocalId = [](const SResultSetRow& a, const SResultSetRow& b) {
-        if (a.localId != b.localId)
-            return a.localId < b.localId;
-        if (a.page != b.page)
-            return a.page < b.page;
-        return a.position < b.position;
-    };
-    SortInRuns(rows, byLocalId);
-    // Score per document: a run of rows with one localId and docType.
     std::vector<SRowSpan> runs;
-    for (size_t first = 0; first < rows.size();) {
+    // Every document with a local id of its own: its rows, in document
+    // order, are the run sorting by local id would give, scored already.
+    if (scored) {
+        for (size_t k = 0; k + 1 < runStarts.size(); ++k)
+            runs.push_back({runStarts[k], runStarts[k + 1]});
+    } else {
+        auto byLocalId = [](const SResultSetRow& a, const SResultSetRow& b) {
+            if (a.localId != b.localId)
+                return a.localId < b.localId;
+            if (a.page != b.page)
+                return a.page < b.page;
+            return a.position < b.position;
+        };
+        SortInRuns(rows.data(), rows.size(), byLocalId);
+    }
+    // Score per document: a run of rows with one localId and docType.
+    for (size_t first = scored ? rows.size() : 0; first < rows.size();) {
         size_t last = first;
-        uint32_t score = 0;
         while (last < rows.size() && rows[last].localId == rows[first].localId &&
-               rows[last].docType == rows[first].docType) {
-            const SResultSetRow& row = rows[last];
-            score += 10;
-            if (row.page == 0) {
-                if (row.position < 0x30000)
-                    score += 10;
-                if (last > first) {
-                    const SResultSetRow& before = rows[last - 1];
-                    if (before.contextStart <= row.contextStart || before.contextEnd >= row.contextEnd)
-                        score += 20;
-                }
-            }
+               rows[last].docType == rows[first].docType)
             ++last;
-        }
+        const uint32_t score = ScoreRun(rows.data() + first, last - first);
         for (size_t k = first; k < last; ++k)
             rows[k].score = score;
         runs.push_back({first, last});
@@ -1245,32 +1365,96 @@ int32_t CSearchClient::ComputeHitContext(const SResultSetRow& row, uint32_t& sta
     return GetPassageContext(row, start, end);
 }
 
-void CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows)
+bool CSearchClient::ComputeRowContexts(std::vector<SResultSetRow>& rows, std::vector<size_t>* runStarts,
+                                       const SOccurrenceSpan& hits, bool inOrder, bool* broken)
 {
-    // A document's hits at a time, in position order: line contexts then
-    // walk the document's lines forward once.
-    auto byDocPosition = [](const SResultSetRow& a, const SResultSetRow& b) {
-        if (a.localId != b.localId)
-            return a.localId < b.localId;
-        if (a.page != b.page)
-            return a.page < b.page;
-        return a.position < b.position;
-    };
-    SortInRuns(rows, byDocPosition);
     CEngineHold hold(m_lock);
     const uint32_t docCount = m_pLookDocTable ? m_pLookDocTable->Count() : 0;
     const auto* docs = docCount ? reinterpret_cast<const SLookDocIdRow*>(m_pLookDocTable->GetData()) : nullptr;
-    for (size_t first = 0; first < rows.size();) {
+    const std::vector<uint8_t>* scope = hits.scope;
+    auto occurrence = [&](size_t k) -> const SWordIndexRow* {
+        const auto* o = reinterpret_cast<const SWordIndexRow*>(hits.base + k * hits.stride);
+        if (scope != nullptr && (o->docNumber >= scope->size() || (*scope)[o->docNumber] == 0))
+            return nullptr;
+        return o;
+    };
+    // Written in place: a row put together on the stack and copied is read
+    // back wider than its fields were written, which stalls.
+    auto makeRow = [&](const SWordIndexRow& o) {
+        SResultSetRow& row = rows.emplace_back();
+        row.localId = o.docNumber;
+        row.docType = docs[o.docNumber].docType;
+        row.page = o.page;
+        row.position = o.position;
+        row.position2 = o.position2;
+    };
+    // Scored here while a document's rows are at hand: the score of its
+    // run when no other document shares its local id (checked at the end).
+    std::vector<uint32_t> localIds;
+    if (runStarts != nullptr)
+        runStarts->clear();
+    auto finish = [&](size_t first, size_t last) {
         const uint32_t doc = rows[first].localId;
-        size_t last = first;
-        while (last < rows.size() && rows[last].localId == doc)
-            ++last;
         ComputeDocumentContexts(doc, rows.data() + first, last - first);
         const uint32_t localId = doc < docCount ? uint32_t(docs[doc].localId) : doc;
-        for (size_t k = first; k < last; ++k)
+        const uint32_t score = runStarts != nullptr ? ScoreRun(rows.data() + first, last - first) : 0;
+        for (size_t k = first; k < last; ++k) {
             rows[k].localId = localId;
-        first = last;
+            rows[k].score = score;
+        }
+        if (runStarts != nullptr) {
+            runStarts->push_back(first);
+            localIds.push_back(localId);
+        }
+    };
+    if (inOrder) {
+        // Each document's hits together, by page and position (documents
+        // in any order: a build with sort keys orders them so).
+        std::vector<uint8_t> seen(docCount, 0);
+        size_t first = 0;
+        const SWordIndexRow* before = nullptr;
+        for (size_t k = 0; k < hits.count && rows.size() < m_nMaxResults; ++k) {
+            const SWordIndexRow* o = occurrence(k);
+            if (o == nullptr || o->docNumber >= docCount)
+                continue;
+            const bool sameDoc = before != nullptr && before->docNumber == o->docNumber;
+            if (sameDoc ? before->page > o->page || (before->page == o->page && before->position > o->position)
+                        : seen[o->docNumber] != 0) {
+                if (broken != nullptr)
+                    *broken = true;
+                rows.clear();
+                return false;
+            }
+            seen[o->docNumber] = 1;
+            before = o;
+            if (!sameDoc && rows.size() > first) {
+                finish(first, rows.size());
+                first = rows.size();
+            }
+            makeRow(*o);
+        }
+        if (rows.size() > first)
+            finish(first, rows.size());
+    } else {
+        for (size_t k = 0; k < hits.count && rows.size() < m_nMaxResults; ++k)
+            if (const SWordIndexRow* o = occurrence(k); o != nullptr && o->docNumber < docCount)
+                makeRow(*o);
+        // A document's hits at a time, in position order: line contexts
+        // then walk the document's lines forward once.
+        GroupByDocument(rows, docCount);
+        for (size_t first = 0; first < rows.size();) {
+            size_t last = first;
+            while (last < rows.size() && rows[last].localId == rows[first].localId)
+                ++last;
+            finish(first, last);
+            first = last;
+        }
     }
+    if (runStarts == nullptr)
+        return false;
+    runStarts->push_back(rows.size());
+    std::sort(localIds.begin(), localIds.end());
+    return std::adjacent_find(localIds.begin(), localIds.end()) == localIds.end();
 }
 
 void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, size_t count)
@@ -1284,6 +1468,17 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         if (lines.count != 0)
             lineRows = reinterpret_cast<const SPageIndexRow*>(m_pPageTable->GetData()) + lines.first;
     }
+    // Pages mostly hold the first page's number of lines, numbered alike:
+    // a line's index is then reckoned from its page and line, and taken
+    // when that row holds the point sought.
+    uint32_t firstPage = 0, firstLine = 0, perPage = 0;
+    if (lineRows != nullptr) {
+        firstPage = lineRows[0].lineStart >> 16;
+        firstLine = (lineRows[0].lineStart >> 8) & 0xFF;
+        while (perPage < lines.count && (lineRows[perPage].lineStart >> 16) == firstPage)
+            ++perPage;
+    }
+    const uint32_t limit = m_context.lineContext;
     // The line found last: hits further on are looked for from it.
     size_t at = 0;
     uint32_t before = 0;
@@ -1293,16 +1488,30 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         bool done = false;
         if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
             const uint32_t sought = row.position & ~0xFFu;
-            if (sought < before)
-                at = 0;
+            const uint64_t guess = uint64_t(int64_t(sought >> 16) - firstPage) * perPage +
+                                   uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+            if (sought >> 16 >= firstPage && guess < lines.count && lineRows[guess].lineStart == sought) {
+                at = size_t(guess);
+            } else {
+                if (sought < before)
+                    at = 0;
+                at = NextLine(lineRows, lines.count, at, sought);
+            }
             before = sought;
-            at = GallopPartition(lineRows, at, lines.count,
-                                 [sought](const SPageIndexRow& line) { return line.lineStart < sought; });
             if (at < lines.count && lineRows[at].lineStart == sought) {
-                uint32_t i = lines.first + uint32_t(at), j = i;
-                ExpandLines(i, j, lines.first, lines.first + lines.count - 1, 1, m_context.lineContext);
-                start = lineRows[i - lines.first].lineStart;
-                end = lineRows[j - lines.first].lineStart;
+                uint32_t i = uint32_t(at), j = i;
+                const uint32_t last = lines.count - 1;
+                // Room on both sides, the usual hit: half the lines above
+                // (the odd one too), half below.
+                const uint32_t up = limit > 1 ? limit / 2 : 0, down = limit > 1 ? (limit - 1) / 2 : 0;
+                if (limit > 1 && i >= up && last - j >= down) {
+                    i -= up;
+                    j += down;
+                } else {
+                    ExpandLines(i, j, 0, last, 1, limit);
+                }
+                start = lineRows[i].lineStart;
+                end = lineRows[j].lineStart;
                 done = true;
             }
         }

@@ -133,8 +133,10 @@ protected:
         }
         TLookupTable<SLookWordRow> lookWord;
         ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
-        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, nullptr), kWriterOk);
+        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, SortKeys()), kWriterOk);
     }
+    // The documents' sort keys of the build (none: document order).
+    virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
 
     int32_t Run(const std::string& query, std::vector<Hit>& hits)
     {
@@ -281,6 +283,60 @@ TEST_F(QueryTest, RowsAreScoredPerDocumentAndOrdered)
     uint32_t count = 0;
     engine.SearchCount("cat dog", count, 0, kAllKinds);
     EXPECT_EQ(count, 6u);  // counts ignore the limit
+}
+
+// A word's rows give the rows its hits give among another word's: read in
+// place, or (here) in the block's order.
+void ExpectWordRowsAsOperatorRows(const std::function<std::vector<SResultSetRow>(const std::string&)>& rows,
+                                  CSearchClient& engine)
+{
+    auto key = [](const SResultSetRow& r) {
+        return std::vector<uint32_t>(std::begin(r.nField), std::end(r.nField));
+    };
+    for (uint32_t limit : {100000u, 2u})
+        for (const char* word : {"cat", "dog", "the", "educated", "zebra"}) {
+            engine.SetMaxResults(limit);
+            const auto alone = rows(word), doubled = rows(std::string(word) + " " + word);
+            ASSERT_EQ(alone.size(), doubled.size()) << word << " " << limit;
+            for (size_t k = 0; k < alone.size(); ++k)
+                EXPECT_EQ(key(alone[k]), key(doubled[k])) << word << " " << limit << " row " << k;
+        }
+    engine.SetMaxResults(100000);
+}
+
+TEST_F(QueryTest, WordRowsEqualTheRowsOfAnOperator)
+{
+    ExpectWordRowsAsOperatorRows([this](const std::string& q) { return Rows(q); }, engine);
+    EXPECT_EQ(Rows("dog").size(), 3u);
+}
+
+// A build with sort keys stands a word's rows in the keys' order, not the
+// documents': the rows come out as in document order all the same.
+class QuerySortKeysTest : public QueryTest {
+protected:
+    TLookupTable<SSortWordIndexRow>* SortKeys() override
+    {
+        const std::string name = OnDisk(dir.Path() + "\\keys.tbl");
+        std::string bytes;
+        for (const SSortWordIndexRow& row :
+             {SSortWordIndexRow{3, 101, 1}, SSortWordIndexRow{2, 102, 1}, SSortWordIndexRow{1, 103, 1}})
+            bytes.append(reinterpret_cast<const char*>(&row), sizeof row);
+        qvtest::WriteText(name, bytes);
+        if (!keys.OpenReadWrite(name))
+            return nullptr;
+        return &keys;
+    }
+    TLookupTable<SSortWordIndexRow> keys;
+};
+
+TEST_F(QuerySortKeysTest, WordRowsInKeyOrderEqualTheRowsOfAnOperator)
+{
+    ExpectWordRowsAsOperatorRows([this](const std::string& q) { return Rows(q); }, engine);
+    const auto dog = Rows("dog");
+    ASSERT_EQ(dog.size(), 3u);
+    // one hit each: scored alike, ordered by local id
+    EXPECT_EQ(uint32_t(dog[0].localId), 101u);
+    EXPECT_EQ(uint32_t(dog[2].localId), 103u);
 }
 
 // Proximity reads the engine's ordered copy of a document's wheel: a wheel
