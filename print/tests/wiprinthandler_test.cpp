@@ -2,7 +2,9 @@
 // sheets printed to PDF and read back (columns, headings, references,
 // counts, page numbers).
 #include "platform/print/printers.h"
+#include "print/ui/pubwiprinthandler.h"
 #include "print/ui/wiprinthandler.h"
+#include "search/ui/wiprinthandler.h"
 #include "search/ui/tests/wifixture.h"
 #include "testsupport/tool.h"
 #include "transcript/themes/printsetup.h"
@@ -264,6 +266,61 @@ TEST_F(WIPrintHandler, TranscriptHandlerTitleAndNoCoverSheets)
     auto ic = Printers().CreateIC("Test Printer");
     EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);
     EXPECT_EQ(handler.PageNumberToSheet(1, 0), 0);
+}
+
+TEST_F(WIPrintHandler, BundleHandlerWritesItsOwnReferences)
+{
+    auto list = std::make_shared<CFixtureWordList>();
+    list->AddHeading('P');
+    list->AddWord("plaintiff", {TxRow(12, 3), TxRow(12, 7), TxRow(15, 2)});
+    std::vector<std::optional<SWordWheelRow>> many;
+    for (uint32_t line = 1; line <= 25; ++line)
+        many.push_back(TxRow(100 + line / 3, line));
+    list->AddWord("pursuant", many);
+    m_setup.nColumns = 4;
+    cui::CPubWIPrintHandler handler(nullptr, list, false, &m_setup);
+    ASSERT_EQ(Print(handler), 1);
+    if (!qvtest::ToolOrSkip("pdftotext"))
+        return;
+    const auto words = PageWords(1);
+    std::map<std::string, SWord> byText;
+    std::vector<SWord> lineStarts;
+    double left = 1e9;
+    for (const SWord& word : words) {
+        byText.emplace(word.text, word);
+        left = std::min(left, word.x);
+    }
+    // One blank between pages, a comma before a further line of a page.
+    ASSERT_TRUE(byText.count("12:3,7"));
+    ASSERT_TRUE(byText.count("15:2"));
+    EXPECT_NEAR(byText["12:3,7"].y, byText["plaintiff"].y, 3.0);
+    // The long word wraps: continuation lines are indented and start with
+    // a reference written in full.
+    std::map<int, SWord> firstOfLine;
+    for (const SWord& word : words)
+        if (word.y > byText["pursuant"].y + 3 && word.text.find(':') != std::string::npos) {
+            const int row = static_cast<int>(word.y);
+            if (!firstOfLine.count(row) || word.x < firstOfLine[row].x)
+                firstOfLine[row] = word;
+        }
+    ASSERT_FALSE(firstOfLine.empty());
+    for (const auto& [row, word] : firstOfLine) {
+        EXPECT_NE(word.text[0], ',') << word.text;
+        EXPECT_GT(word.x, byText["pursuant"].x + 5) << word.text;
+    }
+}
+
+TEST_F(WIPrintHandler, WordIndexMakesTheBundleHandlerOnceInstalled)
+{
+    auto list = Words(3);
+    EXPECT_EQ(wiprint::CreatePrintHandler(nullptr, list), nullptr);
+    cui::InstallPubWIPrintHandler();
+    std::unique_ptr<cui::CPubWIPrintHandler> handler(wiprint::CreatePrintHandler(&m_setup, list));
+    wiprint::SetPrintHandlerFactory({});
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->GetWordList(), list);
+    EXPECT_EQ(handler->GetPrintSetup(), &m_setup);
+    EXPECT_EQ(handler->GetDocumentTitle(), "Word Index");
 }
 
 }  // namespace
