@@ -256,14 +256,35 @@ TEST_F(WIPrintHandler, CountsAndPageNumberingAndSeparateWords)
     EXPECT_GT(referenceY, wordY + 5);
 }
 
-TEST_F(WIPrintHandler, TranscriptHandlerTitleAndNoCoverSheets)
+TEST_F(WIPrintHandler, TranscriptHandlerPrintsItsCoverInFront)
 {
-    m_setup.nNoCoverPagePrint = 1;
+    const std::string cover = "{\\rtf1\\ansi\\fs28 Deposition of the witness\\par}";
     CPVXWIPrintHandler handler(nullptr, Words(10), false, &m_setup);
     EXPECT_EQ(handler.GetDocumentTitle(), "Word Index");
     EXPECT_EQ(handler.GetStoredPrintType(), 7);
     EXPECT_EQ(handler.GetPrintType(), 3);
     auto ic = Printers().CreateIC("Test Printer");
+    EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);
+    EXPECT_EQ(handler.GetCoverPageCount(), 0);
+
+    handler.SetCoverPage(cover.data(), static_cast<uint32_t>(cover.size()));
+    EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 2);
+    EXPECT_EQ(handler.GetCoverPageCount(), 1);
+    // Number 1 is the cover; word-index page numbers count from 1 behind it.
+    EXPECT_EQ(handler.PageNumberToSheet(1, 0), 0);
+    EXPECT_EQ(handler.PageNumberToSheet(2, 0), 2);
+    ASSERT_EQ(Print(handler), 2);
+    if (qvtest::ToolOrSkip("pdftotext")) {
+        const auto first = qvtest::RunToolText({"pdftotext", "-f", "1", "-l", "1", m_pdf, "-"});
+        const auto second = qvtest::RunToolText({"pdftotext", "-layout", "-f", "2", "-l", "2", m_pdf, "-"});
+        ASSERT_TRUE(first && second);
+        EXPECT_THAT(*first, HasSubstr("Deposition of the witness"));
+        EXPECT_THAT(*first, ::testing::Not(HasSubstr("a000")));
+        EXPECT_THAT(*second, HasSubstr("a000 12:3,7 15:2"));
+    }
+
+    // Not printed when the setup says so, though the transcript has one.
+    m_setup.nNoCoverPagePrint = 1;
     EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);
     EXPECT_EQ(handler.PageNumberToSheet(1, 0), 0);
 }

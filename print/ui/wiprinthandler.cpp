@@ -1,6 +1,8 @@
 #include "print/ui/wiprinthandler.h"
 
 #include "print/ui/printstate.h"
+#include "print/ui/rtfprinthandler.h"
+#include "transcript/auxdata.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/themes/printsetup.h"
 #include "transcript/themes/themesd.h"
@@ -405,11 +407,27 @@ bool CWIPrintHandler::DrawSheet(CDC* output, CDC* attribute, int sheet, float zo
 
 CPVXWIPrintHandler::CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordList> rows, bool showProgress,
                                        CBasePS* setup)
-    : CWIPrintHandler(std::move(rows), nullptr, showProgress, setup), m_pFile(file)
+    : CWIPrintHandler(std::move(rows), nullptr, showProgress, setup),
+      m_pFile(file),
+      m_pAux(std::make_unique<CTXAuxData>()),
+      m_pCover(std::make_unique<CRTFPrintHandler>(false, true))
 {
+    m_pCover->SetSinglePage(true);
+    m_pCover->SetStoredPrintType(7);
     m_nStoredPrintType = 7;
-    if (m_pFile)
-        SetDocumentTitle(m_pFile->GetFileName());
+    // The cover part is no handler of its own to the program.
+    printstate::SetCurrentPrintSetup(m_pSetup);
+    if (!m_pFile)
+        return;
+    SetDocumentTitle(m_pFile->GetFileName());
+    uint16_t option = 0;
+    if (m_pFile->ReadHeader(*m_pAux, option, false) && m_pAux->CoverPageRtf.Present())
+        m_pCover->SetRTF(m_pAux->CoverPageRtf.c_str(), m_pAux->CoverPageRtf.Length);
+}
+
+void CPVXWIPrintHandler::SetCoverPage(const char* rtf, uint32_t length)
+{
+    m_pCover->SetRTF(rtf, length);
 }
 
 CPVXWIPrintHandler::~CPVXWIPrintHandler() = default;
@@ -421,6 +439,7 @@ int CPVXWIPrintHandler::PrintedCoverSheets()
 
 int CPVXWIPrintHandler::GetSheetCount(QWidget* owner, CDC* output, CDC* attribute, bool padForDuplex)
 {
+    m_nCoverSheets = static_cast<uint16_t>(m_pCover->GetSheetCount(owner, output, attribute, false));
     return PrintedCoverSheets() + CWIPrintHandler::GetSheetCount(owner, output, attribute, padForDuplex);
 }
 
@@ -428,7 +447,7 @@ bool CPVXWIPrintHandler::DrawSheet(CDC* output, CDC* attribute, int sheet, float
 {
     const int covers = PrintedCoverSheets();
     if (sheet < covers)
-        return true;
+        return m_pCover->DrawSheet(output, attribute, sheet, zoom, backSide, job);
     return CWIPrintHandler::DrawSheet(output, attribute, sheet - covers, zoom, backSide, job);
 }
 
@@ -437,11 +456,14 @@ int CPVXWIPrintHandler::PageNumberToSheet(int number, uint32_t)
     const int covers = PrintedCoverSheets();
     if (number <= covers && covers > 0)
         return number - 1;
-    return m_nCoverSheets + number - 1;
+    // Word-index page numbers count from the first word-index sheet; a
+    // cover not printed takes no sheet.
+    return covers + number - 1;
 }
 
 void CPVXWIPrintHandler::RefreshLayout()
 {
+    m_pCover->SetLayoutDirty(true);
     SetLayoutDirty(true);
     if (m_pAttributeDC)
         Relayout(m_pOutputDC ? m_pOutputDC : m_pAttributeDC, m_pAttributeDC, m_fZoom);

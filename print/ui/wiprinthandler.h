@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class CRTFPrintHandler;
 class CWordIndexPS;
 
 class CWIPrintHandler : public CBasePrintHandler, public CWIRenderer {
@@ -150,7 +151,9 @@ private:
 };
 
 // The word-index print handler with the transcript's rich-text cover page
-// in front; the title is the transcript's file name.
+// in front (one sheet, framed by the rich-text setup's BorderCover; none
+// with NoCoverPagePrint); the title is the transcript's file name and the
+// auxiliary data is read from its header.
 class CPVXWIPrintHandler : public CWIPrintHandler {
 public:
     CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordList> rows, bool showProgress,
@@ -165,6 +168,9 @@ public:
     int GetFirstPageNumber() override { return 1; }
     void RefreshLayout() override;
     CTXFile* GetTranscriptFile() override { return m_pFile; }
+    CTXAuxData* GetAuxData() override { return m_pAux.get(); }
+    // The cover's RTF (not owned; null: no cover), in place of the file's.
+    void SetCoverPage(const char* rtf, uint32_t length);
 
 protected:
     // The cover sheets printed in front (none when the setup says so).
@@ -172,4 +178,6 @@ protected:
 
     uint16_t m_nCoverSheets = 0;
     CTXFile* m_pFile;
+    std::unique_ptr<CTXAuxData> m_pAux;
+    std::unique_ptr<CRTFPrintHandler> m_pCover;
 };
