@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -287,6 +289,32 @@ TEST_F(WIPrintHandler, TranscriptHandlerPrintsItsCoverInFront)
     m_setup.nNoCoverPagePrint = 1;
     EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);
     EXPECT_EQ(handler.PageNumberToSheet(1, 0), 0);
+}
+
+TEST_F(WIPrintHandler, PreviewDrawsTheSheetScaledInsideThePaper)
+{
+    auto list = Words(40);
+    CWIPrintHandler handler(list, nullptr, false, &m_setup);
+    auto ic = Printers().CreateIC("Test Printer");
+    ASSERT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);
+    // Half size on a 96 dpi screen: a letter sheet is 408 by 528.
+    QImage image(420, 540, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        auto screen = CDC::ForImage(image, SDeviceCaps::ForSheet(96, 96, 8.5, 11, 0, 0));
+        EXPECT_TRUE(handler.DrawSheet(screen.get(), ic.get(), 0, 1.0f, false, reinterpret_cast<void*>(1)));
+    }
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++inked;
+                EXPECT_TRUE(x < 408 && y < 528) << x << "," << y;
+            }
+    EXPECT_GT(inked, 500);
+    // A sheet the index does not have draws nothing.
+    auto screen = CDC::ForImage(image, SDeviceCaps::ForSheet(96, 96, 8.5, 11, 0, 0));
+    EXPECT_FALSE(handler.DrawSheet(screen.get(), ic.get(), 1, 1.0f, false, nullptr));
 }
 
 TEST_F(WIPrintHandler, BundleHandlerWritesItsOwnReferences)
