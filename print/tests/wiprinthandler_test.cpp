@@ -12,7 +12,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -139,6 +142,26 @@ TEST_F(WIPrintHandler, PaginatesIntoColumnsAndPages)
     // An empty list has no pages.
     CWIPrintHandler empty(std::make_shared<CFixtureWordList>(), nullptr, false, &m_setup);
     EXPECT_EQ(empty.GetSheetCount(nullptr, ic.get()), 0);
+}
+
+TEST_F(WIPrintHandler, CancelledProgressLeavesNoPages)
+{
+    auto list = Words(300);
+    CWIPrintHandler handler(list, nullptr, true, &m_setup);
+    auto ic = Printers().CreateIC("Test Printer");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget)) {
+                shown = progress->labelText();
+                progress->cancel();
+            }
+    });
+    EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 0);
+    EXPECT_EQ(shown, QStringLiteral("Preparing word index page layout..."));
+    EXPECT_TRUE(handler.GetPageStarts().empty());
+    // Not cancelled, the same handler counts its pages.
+    EXPECT_GT(handler.GetSheetCount(nullptr, ic.get()), 1);
 }
 
 TEST_F(WIPrintHandler, ListThatFillsItsLastColumnHasNoEmptyPage)
