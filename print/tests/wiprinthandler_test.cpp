@@ -308,6 +308,14 @@ TEST_F(WIPrintHandler, TranscriptHandlerPrintsItsCoverInFront)
         EXPECT_THAT(*second, HasSubstr("a000 12:3,7 15:2"));
     }
 
+    // A word-index setup applied on its sheet lays the sheets out again.
+    EXPECT_FALSE(handler.IsLayoutDirty());
+    struct CSheet : CEventProducer {
+        std::string ProducerName() const override { return "sheet"; }
+    } sheet;
+    sheet.FireSimple(DrxEventType::kPageSetupWordIndex, 13);
+    EXPECT_TRUE(handler.IsLayoutDirty());
+
     // Not printed when the setup says so, though the transcript has one.
     m_setup.nNoCoverPagePrint = 1;
     EXPECT_EQ(handler.GetSheetCount(nullptr, ic.get()), 1);

@@ -417,12 +417,19 @@ CPVXWIPrintHandler::CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordLis
     m_nStoredPrintType = 7;
     // The cover part is no handler of its own to the program.
     printstate::SetCurrentPrintSetup(m_pSetup);
+    Subscribe(DrxEventType::kPageSetupWordIndex, 13);
     if (!m_pFile)
         return;
     SetDocumentTitle(m_pFile->GetFileName());
     uint16_t option = 0;
     if (m_pFile->ReadHeader(*m_pAux, option, false) && m_pAux->CoverPageRtf.Present())
         m_pCover->SetRTF(m_pAux->CoverPageRtf.c_str(), m_pAux->CoverPageRtf.Length);
+}
+
+void CPVXWIPrintHandler::Consume(CDrxEvent* event)
+{
+    if (event && event->GetType() == DrxEventType::kPageSetupWordIndex)
+        RefreshLayout();
 }
 
 void CPVXWIPrintHandler::SetCoverPage(const char* rtf, uint32_t length)
@@ -463,8 +470,8 @@ int CPVXWIPrintHandler::PageNumberToSheet(int number, uint32_t)
 
 void CPVXWIPrintHandler::RefreshLayout()
 {
+    // The next sheet lays itself out again; the contexts of the last
+    // layout may be gone by now.
     m_pCover->SetLayoutDirty(true);
     SetLayoutDirty(true);
-    if (m_pAttributeDC)
-        Relayout(m_pOutputDC ? m_pOutputDC : m_pAttributeDC, m_pAttributeDC, m_fZoom);
 }

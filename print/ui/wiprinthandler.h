@@ -18,6 +18,7 @@
 
 #include "print/ui/baseprinthandler.h"
 #include "search/ui/wirenderer.h"
+#include "util/eventbus.h"
 
 #include <QImage>
 #include <QPainter>
@@ -153,8 +154,9 @@ private:
 // The word-index print handler with the transcript's rich-text cover page
 // in front (one sheet, framed by the rich-text setup's BorderCover; none
 // with NoCoverPagePrint); the title is the transcript's file name and the
-// auxiliary data is read from its header.
-class CPVXWIPrintHandler : public CWIPrintHandler {
+// auxiliary data is read from its header. A word-index setup applied on
+// its page-setup sheet lays the sheets out again.
+class CPVXWIPrintHandler : public CWIPrintHandler, public CEventConsumer {
 public:
     CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordList> rows, bool showProgress,
                        CBasePS* setup = nullptr);
@@ -171,6 +173,9 @@ public:
     CTXAuxData* GetAuxData() override { return m_pAux.get(); }
     // The cover's RTF (not owned; null: no cover), in place of the file's.
     void SetCoverPage(const char* rtf, uint32_t length);
+
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "CPVXWIPrintHandler"; }
 
 protected:
     // The cover sheets printed in front (none when the setup says so).
