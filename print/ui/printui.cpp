@@ -1,5 +1,7 @@
 #include "print/ui/printui.h"
 
+#include "print/ui/pubwiprinthandler.h"
+
 #include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
@@ -21,7 +23,11 @@ TInstanceSlot<CPrintUI>& Slot()
 
 CPrintUI* CPrintUI::GetInstance()
 {
-    return Slot().GetOrMake([] { return std::make_unique<CPrintUI>(); });
+    return Slot().GetOrMake([] {
+        // The word index's controls make their print handler through it.
+        InstallPubWIPrintHandler();
+        return std::make_unique<CPrintUI>();
+    });
 }
 
 void CPrintUI::DestroyInstance()

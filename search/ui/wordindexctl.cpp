@@ -322,7 +322,7 @@ void CSimpleWordIndexControl::DrawHeader(QPainter& dc, int x, int& y, const std:
 cui::CPubWIPrintHandler* CSimpleWordIndexControl::CreatePrintHandler(const CBasePS* setup)
 {
     CSimpleWordIndexManager::GetInstance();
-    auto* handler = new cui::CPubWIPrintHandler(setup, m_pWordList, 1, 0);
+    auto* handler = wiprint::CreatePrintHandler(setup, m_pWordList);
     if (m_pSimpleList != nullptr)
         m_pSimpleList->Refresh(static_cast<uint16_t>(kPrintDocType), static_cast<uint32_t>(m_nLocalId), false);
     return handler;

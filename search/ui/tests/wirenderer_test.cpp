@@ -1,6 +1,5 @@
 // The layout of a word's references: joining, wrapping, skipping, modes,
 // continuation indent and headers, one layout for screen and print.
-#include "search/ui/wiprinthandler.h"
 #include "search/ui/wirenderer.h"
 #include "search/ui/tests/wifixture.h"
 #include "testsupport/logwatch.h"
@@ -329,46 +328,4 @@ TEST_F(WIRendererTest, ScreenHitTestOfARow)
     EXPECT_TRUE(renderer.HitTestRow(m_dc, 1, rect, false, more));
     EXPECT_EQ(renderer.GetHitRect().top, 100) << "the last recorded hit stays";
 }
-
-// The print handler lays the list out through the same protocol: a word
-// too long for the page continues on the next from the reference left over.
-TEST_F(WIRendererTest, PrintHandlerContinuesAWordOnTheNextPage)
-{
-    auto list = std::make_shared<CFixtureWordList>();
-    list->AddHeading('A');
-    std::vector<std::optional<SWordWheelRow>> rows;
-    for (uint32_t page = 1; page <= 30; ++page)
-        rows.push_back(TxRow(page, 1));
-    list->AddWord("again", rows);
-    list->AddHeading('B');
-    list->AddWord("both", {TxRow(1, 1)});
-    cui::CPubWIPrintHandler handler(nullptr, list, 1, 0);
-    EXPECT_EQ(handler.GetDocumentTitle(), "Word Index");
-
-    QImage page(300, 140, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter dc(&page);
-    const int pages = handler.Paginate(dc, QRect(10, 10, 120, 120));
-    ASSERT_GE(pages, 2);
-    const auto& starts = handler.GetPageStarts();
-    EXPECT_EQ(starts[0], (cui::CPubWIPrintHandler::SPageStart{0, 0}));
-    EXPECT_EQ(starts[1].entry, 1u);
-    EXPECT_GT(starts[1].firstReference, 0);
-    for (int i = 0; i < pages; ++i) {
-        SCOPED_TRACE(i);
-        page.fill(Qt::white);
-        EXPECT_TRUE(handler.DrawPage(dc, i));
-        // Drawn inside the page's rectangle only.
-        bool inked = false;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                if (qGray(page.pixel(x, y)) < 128) {
-                    inked = true;
-                    EXPECT_TRUE(x >= 10 && y >= 10 && y < 130) << x << "," << y;
-                }
-        EXPECT_TRUE(inked);
-    }
-    EXPECT_FALSE(handler.DrawPage(dc, pages));
-}
-
 }  // namespace

@@ -2,6 +2,8 @@
 // reference kind and notify the search box and the bus, type-ahead and the
 // search box's driver, updates, hover; the search box itself; the tooltip's
 // preview, its options and its place.
+#include "platform/print/printers.h"
+#include "print/ui/pubwiprinthandler.h"
 #include "search/ui/tests/wheelfixture.h"
 #include "search/ui/wiprinthandler.h"
 #include "search/ui/wordindexctl.h"
@@ -323,8 +325,15 @@ TEST_F(WordIndexControlTest, UpdatesShowTheFirstRowAndNeedAnEngine)
     EXPECT_EQ(control->GetTopRow(), 0u);
     EXPECT_EQ(control->GetWindow()->verticalScrollBar()->maximum(), 6);
 
-    // The print handler takes the list, rebuilt for print (type 18).
+    // The print handler takes the list, rebuilt for print (type 18), once
+    // printing has installed its factory.
+    EXPECT_EQ(std::unique_ptr<cui::CPubWIPrintHandler>(control->CreatePrintHandler(nullptr)), nullptr);
+    const auto printers = qvprint::SetPrinterSystem(std::make_shared<qvprint::CPdfPrinters>(
+        std::vector<qvprint::CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 300}}, "Test Printer"));
+    cui::InstallPubWIPrintHandler();
     std::unique_ptr<cui::CPubWIPrintHandler> print(control->CreatePrintHandler(nullptr));
+    wiprint::SetPrintHandlerFactory({});
+    qvprint::SetPrinterSystem(printers);
     ASSERT_NE(print, nullptr);
     EXPECT_EQ(print->GetDocumentTitle(), "Word Index");
     EXPECT_EQ(print->GetWordList(), control->GetWordList());
