@@ -7,6 +7,8 @@
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -61,8 +63,7 @@ bool CFileIndexer::SetNoiseWords(const CIndexNoiseWords* noiseWords)
 bool CFileIndexer::Reset()
 {
     m_words.clear();
-    m_wordSlots.clear();
-    m_nWordSlotsUsed = 0;
+    ClearPendingWords();
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -113,63 +114,162 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    const uint64_t hash = std::hash<std::string_view>()(word);
+    const size_t index = FindOrAddWord(word, std::hash<std::string_view>()(word));
+    m_pendingWords[index].occurrences.push_back({position, position2, page});
+    word.clear();
+}
+
+size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash)
+{
+    const uint64_t tag = hash >> 32 << 32;
+    uint64_t head[kWordHead / 8] = {};
+    std::memcpy(head, word.data(), std::min(word.size(), kWordHead));
+    const std::string_view rest = word.size() > kWordHead ? word.substr(kWordHead) : std::string_view();
     if (m_wordSlots.empty())
-        m_wordSlots.resize(1024);
+        m_wordSlots.resize(1024, 0);
     size_t mask = m_wordSlots.size() - 1;
     size_t at = size_t(hash) & mask;
-    for (; m_wordSlots[at].occurrences != nullptr; at = (at + 1) & mask) {
-        const SWordSlot& slot = m_wordSlots[at];
-        if (slot.hash == hash && *slot.word == word) {
-            slot.occurrences->push_back({position, position2, page});
-            word.clear();
-            return;
-        }
+    for (; m_wordSlots[at] != 0; at = (at + 1) & mask) {
+        const uint64_t slot = m_wordSlots[at];
+        if ((slot & ~uint64_t(UINT32_MAX)) != tag)
+            continue;
+        const size_t index = size_t(uint32_t(slot)) - 1;
+        const SPendingWord& pending = m_pendingWords[index];
+        if (pending.hash != hash || pending.length != word.size() || pending.head[0] != head[0] ||
+            pending.head[1] != head[1] || pending.head[2] != head[2])
+            continue;
+        if (!rest.empty() && std::string_view(m_pendingRest.data() + pending.restOffset, rest.size()) != rest)
+            continue;
+        return index;
     }
-    const auto entry = m_words.try_emplace(word).first;
-    if ((m_nWordSlotsUsed + 1) * 2 > m_wordSlots.size()) {
-        std::vector<SWordSlot> slots(m_wordSlots.size() * 2);
+    if ((m_pendingWords.size() + 1) * 2 > m_wordSlots.size()) {
+        std::vector<uint64_t> slots(m_wordSlots.size() * 2, 0);
         mask = slots.size() - 1;
-        for (const SWordSlot& slot : m_wordSlots) {
-            if (slot.occurrences == nullptr)
-                continue;
-            size_t k = size_t(slot.hash) & mask;
-            while (slots[k].occurrences != nullptr)
+        for (size_t index = 0; index < m_pendingWords.size(); ++index) {
+            const uint64_t h = m_pendingWords[index].hash;
+            size_t k = size_t(h) & mask;
+            while (slots[k] != 0)
                 k = (k + 1) & mask;
-            slots[k] = slot;
+            slots[k] = (h >> 32 << 32) | uint64_t(index + 1);
         }
         m_wordSlots.swap(slots);
         at = size_t(hash) & mask;
-        while (m_wordSlots[at].occurrences != nullptr)
+        while (m_wordSlots[at] != 0)
             at = (at + 1) & mask;
     }
-    m_wordSlots[at] = {hash, &entry->first, &entry->second};
-    ++m_nWordSlotsUsed;
-    entry->second.push_back({position, position2, page});
-    word.clear();
+    const size_t index = m_pendingWords.size();
+    m_wordSlots[at] = tag | uint64_t(index + 1);
+    SPendingWord& added = m_pendingWords.emplace_back();
+    added.hash = hash;
+    added.length = uint32_t(word.size());
+    added.restOffset = uint32_t(m_pendingRest.size());
+    std::memcpy(added.head, head, sizeof head);
+    m_pendingRest.append(rest);
+    return index;
+}
+
+void CFileIndexer::ClearPendingWords() const
+{
+    m_wordSlots.clear();
+    m_pendingRest.clear();
+    m_pendingWords.clear();
+}
+
+void CFileIndexer::FlushPendingWords() const
+{
+    std::vector<std::string> texts(m_pendingWords.size());
+    std::vector<uint32_t> order(m_pendingWords.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const SPendingWord& pending = m_pendingWords[k];
+        std::string& text = texts[k];
+        text.assign(reinterpret_cast<const char*>(pending.head), std::min<size_t>(pending.length, kWordHead));
+        if (pending.length > kWordHead)
+            text.append(m_pendingRest, pending.restOffset, pending.length - kWordHead);
+        order[k] = uint32_t(k);
+    }
+    // In key order, so that each word goes in at the map's end when the map
+    // was empty, and next to where it belongs otherwise.
+    std::sort(order.begin(), order.end(), [&texts](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    auto hint = m_words.begin();
+    for (const uint32_t k : order) {
+        std::vector<SIndexOccurrence>& occurrences = m_pendingWords[k].occurrences;
+        while (hint != m_words.end() && hint->first < texts[k])
+            ++hint;
+        if (hint != m_words.end() && hint->first == texts[k])
+            hint->second.insert(hint->second.end(), occurrences.begin(), occurrences.end());
+        else
+            hint = m_words.emplace_hint(hint, std::move(texts[k]), std::move(occurrences));
+    }
+    ClearPendingWords();
 }
 
 void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage,
                                 uint8_t printedLine, bool printed)
 {
-    std::string word;
-    uint32_t column = 0;
-    auto add = [&] {
-        if (word.empty())
-            return;
-        AddWord(word, 0, Point(page, line, column), printed ? Point(printedPage, printedLine, column) : 0);
+    // The line's words first, then their look-ups in stages that each ask
+    // the memory for every word at once (its slot, its line, the end of
+    // its occurrences), so the misses of a line overlap instead of coming
+    // one after the other.
+    struct SLineWord {
+        uint64_t hash;
+        uint16_t start;
+        uint16_t length;
+        uint16_t column;
     };
+    char lowered[kScanLimit];
+    SLineWord words[kScanLimit / 2 + 1];
+    size_t count = 0;
+    size_t used = 0;
+    bool inWord = false;
     for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i) {
         const char c = text[i];
         if (IsWordByte(c)) {
-            if (word.empty())
-                column = uint32_t(i);
-            word.push_back(QVFC::AsciiLower(c));
-        } else if (c != '\'' && c != '-') {
-            add();
+            if (!inWord) {
+                words[count] = {0, uint16_t(used), 0, uint16_t(i)};
+                inWord = true;
+            }
+            lowered[used++] = QVFC::AsciiLower(c);
+        } else if (c != '\'' && c != '-' && inWord) {
+            words[count].length = uint16_t(used - words[count].start);
+            ++count;
+            inWord = false;
         }
     }
-    add();
+    if (inWord) {
+        words[count].length = uint16_t(used - words[count].start);
+        ++count;
+    }
+    if (count == 0)
+        return;
+    auto view = [&lowered](const SLineWord& w) { return std::string_view(lowered + w.start, w.length); };
+    if (!m_wordSlots.empty()) {
+        const size_t mask = m_wordSlots.size() - 1;
+        for (size_t k = 0; k < count; ++k) {
+            words[k].hash = std::hash<std::string_view>()(view(words[k]));
+            __builtin_prefetch(&m_wordSlots[size_t(words[k].hash) & mask]);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const uint64_t slot = m_wordSlots[size_t(words[k].hash) & mask];
+            if (slot != 0)
+                __builtin_prefetch(&m_pendingWords[size_t(uint32_t(slot)) - 1]);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const uint64_t slot = m_wordSlots[size_t(words[k].hash) & mask];
+            if (slot != 0) {
+                const std::vector<SIndexOccurrence>& list = m_pendingWords[size_t(uint32_t(slot)) - 1].occurrences;
+                __builtin_prefetch(list.data() + list.size(), 1);
+            }
+        }
+    } else {
+        for (size_t k = 0; k < count; ++k)
+            words[k].hash = std::hash<std::string_view>()(view(words[k]));
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const SLineWord& w = words[k];
+        const size_t index = FindOrAddWord(view(w), w.hash);
+        m_pendingWords[index].occurrences.push_back(
+            {Point(page, line, w.column), printed ? Point(printedPage, printedLine, w.column) : 0, 0});
+    }
 }
 
 std::string CFileIndexer::WholeWord(const char* text)

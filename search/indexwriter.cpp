@@ -374,32 +374,39 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         SDLogPPError("CSearchClient::WriteIndexFiles - the wheel file would reach 4 GiB");
         return false;
     }
-    std::vector<size_t> blockStart(blockRows.size() + 1, 0);
-    for (size_t b = 0; b < blockRows.size(); ++b)
-        blockStart[b + 1] = blockStart[b] + blockRows[b];
-    SWordIndexRawRow* rawRows = m_rawRows.Reserve(blockStart.back());
-    SWordWheelRow* wheelRows = m_wheelRows.Reserve(wheelCount);
-    std::vector<size_t> blockNext(blockStart.begin(), blockStart.end() - 1);
-    size_t wheelNext = 0;
-    for (const SWordEntry& e : entries) {
-        SWordIndexRawRow* raw = rawRows + blockNext[WordIndexBlockOf(e.id)];
-        blockNext[WordIndexBlockOf(e.id)] += e.occurrences->size();
-        for (const SIndexOccurrence& o : *e.occurrences) {
-            const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
-            *raw++ = SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page};
-            if (!e.noise)
-                wheelRows[wheelNext++] = SWordWheelRow{e.id, localId, o.position, tag ? tag : o.position2, o.page};
-        }
+    // The raw rows a block at a time, through one buffer of the largest
+    // block's size; each block's rows in the order its words were
+    // processed. The entries of each block, in that order:
+    std::vector<size_t> blockEntries(blockRows.size() + 1, 0);
+    for (const SWordEntry& e : entries)
+        ++blockEntries[WordIndexBlockOf(e.id) + 1];
+    for (size_t b = 1; b < blockEntries.size(); ++b)
+        blockEntries[b] += blockEntries[b - 1];
+    std::vector<uint32_t> byBlock(entries.size());
+    {
+        std::vector<size_t> next(blockEntries.begin(), blockEntries.end() - 1);
+        for (size_t k = 0; k < entries.size(); ++k)
+            byBlock[next[WordIndexBlockOf(entries[k].id)]++] = uint32_t(k);
     }
+    const size_t largestBlock = blockRows.empty() ? 0 : *std::max_element(blockRows.begin(), blockRows.end());
+    SWordIndexRawRow* rawRows = m_rawRows.Reserve(largestBlock);
     for (size_t block = 0; block < blockRows.size(); ++block) {
         if (blockRows[block] == 0)
             continue;
-        CAppendFile raw;
-        if (raw.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
+        SWordIndexRawRow* raw = rawRows;
+        for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
+            const SWordEntry& e = entries[byBlock[k]];
+            for (const SIndexOccurrence& o : *e.occurrences) {
+                const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
+                *raw++ = SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page};
+            }
+        }
+        CAppendFile file;
+        if (file.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error opening Raw File Name %d", int(LastError()));
             return false;
         }
-        if (!raw.Write(rawRows + blockStart[block], blockRows[block] * sizeof(SWordIndexRawRow)) || raw.Close() != 0) {
+        if (!file.Write(rawRows, blockRows[block] * sizeof(SWordIndexRawRow)) || file.Close() != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error writing Raw File Name %d", int(LastError()));
             return false;
         }
@@ -417,13 +424,40 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
     fs::FileReplacement::Options unflushed;
     unflushed.scratch = true;
     const std::string wheelRowsPath = NativePath(wheel + indexfiles::WheelRows(docNumber));
-    if (fs::ReplaceFileContents(wheelRowsPath, wheelRows, wheelCount * sizeof(SWordWheelRow), unflushed) != 0) {
+    // The wheel rows go out in pieces of one small buffer, which stays in
+    // the cache, in the order the words were processed.
+    auto writeWheelRows = [&]() -> int {
+        fs::FileReplacement replacement;
+        if (int e = replacement.Begin(wheelRowsPath, unflushed))
+            return e;
+        constexpr size_t kPiece = 4096;
+        SWordWheelRow* piece = m_wheelRows.Reserve(kPiece);
+        size_t filled = 0;
+        for (const SWordEntry& e : entries) {
+            if (e.noise)
+                continue;
+            for (const SIndexOccurrence& o : *e.occurrences) {
+                piece[filled++] = SWordWheelRow{e.id, localId, o.position, tag ? tag : o.position2, o.page};
+                if (filled == kPiece) {
+                    if (int err = fs::WriteAll(replacement.Descriptor(), piece, filled * sizeof(SWordWheelRow)))
+                        return err;
+                    filled = 0;
+                }
+            }
+        }
+        if (int err = fs::WriteAll(replacement.Descriptor(), piece, filled * sizeof(SWordWheelRow)))
+            return err;
+        return replacement.Commit();
+    };
+    if (int e = writeWheelRows()) {
+        errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel File - Error %d", int(LastError()));
         return false;
     }
     m_wheelWritten.push_back(wheelRowsPath);
     const std::string wheelWordsPath = NativePath(wheel + indexfiles::WheelWords(docNumber));
-    if (fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed) != 0) {
+    if (int e = fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed)) {
+        errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
         return false;
     }
