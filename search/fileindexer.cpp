@@ -8,6 +8,7 @@
 #include "transcript/txpoint.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -25,9 +26,62 @@ uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
     return CTranscriptPoint(page, line, column).GetPacked();
 }
 
+// The bytes index words are made of, one look-up per byte.
+const std::array<bool, 256>& WordByteTable()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (size_t b = 0; b < t.size(); ++b)
+            t[b] = IsWordLetterOrDigit(uint8_t(b));
+        return t;
+    }();
+    return table;
+}
+
+// A word's 64-bit hash, computed inline: a library hash is a call per
+// word, and most words are a few bytes long.
+uint64_t WordHash(std::string_view word)
+{
+    const char* p = word.data();
+    size_t n = word.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v |= uint64_t(uint8_t(p[i])) << (8 * i);
+    h = (h ^ v) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+// The first bytes of a word, zero-filled, as 64-bit words.
+template <size_t N>
+void WordHead(std::string_view word, uint64_t (&head)[N])
+{
+    for (size_t k = 0; k < N; ++k) {
+        const size_t from = k * 8;
+        if (from + 8 <= word.size()) {
+            std::memcpy(&head[k], word.data() + from, 8);
+            continue;
+        }
+        uint64_t v = 0;
+        for (size_t i = from; i < word.size(); ++i)
+            v |= uint64_t(uint8_t(word[i])) << (8 * (i - from));
+        head[k] = v;
+        for (++k; k < N; ++k)
+            head[k] = 0;
+    }
+}
+
 bool IsWordByte(char c)
 {
-    return IsWordLetterOrDigit(uint8_t(c));
+    return WordByteTable()[uint8_t(c)];
 }
 
 }  // namespace
@@ -40,7 +94,11 @@ public:
         m_indexer.m_pProgress = progress;
         m_indexer.m_bReadFailed = false;
     }
-    ~CPassScope() { m_indexer.m_pProgress = nullptr; }
+    ~CPassScope()
+    {
+        m_indexer.AddBatchedWords();
+        m_indexer.m_pProgress = nullptr;
+    }
     CPassScope(const CPassScope&) = delete;
     CPassScope& operator=(const CPassScope&) = delete;
 
@@ -64,6 +122,8 @@ bool CFileIndexer::Reset()
 {
     m_words.clear();
     ClearPendingWords();
+    m_batch.clear();
+    m_batchText.clear();
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -114,7 +174,7 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    const size_t index = FindOrAddWord(word, std::hash<std::string_view>()(word));
+    const size_t index = FindOrAddWord(word, WordHash(word));
     m_pendingWords[index].occurrences.push_back({position, position2, page});
     word.clear();
 }
@@ -122,8 +182,8 @@ void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, 
 size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash)
 {
     const uint64_t tag = hash >> 32 << 32;
-    uint64_t head[kWordHead / 8] = {};
-    std::memcpy(head, word.data(), std::min(word.size(), kWordHead));
+    uint64_t head[kWordHead / 8];
+    WordHead(word, head);
     const std::string_view rest = word.size() > kWordHead ? word.substr(kWordHead) : std::string_view();
     if (m_wordSlots.empty())
         m_wordSlots.resize(1024, 0);
@@ -206,70 +266,60 @@ void CFileIndexer::FlushPendingWords() const
 void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage,
                                 uint8_t printedLine, bool printed)
 {
-    // The line's words first, then their look-ups in stages that each ask
-    // the memory for every word at once (its slot, its line, the end of
-    // its occurrences), so the misses of a line overlap instead of coming
-    // one after the other.
-    struct SLineWord {
-        uint64_t hash;
-        uint16_t start;
-        uint16_t length;
-        uint16_t column;
-    };
-    char lowered[kScanLimit];
-    SLineWord words[kScanLimit / 2 + 1];
-    size_t count = 0;
-    size_t used = 0;
+    const std::array<bool, 256>& wordBytes = WordByteTable();
     bool inWord = false;
     for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i) {
         const char c = text[i];
-        if (IsWordByte(c)) {
+        if (wordBytes[uint8_t(c)]) {
             if (!inWord) {
-                words[count] = {0, uint16_t(used), 0, uint16_t(i)};
+                const uint32_t column = uint32_t(i);
+                m_batch.push_back({0, uint32_t(m_batchText.size()), 0, Point(page, line, column),
+                                   printed ? Point(printedPage, printedLine, column) : 0});
                 inWord = true;
             }
-            lowered[used++] = QVFC::AsciiLower(c);
+            m_batchText.push_back(QVFC::AsciiLower(c));
         } else if (c != '\'' && c != '-' && inWord) {
-            words[count].length = uint16_t(used - words[count].start);
-            ++count;
+            m_batch.back().length = uint32_t(m_batchText.size() - m_batch.back().start);
             inWord = false;
         }
     }
-    if (inWord) {
-        words[count].length = uint16_t(used - words[count].start);
-        ++count;
-    }
-    if (count == 0)
+    if (inWord)
+        m_batch.back().length = uint32_t(m_batchText.size() - m_batch.back().start);
+    constexpr size_t kBatchWords = 512;
+    if (m_batch.size() >= kBatchWords)
+        AddBatchedWords();
+}
+
+void CFileIndexer::AddBatchedWords()
+{
+    if (m_batch.empty())
         return;
-    auto view = [&lowered](const SLineWord& w) { return std::string_view(lowered + w.start, w.length); };
+    auto view = [this](const SBatchWord& w) { return std::string_view(m_batchText.data() + w.start, w.length); };
+    for (SBatchWord& w : m_batch)
+        w.hash = WordHash(view(w));
     if (!m_wordSlots.empty()) {
         const size_t mask = m_wordSlots.size() - 1;
-        for (size_t k = 0; k < count; ++k) {
-            words[k].hash = std::hash<std::string_view>()(view(words[k]));
-            __builtin_prefetch(&m_wordSlots[size_t(words[k].hash) & mask]);
-        }
-        for (size_t k = 0; k < count; ++k) {
-            const uint64_t slot = m_wordSlots[size_t(words[k].hash) & mask];
+        for (const SBatchWord& w : m_batch)
+            __builtin_prefetch(&m_wordSlots[size_t(w.hash) & mask]);
+        for (const SBatchWord& w : m_batch) {
+            const uint64_t slot = m_wordSlots[size_t(w.hash) & mask];
             if (slot != 0)
                 __builtin_prefetch(&m_pendingWords[size_t(uint32_t(slot)) - 1]);
         }
-        for (size_t k = 0; k < count; ++k) {
-            const uint64_t slot = m_wordSlots[size_t(words[k].hash) & mask];
+        for (const SBatchWord& w : m_batch) {
+            const uint64_t slot = m_wordSlots[size_t(w.hash) & mask];
             if (slot != 0) {
                 const std::vector<SIndexOccurrence>& list = m_pendingWords[size_t(uint32_t(slot)) - 1].occurrences;
                 __builtin_prefetch(list.data() + list.size(), 1);
             }
         }
-    } else {
-        for (size_t k = 0; k < count; ++k)
-            words[k].hash = std::hash<std::string_view>()(view(words[k]));
     }
-    for (size_t k = 0; k < count; ++k) {
-        const SLineWord& w = words[k];
+    for (const SBatchWord& w : m_batch) {
         const size_t index = FindOrAddWord(view(w), w.hash);
-        m_pendingWords[index].occurrences.push_back(
-            {Point(page, line, w.column), printed ? Point(printedPage, printedLine, w.column) : 0, 0});
+        m_pendingWords[index].occurrences.push_back({w.position, w.position2, 0});
     }
+    m_batch.clear();
+    m_batchText.clear();
 }
 
 std::string CFileIndexer::WholeWord(const char* text)

@@ -177,6 +177,21 @@ private:
     mutable std::vector<SPendingWord> m_pendingWords;
     // The index in m_pendingWords of the word, added when new.
     size_t FindOrAddWord(std::string_view word, uint64_t hash);
+    // Words of lines waiting for their look-ups, which are made for a few
+    // hundred at a time in stages that each ask the memory for every word
+    // at once (its slot, its line, the end of its occurrences), so the
+    // misses overlap instead of coming one after the other. Emptied at the
+    // end of each pass.
+    struct SBatchWord {
+        uint64_t hash;
+        uint32_t start;
+        uint32_t length;
+        uint32_t position;
+        uint32_t position2;
+    };
+    std::vector<SBatchWord> m_batch;
+    std::string m_batchText;
+    void AddBatchedWords();
     void ClearPendingWords() const;
     void FlushPendingWords() const;
     const CIndexNoiseWords* m_pNoiseWords = nullptr;

@@ -243,6 +243,55 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
     return byWord.data();
 }
 
+// A raw block's rows read whole into rows (a buffer kept from block to
+// block, so a merge touches no fresh memory per block): a missing file has
+// none. The same shared lock a read-only table takes, tried again after 1,
+// 5 and 30 seconds. A table status: 0, or 3 for a file that cannot be
+// read or would not map (4 GiB or more).
+int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
+{
+    count = 0;
+    fs::FileSystem& files = fs::Current();
+    const std::string native = NativePath(stored);
+    int fd = -1;
+    for (size_t attempt = 0;; ++attempt) {
+        fd = files.Open(native.c_str(), O_RDONLY, 0);
+        if (fd < 0)
+            return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
+        if (files.Lock(fd, LOCK_SH | LOCK_NB) == 0)
+            break;
+        const bool held = errno == EWOULDBLOCK;
+        files.Close(fd);
+        if (!held || !WaitBeforeLockRetry(attempt))
+            return kMapStatusFileError;
+    }
+    struct stat status {};
+    if (files.FileStat(fd, &status) != 0 || uint64_t(status.st_size) >= kMaxIndexFileSize + 1) {
+        files.Close(fd);
+        return kMapStatusFileError;
+    }
+    const size_t bytes = size_t(status.st_size) / sizeof(SWordIndexRawRow) * sizeof(SWordIndexRawRow);
+    if (rows.size() < bytes / sizeof(SWordIndexRawRow))
+        rows.resize(bytes / sizeof(SWordIndexRawRow));
+    auto* to = reinterpret_cast<char*>(rows.data());
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = files.ReadAt(fd, to + done, bytes - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            files.Close(fd);
+            return kMapStatusFileError;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    files.Close(fd);
+    count = uint32_t(done / sizeof(SWordIndexRawRow));
+    return kMapStatusOk;
+}
+
 bool FirstIsLetter(const std::string& word)
 {
     return !word.empty() && IsWordLetter(uint8_t(word[0]));
@@ -661,23 +710,38 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     if (!rebuildAll && !OpenTable(oldLookWord, m_strActiveFolder + indexfiles::kLookWord, false, status))
         return failedOpen(m_strActiveFolder, indexfiles::kLookWord, status);
 
-    TLookupTable<SWordIndexRawRow> raw;
     TLookupTable<SWordIndexRow> oldBlock;
     CAppendFile output;
     uint32_t block = 0;
     uint32_t rowCounter = 0;
     uint32_t rawCursor = 0;
-    // The open block's raw rows in order, and the copy they may lie in.
+    // The open block's raw rows, read into rawBuffer, in order, and the
+    // copy they may lie in.
+    std::vector<SWordIndexRawRow> rawBuffer;
+    uint32_t rawCount = 0;
     const SWordIndexRawRow* rawRows = nullptr;
     std::vector<SWordIndexRawRow> byWord;
+    // The block's rows go out through a piece that stays in the cache.
+    constexpr size_t kPieceRows = 4096;
+    std::vector<SWordIndexRow> piece;
+    piece.reserve(kPieceRows);
+    auto put = [&](const SWordIndexRow& row) {
+        piece.push_back(row);
+        if (piece.size() < kPieceRows)
+            return true;
+        const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
+        piece.clear();
+        return written;
+    };
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
-        const bool written = output.Close() == 0;
-        raw.Close();
+        const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
+        piece.clear();
+        const bool closed = output.Close() == 0;
         oldBlock.Close();
         if (block != 0)
             fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
-        return written;
+        return written && closed;
     };
     for (uint32_t id = 1; id < n; ++id) {
         if (WordIndexBlockOf(id) != block) {
@@ -687,11 +751,10 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             }
             block = WordIndexBlockOf(id);
             const std::string rawName = indexfiles::RawWordIndexBlock(block);
-            if (!OpenTable(raw, work + rawName, true, status))
+            status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
+            if (status != kMapStatusOk)
                 return failedOpen(work, rawName, status);
-            rawRows = raw.Count() != 0
-                          ? SortRawRows(reinterpret_cast<SWordIndexRawRow*>(raw.GetData()), raw.Count(), block, byWord)
-                          : nullptr;
+            rawRows = rawCount != 0 ? SortRawRows(rawBuffer.data(), rawCount, block, byWord) : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
@@ -713,18 +776,18 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 for (uint32_t r = old->firstRow; r <= old->lastRow && written; ++r) {
                     if (removal && removed->count(uint32_t(rows[r].docNumber)))
                         continue;
-                    written = output.Write(&rows[r], sizeof(SWordIndexRow));
+                    written = put(rows[r]);
                     ++rowCounter;
                 }
             }
         }
-        const uint32_t rawCount = rawRows != nullptr ? raw.Count() : 0;
+        const uint32_t count = rawRows != nullptr ? rawCount : 0;
         // Rows of an id no word has (0) would hold the cursor for good.
-        while (rawCursor < rawCount && rawRows[rawCursor].wordId < id)
+        while (rawCursor < count && rawRows[rawCursor].wordId < id)
             ++rawCursor;
-        while (written && rawCursor < rawCount && rawRows[rawCursor].wordId == id) {
-            written = output.Write(reinterpret_cast<const uint8_t*>(&rawRows[rawCursor]) + sizeof(uint32_t),
-                                   sizeof(SWordIndexRow));
+        while (written && rawCursor < count && rawRows[rawCursor].wordId == id) {
+            const SWordIndexRawRow& r = rawRows[rawCursor];
+            written = put(SWordIndexRow{r.docNumber, r.position, r.position2, r.page});
             ++rowCounter;
             ++rawCursor;
         }
