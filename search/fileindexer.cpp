@@ -122,8 +122,8 @@ bool CFileIndexer::Reset()
 {
     m_words.clear();
     ClearPendingWords();
-    m_batch.clear();
-    m_batchText.clear();
+    m_nBatchWords = 0;
+    m_nBatchText = 0;
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -263,63 +263,79 @@ void CFileIndexer::FlushPendingWords() const
     ClearPendingWords();
 }
 
+// A batch holds the words of at least this many lines' worth of text.
+constexpr size_t kBatchWords = 512;
+constexpr size_t kBatchText = 8 * kScanLimit;
+
 void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage,
                                 uint8_t printedLine, bool printed)
 {
+    // Room for one more line whatever it holds: at most kScanLimit bytes
+    // and half as many words.
+    if (m_batch.empty()) {
+        m_batch.resize(kBatchWords + kScanLimit / 2 + 1);
+        m_batchText.resize(kBatchText + kScanLimit);
+    }
     const std::array<bool, 256>& wordBytes = WordByteTable();
-    bool inWord = false;
+    SBatchWord* words = m_batch.data() + m_nBatchWords;
+    SBatchWord* current = nullptr;
+    char* out = m_batchText.data() + m_nBatchText;
+    char* const base = m_batchText.data();
     for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i) {
         const char c = text[i];
         if (wordBytes[uint8_t(c)]) {
-            if (!inWord) {
+            if (current == nullptr) {
                 const uint32_t column = uint32_t(i);
-                m_batch.push_back({0, uint32_t(m_batchText.size()), 0, Point(page, line, column),
-                                   printed ? Point(printedPage, printedLine, column) : 0});
-                inWord = true;
+                current = words++;
+                *current = {0, uint32_t(out - base), 0, Point(page, line, column),
+                            printed ? Point(printedPage, printedLine, column) : 0};
             }
-            m_batchText.push_back(QVFC::AsciiLower(c));
-        } else if (c != '\'' && c != '-' && inWord) {
-            m_batch.back().length = uint32_t(m_batchText.size() - m_batch.back().start);
-            inWord = false;
+            *out++ = QVFC::AsciiLower(c);
+        } else if (c != '\'' && c != '-' && current != nullptr) {
+            current->length = uint32_t(out - base) - current->start;
+            current = nullptr;
         }
     }
-    if (inWord)
-        m_batch.back().length = uint32_t(m_batchText.size() - m_batch.back().start);
-    constexpr size_t kBatchWords = 512;
-    if (m_batch.size() >= kBatchWords)
+    if (current != nullptr)
+        current->length = uint32_t(out - base) - current->start;
+    m_nBatchWords = size_t(words - m_batch.data());
+    m_nBatchText = size_t(out - base);
+    if (m_nBatchWords >= kBatchWords || m_nBatchText >= kBatchText)
         AddBatchedWords();
 }
 
 void CFileIndexer::AddBatchedWords()
 {
-    if (m_batch.empty())
+    if (m_nBatchWords == 0)
         return;
+    SBatchWord* const first = m_batch.data();
+    SBatchWord* const last = first + m_nBatchWords;
     auto view = [this](const SBatchWord& w) { return std::string_view(m_batchText.data() + w.start, w.length); };
-    for (SBatchWord& w : m_batch)
-        w.hash = WordHash(view(w));
+    for (SBatchWord* w = first; w != last; ++w)
+        w->hash = WordHash(view(*w));
     if (!m_wordSlots.empty()) {
         const size_t mask = m_wordSlots.size() - 1;
-        for (const SBatchWord& w : m_batch)
-            __builtin_prefetch(&m_wordSlots[size_t(w.hash) & mask]);
-        for (const SBatchWord& w : m_batch) {
-            const uint64_t slot = m_wordSlots[size_t(w.hash) & mask];
+        for (const SBatchWord* w = first; w != last; ++w)
+            __builtin_prefetch(&m_wordSlots[size_t(w->hash) & mask]);
+        for (const SBatchWord* w = first; w != last; ++w) {
+            const uint64_t slot = m_wordSlots[size_t(w->hash) & mask];
             if (slot != 0)
                 __builtin_prefetch(&m_pendingWords[size_t(uint32_t(slot)) - 1]);
         }
-        for (const SBatchWord& w : m_batch) {
-            const uint64_t slot = m_wordSlots[size_t(w.hash) & mask];
+        for (const SBatchWord* w = first; w != last; ++w) {
+            const uint64_t slot = m_wordSlots[size_t(w->hash) & mask];
             if (slot != 0) {
                 const std::vector<SIndexOccurrence>& list = m_pendingWords[size_t(uint32_t(slot)) - 1].occurrences;
                 __builtin_prefetch(list.data() + list.size(), 1);
             }
         }
     }
-    for (const SBatchWord& w : m_batch) {
-        const size_t index = FindOrAddWord(view(w), w.hash);
-        m_pendingWords[index].occurrences.push_back({w.position, w.position2, 0});
+    for (const SBatchWord* w = first; w != last; ++w) {
+        const size_t index = FindOrAddWord(view(*w), w->hash);
+        m_pendingWords[index].occurrences.push_back({w->position, w->position2, 0});
     }
-    m_batch.clear();
-    m_batchText.clear();
+    m_nBatchWords = 0;
+    m_nBatchText = 0;
 }
 
 std::string CFileIndexer::WholeWord(const char* text)

@@ -190,7 +190,9 @@ private:
         uint32_t position2;
     };
     std::vector<SBatchWord> m_batch;
-    std::string m_batchText;
+    size_t m_nBatchWords = 0;
+    std::vector<char> m_batchText;
+    size_t m_nBatchText = 0;
     void AddBatchedWords();
     void ClearPendingWords() const;
     void FlushPendingWords() const;

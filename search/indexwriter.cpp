@@ -57,12 +57,19 @@ public:
             if (!WaitBeforeLockRetry(attempt))
                 return m_error = EBUSY;
         }
-        if (truncate && files.SetLength(m_fd, 0) != 0)
-            return Fail(errno);
         struct stat status {};
         if (files.FileStat(m_fd, &status) != 0)
             return Fail(errno);
         m_size = uint64_t(status.st_size);
+        // A new or empty file needs neither the cut nor the seek.
+        if (m_size == 0)
+            return 0;
+        if (truncate) {
+            if (files.SetLength(m_fd, 0) != 0)
+                return Fail(errno);
+            m_size = 0;
+            return 0;
+        }
         if (files.Seek(m_fd, 0, SEEK_END) < 0)
             return Fail(errno);
         return 0;
@@ -200,8 +207,18 @@ void SortLookText(TLookupTable<SLookTextRow>& lookText, const CMemoryMapFile& te
     sortedRows = std::min(sortedRows, count);
     if (!std::is_sorted(rows, rows + sortedRows, less))
         sortedRows = 0;
-    std::sort(rows + sortedRows, rows + count, less);
-    std::inplace_merge(rows, rows + sortedRows, rows + count, less);
+    // A document's new words come in two ordered runs (letter words, then
+    // the others): two runs are merged rather than sorted.
+    SLookTextRow* const rest = rows + sortedRows;
+    SLookTextRow* const end = rows + count;
+    SLookTextRow* const descent = std::is_sorted_until(rest, end, less);
+    if (descent != end) {
+        if (std::is_sorted(descent, end, less))
+            std::inplace_merge(rest, descent, end, less);
+        else
+            std::sort(rest, end, less);
+    }
+    std::inplace_merge(rows, rest, end, less);
 }
 
 // A block's raw rows by wordId, docNumber, page, position. A block holds
