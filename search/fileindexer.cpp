@@ -60,6 +60,31 @@ uint64_t WordHash(std::string_view word)
     return h ^ (h >> 32);
 }
 
+// The n (at most 8) bytes at p as a little-endian number, the others zero;
+// 8 bytes at p may be read.
+inline uint64_t LoadPartial(const char* p, size_t n)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return n >= 8 ? v : n == 0 ? 0 : v & (~uint64_t(0) >> (64 - 8 * n));
+}
+
+// WordHash of the n bytes at p, where the 8 bytes after them may be read.
+inline uint64_t WordHashPadded(const char* p, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    h = (h ^ LoadPartial(p, n)) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
 // The first bytes of a word, zero-filled, as 64-bit words.
 template <size_t N>
 void WordHead(std::string_view word, uint64_t (&head)[N])
@@ -174,34 +199,43 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    const size_t index = FindOrAddWord(word, WordHash(word));
+    uint64_t head[kWordHead / 8];
+    WordHead(word, head);
+    const size_t index = FindOrAddWord(word, WordHash(word), head);
     m_pendingWords[index].occurrences.push_back({position, position2, page});
     word.clear();
 }
 
-size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash)
+inline size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash,
+                                          const uint64_t (&head)[kWordHead / 8])
 {
     const uint64_t tag = hash >> 32 << 32;
-    uint64_t head[kWordHead / 8];
-    WordHead(word, head);
-    const std::string_view rest = word.size() > kWordHead ? word.substr(kWordHead) : std::string_view();
+    if (!m_wordSlots.empty()) {
+        const size_t mask = m_wordSlots.size() - 1;
+        for (size_t at = size_t(hash) & mask; m_wordSlots[at] != 0; at = (at + 1) & mask) {
+            const uint64_t slot = m_wordSlots[at];
+            if ((slot & ~uint64_t(UINT32_MAX)) != tag)
+                continue;
+            const size_t index = size_t(uint32_t(slot)) - 1;
+            const SPendingWord& pending = m_pendingWords[index];
+            if (pending.hash != hash || pending.length != word.size() || pending.head[0] != head[0] ||
+                pending.head[1] != head[1] || pending.head[2] != head[2])
+                continue;
+            if (word.size() > kWordHead &&
+                std::string_view(m_pendingRest.data() + pending.restOffset, word.size() - kWordHead) !=
+                    word.substr(kWordHead))
+                continue;
+            return index;
+        }
+    }
+    return AddNewWord(word, hash, head);
+}
+
+size_t CFileIndexer::AddNewWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8])
+{
     if (m_wordSlots.empty())
         m_wordSlots.resize(1024, 0);
     size_t mask = m_wordSlots.size() - 1;
-    size_t at = size_t(hash) & mask;
-    for (; m_wordSlots[at] != 0; at = (at + 1) & mask) {
-        const uint64_t slot = m_wordSlots[at];
-        if ((slot & ~uint64_t(UINT32_MAX)) != tag)
-            continue;
-        const size_t index = size_t(uint32_t(slot)) - 1;
-        const SPendingWord& pending = m_pendingWords[index];
-        if (pending.hash != hash || pending.length != word.size() || pending.head[0] != head[0] ||
-            pending.head[1] != head[1] || pending.head[2] != head[2])
-            continue;
-        if (!rest.empty() && std::string_view(m_pendingRest.data() + pending.restOffset, rest.size()) != rest)
-            continue;
-        return index;
-    }
     if ((m_pendingWords.size() + 1) * 2 > m_wordSlots.size()) {
         std::vector<uint64_t> slots(m_wordSlots.size() * 2, 0);
         mask = slots.size() - 1;
@@ -213,18 +247,22 @@ size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash)
             slots[k] = (h >> 32 << 32) | uint64_t(index + 1);
         }
         m_wordSlots.swap(slots);
-        at = size_t(hash) & mask;
-        while (m_wordSlots[at] != 0)
-            at = (at + 1) & mask;
     }
+    size_t at = size_t(hash) & mask;
+    while (m_wordSlots[at] != 0)
+        at = (at + 1) & mask;
     const size_t index = m_pendingWords.size();
-    m_wordSlots[at] = tag | uint64_t(index + 1);
+    m_wordSlots[at] = (hash >> 32 << 32) | uint64_t(index + 1);
     SPendingWord& added = m_pendingWords.emplace_back();
     added.hash = hash;
     added.length = uint32_t(word.size());
     added.restOffset = uint32_t(m_pendingRest.size());
-    std::memcpy(added.head, head, sizeof head);
-    m_pendingRest.append(rest);
+    std::memcpy(added.head, head, sizeof added.head);
+    if (word.size() > kWordHead)
+        m_pendingRest.append(word.substr(kWordHead));
+    // Most words come again: the first growths, one at a time, would
+    // each be a copy and a call to the allocator.
+    added.occurrences.reserve(8);
     return index;
 }
 
@@ -274,7 +312,8 @@ void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, u
     // and half as many words.
     if (m_batch.empty()) {
         m_batch.resize(kBatchWords + kScanLimit / 2 + 1);
-        m_batchText.resize(kBatchText + kScanLimit);
+        // Slack after the text: a word's bytes are read 8 at a time.
+        m_batchText.resize(kBatchText + kScanLimit + 16, '\0');
     }
     const std::array<bool, 256>& wordBytes = WordByteTable();
     SBatchWord* words = m_batch.data() + m_nBatchWords;
@@ -287,7 +326,7 @@ void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, u
             if (current == nullptr) {
                 const uint32_t column = uint32_t(i);
                 current = words++;
-                *current = {0, uint32_t(out - base), 0, Point(page, line, column),
+                *current = {0, {}, uint32_t(out - base), 0, Point(page, line, column),
                             printed ? Point(printedPage, printedLine, column) : 0};
             }
             *out++ = QVFC::AsciiLower(c);
@@ -311,8 +350,12 @@ void CFileIndexer::AddBatchedWords()
     SBatchWord* const first = m_batch.data();
     SBatchWord* const last = first + m_nBatchWords;
     auto view = [this](const SBatchWord& w) { return std::string_view(m_batchText.data() + w.start, w.length); };
-    for (SBatchWord* w = first; w != last; ++w)
-        w->hash = WordHash(view(*w));
+    for (SBatchWord* w = first; w != last; ++w) {
+        const char* p = m_batchText.data() + w->start;
+        w->hash = WordHashPadded(p, w->length);
+        for (size_t k = 0; k < kWordHead / 8; ++k)
+            w->head[k] = k * 8 < w->length ? LoadPartial(p + k * 8, std::min<size_t>(8, w->length - k * 8)) : 0;
+    }
     if (!m_wordSlots.empty()) {
         const size_t mask = m_wordSlots.size() - 1;
         for (const SBatchWord* w = first; w != last; ++w)
@@ -331,7 +374,7 @@ void CFileIndexer::AddBatchedWords()
         }
     }
     for (const SBatchWord* w = first; w != last; ++w) {
-        const size_t index = FindOrAddWord(view(*w), w->hash);
+        const size_t index = FindOrAddWord(view(*w), w->hash, w->head);
         m_pendingWords[index].occurrences.push_back({w->position, w->position2, 0});
     }
     m_nBatchWords = 0;

@@ -175,8 +175,10 @@ private:
     mutable std::vector<uint64_t> m_wordSlots;
     mutable std::string m_pendingRest;
     mutable std::vector<SPendingWord> m_pendingWords;
-    // The index in m_pendingWords of the word, added when new.
-    size_t FindOrAddWord(std::string_view word, uint64_t hash);
+    // The index in m_pendingWords of the word (its hash, its first
+    // kWordHead bytes zero-filled), added when new.
+    size_t FindOrAddWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8]);
+    size_t AddNewWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8]);
     // Words of lines waiting for their look-ups, which are made for a few
     // hundred at a time in stages that each ask the memory for every word
     // at once (its slot, its line, the end of its occurrences), so the
@@ -184,6 +186,7 @@ private:
     // end of each pass.
     struct SBatchWord {
         uint64_t hash;
+        uint64_t head[kWordHead / 8];
         uint32_t start;
         uint32_t length;
         uint32_t position;
