@@ -287,7 +287,17 @@ void CFileIndexer::FlushPendingWords() const
     }
     // In key order, so that each word goes in at the map's end when the map
     // was empty, and next to where it belongs otherwise.
-    std::sort(order.begin(), order.end(), [&texts](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    // By the first bytes as big-endian numbers (the byte order of the
+    // words), then by the whole texts.
+    std::vector<std::array<uint64_t, kWordHead / 8>> keys(m_pendingWords.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        for (size_t i = 0; i < kWordHead / 8; ++i)
+            keys[k][i] = __builtin_bswap64(m_pendingWords[k].head[i]);
+    std::sort(order.begin(), order.end(), [&texts, &keys](uint32_t a, uint32_t b) {
+        if (keys[a] != keys[b])
+            return keys[a] < keys[b];
+        return texts[a] < texts[b];
+    });
     auto hint = m_words.begin();
     for (const uint32_t k : order) {
         std::vector<SIndexOccurrence>& occurrences = m_pendingWords[k].occurrences;

@@ -231,6 +231,10 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
                                     std::vector<SWordIndexRawRow>& byWord)
 {
     auto less = [](const SWordIndexRawRow& a, const SWordIndexRawRow& b) { return CompareRawOccurrences(a, b) < 0; };
+    // One document's block, stored word by word in reading order, is in
+    // order already: no copy.
+    if (std::is_sorted(rows, rows + count, less))
+        return rows;
     constexpr uint64_t kMaxCopyBytes = uint64_t(512) << 20;
     const uint64_t base = uint64_t(block - 1) * 256;
     std::vector<uint32_t> start(257, 0);
