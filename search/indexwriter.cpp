@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -267,8 +268,8 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
 // A raw block's rows read whole into rows (a buffer kept from block to
 // block, so a merge touches no fresh memory per block): a missing file has
 // none. The same shared lock a read-only table takes, tried again after 1,
-// 5 and 30 seconds. A table status: 0, or 3 for a file that cannot be
-// read or would not map (4 GiB or more).
+// 5 and 30 seconds. A table status: 0; 2 when the buffer cannot be had; 3
+// for a file that cannot be read or would not map (4 GiB or more).
 int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
 {
     count = 0;
@@ -292,8 +293,13 @@ int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& r
         return kMapStatusFileError;
     }
     const size_t bytes = size_t(status.st_size) / sizeof(SWordIndexRawRow) * sizeof(SWordIndexRawRow);
-    if (rows.size() < bytes / sizeof(SWordIndexRawRow))
-        rows.resize(bytes / sizeof(SWordIndexRawRow));
+    try {
+        if (rows.size() < bytes / sizeof(SWordIndexRawRow))
+            rows.resize(bytes / sizeof(SWordIndexRawRow));
+    } catch (const std::bad_alloc&) {
+        files.Close(fd);
+        return kMapStatusOutOfMemory;
+    }
     auto* to = reinterpret_cast<char*>(rows.data());
     size_t done = 0;
     while (done < bytes) {
