@@ -620,8 +620,12 @@ bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t&
         if (m_pLine != nullptr)
             break;
         m_pFile->ReleasePage(m_pPage);
-        // Each page is read once: the private file need not keep them.
-        m_pFile->FreePageCache();
+        // Each page is read once: the private file need not keep them. The
+        // cache is emptied every few pages, as each emptying walks all of
+        // the file's page slots.
+        constexpr uint32_t kPagesBetweenFrees = 32;
+        if ((m_nPageIndex + 1) % kPagesBetweenFrees == 0)
+            m_pFile->FreePageCache();
         m_pPage = nullptr;
         ++m_nPageIndex;
     }
