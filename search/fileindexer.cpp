@@ -7,6 +7,9 @@
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -23,9 +26,87 @@ uint32_t Point(uint32_t page, uint32_t line, uint32_t column)
     return CTranscriptPoint(page, line, column).GetPacked();
 }
 
+// The bytes index words are made of, one look-up per byte.
+const std::array<bool, 256>& WordByteTable()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (size_t b = 0; b < t.size(); ++b)
+            t[b] = IsWordLetterOrDigit(uint8_t(b));
+        return t;
+    }();
+    return table;
+}
+
+// A word's 64-bit hash, computed inline: a library hash is a call per
+// word, and most words are a few bytes long.
+uint64_t WordHash(std::string_view word)
+{
+    const char* p = word.data();
+    size_t n = word.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v |= uint64_t(uint8_t(p[i])) << (8 * i);
+    h = (h ^ v) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+// The n (at most 8) bytes at p as a little-endian number, the others zero;
+// 8 bytes at p may be read.
+inline uint64_t LoadPartial(const char* p, size_t n)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return n >= 8 ? v : n == 0 ? 0 : v & (~uint64_t(0) >> (64 - 8 * n));
+}
+
+// WordHash of the n bytes at p, where the 8 bytes after them may be read.
+inline uint64_t WordHashPadded(const char* p, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    h = (h ^ LoadPartial(p, n)) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+// The first bytes of a word, zero-filled, as 64-bit words.
+template <size_t N>
+void WordHead(std::string_view word, uint64_t (&head)[N])
+{
+    for (size_t k = 0; k < N; ++k) {
+        const size_t from = k * 8;
+        if (from + 8 <= word.size()) {
+            std::memcpy(&head[k], word.data() + from, 8);
+            continue;
+        }
+        uint64_t v = 0;
+        for (size_t i = from; i < word.size(); ++i)
+            v |= uint64_t(uint8_t(word[i])) << (8 * (i - from));
+        head[k] = v;
+        for (++k; k < N; ++k)
+            head[k] = 0;
+    }
+}
+
 bool IsWordByte(char c)
 {
-    return IsWordLetterOrDigit(uint8_t(c));
+    return WordByteTable()[uint8_t(c)];
 }
 
 }  // namespace
@@ -38,7 +119,11 @@ public:
         m_indexer.m_pProgress = progress;
         m_indexer.m_bReadFailed = false;
     }
-    ~CPassScope() { m_indexer.m_pProgress = nullptr; }
+    ~CPassScope()
+    {
+        m_indexer.AddBatchedWords();
+        m_indexer.m_pProgress = nullptr;
+    }
     CPassScope(const CPassScope&) = delete;
     CPassScope& operator=(const CPassScope&) = delete;
 
@@ -61,8 +146,9 @@ bool CFileIndexer::SetNoiseWords(const CIndexNoiseWords* noiseWords)
 bool CFileIndexer::Reset()
 {
     m_words.clear();
-    m_wordSlots.clear();
-    m_nWordSlotsUsed = 0;
+    ClearPendingWords();
+    m_nBatchWords = 0;
+    m_nBatchText = 0;
     m_passages.clear();
     m_lines.clear();
     return true;
@@ -113,63 +199,196 @@ bool CFileIndexer::UsesPrintedPositions()
 
 void CFileIndexer::AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2)
 {
-    const uint64_t hash = std::hash<std::string_view>()(word);
-    if (m_wordSlots.empty())
-        m_wordSlots.resize(1024);
-    size_t mask = m_wordSlots.size() - 1;
-    size_t at = size_t(hash) & mask;
-    for (; m_wordSlots[at].occurrences != nullptr; at = (at + 1) & mask) {
-        const SWordSlot& slot = m_wordSlots[at];
-        if (slot.hash == hash && *slot.word == word) {
-            slot.occurrences->push_back({position, position2, page});
-            word.clear();
-            return;
-        }
-    }
-    const auto entry = m_words.try_emplace(word).first;
-    if ((m_nWordSlotsUsed + 1) * 2 > m_wordSlots.size()) {
-        std::vector<SWordSlot> slots(m_wordSlots.size() * 2);
-        mask = slots.size() - 1;
-        for (const SWordSlot& slot : m_wordSlots) {
-            if (slot.occurrences == nullptr)
-                continue;
-            size_t k = size_t(slot.hash) & mask;
-            while (slots[k].occurrences != nullptr)
-                k = (k + 1) & mask;
-            slots[k] = slot;
-        }
-        m_wordSlots.swap(slots);
-        at = size_t(hash) & mask;
-        while (m_wordSlots[at].occurrences != nullptr)
-            at = (at + 1) & mask;
-    }
-    m_wordSlots[at] = {hash, &entry->first, &entry->second};
-    ++m_nWordSlotsUsed;
-    entry->second.push_back({position, position2, page});
+    uint64_t head[kWordHead / 8];
+    WordHead(word, head);
+    const size_t index = FindOrAddWord(word, WordHash(word), head);
+    m_pendingWords[index].occurrences.push_back({position, position2, page});
     word.clear();
 }
+
+inline size_t CFileIndexer::FindOrAddWord(std::string_view word, uint64_t hash,
+                                          const uint64_t (&head)[kWordHead / 8])
+{
+    const uint64_t tag = hash >> 32 << 32;
+    if (!m_wordSlots.empty()) {
+        const size_t mask = m_wordSlots.size() - 1;
+        for (size_t at = size_t(hash) & mask; m_wordSlots[at] != 0; at = (at + 1) & mask) {
+            const uint64_t slot = m_wordSlots[at];
+            if ((slot & ~uint64_t(UINT32_MAX)) != tag)
+                continue;
+            const size_t index = size_t(uint32_t(slot)) - 1;
+            const SPendingWord& pending = m_pendingWords[index];
+            if (pending.hash != hash || pending.length != word.size() || pending.head[0] != head[0] ||
+                pending.head[1] != head[1] || pending.head[2] != head[2])
+                continue;
+            if (word.size() > kWordHead &&
+                std::string_view(m_pendingRest.data() + pending.restOffset, word.size() - kWordHead) !=
+                    word.substr(kWordHead))
+                continue;
+            return index;
+        }
+    }
+    return AddNewWord(word, hash, head);
+}
+
+size_t CFileIndexer::AddNewWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8])
+{
+    if (m_wordSlots.empty())
+        m_wordSlots.resize(1024, 0);
+    size_t mask = m_wordSlots.size() - 1;
+    if ((m_pendingWords.size() + 1) * 2 > m_wordSlots.size()) {
+        std::vector<uint64_t> slots(m_wordSlots.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (size_t index = 0; index < m_pendingWords.size(); ++index) {
+            const uint64_t h = m_pendingWords[index].hash;
+            size_t k = size_t(h) & mask;
+            while (slots[k] != 0)
+                k = (k + 1) & mask;
+            slots[k] = (h >> 32 << 32) | uint64_t(index + 1);
+        }
+        m_wordSlots.swap(slots);
+    }
+    size_t at = size_t(hash) & mask;
+    while (m_wordSlots[at] != 0)
+        at = (at + 1) & mask;
+    const size_t index = m_pendingWords.size();
+    m_wordSlots[at] = (hash >> 32 << 32) | uint64_t(index + 1);
+    SPendingWord& added = m_pendingWords.emplace_back();
+    added.hash = hash;
+    added.length = uint32_t(word.size());
+    added.restOffset = uint32_t(m_pendingRest.size());
+    std::memcpy(added.head, head, sizeof added.head);
+    if (word.size() > kWordHead)
+        m_pendingRest.append(word.substr(kWordHead));
+    // Most words come again: the first growths, one at a time, would
+    // each be a copy and a call to the allocator.
+    added.occurrences.reserve(8);
+    return index;
+}
+
+void CFileIndexer::ClearPendingWords() const
+{
+    m_wordSlots.clear();
+    m_pendingRest.clear();
+    m_pendingWords.clear();
+}
+
+void CFileIndexer::FlushPendingWords() const
+{
+    std::vector<std::string> texts(m_pendingWords.size());
+    std::vector<uint32_t> order(m_pendingWords.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const SPendingWord& pending = m_pendingWords[k];
+        std::string& text = texts[k];
+        text.assign(reinterpret_cast<const char*>(pending.head), std::min<size_t>(pending.length, kWordHead));
+        if (pending.length > kWordHead)
+            text.append(m_pendingRest, pending.restOffset, pending.length - kWordHead);
+        order[k] = uint32_t(k);
+    }
+    // In key order, so that each word goes in at the map's end when the map
+    // was empty, and next to where it belongs otherwise.
+    // By the first bytes as big-endian numbers (the byte order of the
+    // words), then by the whole texts.
+    std::vector<std::array<uint64_t, kWordHead / 8>> keys(m_pendingWords.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        for (size_t i = 0; i < kWordHead / 8; ++i)
+            keys[k][i] = __builtin_bswap64(m_pendingWords[k].head[i]);
+    std::sort(order.begin(), order.end(), [&texts, &keys](uint32_t a, uint32_t b) {
+        if (keys[a] != keys[b])
+            return keys[a] < keys[b];
+        return texts[a] < texts[b];
+    });
+    auto hint = m_words.begin();
+    for (const uint32_t k : order) {
+        std::vector<SIndexOccurrence>& occurrences = m_pendingWords[k].occurrences;
+        while (hint != m_words.end() && hint->first < texts[k])
+            ++hint;
+        if (hint != m_words.end() && hint->first == texts[k])
+            hint->second.insert(hint->second.end(), occurrences.begin(), occurrences.end());
+        else
+            hint = m_words.emplace_hint(hint, std::move(texts[k]), std::move(occurrences));
+    }
+    ClearPendingWords();
+}
+
+// A batch holds the words of at least this many lines' worth of text.
+constexpr size_t kBatchWords = 512;
+constexpr size_t kBatchText = 8 * kScanLimit;
 
 void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage,
                                 uint8_t printedLine, bool printed)
 {
-    std::string word;
-    uint32_t column = 0;
-    auto add = [&] {
-        if (word.empty())
-            return;
-        AddWord(word, 0, Point(page, line, column), printed ? Point(printedPage, printedLine, column) : 0);
-    };
+    // Room for one more line whatever it holds: at most kScanLimit bytes
+    // and half as many words.
+    if (m_batch.empty()) {
+        m_batch.resize(kBatchWords + kScanLimit / 2 + 1);
+        // Slack after the text: a word's bytes are read 8 at a time.
+        m_batchText.resize(kBatchText + kScanLimit + 16, '\0');
+    }
+    const std::array<bool, 256>& wordBytes = WordByteTable();
+    SBatchWord* words = m_batch.data() + m_nBatchWords;
+    SBatchWord* current = nullptr;
+    char* out = m_batchText.data() + m_nBatchText;
+    char* const base = m_batchText.data();
     for (size_t i = 0; i < kScanLimit && text[i] != '\0'; ++i) {
         const char c = text[i];
-        if (IsWordByte(c)) {
-            if (word.empty())
-                column = uint32_t(i);
-            word.push_back(QVFC::AsciiLower(c));
-        } else if (c != '\'' && c != '-') {
-            add();
+        if (wordBytes[uint8_t(c)]) {
+            if (current == nullptr) {
+                const uint32_t column = uint32_t(i);
+                current = words++;
+                *current = {0, {}, uint32_t(out - base), 0, Point(page, line, column),
+                            printed ? Point(printedPage, printedLine, column) : 0};
+            }
+            *out++ = QVFC::AsciiLower(c);
+        } else if (c != '\'' && c != '-' && current != nullptr) {
+            current->length = uint32_t(out - base) - current->start;
+            current = nullptr;
         }
     }
-    add();
+    if (current != nullptr)
+        current->length = uint32_t(out - base) - current->start;
+    m_nBatchWords = size_t(words - m_batch.data());
+    m_nBatchText = size_t(out - base);
+    if (m_nBatchWords >= kBatchWords || m_nBatchText >= kBatchText)
+        AddBatchedWords();
+}
+
+void CFileIndexer::AddBatchedWords()
+{
+    if (m_nBatchWords == 0)
+        return;
+    SBatchWord* const first = m_batch.data();
+    SBatchWord* const last = first + m_nBatchWords;
+    auto view = [this](const SBatchWord& w) { return std::string_view(m_batchText.data() + w.start, w.length); };
+    for (SBatchWord* w = first; w != last; ++w) {
+        const char* p = m_batchText.data() + w->start;
+        w->hash = WordHashPadded(p, w->length);
+        for (size_t k = 0; k < kWordHead / 8; ++k)
+            w->head[k] = k * 8 < w->length ? LoadPartial(p + k * 8, std::min<size_t>(8, w->length - k * 8)) : 0;
+    }
+    if (!m_wordSlots.empty()) {
+        const size_t mask = m_wordSlots.size() - 1;
+        for (const SBatchWord* w = first; w != last; ++w)
+            __builtin_prefetch(&m_wordSlots[size_t(w->hash) & mask]);
+        for (const SBatchWord* w = first; w != last; ++w) {
+            const uint64_t slot = m_wordSlots[size_t(w->hash) & mask];
+            if (slot != 0)
+                __builtin_prefetch(&m_pendingWords[size_t(uint32_t(slot)) - 1]);
+        }
+        for (const SBatchWord* w = first; w != last; ++w) {
+            const uint64_t slot = m_wordSlots[size_t(w->hash) & mask];
+            if (slot != 0) {
+                const std::vector<SIndexOccurrence>& list = m_pendingWords[size_t(uint32_t(slot)) - 1].occurrences;
+                __builtin_prefetch(list.data() + list.size(), 1);
+            }
+        }
+    }
+    for (const SBatchWord* w = first; w != last; ++w) {
+        const size_t index = FindOrAddWord(view(*w), w->hash, w->head);
+        m_pendingWords[index].occurrences.push_back({w->position, w->position2, 0});
+    }
+    m_nBatchWords = 0;
+    m_nBatchText = 0;
 }
 
 std::string CFileIndexer::WholeWord(const char* text)
@@ -401,8 +620,12 @@ bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t&
         if (m_pLine != nullptr)
             break;
         m_pFile->ReleasePage(m_pPage);
-        // Each page is read once: the private file need not keep them.
-        m_pFile->FreePageCache();
+        // Each page is read once: the private file need not keep them. The
+        // cache is emptied every few pages, as each emptying walks all of
+        // the file's page slots.
+        constexpr uint32_t kPagesBetweenFrees = 32;
+        if ((m_nPageIndex + 1) % kPagesBetweenFrees == 0)
+            m_pFile->FreePageCache();
         m_pPage = nullptr;
         ++m_nPageIndex;
     }

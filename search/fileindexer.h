@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -115,7 +116,12 @@ public:
     // empties word.
     void AddWord(std::string& word, uint16_t page, uint32_t position, uint32_t position2);
 
-    const CIndexWordMap& Words() const { return m_words; }
+    const CIndexWordMap& Words() const
+    {
+        if (!m_pendingWords.empty())
+            FlushPendingWords();
+        return m_words;
+    }
     const std::vector<SIndexPassage>& Passages() const { return m_passages; }
     const std::vector<uint32_t>& Lines() const { return m_lines; }
     const std::vector<SIndexLineOffset>& LineOffsets() const { return m_lineOffsets; }
@@ -132,8 +138,9 @@ protected:
     // kIndexerReadFailed.
     void SetReadFailed() { m_bReadFailed = true; }
 
-    // Filled through AddWord only.
-    CIndexWordMap m_words;
+    // Filled through AddWord only (a pass's words reach it when Words()
+    // is called).
+    mutable CIndexWordMap m_words;
     std::vector<SIndexPassage> m_passages;
     std::vector<uint32_t> m_lines;
     std::vector<SIndexLineOffset> m_lineOffsets;
@@ -147,18 +154,51 @@ private:
     // The letters and digits of a word-source text as one word.
     static std::string WholeWord(const char* text);
 
-    // Each word's occurrences in m_words by an open-addressed hashed look-up:
-    // most words come again, and neither the ordered map's string compares
-    // nor a chained table's hops from node to node should dominate a pass.
-    // The keys are m_words' own (its nodes stay where they are).
-    struct SWordSlot {
+    // The words met since m_words was last filled, found by an
+    // open-addressed table of 4-byte slots, each word one cache line: its
+    // hash, its first 24 bytes (the rest in a packed text store) and its
+    // occurrences. A pass looks a word up in a slot and one line, where the
+    // ordered map's nodes and their strings lie all over the heap. The
+    // vectors are moved into m_words, in key order, when the words are
+    // asked for.
+    static constexpr size_t kWordHead = 24;
+    struct alignas(64) SPendingWord {
         uint64_t hash = 0;
-        const std::string* word = nullptr;
-        std::vector<SIndexOccurrence>* occurrences = nullptr;
+        uint32_t length = 0;
+        uint32_t restOffset = 0;
+        uint64_t head[kWordHead / 8] = {};
+        std::vector<SIndexOccurrence> occurrences;
     };
-    // A power of two long, at most half full.
-    std::vector<SWordSlot> m_wordSlots;
-    size_t m_nWordSlotsUsed = 0;
+    // The hash's high half, then the word's index + 1 (0: empty), so that
+    // a probe passes other words without reading their lines; a power of
+    // two long, at most half full.
+    mutable std::vector<uint64_t> m_wordSlots;
+    mutable std::string m_pendingRest;
+    mutable std::vector<SPendingWord> m_pendingWords;
+    // The index in m_pendingWords of the word (its hash, its first
+    // kWordHead bytes zero-filled), added when new.
+    size_t FindOrAddWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8]);
+    size_t AddNewWord(std::string_view word, uint64_t hash, const uint64_t (&head)[kWordHead / 8]);
+    // Words of lines waiting for their look-ups, which are made for a few
+    // hundred at a time in stages that each ask the memory for every word
+    // at once (its slot, its line, the end of its occurrences), so the
+    // misses overlap instead of coming one after the other. Emptied at the
+    // end of each pass.
+    struct SBatchWord {
+        uint64_t hash;
+        uint64_t head[kWordHead / 8];
+        uint32_t start;
+        uint32_t length;
+        uint32_t position;
+        uint32_t position2;
+    };
+    std::vector<SBatchWord> m_batch;
+    size_t m_nBatchWords = 0;
+    std::vector<char> m_batchText;
+    size_t m_nBatchText = 0;
+    void AddBatchedWords();
+    void ClearPendingWords() const;
+    void FlushPendingWords() const;
     const CIndexNoiseWords* m_pNoiseWords = nullptr;
     bool m_bHasNoiseWords = false;
     CBuildProgressWrap* m_pProgress = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -57,12 +58,19 @@ public:
             if (!WaitBeforeLockRetry(attempt))
                 return m_error = EBUSY;
         }
-        if (truncate && files.SetLength(m_fd, 0) != 0)
-            return Fail(errno);
         struct stat status {};
         if (files.FileStat(m_fd, &status) != 0)
             return Fail(errno);
         m_size = uint64_t(status.st_size);
+        // A new or empty file needs neither the cut nor the seek.
+        if (m_size == 0)
+            return 0;
+        if (truncate) {
+            if (files.SetLength(m_fd, 0) != 0)
+                return Fail(errno);
+            m_size = 0;
+            return 0;
+        }
         if (files.Seek(m_fd, 0, SEEK_END) < 0)
             return Fail(errno);
         return 0;
@@ -200,8 +208,18 @@ void SortLookText(TLookupTable<SLookTextRow>& lookText, const CMemoryMapFile& te
     sortedRows = std::min(sortedRows, count);
     if (!std::is_sorted(rows, rows + sortedRows, less))
         sortedRows = 0;
-    std::sort(rows + sortedRows, rows + count, less);
-    std::inplace_merge(rows, rows + sortedRows, rows + count, less);
+    // A document's new words come in two ordered runs (letter words, then
+    // the others): two runs are merged rather than sorted.
+    SLookTextRow* const rest = rows + sortedRows;
+    SLookTextRow* const end = rows + count;
+    SLookTextRow* const descent = std::is_sorted_until(rest, end, less);
+    if (descent != end) {
+        if (std::is_sorted(descent, end, less))
+            std::inplace_merge(rest, descent, end, less);
+        else
+            std::sort(rest, end, less);
+    }
+    std::inplace_merge(rows, rest, end, less);
 }
 
 // A block's raw rows by wordId, docNumber, page, position. A block holds
@@ -214,6 +232,10 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
                                     std::vector<SWordIndexRawRow>& byWord)
 {
     auto less = [](const SWordIndexRawRow& a, const SWordIndexRawRow& b) { return CompareRawOccurrences(a, b) < 0; };
+    // One document's block, stored word by word in reading order, is in
+    // order already: no copy.
+    if (std::is_sorted(rows, rows + count, less))
+        return rows;
     constexpr uint64_t kMaxCopyBytes = uint64_t(512) << 20;
     const uint64_t base = uint64_t(block - 1) * 256;
     std::vector<uint32_t> start(257, 0);
@@ -241,6 +263,60 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
             std::sort(first, last, less);
     }
     return byWord.data();
+}
+
+// A raw block's rows read whole into rows (a buffer kept from block to
+// block, so a merge touches no fresh memory per block): a missing file has
+// none. The same shared lock a read-only table takes, tried again after 1,
+// 5 and 30 seconds. A table status: 0; 2 when the buffer cannot be had; 3
+// for a file that cannot be read or would not map (4 GiB or more).
+int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
+{
+    count = 0;
+    fs::FileSystem& files = fs::Current();
+    const std::string native = NativePath(stored);
+    int fd = -1;
+    for (size_t attempt = 0;; ++attempt) {
+        fd = files.Open(native.c_str(), O_RDONLY, 0);
+        if (fd < 0)
+            return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
+        if (files.Lock(fd, LOCK_SH | LOCK_NB) == 0)
+            break;
+        const bool held = errno == EWOULDBLOCK;
+        files.Close(fd);
+        if (!held || !WaitBeforeLockRetry(attempt))
+            return kMapStatusFileError;
+    }
+    struct stat status {};
+    if (files.FileStat(fd, &status) != 0 || uint64_t(status.st_size) >= kMaxIndexFileSize + 1) {
+        files.Close(fd);
+        return kMapStatusFileError;
+    }
+    const size_t bytes = size_t(status.st_size) / sizeof(SWordIndexRawRow) * sizeof(SWordIndexRawRow);
+    try {
+        if (rows.size() < bytes / sizeof(SWordIndexRawRow))
+            rows.resize(bytes / sizeof(SWordIndexRawRow));
+    } catch (const std::bad_alloc&) {
+        files.Close(fd);
+        return kMapStatusOutOfMemory;
+    }
+    auto* to = reinterpret_cast<char*>(rows.data());
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = files.ReadAt(fd, to + done, bytes - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            files.Close(fd);
+            return kMapStatusFileError;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    files.Close(fd);
+    count = uint32_t(done / sizeof(SWordIndexRawRow));
+    return kMapStatusOk;
 }
 
 bool FirstIsLetter(const std::string& word)
@@ -374,32 +450,39 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         SDLogPPError("CSearchClient::WriteIndexFiles - the wheel file would reach 4 GiB");
         return false;
     }
-    std::vector<size_t> blockStart(blockRows.size() + 1, 0);
-    for (size_t b = 0; b < blockRows.size(); ++b)
-        blockStart[b + 1] = blockStart[b] + blockRows[b];
-    SWordIndexRawRow* rawRows = m_rawRows.Reserve(blockStart.back());
-    SWordWheelRow* wheelRows = m_wheelRows.Reserve(wheelCount);
-    std::vector<size_t> blockNext(blockStart.begin(), blockStart.end() - 1);
-    size_t wheelNext = 0;
-    for (const SWordEntry& e : entries) {
-        SWordIndexRawRow* raw = rawRows + blockNext[WordIndexBlockOf(e.id)];
-        blockNext[WordIndexBlockOf(e.id)] += e.occurrences->size();
-        for (const SIndexOccurrence& o : *e.occurrences) {
-            const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
-            *raw++ = SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page};
-            if (!e.noise)
-                wheelRows[wheelNext++] = SWordWheelRow{e.id, localId, o.position, tag ? tag : o.position2, o.page};
-        }
+    // The raw rows a block at a time, through one buffer of the largest
+    // block's size; each block's rows in the order its words were
+    // processed. The entries of each block, in that order:
+    std::vector<size_t> blockEntries(blockRows.size() + 1, 0);
+    for (const SWordEntry& e : entries)
+        ++blockEntries[WordIndexBlockOf(e.id) + 1];
+    for (size_t b = 1; b < blockEntries.size(); ++b)
+        blockEntries[b] += blockEntries[b - 1];
+    std::vector<uint32_t> byBlock(entries.size());
+    {
+        std::vector<size_t> next(blockEntries.begin(), blockEntries.end() - 1);
+        for (size_t k = 0; k < entries.size(); ++k)
+            byBlock[next[WordIndexBlockOf(entries[k].id)]++] = uint32_t(k);
     }
+    const size_t largestBlock = blockRows.empty() ? 0 : *std::max_element(blockRows.begin(), blockRows.end());
+    SWordIndexRawRow* rawRows = m_rawRows.Reserve(largestBlock);
     for (size_t block = 0; block < blockRows.size(); ++block) {
         if (blockRows[block] == 0)
             continue;
-        CAppendFile raw;
-        if (raw.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
+        SWordIndexRawRow* raw = rawRows;
+        for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
+            const SWordEntry& e = entries[byBlock[k]];
+            for (const SIndexOccurrence& o : *e.occurrences) {
+                const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
+                *raw++ = SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page};
+            }
+        }
+        CAppendFile file;
+        if (file.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error opening Raw File Name %d", int(LastError()));
             return false;
         }
-        if (!raw.Write(rawRows + blockStart[block], blockRows[block] * sizeof(SWordIndexRawRow)) || raw.Close() != 0) {
+        if (!file.Write(rawRows, blockRows[block] * sizeof(SWordIndexRawRow)) || file.Close() != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error writing Raw File Name %d", int(LastError()));
             return false;
         }
@@ -417,13 +500,40 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
     fs::FileReplacement::Options unflushed;
     unflushed.scratch = true;
     const std::string wheelRowsPath = NativePath(wheel + indexfiles::WheelRows(docNumber));
-    if (fs::ReplaceFileContents(wheelRowsPath, wheelRows, wheelCount * sizeof(SWordWheelRow), unflushed) != 0) {
+    // The wheel rows go out in pieces of one small buffer, which stays in
+    // the cache, in the order the words were processed.
+    auto writeWheelRows = [&]() -> int {
+        fs::FileReplacement replacement;
+        if (int e = replacement.Begin(wheelRowsPath, unflushed))
+            return e;
+        constexpr size_t kPiece = 4096;
+        SWordWheelRow* piece = m_wheelRows.Reserve(kPiece);
+        size_t filled = 0;
+        for (const SWordEntry& e : entries) {
+            if (e.noise)
+                continue;
+            for (const SIndexOccurrence& o : *e.occurrences) {
+                piece[filled++] = SWordWheelRow{e.id, localId, o.position, tag ? tag : o.position2, o.page};
+                if (filled == kPiece) {
+                    if (int err = fs::WriteAll(replacement.Descriptor(), piece, filled * sizeof(SWordWheelRow)))
+                        return err;
+                    filled = 0;
+                }
+            }
+        }
+        if (int err = fs::WriteAll(replacement.Descriptor(), piece, filled * sizeof(SWordWheelRow)))
+            return err;
+        return replacement.Commit();
+    };
+    if (int e = writeWheelRows()) {
+        errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel File - Error %d", int(LastError()));
         return false;
     }
     m_wheelWritten.push_back(wheelRowsPath);
     const std::string wheelWordsPath = NativePath(wheel + indexfiles::WheelWords(docNumber));
-    if (fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed) != 0) {
+    if (int e = fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed)) {
+        errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
         return false;
     }
@@ -627,23 +737,38 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     if (!rebuildAll && !OpenTable(oldLookWord, m_strActiveFolder + indexfiles::kLookWord, false, status))
         return failedOpen(m_strActiveFolder, indexfiles::kLookWord, status);
 
-    TLookupTable<SWordIndexRawRow> raw;
     TLookupTable<SWordIndexRow> oldBlock;
     CAppendFile output;
     uint32_t block = 0;
     uint32_t rowCounter = 0;
     uint32_t rawCursor = 0;
-    // The open block's raw rows in order, and the copy they may lie in.
+    // The open block's raw rows, read into rawBuffer, in order, and the
+    // copy they may lie in.
+    std::vector<SWordIndexRawRow> rawBuffer;
+    uint32_t rawCount = 0;
     const SWordIndexRawRow* rawRows = nullptr;
     std::vector<SWordIndexRawRow> byWord;
+    // The block's rows go out through a piece that stays in the cache.
+    constexpr size_t kPieceRows = 4096;
+    std::vector<SWordIndexRow> piece;
+    piece.reserve(kPieceRows);
+    auto put = [&](const SWordIndexRow& row) {
+        piece.push_back(row);
+        if (piece.size() < kPieceRows)
+            return true;
+        const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
+        piece.clear();
+        return written;
+    };
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
-        const bool written = output.Close() == 0;
-        raw.Close();
+        const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
+        piece.clear();
+        const bool closed = output.Close() == 0;
         oldBlock.Close();
         if (block != 0)
             fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
-        return written;
+        return written && closed;
     };
     for (uint32_t id = 1; id < n; ++id) {
         if (WordIndexBlockOf(id) != block) {
@@ -653,11 +778,10 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             }
             block = WordIndexBlockOf(id);
             const std::string rawName = indexfiles::RawWordIndexBlock(block);
-            if (!OpenTable(raw, work + rawName, true, status))
+            status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
+            if (status != kMapStatusOk)
                 return failedOpen(work, rawName, status);
-            rawRows = raw.Count() != 0
-                          ? SortRawRows(reinterpret_cast<SWordIndexRawRow*>(raw.GetData()), raw.Count(), block, byWord)
-                          : nullptr;
+            rawRows = rawCount != 0 ? SortRawRows(rawBuffer.data(), rawCount, block, byWord) : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
@@ -679,18 +803,18 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 for (uint32_t r = old->firstRow; r <= old->lastRow && written; ++r) {
                     if (removal && removed->count(uint32_t(rows[r].docNumber)))
                         continue;
-                    written = output.Write(&rows[r], sizeof(SWordIndexRow));
+                    written = put(rows[r]);
                     ++rowCounter;
                 }
             }
         }
-        const uint32_t rawCount = rawRows != nullptr ? raw.Count() : 0;
+        const uint32_t count = rawRows != nullptr ? rawCount : 0;
         // Rows of an id no word has (0) would hold the cursor for good.
-        while (rawCursor < rawCount && rawRows[rawCursor].wordId < id)
+        while (rawCursor < count && rawRows[rawCursor].wordId < id)
             ++rawCursor;
-        while (written && rawCursor < rawCount && rawRows[rawCursor].wordId == id) {
-            written = output.Write(reinterpret_cast<const uint8_t*>(&rawRows[rawCursor]) + sizeof(uint32_t),
-                                   sizeof(SWordIndexRow));
+        while (written && rawCursor < count && rawRows[rawCursor].wordId == id) {
+            const SWordIndexRawRow& r = rawRows[rawCursor];
+            written = put(SWordIndexRow{r.docNumber, r.position, r.position2, r.page});
             ++rowCounter;
             ++rawCursor;
         }

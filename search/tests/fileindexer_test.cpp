@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 #include <cwctype>
 #include <locale.h>
 
@@ -134,6 +135,49 @@ TEST(FileIndexerTest, PlainTextLines)
     ASSERT_EQ(many.Lines().size(), 300u);
     EXPECT_EQ(many.Lines()[256], P(0, 0, 0));
     EXPECT_EQ(many.Words().at("w299")[0].position, P(0, 43, 0));
+}
+
+// The word table against a plain map of the same words: words longer than
+// the part kept inline that differ only after it, a word of exactly that
+// length, thousands of distinct words (the table grows many times) and a
+// later pass adding to the words of an earlier one.
+TEST(FileIndexerTest, EveryWordKeepsItsOwnOccurrencesInOrder)
+{
+    const std::string head(24, 'q');
+    std::vector<std::string> lines = {head + "alpha " + head + "beta " + head,
+                                      head + "alpha x " + head + "alphabet",
+                                      head.substr(1) + " " + head + "alpha"};
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back("w" + std::to_string(i) + " w" + std::to_string(i % 7) + " common");
+    std::string text;
+    std::map<std::string, std::vector<uint32_t>> expected;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        text += lines[l] + "\n";
+        size_t column = 0;
+        for (size_t at = 0; at <= lines[l].size(); ++at) {
+            if (at < lines[l].size() && lines[l][at] != ' ')
+                continue;
+            if (at > column)
+                expected[lines[l].substr(column, at - column)].push_back(P(0, uint32_t(l % 256), uint32_t(column)));
+            column = at + 1;
+        }
+    }
+    CSimpleTextIndexer indexer;
+    ASSERT_EQ(indexer.IndexLines(nullptr, text), kIndexerOk);
+    std::string again = head + "beta";
+    indexer.AddWord(again, 3, 77, 0);
+    expected[head + "beta"].push_back(77);
+    const CIndexWordMap& words = indexer.Words();
+    ASSERT_EQ(words.size(), expected.size());
+    for (const auto& [word, positions] : expected) {
+        const auto found = words.find(word);
+        ASSERT_NE(found, words.end()) << word;
+        std::vector<uint32_t> got;
+        for (const SIndexOccurrence& o : found->second)
+            got.push_back(o.position);
+        // The line index wraps in a packed point: compare lines mod 256.
+        EXPECT_EQ(got, positions) << word;
+    }
 }
 
 // A 300-character line: words from its first 256 characters only, the

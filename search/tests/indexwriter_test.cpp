@@ -181,6 +181,25 @@ TEST_F(IndexWriterTest, FirstDocumentNumbersItsWordsLettersFirst)
     EXPECT_EQ(qvtest::ReadText(N(base + "wheel/2.wrd")), std::string("alpha\0002nd\0\0\0", 12));
 }
 
+// The look-text table is in UTF-16 order, not byte order: "š" (0x9A,
+// U+0161) sorts after "é" (0xE9), whichever document brings them.
+TEST_F(IndexWriterTest, LookTextFollowsTheWideOrderOfTheCodePage)
+{
+    const std::string work = Build(0);
+    auto texts = [&] {
+        const auto look = Rows<SLookTextRow>(N(work + "looktext.idx"));
+        const std::string text = qvtest::ReadText(N(work + "text.idx"));
+        std::vector<std::string> out;
+        for (const SLookTextRow& row : look)
+            out.push_back(std::string(text.c_str() + row.textOffset));
+        return out;
+    };
+    ASSERT_TRUE(Store(Words({{"zeta", 1}, {"\x9a" "ab", 2}, {"\xe9t\xe9", 3}, {"42", 4}}), 1, 11));
+    EXPECT_THAT(texts(), ElementsAre("42", "zeta", "\xe9t\xe9", "\x9a" "ab"));
+    ASSERT_TRUE(Store(Words({{"alpha", 1}, {"\x8a" "a", 2}, {"7", 3}, {"zeta", 4}}), 2, 12));
+    EXPECT_THAT(texts(), ElementsAre("42", "7", "alpha", "zeta", "\xe9t\xe9", "\x8a" "a", "\x9a" "ab"));
+}
+
 // Ids 255 and 256 fall in blocks 1 and 2; each block's look-up runs count
 // from its own first row.
 TEST_F(IndexWriterTest, BlocksHold256IdsEach)
