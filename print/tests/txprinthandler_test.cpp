@@ -536,3 +536,90 @@ TEST_F(TXPrintHandler, BundleHandlerAppendsTheWordIndexOnItsOwnSheet)
     condensed.SetCurrentSheet(0);
     EXPECT_EQ(condensed.GetPrintType(), 2);
 }
+
+namespace txprinttest {
+
+// A transcript whose longest timestamp is known without a file.
+class CStampedFile : public qvtest::CMemoryTXFile {
+public:
+    int32_t GetMaxText2Width() override { return 8; }
+};
+
+const CWeightRecorder::SRun* RunOf(const CWeightRecorder& dc, const std::string& text)
+{
+    for (const auto& run : dc.runs)
+        if (run.text == text)
+            return &run;
+    return nullptr;
+}
+
+}  // namespace txprinttest
+
+TEST_F(TXPrintHandler, TimestampsLineNumbersAndTextKeepTheirColumns)
+{
+    CStampedFile file;
+    CTranscriptPage& page = file.AddPage(1);
+    page.AddLine(1, "First line.", "10:01:02");
+    page.AddLine(2, "Second line.", "10:01:09");
+    m_setup.nFirstPageLineNumber = 0;
+    for (int mode : {0, 1, -1}) {
+        m_setup.nTimeStampMode = mode;
+        CTXPrintHandler handler(&file, nullptr, 0, &m_setup);
+        CWeightRecorder dc(Letter());
+        ASSERT_EQ(handler.GetSheetCount(nullptr, &dc), 1);
+        ASSERT_TRUE(handler.DrawSheet(&dc, &dc, 0, 2.0f, false, nullptr));
+        const auto* stamp = RunOf(dc, "10:01:02");
+        const auto* number = RunOf(dc, "1");
+        const auto* text = RunOf(dc, "First line.");
+        ASSERT_TRUE(number && text) << mode;
+        EXPECT_LT(number->x, text->x) << mode;
+        EXPECT_EQ(number->y, text->y) << mode;
+        if (mode == -1) {
+            EXPECT_EQ(stamp, nullptr) << "timestamps off";
+            continue;
+        }
+        ASSERT_TRUE(stamp) << mode;
+        EXPECT_EQ(stamp->y, text->y);
+        if (mode == 0)
+            EXPECT_LT(stamp->x, number->x) << "timestamps first on the left";
+        else
+            EXPECT_GT(stamp->x, text->x) << "timestamps on the right";
+    }
+}
+
+TEST_F(TXPrintHandler, DoubleSpacingAndLineFeedsMoveDownByRows)
+{
+    qvtest::CMemoryTXFile file;
+    CTranscriptPage& page = file.AddPage(1);
+    page.AddLine(1, "Alpha.");
+    page.AddLine(2, "Bravo.");
+    page.AddLine(3, "Charlie\nDelta.");
+    page.AddLine(4, "Echo.");
+    auto gaps = [&](int doubleSpacing) {
+        m_setup.nDoubleSpacing = doubleSpacing;
+        CTXPrintHandler handler(&file, nullptr, 0, &m_setup);
+        CWeightRecorder dc(Letter());
+        EXPECT_EQ(handler.GetSheetCount(nullptr, &dc), 1);
+        EXPECT_TRUE(handler.DrawSheet(&dc, &dc, 0, 2.0f, false, nullptr));
+        const auto* a = RunOf(dc, "Alpha.");
+        const auto* b = RunOf(dc, "Bravo.");
+        const auto* c = RunOf(dc, "Charlie");
+        const auto* d = RunOf(dc, "Delta.");
+        const auto* e = RunOf(dc, "Echo.");
+        EXPECT_TRUE(a && b && c && d && e);
+        if (!(a && b && c && d && e))
+            return std::vector<int>{};
+        EXPECT_EQ(c->x, d->x) << "a row after a line feed starts at the text column";
+        return std::vector<int>{b->y - a->y, d->y - c->y, e->y - d->y};
+    };
+    const std::vector<int> single = gaps(0);
+    const std::vector<int> twice = gaps(1);
+    ASSERT_EQ(single.size(), 3u);
+    ASSERT_EQ(twice.size(), 3u);
+    EXPECT_GT(single[0], 0);
+    EXPECT_EQ(single[1], single[0]) << "the second row of a line is one row down";
+    EXPECT_EQ(single[2], single[0]);
+    EXPECT_EQ(twice[1], twice[0] / 2) << "rows of one line stay one row apart";
+    EXPECT_EQ(twice[2], twice[0]);
+    EXPECT_GT(twice[0], single[0]);
+}
