@@ -2,7 +2,9 @@
 // pdfinfo and pdftotext -bbox (text and where it lands), full size and
 // condensed; the bolding modes; the identity footer; page numbers of
 // front-matter pages; the cover part's sheet mapping.
+#include "image/ui/imagedraw.h"
 #include "platform/print/printers.h"
+#include "print/sigbmp.h"
 #include "print/ui/printstate.h"
 #include "print/ui/fenbrooktxprinthandler.h"
 #include "print/ui/txprinthandler.h"
@@ -622,4 +624,84 @@ TEST_F(TXPrintHandler, DoubleSpacingAndLineFeedsMoveDownByRows)
     EXPECT_EQ(twice[1], twice[0] / 2) << "rows of one line stay one row apart";
     EXPECT_EQ(twice[2], twice[0]);
     EXPECT_GT(twice[0], single[0]);
+}
+
+namespace txprinttest {
+
+// A handler whose first signature has a plain blue picture 1 x 0.5 inch.
+class CSignedHandler : public CTXPrintHandler {
+public:
+    using CTXPrintHandler::CTXPrintHandler;
+    std::shared_ptr<CSigBmp> GetSignatureBitmap(int index) override
+    {
+        if (index != 0)
+            return {};
+        QImage blue(100, 50, QImage::Format_RGB32);
+        blue.fill(qRgb(0, 0, 255));
+        const TXGlobalHandle dib = DIBFromBitmapHandle(blue, 0, 24, 0);
+        return std::make_shared<CSigBmp>(dib.get(), EBitmapContent::kSignature);
+    }
+};
+
+// The box of the pixels of one colour (empty: none).
+QRect PixelsOf(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+}  // namespace txprinttest
+
+TEST_F(TXPrintHandler, SignaturePictureAndSealSitAtTheAnchor)
+{
+    qvtest::CMemoryTXFile file;
+    AddQaPage(file, 1, 25);
+    CTXAuxData aux;
+    aux.SignatureCount = 1;
+    aux.Signatures[0].szText3 = "Ann Reporter";
+    aux.dwFlags |= kTXFlagSigned;
+    aux.ExtraItems.push_back({0, 20u | (10u << 16), {}});  // page 0, line 20, column 10
+    CTXPrintHandler::SetSealLoader([] {
+        QImage red(125, 125, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        return red;
+    });
+    auto draw = [&](bool image, bool seal) {
+        m_setup.bPrintSigImage = image;
+        m_setup.bPrintSeal = seal;
+        CSignedHandler handler(&file, &aux, 0, &m_setup);
+        QImage sheet(850, 1100, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            auto dc = CDC::ForImage(sheet, SDeviceCaps::ForSheet(100, 100, 8.5, 11.0, 0.25, 0.25));
+            EXPECT_EQ(handler.GetSheetCount(nullptr, dc.get()), 1);
+            EXPECT_TRUE(handler.DrawSheet(dc.get(), dc.get(), 0, 2.0f, false, nullptr));
+        }
+        return sheet;
+    };
+    const QImage both = draw(true, true);
+    const QRect blue = PixelsOf(both, qRgb(0, 0, 255));
+    const QRect red = PixelsOf(both, qRgb(255, 0, 0));
+    ASSERT_FALSE(blue.isEmpty());
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_NEAR(blue.width(), 100, 3);
+    EXPECT_NEAR(red.width(), 125, 3);
+    EXPECT_GE(red.left(), blue.right() - 2) << "the seal starts after the picture";
+    EXPECT_GT(blue.top(), 400) << "on line 20, below the first nineteen";
+    EXPECT_LT(blue.top(), 520);
+    EXPECT_GT(blue.left(), 100 + 10 * 5) << "ten columns into the text";
+
+    EXPECT_TRUE(PixelsOf(draw(false, true), qRgb(0, 0, 255)).isEmpty());
+    EXPECT_TRUE(PixelsOf(draw(true, false), qRgb(255, 0, 0)).isEmpty());
+
+    // A missing seal is logged and the page prints without it.
+    CTXPrintHandler::SetSealLoader([] { return QImage(); });
+    const QImage noSeal = draw(true, true);
+    EXPECT_TRUE(PixelsOf(noSeal, qRgb(255, 0, 0)).isEmpty());
+    EXPECT_FALSE(PixelsOf(noSeal, qRgb(0, 0, 255)).isEmpty());
+    CTXPrintHandler::SetSealLoader({});
 }

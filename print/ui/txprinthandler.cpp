@@ -1,10 +1,16 @@
 #include "print/ui/txprinthandler.h"
 
+#include "base/sdlogger.h"
+#include "image/ui/imagedraw.h"
+#include "print/sigbmp.h"
 #include "transcript/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "txview/txsignatures.h"
 #include "util/guid.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cctype>
@@ -133,7 +139,28 @@ std::string Blanked(std::string text)
     return text;
 }
 
+CTXPrintHandler::SealLoader& SealLoaderSlot()
+{
+    static CTXPrintHandler::SealLoader loader;
+    return loader;
+}
+
+constexpr int kSealSize = 125;  // hundredths of an inch, square
+constexpr int kDefaultSealColumn = 37;
+
 }  // namespace
+
+// A signature to draw on the page: which, where it is anchored, and the
+// point found for it while the lines are laid out.
+struct CTXPrintHandler::SAnchor {
+    int index = 0;
+    int line = 0;
+    int column = 0;
+    bool found = false;
+    int x = 0;
+    int y = 0;
+    int lineEnd = 0;
+};
 
 // What a page's font is fitted against.
 struct CTXPrintHandler::SFit {
@@ -544,9 +571,54 @@ bool CTXPrintHandler::DoDrawPage(const SRect& cellIn, int pageIndex, const SPage
                         static_cast<int>(text.size()), 0.0, 0);
     };
 
+    // Signatures anchored on this page.
+    std::vector<SAnchor> anchors;
+    if (m_pAux && (layout.bPrintSigImage || layout.bPrintSeal) && m_pAux->SignatureCount > 0) {
+        int highest = 0;
+        for (const SLineInfo& info : fit.lines)
+            highest = std::max<int>(highest, info.line->bLineNumber);
+        const uint32_t defaultPage = DefaultSignaturePage(*m_pAux);
+        for (int i = 0; i < static_cast<int>(m_pAux->GetSignatures().size()); ++i) {
+            const TXSignaturePlacement placement = ReadSignaturePlacement(*m_pAux, i);
+            SAnchor anchor;
+            anchor.index = i;
+            if (placement.placed && placement.page == pageIndex) {
+                anchor.line = placement.line;
+                anchor.column = placement.column;
+            } else if (!placement.placed && defaultPage == static_cast<uint32_t>(pageIndex)) {
+                anchor.line = highest - 5;
+                anchor.column = kDefaultSealColumn;
+            } else {
+                continue;
+            }
+            anchors.push_back(anchor);
+        }
+    }
+    const int extraUnits = static_cast<int>(extra * attribute->GetDeviceCaps(DeviceCap::kLogPixelsX) / 72.0);
+    const int anchorShift = style.fullPageHeight ? pitch / 4 : style.doubleSpacing ? 3 * pitch / 4 : pitch / 2;
+
     int y = cell.top;
     for (const SLineInfo& info : fit.lines) {
         const CNumberedLine& line = *info.line;
+        for (SAnchor& anchor : anchors) {
+            if (anchor.found || anchor.line != line.bLineNumber)
+                continue;
+            const std::string_view first = Segments(line.GetTextView()).front();
+            const std::string_view lead = first.substr(0, std::min<size_t>(std::max(anchor.column, 0), first.size()));
+            anchor.found = true;
+            anchor.x = textX + Width(m_normalWidths, lead) + anchor.column * extraUnits;
+            anchor.lineEnd = textX + Width(m_normalWidths, first);
+            anchor.y = y + anchorShift;
+            // A signature rule with the name under it: the picture goes on the rule.
+            const std::string_view all = line.GetTextView();
+            const size_t rule = all.find("-------");
+            if (rule != std::string_view::npos) {
+                const size_t feed = all.find('\n', rule);
+                if (feed != std::string_view::npos &&
+                    all.find_first_not_of(" \t\r\n", feed) != std::string_view::npos)
+                    anchor.y -= pitch;
+            }
+        }
         if (numbered || layout.nPrintQuickmarks)
             LineNumberHook(output, attribute, pageIndex, line.bLineNumber, lineNumberX, y);
         if (!noNumbers && numbered) {
@@ -590,7 +662,119 @@ bool CTXPrintHandler::DoDrawPage(const SRect& cellIn, int pageIndex, const SPage
         y += style.doubleSpacing ? 2 * pitch : pitch;
     }
     output->RestoreDC(-1);
+    if (!anchors.empty())
+        DrawSigImageAndSeal(anchors, cell);
     return true;
+}
+
+// ---- signature pictures and the seal -----------------------------------------------
+
+void CTXPrintHandler::SetSealLoader(SealLoader loader)
+{
+    SealLoaderSlot() = std::move(loader);
+}
+
+std::shared_ptr<CSigBmp> CTXPrintHandler::GetSignatureBitmap(int index)
+{
+    if (!m_pAux || index < 0 || index >= static_cast<int>(m_pAux->SigPictureCount) ||
+        m_pAux->SigPictures[index].Data.empty())
+        return {};
+    const CGlobalBlock* dib = m_pAux->GetSignatureDib(index);
+    if (!dib)
+        return {};
+    return std::make_shared<CSigBmp>(dib, EBitmapContent::kSignature);
+}
+
+std::shared_ptr<CSigBmp> CTXPrintHandler::CreateSealBitmap(const CGlobalBlock* bitmap, int width, int height)
+{
+    return std::make_shared<CSigBmp>(bitmap, width, height, EBitmapContent::kSeal);
+}
+
+void CTXPrintHandler::DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, const SRect& cell)
+{
+    CDC* attribute = m_pAttributeDC;
+    CDC* output = m_pOutputDC ? m_pOutputDC : attribute;
+    const CTxPS& layout = Layout();
+    if (!m_bSigPicturesBuilt) {
+        m_bSigPicturesBuilt = true;
+        for (int i = 0; i < static_cast<int>(m_pAux->GetSignatures().size()); ++i)
+            m_sigPictures.push_back(GetSignatureBitmap(i));
+    }
+    double scale = 1.0;
+    if (!IsFullSizeSheet())
+        scale = 1.0 / std::max({layout.nTranscriptColumns, layout.nTranscriptRows, 1});
+    // The picture with its white left out, 60 % of it above y.
+    auto draw = [&](CSigBmp& picture, int x, int y, int width, int height) {
+        // A picture made from a device bitmap keeps only that.
+        const QImage image = ImageFromDIB(picture.GetDIB() ? picture.GetDIB() : picture.GetBitmap());
+        if (image.isNull() || width <= 0 || height <= 0)
+            return;
+        SRect target{x, y - static_cast<int>(height * 0.6f), x + width, 0};
+        target.bottom = target.top + height;
+        ToOutputRect(output, attribute, target, m_fZoom);
+        DrawBitmapAsRuns(output, &image, qRgb(255, 255, 255), target, QRect(), false);
+    };
+
+    for (const SAnchor& anchor : anchors) {
+        if (!anchor.found)
+            continue;
+        const size_t i = static_cast<size_t>(anchor.index);
+        CSigBmp* picture = i < m_sigPictures.size() ? m_sigPictures[i].get() : nullptr;
+        int pictureWidth = 0;
+        if (picture && picture->IsValid()) {
+            pictureWidth = static_cast<int>(HundredthsToDeviceX(attribute, picture->Width()) * scale);
+            const int pictureHeight = static_cast<int>(HundredthsToDeviceY(attribute, picture->Height()) * scale);
+            if (layout.bPrintSigImage)
+                draw(*picture, anchor.x, anchor.y, pictureWidth, pictureHeight);
+        }
+        if (!layout.bPrintSeal || anchor.index != 0)
+            continue;
+        if (!m_bSealTried) {
+            m_bSealTried = true;
+            const QImage art = SealLoaderSlot() ? SealLoaderSlot()() : QImage(QStringLiteral(":/bitmaps/744.png"));
+            TXGlobalHandle bitmap = art.isNull() ? nullptr : DIBFromBitmapHandle(art, 0, 32, 0);
+            if (bitmap)
+                m_pSeal = CreateSealBitmap(bitmap.get(), kSealSize, kSealSize);
+            else
+                SDLOG_ERROR(std::string(kSealMissingMessage) +
+                            " (.\\TXPRINT, CTXPrintHandler::DrawSigImageAndSeal)");
+        }
+        if (!m_pSeal)
+            continue;
+        const int width = static_cast<int>(HundredthsToDeviceX(attribute, kSealSize) * scale);
+        const int height = static_cast<int>(HundredthsToDeviceY(attribute, kSealSize) * scale);
+        int x = anchor.x + pictureWidth;
+        int y = anchor.y;
+        float offsetX = 0;
+        bool forceRight = false;
+        bool adjustText = false;
+        if (const auto adjustment = m_pSetup ? m_pSetup->GetAdjustment(CDocItemAdjustment::kNotarySeal) : nullptr) {
+            offsetX = adjustment->GetHorizontal() * attribute->GetDeviceCaps(DeviceCap::kLogPixelsX);
+            y += static_cast<int>(adjustment->GetVertical() * attribute->GetDeviceCaps(DeviceCap::kLogPixelsY));
+            forceRight = adjustment->ForceSealRight();
+            adjustText = adjustment->AdjustText();
+        }
+        x += static_cast<int>(offsetX);
+        auto keepInside = [&] {
+            if (x < cell.left)
+                x = cell.left + (offsetX > 0 ? static_cast<int>(offsetX) : 0);
+        };
+        if (x + width > cell.right)
+            x = (forceRight ? cell.right : std::min(anchor.lineEnd, cell.right)) - width + static_cast<int>(offsetX);
+        keepInside();
+        bool moved = false;
+        const int top = y - static_cast<int>(height * 0.6f);
+        if (top < cell.top) {
+            y += cell.top - top;
+            moved = true;
+        }
+        const int bottom = y - static_cast<int>(height * 0.6f) + height;
+        if (bottom > cell.bottom)
+            y -= bottom - cell.bottom;
+        if (!moved && adjustText)
+            y -= static_cast<int>(height * (106.0 / 125.0 - 0.6));
+        draw(*m_pSeal, x, y, width, height);
+    }
 }
 
 // ---- identity footer ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "util/eventbus.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ class CTXAuxData;
 class CTranscriptPage;
 class CNumberedLine;
 class CStationery;
+class CSigBmp;
+class QImage;
+class CGlobalBlock;
+
+inline constexpr char kSealMissingMessage[] = "Unable to find the Notary Seal bitmap resource.";
 
 class CTXPrintHandler : public CBasePrintHandler {
 public:
@@ -63,6 +69,15 @@ public:
     bool IsDraftCopy() override;
     void LoadPageMetrics(int page) override;
 
+    // The picture of signature index (none past the signatures with one).
+    virtual std::shared_ptr<CSigBmp> GetSignatureBitmap(int index);
+    // The seal over a bitmap of that size (hundredths of an inch).
+    virtual std::shared_ptr<CSigBmp> CreateSealBitmap(const CGlobalBlock* bitmap, int width, int height);
+    // Where the seal's picture comes from (default: the program's bitmap
+    // resource); a null image is the missing resource.
+    using SealLoader = std::function<QImage()>;
+    static void SetSealLoader(SealLoader loader);
+
     // The lines of the identity footer, lowest first (empty: none).
     std::vector<std::string> IdentityFooterLines();
     // Rows the page being laid out has.
@@ -82,6 +97,8 @@ protected:
 private:
     struct SFit;
     bool FontTooBig(const SFit& fit, int height);
+    struct SAnchor;
+    void DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, const SRect& cell);
     std::string PageFontFace(int kind, bool fullSize) const;
 
     CTranscriptPage* m_pPage = nullptr;
@@ -91,6 +108,10 @@ private:
     std::array<int, 256> m_heavyWidths{};
     SPageStyle m_style;
     std::unique_ptr<CStationery> m_pStationery;
+    std::vector<std::shared_ptr<CSigBmp>> m_sigPictures;
+    bool m_bSigPicturesBuilt = false;
+    std::shared_ptr<CSigBmp> m_pSeal;
+    bool m_bSealTried = false;
 };
 
 // The transcript behind its cover page. The cover is a rich-text document;
