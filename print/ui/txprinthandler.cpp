@@ -624,7 +624,7 @@ bool CTXPrintHandler::DoDrawPage(const SRect& cellIn, int pageIndex, const SPage
         if (!noNumbers && numbered) {
             char text[16];
             std::snprintf(text, sizeof text, layout.bLineNumberParens ? "(%d)" : "%d", line.bLineNumber);
-            drawRight(fullSize ? numberOut.get() : numberOut.get(), numberWidths, lineNumberX, y, text);
+            drawRight(numberOut.get(), numberWidths, lineNumberX, y, text);
         }
         if (stamps && line.GetText2Length() > 0)
             drawRight(stampOut.get(), stampWidths, timeStampX, y, std::string(line.GetText2View()));
