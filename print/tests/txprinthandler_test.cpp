@@ -10,7 +10,9 @@
 #include "print/ui/txprinthandler.h"
 #include "testsupport/tool.h"
 #include "transcript/themes/themesd.h"
+#include "image/sigimage.h"
 #include "transcript/tests/memtxfile.h"
+#include "transcript/tests/tifffixture.h"
 #include "util/guid.h"
 
 #include <gmock/gmock.h>
@@ -704,4 +706,56 @@ TEST_F(TXPrintHandler, SignaturePictureAndSealSitAtTheAnchor)
     EXPECT_TRUE(PixelsOf(noSeal, qRgb(255, 0, 0)).isEmpty());
     EXPECT_FALSE(PixelsOf(noSeal, qRgb(0, 0, 255)).isEmpty());
     CTXPrintHandler::SetSealLoader({});
+}
+
+TEST_F(TXPrintHandler, BundleHandlerMakesTransparentSignatureAndSealImages)
+{
+    qvtest::CMemoryTXFile file;
+    AddQaPage(file, 1, 5);
+    CTXAuxData aux;
+    aux.SignatureCount = 2;
+    aux.SigPictureCount = 1;
+    aux.SigPictures[0].Data = txtest::MakeRgbTiff(4, 2, std::vector<uint8_t>(4 * 2 * 3, 0));
+    cui::CFenbrookTXPrintHandler handler(&file, &aux, 0, &m_setup, false, nullptr);
+    const auto picture = handler.GetSignatureBitmap(0);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QvImage::CPvxSignatureImage>(picture));
+    EXPECT_EQ(picture->Content(), EBitmapContent::kSignature);
+    EXPECT_FALSE(handler.GetSignatureBitmap(1)) << "a signature without a picture";
+    EXPECT_FALSE(handler.GetSignatureBitmap(2)) << "past the list";
+    EXPECT_FALSE(handler.GetSignatureBitmap(-1));
+
+    QImage art(8, 8, QImage::Format_RGB32);
+    art.fill(Qt::red);
+    const TXGlobalHandle bitmap = DIBFromBitmapHandle(art, 0, 32, 0);
+    const auto seal = handler.CreateSealBitmap(bitmap.get(), 125, 125);
+    ASSERT_TRUE(seal);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QvImage::CPvxSignatureImage>(seal));
+    EXPECT_EQ(seal->Content(), EBitmapContent::kSeal);
+}
+
+TEST_F(TXPrintHandler, PreviewPlacesTextWhereThePrinterWouldScaledByTheZoom)
+{
+    qvtest::CMemoryTXFile file;
+    AddQaPage(file, 1, 25);
+    auto printerPlaces = [&](CDC& output, CDC& attribute, float zoom) {
+        CTXPrintHandler handler(&file, nullptr, 0, &m_setup);
+        EXPECT_EQ(handler.GetSheetCount(nullptr, &attribute), 1);
+        EXPECT_TRUE(handler.DrawSheet(&output, &attribute, 0, zoom, false, nullptr));
+    };
+    CWeightRecorder printer(Letter());
+    printerPlaces(printer, printer, 2.0f);
+    const auto* printed = RunOf(printer, "A.  Answer 1-24.");
+    ASSERT_TRUE(printed);
+
+    // A 100 dpi screen at 100 %: a third of the printer's 300 dpi.
+    CWeightRecorder screen(SDeviceCaps::ForSheet(100, 100, 8.5, 11.0, 0.25, 0.25));
+    auto attribute = CDC::ForInformation(Letter());
+    printerPlaces(screen, *attribute, 2.0f);
+    const auto* shown = RunOf(screen, "A.  Answer 1-24.");
+    ASSERT_TRUE(shown);
+    // The preview shows the whole sheet: the printer's origin is a quarter
+    // inch (25 screen units) in.
+    EXPECT_NEAR(shown->x, printed->x / 3.0 + 25, 2);
+    EXPECT_NEAR(shown->y, printed->y / 3.0 + 25, 2);
 }

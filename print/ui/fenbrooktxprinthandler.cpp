@@ -1,6 +1,8 @@
 #include "print/ui/fenbrooktxprinthandler.h"
 
+#include "image/sigimage.h"
 #include "print/ui/printstate.h"
+#include "transcript/auxdata.h"
 #include "transcript/themes/themesd.h"
 
 #include <cstdint>
@@ -78,6 +80,22 @@ int CFenbrookTXPrintHandler::PageNumberToSheet(int number, uint32_t flags)
     if (number > last)
         return number - last + m_nTranscriptPages - 1;
     return CTXAndCoverPrintHandler::PageNumberToSheet(number, flags);
+}
+
+std::shared_ptr<CSigBmp> CFenbrookTXPrintHandler::GetSignatureBitmap(int index)
+{
+    if (!m_pAux || index < 0 || index >= static_cast<int>(m_pAux->GetSignatures().size()) ||
+        index >= static_cast<int>(m_pAux->SigPictureCount) || m_pAux->SigPictures[index].Data.empty())
+        return {};
+    const CGlobalBlock* dib = m_pAux->GetSignatureDib(index);
+    if (!dib)
+        return {};
+    return std::make_shared<QvImage::CPvxSignatureImage>(dib, EBitmapContent::kSignature, 0.3f, 0.9f);
+}
+
+std::shared_ptr<CSigBmp> CFenbrookTXPrintHandler::CreateSealBitmap(const CGlobalBlock* bitmap, int width, int height)
+{
+    return std::make_shared<QvImage::CPvxSignatureImage>(bitmap, width, height, 1, 0.99f, 0.01f);
 }
 
 }  // namespace cui

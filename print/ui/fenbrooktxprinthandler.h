@@ -36,6 +36,10 @@ public:
     int GetLastPageNumber(int count) override;
     int PageNumberToSheet(int number, uint32_t flags) override;
     uint16_t GetAppendedIndexPageCount() override { return static_cast<uint16_t>(m_nWordIndexPages); }
+    // The bundle's pictures: made transparent when drawn (signatures keep
+    // levels 0.3 to 0.9, the seal 0.99 to 0.01).
+    std::shared_ptr<CSigBmp> GetSignatureBitmap(int index) override;
+    std::shared_ptr<CSigBmp> CreateSealBitmap(const CGlobalBlock* bitmap, int width, int height) override;
 
     int GetTranscriptPageCount() const { return m_nTranscriptPages; }
     CPreviewHandler* GetWordIndexPart() const { return m_pWordIndex.get(); }
