@@ -759,3 +759,28 @@ TEST_F(TXPrintHandler, PreviewPlacesTextWhereThePrinterWouldScaledByTheZoom)
     EXPECT_NEAR(shown->x, printed->x / 3.0 + 25, 2);
     EXPECT_NEAR(shown->y, printed->y / 3.0 + 25, 2);
 }
+
+TEST_F(TXPrintHandler, SheetMappingCountsOnlyTheTranscriptsOwnSheets)
+{
+    // Back matter behind cover sheets: the last sheet still shows the last page.
+    qvtest::CMemoryTXFile file;
+    AddQaPage(file, 1, 5);
+    AddQaPage(file, 2, 5);
+    AddQaPage(file, 3, 5, TXPAGE_NO_PAGE_NUMBER);
+    CCoveredHandler covered(&file, &m_setup, 2);
+    CWeightRecorder dc(Letter());
+    ASSERT_EQ(covered.GetSheetCount(nullptr, &dc), 5);
+    ASSERT_TRUE(covered.DrawSheet(&dc, &dc, 4, 2.0f, false, nullptr));
+    EXPECT_TRUE(dc.HasPart("Question 3-1?"));
+
+    // Drawing never counts the bundle's sheets again (which would pad a
+    // job that is not duplex).
+    m_setup.nAppendWordIndex = 1;
+    cui::CFenbrookTXPrintHandler handler(&file, nullptr, 0, &m_setup, false, std::make_unique<CIndexPart>(2));
+    ASSERT_EQ(handler.GetSheetCount(nullptr, nullptr, &dc, false), 5);
+    dc.runs.clear();
+    ASSERT_TRUE(handler.DrawSheet(&dc, &dc, 2, 2.0f, false, nullptr));
+    EXPECT_TRUE(dc.HasPart("Question 3-1?"));
+    EXPECT_EQ(handler.GetTranscriptPageCount(), 3);
+    EXPECT_EQ(handler.GetAppendedIndexPageCount(), 2);
+}
