@@ -237,7 +237,8 @@ int CBasePrintHandler::GetSheetCount(QWidget*, CDC*, CDC*, bool)
 int CBasePrintHandler::SheetToFirstPage(int sheet, bool& fullSize)
 {
     const SRange range = GetRange(RangeKind::kFullSize);
-    const int sheets = GetSheetCount(nullptr, nullptr);
+    // Only this handler's own pages: a subclass's count may add sheets of its own.
+    const int sheets = CBasePrintHandler::GetSheetCount(nullptr, nullptr, nullptr, true);
     const int perSheet = GetPagesPerSheet();
     fullSize = true;
     if (sheet < range.first)

@@ -67,8 +67,6 @@ bool CPrintUI::PrintErrataSheet(CTXAuxData&, const std::string&) { return false;
 
 }  // namespace cui
 
-CTXPrintHandler::CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int) : m_pFile(file), m_pAux(aux) {}
-
 void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
                          float zoom, bool seal)
 {

@@ -1,6 +1,6 @@
 // Printing's stand-ins for the shell and the views: the print front end
 // (which answers false to everything until printing's windows come), the
-// transcript print handler, the drawing of signature and seal pictures,
+// transcript print handler (txprinthandler.h), the drawing of signature and seal pictures,
 // the cover-page preview and the toolkit popup bar.
 //
 // Threads: the user-interface thread.
@@ -8,6 +8,7 @@
 
 #include "print/sigbmp.h"
 #include "print/ui/baseprinthandler.h"
+#include "print/ui/txprinthandler.h"
 
 #include <QDialog>
 #include <QImage>
@@ -53,28 +54,6 @@ public:
 };
 
 }  // namespace cui
-
-// The transcript print handler over a transcript and its auxiliary data,
-// neither owned. Until its own layout comes it holds no pages.
-class CTXPrintHandler : public CBasePrintHandler {
-public:
-    CTXPrintHandler(CTXFile* file, CTXAuxData* aux, int, int);
-    CTXFile* GetFile() const { return m_pFile; }
-    CTXAuxData* GetAuxData() override { return m_pAux; }
-    CTXFile* GetTranscriptFile() override { return m_pFile; }
-
-    std::string GetDocumentTitle() override { return "Transcript"; }
-    int GetPageCount() override { return 0; }
-    bool GetPageHeaderTexts(int, std::string&, std::string&) override { return false; }
-    bool HasStationery() override { return false; }
-    bool IsFullPageStationery() override { return false; }
-    const CStationery* GetStationery() override { return nullptr; }
-    bool IsDraftCopy() override { return false; }
-
-private:
-    CTXFile* m_pFile;
-    CTXAuxData* m_pAux;
-};
 
 // Draws the picture at (x, y) scaled by zoom, clipped to clip. A seal is
 // drawn with its white left out, so the page shows through it. Nothing is
