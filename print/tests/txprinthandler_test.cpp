@@ -464,6 +464,31 @@ TEST_F(TXPrintHandler, CoverSheetsComeFirstAndShiftTheTranscript)
     EXPECT_TRUE(handler.IsLayoutDirty());
 }
 
+TEST_F(TXPrintHandler, TheTranscriptsOwnCoverPrintsOnTheFirstSheet)
+{
+    qvtest::CMemoryTXFile file;
+    AddQaPage(file, 1, 5);
+    CTXAuxData aux;
+    const std::string cover = "{\\rtf1\\ansi\\fs28 Deposition of the witness\\par}";
+    ASSERT_TRUE(aux.CoverPageRtf.Assign(cover.data(), static_cast<uint32_t>(cover.size())));
+    CTXAndCoverPrintHandler handler(&file, &aux, 0, &m_setup);
+    const std::string pdf = TempPdf("qv_txprint_cover_");
+    ASSERT_EQ(PrintToPdf(handler, pdf), 2);
+    EXPECT_EQ(handler.GetCoverPageCount(), 1);
+    if (!qvtest::ToolOrSkip("pdftotext"))
+        return;
+    const auto first = qvtest::RunToolText({"pdftotext", "-f", "1", "-l", "1", pdf, "-"});
+    const auto second = qvtest::RunToolText({"pdftotext", "-f", "2", "-l", "2", pdf, "-"});
+    ASSERT_TRUE(first && second);
+    EXPECT_THAT(*first, HasSubstr("Deposition of the witness"));
+    EXPECT_THAT(*first, ::testing::Not(HasSubstr("Question 1-1?")));
+    EXPECT_THAT(*second, HasSubstr("Question 1-1?"));
+
+    m_setup.nNoCoverPagePrint = 1;
+    CTXAndCoverPrintHandler uncovered(&file, &aux, 0, &m_setup);
+    EXPECT_EQ(PrintToPdf(uncovered, TempPdf("qv_txprint_uncovered_")), 1);
+}
+
 namespace txprinttest {
 
 // An appended word index of a fixed number of pages that records what it

@@ -842,21 +842,28 @@ void CTXPrintHandler::DrawIdentityFooter(CDC* output, CDC* attribute, float zoom
 // ---- transcript and cover ------------------------------------------------------
 
 CTXAndCoverPrintHandler::CTXAndCoverPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup)
-    : CTXPrintHandler(file, aux, context, setup)
+    : CTXPrintHandler(file, aux, context, setup), m_pCover(std::make_unique<CRTFPrintHandler>(false, true))
 {
     m_nStoredPrintType = 7;
+    m_pCover->SetSinglePage(true);
+    m_pCover->SetStoredPrintType(7);
+    if (aux != nullptr && aux->CoverPageRtf.Present())
+        m_pCover->SetRTF(aux->CoverPageRtf.c_str(), aux->CoverPageRtf.Length);
     Subscribe(kFullSizeSetupChanged, kSetupChangedCode);
     Subscribe(kCondensedSetupChanged, kSetupChangedCode);
 }
 
-int CTXAndCoverPrintHandler::CoverSheetCount(QWidget*, CDC*)
+CTXAndCoverPrintHandler::~CTXAndCoverPrintHandler() = default;
+
+int CTXAndCoverPrintHandler::CoverSheetCount(QWidget* owner, CDC* attribute)
 {
-    return 0;
+    return m_pCover->GetSheetCount(owner, attribute);
 }
 
-bool CTXAndCoverPrintHandler::DrawCoverSheet(CDC*, CDC*, int, float, bool, void*)
+bool CTXAndCoverPrintHandler::DrawCoverSheet(CDC* output, CDC* attribute, int sheet, float zoom, bool backSide,
+                                             void* job)
 {
-    return true;
+    return m_pCover->DrawSheet(output, attribute, sheet, zoom, backSide, job);
 }
 
 int CTXAndCoverPrintHandler::GetSheetCount(QWidget* owner, CDC* output, CDC* attribute, bool padForDuplex)
@@ -886,6 +893,7 @@ int CTXAndCoverPrintHandler::GetFirstPageNumber()
 
 void CTXAndCoverPrintHandler::RefreshLayout()
 {
+    m_pCover->SetLayoutDirty(true);
     SetLayoutDirty(true);
     if (m_pAttributeDC)
         RebuildMetricsEtc(m_pAttributeDC, m_fZoom);

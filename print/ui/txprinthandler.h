@@ -12,6 +12,7 @@
 #pragma once
 
 #include "print/ui/baseprinthandler.h"
+#include "print/ui/rtfprinthandler.h"
 #include "util/eventbus.h"
 
 #include <array>
@@ -114,12 +115,13 @@ private:
     bool m_bSealTried = false;
 };
 
-// The transcript behind its cover page. The cover is a rich-text document;
-// until the rich-text handler draws it, the cover part takes no sheets
-// (CoverSheetCount answers 0) and draws nothing.
+// The transcript behind its cover page: the auxiliary data's rich-text
+// cover, one sheet drawn by a rich-text handler (framed by BorderCover of
+// the rich-text setup); none when the transcript has no cover.
 class CTXAndCoverPrintHandler : public CTXPrintHandler, public CEventConsumer {
 public:
     CTXAndCoverPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context = 0, CBasePS* setup = nullptr);
+    ~CTXAndCoverPrintHandler() override;
 
     using CTXPrintHandler::GetSheetCount;
     int GetSheetCount(QWidget* owner, CDC* output, CDC* attribute, bool padForDuplex) override;
@@ -145,4 +147,6 @@ protected:
     virtual bool DrawCoverSheet(CDC* output, CDC* attribute, int sheet, float zoom, bool backSide, void* job);
 
     int32_t m_nCoverSheets = 0;
+    // Reads the auxiliary data's cover bytes, which outlive the handler.
+    std::unique_ptr<CRTFPrintHandler> m_pCover;
 };
