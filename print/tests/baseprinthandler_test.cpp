@@ -551,6 +551,40 @@ TEST_F(BasePrintHandler, PositionedStationeryTakesItsBand)
     EXPECT_EQ(handler.cells[0].bottom, plain.cells.at(0).bottom);
 }
 
+TEST_F(BasePrintHandler, RichTextStationeryDrawsBehindAndLeavesTheText)
+{
+    const std::string rtf = "{\\rtf1\\ansi\\fs96 BACKGROUND\\par}";
+    CStationery background;
+    background.SetRtf(rtf.data(), static_cast<uint32_t>(rtf.size()), 0);
+    CTxPS setup{CHdrFtr()};
+    setup.nExternalBorder = 0;
+    setup.nExternalShadow = 0;
+    auto draw = [&](const CStationery* stationery, QImage& image, std::vector<SRect>& cells) {
+        image = QImage(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CPagesHandler handler(&setup, 1);
+        handler.stationery = stationery;
+        auto printer = CDC::ForImage(image, Letter(100));
+        ASSERT_TRUE(handler.DrawSheet(printer.get(), printer.get(), 0, 2.0f, false, nullptr));
+        cells = handler.cells;
+    };
+    QImage plain, covered;
+    std::vector<SRect> plainCells, coveredCells;
+    draw(nullptr, plain, plainCells);
+    draw(&background, covered, coveredCells);
+    // The text's dark pixels lie near the printable area's top left.
+    int dark = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 850; ++x)
+            if (qGray(covered.pixel(x, y)) < 128 && qGray(plain.pixel(x, y)) >= 128)
+                ++dark;
+    EXPECT_GT(dark, 200);
+    ASSERT_EQ(coveredCells.size(), 1u);
+    ASSERT_EQ(plainCells.size(), 1u);
+    EXPECT_EQ(coveredCells[0].top, plainCells[0].top) << "the text rectangle is not changed";
+    EXPECT_EQ(coveredCells[0].bottom, plainCells[0].bottom);
+}
+
 TEST_F(BasePrintHandler, PreviewDrawsTheAttributeLayoutScaled)
 {
     auto setup = Condensed(2, 2);

@@ -5,6 +5,7 @@
 #include "platform/print/printers.h"
 #include "print/ui/printengine.h"
 #include "print/ui/printstate.h"
+#include "print/ui/rtfprinthandler.h"
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
@@ -648,10 +649,27 @@ void CBasePrintHandler::DrawHeaderFooterLine(int line, const CHdrFtr& texts, SRe
 
 void CBasePrintHandler::DrawStationery(const CStationery& stationery, const SRect& paper, SRect& text, bool draw)
 {
-    // A rich-text background draws over the printable area and leaves the
-    // text rectangle as it is; its handler is not part of this layer.
-    if (stationery.GetType() == CStationery::kTypeRtf)
+    // A rich-text background draws over the printable area (in a preview,
+    // where the paper's edge is the origin, shifted by the physical offsets)
+    // and leaves the text rectangle as it is.
+    if (stationery.GetType() == CStationery::kTypeRtf) {
+        if (!draw || !m_pOutputDC || !m_pAttributeDC || stationery.GetRtf() == nullptr)
+            return;
+        SRect printable{0, 0, m_pAttributeDC->GetDeviceCaps(DeviceCap::kHorzRes),
+                        m_pAttributeDC->GetDeviceCaps(DeviceCap::kVertRes)};
+        if (m_pOutputDC != m_pAttributeDC) {
+            const int offX = m_pAttributeDC->GetDeviceCaps(DeviceCap::kPhysicalOffsetX);
+            const int offY = m_pAttributeDC->GetDeviceCaps(DeviceCap::kPhysicalOffsetY);
+            printable = {printable.left + offX, printable.top + offY, printable.right + offX, printable.bottom + offY};
+        }
+        CRTFPrintHandler background(false, true);
+        background.SetSinglePage(true);
+        background.SetTitle(std::string());
+        background.SetStoredPrintType(0);
+        background.SetRTF(reinterpret_cast<const char*>(stationery.GetRtf()), stationery.GetLength());
+        background.DrawPageForAttributeDC(m_pOutputDC, m_pAttributeDC, 0, m_fZoom, printable, false);
         return;
+    }
     const int position = stationery.GetPosition();
     const QImage picture = ImageFromDIB(stationery.GetPicture());
     SRect target = paper;
