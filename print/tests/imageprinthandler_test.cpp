@@ -3,6 +3,7 @@
 // condensed layouts, fitting and the zoom operations.
 #include "platform/print/printers.h"
 #include "platform/ui/modal.h"
+#include "print/tests/printpdf.h"
 #include "print/ui/imageprinthandler.h"
 #include "testsupport/tool.h"
 #include "transcript/tests/tifffixture.h"
@@ -87,22 +88,7 @@ protected:
     int PrintToPdf(CPreviewHandler& handler, const std::string& pdf)
     {
         m_files.push_back(pdf);
-        auto& printers = Printers();
-        SDevMode mode;
-        EXPECT_TRUE(printers.GetDefaultDevMode("Test Printer", mode));
-        auto dc = printers.CreateDC("Test Printer", mode);
-        EXPECT_TRUE(dc);
-        if (!dc)
-            return 0;
-        const int sheets = handler.GetSheetCount(nullptr, dc.get());
-        EXPECT_TRUE(dc->StartDoc("Exhibit", pdf));
-        for (int sheet = 0; sheet < sheets; ++sheet) {
-            EXPECT_TRUE(dc->StartPage());
-            EXPECT_TRUE(handler.DrawSheet(dc.get(), dc.get(), sheet, 2.0f, false, nullptr));
-            EXPECT_TRUE(dc->EndPage());
-        }
-        EXPECT_TRUE(dc->EndDoc());
-        return sheets;
+        return printtest::PrintSheetsToPdf(handler, pdf, "Exhibit");
     }
     // Page `page` (from 1) of the PDF at 30 dpi.
     QImage Render(const std::string& pdf, int page)

@@ -5,6 +5,7 @@
 #include "image/ui/imagedraw.h"
 #include "platform/print/printers.h"
 #include "print/sigbmp.h"
+#include "print/tests/printpdf.h"
 #include "print/ui/printstate.h"
 #include "print/ui/fenbrooktxprinthandler.h"
 #include "print/ui/txprinthandler.h"
@@ -125,22 +126,7 @@ protected:
     int PrintToPdf(CPreviewHandler& handler, const std::string& pdf)
     {
         m_pdfs.push_back(pdf);
-        auto& printers = Printers();
-        SDevMode mode;
-        EXPECT_TRUE(printers.GetDefaultDevMode("Test Printer", mode));
-        auto dc = printers.CreateDC("Test Printer", mode);
-        EXPECT_TRUE(dc);
-        if (!dc)
-            return 0;
-        const int sheets = handler.GetSheetCount(nullptr, dc.get());
-        EXPECT_TRUE(dc->StartDoc("Transcript", pdf));
-        for (int sheet = 0; sheet < sheets; ++sheet) {
-            EXPECT_TRUE(dc->StartPage());
-            EXPECT_TRUE(handler.DrawSheet(dc.get(), dc.get(), sheet, 2.0f, false, nullptr));
-            EXPECT_TRUE(dc->EndPage());
-        }
-        EXPECT_TRUE(dc->EndDoc());
-        return sheets;
+        return printtest::PrintSheetsToPdf(handler, pdf, "Transcript");
     }
 
     static SDeviceCaps Letter() { return SDeviceCaps::ForSheet(300, 300, 8.5, 11.0, 0.25, 0.25); }
