@@ -47,17 +47,10 @@ public:
         m_error = 0;
         fs::FileSystem& files = fs::Current();
         const std::string native = NativePath(stored);
-        for (size_t attempt = 0;; ++attempt) {
-            m_fd = files.Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
-            if (m_fd < 0)
-                return m_error = errno;
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-                break;
-            files.Close(m_fd);
-            m_fd = -1;
-            if (!WaitBeforeLockRetry(attempt))
-                return m_error = EBUSY;
-        }
+        bool locked = false;
+        m_fd = OpenLockedWithRetry(native, O_WRONLY | O_CREAT, LOCK_EX, locked);
+        if (m_fd < 0)
+            return m_error = errno == EWOULDBLOCK ? EBUSY : errno;
         struct stat status {};
         if (files.FileStat(m_fd, &status) != 0)
             return Fail(errno);
@@ -274,18 +267,13 @@ int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& r
 {
     count = 0;
     fs::FileSystem& files = fs::Current();
-    const std::string native = NativePath(stored);
-    int fd = -1;
-    for (size_t attempt = 0;; ++attempt) {
-        fd = files.Open(native.c_str(), O_RDONLY, 0);
-        if (fd < 0)
-            return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
-        if (files.Lock(fd, LOCK_SH | LOCK_NB) == 0)
-            break;
-        const bool held = errno == EWOULDBLOCK;
+    bool locked = false;
+    const int fd = OpenLockedWithRetry(NativePath(stored), O_RDONLY, LOCK_SH, locked);
+    if (fd < 0)
+        return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
+    if (!locked) {
         files.Close(fd);
-        if (!held || !WaitBeforeLockRetry(attempt))
-            return kMapStatusFileError;
+        return kMapStatusFileError;
     }
     struct stat status {};
     if (files.FileStat(fd, &status) != 0 || uint64_t(status.st_size) >= kMaxIndexFileSize + 1) {

@@ -144,6 +144,24 @@ bool WaitBeforeLockRetry(size_t attempt)
     return true;
 }
 
+int OpenLockedWithRetry(const std::string& native, int flags, int lock, bool& locked)
+{
+    platform::fs::FileSystem& files = platform::fs::Current();
+    for (size_t attempt = 0;; ++attempt) {
+        const int fd = files.Open(native.c_str(), flags, 0666);
+        if (fd < 0)
+            return -1;
+        locked = files.Lock(fd, lock | LOCK_NB) == 0;
+        if (locked || errno != EWOULDBLOCK)
+            return fd;
+        files.Close(fd);
+        if (!WaitBeforeLockRetry(attempt)) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+    }
+}
+
 void CMemoryMapFile::WaitFor(unsigned seconds)
 {
     Wait()(seconds);
@@ -187,27 +205,17 @@ bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
         break;
     default: break;
     }
-    const int lock = (mode == EMode::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    for (size_t attempt = 0;; ++attempt) {
-        const int fd = files.Open(native.c_str(), flags, 0666);
-        if (fd < 0)
-            return false;
-        if (files.Lock(fd, lock) != 0 && errno == EWOULDBLOCK) {
-            files.Close(fd);
-            if (attempt >= std::size(kRetryWaits))
-                return false;
-            Wait()(kRetryWaits[attempt]);
-            continue;
-        }
-        // Another failure of flock means the file system keeps no such
-        // locks; the file is used without one.
-        if (truncate && files.SetLength(fd, 0) != 0) {
-            files.Close(fd);
-            return false;
-        }
-        m_fd = fd;
-        return true;
+    // A file without a lock (the file system keeps none) is used as it is.
+    bool locked = false;
+    const int fd = OpenLockedWithRetry(native, flags, mode == EMode::ReadOnly ? LOCK_SH : LOCK_EX, locked);
+    if (fd < 0)
+        return false;
+    if (truncate && files.SetLength(fd, 0) != 0) {
+        files.Close(fd);
+        return false;
     }
+    m_fd = fd;
+    return true;
 }
 
 bool CMemoryMapFile::GetFileSize32(uint32_t& size)

@@ -149,6 +149,14 @@ private:
 // attempt counts the failed attempts so far, from 0.
 bool WaitBeforeLockRetry(size_t attempt);
 
+// Opens the native path with flags (mode 0666 for a new file) through the
+// file layer and takes lock (LOCK_SH or LOCK_EX) on it without waiting; a
+// lock another holds is tried again after the waits above. The descriptor,
+// or -1 with errno set (EWOULDBLOCK once the waits are used). locked is
+// false when flock failed for another reason (a file system that keeps no
+// such locks): the file is open without one.
+int OpenLockedWithRetry(const std::string& native, int flags, int lock, bool& locked);
+
 // The Windows-like code of an errno value as the map file records it:
 // ENOMEM 8, ENOSPC 112, otherwise the nearest Win32 code, or the errno
 // itself when there is none.
