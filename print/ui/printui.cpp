@@ -410,9 +410,8 @@ bool CPrintUI::PrintWordIndexForContent(const std::string& contentId, int)
 void CPrintUI::ReportJobException(CSDException* caught)
 {
     const bool noPrinter = caught->GetError() == kNoDefaultPrinterMessage;
-    LOG_SD_EXCEPTION(caught);
     const std::string text = noPrinter ? std::string(kNoDefaultPrinterText) : caught->GetError();
-    caught->Delete();
+    LOG_SD_EXCEPTION(caught);  // deletes it
     ShowFrontEndBox(nullptr, text, kMbOk);
     EndTranscriptJob();
 }
@@ -570,8 +569,7 @@ void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
             manager->GetSearchClientForItem(m_tempFolder->GetPath(), m_searchItem, kWordIndexTranscript, m_tempCopyPath);
     } catch (CSDException* caught) {
         // A transcript prints without its word index.
-        LOG_SD_EXCEPTION(caught);
-        caught->Delete();
+        LOG_SD_EXCEPTION(caught);  // deletes it
         m_searchClient.reset();
     }
     m_wordList = std::make_unique<CSimpleWordList>(m_searchClient);
