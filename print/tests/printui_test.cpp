@@ -285,6 +285,15 @@ TEST_F(PrintFrontEnd, AFailedJobSaysWhy)
     EXPECT_FALSE(ui.PrintPreviewPath(plain, 0, false, false, nullptr));
     EXPECT_THAT(boxes, ElementsAre(cui::CPrintUI::kNoDefaultPrinterText, "Failed to open the word index."));
     EXPECT_EQ(previews, 0);
+
+    // A file that is no transcript stops the word index's print with its
+    // own reason; nothing is thrown at the caller.
+    boxes.clear();
+    ASSERT_TRUE(ptxfixture::WriteFile(Path("notes.ptx"), ptxfixture::Bytes(64, 'x')));
+    EXPECT_FALSE(ui.PrintWordIndex(Path("notes.ptx"), nullptr));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THAT(boxes[0], HasSubstr("notes.ptx"));
+    EXPECT_EQ(printDialogs, 0);
 }
 
 // In the viewer edition a new transcript hands the reporter-settings option

@@ -676,7 +676,18 @@ bool CPrintUI::RunPrint(CPreviewHandler& handler)
     return printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr);
 }
 
-bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget*)
+bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent)
+{
+    // Every way to a transcript job says what went wrong, none throws on.
+    try {
+        return PreviewTranscriptJob(path, kind, parent);
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+}
+
+bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget*)
 {
     EndTranscriptJob();
     IsTranscriptSigned(path);
@@ -694,6 +705,17 @@ bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget*)
 }
 
 bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* parent)
+{
+    // Every way to a transcript job says what went wrong, none throws on.
+    try {
+        return PrintTranscriptJob(path, kind, parent);
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+}
+
+bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent)
 {
     EndTranscriptJob();
     // A protected transcript is printed from an unprotected copy of the

@@ -230,6 +230,8 @@ private:
     enum class TxKind { Full, Condensed, WordIndex };
     bool PrintTranscript(const std::string& path, TxKind kind, QWidget* parent);
     bool PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent);
+    bool PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
+    bool PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
     bool RunPreview(CPreviewHandler& handler, bool image);
     bool RunPrint(CPreviewHandler& handler);
     bool MakeJobCopy(const std::string& path);
