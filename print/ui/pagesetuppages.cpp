@@ -1209,7 +1209,7 @@ bool CCondensedPage::DoDataExchange(bool save)
     }
     Control<CFontCombo>(kIdFont)->SelectFont(m_font);
     if (!m_sheet->DualColumnLayoutOnly())
-        list->setCurrentIndex(m_footerEntry ? 0 : LayoutIndexFor(m_columns, m_rows) + (m_footerEntry ? 1 : 0));
+        list->setCurrentIndex(m_footerEntry ? 0 : LayoutIndexFor(m_columns, m_rows));
     SelectIndex(Control<QComboBox>(kIdOrder), m_order);
     Control<CStdAlignCombo>(kIdPageNumbers)->SetPosition(m_pagePos);
     Control<CStdAlignCombo>(kIdRange)->SetPosition(m_rangePos);
@@ -1244,7 +1244,9 @@ void CCondensedPage::Store()
     tx->nNotesMode = m_notes;
     tx->nCentreNotesColumn = m_centreNotes;
     tx->nPrintPitch = 0;
-    tx->nDisplayAnnotationsInFooter = FooterDisplayOn() ? 1 : 0;
+    // Without an annotation page the sheet says nothing of the footer.
+    if (m_sheet->GetAnnotationPage() != nullptr)
+        tx->nDisplayAnnotationsInFooter = FooterDisplayOn() ? 1 : 0;
 }
 
 // ---- advanced ---------------------------------------------------------------------
