@@ -261,14 +261,15 @@ TEST_F(PrintFrontEnd, PageSetupFromThePreviewAndOneTranscriptSheet)
     EXPECT_EQ(ui.GetLastContent().GetIdText(), "guid");
 }
 
-// Without the sheets' maker page setup is refused, not pretended.
-TEST_F(PrintFrontEnd, PageSetupWithoutSheetsAnswersFalse)
+// Without a maker of the tests' own the program's sheet opens.
+TEST_F(PrintFrontEnd, PageSetupOpensTheProgramsSheet)
 {
     const std::string plain = MakeTranscript("plain.ptx", "");
     cui::CPrintUI ui;
     ASSERT_TRUE(ui.Initialize());
-    EXPECT_FALSE(ui.PageSetupPath(plain, 0, false, false, nullptr));
-    EXPECT_EQ(ui.GetTranscriptSheet(), nullptr);
+    EXPECT_TRUE(ui.PageSetupPath(plain, 0, true, false, nullptr));
+    ASSERT_NE(ui.GetTranscriptSheet(), nullptr);
+    EXPECT_TRUE(ui.GetTranscriptSheet()->IsVisible());
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -1,6 +1,6 @@
 // The events of page setup on the bus: a sheet announces an applied setup
-// (code 13) or its closing (22); a preview asks for the setup of what it
-// shows (21). The types are the sheets' (DrxEventType::kPageSetup...), plus
+// (code 13, as a CThemeEvent, transcript/themes/themeevent.h) or its closing
+// (22); a preview asks for the setup of what it shows (21). The types are the sheets' (DrxEventType::kPageSetup...), plus
 // 15500 for the print type 24 setup.
 //
 // Threads: the user-interface thread (the bus delivers synchronously).
@@ -8,11 +8,9 @@
 
 #include "util/eventbus.h"
 
-#include <array>
 #include <cstdint>
 
 class CPreviewHandler;
-class CThemeSD;
 
 namespace PageSetupEvent {
 inline constexpr int32_t kApplied = 13;
@@ -33,16 +31,4 @@ public:
 
 private:
     CPreviewHandler* m_pHandler;
-};
-
-// A page-setup sheet's announcement with the theme it worked on (not owned)
-// and five flag bytes.
-class CThemeEvent : public CDrxEvent {
-public:
-    CThemeEvent(int32_t type, int32_t code, CThemeSD* theme) : CDrxEvent(type, code), m_pTheme(theme) {}
-    CThemeSD* GetTheme() const { return m_pTheme; }
-    std::array<uint8_t, 5> m_flags{0, 0, 1, 0, 0};
-
-private:
-    CThemeSD* m_pTheme;
 };

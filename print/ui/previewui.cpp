@@ -6,6 +6,7 @@
 #include "print/ui/previewhandler.h"
 #include "print/ui/printstate.h"
 #include "transcript/themes/printsetup.h"
+#include "transcript/themes/themeevent.h"
 #include "transcript/themes/themesd.h"
 #include "util/ui/messagebox.h"
 
@@ -659,6 +660,10 @@ void CQvPreviewUI::OnCommand(int id)
 
 void CQvPreviewUI::Consume(CDrxEvent* event)
 {
-    if (event != nullptr && event->GetCode() == PageSetupEvent::kApplied && m_pPreview)
-        m_pPreview->Refresh();
+    if (event == nullptr || event->GetCode() != PageSetupEvent::kApplied || !m_pPreview)
+        return;
+    // The notice before the pages store their values changes nothing yet.
+    if (auto* theme = dynamic_cast<CThemeEvent*>(event); theme != nullptr && theme->IsImminentChange())
+        return;
+    m_pPreview->Refresh();
 }

@@ -11,6 +11,8 @@
 #include "platform/ui/modal.h"
 #include "print/ui/fenbrooktxprinthandler.h"
 #include "print/ui/imageprinthandler.h"
+#include "print/ui/pagesetupsheet.h"
+#include "print/ui/vtprinthandler.h"
 #include "print/ui/previewevents.h"
 #include "print/ui/previewui.h"
 #include "print/ui/printstate.h"
@@ -21,6 +23,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
+#include "transcript/themes/themeevent.h"
 #include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
 #include "transcript/txfile.h"
@@ -65,6 +68,55 @@ CPrintUI::VTHandlerFactory& VTHandlers()
 {
     static CPrintUI::VTHandlerFactory factory;
     return factory;
+}
+
+// A sheet of the program's own behind the front end's view of it.
+class CProgramSheet : public IPageSetupSheet {
+public:
+    explicit CProgramSheet(std::unique_ptr<CTxPageSetupSheet> sheet) : m_sheet(std::move(sheet)) {}
+    bool Show(QWidget* parent, bool isSigned, bool alternateForm) override
+    {
+        return m_sheet->Show(parent, isSigned, alternateForm);
+    }
+    bool IsVisible() const override { return m_sheet->isVisible(); }
+
+private:
+    std::unique_ptr<CTxPageSetupSheet> m_sheet;
+};
+
+std::unique_ptr<IPageSetupSheet> MakeSheet(const SPageSetupSheetRequest& request)
+{
+    if (Sheets())
+        return Sheets()(request);
+    using Kind = SPageSetupSheetRequest::Kind;
+    std::unique_ptr<CTxPageSetupSheet> sheet;
+    switch (request.kind) {
+    case Kind::Transcript:
+        sheet = std::make_unique<CTxPageSetupSheet>(request.parent, request.theme, request.printType,
+                                                    request.fromPreview, request.setup, nullptr, false);
+        break;
+    case Kind::Image:
+        sheet = std::make_unique<CImagePageSetupSheet>(request.parent, request.theme, request.printType,
+                                                       request.fromPreview, request.setup, nullptr, false,
+                                                       request.dataType);
+        break;
+    case Kind::NativeDocument: {
+        auto vt = std::make_unique<CVTPageSetupSheet>(request.parent, request.theme, request.printType,
+                                                      request.fromPreview, request.setup, nullptr, false,
+                                                      request.dataType);
+        vt->SetVTOption(false);
+        sheet = std::move(vt);
+        break;
+    }
+    }
+    return std::make_unique<CProgramSheet>(std::move(sheet));
+}
+
+std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& path, CBasePS* setup)
+{
+    if (VTHandlers())
+        return VTHandlers()(dataType, path, setup);
+    return std::make_unique<CVTPrintHandler>(dataType, path, setup);
 }
 
 constexpr int kDataTranscript = 0;
@@ -182,11 +234,6 @@ CPrintUI::SheetFactory CPrintUI::SetSheetFactory(SheetFactory factory)
 CPrintUI::VTHandlerFactory CPrintUI::SetVTHandlerFactory(VTHandlerFactory factory)
 {
     return std::exchange(VTHandlers(), std::move(factory));
-}
-
-bool CPrintUI::CanPrintNativeDocuments()
-{
-    return static_cast<bool>(VTHandlers());
 }
 
 CPrintUI* CPrintUI::GetInstance()
@@ -763,10 +810,6 @@ bool CPrintUI::PrintImage(const std::string& path, int dataType, bool condensed)
 
 bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
 {
-    if (!VTHandlers()) {
-        SDLogPPError("CPrintUI: native documents cannot be printed in this build.");
-        return false;
-    }
     CTxPS* setup = GetPrintSettings(dataType, condensed);
     if (setup != nullptr)
         setup->nCondensed = condensed ? 1 : 0;
@@ -774,22 +817,18 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
     m_lastVTPath = path;
-    std::unique_ptr<CPreviewHandler> handler = VTHandlers()(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
     return handler != nullptr && RunPreview(*handler, false);
 }
 
 bool CPrintUI::PrintVT(const std::string& path, int dataType, bool condensed)
 {
-    if (!VTHandlers()) {
-        SDLogPPError("CPrintUI: native documents cannot be printed in this build.");
-        return false;
-    }
     CTxPS* setup = GetPrintSettings(dataType, condensed);
     if (setup != nullptr)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    std::unique_ptr<CPreviewHandler> handler = VTHandlers()(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
     return handler != nullptr && RunPrint(*handler);
 }
 
@@ -815,17 +854,13 @@ bool CPrintUI::OneTranscriptSheet()
 bool CPrintUI::OpenTranscriptSheet(int printType, bool fromPreview)
 {
     m_txSheet.reset();
-    if (!Sheets()) {
-        SDLogPPError("CPrintUI: page setup is not available in this build.");
-        return false;
-    }
     SPageSetupSheetRequest request;
     request.kind = SPageSetupSheetRequest::Kind::Transcript;
     request.parent = SheetParent(fromPreview);
     request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
     request.printType = printType;
     request.fromPreview = false;
-    m_txSheet = Sheets()(request);
+    m_txSheet = MakeSheet(request);
     return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintWordIndex);
 }
 
@@ -835,10 +870,6 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
     std::unique_ptr<IPageSetupSheet>& sheet =
         kind == SPageSetupSheetRequest::Kind::Image ? m_imageSheet : m_vtSheet;
     sheet.reset();
-    if (!Sheets()) {
-        SDLogPPError("CPrintUI: page setup is not available in this build.");
-        return false;
-    }
     SPageSetupSheetRequest request;
     request.kind = kind;
     request.parent = SheetParent(fromPreview);
@@ -849,7 +880,7 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
     request.fromPreview = fromPreview;
     request.setup = GetPrintSettings(dataType, condensed);
     request.dataType = dataType;
-    sheet = Sheets()(request);
+    sheet = MakeSheet(request);
     // The image sheet is never shown as a signed document's.
     return sheet != nullptr && sheet->Show(request.parent, image ? false : m_isSigned, false);
 }
@@ -979,6 +1010,9 @@ void CPrintUI::Consume(CDrxEvent* event)
     const int32_t code = event->GetCode();
     using namespace DrxEventType;
     if (code == PageSetupEvent::kApplied) {
+        // The notice before the pages store their values: nothing to save yet.
+        if (auto* theme = dynamic_cast<CThemeEvent*>(event); theme != nullptr && theme->IsImminentChange())
+            return;
         if (type == kPageSetupFullSize || type == kPageSetupCondensed || type == kPageSetupWordIndex ||
             type == kPageSetupErrataSheet || type == kPageSetupCoverPage)
             OnPageSetupApplied();

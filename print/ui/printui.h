@@ -128,13 +128,11 @@ public:
     // Installs the services (the program, at start-up); answers those before.
     static SServices SetServices(SServices services);
     using SheetFactory = std::function<std::unique_ptr<IPageSetupSheet>(const SPageSetupSheetRequest&)>;
-    // The page-setup sheets' maker. None: page setup is not available (a
-    // request logs and answers false).
+    // The page-setup sheets' maker (tests); none: the program's sheets.
     static SheetFactory SetSheetFactory(SheetFactory factory);
     using VTHandlerFactory =
         std::function<std::unique_ptr<CPreviewHandler>(int dataType, const std::string& path, CBasePS* setup)>;
-    // The native-document handler's maker. None: native documents do not
-    // print (a request logs and answers false).
+    // The native-document handler's maker (tests); none: the program's.
     static VTHandlerFactory SetVTHandlerFactory(VTHandlerFactory factory);
 
     static CPrintUI* GetInstance();
@@ -142,8 +140,6 @@ public:
     static bool HasInstance();
     // The commands that only reach the front end are enabled.
     static bool IsAvailable() { return true; }
-    // Native documents print once their handler's maker is installed.
-    static bool CanPrintNativeDocuments();
 
     CPrintUI();
     ~CPrintUI() override;

@@ -281,8 +281,7 @@ TEST_F(VTContentTest, ADocumentWithoutPagesOffersNoPageCommands)
     EXPECT_TRUE(vt->GetToolBar()->PageBox()->text().isEmpty());
     for (int id : {CVTContentUI::kCmdProperties, CVTContentUI::kCmdSaveAsPex, CVTContentUI::kCmdSaveAsNative})
         EXPECT_TRUE(Enabled(*vt, id)) << id;
-    // A native document prints once its handler's maker is installed.
-    EXPECT_EQ(Enabled(*vt, CVTContentUI::kCmdPrintFull), cui::CPrintUI::CanPrintNativeDocuments());
+    EXPECT_EQ(Enabled(*vt, CVTContentUI::kCmdPrintFull), cui::CPrintUI::IsAvailable());
 }
 
 // Find asks the word index the pane beside the window shows (kind 5), marks
