@@ -947,8 +947,8 @@ bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int p
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
     if (!handler)
         return false;
-    RunPrint(*handler);
-    return true;
+    // A cancelled or failed print is no success.
+    return RunPrint(*handler);
 }
 
 bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)

@@ -14,6 +14,7 @@
 #include "platform/ui/modal.h"
 #include "print/ui/previewui.h"
 #include "print/ui/printengine.h"
+#include "print/ui/printui.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"
@@ -128,6 +129,9 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     std::vector<std::string> printers;
     std::string output;
     SPreviewSeen seen;
+    int printDialogs = 0;
+    std::string secondId;
+    bool secondRefused = false;
     CScopedModalHook answers([&](QDialog& dialog) -> int {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
@@ -152,6 +156,10 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
             return preview->result();
         }
         if (auto* print = dynamic_cast<CPrintDialog*>(&dialog)) {
+            ++printDialogs;
+            // A second print while this one runs is refused.
+            if (!secondId.empty())
+                secondRefused = !cui::CPrintUI::GetInstance()->Print(secondId, 0, 0, false, nullptr);
             for (int i = 0; i < print->PrinterName()->count(); ++i)
                 printers.push_back(print->PrinterName()->itemText(i).toStdString());
             print->PrinterName()->setCurrentText(qvprint::kPdfFilePrinterName);
@@ -211,10 +219,25 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     seen.sheets = transcriptSheets;
 
-    // File > Print > Transcript > Full-sized, to the PDF file printer.
+    // The transcript's cover page, in its own preview.
+    seen = {};
+    if (PickPrintCommand(*frame, 33068)) {
+        qvtest::Settle(3);
+        EXPECT_EQ(seen.runs, 1);
+        EXPECT_GE(seen.sheets, 1);
+        EXPECT_GT(seen.ink, 0.001) << "an empty cover page";
+    }
+    seen.sheets = transcriptSheets;
+
+    // File > Print > Transcript > Full-sized, to the PDF file printer; a
+    // second print asked for meanwhile is refused.
     output = home.Path() + "/transcript.pdf";
+    secondId = transcriptId.GetIdText();
     ASSERT_TRUE(PickPrintCommand(*frame, 32816));
     qvtest::Settle(3);
+    secondId.clear();
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(secondRefused);
     EXPECT_THAT(printers, ::testing::Contains(std::string(qvprint::kPdfFilePrinterName)));
     ASSERT_TRUE(qvtest::Exists(output));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
