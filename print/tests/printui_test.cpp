@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstring>
 #include <deque>
 
 #include <unistd.h>
@@ -86,6 +87,8 @@ protected:
             }
             if (auto* print = dynamic_cast<CPrintDialog*>(&dialog)) {
                 ++printDialogs;
+                if (cancelPrint)
+                    return QDialog::Rejected;
                 print->PrintToFile()->setChecked(true);
                 print->accept();
                 return QDialog::Accepted;
@@ -140,6 +143,7 @@ protected:
     std::deque<std::string> passwords;
     int prompts = 0;
     int printDialogs = 0;
+    bool cancelPrint = false;
     int previews = 0;
     std::function<void(CQvPreviewUI&)> onPreview;
     qvtest::TempDir m_dir{"qvprintui-"};
@@ -318,4 +322,27 @@ TEST_F(PrintFrontEnd, SettingsCheckerByEdition)
     viewer = true;
     { cui::CPrintSettingsChecker back(CContentId(0, id)); }
     EXPECT_EQ(handed.size(), 1u) << "the publisher's transcript was not remembered";
+}
+
+// A cover page prints from the transcript's own rich text; a print the user
+// cancels is no success.
+TEST_F(PrintFrontEnd, CoverPagePrintsAndACancelIsNoSuccess)
+{
+    CTXAuxData aux;
+    const std::string rtf = "{\\rtf1\\ansi Cover of the deposition\\par}";
+    aux.CoverPageRtf.Allocate(static_cast<uint32_t>(rtf.size() + 1));
+    std::memcpy(aux.CoverPageRtf.Text.get(), rtf.c_str(), rtf.size());
+    aux.CoverPageRtf.Length = static_cast<uint32_t>(rtf.size());
+    cui::CPrintUI ui;
+    ASSERT_TRUE(ui.Initialize());
+    cancelPrint = true;
+    EXPECT_FALSE(ui.PrintCoverPage(aux, "guid"));
+    cancelPrint = false;
+    EXPECT_TRUE(ui.PrintCoverPage(aux, "guid"));
+    EXPECT_EQ(printDialogs, 2);
+    EXPECT_EQ(ui.GetLastContent().GetIdText(), "guid");
+    if (!qvtest::ToolOrSkip("pdftotext"))
+        return;
+    EXPECT_THAT(qvtest::RunToolText({"pdftotext", Path("out.pdf"), "-"}).value_or(""),
+                HasSubstr("Cover of the deposition"));
 }
