@@ -410,6 +410,17 @@ TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
         ASSERT_TRUE(handler.DrawSheet(dc.get(), dc.get(), 2, 2.0f, false, nullptr));
         ASSERT_EQ(fake.Count(kVwDrawPage), 1);
         EXPECT_EQ(fake.Of(kVwDrawPage)[0].a, 2u);
+        fake.codes.clear();
+
+        // A preview at 2000 %: the raster stays bounded.
+        fake.ClearMessages();
+        auto preview = CDC::ForInformation(SDeviceCaps::ForSheet(100, 100, 8.5, 11));
+        ASSERT_TRUE(handler.DrawSheet(preview.get(), dc.get(), 1, 40.0f, false, nullptr));
+        ASSERT_EQ(fake.Count(kVwDrawPage), 1);
+        const auto deep = fake.Of(kVwDrawPage)[0];
+        EXPECT_LE(uint64_t(deep.b) * deep.c, uint64_t(CVTPrintHandler::kMaxRasterPixels));
+        EXPECT_GT(uint64_t(deep.b) * deep.c, uint64_t(CVTPrintHandler::kMaxRasterPixels) * 9 / 10);
+        EXPECT_GT(handler.GetLastTarget().Width(), 10000) << "the page itself is drawn that large";
     }
     EXPECT_EQ(fake.Count(kVwEndPageDraw), 1);
     SetPrinterSystem(before);
