@@ -247,6 +247,7 @@ TEST_F(PageSetupPages, CondensedLayoutsAndFullSizedPages)
     setup.nTranscriptRows = 5;
     setup.nStartFullSized = -1;
     setup.nWhichCondensed = 1;
+    setup.nDisplayAnnotationsInFooter = 1;
     auto sheet = Open(2);
     auto* page = FindPage<CCondensedPage>(*sheet);
     EXPECT_EQ(page->Control<QComboBox>(CCondensedPage::kIdLayout)->currentIndex(), 0);
@@ -259,6 +260,7 @@ TEST_F(PageSetupPages, CondensedLayoutsAndFullSizedPages)
     EXPECT_EQ(setup.nNotesMode, 2);
     EXPECT_EQ(setup.nStartFullSized, -1);
     EXPECT_EQ(setup.nEndFullSized, 0);
+    EXPECT_EQ(setup.nDisplayAnnotationsInFooter, 1) << "a sheet without annotations leaves the footer choice";
 
     page->Control<QRadioButton>(CCondensedPage::kIdFirst)->setChecked(true);
     EXPECT_TRUE(page->Control<QLineEdit>(CCondensedPage::kIdFirstEdit)->isEnabled());

@@ -19,6 +19,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 #include <QWindow>
 
 #include <exception>
@@ -138,6 +139,18 @@ CTxPageSetupSheet::CTxPageSetupSheet(QWidget* parent, CThemeSD* theme, int print
         m_setup = m_theme->GetPrintSetup(printType);
     setWindowTitle(QStringLiteral("Page Setup"));
     setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+}
+
+bool CTxPageSetupSheet::event(QEvent* event)
+{
+    // The title bar's help button asks for the active page's topic.
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        OnSysCommand(kScContextHelp);
+        return true;
+    }
+    return CDialog::event(event);
 }
 
 CTxPageSetupSheet::~CTxPageSetupSheet()

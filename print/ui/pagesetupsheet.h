@@ -174,6 +174,7 @@ public:
     void OnOK();
     void OnCancel();
     void reject() override;
+    bool event(QEvent* event) override;
 
     // ---- state ----
     int GetPrintType() const { return m_printType; }

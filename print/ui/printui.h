@@ -8,6 +8,7 @@
 
 #include "print/sigbmp.h"
 #include "print/ui/baseprinthandler.h"
+#include "print/ui/coverpagepreview.h"
 #include "print/ui/txprinthandler.h"
 
 #include <QDialog>
@@ -60,21 +61,6 @@ public:
 // drawn for a picture without a readable DIB or a zoom of 0 or less.
 void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
                          float zoom, bool seal);
-
-// The bundle cover-page preview: the cover page as rich text, read only.
-class CCoverPagePreviewDlg : public QDialog {
-public:
-    explicit CCoverPagePreviewDlg(QWidget* parent = nullptr);
-    void SetCaseTitle(const std::string& title);
-    // The page's text, HTML.
-    void SetContent(const QString& html);
-    int DoModal();
-    QTextBrowser* Browser() const { return m_pBrowser; }
-
-private:
-    QTextBrowser* m_pBrowser;
-    std::string m_strCaseTitle;
-};
 
 // The program's popup bar: a menu placed by its mode (2: below the button,
 // left-aligned).
