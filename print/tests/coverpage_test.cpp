@@ -1,6 +1,7 @@
 // The cover-page company settings (kept below "LastCompanyInfo" and handed
 // to the bundle manager) and the bundle cover-page preview: which page it
 // shows, its private copy of the template, and the close link.
+#include "platform/registry/registry_testing.h"
 #include "platform/ui/modal.h"
 #include "print/ui/coverpagepreview.h"
 #include "print/ui/coverpagesettings.h"
@@ -53,6 +54,25 @@ TEST_F(CoverPageSettingsTest, ElevenValuesRoundTripAndLongTextsAreCut)
     EXPECT_EQ(company.strFaxNumber, "555-0101");
     EXPECT_EQ(company.strEmailAddress, "desk@example.com");
     EXPECT_EQ(company.strLogo, "logo.png");
+}
+
+// A write that fails midway leaves the values entered before.
+TEST_F(CoverPageSettingsTest, FailedSaveKeepsTheOldValues)
+{
+    CCoverPageSettings first;
+    first.CompanyName = "Old Co";
+    first.State = "IL";
+    ASSERT_TRUE(first.Save());
+    CCoverPageSettings second = first;
+    second.CompanyName = "New Co";
+    second.State = "WI";
+    platform::registry::testing::FailWriteStatementAfter(2);
+    EXPECT_FALSE(second.Save());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    CCoverPageSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.CompanyName, "Old Co");
+    EXPECT_EQ(loaded.State, "IL");
 }
 
 // Nothing entered yet: a new bundle keeps its template's information.
