@@ -31,16 +31,7 @@ int g_holders = 0;
 
 bool IsNoTheme(const CThemeSD* theme)
 {
-    if (theme == nullptr)
-        return true;
-    const std::string& name = theme->GetThemeName();
-    const std::string noTheme = CThemeManager::kNoThemeName;
-    if (name.size() != noTheme.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(noTheme[i])))
-            return false;
-    return true;
+    return theme == nullptr || AsciiEqualNoCase(theme->GetThemeName(), CThemeManager::kNoThemeName);
 }
 
 bool IsFullSizedKind(int printType)
