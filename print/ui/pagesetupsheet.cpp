@@ -285,6 +285,9 @@ bool CTxPageSetupSheet::Show(QWidget* parent, bool isSigned, bool alternateForm)
 {
     WaitCursor wait;
     m_isSigned = isSigned;
+    // Nothing to edit: nothing is shown.
+    if (m_setup == nullptr)
+        return false;
     if (m_created) {
         show();
         raise();
