@@ -163,9 +163,10 @@ int32_t CDocTreeItem::OnContextCmd(uint32_t command)
 
 void CDocTreeItem::UpdateCommandUI(CCmdUI& ui)
 {
-    // The print commands reach only the print front end: while it cannot
-    // print they stay disabled rather than do nothing.
-    const bool printable = m_nDataType == CPubDataTypes::Document && cui::CPrintUI::IsAvailable();
+    // A native document prints only once its handler is there; until then
+    // its print commands stay disabled rather than do nothing.
+    const bool printable = m_nDataType == CPubDataTypes::Document && cui::CPrintUI::IsAvailable() &&
+                           (IsImage() || cui::CPrintUI::CanPrintNativeDocuments());
     switch (ui.Id()) {
     case ID_NAVTREE_OPEN:
     case ID_NAVTREE_PROPERTIES:

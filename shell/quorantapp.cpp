@@ -16,6 +16,7 @@
 #include "platform/ui/modal.h"
 #include "print/ui/printui.h"
 #include "search/wordindexmanager.h"
+#include "shell/appmanager.h"
 #include "shell/appservices.h"
 #include "shell/resfile.h"
 #include "transcript/shellservices.h"
@@ -30,6 +31,8 @@
 #include "util/xfilesys.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstring>
@@ -45,6 +48,23 @@ void SetUseReporterSettings(bool use)
 }
 
 namespace {
+
+// What printing takes from the program: its main window and icon, the
+// edition, and the reporter-settings option with where it goes.
+void InstallPrintServices(QWidget* frame)
+{
+    cui::CPrintUI::SServices services;
+    QPointer<QWidget> window(frame);
+    services.mainWindow = [window]() -> QWidget* { return window.data(); };
+    services.programIcon = [window] { return window ? window->windowIcon() : QIcon(); };
+    services.isViewerEdition = [] {
+        const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+        return manager == nullptr || manager->IsViewerEdition();
+    };
+    services.useReporterSettings = [] { return ReadUseReporterSettingsOption(); };
+    services.applyReporterSettings = [](bool use) { SetUseReporterSettings(use); };
+    cui::CPrintUI::SetServices(std::move(services));
+}
 
 // The extension of the name's last component, with its dot; empty without.
 std::string_view ExtensionOf(std::string_view name)
@@ -312,6 +332,7 @@ void CQuorantAppSteps::DestroyTxOpsController()
 void CQuorantAppSteps::DestroyPrintUI()
 {
     cui::CPrintUI::DestroyInstance();
+    cui::CPrintUI::SetServices({});
 }
 
 void CQuorantAppSteps::DestroyDocUIController()
@@ -421,6 +442,7 @@ bool CQuorantApp::InitInstance()
     m_pMainWnd = m_pSteps->CreateMainFrame();
     if (!m_pMainWnd)
         return false;
+    InstallPrintServices(m_pMainWnd.get());
 
     SetLogLevel();
     m_pSteps->InstallImageLibrary();

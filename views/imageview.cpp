@@ -230,8 +230,7 @@ void CPubImageView::OnUpdateDocumentLoaded(CCmdUI& ui)
     ui.Enable(IsLoaded() && ControllerDataType() == CPubDataTypes::Document);
 }
 
-// While the print front end cannot print, its commands stay disabled
-// rather than do nothing.
+// The print commands print the loaded exhibit.
 void CPubImageView::OnUpdatePrint(CCmdUI& ui)
 {
     ui.Enable(cui::CPrintUI::IsAvailable() && IsLoaded() && ControllerDataType() == CPubDataTypes::Document);

@@ -392,6 +392,11 @@ void CBaseTranscriptUIWnd::OnUpdateErrata(CCmdUI& ui)
     ui.Enable(HasFrontEnds() && aux != nullptr && HasText(aux->ErrataSheetRtf));
 }
 
+bool CBaseTranscriptUIWnd::HasFrontEnds() const
+{
+    return cui::CPrintUI::IsAvailable();
+}
+
 void CBaseTranscriptUIWnd::OnUpdateFrontEnd(CCmdUI& ui)
 {
     ui.Enable(HasFrontEnds());

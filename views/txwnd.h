@@ -182,12 +182,11 @@ public:
     void OnUpdateSaveAs(CCmdUI& ui);
     void OnUpdateCoverPage(CCmdUI& ui);
     void OnUpdateErrata(CCmdUI& ui);
-    // Disables the commands whose front end this build does not offer.
+    // Enables the commands that only reach the print front end.
     void OnUpdateFrontEnd(CCmdUI& ui);
 
-    // Whether the print and transcript-operations front ends answer (the
-    // stand-ins of this build do not: their commands are disabled).
-    virtual bool HasFrontEnds() const { return false; }
+    // Whether the print front end answers.
+    virtual bool HasFrontEnds() const;
 
 protected:
     int OnCreate() override;

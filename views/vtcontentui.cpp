@@ -504,11 +504,11 @@ void CVTContentUI::OnUpdateCopy(CCmdUI& ui)
     ui.Enable(m_viewer.GetViewerWindow() != nullptr && m_viewer.HasSelection());
 }
 
-// While the print front end cannot print, its commands stay disabled
+// While native documents cannot print, their commands stay disabled
 // rather than do nothing.
 void CVTContentUI::OnUpdatePrint(CCmdUI& ui)
 {
-    ui.Enable(cui::CPrintUI::IsAvailable());
+    ui.Enable(cui::CPrintUI::IsAvailable() && cui::CPrintUI::CanPrintNativeDocuments());
 }
 
 void CVTContentUI::OnUpdateSaveAsImage(CCmdUI& ui)

@@ -26,21 +26,32 @@ void ApplyDevMode(QPrinter& printer, const SDevMode& mode)
         printer.setCollateCopies(mode.collate != 0);
 }
 
-// The printers CUPS offers through Qt.
+// The printers CUPS offers through Qt, and the PDF file printer after them.
 class CSystemPrinters : public IPrinterSystem {
 public:
-    std::string DefaultPrinter() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
+    CSystemPrinters() : m_pdf({PdfFilePrinter()}, kPdfFilePrinterName) {}
+
+    std::string DefaultPrinter() override
+    {
+        const std::string queue = QPrinterInfo::defaultPrinterName().toStdString();
+        return queue.empty() ? std::string(kPdfFilePrinterName) : queue;
+    }
 
     std::vector<std::string> PrinterNames() override
     {
         std::vector<std::string> names;
         for (const QString& name : QPrinterInfo::availablePrinterNames())
             names.push_back(name.toStdString());
+        names.push_back(kPdfFilePrinterName);
         return names;
     }
 
+    bool PrintsToFileOnly(const std::string& name) override { return name == kPdfFilePrinterName; }
+
     bool GetCaps(const std::string& name, SPrinterCaps& caps) override
     {
+        if (PrintsToFileOnly(name))
+            return m_pdf.GetCaps(name, caps);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
         if (info.isNull())
             return false;
@@ -59,6 +70,8 @@ public:
 
     bool GetDefaultDevMode(const std::string& name, SDevMode& mode) override
     {
+        if (PrintsToFileOnly(name))
+            return m_pdf.GetDefaultDevMode(name, mode);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
         if (info.isNull())
             return false;
@@ -75,6 +88,8 @@ public:
 
     std::unique_ptr<CDC> CreateDC(const std::string& name, const SDevMode& mode) override
     {
+        if (PrintsToFileOnly(name))
+            return m_pdf.CreateDC(name, mode);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
         if (info.isNull())
             return nullptr;
@@ -85,12 +100,27 @@ public:
 
     std::unique_ptr<CDC> CreateIC(const std::string& name) override
     {
+        if (PrintsToFileOnly(name))
+            return m_pdf.CreateIC(name);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
         if (info.isNull())
             return nullptr;
         QPrinter printer(info, QPrinter::HighResolution);
         return CDC::ForInformation(CPrinterDC::CapsOf(printer));
     }
+
+private:
+    static CPdfPrinters::SPrinter PdfFilePrinter()
+    {
+        CPdfPrinters::SPrinter printer;
+        printer.name = kPdfFilePrinterName;
+        printer.caps.fields = kDmCopies | kDmCollate | kDmTTOption;
+        printer.caps.maxCopies = 1;
+        printer.dpi = 600;
+        return printer;
+    }
+
+    CPdfPrinters m_pdf;
 };
 
 std::shared_ptr<IPrinterSystem>& Installed()

@@ -49,9 +49,16 @@ struct SPrinterCaps {
     SDeviceCaps device;
 };
 
+// The printer the system's own list always ends with: it writes a PDF file
+// the user names (print to file), so that a machine without a print queue
+// still prints. It is the default printer when the system names none.
+inline constexpr char kPdfFilePrinterName[] = "Print to PDF";
+
 class IPrinterSystem {
 public:
     virtual ~IPrinterSystem() = default;
+    // A printer that can only print to a file.
+    virtual bool PrintsToFileOnly(const std::string&) { return false; }
     // Empty: no default printer.
     virtual std::string DefaultPrinter() = 0;
     virtual std::vector<std::string> PrinterNames() = 0;

@@ -329,6 +329,9 @@ bool CPrintEngine::SetupPrinter(QWidget* owner, SPrintDlg& pd, bool silent)
     }
     LastDialog().devMode = pd.devMode;
     LastDialog().deviceName = pd.deviceName;
+    // A printer that only writes files always asks for the file.
+    if (qvprint::Printers().PrintsToFileOnly(*pd.deviceName))
+        pd.flags |= kPdPrintToFile;
     m_bPrintToFile = (pd.flags & kPdPrintToFile) != 0;
     LastDialog().printToFile = m_bPrintToFile;
     if (!(pd.flags & kPdPageNums)) {
@@ -362,8 +365,10 @@ bool CPrintEngine::StartDoc(CDC* dc, const std::string& title, bool& stop)
         QFileDialog dialog(nullptr, QStringLiteral("Print to file"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("Printer Files (*.prn)"));
-        dialog.setDefaultSuffix(QStringLiteral("prn"));
+        // The output is PDF; a queue's print to file keeps the printer files' name.
+        const bool pdf = qvprint::Printers().PrintsToFileOnly(m_strPrinterName);
+        dialog.setNameFilter(pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("Printer Files (*.prn)"));
+        dialog.setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("prn"));
         dialog.setFileMode(QFileDialog::AnyFile);
         if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             stop = true;

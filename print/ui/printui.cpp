@@ -1,37 +1,210 @@
 #include "print/ui/printui.h"
 
-#include "print/ui/pubwiprinthandler.h"
-
 #include "base/instanceslot.h"
 #include "base/sdexception.h"
-#include "image/ui/imagedraw.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
+#include "bundlebuild/ui/txunlock.h"
+#include "foundation/lascii.h"
+#include "platform/print/printers.h"
 #include "platform/ui/modal.h"
+#include "print/ui/fenbrooktxprinthandler.h"
+#include "print/ui/imageprinthandler.h"
+#include "print/ui/previewevents.h"
+#include "print/ui/previewui.h"
+#include "print/ui/printstate.h"
+#include "print/ui/pubwiprinthandler.h"
+#include "print/ui/rtfprinthandler.h"
+#include "search/ui/simplewordlist.h"
+#include "search/wordindexmanager.h"
+#include "transcript/auxdata.h"
+#include "transcript/shellservices.h"
+#include "transcript/themes/printsetup.h"
+#include "transcript/themes/thememanager.h"
+#include "transcript/themes/themesd.h"
+#include "transcript/txfile.h"
+#include "util/guid.h"
+#include "util/nativepath.h"
+#include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
+#include "util/xfilesys.h"
+#include "util/xtemp.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 
 namespace cui {
 
 namespace {
+
 TInstanceSlot<CPrintUI>& Slot()
 {
     static TInstanceSlot<CPrintUI> slot;
     return slot;
 }
+
+CPrintUI::SServices& Services()
+{
+    static CPrintUI::SServices services;
+    return services;
+}
+
+CPrintUI::SheetFactory& Sheets()
+{
+    static CPrintUI::SheetFactory factory;
+    return factory;
+}
+
+CPrintUI::VTHandlerFactory& VTHandlers()
+{
+    static CPrintUI::VTHandlerFactory factory;
+    return factory;
+}
+
+constexpr int kDataTranscript = 0;
+constexpr int kDataExhibit = 1;
+constexpr int kPrintFull = 1;
+constexpr int kPrintCondensed = 2;
+constexpr int kPrintWordIndex = 3;
+constexpr int kPrintErrata = 6;
+constexpr int kPrintCover = 7;
+constexpr int kPrintImage = 14;
+constexpr int kPrintImageCondensed = 15;
+constexpr int kPrintVT = 16;
+constexpr int kPrintVTCondensed = 17;
+// The word index of a bundle transcript, as the index builds it.
+constexpr uint32_t kWordIndexTranscript = 1;
+
+QWidget* MainWindow()
+{
+    if (Services().mainWindow)
+        return Services().mainWindow();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+bool IsViewerEdition()
+{
+    return Services().isViewerEdition ? Services().isViewerEdition() : true;
+}
+
+QIcon ProgramIcon()
+{
+    return Services().programIcon ? Services().programIcon() : QIcon();
+}
+
+int ShowFrontEndBox(QWidget* parent, const std::string& text, unsigned style)
+{
+    std::unique_ptr<QMessageBox> box = CreateReportBox(text, style, parent);
+    RunModal(*box);
+    return ReportBoxAnswer(*box, style);
+}
+
+// The main window is out of the way while a preview covers it.
+class CHiddenMainWindow {
+public:
+    CHiddenMainWindow() : m_window(MainWindow())
+    {
+        if (m_window && m_window->isVisible())
+            m_window->hide();
+        else
+            m_window = nullptr;
+    }
+    ~CHiddenMainWindow()
+    {
+        if (m_window)
+            m_window->show();
+    }
+    CHiddenMainWindow(const CHiddenMainWindow&) = delete;
+    CHiddenMainWindow& operator=(const CHiddenMainWindow&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+std::string ExtensionOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot);
+}
+
 }  // namespace
+
+// ---- CDate and the settings checker ----------------------------------------------
+
+CDate::CDate(const COleDateTime& date)
+{
+    if (date.GetStatus() != COleDateTime::valid)
+        return;
+    const int32_t year = date.GetYear();
+    const int32_t month = date.GetMonth();
+    const int32_t day = date.GetDay();
+    if (year < 0 || month < 0 || day < 0)
+        return;
+    m_nWord = (static_cast<uint32_t>(year) << 16) | ((static_cast<uint32_t>(month) & 0xFF) << 8) |
+              (static_cast<uint32_t>(day) & 0xFF);
+}
+
+CPrintSettingsChecker::CPrintSettingsChecker(const CContentId& id)
+{
+    std::string last;
+    GetString("LastGUID", last, "", static_cast<uint32_t>(kMaxGuidChars + 1));
+    if (!IsViewerEdition() || id.GetIdText() == last)
+        return;
+    if (Services().applyReporterSettings)
+        Services().applyReporterSettings(Services().useReporterSettings ? Services().useReporterSettings() : true);
+    WriteString("LastGUID", id.GetIdText());
+}
+
+// ---- lifetime --------------------------------------------------------------------
+
+CPrintUI::SServices CPrintUI::SetServices(SServices services)
+{
+    return std::exchange(Services(), std::move(services));
+}
+
+CPrintUI::SheetFactory CPrintUI::SetSheetFactory(SheetFactory factory)
+{
+    return std::exchange(Sheets(), std::move(factory));
+}
+
+CPrintUI::VTHandlerFactory CPrintUI::SetVTHandlerFactory(VTHandlerFactory factory)
+{
+    return std::exchange(VTHandlers(), std::move(factory));
+}
+
+bool CPrintUI::CanPrintNativeDocuments()
+{
+    return static_cast<bool>(VTHandlers());
+}
 
 CPrintUI* CPrintUI::GetInstance()
 {
-    return Slot().GetOrMake([] {
+    return Slot().GetOrMake([]() -> std::unique_ptr<CPrintUI> {
         // The word index's controls make their print handler through it.
         InstallPubWIPrintHandler();
-        return std::make_unique<CPrintUI>();
+        auto made = std::make_unique<CPrintUI>();
+        if (!made->Initialize())
+            return nullptr;
+        return made;
     });
 }
 
 void CPrintUI::DestroyInstance()
 {
+    if (CPrintUI* ui = Slot().Get())
+        ui->DeInitialize();
     Slot().Destroy();
 }
 
@@ -40,30 +213,808 @@ bool CPrintUI::HasInstance()
     return Slot().Get() != nullptr;
 }
 
-bool CPrintUI::PageSetup(const std::string&, int, int, QWidget*)
+CPrintUI::CPrintUI() = default;
+
+CPrintUI::~CPrintUI()
 {
+    UnsubscribeAll();
+    EndTranscriptJob();
+    m_txSheet.reset();
+    m_imageSheet.reset();
+    m_vtSheet.reset();
+}
+
+bool CPrintUI::Initialize()
+{
+    SDLogPPDebug("CPrintUI Initialized");
+    using namespace DrxEventType;
+    for (int32_t type : {kPageSetupFullSize, kPageSetupCondensed, kPageSetupWordIndex})
+        Subscribe(type, PageSetupEvent::kApplied);
+    for (int32_t type : {kPageSetupFullSize, kPageSetupCondensed, kPageSetupWordIndex, kPageSetupErrataSheet,
+                         kPageSetupCoverPage})
+        Subscribe(type, PageSetupEvent::kRequest);
+    for (int32_t type : {kPageSetupErrataSheet, kPageSetupCoverPage})
+        Subscribe(type, PageSetupEvent::kApplied);
+    m_printDepth = 0;
+    // The system's default printer when the program started; printing never
+    // changes it, so there is nothing to put back at the end.
+    m_savedDefaultPrinter = qvprint::Printers().DefaultPrinter();
+    return true;
+}
+
+bool CPrintUI::DeInitialize()
+{
+    SDLogPPDebug("CPrintUI DeInitialized");
+    m_savedDefaultPrinter.clear();
+    return true;
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
+{
+    if (dataType != kDataExhibit)
+        return condensed ? kPrintCondensed : kPrintFull;
+    if (condensed)
+        return isImage ? kPrintImageCondensed : kPrintVTCondensed;
+    return isImage ? kPrintImage : kPrintVT;
+}
+
+CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
+{
+    int type = 0;
+    if (dataType == kDataTranscript)
+        type = condensed ? ThemePrintType::kCondensedTranscript : ThemePrintType::kFullSizeTranscript;
+    else if (dataType == kDataExhibit)
+        type = condensed ? ThemePrintType::kCondensedDocument : ThemePrintType::kFullSizeDocument;
+    else
+        return nullptr;
+    CThemeManager* themes = CThemeManager::GetInstance();
+    CThemeSD* noTheme = themes != nullptr ? themes->CreateNoTheme() : nullptr;
+    return noTheme != nullptr ? dynamic_cast<CTxPS*>(noTheme->GetPrintSetup(type)) : nullptr;
+}
+
+bool CPrintUI::IsImage(const CContentId& id, int dataType)
+{
+    if (dataType != kDataExhibit)
+        return false;
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    CPubBundle* bundle = bundles != nullptr ? bundles->GetCurrentBundle() : nullptr;
+    CPubBundleExhibit record;
+    return bundle != nullptr && bundle->GetExhibit(CContentId(0, id.GetIdText()), record) && record.IsImage();
+}
+
+bool CPrintUI::IsTranscriptSigned(const std::string& path)
+{
+    m_isSigned = false;
+    CTXSessionMgr* sessions = GetSessionManager();
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(path)) : nullptr;
+    if (file == nullptr)
+        return false;
+    CTXAuxData aux;
+    uint16_t option = 0;
+    if (file->ReadHeader(aux, option, false))
+        m_isSigned = (aux.dwFlags & kTXFlagSigned) != 0;
+    sessions->CloseSession(file);
+    return m_isSigned;
+}
+
+// ---- by content id ---------------------------------------------------------------
+
+bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+{
+    SDLogPPDebug("bool cui::CPrintUI::Print(const CContentId&, int, bool, bool, HWND)");
+    if (m_printDepth != 0) {
+        // One print at a time: the running one's dialog comes to the front.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().left(100) == QStringLiteral("Print")) {
+                widget->activateWindow();
+                widget->setFocus();
+                break;
+            }
+        return false;
+    }
+    const CContentId id(0, contentId);
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    struct SDepth {
+        int& depth;
+        explicit SDepth(int& d) : depth(d) { ++depth; }
+        ~SDepth() { --depth; }
+    };
+    if (dataType == kDataTranscript) {
+        CPrintSettingsChecker check(id);
+        SDepth depth(m_printDepth);
+        return PrintPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+    }
+    if (dataType == kDataExhibit) {
+        SDepth depth(m_printDepth);
+        return PrintPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+                         isImage || IsImage(id, dataType), parent);
+    }
+    SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PrintPreview(const std::string&, int, int, bool, QWidget*)
+bool CPrintUI::PrintPreview(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
 {
+    SDLogPPDebug("bool cui::CPrintUI::PrintPreview(const CContentId&, int, bool, bool, HWND)");
+    const CContentId id(0, contentId);
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    if (dataType == kDataTranscript) {
+        CPrintSettingsChecker check(id);
+        m_lastContent = CContentId(kDataTranscript, contentId);
+        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+    }
+    if (dataType == kDataExhibit)
+        return PrintPreviewPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+                                isImage || IsImage(id, dataType), parent);
+    SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::Print(const std::string&, int, int, bool, QWidget*)
+bool CPrintUI::PageSetup(const std::string& contentId, int dataType, int condensed, QWidget* parent)
 {
+    SDLogPPDebug("bool cui::CPrintUI::PageSetup(const CContentId&, int, bool, HWND)");
+    const CContentId id(0, contentId);
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    if (dataType == kDataTranscript) {
+        CPrintSettingsChecker check(id);
+        m_lastContent = CContentId(kDataTranscript, contentId);
+        return PageSetupPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false,
+                             parent != nullptr ? parent : MainWindow());
+    }
+    if (dataType == kDataExhibit)
+        return PageSetupPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0, IsImage(id, dataType),
+                             parent != nullptr ? parent : MainWindow());
+    SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PageSetupWordIndexForContent(const std::string&, int) { return false; }
-bool CPrintUI::PreviewWordIndexForContent(const std::string&, int) { return false; }
-bool CPrintUI::PrintWordIndexForContent(const std::string&, int) { return false; }
-bool CPrintUI::PageSetupCoverPage(CTXAuxData&, const std::string&) { return false; }
-bool CPrintUI::PreviewCoverPage(CTXAuxData&, const std::string&) { return false; }
-bool CPrintUI::PrintCoverPage(CTXAuxData&, const std::string&) { return false; }
-bool CPrintUI::PageSetupErrataSheet(CTXAuxData&, const std::string&) { return false; }
-bool CPrintUI::PreviewErrataSheet(CTXAuxData&, const std::string&) { return false; }
-bool CPrintUI::PrintErrataSheet(CTXAuxData&, const std::string&) { return false; }
+bool CPrintUI::PageSetupWordIndexForContent(const std::string& contentId, int)
+{
+    SDLogPPDebug("bool cui::CPrintUI::PageSetupWordIndexForContent(const CContentId&, HWND)");
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    const CContentId id(0, contentId);
+    CPrintSettingsChecker check(id);
+    return PageSetupWordIndex(bundles->GetTranscriptFilePath(id), nullptr);
+}
+
+bool CPrintUI::PreviewWordIndexForContent(const std::string& contentId, int)
+{
+    SDLogPPDebug("bool cui::CPrintUI::PreviewWordIndexForContent(const CContentId&, HWND)");
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    return PreviewWordIndex(bundles->GetTranscriptFilePath(CContentId(0, contentId)), nullptr);
+}
+
+bool CPrintUI::PrintWordIndexForContent(const std::string& contentId, int)
+{
+    SDLogPPDebug("bool cui::CPrintUI::PrintWordIndexForContent(const CContentId&, HWND)");
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    if (bundles == nullptr)
+        return false;
+    return PrintWordIndex(bundles->GetTranscriptFilePath(CContentId(0, contentId)), nullptr);
+}
+
+// ---- by path -----------------------------------------------------------------------
+
+void CPrintUI::ReportJobException(CSDException* caught)
+{
+    const bool noPrinter = caught->GetError() == kNoDefaultPrinterMessage;
+    const std::string text = noPrinter ? std::string(kNoDefaultPrinterText) : caught->GetError();
+    LOG_SD_EXCEPTION(caught);  // deletes it
+    ShowFrontEndBox(nullptr, text, kMbOk);
+    EndTranscriptJob();
+}
+
+bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
+{
+    SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
+    if (path.empty()) {
+        // Not in the bundle (or no bundle): nothing to print.
+        SDLogPPError("CPrintUI: no file for the content asked for.");
+        return false;
+    }
+    try {
+        switch (GetPrintType(dataType, condensed, isImage)) {
+        case kPrintFull: return PrintTranscript(path, TxKind::Full, parent);
+        case kPrintCondensed: return PrintTranscript(path, TxKind::Condensed, parent);
+        case kPrintImage: return PrintImage(path, dataType, false);
+        case kPrintImageCondensed: return PrintImage(path, dataType, true);
+        case kPrintVT: return PrintVT(path, dataType, false);
+        case kPrintVTCondensed: return PrintVT(path, dataType, true);
+        default: break;
+        }
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
+{
+    SDLogPPDebug("bool cui::CPrintUI::PrintPreview(LPCTSTR, int, bool, bool, HWND)");
+    if (path.empty()) {
+        // Not in the bundle (or no bundle): nothing to print.
+        SDLogPPError("CPrintUI: no file for the content asked for.");
+        return false;
+    }
+    try {
+        switch (GetPrintType(dataType, condensed, isImage)) {
+        case kPrintFull: return PreviewTxFullsized(path, parent);
+        case kPrintCondensed: return PreviewTxCondensed(path, parent);
+        case kPrintImage: return PreviewImage(path, dataType, false);
+        case kPrintImageCondensed: return PreviewImage(path, dataType, true);
+        case kPrintVT: return PreviewVT(path, dataType, false);
+        case kPrintVTCondensed: return PreviewVT(path, dataType, true);
+        default: break;
+        }
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
+{
+    SDLogPPDebug("bool cui::CPrintUI::PageSetup(LPCTSTR, int, bool, bool, HWND)");
+    if (path.empty()) {
+        // Not in the bundle (or no bundle): nothing to print.
+        SDLogPPError("CPrintUI: no file for the content asked for.");
+        return false;
+    }
+    if (!OneTranscriptSheet())
+        return false;
+    m_txSheet.reset();
+    try {
+        switch (GetPrintType(dataType, condensed, isImage)) {
+        case kPrintFull: return PageSetupTxFullsized(path, parent);
+        case kPrintCondensed: return PageSetupTxCondensed(path, parent);
+        case kPrintImage: return PageSetupImage(path, dataType, false, false);
+        case kPrintImageCondensed: return PageSetupImage(path, dataType, true, false);
+        case kPrintVT: return PageSetupVT(path, dataType, false, false);
+        case kPrintVTCondensed: return PageSetupVT(path, dataType, true, false);
+        default: break;
+        }
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CPrintUI::PrintTxFullsized(const std::string& path, QWidget* parent)
+{
+    return PrintTranscript(path, TxKind::Full, parent);
+}
+
+bool CPrintUI::PrintTxCondensed(const std::string& path, QWidget* parent)
+{
+    return PrintTranscript(path, TxKind::Condensed, parent);
+}
+
+bool CPrintUI::PrintWordIndex(const std::string& path, QWidget* parent)
+{
+    return PrintTranscript(path, TxKind::WordIndex, parent);
+}
+
+bool CPrintUI::PreviewTxFullsized(const std::string& path, QWidget* parent)
+{
+    return PreviewTranscript(path, TxKind::Full, parent);
+}
+
+bool CPrintUI::PreviewTxCondensed(const std::string& path, QWidget* parent)
+{
+    return PreviewTranscript(path, TxKind::Condensed, parent);
+}
+
+bool CPrintUI::PreviewWordIndex(const std::string& path, QWidget* parent)
+{
+    return PreviewTranscript(path, TxKind::WordIndex, parent);
+}
+
+// ---- the transcript job ------------------------------------------------------------
+
+bool CPrintUI::MakeJobCopy(const std::string& path)
+{
+    m_tempFolder = std::make_unique<CTempFolder>();
+    if (m_tempFolder->GetPath().empty()) {
+        SDLogPPErrorF("No folder for printing %s.", path.c_str());
+        return false;
+    }
+    // The reader takes a self-viewing transcript by its ".exe" name.
+    const std::string source = m_unlocked ? m_unlocked->Path() : NativePath(path);
+    m_tempCopyPath = m_tempFolder->GetPath() + "/~pr" + ExtensionOf(source);
+    if (const int e = XFileSys::ReplaceWithCopy(source, m_tempCopyPath); e != 0) {
+        SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(), std::strerror(e));
+        m_tempCopyPath.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CPrintUI::OpenJobCopy()
+{
+    if (m_txFile != nullptr)
+        return true;
+    CTXSessionMgr* sessions = GetSessionManager();
+    m_txFile = sessions != nullptr ? sessions->OpenSession(m_tempCopyPath) : nullptr;
+    return m_txFile != nullptr;
+}
+
+void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
+{
+    CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
+    if (manager == nullptr || !m_tempFolder)
+        return;
+    // An item of the job's own: the tab's index of the same transcript is
+    // left alone when the job lets go of this one.
+    m_searchItem = "~pr" + record.strGuid + m_tempFolder->GetPath();
+    try {
+        m_searchClient =
+            manager->GetSearchClientForItem(m_tempFolder->GetPath(), m_searchItem, kWordIndexTranscript, m_tempCopyPath);
+    } catch (CSDException* caught) {
+        // A transcript prints without its word index.
+        LOG_SD_EXCEPTION(caught);  // deletes it
+        m_searchClient.reset();
+    }
+    m_wordList = std::make_unique<CSimpleWordList>(m_searchClient);
+    if (m_searchClient && !m_wordList->LoadWords(false, kWordIndexTranscript, static_cast<uint32_t>(record.nPID)) &&
+        !m_wordList->IsLoaded())
+        SDLogPPDebug("CPrintUI: the transcript's word list did not load.");
+    if (m_wordList->IsLoaded())
+        m_wordList->LoadRest();
+}
+
+std::unique_ptr<CPreviewHandler> CPrintUI::GetPreviewHandler(const std::string& path, bool condensed)
+{
+    if (!MakeJobCopy(path) || !OpenJobCopy())
+        return nullptr;
+    m_auxData = std::make_unique<CTXAuxData>();
+    uint16_t option = 0;
+    m_txFile->ReadHeader(*m_auxData, option, false);
+    printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
+    std::string guid = FormatGuid(m_auxData->TxGuid);
+    for (char& c : guid)
+        c = QVFC::AsciiUpper(c);
+    CPubBundleTranscript record;
+    if (CBundleManager* bundles = CBundleManager::GetInstance())
+        if (CPubBundle* bundle = bundles->GetCurrentBundle())
+            bundle->GetTranscript(CContentId(0, guid), record);
+    LoadWordList(record);
+    auto index = std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), false);
+    return std::make_unique<CFenbrookTXPrintHandler>(m_txFile, m_auxData.get(), 0, nullptr, condensed,
+                                                     std::move(index));
+}
+
+std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string& path)
+{
+    if (!MakeJobCopy(path) || !OpenJobCopy())
+        return nullptr;
+    m_auxData = std::make_unique<CTXAuxData>();
+    uint16_t option = 0;
+    m_txFile->ReadHeader(*m_auxData, option, false);
+    printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
+    std::string guid = FormatGuid(m_auxData->TxGuid);
+    for (char& c : guid)
+        c = QVFC::AsciiUpper(c);
+    CPubBundleTranscript record;
+    if (CBundleManager* bundles = CBundleManager::GetInstance())
+        if (CPubBundle* bundle = bundles->GetCurrentBundle())
+            if (bundle->GetTranscript(CContentId(0, guid), record)) {
+                const CDate date(record.date);
+                if (date.GetWord() != CDate::kInvalid)
+                    m_auxData->TxDate = CTXDate::FromU32(date.GetWord());
+            }
+    LoadWordList(record);
+    return std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), true);
+}
+
+std::shared_ptr<IWIWordList> CPrintUI::SharedWordList()
+{
+    // The handler reads the list the job owns; it never outlives the job.
+    if (!m_wordList)
+        return nullptr;
+    return std::shared_ptr<IWIWordList>(std::shared_ptr<void>(), static_cast<IWIWordList*>(m_wordList.get()));
+}
+
+void CPrintUI::ReleasePrintJob(std::unique_ptr<CPreviewHandler> handler)
+{
+    handler.reset();
+    m_wordList.reset();
+    m_searchClient.reset();
+    if (!m_searchItem.empty())
+        if (CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance())
+            manager->ReleaseSearchClientForItem(m_searchItem);
+    m_searchItem.clear();
+}
+
+void CPrintUI::EndTranscriptJob()
+{
+    ReleasePrintJob(nullptr);
+    if (m_txFile != nullptr)
+        if (CTXSessionMgr* sessions = GetSessionManager())
+            sessions->CloseSession(m_txFile);
+    m_txFile = nullptr;
+    // The copy goes with its folder.
+    m_tempCopyPath.clear();
+    m_tempFolder.reset();
+    m_unlocked.reset();
+}
+
+bool CPrintUI::RunPreview(CPreviewHandler& handler, bool image)
+{
+    QWidget* owner = MainWindow();
+    std::unique_ptr<CQvPreviewUI> dialog = image ? std::make_unique<CQvImagePreviewUI>(&handler, ProgramIcon(), owner)
+                                                 : std::make_unique<CQvPreviewUI>(&handler, ProgramIcon(), owner);
+    m_preview = dialog.get();
+    {
+        CHiddenMainWindow hidden;
+        dialog->DoModal();
+    }
+    m_preview = nullptr;
+    return true;
+}
+
+bool CPrintUI::RunPrint(CPreviewHandler& handler)
+{
+    CNewPreviewUI printer(nullptr, nullptr);
+    return printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr);
+}
+
+bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent)
+{
+    // Every way to a transcript job says what went wrong, none throws on.
+    try {
+        return PreviewTranscriptJob(path, kind, parent);
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+}
+
+bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget*)
+{
+    EndTranscriptJob();
+    IsTranscriptSigned(path);
+    m_pageSetupType = kind == TxKind::Full ? kPrintFull : kind == TxKind::Condensed ? kPrintCondensed : kPrintWordIndex;
+    std::unique_ptr<CPreviewHandler> handler =
+        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+    if (!handler) {
+        EndTranscriptJob();
+        return false;
+    }
+    RunPreview(*handler, false);
+    ReleasePrintJob(std::move(handler));
+    EndTranscriptJob();
+    return true;
+}
+
+bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* parent)
+{
+    // Every way to a transcript job says what went wrong, none throws on.
+    try {
+        return PrintTranscriptJob(path, kind, parent);
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+}
+
+bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent)
+{
+    EndTranscriptJob();
+    // A protected transcript is printed from an unprotected copy of the
+    // job's own: the file itself is never the target.
+    auto unlocked = std::make_unique<CUnlockedTranscript>();
+    if (!unlocked->Unlock(NativePath(path), parent))
+        return false;
+    m_unlocked = std::move(unlocked);
+    std::unique_ptr<CPreviewHandler> handler =
+        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+    if (!handler) {
+        EndTranscriptJob();
+        return false;
+    }
+    const bool printed = RunPrint(*handler);
+    ReleasePrintJob(std::move(handler));
+    EndTranscriptJob();
+    return printed;
+}
+
+// ---- exhibits ----------------------------------------------------------------------
+
+bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condensed)
+{
+    CTxPS* setup = GetPrintSettings(dataType, condensed);
+    if (setup != nullptr)
+        setup->nCondensed = condensed ? 1 : 0;
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        printstate::SetPrintTheme(themes->CreateNoTheme());
+    m_pageSetupType = condensed ? kPrintImageCondensed : kPrintImage;
+    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    return RunPreview(handler, true);
+}
+
+bool CPrintUI::PrintImage(const std::string& path, int dataType, bool condensed)
+{
+    CTxPS* setup = GetPrintSettings(dataType, condensed);
+    if (setup != nullptr)
+        setup->nCondensed = condensed ? 1 : 0;
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        printstate::SetPrintTheme(themes->CreateNoTheme());
+    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    return RunPrint(handler);
+}
+
+bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
+{
+    if (!VTHandlers()) {
+        SDLogPPError("CPrintUI: native documents cannot be printed in this build.");
+        return false;
+    }
+    CTxPS* setup = GetPrintSettings(dataType, condensed);
+    if (setup != nullptr)
+        setup->nCondensed = condensed ? 1 : 0;
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        printstate::SetPrintTheme(themes->CreateNoTheme());
+    m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
+    m_lastVTPath = path;
+    std::unique_ptr<CPreviewHandler> handler = VTHandlers()(dataType, NativePath(path), setup);
+    return handler != nullptr && RunPreview(*handler, false);
+}
+
+bool CPrintUI::PrintVT(const std::string& path, int dataType, bool condensed)
+{
+    if (!VTHandlers()) {
+        SDLogPPError("CPrintUI: native documents cannot be printed in this build.");
+        return false;
+    }
+    CTxPS* setup = GetPrintSettings(dataType, condensed);
+    if (setup != nullptr)
+        setup->nCondensed = condensed ? 1 : 0;
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        printstate::SetPrintTheme(themes->CreateNoTheme());
+    std::unique_ptr<CPreviewHandler> handler = VTHandlers()(dataType, NativePath(path), setup);
+    return handler != nullptr && RunPrint(*handler);
+}
+
+// ---- page setup ----------------------------------------------------------------------
+
+QWidget* CPrintUI::SheetParent(bool fromPreview) const
+{
+    if (fromPreview && m_preview != nullptr)
+        return m_preview;
+    return MainWindow();
+}
+
+bool CPrintUI::OneTranscriptSheet()
+{
+    if (!m_txSheet || !m_txSheet->IsVisible())
+        return true;
+    ShowFrontEndBox(SheetParent(false), kCloseSheetText, kMbOk | kMbIconAsterisk);
+    if (m_txSheet && m_txSheet->IsVisible())
+        m_txSheet->Show(SheetParent(false), m_isSigned, false);
+    return false;
+}
+
+bool CPrintUI::OpenTranscriptSheet(int printType, bool fromPreview)
+{
+    m_txSheet.reset();
+    if (!Sheets()) {
+        SDLogPPError("CPrintUI: page setup is not available in this build.");
+        return false;
+    }
+    SPageSetupSheetRequest request;
+    request.kind = SPageSetupSheetRequest::Kind::Transcript;
+    request.parent = SheetParent(fromPreview);
+    request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
+    request.printType = printType;
+    request.fromPreview = false;
+    m_txSheet = Sheets()(request);
+    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintWordIndex);
+}
+
+bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::string&, int dataType, bool condensed,
+                                bool fromPreview)
+{
+    std::unique_ptr<IPageSetupSheet>& sheet =
+        kind == SPageSetupSheetRequest::Kind::Image ? m_imageSheet : m_vtSheet;
+    sheet.reset();
+    if (!Sheets()) {
+        SDLogPPError("CPrintUI: page setup is not available in this build.");
+        return false;
+    }
+    SPageSetupSheetRequest request;
+    request.kind = kind;
+    request.parent = SheetParent(fromPreview);
+    request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
+    const bool image = kind == SPageSetupSheetRequest::Kind::Image;
+    request.printType = image ? (condensed ? kPrintImageCondensed : kPrintImage)
+                              : (condensed ? kPrintVTCondensed : kPrintVT);
+    request.fromPreview = fromPreview;
+    request.setup = GetPrintSettings(dataType, condensed);
+    request.dataType = dataType;
+    sheet = Sheets()(request);
+    // The image sheet is never shown as a signed document's.
+    return sheet != nullptr && sheet->Show(request.parent, image ? false : m_isSigned, false);
+}
+
+bool CPrintUI::PageSetupTxFullsized(const std::string& path, QWidget*)
+{
+    IsTranscriptSigned(path);
+    return OpenTranscriptSheet(kPrintFull, false);
+}
+
+bool CPrintUI::PageSetupTxCondensed(const std::string& path, QWidget*)
+{
+    IsTranscriptSigned(path);
+    return OpenTranscriptSheet(kPrintCondensed, false);
+}
+
+bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
+{
+    if (!OneTranscriptSheet())
+        return false;
+    IsTranscriptSigned(path);
+    return OpenTranscriptSheet(kPrintWordIndex, false);
+}
+
+bool CPrintUI::PageSetupImage(const std::string& path, int dataType, bool condensed, bool fromPreview)
+{
+    return OpenExhibitSheet(SPageSetupSheetRequest::Kind::Image, path, dataType, condensed, fromPreview);
+}
+
+bool CPrintUI::PageSetupVT(const std::string& path, int dataType, bool condensed, bool fromPreview)
+{
+    return OpenExhibitSheet(SPageSetupSheetRequest::Kind::NativeDocument, path, dataType, condensed, fromPreview);
+}
+
+// ---- cover page and errata sheet -----------------------------------------------------
+
+std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& aux, int printType)
+{
+    printstate::SetPrintTheme(aux.AppliedTheme.Theme);
+    auto handler = std::make_unique<CRTFPrintHandler>();
+    if (printType != kPrintCover && printType != kPrintErrata)
+        return handler;
+    const CTXTextBlock& text = printType == kPrintCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
+    handler->SetRTF(text.c_str(), text.Length);
+    handler->SetStoredPrintType(printType);
+    printstate::SetRichTextSetup(printstate::GetThemeSetup(printType));
+    return handler;
+}
+
+bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
+{
+    m_lastContent = CContentId(kDataTranscript, contentId);
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        themes->SetCurrentTheme(aux.AppliedTheme.Theme);
+    std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
+    if (!handler)
+        return false;
+    return RunPreview(*handler, false);
+}
+
+bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
+{
+    m_lastContent = CContentId(kDataTranscript, contentId);
+    std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
+    if (!handler)
+        return false;
+    RunPrint(*handler);
+    return true;
+}
+
+bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
+{
+    m_lastContent = CContentId(kDataTranscript, contentId);
+    if (CThemeManager* themes = CThemeManager::GetInstance())
+        themes->SetCurrentTheme(aux.AppliedTheme.Theme);
+    return OpenTranscriptSheet(printType, false);
+}
+
+bool CPrintUI::PreviewCoverPage(CTXAuxData& aux, const std::string& contentId)
+{
+    return PreviewAuxPage(aux, contentId, kPrintCover);
+}
+
+bool CPrintUI::PreviewErrataSheet(CTXAuxData& aux, const std::string& contentId)
+{
+    return PreviewAuxPage(aux, contentId, kPrintErrata);
+}
+
+bool CPrintUI::PrintCoverPage(CTXAuxData& aux, const std::string& contentId)
+{
+    return PrintAuxPage(aux, contentId, kPrintCover);
+}
+
+bool CPrintUI::PrintErrataSheet(CTXAuxData& aux, const std::string& contentId)
+{
+    return PrintAuxPage(aux, contentId, kPrintErrata);
+}
+
+bool CPrintUI::PageSetupCoverPage(CTXAuxData& aux, const std::string& contentId)
+{
+    return PageSetupAuxPage(aux, contentId, kPrintCover);
+}
+
+bool CPrintUI::PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentId)
+{
+    return PageSetupAuxPage(aux, contentId, kPrintErrata);
+}
+
+// ---- events ------------------------------------------------------------------------
+
+void CPrintUI::OnPageSetupApplied()
+{
+    if (IsViewerEdition() || m_lastContent.GetNumber() != kDataTranscript || !Services().updateTranscriptTheme)
+        return;
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    const std::string path = bundles != nullptr ? bundles->GetTranscriptFilePath(CContentId(0, m_lastContent.GetIdText()))
+                                                : std::string();
+    if (!path.empty() && !Services().updateTranscriptTheme(path))
+        SDLogPPErrorF("The page setup could not be saved with the transcript %s.", path.c_str());
+}
+
+void CPrintUI::Consume(CDrxEvent* event)
+{
+    if (event == nullptr)
+        return;
+    const int32_t type = event->GetType();
+    const int32_t code = event->GetCode();
+    using namespace DrxEventType;
+    if (code == PageSetupEvent::kApplied) {
+        if (type == kPageSetupFullSize || type == kPageSetupCondensed || type == kPageSetupWordIndex ||
+            type == kPageSetupErrataSheet || type == kPageSetupCoverPage)
+            OnPageSetupApplied();
+        return;
+    }
+    if (code != PageSetupEvent::kRequest)
+        return;
+    auto* request = dynamic_cast<CPageSetupEvent*>(event);
+    auto* image = request != nullptr ? dynamic_cast<CQvImagePrintHandler*>(request->GetHandler()) : nullptr;
+    switch (type) {
+    case kPageSetupFullSize:
+    case kPageSetupCondensed: {
+        const bool condensed = type == kPageSetupCondensed;
+        const int wanted = m_pageSetupType;
+        if (wanted == (condensed ? kPrintCondensed : kPrintFull)) {
+            if (condensed && !OneTranscriptSheet())
+                return;
+            OpenTranscriptSheet(wanted, true);
+        } else if (wanted == (condensed ? kPrintImageCondensed : kPrintImage)) {
+            PageSetupImage({}, image != nullptr ? image->GetDataType() : kDataExhibit, condensed, true);
+        } else if (wanted == (condensed ? kPrintVTCondensed : kPrintVT)) {
+            PageSetupVT(m_lastVTPath, kDataExhibit, condensed, true);
+        } else {
+            SDLOG_UNIMPLEMENTED();
+        }
+        return;
+    }
+    case kPageSetupWordIndex:
+        if (OneTranscriptSheet())
+            OpenTranscriptSheet(kPrintWordIndex, true);
+        return;
+    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintErrata, true); return;
+    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintCover, true); return;
+    default: return;
+    }
+}
 
 }  // namespace cui
 

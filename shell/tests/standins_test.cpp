@@ -134,7 +134,7 @@ TEST(TranscriptPrintHandler, NoDefaultPrinterRaises)
     CBasePrintHandler::SetPrinterProbeForTest({});
 }
 
-TEST(PrintStandIns, FrontEndAnswersFalseAndPreviewShowsNoRemoteContent)
+TEST(PrintStandIns, FrontEndRefusesContentOutsideTheBundleAndPreviewShowsNoRemoteContent)
 {
     cui::CPrintUI* ui = cui::CPrintUI::GetInstance();
     EXPECT_FALSE(ui->Print("id", 0, 0, false, nullptr));

@@ -107,7 +107,7 @@ TEST_F(ImageWindowTest, WithoutAPageEveryCommandIsDisabled)
     EXPECT_TRUE(m_wnd->GetImageToolBar()->ZoomPercentBox()->currentText().endsWith(QLatin1Char('%')));
     for (int id : {33048, 32845, 33021, 33022, 33023, 32844, 32982, 32860, 1439, 1443, 1433})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_EQ(Enabled(32977), cui::CPrintUI::IsAvailable());
+    EXPECT_TRUE(Enabled(32977));
     EXPECT_FALSE(Enabled(1438));  // no page before the first
 }
 

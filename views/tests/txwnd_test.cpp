@@ -131,13 +131,19 @@ TEST(TranscriptWindowTest, RequestsWithoutAControl)
     EXPECT_EQ(wnd.GetControl(), nullptr);
 }
 
-// The commands whose front ends this build does not carry are disabled;
-// so are the cover-page and errata commands of a window without text.
-TEST(TranscriptWindowTest, FrontEndCommandsAreDisabled)
+// The print commands reach the print front end and are enabled; a window
+// without a controller disables the rest, and the cover-page and errata
+// commands of a window without text.
+TEST(TranscriptWindowTest, PrintCommandsAreEnabledTheRestNeedAControl)
 {
     CBaseTranscriptUIWnd wnd;
-    for (int id : {32845, 33047, 32790, 32791, 32792, 32793, 32814, 32815, 32816, 32797, 32798, 32929, 33017,
-                   33018, 33019, 33020, 33037, 33058, 33059, 32880, 33062, 33063, 33068, 33069, 33070, 33071}) {
+    for (int id : {32790, 32791, 32792, 32793, 32814, 32815, 32816, 32797, 32798}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(wnd.HasCommandHandler(id));
+        EXPECT_TRUE(Enabled(wnd, id));
+    }
+    for (int id : {32845, 33047, 32929, 33017, 33018, 33019, 33020, 33037, 33058, 33059, 32880, 33062, 33063,
+                   33068, 33069, 33070, 33071}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(wnd.HasCommandHandler(id));
         EXPECT_FALSE(Enabled(wnd, id));
@@ -433,9 +439,9 @@ TEST_F(TranscriptPageTest, ViewerCommandStates)
                           Case{CViewerTranscriptUIWnd::kCmdSignature, false},
                           Case{CViewerTranscriptUIWnd::kCmdCoverPage, false},
                           Case{CViewerTranscriptUIWnd::kCmdErrataSheet, false},
-                          Case{CViewerTranscriptUIWnd::kCmdPrint, false},
-                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, false}, Case{32929, true},
-                          Case{32845, true}, Case{32816, false}}) {
+                          Case{CViewerTranscriptUIWnd::kCmdPrint, true},
+                          Case{CViewerTranscriptUIWnd::kCmdPrintPreview, true}, Case{32929, true},
+                          Case{32845, true}, Case{32816, true}}) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Enabled(*a, c.id), c.enabled);
     }

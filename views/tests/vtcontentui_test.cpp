@@ -281,7 +281,8 @@ TEST_F(VTContentTest, ADocumentWithoutPagesOffersNoPageCommands)
     EXPECT_TRUE(vt->GetToolBar()->PageBox()->text().isEmpty());
     for (int id : {CVTContentUI::kCmdProperties, CVTContentUI::kCmdSaveAsPex, CVTContentUI::kCmdSaveAsNative})
         EXPECT_TRUE(Enabled(*vt, id)) << id;
-    EXPECT_EQ(Enabled(*vt, CVTContentUI::kCmdPrintFull), cui::CPrintUI::IsAvailable());
+    // A native document prints once its handler's maker is installed.
+    EXPECT_EQ(Enabled(*vt, CVTContentUI::kCmdPrintFull), cui::CPrintUI::CanPrintNativeDocuments());
 }
 
 // Find asks the word index the pane beside the window shows (kind 5), marks

@@ -213,3 +213,35 @@ TEST(PrinterSystem, InstalledPrintersReplaceTheSystems)
     SetPrinterSystem(before);
     EXPECT_NE(&Printers(), fake.get());
 }
+
+// The system's list always ends with the PDF file printer, which is the
+// default where no queue is, only prints to a file and writes a PDF there.
+TEST(PrinterSystem, SystemListEndsWithThePdfFilePrinter)
+{
+    auto before = SetPrinterSystem(nullptr);
+    IPrinterSystem& printers = Printers();
+    ASSERT_FALSE(printers.PrinterNames().empty());
+    EXPECT_EQ(printers.PrinterNames().back(), kPdfFilePrinterName);
+    EXPECT_TRUE(printers.PrintsToFileOnly(kPdfFilePrinterName));
+    EXPECT_FALSE(printers.DefaultPrinter().empty());
+    SDevMode mode;
+    ASSERT_TRUE(printers.GetDefaultDevMode(kPdfFilePrinterName, mode));
+    auto ic = printers.CreateIC(kPdfFilePrinterName);
+    ASSERT_TRUE(ic);
+    EXPECT_EQ(ic->GetDeviceCaps(DeviceCap::kLogPixelsX), 600);
+    qvtest::TempDir folder{"qvpdfprinter-"};
+    const std::string pdf = folder.Path() + "/out.pdf";
+    auto dc = printers.CreateDC(kPdfFilePrinterName, mode);
+    ASSERT_TRUE(dc);
+    ASSERT_TRUE(dc->StartDoc("Doc", pdf));
+    ASSERT_TRUE(dc->StartPage());
+    dc->TextOut(600, 600, "to the file");
+    ASSERT_TRUE(dc->EndPage());
+    ASSERT_TRUE(dc->EndDoc());
+    if (qvtest::ToolOrSkip("pdftotext")) {
+        const auto text = qvtest::RunToolText({"pdftotext", pdf, "-"});
+        ASSERT_TRUE(text);
+        EXPECT_THAT(*text, HasSubstr("to the file"));
+    }
+    SetPrinterSystem(before);
+}

@@ -1,0 +1,48 @@
+// The events of page setup on the bus: a sheet announces an applied setup
+// (code 13) or its closing (22); a preview asks for the setup of what it
+// shows (21). The types are the sheets' (DrxEventType::kPageSetup...), plus
+// 15500 for the print type 24 setup.
+//
+// Threads: the user-interface thread (the bus delivers synchronously).
+#pragma once
+
+#include "util/eventbus.h"
+
+#include <array>
+#include <cstdint>
+
+class CPreviewHandler;
+class CThemeSD;
+
+namespace PageSetupEvent {
+inline constexpr int32_t kApplied = 13;
+inline constexpr int32_t kRequest = 21;
+inline constexpr int32_t kClosed = 22;
+// The page setup a preview of print type 24 asks for.
+inline constexpr int32_t kPrintType24 = 15500;
+}  // namespace PageSetupEvent
+
+// A preview's request that names the handler it shows (not owned; it lives
+// while the preview does).
+class CPageSetupEvent : public CDrxEvent {
+public:
+    CPageSetupEvent(int32_t type, int32_t code, CPreviewHandler* handler) : CDrxEvent(type, code), m_pHandler(handler)
+    {
+    }
+    CPreviewHandler* GetHandler() const { return m_pHandler; }
+
+private:
+    CPreviewHandler* m_pHandler;
+};
+
+// A page-setup sheet's announcement with the theme it worked on (not owned)
+// and five flag bytes.
+class CThemeEvent : public CDrxEvent {
+public:
+    CThemeEvent(int32_t type, int32_t code, CThemeSD* theme) : CDrxEvent(type, code), m_pTheme(theme) {}
+    CThemeSD* GetTheme() const { return m_pTheme; }
+    std::array<uint8_t, 5> m_flags{0, 0, 1, 0, 0};
+
+private:
+    CThemeSD* m_pTheme;
+};
