@@ -6,13 +6,12 @@
 // Threads: the user-interface thread (the bus delivers synchronously).
 #pragma once
 
+#include "transcript/themes/themeevent.h"
 #include "util/eventbus.h"
 
-#include <array>
 #include <cstdint>
 
 class CPreviewHandler;
-class CThemeSD;
 
 namespace PageSetupEvent {
 inline constexpr int32_t kApplied = 13;
@@ -33,16 +32,4 @@ public:
 
 private:
     CPreviewHandler* m_pHandler;
-};
-
-// A page-setup sheet's announcement with the theme it worked on (not owned)
-// and five flag bytes.
-class CThemeEvent : public CDrxEvent {
-public:
-    CThemeEvent(int32_t type, int32_t code, CThemeSD* theme) : CDrxEvent(type, code), m_pTheme(theme) {}
-    CThemeSD* GetTheme() const { return m_pTheme; }
-    std::array<uint8_t, 5> m_flags{0, 0, 1, 0, 0};
-
-private:
-    CThemeSD* m_pTheme;
 };
