@@ -104,6 +104,8 @@ public:
     void SetSharedOwner(std::shared_ptr<void> owner) { m_owner = std::move(owner); }
     const SigRect& SourceRect() const { return m_sourceRect; }
     const SigRect& TargetRect() const { return m_targetRect; }
+    // The drawing half puts the target into the output's units.
+    void SetTargetRect(const SigRect& rect) { m_targetRect = rect; }
 
 protected:
     // The picture slot: a cache its derived classes fill.

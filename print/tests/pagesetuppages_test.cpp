@@ -247,6 +247,7 @@ TEST_F(PageSetupPages, CondensedLayoutsAndFullSizedPages)
     setup.nTranscriptRows = 5;
     setup.nStartFullSized = -1;
     setup.nWhichCondensed = 1;
+    setup.nDisplayAnnotationsInFooter = 1;
     auto sheet = Open(2);
     auto* page = FindPage<CCondensedPage>(*sheet);
     EXPECT_EQ(page->Control<QComboBox>(CCondensedPage::kIdLayout)->currentIndex(), 0);
@@ -259,6 +260,7 @@ TEST_F(PageSetupPages, CondensedLayoutsAndFullSizedPages)
     EXPECT_EQ(setup.nNotesMode, 2);
     EXPECT_EQ(setup.nStartFullSized, -1);
     EXPECT_EQ(setup.nEndFullSized, 0);
+    EXPECT_EQ(setup.nDisplayAnnotationsInFooter, 1) << "a sheet without annotations leaves the footer choice";
 
     page->Control<QRadioButton>(CCondensedPage::kIdFirst)->setChecked(true);
     EXPECT_TRUE(page->Control<QLineEdit>(CCondensedPage::kIdFirstEdit)->isEnabled());
@@ -359,8 +361,13 @@ TEST_F(PageSetupPages, AnnotationModesBySheet)
     auto* nativeMode = FindPage<CAnnotationPage>(native)->Control<QComboBox>(CAnnotationPage::kIdMode);
     EXPECT_EQ(nativeMode->currentText(), "Highlight");
     EXPECT_FALSE(nativeMode->isEnabled());
-    EXPECT_TRUE(FindPage<CAnnotationPage>(native)->Control<QCheckBox>(CAnnotationPage::kIdFooter)->isVisibleTo(
-        FindPage<CAnnotationPage>(native)));
+    EXPECT_TRUE(FindPage<CAnnotationPage>(native)->IsFooterOptionShown());
+    // A condensed exhibit has no annotation footer.
+    CImagePageSetupSheet image(nullptr, m_theme.get(), 15, false, &Tx(2), nullptr, false, 1);
+    ASSERT_TRUE(image.Show(nullptr, false, true));
+    ASSERT_TRUE(image.GetSetup()->nCondensed != 0);
+    EXPECT_FALSE(FindPage<CAnnotationPage>(image)->IsFooterOptionShown());
+    EXPECT_TRUE(FindPage<CAnnotationPage>(image)->Control<QCheckBox>(CAnnotationPage::kIdFooter)->isHidden());
 }
 
 // Select Issues goes to the sheet's source; a change modifies the page.

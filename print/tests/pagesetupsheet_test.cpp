@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <fstream>
@@ -363,11 +364,15 @@ TEST_F(PageSetupTest, ContextHelpShowsTheActivePagesTopic)
     sheet->OnSysCommand(CTxPageSetupSheet::kScContextHelp);
     ASSERT_TRUE(sheet->SetActivePage(1));
     qobject_cast<QPushButton*>(FindChildById(sheet.get(), CTxPageSetupSheet::kIdHelp))->click();
+    // The title bar's help button.
+    QEvent whatsThis(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(sheet.get(), &whatsThis);
     platform::help::SetOpener(oldOpener);
     SetHelpFilePath(oldHelp);
-    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_EQ(opened.size(), 3u);
     EXPECT_THAT(opened[0], EndsWith("4004.html"));
     EXPECT_THAT(opened[1], EndsWith("4003.html"));
+    EXPECT_THAT(opened[2], EndsWith("4003.html"));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // the program's folder): a text exhibit holding a PDF whose pages each carry
 // one coloured square, printed full size and condensed to PDF and read back
 // (pages by pdfinfo, page numbers by pdftotext, where each square lands by
-// pdftoppm); the letter layout of a cell, the kit's page order, the zoom
-// operations and an exhibit that cannot be opened.
+// pdftoppm); the letter layout of a cell, the kit's page order, a research
+// exhibit's second version, the zoom operations and an exhibit that cannot
+// be opened; the kit's messages over the fake viewer.
 #include "print/ui/vtprinthandler.h"
 
 #include "bundle/pexfile.h"
+#include "docviewer/ui/tests/fakeviewer.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpages.h"
 #include "platform/print/printers.h"
@@ -89,6 +91,32 @@ protected:
         CPexAuxData aux;
         EXPECT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, pdf, uint32_t(pages), &aux, pageXml, {}),
                   kPexBuildOk);
+        return pex;
+    }
+    // A research exhibit: the document and its second version for condensed
+    // printing (empty: a 0-byte file), the package's page XML the first's.
+    std::string TwoVersions(int pages, int secondPages)
+    {
+        const std::string first = m_dir.Path() + "/first.pdf";
+        std::ofstream(first, std::ios::binary) << SquaresPdf(pages);
+        const std::string second = m_dir.Path() + "/second" + std::to_string(secondPages) + ".pdf";
+        std::ofstream out(second, std::ios::binary);
+        if (secondPages > 0)
+            out << SquaresPdf(secondPages);
+        out.close();
+        const std::string pageXml = first + ".page.xml";
+        {
+            CViewerTechPages writer;
+            writer.Open(first, pageXml);
+        }
+        const std::string pex = m_dir.Path() + "/research" + std::to_string(secondPages) + ".pex";
+        CPexAuxData aux;
+        aux.IsImage = false;
+        CAddFilePEX secondFile({}, "second.pdf", second);
+        CAddFilePEX firstFile({}, "first.pdf", first, uint32_t(pages));
+        firstFile.Next = &secondFile;
+        CAddFilePEX pageML({}, {}, pageXml);
+        EXPECT_TRUE(CWriterPEX().BuildPackage(pex, &aux, &firstFile, nullptr, nullptr, &pageML));
         return pex;
     }
     // Page `page` (from 1) of the PDF at 30 dpi.
@@ -246,6 +274,43 @@ TEST_F(VTPrintHandler, EarlierPagesAreDrawnBeforeALaterOne)
     }
 }
 
+// A research exhibit prints its second version on a condensed setup, one
+// page a sheet; a second version of 0 bytes leaves the first, condensed as
+// any document.
+TEST_F(VTPrintHandler, SecondVersionOfAResearchExhibitOnCondensedSheets)
+{
+    m_condensed.nTranscriptColumns = 2;
+    m_condensed.nTranscriptRows = 2;
+    m_condensed.nStartFullSized = 0;
+    m_condensed.nEndFullSized = 0;
+    const std::string research = TwoVersions(3, 5);
+    {
+        CVTPrintHandler handler(1, research, &m_condensed);
+        EXPECT_TRUE(handler.HasTwoVersions());
+        ASSERT_EQ(handler.GetPageCount(), 5) << "the second version's own pages";
+        bool fullSize = false;
+        EXPECT_EQ(handler.SheetToFirstPage(3, fullSize), 3);
+        EXPECT_TRUE(fullSize);
+        const std::string pdf = m_dir.Path() + "/research.pdf";
+        ASSERT_EQ(printtest::PrintSheetsToPdf(handler, pdf, "Research"), 5);
+        const QImage last = Render(pdf, 5);
+        EXPECT_FALSE(Find(last, kColours[4]).isEmpty());
+    }
+    {
+        // Full size: the first version.
+        CVTPrintHandler handler(1, research, &m_setup);
+        EXPECT_TRUE(handler.HasTwoVersions());
+        EXPECT_EQ(handler.GetPageCount(), 3);
+        EXPECT_EQ(handler.GetSheetCount(nullptr, nullptr), 3);
+    }
+    {
+        CVTPrintHandler handler(1, TwoVersions(5, 0), &m_condensed);
+        EXPECT_FALSE(handler.HasTwoVersions());
+        EXPECT_EQ(handler.GetPageCount(), 5);
+        EXPECT_EQ(handler.GetSheetCount(nullptr, nullptr), 2) << "four a sheet";
+    }
+}
+
 TEST_F(VTPrintHandler, ZoomStepsAndLimits)
 {
     CVTPrintHandler handler(1, "", &m_setup);
@@ -279,6 +344,86 @@ TEST_F(VTPrintHandler, AnExhibitThatCannotBeOpenedHasNoPages)
         EXPECT_EQ(handler.GetPageCount(), 0);
         EXPECT_EQ(handler.GetSheetCount(nullptr, nullptr), 0);
     }
+}
+
+}  // namespace
+
+// The same handler over the one fake of the kit's viewer, which records the
+// messages it gets: page drawing is opened once and closed at the end, and
+// pages before the one printed are drawn once into the small scratch
+// raster, the page itself at the letter page's proportions.
+namespace {
+
+TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
+{
+    const auto before = SetPrinterSystem(std::make_shared<CPdfPrinters>(
+        std::vector<CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 300}}, "Test Printer"));
+    fakeviewer::CFakeKitViewer fake(QV_TESTKIT_DIR);
+    fake.documentFor = [](const std::string&) {
+        fakeviewer::SDocument document;
+        document.text = std::string(50, 'x');
+        document.pages = 5;
+        return document;
+    };
+    qvtest::TempDir dir("vtprint-fake-");
+    const std::string text = dir.Path() + "/document.txt";
+    std::ofstream(text) << std::string(50, 'x');
+    const std::string pageXml = dir.Path() + "/pages.xml";
+    {
+        std::string xml = "<pages>";
+        for (int page = 1; page <= 5; ++page)
+            xml += "<page ordinal=\"" + std::to_string(page) + "\"><body><range startoffset=\"" +
+                   std::to_string(page * 10 - 9) + "\" endoffset=\"" + std::to_string(page * 10) +
+                   "\"/></body></page>";
+        std::ofstream(pageXml) << xml << "</pages>";
+    }
+    const std::string pex = dir.Path() + "/exhibit.pex";
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, text, 5, &aux, pageXml, {}), kPexBuildOk);
+
+    CTxPS setup{CHdrFtr()};
+    {
+        CVTPrintHandler handler(1, pex, &setup);
+        ASSERT_EQ(handler.GetPageCount(), 5);
+        EXPECT_EQ(fake.Count(kVwBeginPageDraw), 1);
+        EXPECT_EQ(fake.Count(kVwEndPageDraw), 0);
+        fake.ClearMessages();
+
+        QImage sheet(850, 1100, QImage::Format_RGB32);
+        auto dc = CDC::ForImage(sheet, SDeviceCaps::ForSheet(100, 100, 8.5, 11));
+        ASSERT_EQ(handler.GetSheetCount(nullptr, dc.get()), 5);
+        ASSERT_TRUE(handler.DrawSheet(dc.get(), dc.get(), 4, 2.0f, false, nullptr));
+        const auto draws = fake.Of(kVwDrawPage);
+        ASSERT_EQ(draws.size(), 5u);
+        for (uint32_t page = 0; page < 4; ++page) {
+            EXPECT_EQ(draws[page].a, page);
+            EXPECT_EQ(draws[page].b, uint32_t(CVTPrintHandler::kScratchSize));
+            EXPECT_EQ(draws[page].c, uint32_t(CVTPrintHandler::kScratchSize));
+        }
+        EXPECT_EQ(draws[4].a, 4u);
+        EXPECT_NEAR(double(draws[4].c) / draws[4].b, 11.0 / 8.5, 0.01);
+        EXPECT_GT(draws[4].b, 500u) << "the cell's width at 100 dpi";
+
+        // Drawn pages are not drawn again; a kit error still gives the sheet.
+        fake.ClearMessages();
+        fake.codes[kVwDrawPage] = kKitNoSuchPage;
+        ASSERT_TRUE(handler.DrawSheet(dc.get(), dc.get(), 2, 2.0f, false, nullptr));
+        ASSERT_EQ(fake.Count(kVwDrawPage), 1);
+        EXPECT_EQ(fake.Of(kVwDrawPage)[0].a, 2u);
+        fake.codes.clear();
+
+        // A preview at 2000 %: the raster stays bounded.
+        fake.ClearMessages();
+        auto preview = CDC::ForInformation(SDeviceCaps::ForSheet(100, 100, 8.5, 11));
+        ASSERT_TRUE(handler.DrawSheet(preview.get(), dc.get(), 1, 40.0f, false, nullptr));
+        ASSERT_EQ(fake.Count(kVwDrawPage), 1);
+        const auto deep = fake.Of(kVwDrawPage)[0];
+        EXPECT_LE(uint64_t(deep.b) * deep.c, uint64_t(CVTPrintHandler::kMaxRasterPixels));
+        EXPECT_GT(uint64_t(deep.b) * deep.c, uint64_t(CVTPrintHandler::kMaxRasterPixels) * 9 / 10);
+        EXPECT_GT(handler.GetLastTarget().Width(), 10000) << "the page itself is drawn that large";
+    }
+    EXPECT_EQ(fake.Count(kVwEndPageDraw), 1);
+    SetPrinterSystem(before);
 }
 
 }  // namespace

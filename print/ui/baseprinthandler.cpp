@@ -697,6 +697,12 @@ void CBasePrintHandler::DrawStationery(const CStationery& stationery, const SRec
     }
 }
 
+const CHdrFtr& CBasePrintHandler::GetHeaderFooterTexts()
+{
+    const CBasePS* theme = printstate::GetThemeSetup(ThemePrintType::kFullSizeTranscript);
+    return theme ? theme->GetHdrFtr() : m_pSetup->GetHdrFtr();
+}
+
 void CBasePrintHandler::DrawHeaderFooter(int page, SRect& text, bool fullSize, bool sheetNumberShown, int number,
                                          const std::string& suffix, bool headerTexts, bool stationery)
 {
@@ -714,11 +720,10 @@ void CBasePrintHandler::DrawHeaderFooter(int page, SRect& text, bool fullSize, b
     }
     CHdrFtr texts;
     if (headerTexts) {
-        const CBasePS* theme = printstate::GetThemeSetup(ThemePrintType::kFullSizeTranscript);
         std::string header;
         std::string footer;
         GetPageHeaderTexts(page, header, footer);
-        (theme ? theme->GetHdrFtr() : m_pSetup->GetHdrFtr()).ExpandFields(texts, header.c_str(), footer.c_str());
+        GetHeaderFooterTexts().ExpandFields(texts, header.c_str(), footer.c_str());
     }
     SRect lines = original;
     auto placeNumber = [&] {

@@ -147,6 +147,10 @@ public:
     static bool IsMarginQuestionOpen();
 
 protected:
+    // The header and footer texts a sheet expands with the page's own: the
+    // theme's full-size transcript setup's (without a theme, the handler's
+    // setup's).
+    virtual const CHdrFtr& GetHeaderFooterTexts();
     // Paper and text rectangles from the margins (the margin check first).
     void LayOutPage(CDC* output, CDC* attribute, int leftExtra, int rightExtra);
     void Mirror(bool fullSize);

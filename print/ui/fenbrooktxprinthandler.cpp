@@ -2,6 +2,7 @@
 
 #include "image/sigimage.h"
 #include "print/ui/printstate.h"
+#include "print/ui/pubwiprinthandler.h"
 #include "transcript/auxdata.h"
 #include "transcript/themes/themesd.h"
 
@@ -19,6 +20,28 @@ CFenbrookTXPrintHandler::CFenbrookTXPrintHandler(CTXFile* file, CTXAuxData* aux,
                                                                   : ThemePrintType::kFullSizeTranscript))
         m_pSetup = theme;
     printstate::SetCurrentPrintSetup(m_pSetup);
+}
+
+namespace {
+
+std::unique_ptr<CPreviewHandler> MakeWordIndex(CTXFile* file, std::shared_ptr<IWIWordList> words, bool showProgress)
+{
+    if (!words)
+        return {};
+    auto index = std::make_unique<CPubWIPrintHandler>(file, std::move(words), showProgress);
+    // The transcript's cover is printed in front of the transcript already.
+    index->SetCoverPage(nullptr, 0);
+    return index;
+}
+
+}  // namespace
+
+CFenbrookTXPrintHandler::CFenbrookTXPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup,
+                                                 bool condensed, std::shared_ptr<IWIWordList> words,
+                                                 bool showProgress)
+    : CFenbrookTXPrintHandler(file, aux, context, setup, condensed,
+                              MakeWordIndex(file, std::move(words), showProgress))
+{
 }
 
 CFenbrookTXPrintHandler::~CFenbrookTXPrintHandler() = default;
@@ -42,6 +65,9 @@ int CFenbrookTXPrintHandler::GetSheetCount(QWidget* owner, CDC* output, CDC* att
     // A duplex job starts the word index on a sheet of its own.
     if (padForDuplex && append && m_nTranscriptPages % 2 == 1)
         ++m_nTranscriptPages;
+    if (append)
+        if (auto* index = dynamic_cast<CWIPrintHandler*>(m_pWordIndex.get()))
+            index->SetUsesTranscriptPadding(true);
     m_nWordIndexPages = append ? std::max(m_pWordIndex->GetSheetCount(owner, attribute), 0) : 0;
     return m_nTranscriptPages + m_nWordIndexPages;
 }
@@ -60,9 +86,10 @@ bool CFenbrookTXPrintHandler::DrawSheet(CDC* output, CDC* attribute, int sheet, 
 {
     SetCurrentSheet(sheet);
     if (sheet >= m_nTranscriptPages && m_nWordIndexPages > 0) {
-        // The appended pages go on with the transcript's numbering.
+        // The appended pages go on with the transcript's numbering (a job
+        // without a number of its own too: the index would count from 0).
         void* indexJob = job;
-        if (reinterpret_cast<intptr_t>(job) == 1)
+        if (reinterpret_cast<intptr_t>(job) == 1 || job == nullptr)
             indexJob = reinterpret_cast<void*>(static_cast<intptr_t>(CTXPrintHandler::GetLastPageNumber(0) + 1));
         return m_pWordIndex->DrawSheet(output, attribute, sheet - m_nTranscriptPages, zoom, backSide, indexJob);
     }

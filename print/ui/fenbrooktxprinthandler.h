@@ -3,14 +3,18 @@
 // transcript's word index behind it, presented as one page sequence to the
 // print engine and the preview.
 //
-// The word index is any handler of the interface (the bundle's word-index
-// handler); none means the document ends with the transcript whatever the
-// setup says. Its pages continue the transcript's page numbering.
+// The word index is the bundle's word-index handler made over the same
+// transcript from a word list (its cover left out: the transcript's comes
+// first already), or any handler of the interface handed in; none means the
+// document ends with the transcript whatever the setup says. Its pages
+// continue the transcript's page numbering and take the transcript setup's
+// header and footer padding.
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include "print/ui/txprinthandler.h"
+#include "search/ui/wirenderer.h"
 
 #include <memory>
 #include <string>
@@ -24,6 +28,17 @@ public:
     // be null).
     CFenbrookTXPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup, bool condensed,
                             std::unique_ptr<CPreviewHandler> wordIndex);
+    // words: the transcript's word list (null: no word index);
+    // showProgress: the index is laid out behind a cancellable progress
+    // window.
+    CFenbrookTXPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup, bool condensed,
+                            std::shared_ptr<IWIWordList> words, bool showProgress = true);
+    // No word index.
+    CFenbrookTXPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup, bool condensed,
+                            std::nullptr_t)
+        : CFenbrookTXPrintHandler(file, aux, context, setup, condensed, std::unique_ptr<CPreviewHandler>())
+    {
+    }
     ~CFenbrookTXPrintHandler() override;
 
     using CTXAndCoverPrintHandler::GetSheetCount;

@@ -1173,7 +1173,7 @@ void CCondensedPage::UpdateEnabling()
 bool CCondensedPage::DoDataExchange(bool save)
 {
     auto* list = Control<QComboBox>(kIdLayout);
-    const QRadioButton* choices[3] = {Control<QRadioButton>(kIdFirst), Control<QRadioButton>(kIdUnnumbered),
+    QRadioButton* const choices[3] = {Control<QRadioButton>(kIdFirst), Control<QRadioButton>(kIdUnnumbered),
                                       Control<QRadioButton>(kIdNone)};
     if (save) {
         Control<CFontCombo>(kIdFont)->ReadFont(m_font);
@@ -1215,7 +1215,7 @@ bool CCondensedPage::DoDataExchange(bool save)
     Control<CStdAlignCombo>(kIdRange)->SetPosition(m_rangePos);
     Control<CStdAlignCombo>(kIdOrderMark)->SetPosition(m_orderPos);
     if (m_which >= 0 && m_which < 3)
-        const_cast<QRadioButton*>(choices[m_which])->setChecked(true);
+        choices[m_which]->setChecked(true);
     Control<CDigitEdit>(kIdFirstEdit)->SetValue(std::max(0, m_start));
     Control<CDigitEdit>(kIdLastEdit)->SetValue(m_end);
     SelectIndex(Control<QComboBox>(kIdNotes), m_notes);

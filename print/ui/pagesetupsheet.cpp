@@ -19,6 +19,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 #include <QWindow>
 
 #include <exception>
@@ -30,16 +31,7 @@ int g_holders = 0;
 
 bool IsNoTheme(const CThemeSD* theme)
 {
-    if (theme == nullptr)
-        return true;
-    const std::string& name = theme->GetThemeName();
-    const std::string noTheme = CThemeManager::kNoThemeName;
-    if (name.size() != noTheme.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(noTheme[i])))
-            return false;
-    return true;
+    return theme == nullptr || AsciiEqualNoCase(theme->GetThemeName(), CThemeManager::kNoThemeName);
 }
 
 bool IsFullSizedKind(int printType)
@@ -138,6 +130,18 @@ CTxPageSetupSheet::CTxPageSetupSheet(QWidget* parent, CThemeSD* theme, int print
         m_setup = m_theme->GetPrintSetup(printType);
     setWindowTitle(QStringLiteral("Page Setup"));
     setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+}
+
+bool CTxPageSetupSheet::event(QEvent* event)
+{
+    // The title bar's help button asks for the active page's topic.
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        OnSysCommand(kScContextHelp);
+        return true;
+    }
+    return CDialog::event(event);
 }
 
 CTxPageSetupSheet::~CTxPageSetupSheet()
@@ -281,6 +285,9 @@ bool CTxPageSetupSheet::Show(QWidget* parent, bool isSigned, bool alternateForm)
 {
     WaitCursor wait;
     m_isSigned = isSigned;
+    // Nothing to edit: nothing is shown.
+    if (m_setup == nullptr)
+        return false;
     if (m_created) {
         show();
         raise();

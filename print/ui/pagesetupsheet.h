@@ -26,8 +26,9 @@
 //
 // Ownership: the sheet owns its pages; it is a top-level window that no Qt
 // parent deletes (its parent window only places it). The theme and the
-// setup are borrowed and must outlive the sheet. Threads: the user-interface
-// thread. Failures: a receiver of the imminent-change notice that throws
+// setup are borrowed and must outlive the sheet. A receiver of the sheet's
+// events must not delete the sheet during the delivery (deleteLater does).
+// Threads: the user-interface thread. Failures: a receiver of the imminent-change notice that throws
 // cancels the apply and closes the sheet.
 #pragma once
 
@@ -174,6 +175,7 @@ public:
     void OnOK();
     void OnCancel();
     void reject() override;
+    bool event(QEvent* event) override;
 
     // ---- state ----
     int GetPrintType() const { return m_printType; }

@@ -6,6 +6,7 @@
 // Threads: the user-interface thread (the bus delivers synchronously).
 #pragma once
 
+#include "transcript/themes/themeevent.h"
 #include "util/eventbus.h"
 
 #include <cstdint>

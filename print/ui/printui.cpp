@@ -1052,35 +1052,6 @@ void CPrintUI::Consume(CDrxEvent* event)
 
 }  // namespace cui
 
-
-CCoverPagePreviewDlg::CCoverPagePreviewDlg(QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Cover Page"));
-    m_pBrowser = new QTextBrowser(this);
-    // Never reach out for what a page names.
-    m_pBrowser->setOpenLinks(false);
-    m_pBrowser->setOpenExternalLinks(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pBrowser);
-    resize(640, 800);
-}
-
-void CCoverPagePreviewDlg::SetCaseTitle(const std::string& title)
-{
-    m_strCaseTitle = title;
-    setWindowTitle(ToQString(title.empty() ? std::string("Cover Page") : "Cover Page - " + title));
-}
-
-void CCoverPagePreviewDlg::SetContent(const QString& html)
-{
-    m_pBrowser->setHtml(html);
-}
-
-int CCoverPagePreviewDlg::DoModal()
-{
-    return RunModal(*this);
-}
-
 QPoint CQvXTPPopupBar::PopupPosition(const QRect& button) const
 {
     // 2: below the button, its left edges aligned; otherwise to the right.

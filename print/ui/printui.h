@@ -7,6 +7,7 @@
 #include "bundle/bundleevents.h"
 #include "print/sigbmp.h"
 #include "print/ui/baseprinthandler.h"
+#include "print/ui/coverpagepreview.h"
 #include "print/ui/txprinthandler.h"
 #include "util/oledate.h"
 #include "util/settings.h"
@@ -269,20 +270,6 @@ private:
 
 }  // namespace cui
 
-// The bundle cover-page preview: the cover page as rich text, read only.
-class CCoverPagePreviewDlg : public QDialog {
-public:
-    explicit CCoverPagePreviewDlg(QWidget* parent = nullptr);
-    void SetCaseTitle(const std::string& title);
-    // The page's text, HTML.
-    void SetContent(const QString& html);
-    int DoModal();
-    QTextBrowser* Browser() const { return m_pBrowser; }
-
-private:
-    QTextBrowser* m_pBrowser;
-    std::string m_strCaseTitle;
-};
 
 // The program's popup bar: a menu placed by its mode (2: below the button,
 // left-aligned).

@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "image/ui/imagedraw.h"
 #include "print/sigbmp.h"
+#include "print/ui/sigbmpdraw.h"
 #include "transcript/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txfile.h"
@@ -704,15 +705,8 @@ void CTXPrintHandler::DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, c
     if (!IsFullSizeSheet())
         scale = 1.0 / std::max({layout.nTranscriptColumns, layout.nTranscriptRows, 1});
     // The picture with its white left out, 60 % of it above y.
-    auto draw = [&](CSigBmp& picture, int x, int y, int width, int height) {
-        // A picture made from a device bitmap keeps only that.
-        const QImage image = ImageFromDIB(picture.GetDIB() ? picture.GetDIB() : picture.GetBitmap());
-        if (image.isNull() || width <= 0 || height <= 0)
-            return;
-        SRect target{x, y - static_cast<int>(height * 0.6f), x + width, 0};
-        target.bottom = target.top + height;
-        ToOutputRect(output, attribute, target, m_fZoom);
-        DrawBitmapAsRuns(output, &image, qRgb(255, 255, 255), target, QRect(), false);
+    auto draw = [&](CSigBmp& picture, int x, int y) {
+        PrintSigBmp(picture, output, attribute, x, y, m_fZoom, static_cast<float>(scale), cell);
     };
 
     for (const SAnchor& anchor : anchors) {
@@ -723,9 +717,8 @@ void CTXPrintHandler::DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, c
         int pictureWidth = 0;
         if (picture && picture->IsValid()) {
             pictureWidth = static_cast<int>(HundredthsToDeviceX(attribute, picture->Width()) * scale);
-            const int pictureHeight = static_cast<int>(HundredthsToDeviceY(attribute, picture->Height()) * scale);
             if (layout.bPrintSigImage)
-                draw(*picture, anchor.x, anchor.y, pictureWidth, pictureHeight);
+                draw(*picture, anchor.x, anchor.y);
         }
         if (!layout.bPrintSeal || anchor.index != 0)
             continue;
@@ -773,7 +766,7 @@ void CTXPrintHandler::DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, c
             y -= bottom - cell.bottom;
         if (!moved && adjustText)
             y -= static_cast<int>(height * (106.0 / 125.0 - 0.6));
-        draw(*m_pSeal, x, y, width, height);
+        draw(*m_pSeal, x, y);
     }
 }
 

@@ -358,7 +358,10 @@ void CVTPrintHandler::OnPrintPage(int page, CDC* output, CDC* attribute, const S
 
     // The raster at the device's resolution, at most kMaxRasterDpi.
     const int dpi = output ? std::max(1, output->GetDeviceCaps(DeviceCap::kLogPixelsX)) : kMaxRasterDpi;
-    const double shrink = dpi > kMaxRasterDpi ? double(kMaxRasterDpi) / dpi : 1.0;
+    double shrink = dpi > kMaxRasterDpi ? double(kMaxRasterDpi) / dpi : 1.0;
+    const double pixels = double(target.Width()) * target.Height() * shrink * shrink;
+    if (pixels > double(kMaxRasterPixels))
+        shrink *= std::sqrt(double(kMaxRasterPixels) / pixels);
     const int width = std::max(1, static_cast<int>(target.Width() * shrink));
     const int height = std::max(1, static_cast<int>(target.Height() * shrink));
     std::vector<uint8_t> bits;

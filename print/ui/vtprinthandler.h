@@ -46,6 +46,8 @@ public:
     // The finest resolution a page is rastered at; a finer device gets the
     // raster stretched (a letter page at 1200 dpi would be 400 MB).
     static constexpr int kMaxRasterDpi = 400;
+    // And at most this many pixels (a deep preview zoom asks for more).
+    static constexpr int64_t kMaxRasterPixels = 24'000'000;
     // The scratch bitmap earlier pages are drawn into, pixels a side.
     static constexpr int kScratchSize = 16;
     // Zoom percent limits and step.

@@ -4,7 +4,9 @@
 #include "print/ui/rtfprinthandler.h"
 #include "transcript/auxdata.h"
 #include "transcript/indexlumpfile.h"
+#include "transcript/themes/companyinfo.h"
 #include "transcript/themes/printsetup.h"
+#include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
 #include "transcript/txfile.h"
 
@@ -95,6 +97,43 @@ bool CWIPrintHandler::GetPageHeaderTexts(int, std::string& header, std::string& 
     header.clear();
     footer.clear();
     return true;
+}
+
+const CHdrFtr& CWIPrintHandler::GetHeaderFooterTexts()
+{
+    const CTXAuxData* aux = GetAuxData();
+    if (!aux || !aux->bHasHdrFtr)
+        return CBasePrintHandler::GetHeaderFooterTexts();
+    std::vector<std::string> texts;
+    for (const auto& text : aux->HdrFtrTexts.Texts)
+        texts.push_back(text.Str());
+    if (!m_pTranscriptTexts)
+        m_pTranscriptTexts = std::make_unique<CHdrFtr>();
+    m_pTranscriptTexts->SetFromArray(texts);
+    return *m_pTranscriptTexts;
+}
+
+bool CWIPrintHandler::HasStationery()
+{
+    const CTXAuxData* aux = GetAuxData();
+    return aux && aux->StationeryPicture && aux->StationeryPicture->StorageKind != CTXPicture::kNone;
+}
+
+const CStationery* CWIPrintHandler::GetStationery()
+{
+    if (!HasStationery())
+        return nullptr;
+    if (!m_pStationery) {
+        m_pStationery = std::make_unique<CStationery>();
+        m_pStationery->SetFromAuxData(*GetAuxData()->StationeryPicture);
+    }
+    return m_pStationery.get();
+}
+
+bool CWIPrintHandler::IsFullPageStationery()
+{
+    const CStationery* stationery = GetStationery();
+    return stationery && stationery->GetPosition() == 0;
 }
 
 int CWIPrintHandler::PageNumberToSheet(int number, uint32_t)

@@ -64,9 +64,10 @@ public:
     // --- the base handler's questions ---
     int GetPageCount() override { return m_nPageCount > 0 ? m_nPageCount : 1; }
     bool GetPageHeaderTexts(int page, std::string& header, std::string& footer) override;
-    bool HasStationery() override { return false; }
-    bool IsFullPageStationery() override { return false; }
-    const CStationery* GetStationery() override { return nullptr; }
+    // The stationery of the attached transcript's auxiliary data.
+    bool HasStationery() override;
+    bool IsFullPageStationery() override;
+    const CStationery* GetStationery() override;
     bool IsDraftCopy() override { return false; }
 
     // --- the renderer's host side ---
@@ -104,6 +105,9 @@ public:
     std::string WordText(CConcordedWord* word) const;
 
 protected:
+    // The theme's texts, or the attached transcript's own when its
+    // auxiliary data has them in use.
+    const CHdrFtr& GetHeaderFooterTexts() override;
     // Fonts, page layout, header and footer bands, column geometry.
     void Relayout(CDC* output, CDC* attribute, float zoom);
     CWordIndexPS* WordIndexSetup() const;
@@ -146,6 +150,8 @@ private:
     bool m_bContinuation = false;
     std::vector<int> m_boldWidths;
     std::vector<int> m_normalWidths;
+    std::unique_ptr<CHdrFtr> m_pTranscriptTexts;
+    std::unique_ptr<CStationery> m_pStationery;
     // Measuring surface: the renderer measures through a painter.
     QImage m_measureImage{1, 1, QImage::Format_RGB32};
     std::unique_ptr<CDC> m_infoDC;
