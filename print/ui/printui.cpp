@@ -627,6 +627,24 @@ void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
         m_wordList->LoadRest();
 }
 
+bool CPrintUI::FindBundleTranscript(const GUID& guid, CPubBundleTranscript& record)
+{
+    CBundleManager* bundles = CBundleManager::GetInstance();
+    CPubBundle* bundle = bundles != nullptr ? bundles->GetCurrentBundle() : nullptr;
+    if (bundle == nullptr)
+        return false;
+    // The bundle keeps its transcript ids in lower case; an id in upper
+    // case is looked for as well.
+    std::string text = FormatGuid(guid);
+    for (char& c : text)
+        c = QVFC::AsciiLower(c);
+    if (bundle->GetTranscript(CContentId(0, text), record))
+        return true;
+    for (char& c : text)
+        c = QVFC::AsciiUpper(c);
+    return bundle->GetTranscript(CContentId(0, text), record);
+}
+
 std::unique_ptr<CPreviewHandler> CPrintUI::GetPreviewHandler(const std::string& path, bool condensed)
 {
     if (!MakeJobCopy(path) || !OpenJobCopy())
@@ -635,13 +653,8 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetPreviewHandler(const std::string& 
     uint16_t option = 0;
     m_txFile->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
-    std::string guid = FormatGuid(m_auxData->TxGuid);
-    for (char& c : guid)
-        c = QVFC::AsciiUpper(c);
     CPubBundleTranscript record;
-    if (CBundleManager* bundles = CBundleManager::GetInstance())
-        if (CPubBundle* bundle = bundles->GetCurrentBundle())
-            bundle->GetTranscript(CContentId(0, guid), record);
+    FindBundleTranscript(m_auxData->TxGuid, record);
     LoadWordList(record);
     auto index = std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), false);
     return std::make_unique<CFenbrookTXPrintHandler>(m_txFile, m_auxData.get(), 0, nullptr, condensed,
@@ -656,17 +669,12 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string
     uint16_t option = 0;
     m_txFile->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
-    std::string guid = FormatGuid(m_auxData->TxGuid);
-    for (char& c : guid)
-        c = QVFC::AsciiUpper(c);
     CPubBundleTranscript record;
-    if (CBundleManager* bundles = CBundleManager::GetInstance())
-        if (CPubBundle* bundle = bundles->GetCurrentBundle())
-            if (bundle->GetTranscript(CContentId(0, guid), record)) {
-                const CDate date(record.date);
-                if (date.GetWord() != CDate::kInvalid)
-                    m_auxData->TxDate = CTXDate::FromU32(date.GetWord());
-            }
+    if (FindBundleTranscript(m_auxData->TxGuid, record)) {
+        const CDate date(record.date);
+        if (date.GetWord() != CDate::kInvalid)
+            m_auxData->TxDate = CTXDate::FromU32(date.GetWord());
+    }
     LoadWordList(record);
     return std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), true);
 }

@@ -39,6 +39,7 @@ class CTempFolder;
 class CUnlockedTranscript;
 class CSDException;
 class IWIWordList;
+struct GUID;
 
 namespace cui {
 
@@ -247,6 +248,7 @@ private:
     bool PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
     void ReportJobException(CSDException* caught);
     std::shared_ptr<IWIWordList> SharedWordList();
+    static bool FindBundleTranscript(const GUID& guid, CPubBundleTranscript& record);
 
     std::shared_ptr<CSearchSD> m_searchClient;
     std::string m_searchItem;

@@ -217,8 +217,9 @@ TEST_F(DocTreeTest, EntryCommandsAndMenus)
     EXPECT_FALSE(enabled(sheet, DocCommand::kSaveAsImage));
     EXPECT_TRUE(enabled(sheet, DocCommand::kSaveAsNative));
     EXPECT_TRUE(enabled(sheet, DocCommand::kProperties));
-    // Nothing prints in this build: the print commands stay off.
-    EXPECT_FALSE(enabled(sheet, DocCommand::kPrintFullSize));
+    // The print commands reach the print front end; an unknown one stays off.
+    EXPECT_TRUE(enabled(sheet, DocCommand::kPrintFullSize));
+    EXPECT_TRUE(enabled(picture, DocCommand::kPreviewCondensed));
     EXPECT_FALSE(enabled(sheet, 40000));
     EXPECT_EQ(sheet->OnContextCmd(40000), 0);
 
