@@ -21,6 +21,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSpinBox>
 #include <QCheckBox>
 
@@ -62,6 +64,9 @@ public:
     uint16_t GetAppendedIndexPageCount() override { return static_cast<uint16_t>(m_nAppended); }
     void Release() override { ++released; }
     void RefreshLayout() override { ++refreshed; }
+    bool IsBestFit() override { return bestFit; }
+    void ToggleBestFit() override { bestFit = !bestFit; }
+    void ZoomIn() override { ++zoomedIn; }
 
     struct SDrawn {
         int sheet;
@@ -74,6 +79,8 @@ public:
     int printType = 1;
     int released = 0;
     int refreshed = 0;
+    int zoomedIn = 0;
+    bool bestFit = false;
     float lastZoom = 0;
 
 private:
@@ -248,9 +255,37 @@ TEST_F(PreviewUI, PagingButtonsAndPageText)
     EXPECT_FLOAT_EQ(handler.lastZoom, p.preview.GetZoom());
     EXPECT_TRUE(boxes.empty());
 
+    // A duplex job shows odd sheets as back sides.
+    p.preview.m_nAutoDuplex = 1;
+    p.preview.GoToSheet(1, false);
+    p.preview.GetCanvas()->grab();
+    EXPECT_TRUE(handler.drawn.back().back);
+    p.preview.GoToSheet(2, false);
+    p.preview.GetCanvas()->grab();
+    EXPECT_FALSE(handler.drawn.back().back);
+    p.preview.m_nAutoDuplex = 0;
+
     p.preview.OnPreviewCommand(PreviewCmd::kClose);
     EXPECT_EQ(p.preview.GetHandler(), nullptr);
     EXPECT_EQ(handler.released, 1);
+}
+
+// The wheel scrolls two lines of 16 pixels a notch; the sheet moves with
+// the scroll bar.
+TEST_F(PreviewUI, WheelScrollsTwoLinesANotch)
+{
+    CSheetsHandler handler(1);
+    handler.setup.nZoomPercent = 200;
+    SPreview p(&handler);
+    ASSERT_EQ(p.result, CNewPreviewUI::kShown);
+    QScrollBar* bar = p.preview.GetWindow()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 64);
+    const int top = p.preview.GetCanvas()->y();
+    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(p.preview.GetWindow()->viewport(), &notch);
+    EXPECT_EQ(bar->value(), 2 * CNewPreviewUI::kLineY);
+    EXPECT_EQ(p.preview.GetCanvas()->y(), top - 2 * CNewPreviewUI::kLineY);
 }
 
 // The setup's zoom: 0 shows 75 %, 10 shows 25 %; a line of the combo zooms
@@ -391,6 +426,11 @@ TEST_F(PreviewUI, DialogRoutesCommandsAndRefreshesOnAppliedSetup)
         sheet.FireSimple(DrxEventType::kPageSetupCondensed, PageSetupEvent::kApplied);
         EXPECT_EQ(handler.refreshed, 1);
         EXPECT_EQ(dialog.GetPreview()->GetCurrentSheet(), 1);
+        // The image bar's zoom and best fit reach the handler.
+        dialog.OnCommand(PreviewCmd::kZoomIn);
+        EXPECT_EQ(handler.zoomedIn, 1);
+        dialog.OnCommand(PreviewCmd::kBestFit);
+        EXPECT_TRUE(dialog.GetToolBar()->IsButtonChecked(PreviewCmd::kBestFit));
         dialog.OnCommand(PreviewCmd::kClose);
         return dialog.result();
     });
