@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QMessageBox>
 
 #include <cstring>
@@ -345,4 +346,45 @@ TEST_F(PrintFrontEnd, CoverPagePrintsAndACancelIsNoSuccess)
         return;
     EXPECT_THAT(qvtest::RunToolText({"pdftotext", Path("out.pdf"), "-"}).value_or(""),
                 HasSubstr("Cover of the deposition"));
+}
+
+class CFrontEndTestProducer : public CEventProducer {
+public:
+    std::string ProducerName() const override { return "CFrontEndTestProducer"; }
+};
+
+// After an image preview its Page Setup opens the image sheet over the
+// preview; a request of the other family only logs.
+TEST_F(PrintFrontEnd, ImagePreviewAsksForTheImageSheet)
+{
+    QImage page(200, 260, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(page.save(QString::fromStdString(Path("page.png"))));
+    std::vector<cui::SPageSetupSheetRequest> requests;
+    std::vector<std::string> shown;
+    cui::CPrintUI::SetSheetFactory([&](const cui::SPageSetupSheetRequest& request) {
+        requests.push_back(request);
+        return std::make_unique<CFakeSheet>(shown);
+    });
+    cui::CPrintUI ui;
+    ASSERT_TRUE(ui.Initialize());
+    QWidget* previewWindow = nullptr;
+    onPreview = [&](CQvPreviewUI& preview) {
+        previewWindow = &preview;
+        EXPECT_NE(dynamic_cast<CQvImagePreviewUI*>(&preview), nullptr);
+        preview.OnCommand(PreviewCmd::kPageSetup);
+    };
+    EXPECT_TRUE(ui.PreviewImage(Path("page.png"), 1, true));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(ui.GetPageSetupType(), 15);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, cui::SPageSetupSheetRequest::Kind::Image);
+    EXPECT_EQ(requests[0].printType, 15);
+    EXPECT_TRUE(requests[0].fromPreview);
+    EXPECT_EQ(requests[0].parent, previewWindow);
+    EXPECT_EQ(requests[0].setup, ui.GetPrintSettings(1, true));
+
+    CFrontEndTestProducer other;
+    other.FireSimple(DrxEventType::kPageSetupFullSize, 21);
+    EXPECT_EQ(requests.size(), 1u);
 }
