@@ -8,6 +8,7 @@
 #include "platform/ui/modal.h"
 #include "print/ui/previewui.h"
 #include "print/ui/printengine.h"
+#include "print/ui/printstate.h"
 #include "print/ui/printui.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
@@ -113,6 +114,9 @@ protected:
         m_hook.reset();
         cui::CPrintUI::SetSheetFactory({});
         cui::CPrintUI::SetServices({});
+        // A job leaves its theme as the print theme; later suites start
+        // from the default one.
+        printstate::SetPrintTheme(nullptr);
         m_sessions.CloseAll();
         SetSessionManager(m_oldSessions);
         qvprint::SetPrinterSystem(m_oldPrinters);
