@@ -272,6 +272,13 @@ TEST_F(VTPrintHandler, EarlierPagesAreDrawnBeforeALaterOne)
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(Find(sheet, kColours[k]).isEmpty()) << k;
     }
+
+    // Another exhibit opened in its place brings its own pages only, none
+    // of them drawn yet.
+    ASSERT_TRUE(handler.Open(Exhibit(3)));
+    EXPECT_EQ(handler.GetPageCount(), 3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_FALSE(handler.IsPageDrawn(page)) << page;
 }
 
 // A research exhibit prints its second version on a condensed setup, one
