@@ -56,12 +56,6 @@ public:
 
 }  // namespace cui
 
-// Draws the picture at (x, y) scaled by zoom, clipped to clip. A seal is
-// drawn with its white left out, so the page shows through it. Nothing is
-// drawn for a picture without a readable DIB or a zoom of 0 or less.
-void DrawPrintableBitmap(QPainter& painter, int x, int y, IPrintableBitmap* picture, const QRect& clip, int,
-                         float zoom, bool seal);
-
 // The program's popup bar: a menu placed by its mode (2: below the button,
 // left-aligned).
 class CQvXTPPopupBar : public QMenu {

@@ -3,6 +3,7 @@
 // events.
 #include "docviewer/viewertechkit.h"
 #include "print/ui/printui.h"
+#include "print/ui/sigbmpdraw.h"
 #include "search/wordindexmanager.h"
 #include "transcript/tests/memtxfile.h"
 #include "video/historicalvideoevents.h"

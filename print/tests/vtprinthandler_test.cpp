@@ -1,0 +1,284 @@
+// The native-document print handler over the kit itself (the viewer from
+// the program's folder): a text exhibit holding a PDF whose pages each carry
+// one coloured square, printed full size and condensed to PDF and read back
+// (pages by pdfinfo, page numbers by pdftotext, where each square lands by
+// pdftoppm); the letter layout of a cell, the kit's page order, the zoom
+// operations and an exhibit that cannot be opened.
+#include "print/ui/vtprinthandler.h"
+
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechkit.h"
+#include "docviewer/viewertechpages.h"
+#include "platform/print/printers.h"
+#include "print/tests/printpdf.h"
+#include "testsupport/pdfobjects.h"
+#include "testsupport/tool.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+using namespace qvprint;
+
+namespace {
+
+// The square of page k (from 0): 144 points a side, 72 points from the top,
+// 72 + 72 k points from the left, in the page's own colour.
+constexpr QRgb kColours[] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255), qRgb(255, 0, 255),
+                             qRgb(0, 200, 200)};
+
+std::string SquaresPdf(int pages)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int k = 0; k < pages; ++k) {
+        const int page = 3 + 2 * k;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        const QColor c(kColours[k]);
+        char content[128];
+        std::snprintf(content, sizeof content, "%.3f %.3f %.3f rg %d %d 144 144 re f", c.redF(), c.greenF(),
+                      c.blueF(), 72 + 72 * k, 792 - 72 - 144);
+        objects.push_back(qvtest::PdfStreamObject(content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return qvtest::PdfOfObjects(objects);
+}
+
+// Where a colour lies on a rendered sheet: its pixels' bounding box.
+QRect Find(const QImage& image, QRgb colour)
+{
+    QRect box;
+    const QColor want(colour);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - want.red()) < 50 && std::abs(c.green() - want.green()) < 50 &&
+                std::abs(c.blue() - want.blue()) < 50)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+class VTPrintHandler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_before = SetPrinterSystem(std::make_shared<CPdfPrinters>(
+            std::vector<CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 300}}, "Test Printer"));
+        m_setup.nBorderBody = 0;
+        m_condensed.nBorderBody = 0;
+    }
+    void TearDown() override { SetPrinterSystem(m_before); }
+
+    // A text exhibit of the squares document with its own page XML.
+    std::string Exhibit(int pages)
+    {
+        const std::string pdf = m_dir.Path() + "/document" + std::to_string(pages) + ".pdf";
+        std::ofstream(pdf, std::ios::binary) << SquaresPdf(pages);
+        const std::string pageXml = pdf + ".page.xml";
+        {
+            CViewerTechPages writer;
+            writer.Open(pdf, pageXml);
+        }
+        const std::string pex = m_dir.Path() + "/exhibit" + std::to_string(pages) + ".pex";
+        CPexAuxData aux;
+        EXPECT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, pdf, uint32_t(pages), &aux, pageXml, {}),
+                  kPexBuildOk);
+        return pex;
+    }
+    // Page `page` (from 1) of the PDF at 30 dpi.
+    QImage Render(const std::string& pdf, int page)
+    {
+        const std::string stem = pdf + "_p" + std::to_string(page);
+        EXPECT_TRUE(qvtest::RunToolText({"pdftoppm", "-r", "30", "-f", std::to_string(page), "-l",
+                                         std::to_string(page), "-singlefile", "-png", pdf, stem}));
+        return QImage(QString::fromStdString(stem + ".png"));
+    }
+
+    CVTScopedKitFolder m_kit{QV_PROGRAM_DIR};
+    qvtest::TempDir m_dir{"vtprint-"};
+    CTxPS m_setup{CHdrFtr()};
+    CTxPS m_condensed{CHdrFtr(), {}, {}, true};
+    std::shared_ptr<IPrinterSystem> m_before;
+};
+
+// A cell keeps the letter page's proportions: its width when the page fits
+// its height, else its height, centred.
+TEST(VTPrintHandlerLayout, LetterTargetOfACell)
+{
+    struct Case {
+        const char* name;
+        SRect cell, target;
+    } const cases[] = {
+        // 10 x 14 inches at 100 units an inch: 10 wide, 12.94 high, at the top.
+        {"tall cell", {0, 0, 1000, 1400}, {0, 0, 1000, 1294}},
+        // 10 x 12 inches: 12 high, 9.27 wide, centred.
+        {"short cell", {0, 0, 1000, 1200}, {36, 0, 963, 1200}},
+        {"moved", {50, 20, 900, 1120}, {50, 20, 900, 1120}},
+        {"empty", {10, 10, 10, 10}, {10, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRect got = CVTPrintHandler::LetterTarget(c.cell);
+        EXPECT_EQ(got.left, c.target.left);
+        EXPECT_EQ(got.top, c.target.top);
+        EXPECT_EQ(got.right, c.target.right);
+        EXPECT_EQ(got.bottom, c.target.bottom);
+    }
+}
+
+TEST_F(VTPrintHandler, FullSizePagesLandInTheirCells)
+{
+    CVTPrintHandler handler(1, Exhibit(3), &m_setup);
+    ASSERT_EQ(handler.GetPageCount(), 3);
+    EXPECT_FALSE(handler.HasTwoVersions());
+    EXPECT_EQ(handler.GetPrintType(), 16);
+    EXPECT_EQ(handler.GetPreviewPart(), static_cast<CPreviewHandler*>(&handler));
+    const std::string pdf = m_dir.Path() + "/full.pdf";
+    ASSERT_EQ(printtest::PrintSheetsToPdf(handler, pdf, "Exhibit"), 3);
+    const auto info = qvtest::RunToolText({"pdfinfo", pdf});
+    ASSERT_TRUE(info);
+    EXPECT_THAT(*info, ::testing::ContainsRegex("Pages: +3"));
+
+    // The letter target in printer pixels (300 dpi) from the printable
+    // area's corner; the render is at 30 dpi from the paper's.
+    SRect target = handler.GetLastTarget();
+    SDevMode mode;
+    ASSERT_TRUE(Printers().GetDefaultDevMode("Test Printer", mode));
+    const auto dc = Printers().CreateDC("Test Printer", mode);
+    ASSERT_TRUE(dc);
+    target.left += dc->Caps().offsetX;
+    target.right += dc->Caps().offsetX;
+    target.top += dc->Caps().offsetY;
+    target.bottom += dc->Caps().offsetY;
+    ASSERT_FALSE(target.IsEmpty());
+    EXPECT_NEAR(double(target.Height()) / target.Width(), 11.0 / 8.5, 0.01);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QImage sheet = Render(pdf, k + 1);
+        ASSERT_FALSE(sheet.isNull());
+        const QRect square = Find(sheet, kColours[k]);
+        ASSERT_FALSE(square.isEmpty());
+        const double scale = 0.1;
+        EXPECT_NEAR(square.left(), (target.left + (72.0 + 72 * k) / 612 * target.Width()) * scale, 2);
+        EXPECT_NEAR(square.top(), (target.top + 72.0 / 792 * target.Height()) * scale, 2);
+        EXPECT_NEAR(square.width(), 144.0 / 612 * target.Width() * scale, 2);
+        // No other page's square on this sheet.
+        for (int other = 0; other < 3; ++other) {
+            if (other != k) {
+                EXPECT_TRUE(Find(sheet, kColours[other]).isEmpty()) << other;
+            }
+        }
+    }
+}
+
+TEST_F(VTPrintHandler, CondensedSheetsHoldFourPagesWithTheirNumbers)
+{
+    m_condensed.nTranscriptColumns = 2;
+    m_condensed.nTranscriptRows = 2;
+    m_condensed.nStartFullSized = 0;
+    m_condensed.nEndFullSized = 0;
+    m_condensed.nPageLayoutOrder = 1;  // across, then down
+    CVTPrintHandler handler(1, Exhibit(5), &m_condensed);
+    ASSERT_EQ(handler.GetPageCount(), 5);
+    EXPECT_EQ(handler.GetPrintType(), 17);
+    const std::string pdf = m_dir.Path() + "/condensed.pdf";
+    ASSERT_EQ(printtest::PrintSheetsToPdf(handler, pdf, "Exhibit"), 2);
+    const auto info = qvtest::RunToolText({"pdfinfo", pdf});
+    ASSERT_TRUE(info);
+    EXPECT_THAT(*info, ::testing::ContainsRegex("Pages: +2"));
+
+    const QImage first = Render(pdf, 1);
+    ASSERT_FALSE(first.isNull());
+    const int midX = first.width() / 2;
+    const int midY = first.height() / 2;
+    // Pages 1 to 4 top left, top right, bottom left, bottom right.
+    const QRect squares[] = {Find(first, kColours[0]), Find(first, kColours[1]), Find(first, kColours[2]),
+                             Find(first, kColours[3])};
+    for (const QRect& square : squares)
+        ASSERT_FALSE(square.isEmpty());
+    EXPECT_LT(squares[0].right(), midX);
+    EXPECT_LT(squares[0].bottom(), midY);
+    EXPECT_GT(squares[1].left(), midX);
+    EXPECT_LT(squares[1].bottom(), midY);
+    EXPECT_LT(squares[2].right(), midX);
+    EXPECT_GT(squares[2].top(), midY);
+    EXPECT_GT(squares[3].left(), midX);
+    EXPECT_GT(squares[3].top(), midY);
+    EXPECT_TRUE(Find(first, kColours[4]).isEmpty());
+    const QImage second = Render(pdf, 2);
+    EXPECT_FALSE(Find(second, kColours[4]).isEmpty());
+
+    // Each cell carries its own page number.
+    const auto text = qvtest::RunToolText({"pdftotext", "-f", "1", "-l", "1", pdf, "-"});
+    ASSERT_TRUE(text);
+    for (const char* number : {"1", "2", "3", "4"})
+        EXPECT_THAT(*text, ::testing::ContainsRegex(std::string("(^|[^0-9])") + number + "([^0-9]|$)")) << *text;
+    const auto last = qvtest::RunToolText({"pdftotext", "-f", "2", "-l", "2", pdf, "-"});
+    ASSERT_TRUE(last);
+    EXPECT_THAT(*last, ::testing::HasSubstr("5"));
+}
+
+// Printing page 5 alone: the kit has drawn pages 1 to 4 first.
+TEST_F(VTPrintHandler, EarlierPagesAreDrawnBeforeALaterOne)
+{
+    CVTPrintHandler handler(1, Exhibit(5), &m_setup);
+    ASSERT_EQ(handler.GetPageCount(), 5);
+    for (int page = 0; page < 5; ++page)
+        EXPECT_FALSE(handler.IsPageDrawn(page));
+    QImage sheet(850, 1100, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    auto dc = CDC::ForImage(sheet, SDeviceCaps::ForSheet(100, 100, 8.5, 11));
+    ASSERT_EQ(handler.GetSheetCount(nullptr, dc.get()), 5);
+    ASSERT_TRUE(handler.DrawSheet(dc.get(), dc.get(), 4, 2.0f, false, nullptr));
+    dc.reset();
+    for (int page = 0; page < 5; ++page)
+        EXPECT_TRUE(handler.IsPageDrawn(page)) << page;
+    // Only page 5's square is on the sheet.
+    EXPECT_FALSE(Find(sheet, kColours[4]).isEmpty());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(Find(sheet, kColours[k]).isEmpty()) << k;
+    }
+}
+
+TEST_F(VTPrintHandler, ZoomStepsAndLimits)
+{
+    CVTPrintHandler handler(1, "", &m_setup);
+    struct Case {
+        int from;
+        bool in;
+        int to;
+    } const cases[] = {
+        {15, false, 10}, {20, false, 10}, {21, false, 11}, {1995, true, 2000}, {100, true, 110},
+        {0, true, 110},  // best fit starts from the handler's 100 %
+        {0, false, 90},
+    };
+    for (const Case& c : cases) {
+        m_setup.nZoomPercent = c.from;
+        c.in ? handler.ZoomIn() : handler.ZoomOut();
+        EXPECT_EQ(m_setup.nZoomPercent, c.to) << c.from << (c.in ? " in" : " out");
+    }
+    EXPECT_FALSE(handler.IsBestFit());
+    handler.ToggleBestFit();
+    EXPECT_TRUE(handler.IsBestFit());
+    EXPECT_EQ(m_setup.nZoomPercent, 0);
+}
+
+TEST_F(VTPrintHandler, AnExhibitThatCannotBeOpenedHasNoPages)
+{
+    const std::string notPex = m_dir.Path() + "/broken.pex";
+    std::ofstream(notPex) << "not a package";
+    for (const std::string& path : {notPex, m_dir.Path() + "/missing.pex", std::string()}) {
+        SCOPED_TRACE(path);
+        CVTPrintHandler handler(1, path, &m_setup);
+        EXPECT_EQ(handler.GetPageCount(), 0);
+        EXPECT_EQ(handler.GetSheetCount(nullptr, nullptr), 0);
+    }
+}
+
+}  // namespace
