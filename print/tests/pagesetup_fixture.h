@@ -38,6 +38,7 @@ struct SSeen {
     bool imminent;
     int32_t leftMargin;  // the setup's, when it arrived
     int32_t borderBody;
+    const CThemeSD* theme;
 };
 
 // Records every page-setup event; may throw on the imminent-change notice.
@@ -54,7 +55,8 @@ public:
         auto* theme = dynamic_cast<CThemeEvent*>(event);
         ASSERT_NE(theme, nullptr);
         seen.push_back({event->GetType(), event->GetCode(), theme->IsFromPreview(), theme->IsImminentChange(),
-                        m_setup ? m_setup->nLeftMargin : 0, m_setup ? m_setup->nBorderBody : 0});
+                        m_setup ? m_setup->nLeftMargin : 0, m_setup ? m_setup->nBorderBody : 0,
+                        theme->GetTheme()});
         if (throwOnNotice && theme->IsImminentChange())
             throw std::runtime_error("refused");
     }

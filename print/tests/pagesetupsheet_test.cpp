@@ -173,6 +173,8 @@ TEST_F(PageSetupTest, ApplyStoresEveryModifiedPageThenSendsOneEvent)
     EXPECT_FALSE(recorder.seen[1].imminent);
     EXPECT_EQ(recorder.seen[1].leftMargin, 1500);
     EXPECT_EQ(recorder.seen[1].borderBody, 0);
+    EXPECT_EQ(recorder.seen[1].theme, theme.get()) << "the event carries the sheet's theme";
+    EXPECT_FALSE(recorder.seen[1].fromPreview);
     EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
     EXPECT_FALSE(sheet->IsDirty());
     EXPECT_TRUE(sheet->isVisible()) << "Apply keeps the sheet open";

@@ -77,8 +77,9 @@ protected:
     }
     void TearDown() override { SetPrinterSystem(m_before); }
 
-    // A text exhibit of the squares document with its own page XML.
-    std::string Exhibit(int pages)
+    // A text exhibit of the squares document with its own page XML (or
+    // without one).
+    std::string Exhibit(int pages, bool withPageXml = true)
     {
         const std::string pdf = m_dir.Path() + "/document" + std::to_string(pages) + ".pdf";
         std::ofstream(pdf, std::ios::binary) << SquaresPdf(pages);
@@ -87,9 +88,11 @@ protected:
             CViewerTechPages writer;
             writer.Open(pdf, pageXml);
         }
-        const std::string pex = m_dir.Path() + "/exhibit" + std::to_string(pages) + ".pex";
+        const std::string pex =
+            m_dir.Path() + "/exhibit" + std::to_string(pages) + (withPageXml ? "" : "-bare") + ".pex";
         CPexAuxData aux;
-        EXPECT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, pdf, uint32_t(pages), &aux, pageXml, {}),
+        EXPECT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, pdf, uint32_t(pages), &aux,
+                                                            withPageXml ? pageXml : std::string(), {}),
                   kPexBuildOk);
         return pex;
     }
@@ -272,6 +275,13 @@ TEST_F(VTPrintHandler, EarlierPagesAreDrawnBeforeALaterOne)
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(Find(sheet, kColours[k]).isEmpty()) << k;
     }
+
+    // Another exhibit opened in its place brings its own pages only, none
+    // of them drawn yet.
+    ASSERT_TRUE(handler.Open(Exhibit(3)));
+    EXPECT_EQ(handler.GetPageCount(), 3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_FALSE(handler.IsPageDrawn(page)) << page;
 }
 
 // A research exhibit prints its second version on a condensed setup, one
@@ -332,6 +342,15 @@ TEST_F(VTPrintHandler, ZoomStepsAndLimits)
     handler.ToggleBestFit();
     EXPECT_TRUE(handler.IsBestFit());
     EXPECT_EQ(m_setup.nZoomPercent, 0);
+}
+
+// A package without its page XML still prints its pages: the kit writes
+// the page XML of the shown document.
+TEST_F(VTPrintHandler, PackageWithoutPageXmlGetsOneFromTheKit)
+{
+    CVTPrintHandler handler(1, Exhibit(3, false), &m_setup);
+    EXPECT_EQ(handler.GetPageCount(), 3);
+    EXPECT_EQ(handler.GetSheetCount(nullptr, nullptr), 3);
 }
 
 TEST_F(VTPrintHandler, AnExhibitThatCannotBeOpenedHasNoPages)

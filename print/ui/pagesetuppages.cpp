@@ -185,7 +185,7 @@ CTxSetupPage::CTxSetupPage(CBasePS* setup, CTxPageSetupSheet* sheet, int templat
       m_setup(setup),
       m_templateId(templateId),
       m_title(std::move(title)),
-      m_helpTopic(helpTopic)
+      m_nHelpTopic(helpTopic)
 {
 }
 
@@ -301,7 +301,7 @@ void CTxSetupPage::OnCancel()
 
 void CTxSetupPage::OnHelp()
 {
-    ShowHelpTopic(m_helpTopic);
+    ShowHelpTopic(m_nHelpTopic);
 }
 
 bool CTxSetupPage::RefuseValue(QWidget* control, const std::string& message)

@@ -152,7 +152,7 @@ public:
     bool IsOkPressed() const { return m_okPressed; }
     int GetTemplateId() const { return m_templateId; }
     const std::string& GetTitle() const { return m_title; }
-    uint32_t GetHelpTopic() const { return m_helpTopic; }
+    uint32_t GetHelpTopic() const { return m_nHelpTopic; }
     const std::string& GetHelpAnchor() const { return m_helpAnchor; }
     CBasePS* GetSetup() const { return m_setup; }
     CTxPageSetupSheet* GetSheet() const { return m_sheet; }
@@ -188,7 +188,7 @@ protected:
 private:
     int m_templateId;
     std::string m_title;
-    uint32_t m_helpTopic;
+    uint32_t m_nHelpTopic;
     bool m_initialised = false;
     bool m_modifiedState = false;
     bool m_filling = false;

@@ -61,7 +61,8 @@ std::string FolderOf(const std::string& path)
 }  // namespace
 
 CVTPrintHandler::CVTPrintHandler(int dataType, const std::string& path, CBasePS* setup)
-    : CViewerTechWnd(nullptr), CBasePrintHandler(1, setup), m_nDataType(dataType), m_strPath(path)
+    : CViewerTechWnd(nullptr), CBasePrintHandler(1, setup), m_nDataType(dataType), m_strPath(path),
+      m_pPageInfo(std::make_unique<CViewerTechPages>())
 {
     Create();
 }
@@ -90,7 +91,6 @@ bool CVTPrintHandler::Create()
         return false;
     }
     Open(m_strPath);
-    m_pageDrawn.assign(m_pageInfo.GetPageCount(), 0);
     (void)ViewerMsg::BeginPageDraw(GetViewerWindow());
     m_bCreated = true;
     return true;
@@ -103,6 +103,8 @@ bool CVTPrintHandler::IsCondensedSetup() const
 
 bool CVTPrintHandler::Open(const std::string& path)
 {
+    m_pPageInfo = std::make_unique<CViewerTechPages>();
+    m_pageDrawn.clear();
     if (path.empty())
         return false;
     CWaitCursor wait;
@@ -155,15 +157,16 @@ bool CVTPrintHandler::Open(const std::string& path)
         // Also when the package lacks its page XML: its pages would not
         // print at all otherwise.
         pageXml = FolderOf(document) + "/" + kSecondPageXmlName;
-        m_pageInfo.Open(document, pageXml);
+        m_pPageInfo->Open(document, pageXml);
     }
     try {
-        m_pageInfo.LoadPageXml(pageXml);
+        m_pPageInfo->LoadPageXml(pageXml);
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         SDLogPPWarnF("CVTPrintHandler::Open() - page XML of %s: %s", path.c_str(), e->GetError().c_str());
     }
-    return m_pageInfo.GetPageCount() > 0;
+    m_pageDrawn.assign(m_pPageInfo->GetPageCount(), 0);
+    return m_pPageInfo->GetPageCount() > 0;
 }
 
 int CVTPrintHandler::GetPrintType() { return IsCondensedSetup() ? 17 : 16; }
@@ -222,7 +225,7 @@ void CVTPrintHandler::ZoomOut()
     m_pSetup->nZoomPercent = percent < kZoomMin + 1 ? kZoomMin : percent;
 }
 
-int CVTPrintHandler::GetPageCount() { return static_cast<int>(m_pageInfo.GetPageCount()); }
+int CVTPrintHandler::GetPageCount() { return static_cast<int>(m_pPageInfo->GetPageCount()); }
 
 bool CVTPrintHandler::GetPageHeaderTexts(int, std::string& header, std::string& footer)
 {

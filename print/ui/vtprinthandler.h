@@ -64,7 +64,8 @@ public:
     // Makes the hidden viewer, opens the exhibit and prepares page drawing;
     // the constructor calls it. False when the viewer cannot be had.
     bool Create();
-    // Opens the exhibit's document; false (and no pages) when it cannot.
+    // Opens the exhibit's document (in place of one opened before, whose
+    // pages are forgotten); false (and no pages) when it cannot.
     bool Open(const std::string& path);
 
     int GetDataType() const { return m_nDataType; }
@@ -72,7 +73,7 @@ public:
     // What the preview windows and the print engine are given.
     CPreviewHandler* GetPreviewPart() { return this; }
     // The page table of the printed document.
-    const CViewerTechPages& GetPageInfo() const { return m_pageInfo; }
+    const CViewerTechPages& GetPageInfo() const { return *m_pPageInfo; }
     bool HasTwoVersions() const { return m_bTwoVersions; }
     // Whether the kit has drawn the page (index from 0).
     bool IsPageDrawn(int page) const;
@@ -125,7 +126,7 @@ private:
     std::string m_strPath;
     float m_fVTZoom = 1.0f;
     float m_fReserved[4] = {0, 0, 0, 0};
-    CViewerTechPages m_pageInfo;
+    std::unique_ptr<CViewerTechPages> m_pPageInfo;
     std::unique_ptr<CPEXFile> m_pExhibit;
     SRect m_rcView;
     SRect m_rcLastTarget;

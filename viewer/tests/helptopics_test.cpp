@@ -68,10 +68,11 @@ TEST(HelpTopics, EveryTopicTheProgramUsesHasItsPage)
     for (uint32_t used : {uint32_t(1), kTranPropertiesHelpTopic, CTranscriptDisplayOptsPage::kHelpTopic,
                           CWordIndexDisplayOptsPage::kHelpTopic, CPdfOptionsDlg::kHelpTopic})
         EXPECT_EQ(topics.numbers.count(used), 1u) << used << " not found in the sources";
-    // Calls by name: a constant of the list above, or the option page's
-    // member, which its constructor takes from the pages' constants.
+    // Calls by name: a constant of the list above, or the option page's or
+    // page-setup page's member, which its constructor takes from the pages'
+    // constants (found above by their declarations).
     for (const std::string& name : topics.names)
-        EXPECT_TRUE(name == "kTranPropertiesHelpTopic" || name == "m_nHelpTopic") << name;
+        EXPECT_TRUE(name == "kTranPropertiesHelpTopic" || name == "m_nHelpTopic" || name == "m_helpTopic") << name;
 
     const std::string help = std::string(QV_BUILD_DIR) + "/publisher/HELP_FOR_BUNDLES.CHM";
     const std::string folder = platform::help::ResolveHelpFolder(help);
