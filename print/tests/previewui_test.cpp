@@ -389,6 +389,24 @@ TEST_F(PreviewUI, PrintsTheChosenRangeThenTheAppendedIndex)
     EXPECT_EQ(text.find("Sheet 6"), std::string::npos);
 }
 
+// A range that reaches into the appended word index prints its sheets once.
+TEST_F(PreviewUI, ARangeIntoTheIndexPrintsItOnce)
+{
+    CBasePS* defaults = printstate::GetThemeSetup(ThemePrintType::kFullSizeTranscript);
+    ASSERT_NE(defaults, nullptr);
+    auto& full = static_cast<CTxPS&>(*defaults);
+    const int32_t kept = full.nAppendWordIndex;
+    full.nAppendWordIndex = 1;
+    CSheetsHandler handler(10, 2);
+    CNewPreviewUI bare(nullptr, nullptr);
+    fromPage = 8;
+    toPage = 10;
+    EXPECT_TRUE(bare.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr));
+    full.nAppendWordIndex = kept;
+    EXPECT_THAT(handler.drawn, ElementsAre(CSheetsHandler::SDrawn{7, 1, false}, CSheetsHandler::SDrawn{8, 1, false},
+                                           CSheetsHandler::SDrawn{9, 1, false}));
+}
+
 // A preview prints the handler it shows and refuses another one while it
 // holds it; afterwards it still shows its own.
 TEST_F(PreviewUI, PrintFromThePreviewKeepsItsHandler)
