@@ -463,15 +463,28 @@ void CPrintUI::ReportJobException(CSDException* caught)
     EndTranscriptJob();
 }
 
-bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
+bool CPrintUI::RunForPath(const std::string& path, const std::function<std::optional<bool>()>& dispatch)
 {
-    SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
     if (path.empty()) {
         // Not in the bundle (or no bundle): nothing to print.
         SDLogPPError("CPrintUI: no file for the content asked for.");
         return false;
     }
     try {
+        if (const std::optional<bool> done = dispatch())
+            return *done;
+    } catch (CSDException* caught) {
+        ReportJobException(caught);
+        return false;
+    }
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
+{
+    SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
+    return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
         case kPrintFull: return PrintTranscript(path, TxKind::Full, parent);
         case kPrintCondensed: return PrintTranscript(path, TxKind::Condensed, parent);
@@ -479,25 +492,15 @@ bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, 
         case kPrintImageCondensed: return PrintImage(path, dataType, true);
         case kPrintVT: return PrintVT(path, dataType, false);
         case kPrintVTCondensed: return PrintVT(path, dataType, true);
-        default: break;
+        default: return std::nullopt;
         }
-    } catch (CSDException* caught) {
-        ReportJobException(caught);
-        return false;
-    }
-    SDLOG_UNIMPLEMENTED();
-    return false;
+    });
 }
 
 bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
 {
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(LPCTSTR, int, bool, bool, HWND)");
-    if (path.empty()) {
-        // Not in the bundle (or no bundle): nothing to print.
-        SDLogPPError("CPrintUI: no file for the content asked for.");
-        return false;
-    }
-    try {
+    return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
         case kPrintFull: return PreviewTxFullsized(path, parent);
         case kPrintCondensed: return PreviewTxCondensed(path, parent);
@@ -505,28 +508,18 @@ bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool cond
         case kPrintImageCondensed: return PreviewImage(path, dataType, true);
         case kPrintVT: return PreviewVT(path, dataType, false);
         case kPrintVTCondensed: return PreviewVT(path, dataType, true);
-        default: break;
+        default: return std::nullopt;
         }
-    } catch (CSDException* caught) {
-        ReportJobException(caught);
-        return false;
-    }
-    SDLOG_UNIMPLEMENTED();
-    return false;
+    });
 }
 
 bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condensed, bool isImage, QWidget* parent)
 {
     SDLogPPDebug("bool cui::CPrintUI::PageSetup(LPCTSTR, int, bool, bool, HWND)");
-    if (path.empty()) {
-        // Not in the bundle (or no bundle): nothing to print.
-        SDLogPPError("CPrintUI: no file for the content asked for.");
-        return false;
-    }
-    if (!OneTranscriptSheet())
-        return false;
-    m_txSheet.reset();
-    try {
+    return RunForPath(path, [&]() -> std::optional<bool> {
+        if (!OneTranscriptSheet())
+            return false;
+        m_txSheet.reset();
         switch (GetPrintType(dataType, condensed, isImage)) {
         case kPrintFull: return PageSetupTxFullsized(path, parent);
         case kPrintCondensed: return PageSetupTxCondensed(path, parent);
@@ -534,14 +527,9 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
         case kPrintImageCondensed: return PageSetupImage(path, dataType, true, false);
         case kPrintVT: return PageSetupVT(path, dataType, false, false);
         case kPrintVTCondensed: return PageSetupVT(path, dataType, true, false);
-        default: break;
+        default: return std::nullopt;
         }
-    } catch (CSDException* caught) {
-        ReportJobException(caught);
-        return false;
-    }
-    SDLOG_UNIMPLEMENTED();
-    return false;
+    });
 }
 
 bool CPrintUI::PrintTxFullsized(const std::string& path, QWidget* parent)

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CTXFile;
@@ -247,6 +248,10 @@ private:
     bool PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
     bool PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
     void ReportJobException(CSDException* caught);
+    // The frame of the dispatches by path: no path answers false, an
+    // application exception is reported, a print type that dispatch does not
+    // take (nullopt) is logged as unimplemented.
+    bool RunForPath(const std::string& path, const std::function<std::optional<bool>()>& dispatch);
     std::shared_ptr<IWIWordList> SharedWordList();
     static bool FindBundleTranscript(const GUID& guid, CPubBundleTranscript& record);
 
