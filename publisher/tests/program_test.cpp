@@ -4,8 +4,8 @@
 // program's own windows and commands: open the transcript from the tree,
 // select and copy (menu and keys), follow a link to the exhibit and back,
 // the link excerpts' captions against the link document, the properties
-// dialog's signature status, and the shut-down, with the log free of
-// errors.
+// dialog's signature status, removing a document through the documents
+// tree's Delete command, and the shut-down, with the log free of errors.
 //
 // The log's shut-down is final for a process, so the whole walk is one
 // test in an executable of its own.
@@ -13,6 +13,7 @@
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
+#include "shell/doctree.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txfolders.h"
@@ -155,10 +156,15 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     // The dialogs on the way: the signature recipients, the consent and the
     // cover page are accepted; the properties dialog is read and closed.
     std::vector<std::string> boxes;
+    std::vector<std::string> confirmations;
     std::string signedStatus;
     bool signatureButtonEnabled = false;
     CScopedModalHook answers([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            if (box->text().startsWith("Permanently delete")) {
+                confirmations.push_back(box->text().toStdString());
+                return int(QMessageBox::Yes);
+            }
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
         }
@@ -284,6 +290,39 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_TRUE(PickFromMenu(*frame, 32845));
     EXPECT_EQ(signedStatus, "This Parvex is electronically signed.");
     EXPECT_TRUE(signatureButtonEnabled);
+
+    // Delete a document from the documents tree, as a reader picks it: the
+    // bundle drops the record and the file, the tree its item.
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    CPubDocNavPanel* documents = pane->GetDocumentsPanel();
+    ASSERT_NE(documents, nullptr);
+    pane->SetActivePanel(pane->GetPanel(1));
+    documents->LoadIfShown();
+    qvtest::Settle(3);
+    CDocNavTreeCtrl* docTree = documents->GetTree();
+    ASSERT_NE(docTree, nullptr);
+    HTREEITEM docItem = docTree->GetRootItem();
+    ASSERT_NE(docItem, nullptr);
+    auto* docObject = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(docItem));
+    ASSERT_NE(docObject, nullptr);
+    const CContentId docId = *docObject->GetContentId();
+    const std::string docFile = NativePath(bundles->GetExhibitFilePath(docId));
+    ASSERT_TRUE(qvtest::Exists(docFile));
+    const size_t docCount = bundles->FindCurrentBundle()->GetExhibits().size();
+    docTree->SelectItem(docItem);
+    docTree->setFocus();
+    qvtest::Settle(3);
+    ASSERT_TRUE(docTree->OnCmdMsg(33052, nullptr));
+    qvtest::Settle(3);
+    EXPECT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().size(), docCount - 1);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().count(docId.GetIdText()), 0u);
+    EXPECT_FALSE(qvtest::Exists(docFile));
+    for (HTREEITEM item = docTree->GetRootItem(); item; item = docTree->GetNextSiblingItem(item)) {
+        auto* object = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(item));
+        EXPECT_FALSE(object != nullptr && *object->GetContentId() == docId);
+    }
 
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
