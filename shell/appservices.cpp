@@ -10,6 +10,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
+#include "bundlebuild/ui/docpropdlg.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
@@ -47,6 +48,7 @@ void StopOptionsController()
 void StartBundleBuildControllers()
 {
     cui::CPubDocUIController::SServices services;
+    services.propertiesDialog = &RunDocPropertiesDialog;
     services.isViewerEdition = [] {
         const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
         return manager == nullptr || manager->IsViewerEdition();

@@ -20,9 +20,9 @@ void StopAppManager();
 bool ReadUseReporterSettingsOption();
 void StopOptionsController();
 
-// The bundle-building controllers: made at start-up with the edition they
-// ask the application manager for (the document properties dialog is not
-// in this build), and their ends. The transcript operations controller
+// The bundle-building controllers: made at start-up with the document
+// properties dialog and the edition (asked of the application manager),
+// and their ends. The transcript operations controller
 // stands above the shell: the viewer's steps end it.
 void StartBundleBuildControllers();
 void StopDocUIController();

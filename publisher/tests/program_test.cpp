@@ -13,6 +13,7 @@
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
+#include "bundlebuild/ui/docpropdlg.h"
 #include "shell/doctree.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
@@ -159,6 +160,8 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     std::vector<std::string> confirmations;
     std::string signedStatus;
     bool signatureButtonEnabled = false;
+    std::vector<std::string> documentTitles;
+    bool documentEditable = true;
     CScopedModalHook answers([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             if (box->text().startsWith("Permanently delete")) {
@@ -167,6 +170,12 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
             }
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
+        }
+        if (auto* document = dynamic_cast<CDocPropDlg*>(&dialog)) {
+            documentTitles.push_back(document->TitleEdit()->text().toStdString());
+            documentEditable = !document->TitleEdit()->isReadOnly();
+            document->TitleEdit()->setText("Not stored");
+            return int(QDialog::Accepted);
         }
         if (auto* properties = dynamic_cast<CTranPropertiesDlg*>(&dialog)) {
             signedStatus = properties->SignedLabel()->text().toStdString();
@@ -291,8 +300,10 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     EXPECT_EQ(signedStatus, "This Parvex is electronically signed.");
     EXPECT_TRUE(signatureButtonEnabled);
 
-    // Delete a document from the documents tree, as a reader picks it: the
-    // bundle drops the record and the file, the tree its item.
+    // A document's properties from the documents tree, then its deletion,
+    // as a reader picks them: the viewer shows the properties read-only and
+    // an OK stores nothing; the deletion drops the record and the file, and
+    // the tree its item.
     auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
     ASSERT_NE(pane, nullptr);
     CPubDocNavPanel* documents = pane->GetDocumentsPanel();
@@ -313,7 +324,15 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     docTree->SelectItem(docItem);
     docTree->setFocus();
     qvtest::Settle(3);
-    ASSERT_TRUE(docTree->OnCmdMsg(33052, nullptr));
+    const std::string packageBytes = ReadFile(docFile);
+    const std::string title = bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle;
+    ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kProperties, nullptr));
+    qvtest::Settle(3);
+    ASSERT_EQ(documentTitles.size(), 1u);
+    EXPECT_FALSE(documentEditable);
+    EXPECT_TRUE(ReadFile(docFile) == packageBytes);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle, title);
+    ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kDelete, nullptr));
     qvtest::Settle(3);
     EXPECT_EQ(confirmations.size(), 1u);
     EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().size(), docCount - 1);
