@@ -146,6 +146,10 @@ TEST_F(DocWriteTest, SetDocumentDataPassesTheWriterConformance)
 // are remembered.
 TEST_F(DocWriteTest, AddNewInsertsAndAnnounces)
 {
+    for (int32_t code : {11, 13, 9, 28})
+        EXPECT_EQ(CEventBus::Instance()->FindProducer(CDrxEvent::MakeKey(25300, code)), &Docs()) << code;
+    EXPECT_EQ(CEventBus::Instance()->FindProducer(CDrxEvent::MakeKey(25300, 10)), nullptr)
+        << "10 is sent unregistered";
     MakePackage(ExhibitFile(kGuid), kGuid, "Letter of intent");
     cui::CDocumentData data;
     ASSERT_TRUE(Docs().GetDocumentData(data, ExhibitFile(kGuid)));
