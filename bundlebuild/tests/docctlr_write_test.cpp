@@ -9,6 +9,7 @@
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
+#include "testsupport/unprivileged.h"
 #include "testsupport/writerconformance.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,40 @@ TEST_F(DocWriteTest, DeleteFailuresLeaveBundleAndFile)
     EXPECT_EQ(Bundle().GetExhibits().count(kGuid), 1u);
     EXPECT_TRUE(qvtest::ReadText(file) == package);
     EXPECT_EQ(ExhibitsFolder(), std::vector<std::string>{std::string(kGuid) + ".pex"});
+}
+
+// A user who may not write the document's file: Delete raises after 28 and
+// leaves the file, as that user really meets it (not through the seam).
+TEST_F(DocWriteTest, DeleteWithoutWritePermission)
+{
+    if (!qvtest::IsRoot())
+        GTEST_SKIP() << "needs root to run the check as another user";
+    qvtest::SharedTempDir shared("ctlr-perm-");
+    ASSERT_TRUE(m_manager->CloseBundle());
+    std::string folder;
+    {
+        qvtest::ScopedEnv tmp("TMPDIR", shared.Path());
+        ASSERT_TRUE(m_manager->CreateWorkingFolder(folder));
+    }
+    m_folder = folder;
+    AddDocument(kGuid, "Letter");
+    for (const std::string& path : {folder, folder + "/Exhibits"})
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(ExhibitFile(kGuid).c_str(), 0644), 0);
+    const std::string package = qvtest::ReadText(ExhibitFile(kGuid));
+
+    // 0: refused with the file error; 1: no exception; 2: another failure.
+    const int status = qvtest::RunAsNobody([&] {
+        try {
+            Docs().Delete(CContentId(0, kGuid), 1);
+            return 1;
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
+            return e->GetType() == kSDErrorFile ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(qvtest::ReadText(ExhibitFile(kGuid)) == package);
 }
 
 // A record whose path leads outside the bundle's folder loses its record,
