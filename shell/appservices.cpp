@@ -45,6 +45,7 @@ void StopOptionsController()
 {
     COptionsController::DestroyInstance();
 }
+
 void StartBundleBuildControllers()
 {
     cui::CPubDocUIController::SServices services;
