@@ -3,7 +3,9 @@
 // carries them out, and a change the bundle cannot store answers false
 // with the bundle as it was.
 #include "bundlebuild/tests/ctlrfixture.h"
+#include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
+#include "testsupport/logwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,26 @@ TEST_F(TxCtlrTest, RegistersAsSenderOfItsEvents)
     EXPECT_EQ(bus->FindProducer(CDrxEvent::MakeKey(25400, 18)), nullptr) << "18 is sent unregistered";
     cui::CTxCtlr::DestroyInstance();
     EXPECT_EQ(bus->FindProducer(CDrxEvent::MakeKey(25400, 11)), nullptr);
+}
+
+// The controllers' start and end lines, and an operation's signature on
+// entry, at debug level.
+TEST_F(TxCtlrTest, ControllersLogTheirLifeAndOperations)
+{
+    qvtest::LogWatch log(0);
+    cui::CTxCtlr::DestroyInstance();
+    Ctlr().Delete(CContentId(0, kGuidA));
+    cui::CTxCtlr::DestroyInstance();
+    cui::CPubDocController::GetInstance();
+    cui::CPubDocController::DestroyInstance();
+    cui::CPubDocUIController::GetInstance()->DeleteContent(CContentId(0, kGuidA), 0);
+    cui::CPubDocUIController::DestroyInstance();
+    const std::string text = log.Text();
+    for (const char* line : {"CTxCtlr Initialized", "CTxCtlr DeInitialized",
+                             "bool cui::CTxCtlr::Delete(const CContentId&)", "CPubDocController Initialized", "CPubDocController DeInitialized",
+                             "CPubDocUIController Initialized", "CPubDocUIController DeInitialized",
+                             "bool cui::CPubDocUIController::DeleteContent(const CContentId&, int32_t)"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 // Add, Update, Delete through the bundle manager: the events, their order
