@@ -353,6 +353,27 @@ bool CPubDocController::AddNew(const CContentId& id, const CDocumentData& data, 
     return dataType == kDocumentDataType && AddNew(id, data, select);
 }
 
+bool CPubDocController::AddFromImportData(std::string&, const CDocumentImportFields& item, const std::string& guid,
+                                          uint32_t pageCount, bool isImage, bool select)
+{
+    SDLOG_DEBUG("bool cui::CPubDocController::AddFromImportData(std::string&, const CDocumentImportFields&, "
+                "const std::string&, uint32_t, bool, bool)");
+    CDocumentData data;
+    data.strGuid = guid;
+    data.strTitle = item.strTitle;
+    data.strType = item.strType;
+    data.date = item.date;
+    data.strAuthor = item.strAuthor;
+    data.strRecipient = item.strRecipient;
+    data.strBatesStart = item.strBatesStart;
+    data.strBatesEnd = item.strBatesEnd;
+    data.bOcr = item.bOcr;
+    data.transcriptLinks = item.transcriptLinks;
+    data.nPageCount = pageCount;
+    data.bIsImage = isImage;
+    return AddNew(CContentId(0, guid), data, kDocumentDataType, select);
+}
+
 bool CPubDocController::Modify(const CContentId& id, const CDocumentData& data, int32_t)
 {
     SDLOG_DEBUG("bool cui::CPubDocController::Modify(const CContentId&, const CDocumentData&, int32_t)");

@@ -188,6 +188,31 @@ TEST_F(DocWriteTest, AddNewInsertsAndAnnounces)
     EXPECT_EQ(Values(cui::DocPropertyKind::Recipient), (std::vector<std::string>{"B. Reader"}));
 }
 
+// An import's item becomes the document's record, selected as asked.
+TEST_F(DocWriteTest, AddFromImportDataAddsTheItem)
+{
+    MakePackage(ExhibitFile(kGuid), kGuid, "Imported");
+    cui::CDocumentImportFields item;
+    item.strTitle = "Imported letter";
+    item.strType = "Correspondence";
+    item.date = COleDateTime(2019, 5, 6, 0, 0, 0);
+    item.bOcr = true;
+    item.transcriptLinks = {"11111111-2222-3333-4444-555555555555"};
+    std::string newId = "kept";
+    Recorder recorder;
+    ASSERT_TRUE(Docs().AddFromImportData(newId, item, kGuid, 3, true, true));
+    EXPECT_EQ(newId, "kept");
+    ASSERT_EQ(recorder.Codes(), (std::vector<int32_t>{10, 11}));
+    const CPubBundleExhibit& stored = Bundle().GetExhibits().at(kGuid);
+    EXPECT_EQ(stored.strExhibitTitle, "Imported letter");
+    EXPECT_TRUE(stored.IsImage());
+    EXPECT_TRUE(stored.bOCR);
+    EXPECT_TRUE(stored.date == COleDateTime(2019, 5, 6, 0, 0, 0));
+    EXPECT_EQ(recorder.events[1].nFlag, 1);
+    EXPECT_EQ(recorder.events[1].furtherItems.size(), 1u);
+    EXPECT_EQ(Values(cui::DocPropertyKind::Type), (std::vector<std::string>{"Correspondence"}));
+}
+
 // What AddNew refuses, sending nothing: a GUID that is not one (it names
 // the file), a GUID the bundle has, another data type.
 TEST_F(DocWriteTest, AddNewRefusals)
