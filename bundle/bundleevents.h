@@ -45,6 +45,7 @@ inline constexpr int32_t kTxAdded = 11;    // with record
 inline constexpr int32_t kTxRemoved = 9;   // no record
 inline constexpr int32_t kTxChanged = 13;  // with record
 inline constexpr int32_t kTxOther = 18;    // sent, not consumed by the bundle
+inline constexpr int32_t kTxCode28 = 28;   // registered by the transcript controller, never sent
 
 // Document changes from bundle building (type 25300, CPubBundleDocumentEvent).
 inline constexpr int32_t kSourceDocuments = DrxEventType::kBundleDocument;
@@ -186,18 +187,26 @@ public:
     }
 };
 
+class CPubBundleChangeDocEvent : public CPubBundleDocumentEvent {
+public:
+    CPubBundleChangeDocEvent(const CPubBundleExhibit* exhibit, const CContentId& id)
+        : CPubBundleDocumentEvent(BundleEvent::kDocChanged, exhibit, id)
+    {
+    }
+};
+
 class CPubBundleDeleteDocEvent : public CPubBundleDocumentEvent {
 public:
-    explicit CPubBundleDeleteDocEvent(const CContentId& id)
-        : CPubBundleDocumentEvent(BundleEvent::kDocRemoved, nullptr, id)
+    explicit CPubBundleDeleteDocEvent(const CContentId& id, const CPubBundleExhibit* exhibit = nullptr)
+        : CPubBundleDocumentEvent(BundleEvent::kDocRemoved, exhibit, id)
     {
     }
 };
 
 class CPubBundleCloseDocEvent : public CPubBundleDocumentEvent {
 public:
-    explicit CPubBundleCloseDocEvent(const CContentId& id)
-        : CPubBundleDocumentEvent(BundleEvent::kDocClosed, nullptr, id)
+    explicit CPubBundleCloseDocEvent(const CContentId& id, const CPubBundleExhibit* exhibit = nullptr)
+        : CPubBundleDocumentEvent(BundleEvent::kDocClosed, exhibit, id)
     {
     }
 };

@@ -168,6 +168,11 @@ public:
     const CPubBundleTranscriptMap& GetTranscripts() const { return m_transcripts; }
     const CPubBundleExhibitMap& GetExhibits() const { return m_exhibits; }
 
+    // Whether a path (stored or native) lies below the folder of bundle.xml,
+    // judged by its text (no ".." step); false without a document path.
+    // What the bundle's records name is deleted only there.
+    bool IsInsideBundleFolder(const std::string& path) const;
+
     void SetModified(bool modified) { m_bModified = modified; }
     bool IsModified() const { return m_bModified; }
 
@@ -183,7 +188,6 @@ private:
     // The transcript's .ptx resolved against the bundle folder; empty when
     // it does not lie inside that folder.
     std::string TranscriptFileInside(const CPubBundleTranscript& record) const;
-    bool IsInsideBundleFolder(const std::string& path) const;
 
     CPubBundleTranscriptMap m_transcripts;
     CPubBundleExhibitMap m_exhibits;

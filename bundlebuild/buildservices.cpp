@@ -24,12 +24,6 @@ namespace cui {
 
 namespace {
 
-TInstanceSlot<CTxCtlr>& CtlrSlot()
-{
-    static TInstanceSlot<CTxCtlr> slot;
-    return slot;
-}
-
 TInstanceSlot<CTxImportUI>& ImportSlot()
 {
     static TInstanceSlot<CTxImportUI> slot;
@@ -39,32 +33,6 @@ TInstanceSlot<CTxImportUI>& ImportSlot()
 }  // namespace
 
 // ---------------------------------------------------------------- controllers
-
-CTxCtlr::~CTxCtlr() = default;
-
-CTxCtlr* CTxCtlr::GetInstance()
-{
-    return CtlrSlot().GetOrMake([] {
-        std::unique_ptr<CTxCtlr> made(new CTxCtlr());
-        SDLOG_DEBUG("CTxCtlr Initialized");
-        return made;
-    });
-}
-
-void CTxCtlr::DestroyInstance()
-{
-    CtlrSlot().Destroy();
-}
-
-bool CTxCtlr::RemoveTranscript(const CContentId&)
-{
-    RaiseNotInThisBuild("Removing a transcript from the bundle", "cui::CTxCtlr::RemoveTranscript");
-}
-
-bool CTxCtlr::NotifyTranscriptChanged(const CContentId&)
-{
-    RaiseNotInThisBuild("Changing a bundle transcript", "cui::CTxCtlr::NotifyTranscriptChanged");
-}
 
 CTxImportUI::~CTxImportUI() = default;
 

@@ -1,8 +1,9 @@
 // What the main program uses of bundle building, import and export beyond
-// the parts this build carries (the summary record, the document reads,
-// unlocking, the recipients dialog): the transcript controller, the import
-// front end, the save-as dialogs, the exporters, the export progress and
-// the signature dialogs, and the events these controllers send.
+// the parts this build carries (the summary record, the controllers,
+// unlocking, the recipients dialog): the transcript import front end, the
+// save-as dialogs, the exporters, the export progress and the signature
+// dialogs, and the events of the import and OCR front ends. (The transcript
+// controller, cui::CTxCtlr, is in txctlr.h, included here for its callers.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "bundlebuild/txctlr.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
 
@@ -62,19 +64,6 @@ public:
 namespace cui {
 
 // ---------------------------------------------------------------- controllers
-
-class CTxCtlr {
-public:
-    static CTxCtlr* GetInstance();
-    static void DestroyInstance();
-    virtual ~CTxCtlr();
-
-    bool RemoveTranscript(const CContentId& id);
-    bool NotifyTranscriptChanged(const CContentId& id);
-
-protected:
-    CTxCtlr() = default;
-};
 
 class CTxImportUI {
 public:

@@ -9,6 +9,8 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
+#include "bundlebuild/txctlr.h"
+#include "bundlebuild/ui/docpropdlg.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
@@ -43,14 +45,35 @@ void StopOptionsController()
 {
     COptionsController::DestroyInstance();
 }
+
+void StartBundleBuildControllers()
+{
+    cui::CPubDocUIController::SServices services;
+    services.propertiesDialog = &RunDocPropertiesDialog;
+    services.isViewerEdition = [] {
+        const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+        return manager == nullptr || manager->IsViewerEdition();
+    };
+    cui::CPubDocUIController::SetServices(std::move(services));
+    if (!cui::CTxCtlr::GetInstance() || !cui::CPubDocController::GetInstance() ||
+        !cui::CPubDocUIController::GetInstance())
+        SDLogPPError("The bundle-building controllers could not be started.");
+}
+
 void StopDocUIController()
 {
     cui::CPubDocUIController::DestroyInstance();
+    cui::CPubDocUIController::SetServices({});
 }
 
 void StopDocController()
 {
     cui::CPubDocController::DestroyInstance();
+}
+
+void StopTxController()
+{
+    cui::CTxCtlr::DestroyInstance();
 }
 
 std::unique_ptr<QWidget> CreateViewerMainFrame()

@@ -20,10 +20,14 @@ void StopAppManager();
 bool ReadUseReporterSettingsOption();
 void StopOptionsController();
 
-// The bundle-building controllers' ends. The transcript operations
-// controller stands above the shell: the viewer's steps end it.
+// The bundle-building controllers: made at start-up with the document
+// properties dialog and the edition (asked of the application manager),
+// and their ends. The transcript operations controller
+// stands above the shell: the viewer's steps end it.
+void StartBundleBuildControllers();
 void StopDocUIController();
 void StopDocController();
+void StopTxController();
 
 // The viewer main frame, loaded from resource 129; null when it cannot be
 // made.

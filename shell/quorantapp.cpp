@@ -231,6 +231,11 @@ void CQuorantAppSteps::StartBundleManager()
     });
 }
 
+void CQuorantAppSteps::StartBundleControllers()
+{
+    StartBundleBuildControllers();
+}
+
 bool CQuorantAppSteps::InitOle()
 {
     return true;  // no component runtime to start here
@@ -345,6 +350,11 @@ void CQuorantAppSteps::DestroyDocController()
     StopDocController();
 }
 
+void CQuorantAppSteps::DestroyTxController()
+{
+    StopTxController();
+}
+
 void CQuorantAppSteps::DestroyOptionsController()
 {
     StopOptionsController();
@@ -430,6 +440,7 @@ bool CQuorantApp::InitInstance()
     m_pSteps->SetApplicationName(m_strAppName);
     m_pSteps->StartApplicationManager();
     m_pSteps->StartBundleManager();
+    m_pSteps->StartBundleControllers();
 
     if (!m_pSteps->InitOle()) {
         m_pSteps->ShowMessage(kOleFailedMessage);
@@ -472,6 +483,7 @@ int CQuorantApp::ExitInstance()
     m_pSteps->DestroyPrintUI();
     m_pSteps->DestroyDocUIController();
     m_pSteps->DestroyDocController();
+    m_pSteps->DestroyTxController();
     m_pSteps->DestroyOptionsController();
     m_pSteps->DestroyApplicationManager();
     m_pSteps->ShutdownImageLibrary();

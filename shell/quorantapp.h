@@ -88,6 +88,9 @@ public:
     virtual void StartApplicationManager();
     // The common application-data folder handed to the bundle manager.
     virtual void StartBundleManager();
+    // The bundle-building controllers (transcripts, documents, document
+    // commands) with the services they take from the program.
+    virtual void StartBundleControllers();
     // Nothing to start on this platform; false shows kOleFailedMessage.
     virtual bool InitOle();
     virtual void SetRegistryKey(const std::string& key);
@@ -118,6 +121,7 @@ public:
     virtual void DestroyPrintUI();
     virtual void DestroyDocUIController();
     virtual void DestroyDocController();
+    virtual void DestroyTxController();
     virtual void DestroyOptionsController();
     virtual void DestroyApplicationManager();
     virtual void ShutdownImageLibrary();

@@ -172,15 +172,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"cui::CPubDocController::Modify",
-         [&] { cui::CPubDocController::GetInstance()->Modify(id, cui::CDocumentData{}, 1); }},
-        {"cui::CPubDocController::Delete", [&] { cui::CPubDocController::GetInstance()->Delete(id, 1); }},
-        {"cui::CPubDocUIController::EditProperties",
-         [&] { cui::CPubDocUIController::GetInstance()->EditProperties(id, 1, true); }},
-        {"cui::CPubDocUIController::DeleteContent",
-         [&] { cui::CPubDocUIController::GetInstance()->DeleteContent(id, 1); }},
-        {"cui::CTxCtlr::RemoveTranscript", [&] { cui::CTxCtlr::GetInstance()->RemoveTranscript(id); }},
-        {"cui::CTxCtlr::NotifyTranscriptChanged", [&] { cui::CTxCtlr::GetInstance()->NotifyTranscriptChanged(id); }},
         {"cui::CTxImportUI::AddTranscriptsToItem",
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
         {"cui::CTxImportUI::UpdateTranscriptFromFile",
@@ -206,9 +197,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
             EXPECT_NE(text.find(" is not available in this version."), std::string::npos) << text;
         }
     }
-    cui::CPubDocController::DestroyInstance();
-    cui::CPubDocUIController::DestroyInstance();
-    cui::CTxCtlr::DestroyInstance();
     cui::CTxImportUI::DestroyInstance();
 }
 

@@ -4,8 +4,8 @@
 // program's own windows and commands: open the transcript from the tree,
 // select and copy (menu and keys), follow a link to the exhibit and back,
 // the link excerpts' captions against the link document, the properties
-// dialog's signature status, and the shut-down, with the log free of
-// errors.
+// dialog's signature status, removing a document through the documents
+// tree's Delete command, and the shut-down, with the log free of errors.
 //
 // The log's shut-down is final for a process, so the whole walk is one
 // test in an executable of its own.
@@ -13,6 +13,8 @@
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
+#include "bundlebuild/ui/docpropdlg.h"
+#include "shell/doctree.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txfolders.h"
@@ -155,12 +157,25 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     // The dialogs on the way: the signature recipients, the consent and the
     // cover page are accepted; the properties dialog is read and closed.
     std::vector<std::string> boxes;
+    std::vector<std::string> confirmations;
     std::string signedStatus;
     bool signatureButtonEnabled = false;
+    std::vector<std::string> documentTitles;
+    bool documentEditable = true;
     CScopedModalHook answers([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            if (box->text().startsWith("Permanently delete")) {
+                confirmations.push_back(box->text().toStdString());
+                return int(QMessageBox::Yes);
+            }
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
+        }
+        if (auto* document = dynamic_cast<CDocPropDlg*>(&dialog)) {
+            documentTitles.push_back(document->TitleEdit()->text().toStdString());
+            documentEditable = !document->TitleEdit()->isReadOnly();
+            document->TitleEdit()->setText("Not stored");
+            return int(QDialog::Accepted);
         }
         if (auto* properties = dynamic_cast<CTranPropertiesDlg*>(&dialog)) {
             signedStatus = properties->SignedLabel()->text().toStdString();
@@ -284,6 +299,49 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_TRUE(PickFromMenu(*frame, 32845));
     EXPECT_EQ(signedStatus, "This Parvex is electronically signed.");
     EXPECT_TRUE(signatureButtonEnabled);
+
+    // A document's properties from the documents tree, then its deletion,
+    // as a reader picks them: the viewer shows the properties read-only and
+    // an OK stores nothing; the deletion drops the record and the file, and
+    // the tree its item.
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    CPubDocNavPanel* documents = pane->GetDocumentsPanel();
+    ASSERT_NE(documents, nullptr);
+    pane->SetActivePanel(pane->GetPanel(1));
+    documents->LoadIfShown();
+    qvtest::Settle(3);
+    CDocNavTreeCtrl* docTree = documents->GetTree();
+    ASSERT_NE(docTree, nullptr);
+    HTREEITEM docItem = docTree->GetRootItem();
+    ASSERT_NE(docItem, nullptr);
+    auto* docObject = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(docItem));
+    ASSERT_NE(docObject, nullptr);
+    const CContentId docId = *docObject->GetContentId();
+    const std::string docFile = NativePath(bundles->GetExhibitFilePath(docId));
+    ASSERT_TRUE(qvtest::Exists(docFile));
+    const size_t docCount = bundles->FindCurrentBundle()->GetExhibits().size();
+    docTree->SelectItem(docItem);
+    docTree->setFocus();
+    qvtest::Settle(3);
+    const std::string packageBytes = ReadFile(docFile);
+    const std::string title = bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle;
+    ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kProperties, nullptr));
+    qvtest::Settle(3);
+    ASSERT_EQ(documentTitles.size(), 1u);
+    EXPECT_FALSE(documentEditable);
+    EXPECT_TRUE(ReadFile(docFile) == packageBytes);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle, title);
+    ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kDelete, nullptr));
+    qvtest::Settle(3);
+    EXPECT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().size(), docCount - 1);
+    EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().count(docId.GetIdText()), 0u);
+    EXPECT_FALSE(qvtest::Exists(docFile));
+    for (HTREEITEM item = docTree->GetRootItem(); item; item = docTree->GetNextSiblingItem(item)) {
+        auto* object = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(item));
+        EXPECT_FALSE(object != nullptr && *object->GetContentId() == docId);
+    }
 
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";

@@ -179,6 +179,7 @@ public:
     void SetApplicationName(const std::string&) override { Note("SetApplicationName"); }
     void StartApplicationManager() override { Note("StartApplicationManager"); }
     void StartBundleManager() override { Note("StartBundleManager"); }
+    void StartBundleControllers() override { Note("StartBundleControllers"); }
     bool InitOle() override { return Note("InitOle"), oleWorks; }
     void SetRegistryKey(const std::string&) override { Note("SetRegistryKey"); }
     std::unique_ptr<QWidget> CreateMainFrame() override
@@ -214,6 +215,7 @@ public:
     void DestroyPrintUI() override { Note("DestroyPrintUI"); }
     void DestroyDocUIController() override { Note("DestroyDocUIController"); }
     void DestroyDocController() override { Note("DestroyDocController"); }
+    void DestroyTxController() override { Note("DestroyTxController"); }
     void DestroyOptionsController() override { Note("DestroyOptionsController"); }
     void DestroyApplicationManager() override { Note("DestroyApplicationManager"); }
     void ShutdownImageLibrary() override { Note("ShutdownImageLibrary"); }
@@ -250,7 +252,8 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
     EXPECT_THAT(steps.calls,
                 ElementsAreArray<std::string>({"InitFramework", "MakeLogFolder", "StartLog", "SetLogLevel",
                                                "SetApplicationName", "StartApplicationManager",
-                                               "StartBundleManager", "InitOle", "SetRegistryKey",
+                                               "StartBundleManager", "StartBundleControllers", "InitOle",
+                                               "SetRegistryKey",
                                                "CreateMainFrame", "ReadLogLevel", "SetLogLevel",
                                                "InstallImageLibrary", "InitPdfKit", "LoadNoiseWords",
                                                "ShowMainFrame", "ReadUseReporterSettings", "OpenViewerFile",
@@ -274,7 +277,7 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
     EXPECT_THAT(steps.calls,
                 ElementsAreArray<std::string>({"DestroyThemeManager", "DestroyWordIndexManager",
                                                "DestroyBundleManager", "DestroyTxOpsController", "DestroyPrintUI",
-                                               "DestroyDocUIController", "DestroyDocController",
+                                               "DestroyDocUIController", "DestroyDocController", "DestroyTxController",
                                                "DestroyOptionsController", "DestroyApplicationManager",
                                                "ShutdownImageLibrary", "DestroyViewerController",
                                                "ReleaseViewerTechKit", "DestroyEventBus",
