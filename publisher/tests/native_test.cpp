@@ -14,6 +14,7 @@
 #include "search/ui/wordindexctl.h"
 #include "shell/quorantapp.h"
 #include "shell/wordindexhost.h"
+#include "publisher/tests/programtest.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
@@ -55,12 +56,7 @@ TEST(ProgramNative, ANativeExhibitOpensWithItsWordIndex)
         GTEST_SKIP() << "no viewer kit beside the program";
     if (!OnPath("soffice"))
         GTEST_SKIP() << "no LibreOffice";
-    qvtest::TempDir home{"qvnative-"};
-    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
-    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
-    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
-    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
-    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvprogramtest::CProgramHome home{"qvnative-"};
 
     std::vector<std::string> boxes;
     CScopedModalHook answers([&](QDialog& dialog) {

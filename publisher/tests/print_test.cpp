@@ -18,6 +18,7 @@
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"
+#include "publisher/tests/programtest.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
@@ -48,44 +49,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-QAction* PrintMenuAction(QWidget& frame, int id)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* action : actions) {
-            if (CommandIdOfAction(action) == id)
-                return action;
-            if (action->menu() != nullptr)
-                if (QAction* inner = find(action->menu()->actions()))
-                    return inner;
-        }
-        return nullptr;
-    };
-    auto* menuBar = frame.findChild<QMenuBar*>();
-    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
-}
-
-// Picks the command from its menu after the menu's own update pass.
-bool PickPrintCommand(QWidget& frame, int id)
-{
-    QAction* action = PrintMenuAction(frame, id);
-    if (action == nullptr)
-        return false;
-    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
-        emit owner->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
-
-std::string ReadLog(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The share of the image's pixels that are not white.
 double InkOf(const QImage& image)
 {
@@ -114,12 +77,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
-    qvtest::TempDir home{"qvprint-"};
-    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
-    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
-    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
-    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
-    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvprogramtest::CProgramHome home{"qvprint-"};
     // The system's printers, whatever queues this machine has: the PDF file
     // printer is always among them.
     auto before = qvprint::SetPrinterSystem(nullptr);
@@ -196,7 +154,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
 
     // File > Print Preview > Transcript > Full-sized: the sheet is drawn,
     // the next sheet and 100 % are shown, the main window comes back.
-    ASSERT_TRUE(PickPrintCommand(*frame, 32793));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32793));
     qvtest::Settle(3);
     EXPECT_EQ(seen.runs, 1);
     EXPECT_FALSE(seen.image);
@@ -211,7 +169,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     // The word index of the transcript, built for the print.
     const int transcriptSheets = seen.sheets;
     seen = {};
-    ASSERT_TRUE(PickPrintCommand(*frame, 32815));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32815));
     qvtest::Settle(3);
     EXPECT_EQ(seen.runs, 1);
     EXPECT_GE(seen.sheets, 1);
@@ -221,7 +179,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
 
     // The transcript's cover page, in its own preview.
     seen = {};
-    if (PickPrintCommand(*frame, 33068)) {
+    if (qvprogramtest::PickFromMenu(*frame, 33068)) {
         qvtest::Settle(3);
         EXPECT_EQ(seen.runs, 1);
         EXPECT_GE(seen.sheets, 1);
@@ -233,7 +191,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     // second print asked for meanwhile is refused.
     output = home.Path() + "/transcript.pdf";
     secondId = transcriptId.GetIdText();
-    ASSERT_TRUE(PickPrintCommand(*frame, 32816));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32816));
     qvtest::Settle(3);
     secondId.clear();
     EXPECT_EQ(printDialogs, 1);
@@ -273,7 +231,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     ASSERT_NE(frame->GetActivePage(), nullptr);
     EXPECT_EQ(frame->GetActivePage()->GetContentIdText(), exhibit);
     seen = {};
-    ASSERT_TRUE(PickPrintCommand(*frame, 32975));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32975));
     qvtest::Settle(3);
     EXPECT_EQ(seen.runs, 1);
     EXPECT_TRUE(seen.image);
@@ -282,7 +240,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     output = home.Path() + "/exhibit.pdf";
-    ASSERT_TRUE(PickPrintCommand(*frame, 32977));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32977));
     qvtest::Settle(3);
     ASSERT_TRUE(qvtest::Exists(output));
     if (qvtest::ToolOrSkip("pdfinfo")) {
@@ -296,7 +254,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     EXPECT_EQ(app.ExitInstance(), 0);
     qvprint::SetPrinterSystem(before);
 
-    std::istringstream lines(ReadLog(log));
+    std::istringstream lines(qvtest::ReadText(log));
     std::string errors;
     for (std::string line; std::getline(lines, line);)
         if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)

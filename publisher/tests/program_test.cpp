@@ -21,6 +21,7 @@
 #include "shell/txnavpane.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
+#include "publisher/tests/programtest.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
@@ -75,37 +76,6 @@ CTxNavTreeCtrl* TranscriptTree(CViewerMainFrame& frame)
     return pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
 }
 
-// The menu bar's action for a command, as a user picks it.
-QAction* MenuAction(QWidget& frame, int id)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* action : actions) {
-            if (CommandIdOfAction(action) == id)
-                return action;
-            if (action->menu() != nullptr)
-                if (QAction* inner = find(action->menu()->actions()))
-                    return inner;
-        }
-        return nullptr;
-    };
-    auto* menuBar = frame.findChild<QMenuBar*>();
-    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
-}
-
-// Picks the command from its menu after the menu's own update pass.
-bool PickFromMenu(QWidget& frame, int id)
-{
-    QAction* action = MenuAction(frame, id);
-    if (action == nullptr)
-        return false;
-    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
-        emit owner->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
-
 // The x of a column on a row of the control, found by its own hit test.
 std::optional<QPoint> PixelOf(CTranscriptWnd& window, const CTranscriptPoint& point)
 {
@@ -135,24 +105,11 @@ std::vector<HTREEITEM> ExpandChildren(CNavTreeCtrl& tree, HTREEITEM item)
     return children;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Program, AReadersFirstStepsOnTheSamplePackage)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
-    qvtest::TempDir home{"qvprogram-"};
-    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
-    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
-    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
-    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
-    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvprogramtest::CProgramHome home{"qvprogram-"};
 
     // The dialogs on the way: the signature recipients, the consent and the
     // cover page are accepted; the properties dialog is read and closed.
@@ -212,7 +169,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_FALSE(expected.empty());
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    ASSERT_TRUE(PickFromMenu(*frame, 57634));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 57634));
     const QString copied = clipboard->text();
     EXPECT_FALSE(copied.isEmpty());
     EXPECT_TRUE(copied.contains(QString::fromStdString(expected.substr(0, 12)))) << copied.toStdString();
@@ -296,7 +253,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
 
     // The properties dialog says what opening the transcript did: it is
     // signed (the recipients' dialog came up for it).
-    ASSERT_TRUE(PickFromMenu(*frame, 32845));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32845));
     EXPECT_EQ(signedStatus, "This Parvex is electronically signed.");
     EXPECT_TRUE(signatureButtonEnabled);
 
@@ -324,13 +281,13 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     docTree->SelectItem(docItem);
     docTree->setFocus();
     qvtest::Settle(3);
-    const std::string packageBytes = ReadFile(docFile);
+    const std::string packageBytes = qvtest::ReadText(docFile);
     const std::string title = bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle;
     ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kProperties, nullptr));
     qvtest::Settle(3);
     ASSERT_EQ(documentTitles.size(), 1u);
     EXPECT_FALSE(documentEditable);
-    EXPECT_TRUE(ReadFile(docFile) == packageBytes);
+    EXPECT_TRUE(qvtest::ReadText(docFile) == packageBytes);
     EXPECT_EQ(bundles->FindCurrentBundle()->GetExhibits().at(docId.GetIdText()).strExhibitTitle, title);
     ASSERT_TRUE(docTree->OnCmdMsg(DocCommand::kDelete, nullptr));
     qvtest::Settle(3);
@@ -349,7 +306,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     EXPECT_EQ(app.ExitInstance(), 0);
 
     // Nothing on the way was an error.
-    std::istringstream lines(ReadFile(log));
+    std::istringstream lines(qvtest::ReadText(log));
     std::string errors;
     for (std::string line; std::getline(lines, line);)
         if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)

@@ -1,0 +1,76 @@
+// What the program-level suites share: a home of their own for the
+// program's settings, log and temporary files, and picking a command from
+// the menu bar as a user does.
+#pragma once
+
+#include "platform/ui/commands.h"
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace qvprogramtest {
+
+// The XDG folders, the registry and TMPDIR below one private folder, put
+// back when the object goes.
+class CProgramHome {
+public:
+    explicit CProgramHome(const char* prefix)
+        : m_home(prefix),
+          m_state("XDG_STATE_HOME", (m_home.Path() + "/state").c_str()),
+          m_data("XDG_DATA_HOME", (m_home.Path() + "/data").c_str()),
+          m_config("XDG_CONFIG_HOME", (m_home.Path() + "/config").c_str()),
+          m_registry("QUOVELLA_REGISTRY_DIR", (m_home.Path() + "/registry").c_str()),
+          m_tmp("TMPDIR", m_home.Path().c_str())
+    {
+    }
+    const std::string& Path() const { return m_home.Path(); }
+
+private:
+    qvtest::TempDir m_home;
+    qvtest::ScopedEnv m_state;
+    qvtest::ScopedEnv m_data;
+    qvtest::ScopedEnv m_config;
+    qvtest::ScopedEnv m_registry;
+    qvtest::ScopedEnv m_tmp;
+};
+
+// The menu bar's action for a command, as a user picks it.
+inline QAction* MenuAction(QWidget& frame, int id)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (CommandIdOfAction(action) == id)
+                return action;
+            if (action->menu() != nullptr)
+                if (QAction* inner = find(action->menu()->actions()))
+                    return inner;
+        }
+        return nullptr;
+    };
+    auto* menuBar = frame.findChild<QMenuBar*>();
+    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
+}
+
+// Picks the command from its menu after the menu's own update pass; false
+// when the menu has no such command or it is disabled.
+inline bool PickFromMenu(QWidget& frame, int id)
+{
+    QAction* action = MenuAction(frame, id);
+    if (action == nullptr)
+        return false;
+    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
+        emit owner->aboutToShow();
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+}  // namespace qvprogramtest
