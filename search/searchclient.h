@@ -234,6 +234,34 @@ protected:
         std::vector<SWordWheelRow> pageRows;
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modifiedNs = 0;
+        // Where each line's positions start (a packed point's page and
+        // line: slot (page - firstPage) * linesPerPage + line), one past
+        // the last, and each position's low byte: a query reads these few
+        // bytes of a line, not the positions. Empty when the points spread
+        // too wide for a table.
+        std::vector<uint32_t> lineStarts;
+        std::vector<uint8_t> columns;
+        uint32_t firstPage = 0, linesPerPage = 0;
+        void IndexLines();
+        // std::upper_bound and std::lower_bound over positions.
+        size_t UpperBound(uint32_t value) const;
+        size_t LowerBound(uint32_t value) const;
+        // With a line table: the first and the last point of the line of
+        // position i (below the count), its slot looked for from hint
+        // (SlotNear of a point near it), which is left at it.
+        uint32_t LineFirstPoint(size_t i, size_t& hint) const;
+        uint32_t LineLastPoint(size_t i, size_t& hint) const;
+        size_t SlotNear(uint32_t value) const;
+        // Brings value's line start near, and with deep its positions too.
+        void Prefetch(uint32_t value, bool deep) const;
+
+    private:
+        // The positions of value's line, [lo, hi): those before are below
+        // value, those from hi on above it. False without a line table.
+        bool LineRange(uint32_t value, size_t& lo, size_t& hi) const;
+        // The slot holding position i.
+        size_t SlotOf(size_t i, size_t hint) const;
+        uint32_t SlotPoint(size_t slot) const;
     };
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.

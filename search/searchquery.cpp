@@ -590,15 +590,27 @@ private:
         }
     }
 
-    // The word positions of a document's wheel, ordered.
-    const std::vector<uint32_t>& WheelPositions(uint32_t docNumber)
+    // The ordered copy of a document's wheel.
+    const CSearchClient::SDocumentWheel& Wheel(uint32_t docNumber)
     {
         if (!m_wheel || m_wheelDoc != docNumber) {
             m_wheelDoc = docNumber;
             m_wheel = m_engine.DocumentWheel(docNumber);
         }
-        return m_wheel->positions;
+        return *m_wheel;
     }
+    const std::vector<uint32_t>& WheelPositions(uint32_t docNumber) { return Wheel(docNumber).positions; }
+
+    // std::upper_bound over the wheel's positions: straight to the value's
+    // line where the wheel has a line table, else looked for forward from
+    // the former answer at.
+    static size_t PlaceInWheel(const CSearchClient::SDocumentWheel& wheel, size_t at, uint32_t value)
+    {
+        return wheel.lineStarts.empty() ? UpperBoundFrom(wheel.positions, at, value) : wheel.UpperBound(value);
+    }
+
+    // Drive hits whose wheel lines are fetched before they are reached.
+    static constexpr size_t kPrefetchAhead = 16;
 
     // std::upper_bound over w, looked for forward from a former answer:
     // hits in position order step a little at a time.
@@ -763,7 +775,7 @@ private:
             }
             return memo;
         };
-        const std::vector<uint32_t>* wheel = nullptr;
+        const CSearchClient::SDocumentWheel* wheel = nullptr;
         size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
         uint32_t soughtBefore = 0;
         for (size_t k = 0; k < driveCount; ++k) {
@@ -801,18 +813,41 @@ private:
                     continue;
             }
             if (wheel == nullptr)
-                wheel = &WheelPositions(doc);
-            const std::vector<uint32_t>& w = *wheel;
-            const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
-            size_t down = up;  // before the wheel words at dpos (mostly d's own)
-            while (down > 0 && w[down - 1] == dpos)
-                --down;
-            // Only positions from the nth wheel word before to the nth after
-            // can be fewer than n words away.
-            const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
-            const uint32_t lo = down >= n ? w[down - n] : 0;
+                wheel = &Wheel(doc);
+            const std::vector<uint32_t>& w = wheel->positions;
+            const bool lined = !wheel->lineStarts.empty();
+            size_t up = 0, down = 0;
+            uint32_t lo = 0, hi = UINT32_MAX;
+            if (lined) {
+                // The lines of the wheel words n before and n after: a
+                // position outside them is n words away or more.
+                up = wheel->UpperBound(dpos);
+                down = wheel->LowerBound(dpos);
+                size_t slot = wheel->SlotNear(dpos);
+                if (up + n - 1 < w.size())
+                    hi = wheel->LineLastPoint(up + n - 1, slot);
+                slot = wheel->SlotNear(dpos);
+                if (down >= n)
+                    lo = wheel->LineFirstPoint(down - n, slot);
+                // The lines of the drive hits to come, a few ahead.
+                if (k + kPrefetchAhead < driveCount)
+                    wheel->Prefetch(drive[k + kPrefetchAhead]->occ.position, false);
+                if (k + kPrefetchAhead / 2 < driveCount)
+                    wheel->Prefetch(drive[k + kPrefetchAhead / 2]->occ.position, true);
+            } else {
+                up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
+                down = up;  // before the wheel words at dpos (mostly d's own)
+                while (down > 0 && w[down - 1] == dpos)
+                    --down;
+                // Only positions from the nth wheel word before to the nth
+                // after can be fewer than n words away.
+                hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+                lo = down >= n ? w[down - n] : 0;
+            }
             // The words strictly between d and a position of that window.
             auto wordsBetween = [&](uint32_t pos) -> size_t {
+                if (lined)
+                    return pos > dpos ? wheel->LowerBound(pos) - up : pos < dpos ? down - wheel->UpperBound(pos) : 0;
                 if (pos > dpos) {
                     const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
                     return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
@@ -897,7 +932,7 @@ private:
                 wheel = &WheelPositions(doc);
                 const auto& w = *wheel;
                 const uint32_t xpos = xo.position;
-                const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
+                const size_t up = wheelAt = PlaceInWheel(Wheel(doc), wheelAt, xpos);
                 const size_t down = up > 0 && w[up - 1] == xpos
                                         ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
                                         : up;
@@ -1022,6 +1057,166 @@ void SortPositions(std::vector<uint32_t>& positions)
 
 }  // namespace
 
+namespace {
+
+// Positions of a line looked at one by one; more are searched.
+constexpr size_t kScannedColumns = 32;
+
+}  // namespace
+
+void CSearchClient::SDocumentWheel::IndexLines()
+{
+    lineStarts.clear();
+    columns.clear();
+    firstPage = linesPerPage = 0;
+    if (positions.empty())
+        return;
+    // A transcript's line holds a few words; points spread wider (boxes,
+    // offsets) would make a table far larger than the positions, and the
+    // searches stand in.
+    constexpr uint64_t kSpareSlots = 4096;
+    uint32_t maxLine = 0;
+    for (uint32_t p : positions)
+        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
+    const uint32_t first = positions.front() >> 16, last = positions.back() >> 16;
+    const uint64_t slots = uint64_t(last - first + 1) * (maxLine + 1);
+    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+        return;
+    firstPage = first;
+    linesPerPage = maxLine + 1;
+    lineStarts.resize(size_t(slots) + 1);
+    columns.resize(positions.size());
+    size_t s = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const uint32_t p = positions[i];
+        const size_t slot = size_t((p >> 16) - first) * linesPerPage + ((p >> 8) & 0xFFu);
+        while (s <= slot)
+            lineStarts[s++] = uint32_t(i);
+        columns[i] = uint8_t(p);
+    }
+    while (s < lineStarts.size())
+        lineStarts[s++] = uint32_t(positions.size());
+}
+
+bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
+{
+    if (lineStarts.empty())
+        return false;
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    const uint64_t slots = lineStarts.size() - 1;
+    if (page < firstPage) {
+        lo = hi = 0;
+        return true;
+    }
+    const uint64_t pageSlot = uint64_t(page - firstPage) * linesPerPage;
+    if (pageSlot >= slots) {
+        lo = hi = positions.size();
+        return true;
+    }
+    // A line past every line of the wheel's pages: the page's positions
+    // are all below it.
+    if (line >= linesPerPage) {
+        lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
+        return true;
+    }
+    lo = lineStarts[size_t(pageSlot + line)];
+    hi = lineStarts[size_t(pageSlot + line + 1)];
+    return true;
+}
+
+size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::upper_bound(positions.begin(), positions.end(), value) - positions.begin());
+    // The line's positions differ in their low byte alone; a line of many
+    // (rows repeated in a damaged wheel) is searched.
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::upper_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] <= column)
+        ++lo;
+    return lo;
+}
+
+size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::lower_bound(positions.begin(), positions.end(), value) - positions.begin());
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::lower_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    return lo;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotOf(size_t i, size_t hint) const
+{
+    // lineStarts ascends, starts at 0 and ends past i: the last slot
+    // starting at or before i holds it. Looked for a few lines either way
+    // from the hint (a line near the hit's own), then searched.
+    constexpr int kSteps = 8;
+    const size_t slots = lineStarts.size() - 1;
+    if (hint < slots) {
+        if (lineStarts[hint] <= i) {
+            for (int step = 0; step < kSteps; ++step, ++hint)
+                if (lineStarts[hint + 1] > i)
+                    return hint;
+        } else {
+            for (int step = 0; step < kSteps && hint > 0; ++step)
+                if (lineStarts[--hint] <= i)
+                    return hint;
+        }
+    }
+    return size_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), i) - lineStarts.begin()) - 1;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotNear(uint32_t value) const
+{
+    const uint32_t page = value >> 16, line = std::min((value >> 8) & 0xFFu, linesPerPage - 1);
+    if (lineStarts.empty() || page < firstPage)
+        return 0;
+    return size_t(std::min<uint64_t>(uint64_t(page - firstPage) * linesPerPage + line, lineStarts.size() - 2));
+}
+
+uint32_t CSearchClient::SDocumentWheel::SlotPoint(size_t slot) const
+{
+    return (uint32_t(firstPage + slot / linesPerPage) << 16) | (uint32_t(slot % linesPerPage) << 8);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineFirstPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineLastPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint) | 0xFFu;
+}
+
+void CSearchClient::SDocumentWheel::Prefetch(uint32_t value, bool deep) const
+{
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    if (lineStarts.empty() || page < firstPage || line >= linesPerPage)
+        return;
+    const uint64_t slot = uint64_t(page - firstPage) * linesPerPage + line;
+    if (slot >= lineStarts.size() - 1)
+        return;
+    if (!deep) {
+        __builtin_prefetch(&lineStarts[size_t(slot)]);
+        return;
+    }
+    const uint32_t at = lineStarts[size_t(slot)];
+    if (at < columns.size())
+        __builtin_prefetch(&columns[at]);
+}
+
 void CSearchClient::DropWheelCopies()
 {
     CEngineHold hold(m_lock);
@@ -1053,8 +1248,8 @@ TLookupTable<SWordIndexRow>* CSearchClient::QueryBlock(uint32_t wordId)
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
 {
-    // At most this many positions are kept over all documents: past it the
-    // copies start again.
+    // At most this many positions and line starts are kept over all
+    // documents: past it the copies start again.
     constexpr size_t kMaxCopyRows = size_t(32) << 20;
     CEngineHold hold(m_lock);
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
@@ -1067,7 +1262,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
         if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
             w.size == uint64_t(st.st_size) && w.modifiedNs == modified)
             return it->second;
-        m_nWheelCopyRows -= w.positions.size();
+        m_nWheelCopyRows -= w.positions.size() + w.lineStarts.size();
         m_wheelCopies.erase(it);
     }
     auto wheel = std::make_shared<SDocumentWheel>();
@@ -1082,6 +1277,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
                 wheel->pageRows.push_back(rows[k]);
         }
         SortPositions(wheel->positions);
+        wheel->IndexLines();
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);
@@ -1089,11 +1285,12 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     }
     if (!found || wheel->size == 0)
         return wheel;  // nothing to keep: a missing file is looked for again
-    if (m_nWheelCopyRows + wheel->positions.size() > kMaxCopyRows) {
+    const size_t rows = wheel->positions.size() + wheel->lineStarts.size();
+    if (m_nWheelCopyRows + rows > kMaxCopyRows) {
         m_wheelCopies.clear();
         m_nWheelCopyRows = 0;
     }
-    m_nWheelCopyRows += wheel->positions.size();
+    m_nWheelCopyRows += rows;
     m_wheelCopies[docNumber] = wheel;
     return wheel;
 }
