@@ -270,7 +270,7 @@ protected:
     // The word-index block of a word in the active folder, kept open for
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
-    TLookupTable<SWordIndexRow>* QueryBlock(uint32_t wordId);
+    std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -357,7 +357,7 @@ protected:
     std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
     size_t m_nWheelCopyRows = 0;
     // The blocks queries opened (block number, table), oldest first.
-    std::vector<std::pair<uint32_t, std::unique_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
+    std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};
