@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -246,6 +247,8 @@ protected:
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
         size_t LowerBound(uint32_t value) const;
+        // Both at once.
+        void Bounds(uint32_t value, size_t& lower, size_t& upper) const;
         // With a line table: the first and the last point of the line of
         // position i (below the count), its slot looked for from hint
         // (SlotNear of a point near it), which is left at it.
@@ -265,8 +268,15 @@ protected:
     };
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.
+    // Call CheckWheelFolder first in each query.
     std::shared_ptr<const SDocumentWheel> DocumentWheel(uint32_t docNumber);
     void DropWheelCopies();
+    // Looks at the wheel folder once for a query. Wheel files change only
+    // by a rename into the folder or an exchange of the folder, either of
+    // which stamps the folder anew: a copy checked under the folder's
+    // present stamp is taken without a look at its file, once the stamp is
+    // older than the clock's coarsest step could hide.
+    void CheckWheelFolder();
     // The word-index block of a word in the active folder, kept open for
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
@@ -354,7 +364,17 @@ protected:
     NoiseWordList m_noiseWords;
     IRealtimeTranscriptSource* m_pRealtimeSource = nullptr;
     // By document number; dropped with the tables and on a build switch.
-    std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
+    struct SFolderStamp {
+        uint64_t device = 0, inode = 0;
+        int64_t modifiedNs = 0, changedNs = 0;
+        bool operator==(const SFolderStamp&) const = default;
+    };
+    struct SWheelCopy {
+        std::shared_ptr<const SDocumentWheel> wheel;
+        std::optional<SFolderStamp> checkedUnder;  // the settled folder its file was last checked under
+    };
+    std::map<uint32_t, SWheelCopy> m_wheelCopies;
+    std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
     size_t m_nWheelCopyRows = 0;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;

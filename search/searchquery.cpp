@@ -394,6 +394,183 @@ bool IsImageHit(const SWordIndexRow& o)
 
 }  // namespace
 
+namespace {
+
+// Positions of a line looked at one by one; more are searched.
+constexpr size_t kScannedColumns = 32;
+
+}  // namespace
+
+void CSearchClient::SDocumentWheel::IndexLines()
+{
+    lineStarts.clear();
+    columns.clear();
+    firstPage = linesPerPage = 0;
+    if (positions.empty())
+        return;
+    // A transcript's line holds a few words; points spread wider (boxes,
+    // offsets) would make a table far larger than the positions, and the
+    // searches stand in.
+    constexpr uint64_t kSpareSlots = 4096;
+    uint32_t maxLine = 0;
+    for (uint32_t p : positions)
+        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
+    const uint32_t first = positions.front() >> 16, last = positions.back() >> 16;
+    const uint64_t slots = uint64_t(last - first + 1) * (maxLine + 1);
+    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+        return;
+    firstPage = first;
+    linesPerPage = maxLine + 1;
+    lineStarts.resize(size_t(slots) + 1);
+    columns.resize(positions.size());
+    size_t s = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const uint32_t p = positions[i];
+        const size_t slot = size_t((p >> 16) - first) * linesPerPage + ((p >> 8) & 0xFFu);
+        while (s <= slot)
+            lineStarts[s++] = uint32_t(i);
+        columns[i] = uint8_t(p);
+    }
+    while (s < lineStarts.size())
+        lineStarts[s++] = uint32_t(positions.size());
+}
+
+inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
+{
+    if (lineStarts.empty())
+        return false;
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    const uint64_t slots = lineStarts.size() - 1;
+    if (page < firstPage) {
+        lo = hi = 0;
+        return true;
+    }
+    const uint64_t pageSlot = uint64_t(page - firstPage) * linesPerPage;
+    if (pageSlot >= slots) {
+        lo = hi = positions.size();
+        return true;
+    }
+    // A line past every line of the wheel's pages: the page's positions
+    // are all below it.
+    if (line >= linesPerPage) {
+        lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
+        return true;
+    }
+    lo = lineStarts[size_t(pageSlot + line)];
+    hi = lineStarts[size_t(pageSlot + line + 1)];
+    return true;
+}
+
+inline size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::upper_bound(positions.begin(), positions.end(), value) - positions.begin());
+    // The line's positions differ in their low byte alone; a line of many
+    // (rows repeated in a damaged wheel) is searched.
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::upper_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] <= column)
+        ++lo;
+    return lo;
+}
+
+inline size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::lower_bound(positions.begin(), positions.end(), value) - positions.begin());
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::lower_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    return lo;
+}
+
+inline void CSearchClient::SDocumentWheel::Bounds(uint32_t value, size_t& lower, size_t& upper) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi) || hi - lo > kScannedColumns) {
+        lower = LowerBound(value);
+        upper = UpperBound(value);
+        return;
+    }
+    const uint8_t column = uint8_t(value);
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    lower = lo;
+    while (lo < hi && columns[lo] == column)
+        ++lo;
+    upper = lo;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotOf(size_t i, size_t hint) const
+{
+    // lineStarts ascends, starts at 0 and ends past i: the last slot
+    // starting at or before i holds it. Looked for a few lines either way
+    // from the hint (a line near the hit's own), then searched.
+    constexpr int kSteps = 8;
+    const size_t slots = lineStarts.size() - 1;
+    if (hint < slots) {
+        if (lineStarts[hint] <= i) {
+            for (int step = 0; step < kSteps; ++step, ++hint)
+                if (lineStarts[hint + 1] > i)
+                    return hint;
+        } else {
+            for (int step = 0; step < kSteps && hint > 0; ++step)
+                if (lineStarts[--hint] <= i)
+                    return hint;
+        }
+    }
+    return size_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), i) - lineStarts.begin()) - 1;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotNear(uint32_t value) const
+{
+    const uint32_t page = value >> 16, line = std::min((value >> 8) & 0xFFu, linesPerPage - 1);
+    if (lineStarts.empty() || page < firstPage)
+        return 0;
+    return size_t(std::min<uint64_t>(uint64_t(page - firstPage) * linesPerPage + line, lineStarts.size() - 2));
+}
+
+uint32_t CSearchClient::SDocumentWheel::SlotPoint(size_t slot) const
+{
+    return (uint32_t(firstPage + slot / linesPerPage) << 16) | (uint32_t(slot % linesPerPage) << 8);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineFirstPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineLastPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint) | 0xFFu;
+}
+
+inline void CSearchClient::SDocumentWheel::Prefetch(uint32_t value, bool deep) const
+{
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    if (lineStarts.empty() || page < firstPage || line >= linesPerPage)
+        return;
+    const uint64_t slot = uint64_t(page - firstPage) * linesPerPage + line;
+    if (slot >= lineStarts.size() - 1)
+        return;
+    if (!deep) {
+        __builtin_prefetch(&lineStarts[size_t(slot)]);
+        return;
+    }
+    const uint32_t at = lineStarts[size_t(slot)];
+    if (at < columns.size())
+        __builtin_prefetch(&columns[at]);
+}
+
 class CQueryEvaluator {
 public:
     explicit CQueryEvaluator(CSearchClient& engine) : m_engine(engine) {}
@@ -649,6 +826,10 @@ private:
     // The ordered copy of a document's wheel.
     const CSearchClient::SDocumentWheel& Wheel(uint32_t docNumber)
     {
+        if (!m_wheelFolderChecked) {
+            m_engine.CheckWheelFolder();
+            m_wheelFolderChecked = true;
+        }
         if (!m_wheel || m_wheelDoc != docNumber) {
             m_wheelDoc = docNumber;
             m_wheel = m_engine.DocumentWheel(docNumber);
@@ -665,8 +846,10 @@ private:
         return wheel.lineStarts.empty() ? UpperBoundFrom(wheel.positions, at, value) : wheel.UpperBound(value);
     }
 
-    // Drive hits whose wheel lines are fetched before they are reached.
+    // Drive hits whose wheel lines are fetched before they are reached,
+    // and passages fetched ahead of a drive hit's.
     static constexpr size_t kPrefetchAhead = 16;
+    static constexpr size_t kPassagesAhead = 12;
 
     // std::upper_bound over w, looked for forward from a former answer:
     // hits in position order step a little at a time.
@@ -821,16 +1004,20 @@ private:
             const uint32_t doc = rows[k].docNumber;
             if (k > 0 && doc <= before)
                 return false;  // a document's rows apart, or out of order
-            bool image = IsImageHit(rows[k]), transcript = rows[k].page == 0;
+            bool paged = rows[k].page != 0;
             uint32_t position = rows[k].position;
             size_t e = k + 1;
             for (; e < count && rows[e].docNumber == doc; ++e) {
                 if (rows[e].position < position)
                     return false;
                 position = rows[e].position;
-                image = image || IsImageHit(rows[e]);
-                transcript = transcript && rows[e].page == 0;
+                paged = paged || rows[e].page != 0;
             }
+            // Only rows on a page can be image hits.
+            bool image = false;
+            for (size_t j = k; paged && j < e && !image; ++j)
+                image = IsImageHit(rows[j]);
+            const bool transcript = !paged;
             if (InScope(doc))
                 side.runs.push_back({doc, k, e, image, transcript});
             before = doc;
@@ -995,6 +1182,8 @@ private:
                 soughtBefore = sought;
                 passageAt = GallopPartition(speech, passageAt, speechCount,
                                             [sought](const SSpeechIndexRow& s) { return s.end < sought; });
+                // The passages of the drive hits to come, some lines on.
+                __builtin_prefetch(&speech[std::min(speechCount - 1, passageAt + kPassagesAhead)]);
                 if (passageAt >= speechCount || speech[passageAt].start > sought)
                     return false;
                 passageFrom = passageAt >= p ? passageAt - p : 0;
@@ -1025,8 +1214,7 @@ private:
             if (lined) {
                 // The lines of the wheel words n before and n after: a
                 // position outside them is n words away or more.
-                up = wheel->UpperBound(dpos);
-                down = wheel->LowerBound(dpos);
+                wheel->Bounds(dpos, down, up);
                 size_t slot = wheel->SlotNear(dpos);
                 if (up + n - 1 < w.size())
                     hi = wheel->LineLastPoint(up + n - 1, slot);
@@ -1192,6 +1380,7 @@ private:
     CSearchClient& m_engine;
     std::vector<uint8_t> m_filter;
     uint32_t m_wheelDoc = 0;
+    bool m_wheelFolderChecked = false;
     std::shared_ptr<const CSearchClient::SDocumentWheel> m_wheel;
     // Working space of the operators, kept through the query.
     std::vector<uint8_t> m_docsL, m_docsR, m_matched;
@@ -1262,171 +1451,33 @@ void SortPositions(std::vector<uint32_t>& positions)
 
 }  // namespace
 
-namespace {
-
-// Positions of a line looked at one by one; more are searched.
-constexpr size_t kScannedColumns = 32;
-
-}  // namespace
-
-void CSearchClient::SDocumentWheel::IndexLines()
-{
-    lineStarts.clear();
-    columns.clear();
-    firstPage = linesPerPage = 0;
-    if (positions.empty())
-        return;
-    // A transcript's line holds a few words; points spread wider (boxes,
-    // offsets) would make a table far larger than the positions, and the
-    // searches stand in.
-    constexpr uint64_t kSpareSlots = 4096;
-    uint32_t maxLine = 0;
-    for (uint32_t p : positions)
-        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
-    const uint32_t first = positions.front() >> 16, last = positions.back() >> 16;
-    const uint64_t slots = uint64_t(last - first + 1) * (maxLine + 1);
-    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
-        return;
-    firstPage = first;
-    linesPerPage = maxLine + 1;
-    lineStarts.resize(size_t(slots) + 1);
-    columns.resize(positions.size());
-    size_t s = 0;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const uint32_t p = positions[i];
-        const size_t slot = size_t((p >> 16) - first) * linesPerPage + ((p >> 8) & 0xFFu);
-        while (s <= slot)
-            lineStarts[s++] = uint32_t(i);
-        columns[i] = uint8_t(p);
-    }
-    while (s < lineStarts.size())
-        lineStarts[s++] = uint32_t(positions.size());
-}
-
-bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
-{
-    if (lineStarts.empty())
-        return false;
-    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
-    const uint64_t slots = lineStarts.size() - 1;
-    if (page < firstPage) {
-        lo = hi = 0;
-        return true;
-    }
-    const uint64_t pageSlot = uint64_t(page - firstPage) * linesPerPage;
-    if (pageSlot >= slots) {
-        lo = hi = positions.size();
-        return true;
-    }
-    // A line past every line of the wheel's pages: the page's positions
-    // are all below it.
-    if (line >= linesPerPage) {
-        lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
-        return true;
-    }
-    lo = lineStarts[size_t(pageSlot + line)];
-    hi = lineStarts[size_t(pageSlot + line + 1)];
-    return true;
-}
-
-size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
-{
-    size_t lo = 0, hi = positions.size();
-    if (!LineRange(value, lo, hi))
-        return size_t(std::upper_bound(positions.begin(), positions.end(), value) - positions.begin());
-    // The line's positions differ in their low byte alone; a line of many
-    // (rows repeated in a damaged wheel) is searched.
-    const uint8_t column = uint8_t(value);
-    if (hi - lo > kScannedColumns)
-        return size_t(std::upper_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
-                      columns.begin());
-    while (lo < hi && columns[lo] <= column)
-        ++lo;
-    return lo;
-}
-
-size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
-{
-    size_t lo = 0, hi = positions.size();
-    if (!LineRange(value, lo, hi))
-        return size_t(std::lower_bound(positions.begin(), positions.end(), value) - positions.begin());
-    const uint8_t column = uint8_t(value);
-    if (hi - lo > kScannedColumns)
-        return size_t(std::lower_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
-                      columns.begin());
-    while (lo < hi && columns[lo] < column)
-        ++lo;
-    return lo;
-}
-
-size_t CSearchClient::SDocumentWheel::SlotOf(size_t i, size_t hint) const
-{
-    // lineStarts ascends, starts at 0 and ends past i: the last slot
-    // starting at or before i holds it. Looked for a few lines either way
-    // from the hint (a line near the hit's own), then searched.
-    constexpr int kSteps = 8;
-    const size_t slots = lineStarts.size() - 1;
-    if (hint < slots) {
-        if (lineStarts[hint] <= i) {
-            for (int step = 0; step < kSteps; ++step, ++hint)
-                if (lineStarts[hint + 1] > i)
-                    return hint;
-        } else {
-            for (int step = 0; step < kSteps && hint > 0; ++step)
-                if (lineStarts[--hint] <= i)
-                    return hint;
-        }
-    }
-    return size_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), i) - lineStarts.begin()) - 1;
-}
-
-size_t CSearchClient::SDocumentWheel::SlotNear(uint32_t value) const
-{
-    const uint32_t page = value >> 16, line = std::min((value >> 8) & 0xFFu, linesPerPage - 1);
-    if (lineStarts.empty() || page < firstPage)
-        return 0;
-    return size_t(std::min<uint64_t>(uint64_t(page - firstPage) * linesPerPage + line, lineStarts.size() - 2));
-}
-
-uint32_t CSearchClient::SDocumentWheel::SlotPoint(size_t slot) const
-{
-    return (uint32_t(firstPage + slot / linesPerPage) << 16) | (uint32_t(slot % linesPerPage) << 8);
-}
-
-uint32_t CSearchClient::SDocumentWheel::LineFirstPoint(size_t i, size_t& hint) const
-{
-    hint = SlotOf(i, hint);
-    return SlotPoint(hint);
-}
-
-uint32_t CSearchClient::SDocumentWheel::LineLastPoint(size_t i, size_t& hint) const
-{
-    hint = SlotOf(i, hint);
-    return SlotPoint(hint) | 0xFFu;
-}
-
-void CSearchClient::SDocumentWheel::Prefetch(uint32_t value, bool deep) const
-{
-    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
-    if (lineStarts.empty() || page < firstPage || line >= linesPerPage)
-        return;
-    const uint64_t slot = uint64_t(page - firstPage) * linesPerPage + line;
-    if (slot >= lineStarts.size() - 1)
-        return;
-    if (!deep) {
-        __builtin_prefetch(&lineStarts[size_t(slot)]);
-        return;
-    }
-    const uint32_t at = lineStarts[size_t(slot)];
-    if (at < columns.size())
-        __builtin_prefetch(&columns[at]);
-}
-
 void CSearchClient::DropWheelCopies()
 {
     CEngineHold hold(m_lock);
     m_wheelCopies.clear();
     m_nWheelCopyRows = 0;
+    m_settledWheelFolder.reset();
+}
+
+void CSearchClient::CheckWheelFolder()
+{
+    // A change stamps the folder with the kernel's coarse clock, some
+    // milliseconds behind: a stamp younger than this may yet be given
+    // again to a change to come.
+    constexpr int64_t kSettledNs = int64_t(2) * 1000000000;
+    CEngineHold hold(m_lock);
+    m_settledWheelFolder.reset();
+    struct stat st {};
+    if (platform::fs::Current().Stat(NativePath(m_strBaseFolder + indexfiles::kWheelFolder).c_str(), &st) != 0)
+        return;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const SFolderStamp stamp{uint64_t(st.st_dev), uint64_t(st.st_ino),
+                             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    if (nowNs - stamp.modifiedNs > kSettledNs && nowNs - stamp.changedNs > kSettledNs)
+        m_settledWheelFolder = stamp;
 }
 
 std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t wordId)
@@ -1458,16 +1509,20 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     // documents: past it the copies start again.
     constexpr size_t kMaxCopyRows = size_t(32) << 20;
     CEngineHold hold(m_lock);
+    auto it = m_wheelCopies.find(docNumber);
+    if (it != m_wheelCopies.end() && m_settledWheelFolder && it->second.checkedUnder == m_settledWheelFolder)
+        return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
     struct stat st {};
     const bool found = platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0;
     const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    auto it = m_wheelCopies.find(docNumber);
     if (it != m_wheelCopies.end()) {
-        const SDocumentWheel& w = *it->second;
+        const SDocumentWheel& w = *it->second.wheel;
         if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
-            w.size == uint64_t(st.st_size) && w.modifiedNs == modified)
-            return it->second;
+            w.size == uint64_t(st.st_size) && w.modifiedNs == modified) {
+            it->second.checkedUnder = m_settledWheelFolder;
+            return it->second.wheel;
+        }
         m_nWheelCopyRows -= w.positions.size() + w.lineStarts.size();
         m_wheelCopies.erase(it);
     }
@@ -1497,7 +1552,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
         m_nWheelCopyRows = 0;
     }
     m_nWheelCopyRows += rows;
-    m_wheelCopies[docNumber] = wheel;
+    m_wheelCopies[docNumber] = {wheel, m_settledWheelFolder};
     return wheel;
 }
 

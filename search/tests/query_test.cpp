@@ -22,6 +22,8 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 using qvtest::CMemorySearchDelegate;
 using testing::IsEmpty;
 
@@ -367,6 +369,59 @@ TEST_F(QueryTest, WheelCopyFollowsItsFile)
     engine.CloseSearch();
     ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
     EXPECT_TRUE(hits.empty());
+}
+
+// A file system on which the wheel folder was last changed long ago.
+class AgedWheelFolderFileSystem : public platform::fs::FaultyFileSystem {
+public:
+    int Stat(const char* path, struct stat* status) override
+    {
+        const int r = FaultyFileSystem::Stat(path, status);
+        if (r == 0 && S_ISDIR(status->st_mode) && std::string(path).ends_with("/wheel/")) {
+            status->st_mtim.tv_sec -= 60;
+            status->st_ctim.tv_sec -= 60;
+        }
+        return r;
+    }
+};
+
+// Under a wheel folder unchanged for long, a query takes the copies it
+// checked before without a look at their files; a file renamed into the
+// folder changes its stamp, and the copy is read again.
+TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
+{
+    namespace pfs = platform::fs;
+    AgedWheelFolderFileSystem fs;
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    // The steps taken on the wheel file, and its reads (opens).
+    auto fileSteps = [&](bool opensOnly) {
+        const auto calls = fs.Calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
+            return c.path == wheel && (!opensOnly || c.op == pfs::Op::Open);
+        });
+    };
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+    EXPECT_EQ(fileSteps(true), 1);
+    fs.ClearCalls();
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+    EXPECT_EQ(fileSteps(false), 0);
+
+    // A third word between cat and mat, in a new file put in place.
+    std::string bytes = qvtest::ReadText(wheel);
+    SWordWheelRow extra{};
+    extra.wordId = 1;
+    extra.localId = 101;
+    extra.position = Point(1, 1, 12);
+    bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    fs.ClearCalls();
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(fileSteps(true), 1);
 }
 
 TEST_F(QueryTest, LineAndPageContexts)
