@@ -672,9 +672,9 @@ public:
         return out;
     }
 
-    // /n, +n and phrases: a side of one word is read in place (the other
-    // side made first, so its block is not closed under it); the rows of
-    // passage-only pairing are made from l and r when given.
+    // /n, +n and phrases: a side of one word is read in place (the side
+    // holds its block, which the other side's opens may drop from the
+    // engine's); passage-only pairing takes the hits l and r when given.
     void EvaluateProximity(const CSearchTree& term, std::vector<SQueryHit>& out,
                            std::optional<std::vector<SQueryHit>> l = std::nullopt,
                            std::optional<std::vector<SQueryHit>> r = std::nullopt)
