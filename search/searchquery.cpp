@@ -1256,6 +1256,21 @@ private:
             to = std::min(to, toW);
             if (from >= to)
                 continue;
+            // The partners in order and near enough in words first: only
+            // their passages, and d's, are looked up.
+            m_near.clear();
+            for (size_t j = from; j < to; ++j) {
+                const uint32_t opos = other.Occ(j).position;
+                const uint32_t xpos = driveX ? dpos : opos;
+                const uint32_t ypos = driveX ? opos : dpos;
+                if (ordered && xpos >= ypos)
+                    continue;
+                if (wordsBetween(opos) >= n)
+                    continue;
+                m_near.push_back(j);
+            }
+            if (m_near.empty())
+                continue;
             int64_t dPassage = kUnknown;
             if (transcript) {
                 if (!placed && !placeD())
@@ -1265,7 +1280,7 @@ private:
                 continue;
             }
             bool matched = false;
-            for (size_t j = from; j < to; ++j) {
+            for (size_t j : m_near) {
                 const SWordIndexRow& o = other.Occ(j);
                 int64_t oPassage = kNotFound;
                 if (transcript) {
@@ -1283,12 +1298,6 @@ private:
                     continue;
                 const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 if (gap > int64_t(p))
-                    continue;
-                const uint32_t xpos = driveX ? dpos : uint32_t(o.position);
-                const uint32_t ypos = driveX ? uint32_t(o.position) : dpos;
-                if (ordered && xpos >= ypos)
-                    continue;
-                if (wordsBetween(o.position) >= n)
                     continue;
                 matched = true;
                 m_matched[j] = 1;
@@ -1385,6 +1394,7 @@ private:
     // Working space of the operators, kept through the query.
     std::vector<uint8_t> m_docsL, m_docsR, m_matched;
     std::vector<SQueryHit> m_madeX, m_madeY;
+    std::vector<size_t> m_near;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
     std::vector<SPlaced> m_placed;
     std::vector<int64_t> m_passages;
