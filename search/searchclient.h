@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,15 +235,52 @@ protected:
         std::vector<SWordWheelRow> pageRows;
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modifiedNs = 0;
+        // Where each line's positions start (a packed point's page and
+        // line: slot (page - firstPage) * linesPerPage + line), one past
+        // the last, and each position's low byte: a query reads these few
+        // bytes of a line, not the positions. Empty when the points spread
+        // too wide for a table.
+        std::vector<uint32_t> lineStarts;
+        std::vector<uint8_t> columns;
+        uint32_t firstPage = 0, linesPerPage = 0;
+        void IndexLines();
+        // std::upper_bound and std::lower_bound over positions.
+        size_t UpperBound(uint32_t value) const;
+        size_t LowerBound(uint32_t value) const;
+        // Both at once.
+        void Bounds(uint32_t value, size_t& lower, size_t& upper) const;
+        // With a line table: the first and the last point of the line of
+        // position i (below the count), its slot looked for from hint
+        // (SlotNear of a point near it), which is left at it.
+        uint32_t LineFirstPoint(size_t i, size_t& hint) const;
+        uint32_t LineLastPoint(size_t i, size_t& hint) const;
+        size_t SlotNear(uint32_t value) const;
+        // Brings value's line start near, and with deep its positions too.
+        void Prefetch(uint32_t value, bool deep) const;
+
+    private:
+        // The positions of value's line, [lo, hi): those before are below
+        // value, those from hi on above it. False without a line table.
+        bool LineRange(uint32_t value, size_t& lo, size_t& hi) const;
+        // The slot holding position i.
+        size_t SlotOf(size_t i, size_t hint) const;
+        uint32_t SlotPoint(size_t slot) const;
     };
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.
+    // Call CheckWheelFolder first in each query.
     std::shared_ptr<const SDocumentWheel> DocumentWheel(uint32_t docNumber);
     void DropWheelCopies();
+    // Looks at the wheel folder once for a query. Wheel files change only
+    // by a rename into the folder or an exchange of the folder, either of
+    // which stamps the folder anew: a copy checked under the folder's
+    // present stamp is taken without a look at its file, once the stamp is
+    // older than the clock's coarsest step could hide.
+    void CheckWheelFolder();
     // The word-index block of a word in the active folder, kept open for
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
-    TLookupTable<SWordIndexRow>* QueryBlock(uint32_t wordId);
+    std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -326,10 +364,20 @@ protected:
     NoiseWordList m_noiseWords;
     IRealtimeTranscriptSource* m_pRealtimeSource = nullptr;
     // By document number; dropped with the tables and on a build switch.
-    std::map<uint32_t, std::shared_ptr<const SDocumentWheel>> m_wheelCopies;
+    struct SFolderStamp {
+        uint64_t device = 0, inode = 0;
+        int64_t modifiedNs = 0, changedNs = 0;
+        bool operator==(const SFolderStamp&) const = default;
+    };
+    struct SWheelCopy {
+        std::shared_ptr<const SDocumentWheel> wheel;
+        std::optional<SFolderStamp> checkedUnder;  // the settled folder its file was last checked under
+    };
+    std::map<uint32_t, SWheelCopy> m_wheelCopies;
+    std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
     size_t m_nWheelCopyRows = 0;
     // The blocks queries opened (block number, table), oldest first.
-    std::vector<std::pair<uint32_t, std::unique_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
+    std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -210,6 +211,29 @@ size_t GallopPartition(It begin, size_t from, size_t end, Pred pred)
     return size_t(std::partition_point(begin + ptrdiff_t(lo) + 1, begin + ptrdiff_t(hi), pred) - begin);
 }
 
+// GallopPartition over indexes: the first index in [from, end) where
+// pred(index) fails.
+template <class Pred>
+size_t GallopIndex(size_t from, size_t end, Pred pred)
+{
+    if (from >= end || !pred(from))
+        return from;
+    size_t lo = from, step = 1;  // pred holds at lo
+    while (lo + step < end && pred(lo + step)) {
+        lo += step;
+        step *= 2;
+    }
+    size_t first = lo + 1, last = std::min(end, lo + step);
+    while (first < last) {
+        const size_t mid = first + (last - first) / 2;
+        if (pred(mid))
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    return first;
+}
+
 // Rows (localId holding a document number below docCount) put in document,
 // page and position order: by a counting pass over the documents, keeping
 // the rows' order, then each document's few runs (a run a word) merged;
@@ -370,6 +394,183 @@ bool IsImageHit(const SWordIndexRow& o)
 
 }  // namespace
 
+namespace {
+
+// Positions of a line looked at one by one; more are searched.
+constexpr size_t kScannedColumns = 32;
+
+}  // namespace
+
+void CSearchClient::SDocumentWheel::IndexLines()
+{
+    lineStarts.clear();
+    columns.clear();
+    firstPage = linesPerPage = 0;
+    if (positions.empty())
+        return;
+    // A transcript's line holds a few words; points spread wider (boxes,
+    // offsets) would make a table far larger than the positions, and the
+    // searches stand in.
+    constexpr uint64_t kSpareSlots = 4096;
+    uint32_t maxLine = 0;
+    for (uint32_t p : positions)
+        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
+    const uint32_t first = positions.front() >> 16, last = positions.back() >> 16;
+    const uint64_t slots = uint64_t(last - first + 1) * (maxLine + 1);
+    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+        return;
+    firstPage = first;
+    linesPerPage = maxLine + 1;
+    lineStarts.resize(size_t(slots) + 1);
+    columns.resize(positions.size());
+    size_t s = 0;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const uint32_t p = positions[i];
+        const size_t slot = size_t((p >> 16) - first) * linesPerPage + ((p >> 8) & 0xFFu);
+        while (s <= slot)
+            lineStarts[s++] = uint32_t(i);
+        columns[i] = uint8_t(p);
+    }
+    while (s < lineStarts.size())
+        lineStarts[s++] = uint32_t(positions.size());
+}
+
+inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
+{
+    if (lineStarts.empty())
+        return false;
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    const uint64_t slots = lineStarts.size() - 1;
+    if (page < firstPage) {
+        lo = hi = 0;
+        return true;
+    }
+    const uint64_t pageSlot = uint64_t(page - firstPage) * linesPerPage;
+    if (pageSlot >= slots) {
+        lo = hi = positions.size();
+        return true;
+    }
+    // A line past every line of the wheel's pages: the page's positions
+    // are all below it.
+    if (line >= linesPerPage) {
+        lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
+        return true;
+    }
+    lo = lineStarts[size_t(pageSlot + line)];
+    hi = lineStarts[size_t(pageSlot + line + 1)];
+    return true;
+}
+
+inline size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::upper_bound(positions.begin(), positions.end(), value) - positions.begin());
+    // The line's positions differ in their low byte alone; a line of many
+    // (rows repeated in a damaged wheel) is searched.
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::upper_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] <= column)
+        ++lo;
+    return lo;
+}
+
+inline size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi))
+        return size_t(std::lower_bound(positions.begin(), positions.end(), value) - positions.begin());
+    const uint8_t column = uint8_t(value);
+    if (hi - lo > kScannedColumns)
+        return size_t(std::lower_bound(columns.begin() + ptrdiff_t(lo), columns.begin() + ptrdiff_t(hi), column) -
+                      columns.begin());
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    return lo;
+}
+
+inline void CSearchClient::SDocumentWheel::Bounds(uint32_t value, size_t& lower, size_t& upper) const
+{
+    size_t lo = 0, hi = positions.size();
+    if (!LineRange(value, lo, hi) || hi - lo > kScannedColumns) {
+        lower = LowerBound(value);
+        upper = UpperBound(value);
+        return;
+    }
+    const uint8_t column = uint8_t(value);
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    lower = lo;
+    while (lo < hi && columns[lo] == column)
+        ++lo;
+    upper = lo;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotOf(size_t i, size_t hint) const
+{
+    // lineStarts ascends, starts at 0 and ends past i: the last slot
+    // starting at or before i holds it. Looked for a few lines either way
+    // from the hint (a line near the hit's own), then searched.
+    constexpr int kSteps = 8;
+    const size_t slots = lineStarts.size() - 1;
+    if (hint < slots) {
+        if (lineStarts[hint] <= i) {
+            for (int step = 0; step < kSteps; ++step, ++hint)
+                if (lineStarts[hint + 1] > i)
+                    return hint;
+        } else {
+            for (int step = 0; step < kSteps && hint > 0; ++step)
+                if (lineStarts[--hint] <= i)
+                    return hint;
+        }
+    }
+    return size_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), i) - lineStarts.begin()) - 1;
+}
+
+size_t CSearchClient::SDocumentWheel::SlotNear(uint32_t value) const
+{
+    const uint32_t page = value >> 16, line = std::min((value >> 8) & 0xFFu, linesPerPage - 1);
+    if (lineStarts.empty() || page < firstPage)
+        return 0;
+    return size_t(std::min<uint64_t>(uint64_t(page - firstPage) * linesPerPage + line, lineStarts.size() - 2));
+}
+
+uint32_t CSearchClient::SDocumentWheel::SlotPoint(size_t slot) const
+{
+    return (uint32_t(firstPage + slot / linesPerPage) << 16) | (uint32_t(slot % linesPerPage) << 8);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineFirstPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint);
+}
+
+uint32_t CSearchClient::SDocumentWheel::LineLastPoint(size_t i, size_t& hint) const
+{
+    hint = SlotOf(i, hint);
+    return SlotPoint(hint) | 0xFFu;
+}
+
+inline void CSearchClient::SDocumentWheel::Prefetch(uint32_t value, bool deep) const
+{
+    const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+    if (lineStarts.empty() || page < firstPage || line >= linesPerPage)
+        return;
+    const uint64_t slot = uint64_t(page - firstPage) * linesPerPage + line;
+    if (slot >= lineStarts.size() - 1)
+        return;
+    if (!deep) {
+        __builtin_prefetch(&lineStarts[size_t(slot)]);
+        return;
+    }
+    const uint32_t at = lineStarts[size_t(slot)];
+    if (at < columns.size())
+        __builtin_prefetch(&columns[at]);
+}
+
 class CQueryEvaluator {
 public:
     explicit CQueryEvaluator(CSearchClient& engine) : m_engine(engine) {}
@@ -439,6 +640,11 @@ public:
             TermHits(*term, out);
             return out;
         }
+        if ((term->type == kTermWithin || term->type == kTermPrecedes || term->type == kTermPhrase) &&
+            term->distance > 0) {
+            EvaluateProximity(*term, out);
+            return out;
+        }
         std::vector<SQueryHit> l = Evaluate(term->left);
         std::vector<SQueryHit> r = Evaluate(term->right);
         switch (term->type) {
@@ -456,17 +662,44 @@ public:
             out.swap(l);
             out.insert(out.end(), r.begin(), r.end());
             break;
-        case kTermWithin:
-            Proximity(l, r, term->distance, term->passageDistance, false, out);
-            break;
-        default:  // PRECEDES, PHRASE
-            Proximity(l, r, term->distance, term->passageDistance, true, out);
-            break;
+        default:  // /n, +n and phrases by passages alone
+            EvaluateProximity(*term, out, std::move(l), std::move(r));
+            return out;
         }
         GiveHits(std::move(l));
         GiveHits(std::move(r));
         Normalise(out);
         return out;
+    }
+
+    // /n, +n and phrases: a side of one word is read in place (the side
+    // holds its block, which the other side's opens may drop from the
+    // engine's); passage-only pairing takes the hits l and r when given.
+    void EvaluateProximity(const CSearchTree& term, std::vector<SQueryHit>& out,
+                           std::optional<std::vector<SQueryHit>> l = std::nullopt,
+                           std::optional<std::vector<SQueryHit>> r = std::nullopt)
+    {
+        // Sides of their own: a side may hold a proximity of its own.
+        SSide x, y;
+        x.matched = TakeHits();
+        y.matched = TakeHits();
+        const bool inPlace = term.distance > 0;
+        const bool xInPlace = inPlace && !l && RowsInPlace(term.left, x);
+        if (!xInPlace)
+            x.hits = l ? std::move(*l) : Evaluate(term.left);
+        const bool yInPlace = inPlace && !r && RowsInPlace(term.right, y);
+        if (!yInPlace)
+            y.hits = r ? std::move(*r) : Evaluate(term.right);
+        Proximity(x, y, term.distance, term.passageDistance, term.type != kTermWithin);
+        // Each side's pairing hits stand in its order: a side of one word
+        // is in word and row order already.
+        out.swap(x.matched);
+        out.insert(out.end(), y.matched.begin(), y.matched.end());
+        GiveHits(std::move(x.matched));
+        GiveHits(std::move(y.matched));
+        GiveHits(std::move(x.hits));
+        GiveHits(std::move(y.hits));
+        Normalise(out);
     }
 
 private:
@@ -505,7 +738,7 @@ private:
         const SLookWordRow* look = lookWord->Seek(id);
         if (look == nullptr || look->lastRow < look->firstRow)
             return false;
-        TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id);
+        TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
         if (block == nullptr || block->Count() == 0)
             return false;
         const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
@@ -531,7 +764,7 @@ private:
             const SLookWordRow* look = lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
                 continue;
-            TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id);
+            TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
             if (block == nullptr || block->Count() == 0)
                 continue;
             const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
@@ -590,15 +823,33 @@ private:
         }
     }
 
-    // The word positions of a document's wheel, ordered.
-    const std::vector<uint32_t>& WheelPositions(uint32_t docNumber)
+    // The ordered copy of a document's wheel.
+    const CSearchClient::SDocumentWheel& Wheel(uint32_t docNumber)
     {
+        if (!m_wheelFolderChecked) {
+            m_engine.CheckWheelFolder();
+            m_wheelFolderChecked = true;
+        }
         if (!m_wheel || m_wheelDoc != docNumber) {
             m_wheelDoc = docNumber;
             m_wheel = m_engine.DocumentWheel(docNumber);
         }
-        return m_wheel->positions;
+        return *m_wheel;
     }
+    const std::vector<uint32_t>& WheelPositions(uint32_t docNumber) { return Wheel(docNumber).positions; }
+
+    // std::upper_bound over the wheel's positions: straight to the value's
+    // line where the wheel has a line table, else looked for forward from
+    // the former answer at.
+    static size_t PlaceInWheel(const CSearchClient::SDocumentWheel& wheel, size_t at, uint32_t value)
+    {
+        return wheel.lineStarts.empty() ? UpperBoundFrom(wheel.positions, at, value) : wheel.UpperBound(value);
+    }
+
+    // Drive hits whose wheel lines are fetched before they are reached,
+    // and passages fetched ahead of a drive hit's.
+    static constexpr size_t kPrefetchAhead = 16;
+    static constexpr size_t kPassagesAhead = 12;
 
     // std::upper_bound over w, looked for forward from a former answer:
     // hits in position order step a little at a time.
@@ -687,58 +938,210 @@ private:
         return image;
     }
 
-    void Proximity(const std::vector<SQueryHit>& l, const std::vector<SQueryHit>& r, uint32_t n, uint32_t p,
-                   bool ordered, std::vector<SQueryHit>& out)
+    // The hits of one side of a pairing in one document, read by index:
+    // hits made (pointers to them), or a word's block rows where they lie.
+    struct SHitRefs {
+        const SQueryHit* const* hits;
+        const SWordIndexRow& Occ(size_t j) const { return hits[j]->occ; }
+        SQueryHit Hit(size_t j) const { return *hits[j]; }
+    };
+    struct SBlockRows {
+        const SWordIndexRow* rows;
+        uint32_t wordId;
+        uint32_t firstRow;  // the block row of rows[0]
+        const SWordIndexRow& Occ(size_t j) const { return rows[j]; }
+        SQueryHit Hit(size_t j) const { return {wordId, firstRow + uint32_t(j), rows[j]}; }
+    };
+
+    // A side's hits of one document, [first, last) of its refs or rows.
+    struct SDocRun {
+        uint32_t doc;
+        size_t first, last;
+        bool image;       // an image hit among them
+        bool transcript;  // every one a transcript hit
+    };
+
+    // One side of a pairing: its hits in scope by document, then position,
+    // as runs of one document each. A single word's hits are its block
+    // rows where they lie (the block held open) when they stand in that
+    // order; any other side's are hits made.
+    struct SSide {
+        std::vector<SQueryHit> hits;
+        std::vector<const SQueryHit*> refs;
+        std::shared_ptr<TLookupTable<SWordIndexRow>> block;
+        SBlockRows rows{};
+        std::vector<SDocRun> runs;
+        std::vector<SQueryHit> matched;  // the side's hits that pair
+        bool InPlace() const { return block != nullptr; }
+    };
+
+    // The side of a term in place: its word's block rows in scope, when the
+    // term is one word whose rows stand by document, then position (as a
+    // merged block's do). False leaves the side to be made from hits.
+    bool RowsInPlace(const CSearchTree* term, SSide& side)
     {
-        const std::vector<uint8_t>& inL = Documents(l, m_docsL);
-        const std::vector<uint8_t>& inR = Documents(r, m_docsR);
-        // Each side's hits in the documents holding both.
-        const bool imageX = OrderByDocument(l, inR, m_xs);
-        const bool imageY = OrderByDocument(r, inL, m_ys);
-        const std::vector<const SQueryHit*>& xs = m_xs;
-        const std::vector<const SQueryHit*>& ys = m_ys;
-        for (size_t xi = 0, yi = 0; xi < xs.size() && yi < ys.size();) {
-            const uint32_t dx = xs[xi]->occ.docNumber, dy = ys[yi]->occ.docNumber;
-            if (dx != dy) {
-                // Both hold the same documents; step over a stray one all the same.
-                (dx < dy ? xi : yi) += 1;
-                continue;
+        if (term == nullptr || term->IsOperator() || term->wordIds.size() != 1)
+            return false;
+        const uint32_t id = term->wordIds[0];
+        CEngineHold hold(m_engine.m_lock);
+        auto* lookWord = m_engine.m_pLookWordTable.get();
+        if (lookWord == nullptr)
+            return false;
+        const SLookWordRow* look = lookWord->Seek(id);
+        if (look == nullptr || look->lastRow < look->firstRow)
+            return false;
+        std::shared_ptr<TLookupTable<SWordIndexRow>> block = m_engine.QueryBlock(id);
+        if (block == nullptr || block->Count() == 0)
+            return false;
+        const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
+        if (look->firstRow > last)
+            return false;
+        const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData()) + look->firstRow;
+        const size_t count = size_t(last - look->firstRow + 1);
+        side.runs.clear();
+        uint32_t before = 0;
+        for (size_t k = 0; k < count;) {
+            const uint32_t doc = rows[k].docNumber;
+            if (k > 0 && doc <= before)
+                return false;  // a document's rows apart, or out of order
+            bool paged = rows[k].page != 0;
+            uint32_t position = rows[k].position;
+            size_t e = k + 1;
+            for (; e < count && rows[e].docNumber == doc; ++e) {
+                if (rows[e].position < position)
+                    return false;
+                position = rows[e].position;
+                paged = paged || rows[e].page != 0;
             }
-            size_t xe = xi, ye = yi;
-            bool image = false, transcript = true;
-            for (; xe < xs.size() && xs[xe]->occ.docNumber == dx; ++xe) {
-                image = image || (imageX && IsImageHit(xs[xe]->occ));
-                transcript = transcript && xs[xe]->occ.page == 0;
+            // Only rows on a page can be image hits.
+            bool image = false;
+            for (size_t j = k; paged && j < e && !image; ++j)
+                image = IsImageHit(rows[j]);
+            const bool transcript = !paged;
+            if (InScope(doc))
+                side.runs.push_back({doc, k, e, image, transcript});
+            before = doc;
+            k = e;
+        }
+        side.rows = {rows, id, look->firstRow};
+        side.block = std::move(block);
+        return true;
+    }
+
+    // The side of hits made, keeping the documents marked in keep.
+    static void RunsOfHits(SSide& side, const std::vector<uint8_t>& keep)
+    {
+        const bool image = OrderByDocument(side.hits, keep, side.refs);
+        side.runs.clear();
+        const std::vector<const SQueryHit*>& refs = side.refs;
+        for (size_t k = 0; k < refs.size();) {
+            const uint32_t doc = refs[k]->occ.docNumber;
+            SDocRun run{doc, k, k, false, true};
+            for (; run.last < refs.size() && refs[run.last]->occ.docNumber == doc; ++run.last) {
+                run.image = run.image || (image && IsImageHit(refs[run.last]->occ));
+                run.transcript = run.transcript && refs[run.last]->occ.page == 0;
             }
-            for (; ye < ys.size() && ys[ye]->occ.docNumber == dx; ++ye) {
-                image = image || (imageY && IsImageHit(ys[ye]->occ));
-                transcript = transcript && ys[ye]->occ.page == 0;
-            }
-            if (!image && n > 0)
-                PairBySweep(dx, transcript, xs.data() + xi, xe - xi, ys.data() + yi, ye - yi, n, p, ordered, out);
-            else
-                PairEach(dx, xs.data() + xi, xe - xi, ys.data() + yi, ye - yi, n, p, ordered, out);
-            xi = xe;
-            yi = ye;
+            side.runs.push_back(run);
+            k = run.last;
         }
     }
 
-    // The pairs of a text or native document, n > 0: each hit of the smaller
-    // side looks for partners among the other side's hits in the window of
+    // A byte per document in scope: 1 where the side has a run.
+    const std::vector<uint8_t>& Documents(const SSide& side, std::vector<uint8_t>& docs) const
+    {
+        if (!side.InPlace())
+            return Documents(side.hits, docs);
+        docs.assign(m_filter.size(), 0);
+        for (const SDocRun& run : side.runs)
+            docs[run.doc] = 1;  // in scope, so inside
+        return docs;
+    }
+
+    // The pairs of two sides (x before y where ordered): each side's hits
+    // that pair go to its matched, in document and position order.
+    void Proximity(SSide& x, SSide& y, uint32_t n, uint32_t p, bool ordered)
+    {
+        // The hits made of one side kept only in the documents of the other.
+        if (!x.InPlace())
+            RunsOfHits(x, Documents(y, m_docsR));
+        if (!y.InPlace())
+            RunsOfHits(y, Documents(x, m_docsL));
+        x.matched.clear();
+        y.matched.clear();
+        for (size_t xi = 0, yi = 0; xi < x.runs.size() && yi < y.runs.size();) {
+            const SDocRun& rx = x.runs[xi];
+            const SDocRun& ry = y.runs[yi];
+            if (rx.doc != ry.doc) {
+                (rx.doc < ry.doc ? xi : yi) += 1;
+                continue;
+            }
+            if (!rx.image && !ry.image && n > 0) {
+                const bool transcript = rx.transcript && ry.transcript;
+                const bool driveX = rx.last - rx.first <= ry.last - ry.first;
+                SSide& drive = driveX ? x : y;
+                SSide& other = driveX ? y : x;
+                const SDocRun& rd = driveX ? rx : ry;
+                const SDocRun& ro = driveX ? ry : rx;
+                auto sweep = [&](const auto& d, const auto& o) {
+                    m_matched.assign(ro.last - ro.first, 0);
+                    PairBySweep(rx.doc, transcript, d, rd.last - rd.first, o, ro.last - ro.first, driveX, n, p, ordered,
+                                drive.matched);
+                    for (size_t j = 0; j < m_matched.size(); ++j)
+                        if (m_matched[j])
+                            other.matched.push_back(o.Hit(j));
+                };
+                if (drive.InPlace() && other.InPlace())
+                    sweep(Rows(drive, rd), Rows(other, ro));
+                else if (drive.InPlace())
+                    sweep(Rows(drive, rd), Refs(other, ro));
+                else if (other.InPlace())
+                    sweep(Refs(drive, rd), Rows(other, ro));
+                else
+                    sweep(Refs(drive, rd), Refs(other, ro));
+            } else {
+                const SQueryHit* const* xs = Pointers(x, rx, m_madeX, m_pointersX);
+                const SQueryHit* const* ys = Pointers(y, ry, m_madeY, m_pointersY);
+                PairEach(rx.doc, xs, rx.last - rx.first, ys, ry.last - ry.first, n, p, ordered, x.matched, y.matched);
+            }
+            ++xi;
+            ++yi;
+        }
+    }
+
+    static SBlockRows Rows(const SSide& side, const SDocRun& run)
+    {
+        return {side.rows.rows + run.first, side.rows.wordId, side.rows.firstRow + uint32_t(run.first)};
+    }
+    static SHitRefs Refs(const SSide& side, const SDocRun& run) { return {side.refs.data() + run.first}; }
+
+    // A run's hits as pointers, made from the block rows of a side in place.
+    static const SQueryHit* const* Pointers(const SSide& side, const SDocRun& run, std::vector<SQueryHit>& made,
+                                            std::vector<const SQueryHit*>& pointers)
+    {
+        if (!side.InPlace())
+            return side.refs.data() + run.first;
+        const SBlockRows rows = Rows(side, run);
+        made.clear();
+        for (size_t j = 0; j < run.last - run.first; ++j)
+            made.push_back(rows.Hit(j));
+        pointers.clear();
+        for (const SQueryHit& h : made)
+            pointers.push_back(&h);
+        return pointers.data();
+    }
+
+    // The pairs of a text or native document, n > 0: each hit of the drive
+    // side (the smaller) looks for partners among the other side's hits in the window of
     // the position-ordered wheel that can be fewer than n words away (in a
     // transcript first in the passages within p of its own, so that rare
     // pairs never need the wheel); both sides, the passages and the wheel
     // are walked forward once. A hit's passage is looked up only when it
-    // has a partner to check.
-    void PairBySweep(uint32_t doc, bool transcript, const SQueryHit* const* xs, size_t xCount,
-                     const SQueryHit* const* ys, size_t yCount, uint32_t n, uint32_t p, bool ordered,
-                     std::vector<SQueryHit>& out)
+    // has a partner to check. The drive hits that pair go to out, the
+    // other side's are marked in m_matched (otherCount bytes).
+    template <class Drive, class Other>
+    void PairBySweep(uint32_t doc, bool transcript, const Drive& drive, size_t driveCount, const Other& other,
+                     size_t otherCount, bool driveX, uint32_t n, uint32_t p, bool ordered, std::vector<SQueryHit>& out)
     {
-        const bool driveX = xCount <= yCount;
-        const SQueryHit* const* drive = driveX ? xs : ys;
-        const SQueryHit* const* other = driveX ? ys : xs;
-        const size_t driveCount = driveX ? xCount : yCount;
-        const size_t otherCount = driveX ? yCount : xCount;
         // The document's passages, in position order.
         const SSpeechIndexRow* speech = nullptr;
         size_t speechCount = 0;
@@ -753,22 +1156,23 @@ private:
         }
         // The other side's passages, once each: kUnknown until looked up.
         constexpr int64_t kUnknown = -1, kNotFound = -2;
-        m_passages.assign(otherCount, kUnknown);
-        auto passageOf = [&](const SQueryHit& h, int64_t& memo) {
+        if (!transcript)
+            m_passages.assign(otherCount, kUnknown);
+        auto passageOf = [&](const SWordIndexRow& h, int64_t& memo) {
             if (memo == kUnknown) {
                 uint32_t passage = 0;
-                memo = m_engine.GetPassageIndex(h.occ.docNumber, h.occ.page, h.occ.position, passage) == ESCR_OK
+                memo = m_engine.GetPassageIndex(h.docNumber, h.page, h.position, passage) == ESCR_OK
                            ? int64_t(passage)
                            : kNotFound;
             }
             return memo;
         };
-        const std::vector<uint32_t>* wheel = nullptr;
+        const CSearchClient::SDocumentWheel* wheel = nullptr;
         size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
         uint32_t soughtBefore = 0;
         for (size_t k = 0; k < driveCount; ++k) {
-            const SQueryHit& d = *drive[k];
-            const uint32_t dpos = d.occ.position;
+            const SWordIndexRow& d = drive.Occ(k);
+            const uint32_t dpos = d.position;
             size_t from = 0, to = otherCount;
             // d's passage and those within p of it (false: in none).
             auto placeD = [&]() {
@@ -778,6 +1182,8 @@ private:
                 soughtBefore = sought;
                 passageAt = GallopPartition(speech, passageAt, speechCount,
                                             [sought](const SSpeechIndexRow& s) { return s.end < sought; });
+                // The passages of the drive hits to come, some lines on.
+                __builtin_prefetch(&speech[std::min(speechCount - 1, passageAt + kPassagesAhead)]);
                 if (passageAt >= speechCount || speech[passageAt].start > sought)
                     return false;
                 passageFrom = passageAt >= p ? passageAt - p : 0;
@@ -791,28 +1197,49 @@ private:
                     continue;
                 placed = true;
                 const uint32_t ps = speech[passageFrom].start, pe = speech[passageTo].end | 0xFFu;
-                fromP = GallopPartition(other, fromP, otherCount,
-                                        [ps](const SQueryHit* h) { return h->occ.position < ps; });
-                toP = GallopPartition(other, std::max(fromP, toP), otherCount,
-                                      [pe](const SQueryHit* h) { return h->occ.position <= pe; });
+                fromP = GallopIndex(fromP, otherCount, [&](size_t j) { return other.Occ(j).position < ps; });
+                toP = GallopIndex(std::max(fromP, toP), otherCount,
+                                  [&](size_t j) { return other.Occ(j).position <= pe; });
                 from = fromP;
                 to = toP;
                 if (from >= to)
                     continue;
             }
             if (wheel == nullptr)
-                wheel = &WheelPositions(doc);
-            const std::vector<uint32_t>& w = *wheel;
-            const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
-            size_t down = up;  // before the wheel words at dpos (mostly d's own)
-            while (down > 0 && w[down - 1] == dpos)
-                --down;
-            // Only positions from the nth wheel word before to the nth after
-            // can be fewer than n words away.
-            const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
-            const uint32_t lo = down >= n ? w[down - n] : 0;
+                wheel = &Wheel(doc);
+            const std::vector<uint32_t>& w = wheel->positions;
+            const bool lined = !wheel->lineStarts.empty();
+            size_t up = 0, down = 0;
+            uint32_t lo = 0, hi = UINT32_MAX;
+            if (lined) {
+                // The lines of the wheel words n before and n after: a
+                // position outside them is n words away or more.
+                wheel->Bounds(dpos, down, up);
+                size_t slot = wheel->SlotNear(dpos);
+                if (up + n - 1 < w.size())
+                    hi = wheel->LineLastPoint(up + n - 1, slot);
+                slot = wheel->SlotNear(dpos);
+                if (down >= n)
+                    lo = wheel->LineFirstPoint(down - n, slot);
+                // The lines of the drive hits to come, a few ahead.
+                if (k + kPrefetchAhead < driveCount)
+                    wheel->Prefetch(drive.Occ(k + kPrefetchAhead).position, false);
+                if (k + kPrefetchAhead / 2 < driveCount)
+                    wheel->Prefetch(drive.Occ(k + kPrefetchAhead / 2).position, true);
+            } else {
+                up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
+                down = up;  // before the wheel words at dpos (mostly d's own)
+                while (down > 0 && w[down - 1] == dpos)
+                    --down;
+                // Only positions from the nth wheel word before to the nth
+                // after can be fewer than n words away.
+                hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+                lo = down >= n ? w[down - n] : 0;
+            }
             // The words strictly between d and a position of that window.
             auto wordsBetween = [&](uint32_t pos) -> size_t {
+                if (lined)
+                    return pos > dpos ? wheel->LowerBound(pos) - up : pos < dpos ? down - wheel->UpperBound(pos) : 0;
                 if (pos > dpos) {
                     const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
                     return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
@@ -823,12 +1250,26 @@ private:
                 }
                 return 0;
             };
-            fromW = GallopPartition(other, fromW, otherCount, [lo](const SQueryHit* h) { return h->occ.position < lo; });
-            toW = GallopPartition(other, std::max(fromW, toW), otherCount,
-                                  [hi](const SQueryHit* h) { return h->occ.position <= hi; });
+            fromW = GallopIndex(fromW, otherCount, [&](size_t j) { return other.Occ(j).position < lo; });
+            toW = GallopIndex(std::max(fromW, toW), otherCount, [&](size_t j) { return other.Occ(j).position <= hi; });
             from = std::max(from, fromW);
             to = std::min(to, toW);
             if (from >= to)
+                continue;
+            // The partners in order and near enough in words first: only
+            // their passages, and d's, are looked up.
+            m_near.clear();
+            for (size_t j = from; j < to; ++j) {
+                const uint32_t opos = other.Occ(j).position;
+                const uint32_t xpos = driveX ? dpos : opos;
+                const uint32_t ypos = driveX ? opos : dpos;
+                if (ordered && xpos >= ypos)
+                    continue;
+                if (wordsBetween(opos) >= n)
+                    continue;
+                m_near.push_back(j);
+            }
+            if (m_near.empty())
                 continue;
             int64_t dPassage = kUnknown;
             if (transcript) {
@@ -839,12 +1280,12 @@ private:
                 continue;
             }
             bool matched = false;
-            for (size_t j = from; j < to; ++j) {
-                const SQueryHit& o = *other[j];
+            for (size_t j : m_near) {
+                const SWordIndexRow& o = other.Occ(j);
                 int64_t oPassage = kNotFound;
                 if (transcript) {
                     // In the passages within p of d's, which the window holds.
-                    const uint32_t sought = uint32_t(o.occ.position) & ~0xFFu;
+                    const uint32_t sought = uint32_t(o.position) & ~0xFFu;
                     for (size_t q = passageFrom; q <= passageTo; ++q)
                         if (ComparePositionToPassage(sought, speech[q]) == 0) {
                             oPassage = int64_t(q);
@@ -858,24 +1299,19 @@ private:
                 const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 if (gap > int64_t(p))
                     continue;
-                const uint32_t xpos = driveX ? dpos : uint32_t(o.occ.position);
-                const uint32_t ypos = driveX ? uint32_t(o.occ.position) : dpos;
-                if (ordered && xpos >= ypos)
-                    continue;
-                if (wordsBetween(o.occ.position) >= n)
-                    continue;
                 matched = true;
-                out.push_back(o);  // once per partner: Normalise keeps one
+                m_matched[j] = 1;
             }
             if (matched)
-                out.push_back(d);
+                out.push_back(drive.Hit(k));
         }
     }
 
     // The pairs of a document by each x against the other side's placed
     // hits: image documents (boxes), and passage-only proximity (n = 0).
     void PairEach(uint32_t doc, const SQueryHit* const* xs, size_t xCount, const SQueryHit* const* yHits,
-                  size_t yCount, uint32_t n, uint32_t p, bool ordered, std::vector<SQueryHit>& out)
+                  size_t yCount, uint32_t n, uint32_t p, bool ordered, std::vector<SQueryHit>& outX,
+                  std::vector<SQueryHit>& outY)
     {
         std::vector<SPlaced>& ys = m_placed;
         Place(yHits, yCount, ys);
@@ -897,7 +1333,7 @@ private:
                 wheel = &WheelPositions(doc);
                 const auto& w = *wheel;
                 const uint32_t xpos = xo.position;
-                const size_t up = wheelAt = UpperBoundFrom(w, wheelAt, xpos);
+                const size_t up = wheelAt = PlaceInWheel(Wheel(doc), wheelAt, xpos);
                 const size_t down = up > 0 && w[up - 1] == xpos
                                         ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
                                         : up;
@@ -943,20 +1379,23 @@ private:
                 m_matched[k] = 1;
             }
             if (matched)
-                out.push_back(*xh);
+                outX.push_back(*xh);
         }
         for (size_t k = 0; k < ys.size(); ++k)
             if (m_matched[k])
-                out.push_back(*ys[k].hit);
+                outY.push_back(*ys[k].hit);
     }
 
     CSearchClient& m_engine;
     std::vector<uint8_t> m_filter;
     uint32_t m_wheelDoc = 0;
+    bool m_wheelFolderChecked = false;
     std::shared_ptr<const CSearchClient::SDocumentWheel> m_wheel;
     // Working space of the operators, kept through the query.
     std::vector<uint8_t> m_docsL, m_docsR, m_matched;
-    std::vector<const SQueryHit*> m_xs, m_ys;
+    std::vector<SQueryHit> m_madeX, m_madeY;
+    std::vector<size_t> m_near;
+    std::vector<const SQueryHit*> m_pointersX, m_pointersY;
     std::vector<SPlaced> m_placed;
     std::vector<int64_t> m_passages;
 
@@ -1027,19 +1466,42 @@ void CSearchClient::DropWheelCopies()
     CEngineHold hold(m_lock);
     m_wheelCopies.clear();
     m_nWheelCopyRows = 0;
+    m_settledWheelFolder.reset();
 }
 
-TLookupTable<SWordIndexRow>* CSearchClient::QueryBlock(uint32_t wordId)
+void CSearchClient::CheckWheelFolder()
+{
+    // A change stamps the folder with the kernel's coarse clock, some
+    // milliseconds behind: a stamp younger than this may yet be given
+    // again to a change to come.
+    constexpr int64_t kSettledNs = int64_t(2) * 1000000000;
+    CEngineHold hold(m_lock);
+    m_settledWheelFolder.reset();
+    struct stat st {};
+    if (platform::fs::Current().Stat(NativePath(m_strBaseFolder + indexfiles::kWheelFolder).c_str(), &st) != 0)
+        return;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const SFolderStamp stamp{uint64_t(st.st_dev), uint64_t(st.st_ino),
+                             int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    if (nowNs - stamp.modifiedNs > kSettledNs && nowNs - stamp.changedNs > kSettledNs)
+        m_settledWheelFolder = stamp;
+}
+
+std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t wordId)
 {
     // Blocks stay open as the other tables do, until CloseSearch; the
-    // oldest goes past a few.
+    // oldest goes past a few (a query reading its rows in place holds it
+    // on).
     constexpr size_t kKeptBlocks = 16;
     CEngineHold hold(m_lock);
     const uint32_t number = WordIndexBlockOf(wordId);
     for (auto& [n, table] : m_queryBlocks)
         if (n == number)
-            return table.get();
-    auto table = std::make_unique<TLookupTable<SWordIndexRow>>();
+            return table;
+    auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
     const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again
     // by the next query.
@@ -1047,27 +1509,31 @@ TLookupTable<SWordIndexRow>* CSearchClient::QueryBlock(uint32_t wordId)
         return nullptr;
     if (m_queryBlocks.size() >= kKeptBlocks)
         m_queryBlocks.erase(m_queryBlocks.begin());
-    m_queryBlocks.emplace_back(number, std::move(table));
-    return m_queryBlocks.back().second.get();
+    m_queryBlocks.emplace_back(number, table);
+    return table;
 }
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
 {
-    // At most this many positions are kept over all documents: past it the
-    // copies start again.
+    // At most this many positions and line starts are kept over all
+    // documents: past it the copies start again.
     constexpr size_t kMaxCopyRows = size_t(32) << 20;
     CEngineHold hold(m_lock);
+    auto it = m_wheelCopies.find(docNumber);
+    if (it != m_wheelCopies.end() && m_settledWheelFolder && it->second.checkedUnder == m_settledWheelFolder)
+        return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
     struct stat st {};
     const bool found = platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0;
     const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    auto it = m_wheelCopies.find(docNumber);
     if (it != m_wheelCopies.end()) {
-        const SDocumentWheel& w = *it->second;
+        const SDocumentWheel& w = *it->second.wheel;
         if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
-            w.size == uint64_t(st.st_size) && w.modifiedNs == modified)
-            return it->second;
-        m_nWheelCopyRows -= w.positions.size();
+            w.size == uint64_t(st.st_size) && w.modifiedNs == modified) {
+            it->second.checkedUnder = m_settledWheelFolder;
+            return it->second.wheel;
+        }
+        m_nWheelCopyRows -= w.positions.size() + w.lineStarts.size();
         m_wheelCopies.erase(it);
     }
     auto wheel = std::make_shared<SDocumentWheel>();
@@ -1082,6 +1548,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
                 wheel->pageRows.push_back(rows[k]);
         }
         SortPositions(wheel->positions);
+        wheel->IndexLines();
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);
@@ -1089,12 +1556,13 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     }
     if (!found || wheel->size == 0)
         return wheel;  // nothing to keep: a missing file is looked for again
-    if (m_nWheelCopyRows + wheel->positions.size() > kMaxCopyRows) {
+    const size_t rows = wheel->positions.size() + wheel->lineStarts.size();
+    if (m_nWheelCopyRows + rows > kMaxCopyRows) {
         m_wheelCopies.clear();
         m_nWheelCopyRows = 0;
     }
-    m_nWheelCopyRows += wheel->positions.size();
-    m_wheelCopies[docNumber] = wheel;
+    m_nWheelCopyRows += rows;
+    m_wheelCopies[docNumber] = {wheel, m_settledWheelFolder};
     return wheel;
 }
 

@@ -22,6 +22,8 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 using qvtest::CMemorySearchDelegate;
 using testing::IsEmpty;
 
@@ -367,6 +369,59 @@ TEST_F(QueryTest, WheelCopyFollowsItsFile)
     engine.CloseSearch();
     ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
     EXPECT_TRUE(hits.empty());
+}
+
+// A file system on which the wheel folder was last changed long ago.
+class AgedWheelFolderFileSystem : public platform::fs::FaultyFileSystem {
+public:
+    int Stat(const char* path, struct stat* status) override
+    {
+        const int r = FaultyFileSystem::Stat(path, status);
+        if (r == 0 && S_ISDIR(status->st_mode) && std::string(path).ends_with("/wheel/")) {
+            status->st_mtim.tv_sec -= 60;
+            status->st_ctim.tv_sec -= 60;
+        }
+        return r;
+    }
+};
+
+// Under a wheel folder unchanged for long, a query takes the copies it
+// checked before without a look at their files; a file renamed into the
+// folder changes its stamp, and the copy is read again.
+TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
+{
+    namespace pfs = platform::fs;
+    AgedWheelFolderFileSystem fs;
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    // The steps taken on the wheel file, and its reads (opens).
+    auto fileSteps = [&](bool opensOnly) {
+        const auto calls = fs.Calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
+            return c.path == wheel && (!opensOnly || c.op == pfs::Op::Open);
+        });
+    };
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+    EXPECT_EQ(fileSteps(true), 1);
+    fs.ClearCalls();
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+    EXPECT_EQ(fileSteps(false), 0);
+
+    // A third word between cat and mat, in a new file put in place.
+    std::string bytes = qvtest::ReadText(wheel);
+    SWordWheelRow extra{};
+    extra.wordId = 1;
+    extra.localId = 101;
+    extra.position = Point(1, 1, 12);
+    bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    fs.ClearCalls();
+    ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(fileSteps(true), 1);
 }
 
 TEST_F(QueryTest, LineAndPageContexts)
@@ -725,6 +780,133 @@ TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
             EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
         }
     EXPECT_GT(found, 0u);
+}
+
+// Transcripts of several pages: words at the first and last column of a
+// line, on the last line of a page and the first of the next, a page
+// missing, lines left empty and line 255; a document without "cd"; one
+// whose pages lie too far apart for the wheel's line table. A single
+// word's side is read from its block rows in place, a side of several
+// words from hits made: both equal every pair tried (neighbouring lines
+// across page ends, order, fewer than n indexed words between).
+class QueryPagesSweepTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 4242;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        const std::vector<uint32_t> pages[] = {{1, 2, 4}, {1, 2}, {2, 3}, {1, 5000}};
+        const std::vector<uint32_t> lines[] = {{1, 2, 3, 25}, {1, 2, 3}, {1, 2, 255}, {1, 2}};
+        for (uint32_t d = 0; d < 4; ++d) {
+            Doc doc;
+            for (uint32_t page : pages[d])
+                for (uint32_t line : lines[d]) {
+                    const uint32_t words = next(5);  // 0: an empty line
+                    for (uint32_t w = 0; w < words; ++w) {
+                        const uint32_t r = next(10);
+                        const char* word = r < 5 ? "ab" : r < 7 ? (d == 1 ? "gh" : "cd") : r < 9 ? "gh" : "on";
+                        // the first word at column 0, the last of a full line at 255
+                        const uint32_t column = w + 1 == 4 ? 255 : 40 * w;
+                        doc.words[word].push_back({Point(page, line, column), 0, 0});
+                    }
+                    doc.lines.push_back(Point(page, line, 0));
+                    doc.passages.push_back({Point(page, line, 0), Point(page, line, 0xFF), 8});
+                }
+            Add(300 + d, std::move(doc));
+        }
+    }
+
+    // Lines are passages: neighbours are lines next in the document.
+    std::vector<Hit> Pairs(const std::string& a, const std::string& b, uint32_t n, bool ordered)
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d) {
+            const auto& words = docs[d].words;
+            if (!words.count(a) || !words.count(b))
+                continue;
+            std::vector<uint32_t> wheel;
+            for (const auto& [word, at] : words)
+                if (word != "on")
+                    for (const auto& o : at)
+                        wheel.push_back(o.position);
+            const std::vector<uint32_t>& lines = docs[d].lines;
+            auto lineOf = [&](uint32_t position) {
+                return std::find(lines.begin(), lines.end(), position & ~0xFFu) - lines.begin();
+            };
+            for (const auto& x : words.at(a))
+                for (const auto& y : words.at(b)) {
+                    if (std::abs(lineOf(x.position) - lineOf(y.position)) > 1 || (ordered && x.position >= y.position))
+                        continue;
+                    const uint32_t lo = std::min(x.position, y.position), hi = std::max(x.position, y.position);
+                    if (uint32_t(std::count_if(wheel.begin(), wheel.end(), [&](uint32_t p) { return p > lo && p < hi; })) >= n)
+                        continue;
+                    hits.emplace_back(300 + uint32_t(d), x.position);
+                    hits.emplace_back(300 + uint32_t(d), y.position);
+                }
+        }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
+
+    void ExpectEveryPairFound()
+    {
+        size_t found = 0;
+        const std::pair<const char*, const char*> pairs[] = {{"ab", "cd"}, {"cd", "ab"}, {"ab", "gh"}, {"gh", "cd"}};
+        for (const auto& [a, b] : pairs)
+            for (uint32_t n : {1u, 2u, 5u})
+                for (const char* op : {" /", " +", "phrase"}) {
+                    const bool phrase = op[0] == 'p';
+                    if (phrase && n != 1)
+                        continue;
+                    const std::vector<Hit> expected = Pairs(a, b, n, op[1] != '/');
+                    found += expected.size();
+                    const std::string sa = a, sb = b;
+                    // In place, made (a side of two words), and one of each.
+                    for (const auto& [x, y] : {std::pair{sa, sb}, std::pair{"(" + sa + " " + sa + ")", "(" + sb + " " + sb + ")"},
+                                               std::pair{sa, "(" + sb + " " + sb + ")"}}) {
+                        if (phrase && (x != sa || y != sb))
+                            continue;  // a phrase holds words only
+                        const std::string query =
+                            phrase ? "\"" + x + " " + y + "\"" : x + op + std::to_string(n) + " " + y;
+                        std::vector<Hit> hits;
+                        ASSERT_EQ(Run(query, hits), ESCR_OK) << query;
+                        EXPECT_EQ(hits, expected) << query;
+                    }
+                }
+        EXPECT_GT(found, 0u);
+    }
+};
+
+TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
+{
+    ExpectEveryPairFound();
+}
+
+// Sort keys stand a word's rows out of document order: its side is made
+// from hits, with the same pairs.
+class QueryPagesSortKeysTest : public QueryPagesSweepTest {
+protected:
+    TLookupTable<SSortWordIndexRow>* SortKeys() override
+    {
+        const std::string name = OnDisk(dir.Path() + "\\keys.tbl");
+        std::string bytes;
+        for (uint32_t d = 0; d < 4; ++d) {
+            const SSortWordIndexRow row{4 - d, 300 + d, 1};
+            bytes.append(reinterpret_cast<const char*>(&row), sizeof row);
+        }
+        qvtest::WriteText(name, bytes);
+        return keys.OpenReadWrite(name) ? &keys : nullptr;
+    }
+    TLookupTable<SSortWordIndexRow> keys;
+};
+
+TEST_F(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
+{
+    ExpectEveryPairFound();
 }
 
 // --- conflation ---
