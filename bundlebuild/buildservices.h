@@ -16,6 +16,7 @@
 #include "bundle/bundleevents.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
+#include "bundlebuild/saveas.h"
 
 #include <cstdint>
 #include <memory>
@@ -93,22 +94,6 @@ protected:
 
 // ---------------------------------------------------------------- save as
 
-class CBundleSaveAsDlgEx {
-public:
-    CBundleSaveAsDlgEx(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList);
-    // Raises; on a build with the dialog: 1 (OK) with GetFormat 1-7 and the
-    // path and title.
-    int DoModal();
-    int32_t GetFormat() const { return m_format; }
-    const std::string& GetPath() const { return m_path; }
-    const std::string& GetTitle() const { return m_title; }
-
-private:
-    int32_t m_format;
-    std::string m_path;
-    std::string m_title;
-};
-
 class CTranscriptSaveAsDlg {
 public:
     CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget* parent);
@@ -119,25 +104,6 @@ public:
 private:
     int32_t m_format;
     std::string m_path;
-};
-
-class CPubSaveAs {
-public:
-    virtual ~CPubSaveAs();
-    virtual bool Execute(int32_t flags) = 0;
-};
-
-// Save kinds: 0 portable exhibit, 1 native file, 2 image file.
-class CPubDocSaveAs : public CPubSaveAs {
-public:
-    CPubDocSaveAs(const CContentId& id, int32_t kind);
-    ~CPubDocSaveAs() override;
-    bool Execute(int32_t flags) override;
-    int32_t GetKind() const { return m_kind; }
-
-private:
-    CContentId m_id;
-    int32_t m_kind;
 };
 
 // ---------------------------------------------------------------- exporters
@@ -177,18 +143,6 @@ public:
 class CPubCaseExportQEF : public CPubCaseExportBase {
 public:
     CPubCaseExportQEF() : CPubCaseExportBase("Exporting a case as QEF") {}
-};
-
-class CPub4BundleExporter {
-public:
-    CPub4BundleExporter();
-    ~CPub4BundleExporter();
-    bool Export(const std::string& targetPath);
-};
-
-class CTXXMLExporter {
-public:
-    bool Export(const CContentId& id, const std::string& path);
 };
 
 class CTxRtfWriter {
