@@ -9,6 +9,7 @@
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/ui/stellentctlr.h"
+#include "bundlebuild/ui/saveasprompts.h"
 #include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
@@ -215,6 +216,8 @@ void CQuorantAppSteps::StartBundleManager()
     // The transcript library's long jobs show the program's progress window.
     static CProgressWindowFactory progress;
     SetProgressWindowFactory(&progress);
+    // The save-as operations ask for targets and show progress here.
+    InstallSaveAsPrompts();
     static const CXdgBundleShellFolders folders;
     if (InstallBundleLibraryDefaults(folders)) {
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
@@ -320,6 +323,7 @@ void CQuorantAppSteps::DestroyBundleManager()
     SetViewerTechPageXmlWriter({});
     bnd::CStellentCtlr::SetExhibitPathLookup({});
     RemoveBundleLibraryDefaults();
+    RemoveSaveAsPrompts();
     SetProgressWindowFactory(nullptr);
 }
 

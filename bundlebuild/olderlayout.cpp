@@ -1,0 +1,429 @@
+// The older-layout bundle export: CPub4BundleExporter.
+#include "bundlebuild/saveas.h"
+
+#include "base/caughtexception.h"
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pexfile.h"
+#include "image/imagemanager.h"
+#include "image/pdfexportoptions.h"
+#include "platform/fs/fs.h"
+#include "util/nativepath.h"
+#include "util/xfilesys.h"
+#include "util/xtemp.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int32_t kFileUnits = kProgressUnitsTranscript;
+constexpr const char* kConverting = "Converting exhibits...";
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// A GUID text as bundles write it: hex digits and hyphens only, so that it
+// is safe as a file name.
+bool IsGuidText(const std::string& text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    return true;
+}
+
+std::vector<XMLNodePtr> Elements(const XMLDoc& doc, XMLNodePtr parent, const char* name)
+{
+    std::vector<XMLNodePtr> found;
+    for (int i = 0;; ++i) {
+        XMLNodePtr node = doc.FindChildElement(parent, name, i);
+        if (node == nullptr)
+            break;
+        found.push_back(node);
+    }
+    return found;
+}
+
+// Every element of that name below node, in document order.
+void Collect(const XMLDoc& doc, XMLNodePtr node, const std::string& name, std::vector<XMLNodePtr>& out)
+{
+    for (XMLNodePtr child : doc.GetChildNodes(node)) {
+        if (doc.GetNodeName(child) == name)
+            out.push_back(child);
+        Collect(doc, child, name, out);
+    }
+}
+
+// The portable exhibits of a bundle document: BundleExhibit elements whose
+// locator names a package.
+std::vector<XMLNodePtr> PortableExhibits(const XMLDoc& doc)
+{
+    std::vector<XMLNodePtr> all, portable;
+    Collect(doc, doc.GetRootElement(), "BundleExhibit", all);
+    for (XMLNodePtr exhibit : all) {
+        XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
+        if (locator == nullptr)
+            continue;
+        XMLNodePtr path = doc.FindChildElement(locator, "PathV2");
+        if (path == nullptr)
+            path = doc.FindChildElement(locator, "Path");
+        const std::string text = path ? doc.GetElementText(path) : std::string();
+        if (text.size() >= 4 && (text.compare(text.size() - 4, 4, ".pex") == 0 ||
+                                 text.compare(text.size() - 4, 4, ".PEX") == 0))
+            portable.push_back(exhibit);
+    }
+    return portable;
+}
+
+}  // namespace
+
+CPub4BundleExporter::CPub4BundleExporter(const std::string& chosenPath, QWidget*) : m_chosenPath(chosenPath)
+{
+    SDLogPPDebug("CPub4BundleExporter::CPub4BundleExporter(const std::string&, QWidget*)");
+}
+
+CPub4BundleExporter::~CPub4BundleExporter()
+{
+    if (!m_tempFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_tempFolder, ignored);
+    }
+}
+
+std::string CPub4BundleExporter::TargetFolderOf(const std::string& chosenPath)
+{
+    // The letter case stays: on this system it names a different folder.
+    std::string folder = NativePath(chosenPath);
+    const size_t slash = folder.find_last_of('/');
+    const size_t dot = folder.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        folder.erase(dot);
+    return WithSlash(folder);
+}
+
+bool CPub4BundleExporter::Export(const std::string& chosenPath)
+{
+    m_chosenPath = chosenPath;
+    return Export(true);
+}
+
+bool CPub4BundleExporter::Export(bool menuBar)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::Export(bool)");
+    if (m_sourceFolder.empty())
+        if (CBundleManager* manager = CBundleManager::ExistingInstance())
+            m_sourceFolder = manager->GetWorkingFolder();
+    m_sourceFolder = WithSlash(NativePath(m_sourceFolder));
+    m_targetFolder = TargetFolderOf(m_chosenPath);
+    if (m_sourceFolder == "/" || m_chosenPath.empty())
+        return true;
+
+    CStdFolderFileList files;
+    files.Collect(m_sourceFolder, "", "*.*");
+    m_fileCount = int32_t(files.GetFiles().size());
+    int32_t exhibits = 0;
+    {
+        XMLDoc bundle;
+        if (bundle.Load(m_sourceFolder + "bundle.xml"))
+            exhibits = int32_t(PortableExhibits(bundle).size());
+    }
+    m_range = (m_fileCount + 5 * exhibits) * kFileUnits;
+    m_fileNumber = 1;
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "File %d of %d...", 1, m_fileCount);
+    Start(m_range, "Save Rariduvuv 4 Bundle", "Copying bundle files...", detail);
+
+    // A file already in the target is kept: the copy never replaces one.
+    class CBundleFolderCopy : public CStdFolderCopy {
+    public:
+        CBundleFolderCopy(FolderCopyProgress progress, uint32_t context)
+            : CStdFolderCopy(false, false, false, progress, context)
+        {
+        }
+        bool CopyOneFile(const std::string& source, const std::string& target) override
+        {
+            return XFileSys::CopyFileExclusive(source, target) == 0;
+        }
+    };
+    CBundleFolderCopy copy(&CPub4BundleExporter::CopyProgress, 0);
+    std::error_code made;
+    std::filesystem::create_directories(m_targetFolder, made);
+    s_copying = this;
+    copy.CopyFolder(m_sourceFolder, "", m_targetFolder);
+    s_copying = nullptr;
+
+    if (!m_cancelled)
+        CheckAndFixPdfExport(m_targetFolder, menuBar);
+    if (!m_cancelled)
+        FixTranscriptLinks(m_targetFolder);
+    End();
+    return true;
+}
+
+CPub4BundleExporter* CPub4BundleExporter::s_copying = nullptr;
+
+void CPub4BundleExporter::CopyProgress(const char*, int percent, uint32_t)
+{
+    CPub4BundleExporter* self = s_copying;
+    if (self == nullptr || !self->m_progress)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, "File %d of %d...", self->m_fileNumber, self->m_fileCount);
+    if (percent != 100) {
+        self->Update(0, line, std::string());
+    } else {
+        ++self->m_fileNumber;
+        self->Update(kFileUnits, line, std::string());
+    }
+}
+
+void CPub4BundleExporter::Start(int32_t range, const std::string& caption, const std::string& message,
+                                const std::string& detail)
+{
+    if (!m_progress)
+        if (ISaveAsPrompts* prompts = GetSaveAsPrompts())
+            m_progress = prompts->CreateProgress();
+    if (!m_progress)
+        return;
+    m_progress->Start(caption, range);
+    m_progress->SetMessage(message);
+    m_progress->SetDetail(detail);
+}
+
+bool CPub4BundleExporter::Update(int32_t amount, const std::string& detail, const std::string& message)
+{
+    if (!m_progress)
+        return m_cancelled;
+    const bool going = m_progress->Step(amount);
+    if (!detail.empty())
+        m_progress->SetDetail(detail);
+    if (!message.empty())
+        m_progress->SetMessage(message);
+    if (!going)
+        m_cancelled = true;
+    return m_cancelled;
+}
+
+void CPub4BundleExporter::End()
+{
+    m_progress.reset();
+}
+
+void CPub4BundleExporter::PageProgress(short page, void* context)
+{
+    auto* self = static_cast<CPub4BundleExporter*>(context);
+    if (self->m_pageCount > 0)
+        self->OnPdfPage(page, self->m_pageCount);
+}
+
+void CPub4BundleExporter::OnPdfPage(int32_t index, int32_t count)
+{
+    if (!m_progress || count <= 0)
+        return;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: Page %d of %d", m_exhibitName.c_str(), index + 1, count);
+    Update(int32_t(1.0 / count * kProgressUnitsExhibit), line, kConverting);
+}
+
+bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::FixTranscriptLinks(const std::string&)");
+    if (Update(0, "Gathering info...", "Fixing transcriptlinks..."))
+        return true;
+    XMLDoc bundle;
+    if (!bundle.Load(targetFolder + "bundle.xml"))
+        return true;
+    std::vector<std::string> exhibitGuids;
+    for (XMLNodePtr exhibit : PortableExhibits(bundle))
+        exhibitGuids.push_back(bundle.GetAttributeValue(exhibit, "GUID"));
+    std::vector<XMLNodePtr> transcripts;
+    Collect(bundle, bundle.GetRootElement(), "BundleTranscript", transcripts);
+    for (XMLNodePtr transcript : transcripts) {
+        const std::string guid = bundle.GetAttributeValue(transcript, "GUID");
+        // The GUID names a file: nothing else may come in through it.
+        if (!IsGuidText(guid))
+            continue;
+        XMLDoc links;
+        const std::string path = targetFolder + "Links/" + guid + ".xml";
+        if (!links.Load(path))
+            continue;
+        bool changed = false;
+        // The attributes are compared, not put into a query: a quote in a
+        // GUID would change what the query selects.
+        for (XMLNodePtr tx : Elements(links, links.GetRootElement(), "Transcript")) {
+            if (links.GetAttributeValue(tx, "GUID") != guid)
+                continue;
+            for (const std::string& exhibit : exhibitGuids) {
+                SDLogPPDebugF("Query: TranscriptLinkData/Transcript[@GUID=\"%s\"]/TranscriptLink[@ExhibitID=\"%s\"]",
+                              guid.c_str(), exhibit.c_str());
+                for (XMLNodePtr link : Elements(links, tx, "TranscriptLink"))
+                    if (links.GetAttributeValue(link, "ExhibitID") == exhibit) {
+                        changed = links.PutAttributeValue(link, "Action", "Marked") || changed;
+                        break;
+                    }
+            }
+            break;
+        }
+        if (changed && !links.SaveAs(path))
+            SDLogPPErrorF("Unable to save the transcript links %s", path.c_str());
+    }
+    return true;
+}
+
+bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string& targetFolder, bool menuBar)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string&, bool)");
+    if (Update(0, "Gathering info...", kConverting))
+        return true;
+    XMLDoc bundle;
+    const std::string bundlePath = targetFolder + "bundle.xml";
+    if (!bundle.Load(bundlePath))
+        return true;
+    m_menuBar = menuBar;
+    bool result = true;
+    for (XMLNodePtr exhibit : PortableExhibits(bundle)) {
+        if (m_cancelled)
+            break;
+        if (!ConvertExhibit(bundle, exhibit, targetFolder)) {
+            result = false;
+            break;
+        }
+    }
+    if (m_bundleChanged && !bundle.SaveAs(bundlePath))
+        SDLogPPErrorF("Unable to save %s", bundlePath.c_str());
+    return result;
+}
+
+namespace {
+
+// Points the exhibit's locator at the rebuilt file and keeps the former
+// path for readers of the newer layout.
+void PointAtRebuilt(XMLDoc& bundle, XMLNodePtr exhibit, const std::string& guid)
+{
+    XMLNodePtr locator = bundle.FindChildElement(exhibit, "Locator");
+    if (locator == nullptr)
+        return;
+    if (XMLNodePtr path = bundle.FindChildElement(locator, "Path"))
+        bundle.SetNodeText(path, ".\\Exhibits\\V1\\" + guid + ".pex");
+    if (bundle.FindChildElement(locator, "PathV2") == nullptr) {
+        XMLNodePtr v2 = bundle.AppendElement(locator, "PathV2");
+        bundle.SetNodeText(v2, ".\\Exhibits\\" + guid + ".pex");
+        bundle.PutAttributeValue(v2, "Type", "RELATIVE");
+    }
+}
+
+}  // namespace
+
+bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const std::string& targetFolder)
+{
+    m_pages.clear();
+    const std::string guid = bundle.GetAttributeValue(exhibit, "GUID");
+    // The GUID names the rebuilt file: only a GUID text may.
+    if (!IsGuidText(guid)) {
+        SDLogPPWarnF("Exhibit with the identifier \"%s\" left as it is", guid.c_str());
+        return true;
+    }
+    const std::string folder = targetFolder + "Exhibits/";
+    const std::string pexPath = folder + guid + ".pex";
+    CPexAuxData aux;
+    std::unique_ptr<CPEXFile> pex;
+    try {
+        pex = CPEXFileFactory::OpenPEXFile(pexPath);
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        return true;
+    }
+    if (!pex || !pex->ReadAuxData(&aux, 0xFFFFFFFFu))
+        return true;
+    if (aux.ExhibitNumber.empty())
+        aux.ExhibitNumber = aux.Name;
+    m_pageCount = int32_t(pex->GetPageCount());
+    m_exhibitName = aux.Name;
+    const std::string type =
+        aux.Pages.empty() || !aux.Pages.front() ? std::string() : aux.Pages.front()->Type;
+    std::string upper = type;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+
+    const std::string v1 = folder + "V1";
+    const std::string rebuilt = v1 + "/" + guid + ".pex";
+    if (aux.IsImage && (upper == "PDF" || upper == "PNG" || upper == "JBIG2")) {
+        aux.Type = "Image";
+        std::string ocr;
+        if (aux.HasOcr)
+            pex->GetOcrFile(ocr);
+        if (m_tempFolder.empty()) {
+            char pattern[] = "/tmp/qvolderXXXXXX";
+            if (const char* made = mkdtemp(pattern))
+                m_tempFolder = made;
+        }
+        try {
+            if (upper == "PDF") {
+                std::string pdf;
+                if (pex->GetFile(0, pdf)) {
+                    pub4compat::CPdfExportOptions options(nullptr, false);
+                    options.Load();
+                    for (int32_t p = 0; p < m_pageCount && !m_cancelled; ++p) {
+                        OnPdfPage(p, m_pageCount);
+                        std::string out;
+                        if (QvImage::CImageManager::SavePdfPageBackwardsCompatability(pdf, m_tempFolder, out, p,
+                                                                                       options) != 0 &&
+                            !out.empty())
+                            m_pages.push_back(out);
+                    }
+                }
+            } else {
+                const std::string extension = upper == "PNG" ? ".tif" : ".jpg";
+                if (QvImage::CImageManager::SavePEXAs(pexPath, m_tempFolder, guid, extension,
+                                                      &CPub4BundleExporter::PageProgress, this) == 1) {
+                    if (upper == "PNG")
+                        m_pages.push_back(m_tempFolder + "/" + guid + ".tif");
+                    else
+                        for (int32_t p = 1; p <= m_pageCount; ++p)
+                            m_pages.push_back(m_tempFolder + "/" + guid + "-" + std::to_string(p) + ".jpg");
+                }
+            }
+            if (!m_cancelled && !m_pages.empty()) {
+                std::error_code ignored;
+                std::filesystem::create_directories(v1, ignored);
+                const PexBuildResult built =
+                    CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, 1, ocr);
+                if (built != kPexBuildOk)
+                    SDLogPPErrorF("Unable to build %s (%d)", rebuilt.c_str(), int(built));
+            }
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
+            SDLogPPErrorF("Converting %s failed: %s", pexPath.c_str(), e->GetDevString().c_str());
+        }
+        for (const std::string& page : m_pages) {
+            std::error_code ignored;
+            std::filesystem::remove(page, ignored);
+        }
+        PointAtRebuilt(bundle, exhibit, guid);
+        m_bundleChanged = true;
+        return true;
+    }
+    if (!aux.IsImage) {
+        // Native documents are drawn page by page through the document
+        // viewer, which this library cannot reach.
+        SDLogPPErrorF("UNIMPLEMENTED CODE section. %s:%d (%s %s)", __FILE__, __LINE__, __DATE__, __TIME__);
+        Update(kProgressUnitsExhibit, std::string(), std::string());
+        return true;
+    }
+    pex->Close();
+    CWriterPEX writer;
+    if (!writer.ReplaceAuxData(pexPath, &aux))
+        SDLogPPErrorF(" Unable to rewrite auxdata for %s", pexPath.c_str());
+    Update(kProgressUnitsExhibit, std::string(), std::string());
+    return true;
+}
