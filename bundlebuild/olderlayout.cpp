@@ -396,8 +396,10 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
             if (!m_cancelled && !m_pages.empty()) {
                 std::error_code ignored;
                 std::filesystem::create_directories(v1, ignored);
+                // One multi-page TIFF carries every page.
+                const uint32_t pagesOfOne = m_pages.size() == 1 ? uint32_t(std::max(1, m_pageCount)) : 1u;
                 const PexBuildResult built =
-                    CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, 1, ocr);
+                    CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, pagesOfOne, ocr);
                 if (built != kPexBuildOk)
                     SDLogPPErrorF("Unable to build %s (%d)", rebuilt.c_str(), int(built));
             }
