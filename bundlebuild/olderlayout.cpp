@@ -64,12 +64,12 @@ void Collect(const XMLDoc& doc, XMLNodePtr node, const std::string& name, std::v
     }
 }
 
-// The portable exhibits of a bundle document: BundleExhibit elements whose
-// locator names a package.
+// The portable exhibits of a bundle document whose locator names a
+// package.
 std::vector<XMLNodePtr> PortableExhibits(const XMLDoc& doc)
 {
     std::vector<XMLNodePtr> all, portable;
-    Collect(doc, doc.GetRootElement(), "BundleExhibit", all);
+    Collect(doc, doc.GetRootElement(), "BundlePortableExhibit", all);
     for (XMLNodePtr exhibit : all) {
         XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
         if (locator == nullptr)
@@ -83,6 +83,34 @@ std::vector<XMLNodePtr> PortableExhibits(const XMLDoc& doc)
             portable.push_back(exhibit);
     }
     return portable;
+}
+
+// The package a locator names, inside the bundle folder; empty for a path
+// that is absolute or climbs out of it.
+std::string LocatedPackage(const XMLDoc& doc, XMLNodePtr exhibit, const std::string& folder)
+{
+    XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
+    XMLNodePtr path = locator ? doc.FindChildElement(locator, "PathV2") : nullptr;
+    if (path == nullptr && locator != nullptr)
+        path = doc.FindChildElement(locator, "Path");
+    std::string text = path ? doc.GetElementText(path) : std::string();
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    while (text.rfind("./", 0) == 0)
+        text.erase(0, 2);
+    if (text.empty() || text[0] == '/' || text.find(':') != std::string::npos)
+        return {};
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t slash = text.find('/', start);
+        if (text.substr(start, slash == std::string::npos ? std::string::npos : slash - start) == "..")
+            return {};
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return NativePath(folder + text);
 }
 
 }  // namespace
@@ -333,8 +361,13 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         SDLogPPWarnF("Exhibit with the identifier \"%s\" left as it is", guid.c_str());
         return true;
     }
-    const std::string folder = targetFolder + "Exhibits/";
-    const std::string pexPath = folder + guid + ".pex";
+    const std::string pexPath = LocatedPackage(bundle, exhibit, targetFolder);
+    if (pexPath.empty()) {
+        SDLogPPWarnF("Exhibit %s has no package inside the bundle folder", guid.c_str());
+        return true;
+    }
+    // The rebuilt file goes beside the package, where its reference says.
+    const std::string folder = pexPath.substr(0, pexPath.find_last_of('/') + 1);
     CPexAuxData aux;
     std::unique_ptr<CPEXFile> pex;
     try {

@@ -457,8 +457,9 @@ protected:
     }
     static std::string Exhibit(const char* guid, const std::string& extra = {})
     {
-        return std::string("<BundleExhibit GUID=\"") + guid + "\"><Locator><Path Type=\"RELATIVE\">.\\Exhibits\\" +
-               guid + ".pex</Path>" + extra + "</Locator></BundleExhibit>";
+        return std::string("<BundlePortableExhibit GUID=\"") + guid +
+               "\"><Locator><Path Type=\"RELATIVE\">.\\Exhibits\\" + guid + ".pex</Path>" + extra +
+               "</Locator></BundlePortableExhibit>";
     }
     static std::string Bundle(const char* secondExhibit)
     {

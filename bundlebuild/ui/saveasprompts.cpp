@@ -122,8 +122,11 @@ bool CQtSaveAsPrompts::ChooseSavePath(const CSaveFileRequest& request, CSaveFile
                 CreateReportBox(path + " already exists.\rDo you want to replace it?",
                                 kMbYesNo | kMbIconExclamation | kMbDefButton2, QApplication::activeWindow());
             box->setWindowTitle(QString::fromStdString(request.title));
-            RunModal(*box);
-            if (ReportBoxAnswer(*box, kMbYesNo | kMbIconExclamation | kMbDefButton2) != kIdYes)
+            const int result = RunModal(*box);
+            const bool yes = box->clickedButton() != nullptr
+                                 ? ReportBoxAnswer(*box, kMbYesNo | kMbIconExclamation | kMbDefButton2) == kIdYes
+                                 : result == QMessageBox::Yes;
+            if (!yes)
                 continue;
         }
         choice.path = path;
