@@ -154,7 +154,9 @@ bool CPub4BundleExporter::Export(bool menuBar)
     m_sourceFolder = WithSlash(NativePath(m_sourceFolder));
     m_targetFolder = TargetFolderOf(m_chosenPath);
     if (m_sourceFolder == "/" || m_chosenPath.empty())
-        return true;
+        return false;
+    m_writeFailed = false;
+    m_bundleChanged = false;
 
     CStdFolderFileList files;
     files.Collect(m_sourceFolder, "", "*.*");
@@ -187,7 +189,11 @@ bool CPub4BundleExporter::Export(bool menuBar)
     std::error_code made;
     std::filesystem::create_directories(m_targetFolder, made);
     s_copying = this;
-    copy.CopyFolder(m_sourceFolder, "", m_targetFolder);
+    if (!copy.CopyFolder(m_sourceFolder, "", m_targetFolder)) {
+        // Files already in the target are kept on purpose; anything else
+        // that did not arrive is a failure.
+        SDLogPPErrorF("Not every file of %s was copied to %s", m_sourceFolder.c_str(), m_targetFolder.c_str());
+    }
     s_copying = nullptr;
 
     if (!m_cancelled)
@@ -195,7 +201,8 @@ bool CPub4BundleExporter::Export(bool menuBar)
     if (!m_cancelled)
         FixTranscriptLinks(m_targetFolder);
     End();
-    return true;
+    // A cancel is no failure; a file that could not be written is.
+    return !m_writeFailed;
 }
 
 CPub4BundleExporter* CPub4BundleExporter::s_copying = nullptr;
@@ -276,6 +283,7 @@ bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
         exhibitGuids.push_back(bundle.GetAttributeValue(exhibit, "GUID"));
     std::vector<XMLNodePtr> transcripts;
     Collect(bundle, bundle.GetRootElement(), "BundleTranscript", transcripts);
+    bool failed = false;
     for (XMLNodePtr transcript : transcripts) {
         const std::string guid = bundle.GetAttributeValue(transcript, "GUID");
         // The GUID names a file: nothing else may come in through it.
@@ -302,10 +310,13 @@ bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
             }
             break;
         }
-        if (changed && !links.SaveAs(path))
+        if (changed && !links.SaveAs(path)) {
             SDLogPPErrorF("Unable to save the transcript links %s", path.c_str());
+            m_writeFailed = true;
+            failed = true;
+        }
     }
-    return true;
+    return !failed;
 }
 
 bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string& targetFolder, bool menuBar)
@@ -327,8 +338,10 @@ bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string& targetFolder, 
             break;
         }
     }
-    if (m_bundleChanged && !bundle.SaveAs(bundlePath))
+    if (m_bundleChanged && !bundle.SaveAs(bundlePath)) {
         SDLogPPErrorF("Unable to save %s", bundlePath.c_str());
+        m_writeFailed = true;
+    }
     return result;
 }
 
@@ -374,12 +387,16 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         pex = CPEXFileFactory::OpenPEXFile(pexPath);
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
+    }
+    if (!pex || !pex->ReadAuxData(&aux, 0xFFFFFFFFu)) {
+        // Left in its newer form only: an older reader cannot show it.
+        SDLogPPErrorF("Unable to read the package %s", pexPath.c_str());
+        m_writeFailed = true;
         return true;
     }
-    if (!pex || !pex->ReadAuxData(&aux, 0xFFFFFFFFu))
-        return true;
+    const std::string exhibitName = bundle.GetAttributeValue(exhibit, "ExhibitName");
     if (aux.ExhibitNumber.empty())
-        aux.ExhibitNumber = aux.Name;
+        aux.ExhibitNumber = exhibitName.empty() ? aux.Name : exhibitName;
     m_pageCount = int32_t(pex->GetPageCount());
     m_exhibitName = aux.Name;
     const std::string type =
@@ -424,7 +441,16 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
                     else
                         for (int32_t p = 1; p <= m_pageCount; ++p)
                             m_pages.push_back(m_tempFolder + "/" + guid + "-" + std::to_string(p) + ".jpg");
+                } else {
+                    m_writeFailed = true;
                 }
+            }
+            if (!m_cancelled && m_pages.size() < (upper == "PNG" ? 1u : size_t(std::max(1, m_pageCount)))) {
+                // A page that was not made would be missing from the older
+                // form.
+                SDLogPPErrorF("Not every page of %s could be converted", pexPath.c_str());
+                m_writeFailed = true;
+                m_pages.clear();
             }
             if (!m_cancelled && !m_pages.empty()) {
                 std::error_code ignored;
@@ -433,8 +459,12 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
                 const uint32_t pagesOfOne = m_pages.size() == 1 ? uint32_t(std::max(1, m_pageCount)) : 1u;
                 const PexBuildResult built =
                     CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, pagesOfOne, ocr);
-                if (built != kPexBuildOk)
-                    SDLogPPErrorF("Unable to build %s (%d)", rebuilt.c_str(), int(built));
+                if (built == kPexBuildWriteFailed) {
+                    SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
+                    m_writeFailed = true;
+                } else if (built != kPexBuildOk) {
+                    SDLogPPWarnF("%s not built again (%d)", rebuilt.c_str(), int(built));
+                }
             }
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
@@ -457,8 +487,10 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
     }
     pex->Close();
     CWriterPEX writer;
-    if (!writer.ReplaceAuxData(pexPath, &aux))
+    if (!writer.ReplaceAuxData(pexPath, &aux)) {
         SDLogPPErrorF(" Unable to rewrite auxdata for %s", pexPath.c_str());
+        m_writeFailed = true;
+    }
     Update(kProgressUnitsExhibit, std::string(), std::string());
     return true;
 }

@@ -257,7 +257,8 @@ public:
     explicit CPub4BundleExporter(const std::string& chosenPath = std::string(), QWidget* parent = nullptr);
     ~CPub4BundleExporter() override;
 
-    // True in every case (failures of single items are logged or shown).
+    // False when a file of the target could not be written (logged); a
+    // cancel answers true, with the target as far as it was written.
     bool Export(bool menuBar = true);
     // The callers' form: the path given here.
     bool Export(const std::string& chosenPath);
@@ -269,6 +270,8 @@ public:
 
     // False only when a native document page could not be written.
     bool CheckAndFixPdfExport(const std::string& targetFolder, bool menuBar);
+    // False when a link document could not be saved (it keeps its old
+    // contents).
     bool FixTranscriptLinks(const std::string& targetFolder);
 
     // The folder the chosen path names (its extension dropped; the letter
@@ -300,6 +303,7 @@ private:
     bool m_cancelled = false;
     bool m_menuBar = true;
     bool m_bundleChanged = false;
+    bool m_writeFailed = false;
     // The exporter whose folder copy runs (the copy's context is a number).
     static CPub4BundleExporter* s_copying;
 };

@@ -457,7 +457,7 @@ protected:
     }
     static std::string Exhibit(const char* guid, const std::string& extra = {})
     {
-        return std::string("<BundlePortableExhibit GUID=\"") + guid +
+        return std::string("<BundlePortableExhibit GUID=\"") + guid + "\" ExhibitName=\"Exhibit " + guid[35] +
                "\"><Locator><Path Type=\"RELATIVE\">.\\Exhibits\\" + guid + ".pex</Path>" + extra +
                "</Locator></BundlePortableExhibit>";
     }
@@ -506,6 +506,10 @@ TEST_F(OlderLayoutTest, FolderCopiedExhibitsRebuiltLinksMarked)
     EXPECT_NE(text.find(std::string("<PathV2 Type=\"RELATIVE\">.\\Exhibits\\") + kPng + ".pex</PathV2>"),
               std::string::npos);
     EXPECT_NE(text.find(std::string(".\\Exhibits\\") + kTif + ".pex</Path>"), std::string::npos);
+    // The TIFF package keeps its place with its number set to its name.
+    CPexAuxData tifAux;
+    ASSERT_TRUE(CPEXFileFactory::OpenPEXFile(target + "Exhibits/" + kTif + ".pex")->ReadAuxData(&tifAux, 0xFFFFFFFFu));
+    EXPECT_EQ(tifAux.ExhibitNumber, "Exhibit 2");
 
     const std::string links = qvtest::ReadText(target + "Links/" + kTx + ".xml");
     EXPECT_NE(links.find(std::string("ExhibitID=\"") + kPng + "\" Action=\"Marked\""), std::string::npos);
@@ -513,6 +517,41 @@ TEST_F(OlderLayoutTest, FolderCopiedExhibitsRebuiltLinksMarked)
     EXPECT_NE(links.find("ExhibitID=\"other\" Action=\"\""), std::string::npos);
     // The source stays as it was.
     EXPECT_FALSE(qvtest::Exists(P("src/Exhibits/V1")));
+}
+
+// The target's documents are rewritten through the file layer: a failure
+// keeps the one before and is answered. The link documents run the whole
+// conformance suite; bundle.xml fails at its rename.
+TEST_F(OlderLayoutTest, FailedWritesKeepTheTargetsDocuments)
+{
+    const std::string source = qvtest::ReadText(P("src/Links/") + kTx + ".xml");
+    qvtest::RunWriterConformance({"older layout links",
+                                  [&](const std::string& folder) {
+                                      CPub4BundleExporter exporter(folder + "/Older.xml");
+                                      exporter.SetSourceFolder(P("src"));
+                                      EXPECT_TRUE(exporter.Export(true));
+                                      const std::string links = folder + "/Older/Links/" + kTx + ".xml";
+                                      qvtest::WriteText(links, source);
+                                      return links;
+                                  },
+                                  [&](const std::string& path) {
+                                      CPub4BundleExporter exporter;
+                                      return exporter.FixTranscriptLinks(path.substr(0, path.size() - 46));
+                                  }});
+
+    CPub4BundleExporter first(Out() + "/Older.xml");
+    first.SetSourceFolder(P("src"));
+    ASSERT_TRUE(first.Export(true));
+    const std::string bundle = Out() + "/Older/bundle.xml";
+    qvtest::WriteText(bundle, Bundle(kTif));
+    {
+        platform::fs::FaultyFileSystem fail;
+        fail.FailNth(platform::fs::Op::Rename, 1, EIO, "bundle.xml");
+        CPub4BundleExporter again(Out() + "/Older.xml");
+        again.SetSourceFolder(P("src"));
+        EXPECT_FALSE(again.Export(true));
+    }
+    EXPECT_EQ(qvtest::ReadText(bundle), Bundle(kTif));
 }
 
 TEST_F(OlderLayoutTest, TargetFolderKeepsItsCase)
