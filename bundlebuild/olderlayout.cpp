@@ -7,6 +7,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
 #include "image/imagemanager.h"
+#include "image/pdfextract.h"
 #include "image/pdfexportoptions.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
@@ -120,13 +121,7 @@ CPub4BundleExporter::CPub4BundleExporter(const std::string& chosenPath, QWidget*
     SDLogPPDebug("CPub4BundleExporter::CPub4BundleExporter(const std::string&, QWidget*)");
 }
 
-CPub4BundleExporter::~CPub4BundleExporter()
-{
-    if (!m_tempFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_tempFolder, ignored);
-    }
-}
+CPub4BundleExporter::~CPub4BundleExporter() = default;
 
 std::string CPub4BundleExporter::TargetFolderOf(const std::string& chosenPath)
 {
@@ -268,6 +263,52 @@ void CPub4BundleExporter::OnPdfPage(int32_t index, int32_t count)
     char line[512];
     std::snprintf(line, sizeof line, "%s: Page %d of %d", m_exhibitName.c_str(), index + 1, count);
     Update(int32_t(1.0 / count * kProgressUnitsExhibit), line, kConverting);
+}
+
+// Reports the extractor's pages as the exporter's page progress.
+class CPub4BundleExporter::ExtractorProgress : public IPdfExtractorProgress {
+public:
+    explicit ExtractorProgress(CPub4BundleExporter& exporter) : m_exporter(exporter) {}
+    void OnProgress(int index, int total) override
+    {
+        if (total > 0)
+            m_advanced += int32_t(1.0 / total * kProgressUnitsExhibit);
+        m_exporter.OnPdfPage(index, total);
+    }
+    int32_t Advanced() const { return m_advanced; }
+
+private:
+    CPub4BundleExporter& m_exporter;
+    int32_t m_advanced = 0;
+};
+
+bool CPub4BundleExporter::ExtractPdfImages(const std::string& pdf)
+{
+    SDLogPPInfoF("Attempting to extract raw images from %s", pdf.c_str());
+    ExtractorProgress progress(*this);
+    CPDFImageExtractor extractor(&progress, false);
+    std::vector<std::string> files;
+    const bool extracted = extractor.SaveAsImageFiles(m_pageCount, pdf.c_str(), m_tempFolder.c_str(), "p", &files);
+    const std::vector<std::string>& produced = extracted ? files : extractor.GetProducedFiles();
+    if (int32_t(produced.size()) == m_pageCount && extracted) {
+        m_pages = produced;
+        return true;
+    }
+    for (const std::string& file : produced) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+    if (int32_t(produced.size()) == m_pageCount) {
+        SDLogPPErrorF("Failed to extract images from PDF file. (%s:%d)", __FILE__, __LINE__);
+        return false;
+    }
+    // A picture per page is what the older form needs; anything else is
+    // drawn page by page, and the bar gives back what the attempt moved.
+    m_pages.clear();
+    SDLogPPInfoF("Unable to extract image files from %s; will save using page rendering method.",
+                 m_exhibitName.c_str());
+    Update(-progress.Advanced(), std::string(), std::string());
+    return true;
 }
 
 bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
@@ -412,10 +453,9 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         std::string ocr;
         if (aux.HasOcr)
             pex->GetOcrFile(ocr);
-        if (m_tempFolder.empty()) {
-            char pattern[] = "/tmp/qvolderXXXXXX";
-            if (const char* made = mkdtemp(pattern))
-                m_tempFolder = made;
+        if (!m_temp) {
+            m_temp = std::make_unique<CTempFolder>();
+            m_tempFolder = m_temp->GetPath();
         }
         try {
             if (upper == "PDF") {
@@ -423,7 +463,9 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
                 if (pex->GetFile(0, pdf)) {
                     pub4compat::CPdfExportOptions options(nullptr, false);
                     options.Load();
-                    for (int32_t p = 0; p < m_pageCount && !m_cancelled; ++p) {
+                    if (options.PdfMethod == 0 && !ExtractPdfImages(pdf))
+                        m_writeFailed = true;
+                    for (int32_t p = int32_t(m_pages.size()); p < m_pageCount && !m_cancelled; ++p) {
                         OnPdfPage(p, m_pageCount);
                         std::string out;
                         if (QvImage::CImageManager::SavePdfPageBackwardsCompatability(pdf, m_tempFolder, out, p,

@@ -287,6 +287,10 @@ private:
     static void CopyProgress(const char* path, int percent, uint32_t context);
     static void PageProgress(short page, void* context);
     void OnPdfPage(int32_t index, int32_t count);
+    // The PDF's own pictures as the pages; false when the pictures came out
+    // page for page but a file failed.
+    bool ExtractPdfImages(const std::string& pdf);
+    class ExtractorProgress;
     bool ConvertExhibit(XMLDoc& bundle, XMLNodePtr element, const std::string& targetFolder);
 
     std::string m_chosenPath;
@@ -299,6 +303,7 @@ private:
     int32_t m_pageCount = 0;
     std::string m_exhibitName;
     std::vector<std::string> m_pages;
+    std::unique_ptr<class CTempFolder> m_temp;
     std::string m_tempFolder;
     bool m_cancelled = false;
     bool m_menuBar = true;
