@@ -1,8 +1,9 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the document reads,
 // unlocking, the recipients dialog): the transcript controller, the import
-// front end, the save-as dialogs, the exporters, the export progress and
-// the signature dialogs, and the events these controllers send.
+// front end, the transcript save-as dialog, the case exporters, the export
+// progress and the signature dialogs, and the events these controllers
+// send. The save-as operations are in saveas.h.
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
