@@ -520,13 +520,8 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         m_bundleChanged = true;
         return true;
     }
-    if (!aux.IsImage) {
-        // Native documents are drawn page by page through the document
-        // viewer, which this library cannot reach.
-        SDLogPPErrorF("UNIMPLEMENTED CODE section. %s:%d (%s %s)", __FILE__, __LINE__, __DATE__, __TIME__);
-        Update(kProgressUnitsExhibit, std::string(), std::string());
-        return true;
-    }
+    if (!aux.IsImage)
+        return RenderNativeExhibit(bundle, exhibit, aux, guid, v1, rebuilt);
     pex->Close();
     CWriterPEX writer;
     if (!writer.ReplaceAuxData(pexPath, &aux)) {
@@ -535,4 +530,78 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
     }
     Update(kProgressUnitsExhibit, std::string(), std::string());
     return true;
+}
+
+namespace {
+NativePageWriter& InstalledNativePageWriter()
+{
+    static NativePageWriter writer;
+    return writer;
+}
+}  // namespace
+
+NativePageWriter SetNativePageWriter(NativePageWriter writer)
+{
+    NativePageWriter before = std::move(InstalledNativePageWriter());
+    InstalledNativePageWriter() = std::move(writer);
+    return before;
+}
+
+bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const CPexAuxData& aux,
+                                              const std::string& guid, const std::string& v1,
+                                              const std::string& rebuilt)
+{
+    const NativePageWriter& writer = InstalledNativePageWriter();
+    if (!writer) {
+        // The document viewer draws the pages; without it the exhibit stays
+        // in its newer form only.
+        SDLogPPErrorF("UNIMPLEMENTED CODE section. %s:%d (%s %s)", __FILE__, __LINE__, __DATE__, __TIME__);
+        Update(kProgressUnitsExhibit, std::string(), std::string());
+        return true;
+    }
+    if (!m_temp) {
+        m_temp = std::make_unique<CTempFolder>();
+        m_tempFolder = m_temp->GetPath();
+    }
+    pub4compat::CPdfExportOptions options(nullptr, false);
+    options.Load();
+    const int32_t dpi = options.PdfImageResolution > 0 ? options.PdfImageResolution : 150;
+    bool written = true;
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        const std::string page = m_tempFolder + "/page_" + std::to_string(p) + ".jpg";
+        if (!writer(guid, p, dpi, page)) {
+            SDLogPPErrorF("Failed to print VT doc to file. (%s:%d)", __FILE__, __LINE__);
+            written = false;
+            break;
+        }
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: Page %d of %d", aux.Name.c_str(), p + 1, m_pageCount);
+        m_pages.push_back(page);
+        if (Update(int32_t(1.0 / m_pageCount * kProgressUnitsExhibit), line, kConverting))
+            break;
+    }
+    if (written && !m_pages.empty()) {
+        // The drawn pages carry neither OCR text nor page markup.
+        CPexAuxData copy(aux);
+        copy.ClearOcrFile();
+        copy.ClearPageMLFile();
+        copy.Type = "Image";
+        std::error_code ignored;
+        std::filesystem::create_directories(v1, ignored);
+        const PexBuildResult built = CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &copy, 1, {});
+        if (built == kPexBuildWriteFailed) {
+            SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
+            m_writeFailed = true;
+        }
+    }
+    for (const std::string& page : m_pages) {
+        std::error_code ignored;
+        std::filesystem::remove(page, ignored);
+    }
+    m_pages.clear();
+    PointAtRebuilt(bundle, exhibit, guid);
+    m_bundleChanged = true;
+    if (!written)
+        m_writeFailed = true;
+    return written;
 }

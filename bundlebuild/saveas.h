@@ -22,6 +22,7 @@
 #include "util/xmldoc.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,15 @@ bool ExportTranscriptInfoXML(const std::string& transcriptPath, const CContentId
 
 // ---------------------------------------------------------------- older layout
 
+// Writes page (from 0) of the open bundle's native document exhibit, drawn
+// at dpi on a letter-size page, as a JPEG file at jpegPath; false when it
+// cannot. The program installs one over the document viewer; with none,
+// native documents are not rebuilt for the older layout.
+using NativePageWriter =
+    std::function<bool(const std::string& exhibitGuid, int32_t page, int32_t dpi, const std::string& jpegPath)>;
+// Answers the writer before.
+NativePageWriter SetNativePageWriter(NativePageWriter writer);
+
 // Saves the open bundle as an unpacked folder of the older layout: the
 // working folder copied, every package also rebuilt as the older image
 // exhibit in Exhibits/V1 and named by bundle.xml, every transcript link to
@@ -292,6 +302,8 @@ private:
     bool ExtractPdfImages(const std::string& pdf);
     class ExtractorProgress;
     bool ConvertExhibit(XMLDoc& bundle, XMLNodePtr element, const std::string& targetFolder);
+    bool RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const CPexAuxData& aux, const std::string& guid,
+                             const std::string& v1, const std::string& rebuilt);
 
     std::string m_chosenPath;
     std::string m_sourceFolder;

@@ -554,6 +554,53 @@ TEST_F(OlderLayoutTest, FailedWritesKeepTheTargetsDocuments)
     EXPECT_EQ(qvtest::ReadText(bundle), Bundle(kTif));
 }
 
+// Native documents are drawn page by page by the installed writer; a page
+// that cannot be drawn ends the conversion and the export says so, while
+// the links are still marked.
+TEST_F(OlderLayoutTest, NativeDocumentDrawnPageByPage)
+{
+    static constexpr const char* kDoc = "aaaaaaaa-0000-0000-0000-000000000003";
+    qvtest::WriteText(P("brief.txt"), "The brief.");
+    CPexAuxData aux;
+    aux.GUID = kDoc;
+    aux.Name = "Brief";
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(P("src/Exhibits/") + kDoc + ".pex", P("brief.txt"), 1, &aux,
+                                                        {}, {}),
+              kPexBuildOk);
+    qvtest::WriteText(P("src/bundle.xml"), std::string("<Case><BundleSet><BundleTranscript GUID=\"") + kTx + "\"/>" +
+                                               Exhibit(kDoc) + Exhibit(kPng) + "</BundleSet></Case>");
+    std::vector<std::pair<std::string, int32_t>> drawn;
+    bool fail = false;
+    const NativePageWriter before = SetNativePageWriter(
+        [&](const std::string& guid, int32_t page, int32_t dpi, const std::string& path) {
+            drawn.emplace_back(guid, page);
+            EXPECT_EQ(dpi, 150);
+            if (fail)
+                return false;
+            imagetest::WritePicture(path, FIF_JPEG, 17, 22, 24);
+            return true;
+        });
+    CPub4BundleExporter exporter(Out() + "/N.xml");
+    exporter.SetSourceFolder(P("src"));
+    EXPECT_TRUE(exporter.Export(true));
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], std::make_pair(std::string(kDoc), 0));
+    std::unique_ptr<CPEXFile> rebuilt = CPEXFileFactory::OpenPEXFile(Out() + "/N/Exhibits/V1/" + kDoc + ".pex");
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(rebuilt->IsImage());
+    EXPECT_EQ(rebuilt->GetPageCount(), 1u);
+
+    fail = true;
+    CPub4BundleExporter failing(Out() + "/F.xml");
+    failing.SetSourceFolder(P("src"));
+    EXPECT_FALSE(failing.Export(true));
+    EXPECT_FALSE(qvtest::Exists(Out() + "/F/Exhibits/V1/" + kDoc + ".pex"));
+    // The conversion stopped before the image exhibit; the links were marked.
+    EXPECT_FALSE(qvtest::Exists(Out() + "/F/Exhibits/V1/" + std::string(kPng) + ".pex"));
+    EXPECT_NE(qvtest::ReadText(Out() + "/F/Links/" + kTx + ".xml").find("Action=\"Marked\""), std::string::npos);
+    SetNativePageWriter(before);
+}
+
 TEST_F(OlderLayoutTest, TargetFolderKeepsItsCase)
 {
     EXPECT_EQ(CPub4BundleExporter::TargetFolderOf("/out/MyBundle.XML"), "/out/MyBundle/");

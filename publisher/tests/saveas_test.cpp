@@ -2,11 +2,13 @@
 // on the sample package, then File > Save As > Document > Image File... on
 // an exhibit (a multi-page TIFF, read back with tiffinfo) and File > Save
 // As > Bundle > Rariduvuv 4 Bundle... (the older layout's folder, its
-// rebuilt exhibits checked with unzip and its bundle.xml with xmllint).
+// rebuilt exhibits checked with unzip, native documents drawn as letter
+// pages by the document viewer, and its bundle.xml checked with xmllint).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
+#include "bundle/pexfile.h"
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
@@ -21,6 +23,7 @@
 #include "views/tabpage.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -142,11 +145,21 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         EXPECT_TRUE(qvtest::Exists(folder + "Exhibits/" + exhibit.guid + ".pex"));
         const std::string rebuilt = folder + "Exhibits/V1/" + exhibit.guid + ".pex";
         const std::string name(exhibit.file);
-        const bool converted = name.ends_with(".pdf") || name.ends_with(".jb2");
+        // TIFF pages suit the older readers as they are.
+        const bool converted = !name.ends_with(".tif");
         EXPECT_EQ(qvtest::Exists(rebuilt), converted);
         EXPECT_EQ(bundle.find(std::string("V1\\") + exhibit.guid) != std::string::npos, converted);
         if (converted && qvtest::ToolOrSkip("unzip")) {
             EXPECT_TRUE(qvtest::RunToolText({"unzip", "-tq", rebuilt}).has_value());
+        }
+        // Native documents come out as letter pages at 150 dots per inch.
+        if (i >= kFirstNativeSampleExhibit) {
+            std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(rebuilt);
+            ASSERT_TRUE(pex);
+            EXPECT_TRUE(pex->IsImage());
+            std::string page;
+            ASSERT_TRUE(pex->GetFile(0, page));
+            EXPECT_EQ(QImage(QString::fromStdString(page)).size(), QSize(1275, 1650));
         }
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
