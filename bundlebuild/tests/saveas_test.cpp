@@ -601,6 +601,24 @@ TEST_F(OlderLayoutTest, NativeDocumentDrawnPageByPage)
     SetNativePageWriter(before);
 }
 
+// A locator that climbs out of the bundle folder names no package: the file
+// it points at is neither read nor rewritten.
+TEST_F(OlderLayoutTest, LocatorOutsideTheFolderIsNotFollowed)
+{
+    imagetest::WriteBilevelTiff(P("one.tif"), 48, 32, 1, 0);
+    ASSERT_TRUE(imagetest::BuildPex(Out() + "/outside.pex", {{P("one.tif"), 1}}));
+    const std::vector<uint8_t> before = qvtest::ReadBytes(Out() + "/outside.pex");
+    qvtest::WriteText(P("src/bundle.xml"),
+                      std::string("<Case><BundleSet><BundlePortableExhibit GUID=\"") + kTif +
+                          "\"><Locator><Path Type=\"RELATIVE\">..\\outside.pex</Path></Locator>"
+                          "</BundlePortableExhibit></BundleSet></Case>");
+    CPub4BundleExporter exporter(Out() + "/In.xml");
+    exporter.SetSourceFolder(P("src"));
+    EXPECT_TRUE(exporter.Export(true));
+    EXPECT_EQ(qvtest::ReadBytes(Out() + "/outside.pex"), before);
+    EXPECT_FALSE(qvtest::Exists(Out() + "/In/Exhibits/V1"));
+}
+
 TEST_F(OlderLayoutTest, TargetFolderKeepsItsCase)
 {
     EXPECT_EQ(CPub4BundleExporter::TargetFolderOf("/out/MyBundle.XML"), "/out/MyBundle/");
