@@ -93,12 +93,16 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
 
     std::vector<std::string> boxes;
     std::string answer;
+    QString title;
+    QString preselected;
     CScopedModalHook answers([&](QDialog& dialog) -> int {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
         }
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            title = files->windowTitle();
+            preselected = files->selectedNameFilter();
             files->selectFile(QString::fromStdString(answer));
             return QDialog::Accepted;
         }
@@ -124,6 +128,7 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveDocumentImage));
     qvtest::Settle(3);
     ASSERT_TRUE(qvtest::Exists(answer + ".tif"));
+    EXPECT_EQ(title, "Save As Document");
     if (qvtest::ToolOrSkip("tiffinfo")) {
         EXPECT_EQ(TiffPages(answer + ".tif"), int(receipts.pages));
     }
@@ -133,6 +138,9 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     answer = home.Path() + "/Older.xml";
     ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveOlderBundle));
     qvtest::Settle(3);
+    // The menu bar's short list, at the older layout's entry.
+    EXPECT_EQ(title, "Save As Rariduvuv 4 Bundle");
+    EXPECT_EQ(preselected, "Rariduvuv 4 Bundle (Bundle.xml) (*.xml)");
     const std::string folder = home.Path() + "/Older/";
     ASSERT_TRUE(qvtest::Exists(folder + "bundle.xml"));
     if (qvtest::ToolOrSkip("xmllint")) {
