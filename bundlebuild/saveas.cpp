@@ -187,7 +187,14 @@ bool CPubSaveAs::Execute(bool report)
                 }
                 result = SaveAsNative(target);
             } else if (last4 == ".pdf") {
-                result = SaveAsNative(target);
+                // The stored file is a PDF only when the pages are: TIFF
+                // bytes under a PDF name would open nowhere.
+                const bool pdfPages = !m_auxData.Pages.empty() && m_auxData.Pages.front() &&
+                                      Lower(m_auxData.Pages.front()->Type) == "pdf";
+                if (pdfPages)
+                    result = SaveAsNative(target);
+                else
+                    SDLogPPWarnF("Image exhibit %s has no PDF to save as %s", m_sourcePath.c_str(), target.c_str());
             } else {
                 result = QvImage::CImageManager::SavePEXAs(m_sourcePath, folder, base, extension, nullptr,
                                                            nullptr) == 1;

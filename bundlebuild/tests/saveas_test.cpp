@@ -232,10 +232,15 @@ TEST_F(SaveAsTest, ImageExhibitByTargetKind)
         EXPECT_TRUE(qvtest::Exists(Out() + "/" + name)) << name;
     EXPECT_FALSE(qvtest::Exists(Out() + "/page-4.jpg"));
 
-    // A PDF name gets the stored file as it is.
+    // A PDF name gets the stored file as it is, when it is a PDF; TIFF pages
+    // are not passed off as one.
     m_prompts.answer = Out() + "/stored.pdf";
-    EXPECT_TRUE(PathSaveAs(pex, eSaveTypeNative).Execute(false));
-    EXPECT_EQ(qvtest::ReadBytes(Out() + "/stored.pdf"), qvtest::ReadBytes(P("three.tif")));
+    EXPECT_FALSE(PathSaveAs(pex, eSaveTypeNative).Execute(false));
+    EXPECT_FALSE(qvtest::Exists(Out() + "/stored.pdf"));
+    qvtest::WriteText(P("scan.pdf"), "%PDF-1.4 stored bytes");
+    ASSERT_TRUE(imagetest::BuildPex(P("pdf.pex"), {{P("scan.pdf"), 1}}));
+    EXPECT_TRUE(PathSaveAs(P("pdf.pex"), eSaveTypeNative).Execute(false));
+    EXPECT_EQ(qvtest::ReadText(Out() + "/stored.pdf"), "%PDF-1.4 stored bytes");
 
     // A package copy carries the document's current fields.
     m_prompts.answer = Out() + "/copy.PEX";
