@@ -60,16 +60,6 @@ bool CTxImportUI::UpdateTranscriptFromFile(int32_t, const CContentId&)
 
 // ---------------------------------------------------------------- save as
 
-CBundleSaveAsDlgEx::CBundleSaveAsDlgEx(int32_t format, const std::string& defaultName, QWidget*, bool)
-    : m_format(format), m_title(defaultName)
-{
-}
-
-int CBundleSaveAsDlgEx::DoModal()
-{
-    RaiseNotInThisBuild("Saving the bundle in another form", "CBundleSaveAsDlgEx::DoModal");
-}
-
 CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget*)
     : m_format(format), m_path(defaultName)
 {
@@ -78,16 +68,6 @@ CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t format, const std::string& de
 int CTranscriptSaveAsDlg::DoModal()
 {
     RaiseNotInThisBuild("Saving a transcript in another form", "CTranscriptSaveAsDlg::DoModal");
-}
-
-CPubSaveAs::~CPubSaveAs() = default;
-
-CPubDocSaveAs::CPubDocSaveAs(const CContentId& id, int32_t kind) : m_id(id), m_kind(kind) {}
-CPubDocSaveAs::~CPubDocSaveAs() = default;
-
-bool CPubDocSaveAs::Execute(int32_t)
-{
-    RaiseNotInThisBuild("Saving a copy of a bundle document", "CPubDocSaveAs::Execute");
 }
 
 // ---------------------------------------------------------------- exporters
@@ -103,19 +83,6 @@ void CPubCaseExportBase::SetProgressCallback(ExportProgressCallback callback, vo
 bool CPubCaseExportBase::Export(const std::string&, CPubBundle&, const CContentId&)
 {
     RaiseNotInThisBuild(m_format, "CPubCaseExportBase::Export");
-}
-
-CPub4BundleExporter::CPub4BundleExporter() = default;
-CPub4BundleExporter::~CPub4BundleExporter() = default;
-
-bool CPub4BundleExporter::Export(const std::string&)
-{
-    RaiseNotInThisBuild("Saving the bundle in the older layout", "CPub4BundleExporter::Export");
-}
-
-bool CTXXMLExporter::Export(const CContentId&, const std::string&)
-{
-    RaiseNotInThisBuild("Exporting a bundle transcript as XML", "CTXXMLExporter::Export");
 }
 
 bool CTxRtfWriter::Write(const std::string&, const std::string&, const std::string&)

@@ -1,9 +1,10 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
 // unlocking, the recipients dialog): the transcript import front end, the
-// save-as dialogs, the exporters, the export progress and the signature
-// dialogs, and the events of the import and OCR front ends. (The transcript
-// controller, cui::CTxCtlr, is in txctlr.h, included here for its callers.)
+// transcript save-as dialog, the case exporters, the export progress and the
+// signature dialogs, and the events of the import and OCR front ends. (The
+// transcript controller, cui::CTxCtlr, is in txctlr.h and the save-as
+// operations in saveas.h, included here for their callers.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -18,6 +19,7 @@
 #include "bundlebuild/txctlr.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
+#include "bundlebuild/saveas.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,22 +84,6 @@ protected:
 
 // ---------------------------------------------------------------- save as
 
-class CBundleSaveAsDlgEx {
-public:
-    CBundleSaveAsDlgEx(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList);
-    // Raises; on a build with the dialog: 1 (OK) with GetFormat 1-7 and the
-    // path and title.
-    int DoModal();
-    int32_t GetFormat() const { return m_format; }
-    const std::string& GetPath() const { return m_path; }
-    const std::string& GetTitle() const { return m_title; }
-
-private:
-    int32_t m_format;
-    std::string m_path;
-    std::string m_title;
-};
-
 class CTranscriptSaveAsDlg {
 public:
     CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget* parent);
@@ -108,25 +94,6 @@ public:
 private:
     int32_t m_format;
     std::string m_path;
-};
-
-class CPubSaveAs {
-public:
-    virtual ~CPubSaveAs();
-    virtual bool Execute(int32_t flags) = 0;
-};
-
-// Save kinds: 0 portable exhibit, 1 native file, 2 image file.
-class CPubDocSaveAs : public CPubSaveAs {
-public:
-    CPubDocSaveAs(const CContentId& id, int32_t kind);
-    ~CPubDocSaveAs() override;
-    bool Execute(int32_t flags) override;
-    int32_t GetKind() const { return m_kind; }
-
-private:
-    CContentId m_id;
-    int32_t m_kind;
 };
 
 // ---------------------------------------------------------------- exporters
@@ -166,18 +133,6 @@ public:
 class CPubCaseExportQEF : public CPubCaseExportBase {
 public:
     CPubCaseExportQEF() : CPubCaseExportBase("Exporting a case as QEF") {}
-};
-
-class CPub4BundleExporter {
-public:
-    CPub4BundleExporter();
-    ~CPub4BundleExporter();
-    bool Export(const std::string& targetPath);
-};
-
-class CTXXMLExporter {
-public:
-    bool Export(const CContentId& id, const std::string& path);
 };
 
 class CTxRtfWriter {

@@ -9,6 +9,9 @@
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/ui/stellentctlr.h"
+#include "bundlebuild/ui/saveasprompts.h"
+#include "image/imagelib.h"
+#include "image/ui/imagedocview.h"
 #include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
@@ -160,6 +163,29 @@ std::string LogFolderPath()
 
 // ---- the real steps -----------------------------------------------------------
 
+// A native exhibit's page drawn by the document viewer, cut to a letter page
+// at dpi and written as a JPEG.
+static bool WriteNativePageImage(const std::string& guid, int32_t page, int32_t dpi, const std::string& jpegPath)
+{
+    bnd::CStellentCtlr* viewer = bnd::CStellentCtlr::GetInstance();
+    if (viewer == nullptr || !viewer->SetCurrentDocument(guid, bnd::CStellentCtlr::kDocumentDataType, false))
+        return false;
+    TXGlobalHandle dib = viewer->GetAnnotatedBitmap(page, 0, {}, dpi);
+    TXDibHeader header;
+    if (!dib || !GetDIBHeaderInfo(dib.get(), header))
+        return false;
+    const size_t colours = header.biBitCount <= 8 ? header.biClrUsed : 0;
+    const size_t bitsAt = header.biSize + colours * 4;
+    if (bitsAt >= dib->Size())
+        return false;
+    const QImage picture =
+        PageImageFromDib(reinterpret_cast<const BITMAPINFO*>(dib->Data()), dib->Data() + bitsAt);
+    if (picture.isNull())
+        return false;
+    const QImage letter = picture.copy(0, 0, int(8.5 * dpi), 11 * dpi);
+    return letter.save(QString::fromStdString(jpegPath), "JPG");
+}
+
 namespace {
 CQtTXClipboard g_qtClipboard;
 }  // namespace
@@ -215,6 +241,10 @@ void CQuorantAppSteps::StartBundleManager()
     // The transcript library's long jobs show the program's progress window.
     static CProgressWindowFactory progress;
     SetProgressWindowFactory(&progress);
+    // The save-as operations ask for targets and show progress here; the
+    // older layout draws native documents through the viewer controller.
+    InstallSaveAsPrompts();
+    SetNativePageWriter(&WriteNativePageImage);
     static const CXdgBundleShellFolders folders;
     if (InstallBundleLibraryDefaults(folders)) {
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
@@ -325,6 +355,8 @@ void CQuorantAppSteps::DestroyBundleManager()
     SetViewerTechPageXmlWriter({});
     bnd::CStellentCtlr::SetExhibitPathLookup({});
     RemoveBundleLibraryDefaults();
+    RemoveSaveAsPrompts();
+    SetNativePageWriter({});
     SetProgressWindowFactory(nullptr);
 }
 

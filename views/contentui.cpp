@@ -1,4 +1,5 @@
 #include "views/contentui.h"
+#include "bundlebuild/saveas.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -117,17 +118,17 @@ void CDocumentContentCtrl::OnProperties()
 
 bool CDocumentContentCtrl::OnSaveAsPex()
 {
-    THROW_SD_EXCEPTION(kSDErrorGeneral, "Saving a document is not available in this version.", nullptr);
+    return CPubDocSaveAs(m_contentId, eSaveTypePEX).Execute(0);
 }
 
 bool CDocumentContentCtrl::OnSaveAsNative()
 {
-    return OnSaveAsPex();
+    return CPubDocSaveAs(m_contentId, eSaveTypeNative).Execute(0);
 }
 
 bool CDocumentContentCtrl::OnSaveAsImage()
 {
-    return OnSaveAsPex();
+    return CPubDocSaveAs(m_contentId, eSaveTypeImage).Execute(0);
 }
 
 void CDocumentContentCtrl::Consume(CDrxEvent*)

@@ -764,7 +764,7 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
     }
     case TxSaveFormat::BinderXml: {
         CWaitCursor wait;
-        return CTXXMLExporter().Export(id, choice.path);
+        return ExportTranscriptInfoXML(unlocked.Path(), id, choice.path);
     }
     case TxSaveFormat::Ptf:
         return RunExport(Exporter::Ptf, choice.path, id, parent);

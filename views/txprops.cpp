@@ -1,4 +1,5 @@
 #include "views/txprops.h"
+#include "bundlebuild/saveas.h"
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
@@ -533,5 +534,17 @@ void InstallTranscriptDialogs(cui::CTxOpsUI& ops)
     ops.SetCoverPageDialog([](CTXAuxData& aux, int32_t kind, QWidget* parent) {
         CTxCoverPageDlg dialog(&aux, kind, parent);
         return dialog.DoModal();
+    });
+    // The bundle's Save As dialog: the menu bar's commands pass the short
+    // list.
+    ops.SetBundleSaveDialog([](int32_t format, const std::string& name, QWidget* parent, bool shortList,
+                               cui::BundleSaveChoice& out) {
+        CBundleSaveAsDlgEx dialog(format, name, parent, shortList);
+        if (dialog.DoModal() != 1)
+            return false;
+        out.format = dialog.GetFormat();
+        out.path = dialog.GetPath();
+        out.title = dialog.GetTitle();
+        return !out.path.empty();
     });
 }

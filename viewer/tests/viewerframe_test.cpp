@@ -366,9 +366,11 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     EXPECT_FALSE(Enabled(32880)) << "two transcripts";
     ASSERT_TRUE(CBundleManager::GetInstance()->FindCurrentBundle()->RemoveTranscript(SecondTranscriptId()));
     EXPECT_TRUE(Enabled(32880)) << "one transcript";
-    // A save asks for its target with every bundle format (cancelled here).
+    // A save asks for its target with the menu bar's list of the bundle
+    // formats: all but the disk form and the case database (cancelled
+    // here).
     EXPECT_TRUE(m_frame->Router().RunCommand(32877));
-    EXPECT_EQ(m_env.script.fileFilters.size(), 7);
+    EXPECT_EQ(m_env.script.fileFilters.size(), 5);
     // Disabled commands do not run: nothing prints in this build.
     EXPECT_FALSE(Enabled(57607));
     EXPECT_FALSE(m_frame->Router().RunCommand(57607));

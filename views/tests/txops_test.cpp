@@ -401,7 +401,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
-    for (int32_t format : {4, 5}) {
+    for (int32_t format : {4}) {
         SCOPED_TRACE(format);
         ChooseTranscriptTarget(format, Out() + "/x");
         std::string error;
@@ -422,6 +422,19 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
     }
     EXPECT_FALSE(Exists(Out() + "/x"));
+}
+
+// The fifth entry writes the bundle transcript's information document.
+TEST_F(TxOpsTest, BinderXmlWritesTheTranscriptInformation)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    ChooseTranscriptTarget(5, Out() + "/info.xml");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat(5), CContentId(0, kGuidA), nullptr));
+    const std::string text = qvtest::ReadText(Out() + "/info.xml");
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("<Title>Smith</Title>"), std::string::npos);
+    EXPECT_TRUE(m_script.messages.empty());
 }
 
 TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)

@@ -1,0 +1,607 @@
+// The older-layout bundle export: CPub4BundleExporter.
+#include "bundlebuild/saveas.h"
+
+#include "base/caughtexception.h"
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pexfile.h"
+#include "image/imagemanager.h"
+#include "image/pdfextract.h"
+#include "image/pdfexportoptions.h"
+#include "platform/fs/fs.h"
+#include "util/nativepath.h"
+#include "util/xfilesys.h"
+#include "util/xtemp.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int32_t kFileUnits = kProgressUnitsTranscript;
+constexpr const char* kConverting = "Converting exhibits...";
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// A GUID text as bundles write it: hex digits and hyphens only, so that it
+// is safe as a file name.
+bool IsGuidText(const std::string& text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    return true;
+}
+
+std::vector<XMLNodePtr> Elements(const XMLDoc& doc, XMLNodePtr parent, const char* name)
+{
+    std::vector<XMLNodePtr> found;
+    for (int i = 0;; ++i) {
+        XMLNodePtr node = doc.FindChildElement(parent, name, i);
+        if (node == nullptr)
+            break;
+        found.push_back(node);
+    }
+    return found;
+}
+
+// Every element of that name below node, in document order.
+void Collect(const XMLDoc& doc, XMLNodePtr node, const std::string& name, std::vector<XMLNodePtr>& out)
+{
+    for (XMLNodePtr child : doc.GetChildNodes(node)) {
+        if (doc.GetNodeName(child) == name)
+            out.push_back(child);
+        Collect(doc, child, name, out);
+    }
+}
+
+// The portable exhibits of a bundle document whose locator names a
+// package.
+std::vector<XMLNodePtr> PortableExhibits(const XMLDoc& doc)
+{
+    std::vector<XMLNodePtr> all, portable;
+    Collect(doc, doc.GetRootElement(), "BundlePortableExhibit", all);
+    for (XMLNodePtr exhibit : all) {
+        XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
+        if (locator == nullptr)
+            continue;
+        XMLNodePtr path = doc.FindChildElement(locator, "PathV2");
+        if (path == nullptr)
+            path = doc.FindChildElement(locator, "Path");
+        const std::string text = path ? doc.GetElementText(path) : std::string();
+        if (text.size() >= 4 && (text.compare(text.size() - 4, 4, ".pex") == 0 ||
+                                 text.compare(text.size() - 4, 4, ".PEX") == 0))
+            portable.push_back(exhibit);
+    }
+    return portable;
+}
+
+// The package a locator names, inside the bundle folder; empty for a path
+// that is absolute or climbs out of it.
+std::string LocatedPackage(const XMLDoc& doc, XMLNodePtr exhibit, const std::string& folder)
+{
+    XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
+    XMLNodePtr path = locator ? doc.FindChildElement(locator, "PathV2") : nullptr;
+    if (path == nullptr && locator != nullptr)
+        path = doc.FindChildElement(locator, "Path");
+    std::string text = path ? doc.GetElementText(path) : std::string();
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    while (text.rfind("./", 0) == 0)
+        text.erase(0, 2);
+    if (text.empty() || text[0] == '/' || text.find(':') != std::string::npos)
+        return {};
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t slash = text.find('/', start);
+        if (text.substr(start, slash == std::string::npos ? std::string::npos : slash - start) == "..")
+            return {};
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return NativePath(folder + text);
+}
+
+}  // namespace
+
+CPub4BundleExporter::CPub4BundleExporter(const std::string& chosenPath, QWidget*) : m_chosenPath(chosenPath)
+{
+    SDLogPPDebug("CPub4BundleExporter::CPub4BundleExporter(const std::string&, QWidget*)");
+}
+
+CPub4BundleExporter::~CPub4BundleExporter() = default;
+
+std::string CPub4BundleExporter::TargetFolderOf(const std::string& chosenPath)
+{
+    // The letter case stays: on this system it names a different folder.
+    std::string folder = NativePath(chosenPath);
+    const size_t slash = folder.find_last_of('/');
+    const size_t dot = folder.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        folder.erase(dot);
+    return WithSlash(folder);
+}
+
+bool CPub4BundleExporter::Export(const std::string& chosenPath)
+{
+    m_chosenPath = chosenPath;
+    return Export(true);
+}
+
+bool CPub4BundleExporter::Export(bool menuBar)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::Export(bool)");
+    if (m_sourceFolder.empty())
+        if (CBundleManager* manager = CBundleManager::ExistingInstance())
+            m_sourceFolder = manager->GetWorkingFolder();
+    m_sourceFolder = WithSlash(NativePath(m_sourceFolder));
+    m_targetFolder = TargetFolderOf(m_chosenPath);
+    if (m_sourceFolder == "/" || m_chosenPath.empty())
+        return false;
+    m_writeFailed = false;
+    m_bundleChanged = false;
+
+    CStdFolderFileList files;
+    files.Collect(m_sourceFolder, "", "*.*");
+    m_fileCount = int32_t(files.GetFiles().size());
+    int32_t exhibits = 0;
+    {
+        XMLDoc bundle;
+        if (bundle.Load(m_sourceFolder + "bundle.xml"))
+            exhibits = int32_t(PortableExhibits(bundle).size());
+    }
+    m_range = (m_fileCount + 5 * exhibits) * kFileUnits;
+    m_fileNumber = 1;
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "File %d of %d...", 1, m_fileCount);
+    Start(m_range, "Save Rariduvuv 4 Bundle", "Copying bundle files...", detail);
+
+    // A file already in the target is kept: the copy never replaces one.
+    class CBundleFolderCopy : public CStdFolderCopy {
+    public:
+        CBundleFolderCopy(FolderCopyProgress progress, uint32_t context)
+            : CStdFolderCopy(false, false, false, progress, context)
+        {
+        }
+        bool CopyOneFile(const std::string& source, const std::string& target) override
+        {
+            return XFileSys::CopyFileExclusive(source, target) == 0;
+        }
+    };
+    CBundleFolderCopy copy(&CPub4BundleExporter::CopyProgress, 0);
+    std::error_code made;
+    std::filesystem::create_directories(m_targetFolder, made);
+    s_copying = this;
+    if (!copy.CopyFolder(m_sourceFolder, "", m_targetFolder)) {
+        // Files already in the target are kept on purpose; anything else
+        // that did not arrive is a failure.
+        SDLogPPErrorF("Not every file of %s was copied to %s", m_sourceFolder.c_str(), m_targetFolder.c_str());
+    }
+    s_copying = nullptr;
+
+    if (!m_cancelled)
+        CheckAndFixPdfExport(m_targetFolder, menuBar);
+    if (!m_cancelled)
+        FixTranscriptLinks(m_targetFolder);
+    End();
+    // A cancel is no failure; a file that could not be written is.
+    return !m_writeFailed;
+}
+
+CPub4BundleExporter* CPub4BundleExporter::s_copying = nullptr;
+
+void CPub4BundleExporter::CopyProgress(const char*, int percent, uint32_t)
+{
+    CPub4BundleExporter* self = s_copying;
+    if (self == nullptr || !self->m_progress)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, "File %d of %d...", self->m_fileNumber, self->m_fileCount);
+    if (percent != 100) {
+        self->Update(0, line, std::string());
+    } else {
+        ++self->m_fileNumber;
+        self->Update(kFileUnits, line, std::string());
+    }
+}
+
+void CPub4BundleExporter::Start(int32_t range, const std::string& caption, const std::string& message,
+                                const std::string& detail)
+{
+    if (!m_progress)
+        if (ISaveAsPrompts* prompts = GetSaveAsPrompts())
+            m_progress = prompts->CreateProgress();
+    if (!m_progress)
+        return;
+    m_progress->Start(caption, range);
+    m_progress->SetMessage(message);
+    m_progress->SetDetail(detail);
+}
+
+bool CPub4BundleExporter::Update(int32_t amount, const std::string& detail, const std::string& message)
+{
+    if (!m_progress)
+        return m_cancelled;
+    const bool going = m_progress->Step(amount);
+    if (!detail.empty())
+        m_progress->SetDetail(detail);
+    if (!message.empty())
+        m_progress->SetMessage(message);
+    if (!going)
+        m_cancelled = true;
+    return m_cancelled;
+}
+
+void CPub4BundleExporter::End()
+{
+    m_progress.reset();
+}
+
+void CPub4BundleExporter::PageProgress(short page, void* context)
+{
+    auto* self = static_cast<CPub4BundleExporter*>(context);
+    if (self->m_pageCount > 0)
+        self->OnPdfPage(page, self->m_pageCount);
+}
+
+void CPub4BundleExporter::OnPdfPage(int32_t index, int32_t count)
+{
+    if (!m_progress || count <= 0)
+        return;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: Page %d of %d", m_exhibitName.c_str(), index + 1, count);
+    Update(int32_t(1.0 / count * kProgressUnitsExhibit), line, kConverting);
+}
+
+// Reports the extractor's pages as the exporter's page progress.
+class CPub4BundleExporter::ExtractorProgress : public IPdfExtractorProgress {
+public:
+    explicit ExtractorProgress(CPub4BundleExporter& exporter) : m_exporter(exporter) {}
+    void OnProgress(int index, int total) override
+    {
+        if (total > 0)
+            m_advanced += int32_t(1.0 / total * kProgressUnitsExhibit);
+        m_exporter.OnPdfPage(index, total);
+    }
+    int32_t Advanced() const { return m_advanced; }
+
+private:
+    CPub4BundleExporter& m_exporter;
+    int32_t m_advanced = 0;
+};
+
+bool CPub4BundleExporter::ExtractPdfImages(const std::string& pdf)
+{
+    SDLogPPInfoF("Attempting to extract raw images from %s", pdf.c_str());
+    ExtractorProgress progress(*this);
+    CPDFImageExtractor extractor(&progress, false);
+    std::vector<std::string> files;
+    const bool extracted = extractor.SaveAsImageFiles(m_pageCount, pdf.c_str(), m_tempFolder.c_str(), "p", &files);
+    const std::vector<std::string>& produced = extracted ? files : extractor.GetProducedFiles();
+    if (int32_t(produced.size()) == m_pageCount && extracted) {
+        m_pages = produced;
+        return true;
+    }
+    for (const std::string& file : produced) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+    if (int32_t(produced.size()) == m_pageCount) {
+        SDLogPPErrorF("Failed to extract images from PDF file. (%s:%d)", __FILE__, __LINE__);
+        return false;
+    }
+    // A picture per page is what the older form needs; anything else is
+    // drawn page by page, and the bar gives back what the attempt moved.
+    m_pages.clear();
+    SDLogPPInfoF("Unable to extract image files from %s; will save using page rendering method.",
+                 m_exhibitName.c_str());
+    Update(-progress.Advanced(), std::string(), std::string());
+    return true;
+}
+
+bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::FixTranscriptLinks(const std::string&)");
+    if (Update(0, "Gathering info...", "Fixing transcriptlinks..."))
+        return true;
+    XMLDoc bundle;
+    if (!bundle.Load(targetFolder + "bundle.xml"))
+        return true;
+    std::vector<std::string> exhibitGuids;
+    for (XMLNodePtr exhibit : PortableExhibits(bundle))
+        exhibitGuids.push_back(bundle.GetAttributeValue(exhibit, "GUID"));
+    std::vector<XMLNodePtr> transcripts;
+    Collect(bundle, bundle.GetRootElement(), "BundleTranscript", transcripts);
+    bool failed = false;
+    for (XMLNodePtr transcript : transcripts) {
+        const std::string guid = bundle.GetAttributeValue(transcript, "GUID");
+        // The GUID names a file: nothing else may come in through it.
+        if (!IsGuidText(guid))
+            continue;
+        XMLDoc links;
+        const std::string path = targetFolder + "Links/" + guid + ".xml";
+        if (!links.Load(path))
+            continue;
+        bool changed = false;
+        // The attributes are compared, not put into a query: a quote in a
+        // GUID would change what the query selects.
+        for (XMLNodePtr tx : Elements(links, links.GetRootElement(), "Transcript")) {
+            if (links.GetAttributeValue(tx, "GUID") != guid)
+                continue;
+            for (const std::string& exhibit : exhibitGuids) {
+                SDLogPPDebugF("Query: TranscriptLinkData/Transcript[@GUID=\"%s\"]/TranscriptLink[@ExhibitID=\"%s\"]",
+                              guid.c_str(), exhibit.c_str());
+                for (XMLNodePtr link : Elements(links, tx, "TranscriptLink"))
+                    if (links.GetAttributeValue(link, "ExhibitID") == exhibit) {
+                        changed = links.PutAttributeValue(link, "Action", "Marked") || changed;
+                        break;
+                    }
+            }
+            break;
+        }
+        if (changed && !links.SaveAs(path)) {
+            SDLogPPErrorF("Unable to save the transcript links %s", path.c_str());
+            m_writeFailed = true;
+            failed = true;
+        }
+    }
+    return !failed;
+}
+
+bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string& targetFolder, bool menuBar)
+{
+    SDLogPPDebug("bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string&, bool)");
+    if (Update(0, "Gathering info...", kConverting))
+        return true;
+    XMLDoc bundle;
+    const std::string bundlePath = targetFolder + "bundle.xml";
+    if (!bundle.Load(bundlePath))
+        return true;
+    m_menuBar = menuBar;
+    bool result = true;
+    for (XMLNodePtr exhibit : PortableExhibits(bundle)) {
+        if (m_cancelled)
+            break;
+        if (!ConvertExhibit(bundle, exhibit, targetFolder)) {
+            result = false;
+            break;
+        }
+    }
+    if (m_bundleChanged && !bundle.SaveAs(bundlePath)) {
+        SDLogPPErrorF("Unable to save %s", bundlePath.c_str());
+        m_writeFailed = true;
+    }
+    return result;
+}
+
+namespace {
+
+// Points the exhibit's locator at the rebuilt file and keeps the former
+// path for readers of the newer layout.
+void PointAtRebuilt(XMLDoc& bundle, XMLNodePtr exhibit, const std::string& guid)
+{
+    XMLNodePtr locator = bundle.FindChildElement(exhibit, "Locator");
+    if (locator == nullptr)
+        return;
+    if (XMLNodePtr path = bundle.FindChildElement(locator, "Path"))
+        bundle.SetNodeText(path, ".\\Exhibits\\V1\\" + guid + ".pex");
+    if (bundle.FindChildElement(locator, "PathV2") == nullptr) {
+        XMLNodePtr v2 = bundle.AppendElement(locator, "PathV2");
+        bundle.SetNodeText(v2, ".\\Exhibits\\" + guid + ".pex");
+        bundle.PutAttributeValue(v2, "Type", "RELATIVE");
+    }
+}
+
+}  // namespace
+
+bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const std::string& targetFolder)
+{
+    m_pages.clear();
+    const std::string guid = bundle.GetAttributeValue(exhibit, "GUID");
+    // The GUID names the rebuilt file: only a GUID text may.
+    if (!IsGuidText(guid)) {
+        SDLogPPWarnF("Exhibit with the identifier \"%s\" left as it is", guid.c_str());
+        return true;
+    }
+    const std::string pexPath = LocatedPackage(bundle, exhibit, targetFolder);
+    if (pexPath.empty()) {
+        SDLogPPWarnF("Exhibit %s has no package inside the bundle folder", guid.c_str());
+        return true;
+    }
+    // The rebuilt file goes beside the package, where its reference says.
+    const std::string folder = pexPath.substr(0, pexPath.find_last_of('/') + 1);
+    CPexAuxData aux;
+    std::unique_ptr<CPEXFile> pex;
+    try {
+        pex = CPEXFileFactory::OpenPEXFile(pexPath);
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+    }
+    if (!pex || !pex->ReadAuxData(&aux, 0xFFFFFFFFu)) {
+        // Left in its newer form only: an older reader cannot show it.
+        SDLogPPErrorF("Unable to read the package %s", pexPath.c_str());
+        m_writeFailed = true;
+        return true;
+    }
+    const std::string exhibitName = bundle.GetAttributeValue(exhibit, "ExhibitName");
+    if (aux.ExhibitNumber.empty())
+        aux.ExhibitNumber = exhibitName.empty() ? aux.Name : exhibitName;
+    m_pageCount = int32_t(pex->GetPageCount());
+    m_exhibitName = aux.Name;
+    const std::string type =
+        aux.Pages.empty() || !aux.Pages.front() ? std::string() : aux.Pages.front()->Type;
+    std::string upper = type;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+
+    const std::string v1 = folder + "V1";
+    const std::string rebuilt = v1 + "/" + guid + ".pex";
+    if (aux.IsImage && (upper == "PDF" || upper == "PNG" || upper == "JBIG2")) {
+        aux.Type = "Image";
+        std::string ocr;
+        if (aux.HasOcr)
+            pex->GetOcrFile(ocr);
+        if (!m_temp) {
+            m_temp = std::make_unique<CTempFolder>();
+            m_tempFolder = m_temp->GetPath();
+        }
+        try {
+            if (upper == "PDF") {
+                std::string pdf;
+                if (pex->GetFile(0, pdf)) {
+                    pub4compat::CPdfExportOptions options(nullptr, false);
+                    options.Load();
+                    if (options.PdfMethod == 0 && !ExtractPdfImages(pdf))
+                        m_writeFailed = true;
+                    for (int32_t p = int32_t(m_pages.size()); p < m_pageCount && !m_cancelled; ++p) {
+                        OnPdfPage(p, m_pageCount);
+                        std::string out;
+                        if (QvImage::CImageManager::SavePdfPageBackwardsCompatability(pdf, m_tempFolder, out, p,
+                                                                                       options) != 0 &&
+                            !out.empty())
+                            m_pages.push_back(out);
+                    }
+                }
+            } else {
+                const std::string extension = upper == "PNG" ? ".tif" : ".jpg";
+                if (QvImage::CImageManager::SavePEXAs(pexPath, m_tempFolder, guid, extension,
+                                                      &CPub4BundleExporter::PageProgress, this) == 1) {
+                    if (upper == "PNG")
+                        m_pages.push_back(m_tempFolder + "/" + guid + ".tif");
+                    else
+                        for (int32_t p = 1; p <= m_pageCount; ++p)
+                            m_pages.push_back(m_tempFolder + "/" + guid + "-" + std::to_string(p) + ".jpg");
+                } else {
+                    m_writeFailed = true;
+                }
+            }
+            if (!m_cancelled && m_pages.size() < (upper == "PNG" ? 1u : size_t(std::max(1, m_pageCount)))) {
+                // A page that was not made would be missing from the older
+                // form.
+                SDLogPPErrorF("Not every page of %s could be converted", pexPath.c_str());
+                m_writeFailed = true;
+                m_pages.clear();
+            }
+            if (!m_cancelled && !m_pages.empty()) {
+                std::error_code ignored;
+                std::filesystem::create_directories(v1, ignored);
+                // One multi-page TIFF carries every page.
+                const uint32_t pagesOfOne = m_pages.size() == 1 ? uint32_t(std::max(1, m_pageCount)) : 1u;
+                const PexBuildResult built =
+                    CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, pagesOfOne, ocr);
+                if (built == kPexBuildWriteFailed) {
+                    SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
+                    m_writeFailed = true;
+                } else if (built != kPexBuildOk) {
+                    SDLogPPWarnF("%s not built again (%d)", rebuilt.c_str(), int(built));
+                }
+            }
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
+            SDLogPPErrorF("Converting %s failed: %s", pexPath.c_str(), e->GetDevString().c_str());
+        }
+        for (const std::string& page : m_pages) {
+            std::error_code ignored;
+            std::filesystem::remove(page, ignored);
+        }
+        PointAtRebuilt(bundle, exhibit, guid);
+        m_bundleChanged = true;
+        return true;
+    }
+    if (!aux.IsImage)
+        return RenderNativeExhibit(bundle, exhibit, aux, guid, v1, rebuilt);
+    pex->Close();
+    CWriterPEX writer;
+    if (!writer.ReplaceAuxData(pexPath, &aux)) {
+        SDLogPPErrorF(" Unable to rewrite auxdata for %s", pexPath.c_str());
+        m_writeFailed = true;
+    }
+    Update(kProgressUnitsExhibit, std::string(), std::string());
+    return true;
+}
+
+namespace {
+NativePageWriter& InstalledNativePageWriter()
+{
+    static NativePageWriter writer;
+    return writer;
+}
+}  // namespace
+
+NativePageWriter SetNativePageWriter(NativePageWriter writer)
+{
+    NativePageWriter before = std::move(InstalledNativePageWriter());
+    InstalledNativePageWriter() = std::move(writer);
+    return before;
+}
+
+bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const CPexAuxData& aux,
+                                              const std::string& guid, const std::string& v1,
+                                              const std::string& rebuilt)
+{
+    const NativePageWriter& writer = InstalledNativePageWriter();
+    if (!writer) {
+        // The document viewer draws the pages; without it the exhibit stays
+        // in its newer form only.
+        SDLogPPErrorF("UNIMPLEMENTED CODE section. %s:%d (%s %s)", __FILE__, __LINE__, __DATE__, __TIME__);
+        Update(kProgressUnitsExhibit, std::string(), std::string());
+        return true;
+    }
+    if (!m_temp) {
+        m_temp = std::make_unique<CTempFolder>();
+        m_tempFolder = m_temp->GetPath();
+    }
+    pub4compat::CPdfExportOptions options(nullptr, false);
+    options.Load();
+    const int32_t dpi = options.PdfImageResolution > 0 ? options.PdfImageResolution : 150;
+    bool written = true;
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        const std::string page = m_tempFolder + "/page_" + std::to_string(p) + ".jpg";
+        if (!writer(guid, p, dpi, page)) {
+            SDLogPPErrorF("Failed to print VT doc to file. (%s:%d)", __FILE__, __LINE__);
+            written = false;
+            break;
+        }
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: Page %d of %d", aux.Name.c_str(), p + 1, m_pageCount);
+        m_pages.push_back(page);
+        if (Update(int32_t(1.0 / m_pageCount * kProgressUnitsExhibit), line, kConverting))
+            break;
+    }
+    if (written && !m_pages.empty()) {
+        // The drawn pages carry neither OCR text nor page markup.
+        CPexAuxData copy(aux);
+        copy.ClearOcrFile();
+        copy.ClearPageMLFile();
+        copy.Type = "Image";
+        std::error_code ignored;
+        std::filesystem::create_directories(v1, ignored);
+        const PexBuildResult built = CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &copy, 1, {});
+        if (built == kPexBuildWriteFailed) {
+            SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
+            m_writeFailed = true;
+        }
+    }
+    for (const std::string& page : m_pages) {
+        std::error_code ignored;
+        std::filesystem::remove(page, ignored);
+    }
+    m_pages.clear();
+    PointAtRebuilt(bundle, exhibit, guid);
+    m_bundleChanged = true;
+    if (!written)
+        m_writeFailed = true;
+    return written;
+}

@@ -1,0 +1,179 @@
+// Saving in other forms through the program: the start-up that quorant runs
+// on the sample package, then File > Save As > Document > Image File... on
+// an exhibit (a multi-page TIFF, read back with tiffinfo) and File > Save
+// As > Bundle > Rariduvuv 4 Bundle... (the older layout's folder, its
+// rebuilt exhibits checked with unzip, native documents drawn as letter
+// pages by the document viewer, and its bundle.xml checked with xmllint).
+//
+// The log's shut-down is final for a process: one test in an executable of
+// its own.
+#include "bundle/bundlemanager.h"
+#include "bundle/pexfile.h"
+#include "bundle/translinks.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/modal.h"
+#include "samples/samplebundle.h"
+#include "shell/quorantapp.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/qtevents.h"
+#include "testsupport/tool.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+#include "views/tabpage.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+QAction* MenuAction(QWidget& frame, int id)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (CommandIdOfAction(action) == id)
+                return action;
+            if (action->menu() != nullptr)
+                if (QAction* inner = find(action->menu()->actions()))
+                    return inner;
+        }
+        return nullptr;
+    };
+    auto* menuBar = frame.findChild<QMenuBar*>();
+    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
+}
+
+// Picks the command from its menu after the menu's own update pass.
+bool PickFromMenu(QWidget& frame, int id)
+{
+    QAction* action = MenuAction(frame, id);
+    if (action == nullptr)
+        return false;
+    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
+        emit owner->aboutToShow();
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+int TiffPages(const std::string& path)
+{
+    auto text = qvtest::RunToolText({"tiffinfo", path});
+    if (!text)
+        return -1;
+    int n = 0;
+    for (size_t at = text->find("TIFF Directory"); at != std::string::npos; at = text->find("TIFF Directory", at + 1))
+        ++n;
+    return n;
+}
+
+constexpr int kCmdSaveDocumentImage = 33023;
+constexpr int kCmdSaveOlderBundle = 32879;
+
+TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+    qvtest::TempDir home{"qvsaveas-"};
+    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
+    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
+    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+
+    std::vector<std::string> boxes;
+    std::string answer;
+    QString title;
+    QString preselected;
+    CScopedModalHook answers([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            title = files->windowTitle();
+            preselected = files->selectedNameFilter();
+            files->selectFile(QString::fromStdString(answer));
+            return QDialog::Accepted;
+        }
+        return int(QDialog::Accepted);
+    });
+
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    qvtest::Settle(3);
+    boxes.clear();
+
+    // The three-page TIFF exhibit, saved as images under a name typed
+    // without extension: the preselected TIFF entry gives it ".tif".
+    const SampleExhibit& receipts = kSampleExhibits[1];
+    ASSERT_TRUE(frame->OpenTabPage(CPubDataTypes::Document, CContentId(CPubDataTypes::Document, receipts.guid), false));
+    qvtest::Settle(3);
+    ASSERT_NE(frame->GetActivePage(), nullptr);
+    answer = home.Path() + "/receipts";
+    ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveDocumentImage));
+    qvtest::Settle(3);
+    ASSERT_TRUE(qvtest::Exists(answer + ".tif"));
+    EXPECT_EQ(title, "Save As Document");
+    if (qvtest::ToolOrSkip("tiffinfo")) {
+        EXPECT_EQ(TiffPages(answer + ".tif"), int(receipts.pages));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The bundle in the older layout.
+    answer = home.Path() + "/Older.xml";
+    ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveOlderBundle));
+    qvtest::Settle(3);
+    // The menu bar's short list, at the older layout's entry.
+    EXPECT_EQ(title, "Save As Rariduvuv 4 Bundle");
+    EXPECT_EQ(preselected, "Rariduvuv 4 Bundle (Bundle.xml) (*.xml)");
+    const std::string folder = home.Path() + "/Older/";
+    ASSERT_TRUE(qvtest::Exists(folder + "bundle.xml"));
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--noout", "--nonet", folder + "bundle.xml"}).has_value());
+    }
+    const std::string bundle = qvtest::ReadText(folder + "bundle.xml");
+    for (size_t i = 0; i < std::size(kSampleExhibits); ++i) {
+        const SampleExhibit& exhibit = kSampleExhibits[i];
+        SCOPED_TRACE(exhibit.file);
+        EXPECT_TRUE(qvtest::Exists(folder + "Exhibits/" + exhibit.guid + ".pex"));
+        const std::string rebuilt = folder + "Exhibits/V1/" + exhibit.guid + ".pex";
+        const std::string name(exhibit.file);
+        // TIFF pages suit the older readers as they are.
+        const bool converted = !name.ends_with(".tif");
+        EXPECT_EQ(qvtest::Exists(rebuilt), converted);
+        EXPECT_EQ(bundle.find(std::string("V1\\") + exhibit.guid) != std::string::npos, converted);
+        if (converted && qvtest::ToolOrSkip("unzip")) {
+            EXPECT_TRUE(qvtest::RunToolText({"unzip", "-tq", rebuilt}).has_value());
+        }
+        // Native documents come out as letter pages at 150 dots per inch.
+        if (i >= kFirstNativeSampleExhibit) {
+            std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(rebuilt);
+            ASSERT_TRUE(pex);
+            EXPECT_TRUE(pex->IsImage());
+            std::string page;
+            ASSERT_TRUE(pex->GetFile(0, page));
+            EXPECT_EQ(QImage(QString::fromStdString(page)).size(), QSize(1275, 1650));
+        }
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    app.DestroyMainWnd();
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+}  // namespace
