@@ -12,6 +12,7 @@
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
+#include "publisher/tests/programtest.h"
 #include "samples/samplebundle.h"
 #include "shell/quorantapp.h"
 #include "testsupport/env.h"
@@ -36,36 +37,6 @@
 
 namespace {
 
-QAction* MenuAction(QWidget& frame, int id)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* action : actions) {
-            if (CommandIdOfAction(action) == id)
-                return action;
-            if (action->menu() != nullptr)
-                if (QAction* inner = find(action->menu()->actions()))
-                    return inner;
-        }
-        return nullptr;
-    };
-    auto* menuBar = frame.findChild<QMenuBar*>();
-    return menuBar != nullptr ? find(menuBar->actions()) : nullptr;
-}
-
-// Picks the command from its menu after the menu's own update pass.
-bool PickFromMenu(QWidget& frame, int id)
-{
-    QAction* action = MenuAction(frame, id);
-    if (action == nullptr)
-        return false;
-    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
-        emit owner->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
-
 int TiffPages(const std::string& path)
 {
     auto text = qvtest::RunToolText({"tiffinfo", path});
@@ -84,12 +55,7 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
-    qvtest::TempDir home{"qvsaveas-"};
-    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
-    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
-    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
-    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
-    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvprogramtest::CProgramHome home{"qvsaveas-"};
 
     std::vector<std::string> boxes;
     std::string answer;
@@ -125,7 +91,7 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     qvtest::Settle(3);
     ASSERT_NE(frame->GetActivePage(), nullptr);
     answer = home.Path() + "/receipts";
-    ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveDocumentImage));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveDocumentImage));
     qvtest::Settle(3);
     ASSERT_TRUE(qvtest::Exists(answer + ".tif"));
     EXPECT_EQ(title, "Save As Document");
@@ -136,7 +102,7 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
 
     // The bundle in the older layout.
     answer = home.Path() + "/Older.xml";
-    ASSERT_TRUE(PickFromMenu(*frame, kCmdSaveOlderBundle));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveOlderBundle));
     qvtest::Settle(3);
     // The menu bar's short list, at the older layout's entry.
     EXPECT_EQ(title, "Save As Rariduvuv 4 Bundle");
