@@ -163,6 +163,9 @@ void COCRStatusDlg::SetRowChecked(int row, bool checked)
 
 void COCRStatusDlg::OnSelectAll()
 {
+    // Without an OCR manager the buttons are off and nothing may change.
+    if (m_disabled)
+        return;
     m_state.SelectAll();
     ShowStateInRows();
     m_selectAll->setEnabled(!m_disabled);
@@ -171,6 +174,9 @@ void COCRStatusDlg::OnSelectAll()
 
 void COCRStatusDlg::OnSelectNone()
 {
+    // Without an OCR manager the buttons are off and nothing may change.
+    if (m_disabled)
+        return;
     m_state.SelectNone();
     ShowStateInRows();
     m_selectAll->setEnabled(!m_disabled);
