@@ -102,6 +102,9 @@ TEST_F(OcrManager, ReadsEveryPageIntoTheResultFolder)
     ASSERT_EQ(doc.pages[1].words.size(), 1u);
     EXPECT_EQ(doc.pages[1].words[0].text, "Charlie");
     EXPECT_EQ(doc.pages[1].number, 2u);
+    // Valid under the definition written beside it.
+    const std::string lint = "xmllint --noout --valid " + folder + "/9A-GUID.xml 2>&1";
+    EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
 }
 
 // A client that answers false after the first page halts the reading, and
