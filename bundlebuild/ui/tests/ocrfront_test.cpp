@@ -276,6 +276,28 @@ TEST_F(OcrFrontEnd, FailedStoreLeavesTheExhibitAndIsReported)
     EXPECT_FALSE(FlagOf("D0000000-0000-0000-0000-000000000001"));
 }
 
+// Two exhibits whose pages cannot be read: both flags go off and only the
+// last failure is shown.
+TEST_F(OcrFrontEnd, OnlyTheLastFailureIsShown)
+{
+    for (const char* guid : {"E1000000-0000-0000-0000-000000000001", "E2000000-0000-0000-0000-000000000002"}) {
+        const std::string pex = AddExhibit(guid, guid[1] == '1' ? "First" : "Second", {"x"}, true);
+        // The page member is not an image at all.
+        qvtest::WriteText(P("broken.png"), "not a picture");
+        CPexAuxData aux = AuxOf(pex);
+        const std::vector<std::string> images{P("broken.png")};
+        ::unlink(pex.c_str());
+        ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(pex, &images, &aux, 1, {}), kPexBuildOk);
+    }
+    cui::CBaseOCRUIManager* front = Publisher();
+    CScopedModalHook hook(Script());
+    front->RunOCR();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "The OCR Engine could not find the image files for document \"Second\".");
+    EXPECT_FALSE(FlagOf("E1000000-0000-0000-0000-000000000001"));
+    EXPECT_FALSE(FlagOf("E2000000-0000-0000-0000-000000000002"));
+}
+
 // A package that is not an image exhibit is not read; its flag goes off and
 // no failure box is shown for it.
 TEST_F(OcrFrontEnd, TextExhibitIsNotRead)
