@@ -131,8 +131,13 @@ Result Engine::Recognize(const PageImage& page, std::vector<Word>& words, const 
         for (int32_t x = 0; x < page.width; ++x) {
             if (bytes == 1) {
                 out[x] = row[x];
+            } else if (bytes == 3) {
+                // R G B in memory.
+                const uint8_t* p = row + size_t(x) * 3u;
+                out[x] = uint8_t((p[0] * 299u + p[1] * 587u + p[2] * 114u) / 1000u);
             } else {
-                const uint8_t* p = row + size_t(x) * size_t(bytes);
+                // 0xXXRRGGBB words: B G R X in memory.
+                const uint8_t* p = row + size_t(x) * 4u;
                 out[x] = uint8_t((p[0] * 114u + p[1] * 587u + p[2] * 299u) / 1000u);
             }
         }

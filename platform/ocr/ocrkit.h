@@ -3,8 +3,8 @@
 //
 // An Engine is made for one language ("eng" by default) and keeps its
 // models loaded between pages, so a run over many pages opens it once.
-// Pages are handed over as pixel rows (8-bit grey, 24-bit RGB or 32-bit
-// RGBX/ARGB as the caller holds them) or as an image file that the engine
+// Pages are handed over as pixel rows (8-bit grey, 24-bit R G B bytes, or
+// 32-bit 0xXXRRGGBB words as a QImage of Format_RGB32 holds them) or as an image file that the engine
 // reads itself (PNG, TIFF, JPEG, BMP, PNM, GIF; see CanReadFile).
 //
 // Cancellation: a run checks its own stop flag between pages; Recognize
@@ -41,7 +41,7 @@ struct PageImage {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bytesPerLine = 0;
-    int32_t bitsPerPixel = 8;  // 8, 24 or 32
+    int32_t bitsPerPixel = 8;  // 8, 24 (R G B) or 32 (0xXXRRGGBB)
     int32_t dpi = 300;         // 0: unknown (the engine assumes 300)
 };
 

@@ -54,12 +54,15 @@ TEST(OcrKit, ReadsWordsWithBoxesInReadingOrder)
     EXPECT_NEAR(words[0].y2, ocrtest::kFirstBaseline, 25);
     EXPECT_NEAR(words[2].y2, ocrtest::kFirstBaseline + ocrtest::kLineStep, 25);
 
-    // Grey rows give the same words.
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    std::vector<Word> fromGrey;
-    ASSERT_EQ(engine.Recognize(View(grey), fromGrey), Result::kOk);
-    ASSERT_EQ(fromGrey.size(), words.size());
-    EXPECT_EQ(fromGrey[4].text, "Lading");
+    // Grey and 24-bit rows give the same words.
+    for (QImage::Format format : {QImage::Format_Grayscale8, QImage::Format_RGB888}) {
+        SCOPED_TRACE(int(format));
+        const QImage other = image.convertToFormat(format);
+        std::vector<Word> again;
+        ASSERT_EQ(engine.Recognize(View(other), again), Result::kOk);
+        ASSERT_EQ(again.size(), words.size());
+        EXPECT_EQ(again[4].text, "Lading");
+    }
 }
 
 TEST(OcrKit, ReadsImageFilesAndRefusesOthers)
