@@ -17,6 +17,7 @@
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -445,6 +446,57 @@ TEST_F(OcrFrontEnd, StatusDialogWithoutOcrManagerIsDisabled)
     dialog.accept();
     EXPECT_TRUE(dialog.GetTurnOffList().empty());
     EXPECT_TRUE(dialog.GetTurnOnList().empty());
+}
+
+// OK remembers the placement under "OCRStatus"; Cancel does not.
+TEST_F(OcrFrontEnd, StatusDialogRemembersItsPlacementOnOk)
+{
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\OcrTest"));
+    struct RootBack {
+        ~RootBack() { SetSettingsRootKeyPath(std::nullopt); }
+    } rootBack;
+    struct Placement : CDrxSettings {
+        std::string GetKeyName() const override { return "OCRStatus"; }
+    } stored;
+    int32_t left = -1;
+    {
+        COCRStatusDlg dialog(nullptr);
+        dialog.setGeometry(40, 50, 300, 200);
+        dialog.reject();
+    }
+    stored.GetInt("NormalLeft", left, -1);
+    EXPECT_EQ(left, -1);
+    {
+        COCRStatusDlg dialog(nullptr);
+        dialog.setGeometry(40, 50, 300, 200);
+        dialog.accept();
+    }
+    stored.GetInt("NormalLeft", left, -1);
+    EXPECT_NE(left, -1);
+}
+
+// The progress dialog's messages: ranges, positions clamped (a zero leaves
+// a bar alone), the status text taken over and freed, and the end.
+TEST(OcrProgressDialog, HandlesItsMessages)
+{
+    cui::CBuildPubOCRUI run(nullptr);
+    cui::CBuildPubOCRProgressDlg dialog(run, nullptr);
+    SendMessage(&dialog, cui::kWmOcrRange, 0, 1000);
+    SendMessage(&dialog, cui::kWmOcrPositions, 400, 1500);
+    EXPECT_EQ(dialog.PageBar()->value(), 400);
+    EXPECT_EQ(dialog.OverallBar()->value(), 1000);
+    SendMessage(&dialog, cui::kWmOcrPositions, 0, 250);
+    EXPECT_EQ(dialog.PageBar()->value(), 400);
+    EXPECT_EQ(dialog.OverallBar()->value(), 250);
+    SendMessage(&dialog, cui::kWmOcrResetOverall);
+    EXPECT_EQ(dialog.OverallBar()->value(), 0);
+    SendMessage(&dialog, cui::kWmOcrStatusText, 0, reinterpret_cast<intptr_t>(new std::string("Reading...")));
+    EXPECT_EQ(dialog.StatusLine()->text(), "Reading...");
+    dialog.OnCancel();
+    EXPECT_TRUE(dialog.IsCancelled());
+    EXPECT_FALSE(dialog.CancelButton()->isEnabled());
+    SendMessage(&dialog, cui::kWmOcrFinished, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // The selection state's rules, row by row.
