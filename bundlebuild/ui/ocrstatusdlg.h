@@ -1,0 +1,98 @@
+// The OCR status dialog: the image exhibits of the open bundle, each with a
+// check box that says whether it is to be read by OCR (its bundle OCR flag).
+// On OK it hands the OCR front end two lists: the exhibits whose flag is to
+// be turned off and those whose flag is to be turned on (only rows whose
+// check differs from the flag). Cancel changes nothing. The window
+// placement is remembered under "OCRStatus" (saved on OK).
+//
+// Without an OCR manager the list and the select buttons are disabled.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "bundle/bundleevents.h"
+#include "bundlebuild/ui/ocrui.h"
+#include "platform/ui/modal.h"
+#include "util/settings.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class COCRManager;
+
+// The key of a row: the exhibit's content id (number 0 and its GUID).
+class COCRId {
+public:
+    COCRId() = default;
+    explicit COCRId(CContentId id) : m_id(std::move(id)) {}
+    virtual ~COCRId() = default;
+    const CContentId& GetContentId() const { return m_id; }
+    bool operator<(const COCRId& other) const { return m_id.GetIdText() < other.m_id.GetIdText(); }
+
+private:
+    CContentId m_id;
+};
+
+// Which rows are checked: a mode (none or all) and the exceptions to it.
+class COCRSelectionState {
+public:
+    bool IsChecked(const COCRId& id) const;
+    void SetChecked(const COCRId& id, bool checked);
+    void SelectAll();
+    void SelectNone();
+    bool AllSelected(size_t rows) const;
+    bool NoneSelected(size_t rows) const;
+
+private:
+    bool m_all = false;
+    std::set<COCRId> m_checkedInNone;    // mode none: the checked rows
+    std::set<COCRId> m_uncheckedInAll;   // mode all: the rows not checked
+};
+
+class COCRStatusDlg : public CDialog, public CDrxSettings {
+public:
+    static constexpr int kSelectAllId = 25057;
+    static constexpr int kSelectNoneId = 25058;
+    static constexpr int kListId = 24465;
+
+    explicit COCRStatusDlg(QWidget* parent);
+    ~COCRStatusDlg() override;
+
+    std::string GetKeyName() const override { return "OCRStatus"; }
+
+    std::vector<cui::CPubOCRStatus>& GetTurnOffList() { return m_turnOff; }
+    std::vector<cui::CPubOCRStatus>& GetTurnOnList() { return m_turnOn; }
+
+    QTreeWidget* List() const { return m_list; }
+    QPushButton* SelectAllButton() const { return m_selectAll; }
+    QPushButton* SelectNoneButton() const { return m_selectNone; }
+    const COCRSelectionState& State() const { return m_state; }
+    const std::vector<COCRId>& Rows() const { return m_rows; }
+
+    void OnSelectAll();
+    void OnSelectNone();
+    // Sets a row's check as a click would.
+    void SetRowChecked(int row, bool checked);
+
+    void accept() override;
+
+private:
+    void Fill();
+    void ShowStateInRows();
+
+    std::vector<cui::CPubOCRStatus> m_turnOff;
+    std::vector<cui::CPubOCRStatus> m_turnOn;
+    QPushButton* m_selectAll;
+    QPushButton* m_selectNone;
+    COCRManager* m_ocrManager = nullptr;
+    QTreeWidget* m_list;
+    COCRSelectionState m_state;
+    std::vector<COCRId> m_rows;
+    bool m_disabled = false;
+    bool m_filling = false;
+};

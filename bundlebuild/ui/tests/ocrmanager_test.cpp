@@ -1,0 +1,158 @@
+#include "bundlebuild/ocrmanager.h"
+#include "bundlebuild/ocrxmldoc.h"
+#include "bundlebuild/ui/ocrbuild.h"
+
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
+#include "image/imagedefaults.h"
+#include "image/pdfexportoptions.h"
+#include "image/qvimage.h"
+#include "platform/ocr/tests/ocrpage.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OcrManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QvImage::InstallImageLibrary(); }
+    static void TearDownTestSuite() { QvImage::ShutdownImageLibrary(); }
+
+    std::string P(const std::string& name) const { return m_dir.Path() + "/" + name; }
+
+    std::string Package(const std::vector<std::string>& pages)
+    {
+        CPexAuxData aux;
+        aux.GUID = "9A000000-0000-0000-0000-000000000001";
+        const std::string pex = P("exhibit" + std::to_string(m_made++) + ".pex");
+        EXPECT_EQ(CPEXFileFactory::ConstructImagePEXFile(pex, &pages, &aux, 1, {}), kPexBuildOk);
+        return pex;
+    }
+
+    std::string Png(const std::string& name, const std::vector<std::string>& lines)
+    {
+        EXPECT_TRUE(ocrtest::RenderTextPage(lines).save(QString::fromStdString(P(name))));
+        return P(name);
+    }
+
+    // A PDF page with one line of text, drawn by Qt's PDF writer.
+    std::string Pdf(const std::string& name, const std::string& line)
+    {
+        QPdfWriter writer(QString::fromStdString(P(name)));
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QSizeF(4.25, 2.0), QPageSize::Inch));
+        QPainter painter(&writer);
+        painter.drawImage(0, 0, ocrtest::RenderTextPage({line}));
+        painter.end();
+        return P(name);
+    }
+
+    qvtest::TempDir m_dir{"ocrmanager-"};
+    qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path()};
+    int m_made = 0;
+};
+
+// A client that keeps count and makes JPEG copies like the run's.
+class CountingClient : public cui::COcrProgress {
+public:
+    explicit CountingClient(std::string scratch) : COcrProgress(nullptr, std::move(scratch)) {}
+    bool OCRUpdateProgress() override
+    {
+        ++pages;
+        return pages < stopAfter;
+    }
+    bool SaveImageAsJpg(const std::string& source, std::string& jpegPath, uint32_t page,
+                        const std::shared_ptr<CQvImage>& image) override
+    {
+        ++copies;
+        return COcrProgress::SaveImageAsJpg(source, jpegPath, page, image);
+    }
+    int pages = 0;
+    int copies = 0;
+    int stopAfter = 1000;
+};
+
+// PNG pages go to the engine as they are; a PDF page goes as a JPEG copy;
+// the result names the exhibit and has its definition beside it.
+TEST_F(OcrManager, ReadsEveryPageIntoTheResultFolder)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->IsEngineLoaded());
+    const std::string pex = Package({Png("one.png", {"Alpha Bravo"}), Pdf("two.pdf", "Charlie")});
+    CountingClient client(m_dir.Path());
+    const std::string folder = P("XML");
+    ASSERT_EQ(manager->RecognizeDocument(pex, folder, "9A-GUID", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    EXPECT_EQ(client.pages, 2);
+    EXPECT_EQ(client.copies, 1);
+    EXPECT_TRUE(qvtest::Exists(folder + "/ocr.dtd"));
+    COCRXMLDoc doc;
+    ASSERT_TRUE(doc.Load(folder + "/9A-GUID.xml"));
+    EXPECT_EQ(doc.guid, "9A-GUID");
+    ASSERT_EQ(doc.pages.size(), 2u);
+    ASSERT_EQ(doc.pages[0].words.size(), 2u);
+    EXPECT_EQ(doc.pages[0].words[1].text, "Bravo");
+    ASSERT_EQ(doc.pages[1].words.size(), 1u);
+    EXPECT_EQ(doc.pages[1].words[0].text, "Charlie");
+    EXPECT_EQ(doc.pages[1].number, 2u);
+    // Valid under the definition written beside it.
+    const std::string lint = "xmllint --noout --valid " + folder + "/9A-GUID.xml 2>&1";
+    EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+}
+
+// A client that answers false after the first page halts the reading, and
+// so does the stop flag; a package that does not open has no images.
+TEST_F(OcrManager, HaltsAndMissingPackages)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    const std::string pex = Package({Png("a.png", {"One"}), Png("b.png", {"Two"})});
+    CountingClient client(m_dir.Path());
+    client.stopAfter = 1;
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrHalted);
+    EXPECT_EQ(client.pages, 1);
+    EXPECT_FALSE(qvtest::Exists(P("XML/g.xml")));
+
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, &stop), kOcrHalted);
+    EXPECT_EQ(manager->RecognizeDocument(P("none.pex"), P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr),
+              kOcrImagesNotFound);
+}
+
+// The JPEG copy: made from a loaded image, never over an existing file; a
+// JPEG source is not converted again.
+TEST_F(OcrManager, SaveImageAsJpg)
+{
+    cui::COcrProgress progress(nullptr, m_dir.Path());
+    const std::string png = Png("page.png", {"Delta"});
+    std::shared_ptr<CQvImage> image(CreateQvImage(false));
+    ASSERT_NE(image->Load(png, 0), 0);
+
+    std::string jpeg;
+    ASSERT_TRUE(progress.SaveImageAsJpg(png, jpeg, 0, image));
+    EXPECT_EQ(jpeg, P("page_0.jpg"));
+    EXPECT_TRUE(qvtest::Exists(jpeg));
+
+    const std::string before = qvtest::ReadText(jpeg);
+    std::string same = jpeg;
+    EXPECT_FALSE(progress.SaveImageAsJpg(png, same, 0, image));
+    EXPECT_EQ(qvtest::ReadText(jpeg), before);
+
+    std::string fromJpeg = P("copy.jpg");
+    EXPECT_TRUE(progress.SaveImageAsJpg(jpeg, fromJpeg, 0, image));
+    EXPECT_FALSE(qvtest::Exists(fromJpeg));
+
+    std::shared_ptr<CQvImage> empty(CreateQvImage(false));
+    std::string none;
+    EXPECT_FALSE(progress.SaveImageAsJpg(png, none, 0, empty));
+    std::string missing;
+    EXPECT_FALSE(progress.SaveImageAsJpg(P("gone.png"), missing, 0, image));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "platform/ocr/ocrkit.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace platform::ocr {
+
+namespace {
+
+// Pages larger than this are refused before the engine sees them (above A0
+// at 300 dpi).
+constexpr int64_t kMaxPagePixels = 140'000'000;
+constexpr int32_t kAssumedDpi = 300;
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// The engine's own cancel callback: polled while a page is read.
+bool CancelRequested(void* flag, int /*words*/)
+{
+    return flag != nullptr && static_cast<const std::atomic<bool>*>(flag)->load();
+}
+
+}  // namespace
+
+struct Engine::Impl {
+    tesseract::TessBaseAPI api;
+    bool open = false;
+
+    Result Run(std::vector<Word>& words, const std::atomic<bool>* cancel)
+    {
+        words.clear();
+        tesseract::ETEXT_DESC monitor;
+        if (cancel) {
+            monitor.cancel = &CancelRequested;
+            monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+        }
+        const int rc = api.Recognize(&monitor);
+        if (cancel && cancel->load()) {
+            api.Clear();
+            return Result::kCancelled;
+        }
+        if (rc != 0) {
+            api.Clear();
+            return Result::kFailed;
+        }
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (it) {
+            do {
+                if (it->Empty(tesseract::RIL_WORD))
+                    continue;
+                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+                if (!text || !*text.get())
+                    continue;
+                Word word;
+                word.text = text.get();
+                it->BoundingBox(tesseract::RIL_WORD, &word.x1, &word.y1, &word.x2, &word.y2);
+                word.confidence = it->Confidence(tesseract::RIL_WORD);
+                words.push_back(std::move(word));
+            } while (it->Next(tesseract::RIL_WORD));
+        }
+        api.Clear();
+        return Result::kOk;
+    }
+};
+
+Engine::Engine(const std::string& language, const std::string& dataPath)
+    : m_impl(std::make_unique<Impl>()), m_language(language.empty() ? "eng" : language)
+{
+    // The engine's chatter (resolution guesses, warnings) stays out of the
+    // program's standard error.
+    m_impl->api.SetVariable("debug_file", "/dev/null");
+    setMsgSeverity(L_SEVERITY_NONE);
+    // A missing language would only be reported on standard error.
+    if (!HasLanguage(m_language, dataPath))
+        return;
+    m_impl->open = m_impl->api.Init(dataPath.empty() ? nullptr : dataPath.c_str(), m_language.c_str(),
+                                    tesseract::OEM_DEFAULT) == 0;
+    if (m_impl->open)
+        m_impl->api.SetPageSegMode(tesseract::PSM_AUTO);
+}
+
+Engine::~Engine()
+{
+    if (m_impl && m_impl->open)
+        m_impl->api.End();
+}
+
+bool Engine::IsOpen() const
+{
+    return m_impl->open;
+}
+
+Result Engine::Recognize(const PageImage& page, std::vector<Word>& words, const std::atomic<bool>* cancel)
+{
+    words.clear();
+    if (!m_impl->open)
+        return Result::kNotOpen;
+    if (page.pixels == nullptr || page.width <= 0 || page.height <= 0 ||
+        int64_t(page.width) * page.height > kMaxPagePixels)
+        return Result::kBadImage;
+    const int32_t bytes = page.bitsPerPixel / 8;
+    if ((page.bitsPerPixel != 8 && page.bitsPerPixel != 24 && page.bitsPerPixel != 32) ||
+        page.bytesPerLine < int64_t(page.width) * bytes)
+        return Result::kBadImage;
+    if (cancel && cancel->load())
+        return Result::kCancelled;
+
+    // Grey is what the engine binarises from; colour orders differ between
+    // callers, grey does not.
+    std::vector<uint8_t> grey(size_t(page.width) * size_t(page.height));
+    for (int32_t y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.pixels + size_t(y) * size_t(page.bytesPerLine);
+        uint8_t* out = grey.data() + size_t(y) * size_t(page.width);
+        for (int32_t x = 0; x < page.width; ++x) {
+            if (bytes == 1) {
+                out[x] = row[x];
+            } else if (bytes == 3) {
+                // R G B in memory.
+                const uint8_t* p = row + size_t(x) * 3u;
+                out[x] = uint8_t((p[0] * 299u + p[1] * 587u + p[2] * 114u) / 1000u);
+            } else {
+                // 0xXXRRGGBB words: B G R X in memory.
+                const uint8_t* p = row + size_t(x) * 4u;
+                out[x] = uint8_t((p[0] * 114u + p[1] * 587u + p[2] * 299u) / 1000u);
+            }
+        }
+    }
+    m_impl->api.SetImage(grey.data(), page.width, page.height, 1, page.width);
+    m_impl->api.SetSourceResolution(page.dpi > 0 ? page.dpi : kAssumedDpi);
+    return m_impl->Run(words, cancel);
+}
+
+Result Engine::RecognizeFile(const std::string& path, std::vector<Word>& words, const std::atomic<bool>* cancel)
+{
+    words.clear();
+    if (!m_impl->open)
+        return Result::kNotOpen;
+    if (!CanReadFile(path))
+        return Result::kUnreadable;
+    if (cancel && cancel->load())
+        return Result::kCancelled;
+    PIX* pix = pixRead(path.c_str());
+    if (pix == nullptr)
+        return Result::kUnreadable;
+    if (int64_t(pixGetWidth(pix)) * pixGetHeight(pix) > kMaxPagePixels) {
+        pixDestroy(&pix);
+        return Result::kBadImage;
+    }
+    m_impl->api.SetImage(pix);
+    const int32_t dpi = pixGetXRes(pix);
+    m_impl->api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
+    const Result result = m_impl->Run(words, cancel);
+    pixDestroy(&pix);
+    return result;
+}
+
+bool Engine::CanReadFile(const std::string& path)
+{
+    static const char* const kReadable[] = {"png", "tif", "tiff", "jpg", "jpeg", "jpe", "bmp", "pnm", "pgm", "ppm", "pbm"};
+    const std::string ext = LowerExtension(path);
+    return std::any_of(std::begin(kReadable), std::end(kReadable), [&](const char* e) { return ext == e; });
+}
+
+bool Engine::HasLanguage(const std::string& language, const std::string& dataPath)
+{
+    std::string folder = dataPath;
+    if (folder.empty()) {
+        const char* prefix = std::getenv("TESSDATA_PREFIX");
+        folder = prefix && *prefix ? prefix : "/usr/share/tesseract-ocr/5/tessdata";
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    struct stat st {};
+    return ::stat((folder + language + ".traineddata").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace platform::ocr
