@@ -64,6 +64,11 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
          "Copyright (C) Google, Inc., Red Hat, Inc., and the HarfBuzz contributors."},
         {"MuJS", {"libmujs"}, "ISC licence", "Copyright (C) Artifex Software, Inc."},
         {"Gumbo", {"libgumbo"}, "Apache License, version 2.0", "Copyright (C) 2010 Google Inc."},
+        {"Tesseract OCR", {"libtesseract"}, "Apache License, version 2.0",
+         "Copyright (C) Hewlett-Packard Company, Google Inc. and the Tesseract contributors. Built into the "
+         "program's OCR layer (libqvocr.so)."},
+        {"Leptonica", {"liblept"}, "the Leptonica licence (BSD 2-clause style)",
+         "Copyright (C) 2001 Leptonica. All rights reserved."},
         {"libmagic (file)", {"libmagic"}, "BSD 2-clause licence",
          "Copyright (c) Ian F. Darwin 1986-1995; Christos Zoulas and others."},
         {"GMime", {"libgmime"}, "GNU Lesser General Public License, version 2.1 or later",

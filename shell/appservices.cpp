@@ -11,6 +11,7 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
 #include "bundlebuild/ui/docpropdlg.h"
+#include "bundlebuild/ui/ocrui.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
@@ -48,13 +49,21 @@ void StopOptionsController()
 
 void StartBundleBuildControllers()
 {
-    cui::CPubDocUIController::SServices services;
-    services.propertiesDialog = &RunDocPropertiesDialog;
-    services.isViewerEdition = [] {
+    const auto isViewerEdition = [] {
         const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
         return manager == nullptr || manager->IsViewerEdition();
     };
+    cui::CPubDocUIController::SServices services;
+    services.propertiesDialog = &RunDocPropertiesDialog;
+    services.isViewerEdition = isViewerEdition;
     cui::CPubDocUIController::SetServices(std::move(services));
+    // A document whose OCR choice changed is read by the OCR front end (its
+    // viewer form only logs).
+    cui::CBaseOCRUIManager::SetServices({isViewerEdition});
+    cui::CPubDocController::SetOcrRunner([](const CContentId&) {
+        if (cui::CBaseOCRUIManager* ocr = cui::CBaseOCRUIManager::GetInstance())
+            ocr->RunOCR();
+    });
     if (!cui::CTxCtlr::GetInstance() || !cui::CPubDocController::GetInstance() ||
         !cui::CPubDocUIController::GetInstance())
         SDLogPPError("The bundle-building controllers could not be started.");
@@ -64,6 +73,9 @@ void StopDocUIController()
 {
     cui::CPubDocUIController::DestroyInstance();
     cui::CPubDocUIController::SetServices({});
+    cui::CPubDocController::SetOcrRunner({});
+    cui::CBaseOCRUIManager::DestroyInstance();
+    cui::CBaseOCRUIManager::SetServices({});
 }
 
 void StopDocController()
