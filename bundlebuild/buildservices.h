@@ -1,8 +1,9 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the document reads,
 // unlocking, the recipients dialog): the transcript controller, the import
-// front end, the save-as dialogs, the exporters, the export progress and
-// the signature dialogs, and the events these controllers send.
+// front end, the save-as dialogs, the exporters, the export progress, and
+// the events these controllers send. The signature dialogs are in
+// bundlebuild/ui/signaturedlg.h.
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -204,30 +205,4 @@ public:
     static int Callback(const char* title, const char* text, int32_t percent, void* context);
     void SetProgress(const std::string& title, const std::string& text, int32_t percent);
     void Destroy();
-};
-
-// ---------------------------------------------------------------- signatures
-
-class CPubSignatureDlg {
-public:
-    CPubSignatureDlg(const CContentId& id, int32_t reserved, int32_t position, QWidget* parent, int32_t r2,
-                     int32_t r3, int32_t flag);
-    int DoModal();
-    int32_t GetPosition() const { return m_position; }
-
-private:
-    CContentId m_id;
-    int32_t m_position;
-};
-
-class CSignatureDlg {
-public:
-    CSignatureDlg(const std::string& contentIdOrPath, int32_t reserved, int32_t index, QWidget* parent,
-                  int32_t r2, int32_t r3, int32_t flag);
-    int DoModal();
-    int32_t GetIndex() const { return m_index; }
-
-private:
-    std::string m_source;
-    int32_t m_index;
 };

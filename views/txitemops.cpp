@@ -1,6 +1,7 @@
 #include "views/txitemops.h"
 
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "print/ui/printui.h"
 #include "transcript/auxdata.h"
 #include "views/txops.h"

@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "foundation/lascii.h"
 #include "shell/appmanager.h"
 #include "shell/helpers.h"

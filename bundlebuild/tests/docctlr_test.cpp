@@ -192,8 +192,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         {"CPub4BundleExporter::Export", [] { CPub4BundleExporter().Export("/nowhere"); }},
         {"CTXXMLExporter::Export", [&] { CTXXMLExporter().Export(id, "/nowhere.xml"); }},
         {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
-        {"CPubSignatureDlg::DoModal", [&] { CPubSignatureDlg(id, 0, 0, nullptr, 0, 0, 1).DoModal(); }},
-        {"CSignatureDlg::DoModal", [] { CSignatureDlg("/a.ptx", 0, 0, nullptr, 0, 0, 0).DoModal(); }},
     };
     for (const Case& c : cases) {
         try {
