@@ -507,10 +507,10 @@ void CTranPropertiesDlg::OnSignature()
     const bool viewer = manager == nullptr || manager->IsViewerEdition();
     try {
         if (viewer) {
-            CPubSignatureDlg dialog(m_contentId, 0, 0, this, 0, 0, 1);
+            CPubSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
             dialog.DoModal();
         } else {
-            CSignatureDlg dialog(m_contentId.GetIdText(), 0, 0, this, 0, 0, 1);
+            CSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
             dialog.DoModal();
         }
     } catch (CSDException* caught) {

@@ -90,7 +90,7 @@ void CViewerTxUI::OnSignatureClicked(int index)
     const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
     const int first = manager ? manager->FirstSelectedSignature(m_contentId.GetIdText()) : 0;
     DispatchGuarded([&] {
-        CPubSignatureDlg dialog(m_contentId, 0, index - first, GetClientWidget(), 0, 0, 0);
+        CPubSignatureDlg dialog(m_contentId, nullptr, index - first, GetClientWidget(), 0, 0, 1);
         dialog.DoModal();
     });
 }

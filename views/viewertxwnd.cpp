@@ -259,7 +259,7 @@ void CViewerTranscriptUIWnd::OnVideoPlayer()
 
 void CViewerTranscriptUIWnd::OnSignature()
 {
-    CPubSignatureDlg dialog(m_contentId, 0, 0, this, 0, 0, 0);
+    CPubSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
     dialog.DoModal();
 }
 
