@@ -397,7 +397,7 @@ void CSignatureDlg::OnVerifySignature()
     int position = 0;
     while (!client->WaitForReply(kReplyWaitMs)) {
         QCoreApplication::processEvents();
-        if (cancelled) {
+        if (cancelled || progress->wasCanceled()) {
             client->Cancel();
             finish();
             return;
