@@ -96,6 +96,11 @@ void CSigRecipientsDlg::OnInitDialog()
         }
     }
     m_confirm->setEnabled(false);
+    if (QWidget* parent = parentWidget()) {
+        adjustSize();
+        const QRect over = parent->window()->frameGeometry();
+        move(over.center() - rect().center());
+    }
 }
 
 void CSigRecipientsDlg::OnSelectionChanged()

@@ -86,6 +86,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
 
     // What the dialogs on the way showed.
     int recipientRows = 0;
+    int recipientsAsked = 0;
     struct Shown {
         std::string caption, signedBy, forWhom, next, status;
         bool certificate = false;
@@ -99,6 +100,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
         }
         // The reader is every recipient: all rows confirmed.
         if (auto* recipients = dynamic_cast<CSigRecipientsDlg*>(&dialog)) {
+            ++recipientsAsked;
             recipients->OnInitDialog();
             recipientRows = recipients->List()->count();
             recipients->List()->selectAll();
@@ -153,6 +155,8 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     // Both signatures, the first for its named recipient; the sample's
     // records are not certified, so the verification says so.
     ASSERT_EQ(signatures.size(), 2u);
+    // The answer given when the transcript opened stands: not asked again.
+    EXPECT_EQ(recipientsAsked, 1);
     EXPECT_EQ(signatures[0].caption, "Parvex Signature");
     EXPECT_EQ(signatures[0].forWhom, "Counsel for the Plaintiff");
     EXPECT_EQ(signatures[0].next, "Signature &2...");
