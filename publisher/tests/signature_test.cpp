@@ -1,12 +1,14 @@
 // The signature dialog as a reader meets it in the program: the start-up
 // that quorant runs on the sample package, the transcript opened from the
-// tree (its recipients confirmed), its properties, the viewer's signature
-// dialog with the confirmed signatures, a verification, and the certificate
-// page opened in the transcript's window.
+// tree (the reader confirms one of its two signatures), its properties, the
+// viewer's signature dialog with the confirmed signature only, its
+// verification (of that signature, not of the first one in the file), and
+// the certificate page opened in the transcript's window.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
+#include "bundlebuild/sigverify.h"
 #include "bundlebuild/ui/signaturedlg.h"
 #include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "platform/ui/commands.h"
@@ -42,6 +44,31 @@
 #include <vector>
 
 namespace {
+
+// The default transport, with the signer of each request kept.
+class CRecordingTransport : public ICertificationTransport {
+public:
+    explicit CRecordingTransport(std::vector<std::string>* signers)
+        : m_signers(signers), m_local(MakeLocalCertificationTransport(std::string()))
+    {
+    }
+    bool Connect(const std::string& server, const std::string& path, std::string& error) override
+    {
+        return m_local->Connect(server, path, error);
+    }
+    bool Send(const std::string& query, const CDrxCertifyRequest& request, std::string& error) override
+    {
+        m_signers->push_back(request.signerId);
+        return m_local->Send(query, request, error);
+    }
+    bool Wait(int milliseconds) override { return m_local->Wait(milliseconds); }
+    void Cancel() override { m_local->Cancel(); }
+    bool TakeResult(CDrxCertifyReply& reply, std::string& error) override { return m_local->TakeResult(reply, error); }
+
+private:
+    std::vector<std::string>* m_signers;
+    std::unique_ptr<ICertificationTransport> m_local;
+};
 
 CTranscriptUI* ActiveTranscriptControl(CViewerMainFrame& frame)
 {
@@ -98,12 +125,12 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
             boxes.emplace_back(box->windowTitle().toStdString(), box->text().toStdString());
             return int(QMessageBox::Ok);
         }
-        // The reader is every recipient: all rows confirmed.
+        // The reader is not the named recipient: only "Everyone".
         if (auto* recipients = dynamic_cast<CSigRecipientsDlg*>(&dialog)) {
             ++recipientsAsked;
             recipients->OnInitDialog();
             recipientRows = recipients->List()->count();
-            recipients->List()->selectAll();
+            recipients->List()->item(1)->setSelected(true);
             recipients->OnSelectionChanged();
             recipients->OnConfirm();
             return int(QDialog::Accepted);
@@ -129,6 +156,10 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
         return int(QDialog::Accepted);
     });
 
+    std::vector<std::string> verifiedSigners;
+    const CertificationTransportFactory transports = SetCertificationTransportFactory(
+        [&] { return std::make_unique<CRecordingTransport>(&verifiedSigners); });
+
     CViewerAppSteps steps;
     CQuorantApp app(&steps);
     app.SetCommandLine({package});
@@ -152,21 +183,18 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     ASSERT_TRUE(PickFromMenu(*frame, 32845));
     qvtest::Settle(3);
 
-    // Both signatures, the first for its named recipient; the sample's
-    // records are not certified, so the verification says so.
-    ASSERT_EQ(signatures.size(), 2u);
+    // The confirmed signature alone (the file's second, for everyone); the
+    // sample's records are not certified, so the verification says so.
+    ASSERT_EQ(signatures.size(), 1u);
     // The answer given when the transcript opened stands: not asked again.
     EXPECT_EQ(recipientsAsked, 1);
     EXPECT_EQ(signatures[0].caption, "Parvex Signature");
-    EXPECT_EQ(signatures[0].forWhom, "Counsel for the Plaintiff");
-    EXPECT_EQ(signatures[0].next, "Signature &2...");
+    EXPECT_EQ(signatures[0].forWhom, "");
+    EXPECT_EQ(signatures[0].next, "");
     EXPECT_TRUE(signatures[0].certificate);
-    EXPECT_EQ(signatures[1].caption, "Parvex Signature(2)");
-    EXPECT_EQ(signatures[1].next, "");
-    EXPECT_FALSE(signatures[1].certificate);
-    for (const Shown& s : signatures)
-        EXPECT_EQ(s.status, "The signature carries no certified record.");
-    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(signatures[0].status, "The signature carries no certified record.");
+    EXPECT_EQ(verifiedSigners, std::vector<std::string>{"Witness"});
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "Verification Failed");
 
     // The certificate page: the transcript's window shows the signature's
@@ -187,6 +215,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
 
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);
+    SetCertificationTransportFactory(transports);
 }
 
 }  // namespace
