@@ -223,6 +223,32 @@ public:
     std::vector<std::string> paths;
 };
 
+// The transcript's digest is SHA-1 over the line texts in order, as the
+// openssl tool computes it.
+TEST_F(SignatureDlgTest, TextDigestAgreesWithTheOpensslTool)
+{
+    MakeTranscript(1);
+    std::string text;
+    for (uint32_t p = 0; p < 3; ++p)
+        for (int n = 1; n <= 25; ++n)
+            text += p == 1 && n == 1 ? "Q.  Where were you?" : "A.  At home on page " + std::to_string(p + 1);
+    const std::optional<std::string> tool =
+        qvtest::RunToolText({"openssl", "dgst", "-sha1", "-r"}, qvtest::Bytes(text.begin(), text.end()));
+    ASSERT_TRUE(tool.has_value()) << "the openssl tool is needed";
+    CTXFile* file = m_sessions.OpenSession(Path());
+    ASSERT_NE(file, nullptr);
+    uint8_t digest[kTranscriptSha1Size];
+    ASSERT_TRUE(ComputeTranscriptSha1(*file, digest));
+    m_sessions.CloseSession(file);
+    std::string hex;
+    for (uint8_t b : digest) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    EXPECT_EQ(tool->substr(0, 40), hex);
+}
+
 // The certificate page button asks for the transcript at the signature's
 // notary record.
 TEST_F(SignatureDlgTest, CertificatePageSendsTheOpenEvent)
