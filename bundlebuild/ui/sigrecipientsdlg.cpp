@@ -96,11 +96,7 @@ void CSigRecipientsDlg::OnInitDialog()
         }
     }
     m_confirm->setEnabled(false);
-    if (QWidget* parent = parentWidget()) {
-        adjustSize();
-        const QRect over = parent->window()->frameGeometry();
-        move(over.center() - rect().center());
-    }
+    // Centred on the parent when shown, as every dialog of platform/ui is.
 }
 
 void CSigRecipientsDlg::OnSelectionChanged()
