@@ -760,30 +760,34 @@ TEST_F(ViewerTest, OnlyTheChosenSignaturesAreShownAndClicked)
     CPublisherAppManager* apps = CPublisherAppManager::GetInstance();
     SetSessionManager(&manager);
     CTXAuxData chosen;
-    chosen.SignatureCount = 3;
+    chosen.SignatureCount = 4;
     chosen.Signatures[0].dwValue = 0;
     chosen.Signatures[1].dwValue = 1;
     chosen.Signatures[2].dwValue = 0;
+    chosen.Signatures[3].dwValue = 1;
     apps->StoreSignatureSelection("TX-GUID", chosen);
     AddPages(2, 10);
     CViewerTxUI& control = OpenViewer();
     EXPECT_FALSE(control.IsSignatureShown(0));
     EXPECT_TRUE(control.IsSignatureShown(1));
     EXPECT_FALSE(control.IsSignatureShown(2));
-    EXPECT_FALSE(control.IsSignatureShown(3));
-    // The viewer's signature dialog opens, without the certificate page.
-    int opened = 0;
+    EXPECT_TRUE(control.IsSignatureShown(3));
+    EXPECT_FALSE(control.IsSignatureShown(4));
+    // The viewer's signature dialog opens at the clicked signature's place
+    // among the confirmed ones, without the certificate page.
+    std::vector<int32_t> opened;
     CScopedModalHook hook([&](QDialog& dialog) {
         auto* shown = dynamic_cast<CPubSignatureDlg*>(&dialog);
         EXPECT_NE(shown, nullptr);
         if (shown != nullptr) {
-            ++opened;
+            opened.push_back(shown->GetIndex());
             EXPECT_FALSE(shown->CertificateButton()->isEnabled());
         }
         return int(QDialog::Accepted);
     });
     control.OnSignatureClicked(1);
-    EXPECT_EQ(opened, 1);
+    control.OnSignatureClicked(3);
+    EXPECT_EQ(opened, (std::vector<int32_t>{0, 1}));
     viewer.reset();
     CPublisherAppManager::DestroyInstance();
 }
