@@ -1,10 +1,11 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
 // unlocking, the recipients dialog): the transcript import front end, the
-// transcript save-as dialog, the case exporters, the export progress and the
-// signature dialogs, and the events of the import and OCR front ends. (The
+// transcript save-as dialog, the case exporters and the export progress, and
+// the events of the import and OCR front ends. (The
 // transcript controller, cui::CTxCtlr, is in txctlr.h and the save-as
-// operations in saveas.h, included here for their callers.)
+// operations in saveas.h, included here for their callers; the signature
+// dialogs are in bundlebuild/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -148,30 +149,4 @@ public:
     static int Callback(const char* title, const char* text, int32_t percent, void* context);
     void SetProgress(const std::string& title, const std::string& text, int32_t percent);
     void Destroy();
-};
-
-// ---------------------------------------------------------------- signatures
-
-class CPubSignatureDlg {
-public:
-    CPubSignatureDlg(const CContentId& id, int32_t reserved, int32_t position, QWidget* parent, int32_t r2,
-                     int32_t r3, int32_t flag);
-    int DoModal();
-    int32_t GetPosition() const { return m_position; }
-
-private:
-    CContentId m_id;
-    int32_t m_position;
-};
-
-class CSignatureDlg {
-public:
-    CSignatureDlg(const std::string& contentIdOrPath, int32_t reserved, int32_t index, QWidget* parent,
-                  int32_t r2, int32_t r3, int32_t flag);
-    int DoModal();
-    int32_t GetIndex() const { return m_index; }
-
-private:
-    std::string m_source;
-    int32_t m_index;
 };

@@ -8,6 +8,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/sigverify.h"
 #include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
 #include "platform/ui/modal.h"
@@ -845,6 +846,10 @@ void CViewerMainFrame::Consume(CDrxEvent* event)
     }
     if (auto* openTx = dynamic_cast<COpenTxEvent*>(event)) {
         OpenTranscriptAt(openTx->GetContentId(), openTx->GetRange(), openTx->bSelect);
+        return;
+    }
+    if (auto* certificate = dynamic_cast<CTxCertEvent*>(event)) {
+        OpenTranscriptAt(certificate->GetContentId(), &certificate->GetRange(), certificate->bSelect);
         return;
     }
     if (auto* openItem = dynamic_cast<COpenPaneItemEvent*>(event)) {

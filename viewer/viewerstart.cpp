@@ -1,6 +1,7 @@
 #include "viewer/viewerstart.h"
 
 #include "base/sdlogger.h"
+#include "bundlebuild/sigverify.h"
 #include "platform/ui/profile.h"
 #include "shell/appmanager.h"
 #include "viewer/viewerframe.h"
@@ -33,6 +34,39 @@ void InstallViewerPages()
                       }});
 }
 
+// The signature dialogs keep the user's confirmed signatures where the
+// transcript pages keep them: in the application manager.
+class CAppRecipientStore : public ISignatureRecipientStore {
+public:
+    bool HasTranscript(const std::string& key) const override
+    {
+        const CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
+        return app != nullptr && app->HasSignatureSelection(key);
+    }
+    void AddTranscript(const std::string& key, const CTXAuxData& aux) override
+    {
+        if (CPublisherAppManager* app = CPublisherAppManager::ExistingInstance())
+            app->StoreSignatureSelection(key, aux);
+    }
+    void SelectTranscript(const std::string& key) override
+    {
+        if (CPublisherAppManager* app = CPublisherAppManager::ExistingInstance())
+            app->CollectSelectedSignatures(key);
+    }
+    int GetCurrentCount() const override
+    {
+        const CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
+        return app != nullptr ? static_cast<int>(app->GetSelectedSignatures().size()) : 0;
+    }
+    const CTXSignature* GetCurrent(int n) const override
+    {
+        const CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
+        if (app == nullptr || n < 0 || static_cast<size_t>(n) >= app->GetSelectedSignatures().size())
+            return nullptr;
+        return &app->GetSelectedSignatures()[static_cast<size_t>(n)];
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
@@ -42,6 +76,8 @@ std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
                                  : QCoreApplication::applicationName().toStdString();
     SetApplicationProfile(kProfileRegistryKey, name);
     InstallViewerPages();
+    static CAppRecipientStore recipients;
+    SetSignatureRecipientStore(&recipients);
     NavTreeItems::SetTxItemOperations(&ProgramTxItemOperations());
     auto frame = std::make_unique<CViewerMainFrame>();
     frame->resize(1000, 720);

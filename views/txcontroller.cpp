@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/messagemap.h"
 #include "shell/appmanager.h"
@@ -169,7 +170,7 @@ void CBaseTxUI::OnSignatureClicked(int index)
     const std::string path = m_pTranscript ? m_pTranscript->GetFileName() : std::string();
     // Reached from a mouse release: what the dialog raises is shown here.
     DispatchGuarded([&] {
-        CSignatureDlg dialog(path, 0, index, GetClientWidget(), 0, 0, 0);
+        CSignatureDlg dialog(path, nullptr, index, GetClientWidget(), 0, 0, 1);
         dialog.DoModal();
     });
 }

@@ -1,6 +1,7 @@
 #include "views/txitemops.h"
 
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "print/ui/printui.h"
 #include "transcript/auxdata.h"
 #include "views/txops.h"
@@ -108,10 +109,10 @@ public:
     void ShowSignatureDialog(const CContentId& id, QWidget* parent, bool viewerEdition) override
     {
         if (viewerEdition) {
-            CPubSignatureDlg dialog(id, 0, 0, parent, 0, 0, 1);
+            CPubSignatureDlg dialog(id, nullptr, 0, parent, 0, 0, 0);
             dialog.DoModal();
         } else {
-            CSignatureDlg dialog(id.GetIdText(), 0, 0, parent, 0, 0, 1);
+            CSignatureDlg dialog(id, nullptr, 0, parent, 0, 0, 0);
             dialog.DoModal();
         }
     }

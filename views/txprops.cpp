@@ -5,6 +5,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "foundation/lascii.h"
 #include "shell/appmanager.h"
 #include "shell/helpers.h"
@@ -507,10 +508,10 @@ void CTranPropertiesDlg::OnSignature()
     const bool viewer = manager == nullptr || manager->IsViewerEdition();
     try {
         if (viewer) {
-            CPubSignatureDlg dialog(m_contentId, 0, 0, this, 0, 0, 1);
+            CPubSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
             dialog.DoModal();
         } else {
-            CSignatureDlg dialog(m_contentId.GetIdText(), 0, 0, this, 0, 0, 1);
+            CSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
             dialog.DoModal();
         }
     } catch (CSDException* caught) {

@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "platform/ui/messagemap.h"
 #include "shell/appmanager.h"
 #include "shell/contentfinddlg.h"
@@ -86,10 +87,15 @@ void CViewerTxUI::OnSelectionChanged(bool byMouse)
 
 void CViewerTxUI::OnSignatureClicked(int index)
 {
+    // The dialog counts the confirmed signatures only: the clicked one's
+    // place among them.
     const CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
-    const int first = manager ? manager->FirstSelectedSignature(m_contentId.GetIdText()) : 0;
+    int position = 0;
+    for (int i = 0; i < index; ++i)
+        if (manager == nullptr || manager->IsSignatureSelected(m_contentId.GetIdText(), i))
+            ++position;
     DispatchGuarded([&] {
-        CPubSignatureDlg dialog(m_contentId, 0, index - first, GetClientWidget(), 0, 0, 0);
+        CPubSignatureDlg dialog(m_contentId, nullptr, position, GetClientWidget(), 0, 0, 1);
         dialog.DoModal();
     });
 }

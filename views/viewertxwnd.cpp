@@ -8,6 +8,7 @@
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
@@ -258,7 +259,7 @@ void CViewerTranscriptUIWnd::OnVideoPlayer()
 
 void CViewerTranscriptUIWnd::OnSignature()
 {
-    CPubSignatureDlg dialog(m_contentId, 0, 0, this, 0, 0, 0);
+    CPubSignatureDlg dialog(m_contentId, nullptr, 0, this, 0, 0, 0);
     dialog.DoModal();
 }
 

@@ -179,8 +179,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
         {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
         {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
-        {"CPubSignatureDlg::DoModal", [&] { CPubSignatureDlg(id, 0, 0, nullptr, 0, 0, 1).DoModal(); }},
-        {"CSignatureDlg::DoModal", [] { CSignatureDlg("/a.ptx", 0, 0, nullptr, 0, 0, 0).DoModal(); }},
     };
     for (const Case& c : cases) {
         try {

@@ -96,6 +96,7 @@ void CSigRecipientsDlg::OnInitDialog()
         }
     }
     m_confirm->setEnabled(false);
+    // Centred on the parent when shown, as every dialog of platform/ui is.
 }
 
 void CSigRecipientsDlg::OnSelectionChanged()

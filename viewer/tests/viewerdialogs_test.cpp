@@ -9,6 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "platform/spawn/spawn.h"
 #include "shell/aboutbox.h"
@@ -144,6 +145,10 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
         CSigRecipientsDlg dialog(&addressed, m_frame.get());
         dialog.DoModal();
     });
+    Look("signature", [&] {
+        CSignatureDlg dialog(transcript, nullptr, 0, m_frame.get());
+        dialog.DoModal();
+    });
     Look("password", [&] {
         CTranscriptPasswordDlg dialog(SamplePath("sample-deposition-protected.ptx"), nullptr, m_frame.get());
         RunModal(dialog);
@@ -190,7 +195,7 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
     });
     Look("message box", [&] { SDShowReport("This password is incorrect.", kSDMessageBoxOK); });
 
-    ASSERT_GE(m_seen.size(), 14u);
+    ASSERT_GE(m_seen.size(), 15u);
     for (const Seen& seen : m_seen) {
         SCOPED_TRACE(seen.dialog);
         EXPECT_THAT(seen.cut, IsEmpty());

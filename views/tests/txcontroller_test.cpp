@@ -12,6 +12,7 @@
 #include "views/viewertxui.h"
 
 #include "bundle/translinks.h"
+#include "bundlebuild/ui/signaturedlg.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/tests/reporthook.h"
 #include "shell/appmanager.h"
@@ -30,6 +31,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -441,23 +443,30 @@ TEST_F(TxControllerTest, AClickOnASignedPageOpensTheSignatureDialogADragDoesNot)
         aux.wExtraIndex = 1;  // the signature's page: the second
     };
     CBaseTxUI& control = Open();
-    CReportRecorder reports;
+    // The signature dialogs opened, and whether each offered the
+    // certificate page (not from the display).
+    std::vector<bool> certificatePage;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* shown = dynamic_cast<CSignatureDlg*>(&dialog);
+        EXPECT_NE(shown, nullptr);
+        if (shown != nullptr)
+            certificatePage.push_back(shown->CertificateButton()->isEnabled());
+        return int(QDialog::Accepted);
+    });
     const int onSigned = 10 * H() + 3 * H() + 2;
     control.HandleLButtonDown(TextX() + 5, onSigned, kMkLButton);
     control.OnLButtonUp();
-    // The stand-in dialog reports that it is missing: that is the dialog opening.
-    ASSERT_EQ(reports.texts.size(), 1u);
-    EXPECT_NE(reports.texts[0].find("electronic signature dialog"), std::string::npos);
+    EXPECT_EQ(certificatePage, std::vector<bool>{false});
 
     control.HandleLButtonDown(TextX() + 5, onSigned, kMkLButton);
     control.OnMouseMove(TextX() + 80, onSigned + 2 * H(), kMkLButton);
     control.OnLButtonUp();
     EXPECT_TRUE(control.HasSelection());
-    EXPECT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(certificatePage.size(), 1u);
     // The unsigned page: nothing.
     control.HandleLButtonDown(TextX() + 5, RowY(2), kMkLButton);
     control.OnLButtonUp();
-    EXPECT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(certificatePage.size(), 1u);
 }
 
 TEST_F(TxControllerTest, VideoHighlightRange)
@@ -751,21 +760,34 @@ TEST_F(ViewerTest, OnlyTheChosenSignaturesAreShownAndClicked)
     CPublisherAppManager* apps = CPublisherAppManager::GetInstance();
     SetSessionManager(&manager);
     CTXAuxData chosen;
-    chosen.SignatureCount = 3;
+    chosen.SignatureCount = 4;
     chosen.Signatures[0].dwValue = 0;
     chosen.Signatures[1].dwValue = 1;
     chosen.Signatures[2].dwValue = 0;
+    chosen.Signatures[3].dwValue = 1;
     apps->StoreSignatureSelection("TX-GUID", chosen);
     AddPages(2, 10);
     CViewerTxUI& control = OpenViewer();
     EXPECT_FALSE(control.IsSignatureShown(0));
     EXPECT_TRUE(control.IsSignatureShown(1));
     EXPECT_FALSE(control.IsSignatureShown(2));
-    EXPECT_FALSE(control.IsSignatureShown(3));
-    // The bundle's dialog (a stand-in that reports it is missing) opens.
-    CReportRecorder reports;
+    EXPECT_TRUE(control.IsSignatureShown(3));
+    EXPECT_FALSE(control.IsSignatureShown(4));
+    // The viewer's signature dialog opens at the clicked signature's place
+    // among the confirmed ones, without the certificate page.
+    std::vector<int32_t> opened;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* shown = dynamic_cast<CPubSignatureDlg*>(&dialog);
+        EXPECT_NE(shown, nullptr);
+        if (shown != nullptr) {
+            opened.push_back(shown->GetIndex());
+            EXPECT_FALSE(shown->CertificateButton()->isEnabled());
+        }
+        return int(QDialog::Accepted);
+    });
     control.OnSignatureClicked(1);
-    EXPECT_EQ(reports.texts.size(), 1u);
+    control.OnSignatureClicked(3);
+    EXPECT_EQ(opened, (std::vector<int32_t>{0, 1}));
     viewer.reset();
     CPublisherAppManager::DestroyInstance();
 }

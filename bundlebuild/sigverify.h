@@ -1,0 +1,212 @@
+// Electronic signatures of a transcript, apart from their dialogs: the
+// open-at-certificate event, the signing time's text, the notary records,
+// the validation request and its clients, and the check of a signed record.
+//
+// A certified signature's data block (CTXSignature::Data) is a DER CMS
+// SignedData whose content is the signed record (BuildSignedRecord): the
+// signature's texts, the transcript's identity and page count, and the
+// SHA-1 digests of its text and of the seal. Validation parses it, checks the
+// CMS signature, the signer's certificate against the certifiers' trusted
+// certificates (at the time of signing), and compares the record with one
+// made from the transcript as it is now.
+//
+// The certification web service itself cannot be reached from this build:
+// the clients talk to an ICertificationTransport, and the one installed by
+// default checks on this computer (an empty server setting) or refuses a
+// named server with a message saying so. Another transport (tests, a build
+// with a service) is installed with SetCertificationTransportFactory.
+//
+// Threads: the user-interface thread. Nothing throws but std::bad_alloc.
+#pragma once
+
+#include "bundle/bundleevents.h"
+#include "transcript/txpoint.h"
+#include "util/eventbus.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTXAuxData;
+class CTXFile;
+class CTXSignature;
+
+// Ask the main frame to open a transcript at a range (16600, 1); the flag
+// is set, the text empty, and the file path rides along.
+class CTxCertEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = DrxEventType::kOpenTranscript;
+    static constexpr int32_t kCode = 1;
+
+    CTxCertEvent(const CContentId& id, const CTranscriptRange& range, bool select, std::string path);
+    ~CTxCertEvent() override;
+
+    const CContentId& GetContentId() const { return m_contentId; }
+    const CTranscriptRange& GetRange() const { return m_range; }
+    bool bSelect;
+    std::string strPath;
+
+private:
+    CContentId m_contentId;
+    CTranscriptRange m_range;
+};
+
+// "3/7/2006 at 2:05PM EST": the stored UTC time (an OLE date) in local time
+// on a 12-hour clock, followed by the zone's name in force then (nothing when
+// the system knows none).
+std::string FormatSignatureTime(double oleDateUtc);
+// The same from a broken-down local time and a zone name.
+std::string FormatSignatureTime(const std::tm& local, const std::string& zone);
+// OLE date (days since 30 December 1899, UTC) to seconds since 1970.
+time_t OleDateToUnixTime(double oleDate);
+
+// A signature's notary record: the placement table's entry of its index
+// (page, line, column) and the seal picture kept in the entry's text.
+struct TXNotaryRecord {
+    bool present = false;  // an entry whose page is not negative
+    int32_t page = -1;
+    int16_t line = 0;
+    int16_t column = 0;
+    int16_t signColumn = 0;
+    std::string seal;
+};
+int NotaryRecordCount(const CTXAuxData& aux);
+TXNotaryRecord GetNotaryRecord(const CTXAuxData& aux, int index);
+
+// Where a signature's certificate page is: its notary record; else the
+// transcript's signature page; else the signature's own page; else the last
+// page (pageCount pages). Never past the last page.
+CTranscriptPoint CertificatePagePoint(const CTXAuxData& aux, int index, uint32_t pageCount);
+
+inline constexpr size_t kTranscriptSha1Size = 20;
+// SHA-1 over the text of every line of every page, in order. False when a
+// page cannot be read.
+bool ComputeTranscriptSha1(CTXFile& file, uint8_t digest[kTranscriptSha1Size]);
+// 40 upper-case hexadecimal digits of the SHA-1 of bytes.
+std::string Sha1Hex(const void* bytes, size_t length);
+
+// What the certification service is asked.
+struct CDrxCertifyRequest {
+    int32_t vendor = 0;
+    int32_t application = 0;
+    std::string signerId;
+    std::string fullName;
+    std::string locality;
+    std::string commission;
+    std::string recipients;
+    std::string guid;  // the transcript's GUID text
+    std::string title;
+    double signedAt = 0.0;
+    bool notary = false;  // the sign position and seal digest take part
+    int32_t signPage = 0;
+    int32_t signLine = 0;
+    int32_t signColumn = 0;
+    uint16_t pageCount = 0;
+    uint8_t textDigest[kTranscriptSha1Size] = {};
+    std::string sealDigest;  // 40 hex digits, with a notary record
+    std::vector<uint8_t> signedRecord;  // the signature's data block
+};
+
+// The request for signature index of aux over the open transcript; false
+// when the index is out of range or the text cannot be read.
+bool FillCertifyRequest(const CTXAuxData& aux, int index, CTXFile& file, CDrxCertifyRequest& request);
+
+// The text a certifier signs for a request: one "name=value" line per
+// field (CR, LF and backslash escaped), texts as their bytes.
+std::string BuildSignedRecord(const CDrxCertifyRequest& request);
+
+enum class SignatureCheck {
+    Verified,
+    TranscriptChanged,     // the text digest differs from the signed one
+    DetailsChanged,        // another field differs from the signed one
+    SignatureDamaged,      // the CMS signature does not match its content
+    CertificateMissing,    // no signer certificate in the record
+    CertificateUntrusted,  // not issued by a trusted certifier, or not valid when signed
+    NotCertified,          // the data block is no signed record
+};
+// The user's text of an outcome.
+std::string DescribeSignatureCheck(SignatureCheck outcome);
+
+// What the service answers.
+struct CDrxCertifyReply {
+    SignatureCheck outcome = SignatureCheck::NotCertified;
+    std::string fullName;  // the signer's name as the certifier knows it now
+    std::string detail;
+};
+
+// Checks the request's signed record on this computer against the trusted
+// certifier certificates in the PEM file trustFile.
+CDrxCertifyReply CheckSignedRecord(const CDrxCertifyRequest& request, const std::string& trustFile);
+
+// The way to the certification service.
+class ICertificationTransport {
+public:
+    virtual ~ICertificationTransport() = default;
+    virtual bool Connect(const std::string& server, const std::string& path, std::string& error) = 0;
+    // query: "?ValidateHash" or "?ValidateHash2".
+    virtual bool Send(const std::string& query, const CDrxCertifyRequest& request, std::string& error) = 0;
+    // True once the reply is there (waits at most milliseconds).
+    virtual bool Wait(int milliseconds) = 0;
+    virtual void Cancel() = 0;
+    // False (error set) when the service answered with an error.
+    virtual bool TakeResult(CDrxCertifyReply& reply, std::string& error) = 0;
+};
+using CertificationTransportFactory = std::function<std::unique_ptr<ICertificationTransport>()>;
+// Installs the factory (empty: the default); returns the one before.
+CertificationTransportFactory SetCertificationTransportFactory(CertificationTransportFactory factory);
+
+// The default transport: with an empty server the check runs here against
+// trustFile; a named server cannot be reached from this build.
+std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::string trustFile);
+
+// The certification client; CDrxCertifyX sends the sign position and the
+// seal digest as well.
+class CDrxCertify {
+public:
+    explicit CDrxCertify(std::string trustFile);
+    virtual ~CDrxCertify();
+    bool Connect(const std::string& server, const std::string& path);
+    bool SendRequest(const CDrxCertifyRequest& request);
+    bool WaitForReply(int milliseconds);
+    void Cancel();
+    bool GetResult(CDrxCertifyReply& reply);
+    const std::string& GetLastError() const { return m_error; }
+
+protected:
+    virtual const char* Query() const { return "?ValidateHash"; }
+    virtual bool WithNotary() const { return false; }
+
+private:
+    std::unique_ptr<ICertificationTransport> m_transport;
+    std::string m_error;
+};
+
+class CDrxCertifyX : public CDrxCertify {
+public:
+    using CDrxCertify::CDrxCertify;
+
+protected:
+    const char* Query() const override { return "?ValidateHash2"; }
+    bool WithNotary() const override { return true; }
+};
+
+// The store of the signatures each transcript's user confirmed (kept by
+// the application manager; the program installs it at start-up).
+class ISignatureRecipientStore {
+public:
+    virtual ~ISignatureRecipientStore() = default;
+    virtual bool HasTranscript(const std::string& key) const = 0;
+    // Keeps the signatures of aux with their valid flags (once per key).
+    virtual void AddTranscript(const std::string& key, const CTXAuxData& aux) = 0;
+    // The confirmed signatures of key become the current list.
+    virtual void SelectTranscript(const std::string& key) = 0;
+    virtual int GetCurrentCount() const = 0;
+    // The n-th signature of the current list, or null.
+    virtual const CTXSignature* GetCurrent(int n) const = 0;
+};
+// Installs the store (not owned; null: a store of this library's own).
+ISignatureRecipientStore* SetSignatureRecipientStore(ISignatureRecipientStore* store);
+ISignatureRecipientStore& GetSignatureRecipientStore();
