@@ -13,6 +13,7 @@
 #include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
+#include "publisher/tests/programtest.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"
@@ -76,40 +77,11 @@ CTranscriptUI* ActiveTranscriptControl(CViewerMainFrame& frame)
     return window != nullptr ? window->Control() : nullptr;
 }
 
-bool PickFromMenu(QWidget& frame, int id)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* action : actions) {
-            if (CommandIdOfAction(action) == id)
-                return action;
-            if (action->menu() != nullptr)
-                if (QAction* inner = find(action->menu()->actions()))
-                    return inner;
-        }
-        return nullptr;
-    };
-    auto* menuBar = frame.findChild<QMenuBar*>();
-    QAction* action = menuBar != nullptr ? find(menuBar->actions()) : nullptr;
-    if (action == nullptr)
-        return false;
-    if (auto* owner = qobject_cast<QMenu*>(action->parent()))
-        emit owner->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
-
 TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
-    qvtest::TempDir home{"qvsignatures-"};
-    qvtest::ScopedEnv state("XDG_STATE_HOME", (home.Path() + "/state").c_str());
-    qvtest::ScopedEnv data("XDG_DATA_HOME", (home.Path() + "/data").c_str());
-    qvtest::ScopedEnv config("XDG_CONFIG_HOME", (home.Path() + "/config").c_str());
-    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str());
-    qvtest::ScopedEnv tmp("TMPDIR", home.Path().c_str());
+    qvprogramtest::CProgramHome home{"qvsignatures-"};
 
     // What the dialogs on the way showed.
     int recipientRows = 0;
@@ -180,7 +152,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     EXPECT_EQ(recipientRows, 2);
     control->ClearSelection();
 
-    ASSERT_TRUE(PickFromMenu(*frame, 32845));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32845));
     qvtest::Settle(3);
 
     // The confirmed signature alone (the file's second, for everyone); the
