@@ -453,10 +453,29 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
             byBlock[next[WordIndexBlockOf(entries[k].id)]++] = uint32_t(k);
     }
     const size_t largestBlock = blockRows.empty() ? 0 : *std::max_element(blockRows.begin(), blockRows.end());
-    SWordIndexRawRow* rawRows = m_rawRows.Reserve(largestBlock);
+    SWordIndexRawRow* rawRows = m_bRawInMemory ? nullptr : m_rawRows.Reserve(largestBlock);
+    if (m_bRawInMemory && m_memoryRawBlocks.size() < blockRows.size())
+        m_memoryRawBlocks.resize(blockRows.size());
     for (size_t block = 0; block < blockRows.size(); ++block) {
         if (blockRows[block] == 0)
             continue;
+        if (m_bRawInMemory) {
+            // Held to what the block's file could take.
+            std::vector<SWordIndexRawRow>& kept = m_memoryRawBlocks[block];
+            if (uint64_t(kept.size() + blockRows[block]) * sizeof(SWordIndexRawRow) > kMaxIndexFileSize) {
+                SDLogPPErrorF("CSearchClient::WriteIndexFiles - raw block %u would reach 4 GiB", unsigned(block));
+                return false;
+            }
+            kept.reserve(kept.size() + blockRows[block]);
+            for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
+                const SWordEntry& e = entries[byBlock[k]];
+                for (const SIndexOccurrence& o : *e.occurrences) {
+                    const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
+                    kept.push_back(SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page});
+                }
+            }
+            continue;
+        }
         SWordIndexRawRow* raw = rawRows;
         for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
             const SWordEntry& e = entries[byBlock[k]];
@@ -705,6 +724,11 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                                           bool rebuildAll, TLookupTable<SSortWordIndexRow>* sortKeys)
 {
     const std::string& work = m_strWorkFolder;
+    // Rows kept in memory serve this merge only, whatever its end.
+    struct CDropMemoryRaw {
+        std::vector<std::vector<SWordIndexRawRow>>& blocks;
+        ~CDropMemoryRaw() { std::vector<std::vector<SWordIndexRawRow>>().swap(blocks); }
+    } dropMemoryRaw{m_memoryRawBlocks};
     const bool removal = removed != nullptr && !removed->empty();
     const uint32_t n = lookWord.Count();
     if (m_pProgress && !m_pProgress->BeginMerge(n))
@@ -754,8 +778,10 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
         piece.clear();
         const bool closed = output.Close() == 0;
         oldBlock.Close();
-        if (block != 0)
+        if (block != 0 && !m_bRawInMemory)
             fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
+        if (block < m_memoryRawBlocks.size())
+            std::vector<SWordIndexRawRow>().swap(m_memoryRawBlocks[block]);
         return written && closed;
     };
     for (uint32_t id = 1; id < n; ++id) {
@@ -765,11 +791,21 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 return kWriterMergeFailed;
             }
             block = WordIndexBlockOf(id);
-            const std::string rawName = indexfiles::RawWordIndexBlock(block);
-            status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
-            if (status != kMapStatusOk)
-                return failedOpen(work, rawName, status);
-            rawRows = rawCount != 0 ? SortRawRows(rawBuffer.data(), rawCount, block, byWord) : nullptr;
+            SWordIndexRawRow* blockRaw = nullptr;
+            if (m_bRawInMemory) {
+                rawCount = 0;
+                if (block < m_memoryRawBlocks.size()) {
+                    blockRaw = m_memoryRawBlocks[block].data();
+                    rawCount = uint32_t(m_memoryRawBlocks[block].size());
+                }
+            } else {
+                const std::string rawName = indexfiles::RawWordIndexBlock(block);
+                status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
+                if (status != kMapStatusOk)
+                    return failedOpen(work, rawName, status);
+                blockRaw = rawBuffer.data();
+            }
+            rawRows = rawCount != 0 ? SortRawRows(blockRaw, rawCount, block, byWord) : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);

@@ -92,6 +92,12 @@ public:
     const std::string& WorkFolder() const { return m_strWorkFolder; }
     // The running build's progress wrapper (not owned), or null.
     void SetProgress(CBuildProgressWrap* progress) { m_pProgress = progress; }
+    // Keeps the raw occurrences ("n.wir") in memory from the stores to the
+    // merge instead of writing them out, reading them back and removing
+    // them. Only for a build that stores and merges with this one writer
+    // and never resumes from its work folder (an item's index, rebuilt
+    // whole whenever it is opened).
+    void SetRawBlocksInMemory(bool inMemory) { m_bRawInMemory = inMemory; }
 
     // One indexed document: its words, passages, lines and native line
     // offsets into the work folder and its word wheel, its rows in the
@@ -180,6 +186,10 @@ private:
         size_t m_nCapacity = 0;
     };
     CRowBuffer<SWordIndexRawRow> m_rawRows;
+    // The raw occurrences of each block when kept in memory, as the block's
+    // file would hold them; emptied by the merge.
+    bool m_bRawInMemory = false;
+    std::vector<std::vector<SWordIndexRawRow>> m_memoryRawBlocks;
     CRowBuffer<SWordWheelRow> m_wheelRows;
     CBuildProgressWrap* m_pProgress = nullptr;
 };
