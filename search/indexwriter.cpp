@@ -41,12 +41,13 @@ public:
     CAppendFile& operator=(const CAppendFile&) = delete;
 
     // 0 or an errno value.
-    int Open(const std::string& stored, bool truncate)
+    int Open(const std::string& stored, bool truncate) { return OpenNative(NativePath(stored), truncate); }
+    // The same for a path already in the native form.
+    int OpenNative(const std::string& native, bool truncate)
     {
         Abandon();
         m_error = 0;
         fs::FileSystem& files = fs::Current();
-        const std::string native = NativePath(stored);
         bool locked = false;
         m_fd = OpenLockedWithRetry(native, O_WRONLY | O_CREAT, LOCK_EX, locked);
         if (m_fd < 0)
@@ -258,17 +259,17 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
     return byWord.data();
 }
 
-// A raw block's rows read whole into rows (a buffer kept from block to
-// block, so a merge touches no fresh memory per block): a missing file has
-// none. The same shared lock a read-only table takes, tried again after 1,
+// A raw block's rows (the file's native path) read whole into rows (a
+// buffer kept from block to block, so a merge touches no fresh memory per
+// block): a missing file has none. The same shared lock a read-only table takes, tried again after 1,
 // 5 and 30 seconds. A table status: 0; 2 when the buffer cannot be had; 3
 // for a file that cannot be read or would not map (4 GiB or more).
-int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
+int32_t ReadRawBlock(const std::string& native, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
 {
     count = 0;
     fs::FileSystem& files = fs::Current();
     bool locked = false;
-    const int fd = OpenLockedWithRetry(NativePath(stored), O_RDONLY, LOCK_SH, locked);
+    const int fd = OpenLockedWithRetry(native, O_RDONLY, LOCK_SH, locked);
     if (fd < 0)
         return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
     if (!locked) {
@@ -772,14 +773,20 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
         piece.clear();
         return written;
     };
+    // Every block's name is new to the folder: NativePath would read the
+    // whole folder for each, to match it without case.
+    NativePathListingCache workNames(NativePath(work), false);
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
         piece.clear();
         const bool closed = output.Close() == 0;
         oldBlock.Close();
-        if (block != 0 && !m_bRawInMemory)
-            fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
+        if (block != 0 && !m_bRawInMemory) {
+            const std::string raw = workNames.Resolve(indexfiles::RawWordIndexBlock(block));
+            if (fs::Current().Remove(raw.c_str()) == 0)
+                workNames.NoteRemoved(raw);
+        }
         if (block < m_memoryRawBlocks.size())
             std::vector<SWordIndexRawRow>().swap(m_memoryRawBlocks[block]);
         return written && closed;
@@ -800,7 +807,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 }
             } else {
                 const std::string rawName = indexfiles::RawWordIndexBlock(block);
-                status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
+                status = ReadRawBlock(workNames.Resolve(rawName), rawBuffer, rawCount);
                 if (status != kMapStatusOk)
                     return failedOpen(work, rawName, status);
                 blockRaw = rawBuffer.data();
@@ -809,11 +816,13 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
-            if (output.Open(work + blockName, true) != 0) {
+            const std::string blockPath = workNames.Resolve(blockName);
+            if (output.OpenNative(blockPath, true) != 0) {
                 SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to create %s%s - Error = %d", work.c_str(),
                               blockName.c_str(), int(LastError()));
                 return kWriterMergeFailed;
             }
+            workNames.NoteAdded(blockPath);
             rowCounter = 0;
             rawCursor = 0;
         }
