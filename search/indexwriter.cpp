@@ -462,18 +462,15 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
             continue;
         if (m_bRawInMemory) {
             // Held to what the block's file could take.
-            std::vector<SWordIndexRawRow>& kept = m_memoryRawBlocks[block];
-            if (uint64_t(kept.size() + blockRows[block]) * sizeof(SWordIndexRawRow) > kMaxIndexFileSize) {
+            SMemoryRawBlock& kept = m_memoryRawBlocks[block];
+            if ((kept.rows + blockRows[block]) * sizeof(SWordIndexRawRow) > kMaxIndexFileSize) {
                 SDLogPPErrorF("CSearchClient::WriteIndexFiles - raw block %u would reach 4 GiB", unsigned(block));
                 return false;
             }
-            kept.reserve(kept.size() + blockRows[block]);
+            kept.rows += blockRows[block];
             for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
                 const SWordEntry& e = entries[byBlock[k]];
-                for (const SIndexOccurrence& o : *e.occurrences) {
-                    const uint32_t position2 = tag ? (tag | (o.position2 & 0xFFFF)) : o.position2;
-                    kept.push_back(SWordIndexRawRow{e.id, docNumber, o.position, position2, o.page});
-                }
+                kept.runs.push_back({e.occurrences, e.id, docNumber, tag});
             }
             continue;
         }
@@ -727,8 +724,8 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     const std::string& work = m_strWorkFolder;
     // Rows kept in memory serve this merge only, whatever its end.
     struct CDropMemoryRaw {
-        std::vector<std::vector<SWordIndexRawRow>>& blocks;
-        ~CDropMemoryRaw() { std::vector<std::vector<SWordIndexRawRow>>().swap(blocks); }
+        std::vector<SMemoryRawBlock>& blocks;
+        ~CDropMemoryRaw() { std::vector<SMemoryRawBlock>().swap(blocks); }
     } dropMemoryRaw{m_memoryRawBlocks};
     const bool removal = removed != nullptr && !removed->empty();
     const uint32_t n = lookWord.Count();
@@ -787,8 +784,6 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             if (fs::Current().Remove(raw.c_str()) == 0)
                 workNames.NoteRemoved(raw);
         }
-        if (block < m_memoryRawBlocks.size())
-            std::vector<SWordIndexRawRow>().swap(m_memoryRawBlocks[block]);
         return written && closed;
     };
     for (uint32_t id = 1; id < n; ++id) {
@@ -798,21 +793,37 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 return kWriterMergeFailed;
             }
             block = WordIndexBlockOf(id);
-            SWordIndexRawRow* blockRaw = nullptr;
             if (m_bRawInMemory) {
+                // The block's rows made in the buffer a file's would be
+                // read into, as the file would hold them.
                 rawCount = 0;
-                if (block < m_memoryRawBlocks.size()) {
-                    blockRaw = m_memoryRawBlocks[block].data();
-                    rawCount = uint32_t(m_memoryRawBlocks[block].size());
+                if (block < m_memoryRawBlocks.size() && m_memoryRawBlocks[block].rows != 0) {
+                    const SMemoryRawBlock& kept = m_memoryRawBlocks[block];
+                    try {
+                        if (rawBuffer.size() < kept.rows)
+                            rawBuffer.resize(size_t(kept.rows));
+                    } catch (const std::bad_alloc&) {
+                        return failedOpen(work, indexfiles::RawWordIndexBlock(block), kMapStatusOutOfMemory);
+                    }
+                    SWordIndexRawRow* raw = rawBuffer.data();
+                    // Never past the rows counted at the store.
+                    SWordIndexRawRow* const end = raw + kept.rows;
+                    for (const SMemoryRawRun& run : kept.runs)
+                        for (const SIndexOccurrence& o : *run.occurrences) {
+                            if (raw == end)
+                                break;
+                            const uint32_t position2 = run.tag ? (run.tag | (o.position2 & 0xFFFF)) : o.position2;
+                            *raw++ = SWordIndexRawRow{run.wordId, run.docNumber, o.position, position2, o.page};
+                        }
+                    rawCount = uint32_t(raw - rawBuffer.data());
                 }
             } else {
                 const std::string rawName = indexfiles::RawWordIndexBlock(block);
                 status = ReadRawBlock(workNames.Resolve(rawName), rawBuffer, rawCount);
                 if (status != kMapStatusOk)
                     return failedOpen(work, rawName, status);
-                blockRaw = rawBuffer.data();
             }
-            rawRows = rawCount != 0 ? SortRawRows(blockRaw, rawCount, block, byWord) : nullptr;
+            rawRows = rawCount != 0 ? SortRawRows(rawBuffer.data(), rawCount, block, byWord) : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);

@@ -239,8 +239,10 @@ TEST_F(IndexWriterTest, RawRowsKeptInMemoryGiveTheSameFiles)
         CIndexFileWriter built{&host};
         built.SetFolders(base, Build(0), Build(0));
         built.SetRawBlocksInMemory(inMemory);
+        // Alive until the merge, as the writer kept in memory asks.
+        Doc docs[2];
         for (uint32_t number = 1; number <= 2; ++number) {
-            Doc doc;
+            Doc& doc = docs[number - 1];
             for (int i = 0; i < 300; ++i) {
                 char word[8];
                 std::snprintf(word, sizeof word, "w%03d", i);
