@@ -169,6 +169,7 @@ int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docT
     CloseSearch();
     writer.SetFolders(m_strBaseFolder, m_strActiveFolder, m_strActiveFolder);
     writer.SetProgress(&progress);
+    writer.SetRawBlocksInMemory(true);
 
     TLookupTable<SLookSpeechRow> lookPassages;
     TLookupTable<SLookPageRow> lookPages;

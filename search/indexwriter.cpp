@@ -41,12 +41,13 @@ public:
     CAppendFile& operator=(const CAppendFile&) = delete;
 
     // 0 or an errno value.
-    int Open(const std::string& stored, bool truncate)
+    int Open(const std::string& stored, bool truncate) { return OpenNative(NativePath(stored), truncate); }
+    // The same for a path already in the native form.
+    int OpenNative(const std::string& native, bool truncate)
     {
         Abandon();
         m_error = 0;
         fs::FileSystem& files = fs::Current();
-        const std::string native = NativePath(stored);
         bool locked = false;
         m_fd = OpenLockedWithRetry(native, O_WRONLY | O_CREAT, LOCK_EX, locked);
         if (m_fd < 0)
@@ -258,17 +259,17 @@ const SWordIndexRawRow* SortRawRows(SWordIndexRawRow* rows, uint32_t count, uint
     return byWord.data();
 }
 
-// A raw block's rows read whole into rows (a buffer kept from block to
-// block, so a merge touches no fresh memory per block): a missing file has
-// none. The same shared lock a read-only table takes, tried again after 1,
+// A raw block's rows (the file's native path) read whole into rows (a
+// buffer kept from block to block, so a merge touches no fresh memory per
+// block): a missing file has none. The same shared lock a read-only table takes, tried again after 1,
 // 5 and 30 seconds. A table status: 0; 2 when the buffer cannot be had; 3
 // for a file that cannot be read or would not map (4 GiB or more).
-int32_t ReadRawBlock(const std::string& stored, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
+int32_t ReadRawBlock(const std::string& native, std::vector<SWordIndexRawRow>& rows, uint32_t& count)
 {
     count = 0;
     fs::FileSystem& files = fs::Current();
     bool locked = false;
-    const int fd = OpenLockedWithRetry(NativePath(stored), O_RDONLY, LOCK_SH, locked);
+    const int fd = OpenLockedWithRetry(native, O_RDONLY, LOCK_SH, locked);
     if (fd < 0)
         return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
     if (!locked) {
@@ -453,10 +454,26 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
             byBlock[next[WordIndexBlockOf(entries[k].id)]++] = uint32_t(k);
     }
     const size_t largestBlock = blockRows.empty() ? 0 : *std::max_element(blockRows.begin(), blockRows.end());
-    SWordIndexRawRow* rawRows = m_rawRows.Reserve(largestBlock);
+    SWordIndexRawRow* rawRows = m_bRawInMemory ? nullptr : m_rawRows.Reserve(largestBlock);
+    if (m_bRawInMemory && m_memoryRawBlocks.size() < blockRows.size())
+        m_memoryRawBlocks.resize(blockRows.size());
     for (size_t block = 0; block < blockRows.size(); ++block) {
         if (blockRows[block] == 0)
             continue;
+        if (m_bRawInMemory) {
+            // Held to what the block's file could take.
+            SMemoryRawBlock& kept = m_memoryRawBlocks[block];
+            if ((kept.rows + blockRows[block]) * sizeof(SWordIndexRawRow) > kMaxIndexFileSize) {
+                SDLogPPErrorF("CSearchClient::WriteIndexFiles - raw block %u would reach 4 GiB", unsigned(block));
+                return false;
+            }
+            kept.rows += blockRows[block];
+            for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
+                const SWordEntry& e = entries[byBlock[k]];
+                kept.runs.push_back({e.occurrences, e.id, docNumber, tag});
+            }
+            continue;
+        }
         SWordIndexRawRow* raw = rawRows;
         for (size_t k = blockEntries[block]; k < blockEntries[block + 1]; ++k) {
             const SWordEntry& e = entries[byBlock[k]];
@@ -705,6 +722,11 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                                           bool rebuildAll, TLookupTable<SSortWordIndexRow>* sortKeys)
 {
     const std::string& work = m_strWorkFolder;
+    // Rows kept in memory serve this merge only, whatever its end.
+    struct CDropMemoryRaw {
+        std::vector<SMemoryRawBlock>& blocks;
+        ~CDropMemoryRaw() { std::vector<SMemoryRawBlock>().swap(blocks); }
+    } dropMemoryRaw{m_memoryRawBlocks};
     const bool removal = removed != nullptr && !removed->empty();
     const uint32_t n = lookWord.Count();
     if (m_pProgress && !m_pProgress->BeginMerge(n))
@@ -748,14 +770,20 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
         piece.clear();
         return written;
     };
+    // Every block's name is new to the folder: NativePath would read the
+    // whole folder for each, to match it without case.
+    NativePathListingCache workNames(NativePath(work), false);
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
         piece.clear();
         const bool closed = output.Close() == 0;
         oldBlock.Close();
-        if (block != 0)
-            fs::Current().Remove(NativePath(work + indexfiles::RawWordIndexBlock(block)).c_str());
+        if (block != 0 && !m_bRawInMemory) {
+            const std::string raw = workNames.Resolve(indexfiles::RawWordIndexBlock(block));
+            if (fs::Current().Remove(raw.c_str()) == 0)
+                workNames.NoteRemoved(raw);
+        }
         return written && closed;
     };
     for (uint32_t id = 1; id < n; ++id) {
@@ -765,19 +793,47 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
                 return kWriterMergeFailed;
             }
             block = WordIndexBlockOf(id);
-            const std::string rawName = indexfiles::RawWordIndexBlock(block);
-            status = ReadRawBlock(work + rawName, rawBuffer, rawCount);
-            if (status != kMapStatusOk)
-                return failedOpen(work, rawName, status);
+            if (m_bRawInMemory) {
+                // The block's rows made in the buffer a file's would be
+                // read into, as the file would hold them.
+                rawCount = 0;
+                if (block < m_memoryRawBlocks.size() && m_memoryRawBlocks[block].rows != 0) {
+                    const SMemoryRawBlock& kept = m_memoryRawBlocks[block];
+                    try {
+                        if (rawBuffer.size() < kept.rows)
+                            rawBuffer.resize(size_t(kept.rows));
+                    } catch (const std::bad_alloc&) {
+                        return failedOpen(work, indexfiles::RawWordIndexBlock(block), kMapStatusOutOfMemory);
+                    }
+                    SWordIndexRawRow* raw = rawBuffer.data();
+                    // Never past the rows counted at the store.
+                    SWordIndexRawRow* const end = raw + kept.rows;
+                    for (const SMemoryRawRun& run : kept.runs)
+                        for (const SIndexOccurrence& o : *run.occurrences) {
+                            if (raw == end)
+                                break;
+                            const uint32_t position2 = run.tag ? (run.tag | (o.position2 & 0xFFFF)) : o.position2;
+                            *raw++ = SWordIndexRawRow{run.wordId, run.docNumber, o.position, position2, o.page};
+                        }
+                    rawCount = uint32_t(raw - rawBuffer.data());
+                }
+            } else {
+                const std::string rawName = indexfiles::RawWordIndexBlock(block);
+                status = ReadRawBlock(workNames.Resolve(rawName), rawBuffer, rawCount);
+                if (status != kMapStatusOk)
+                    return failedOpen(work, rawName, status);
+            }
             rawRows = rawCount != 0 ? SortRawRows(rawBuffer.data(), rawCount, block, byWord) : nullptr;
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
-            if (output.Open(work + blockName, true) != 0) {
+            const std::string blockPath = workNames.Resolve(blockName);
+            if (output.OpenNative(blockPath, true) != 0) {
                 SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to create %s%s - Error = %d", work.c_str(),
                               blockName.c_str(), int(LastError()));
                 return kWriterMergeFailed;
             }
+            workNames.NoteAdded(blockPath);
             rowCounter = 0;
             rawCursor = 0;
         }

@@ -92,6 +92,14 @@ public:
     const std::string& WorkFolder() const { return m_strWorkFolder; }
     // The running build's progress wrapper (not owned), or null.
     void SetProgress(CBuildProgressWrap* progress) { m_pProgress = progress; }
+    // Keeps the raw occurrences ("n.wir") in memory from the stores to the
+    // merge instead of writing them out, reading them back and removing
+    // them: each block holds where its words' occurrences lie, so the word
+    // maps given to StoreFileIndex must stay alive and unchanged until
+    // MergeIndexFiles. Only for a build that stores and merges with this
+    // one writer and never resumes from its work folder (an item's index,
+    // rebuilt whole whenever it is opened).
+    void SetRawBlocksInMemory(bool inMemory) { m_bRawInMemory = inMemory; }
 
     // One indexed document: its words, passages, lines and native line
     // offsets into the work folder and its word wheel, its rows in the
@@ -180,6 +188,21 @@ private:
         size_t m_nCapacity = 0;
     };
     CRowBuffer<SWordIndexRawRow> m_rawRows;
+    // The raw occurrences of each block when kept in memory: its words' runs
+    // in the order the block's file would hold them, and its row count;
+    // emptied by the merge, which makes a block's rows when it reaches it.
+    struct SMemoryRawRun {
+        const std::vector<SIndexOccurrence>* occurrences;
+        uint32_t wordId;
+        uint32_t docNumber;
+        uint32_t tag;
+    };
+    struct SMemoryRawBlock {
+        std::vector<SMemoryRawRun> runs;
+        uint64_t rows = 0;
+    };
+    bool m_bRawInMemory = false;
+    std::vector<SMemoryRawBlock> m_memoryRawBlocks;
     CRowBuffer<SWordWheelRow> m_wheelRows;
     CBuildProgressWrap* m_pProgress = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +223,59 @@ TEST_F(IndexWriterTest, BlocksHold256IdsEach)
     EXPECT_EQ(+look[256].firstRow, 0u);
     EXPECT_EQ(+look[257].lastRow, 1u);
     EXPECT_EQ(+second[0].position, 255u);
+}
+
+// Raw rows kept in memory from the stores to the merge: the blocks, the
+// look-ups and the wheel come out byte for byte as through the raw block
+// files (two documents appending to the same blocks, the second block's
+// rows out of order), and no raw block file is left.
+TEST_F(IndexWriterTest, RawRowsKeptInMemoryGiveTheSameFiles)
+{
+    const char* const names[] = {"1.wix", "2.wix", "lookword.idx", "looktext.idx", "text.idx"};
+    std::vector<std::string> expected;
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "through files");
+        ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(base));
+        CIndexFileWriter built{&host};
+        built.SetFolders(base, Build(0), Build(0));
+        built.SetRawBlocksInMemory(inMemory);
+        // Alive until the merge, as the writer kept in memory asks.
+        Doc docs[2];
+        for (uint32_t number = 1; number <= 2; ++number) {
+            Doc& doc = docs[number - 1];
+            for (int i = 0; i < 300; ++i) {
+                char word[8];
+                std::snprintf(word, sizeof word, "w%03d", i);
+                // Later positions first in the second block's words.
+                const uint32_t position = i < 255 ? uint32_t(i) : uint32_t(1000 - i);
+                doc.words[word].push_back({position + number, 0, uint16_t(number)});
+            }
+            TLookupTable<SLookSpeechRow> passages;
+            TLookupTable<SLookPageRow> pages;
+            TLookupTable<SLookPageRow> native;
+            TLookupTable<SLookDocIdRow> docs;
+            ASSERT_TRUE(built.ResizeDocLookups(passages, pages, native, docs));
+            ASSERT_TRUE(built.StoreFileIndex(doc.words, doc.passages, passages, doc.lines, doc.offsets, pages, native,
+                                             number, number, 1, nullptr));
+        }
+        TLookupTable<SLookWordRow> lookWord;
+        ASSERT_TRUE(built.ResizeWordLookup(lookWord));
+        ASSERT_EQ(built.MergeIndexFiles(lookWord, nullptr, true, nullptr), kWriterOk);
+        lookWord.Close();
+        std::vector<std::string> files;
+        for (const char* name : names)
+            files.push_back(qvtest::ReadText(N(Build(0) + name)));
+        files.push_back(qvtest::ReadText(N(base + "wheel/2.idx")));
+        EXPECT_FALSE(std::filesystem::exists(N(Build(0) + "1.wir")));
+        EXPECT_FALSE(std::filesystem::exists(N(Build(0) + "2.wir")));
+        if (!inMemory) {
+            EXPECT_EQ(Rows<SWordIndexRow>(N(Build(0) + "2.wix")).size(), 90u);
+            expected = files;
+            continue;
+        }
+        for (size_t k = 0; k < files.size(); ++k)
+            EXPECT_TRUE(files[k] == expected[k]) << (k < std::size(names) ? names[k] : "wheel/2.idx");
+    }
 }
 
 // Native documents carry their tag in position2: with the line in the
