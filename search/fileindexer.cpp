@@ -1,5 +1,6 @@
 #include "search/fileindexer.h"
 
+#include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "search/wordchars.h"
 #include "transcript/sessionmgr.h"
@@ -9,8 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -560,6 +566,170 @@ int32_t CFileIndexer::IndexContentWords(CBuildProgressWrap* progress, const std:
 
 // --- a transcript file ---
 
+// One reader turn's pages, their lines' texts each ended by '\0'.
+struct CPtxFileIndexer::SPageChunk {
+    struct SLine {
+        uint32_t textOffset;
+        uint32_t speechFlags;
+        uint8_t lineNumber;
+    };
+    struct SPage {
+        uint16_t index;
+        uint16_t printedPage;
+        uint32_t firstLine;
+        uint32_t lineCount;
+    };
+    std::string text;
+    std::vector<SLine> lines;
+    std::vector<SPage> pages;
+
+    void Clear()
+    {
+        text.clear();
+        lines.clear();
+        pages.clear();
+    }
+};
+
+// Reads a file's pages in order on a thread of its own into a ring of
+// chunks that the indexer takes one after the other. The chunk handed out
+// stays the indexer's until it asks for the next.
+class CPtxFileIndexer::CPageReader {
+public:
+    CPageReader(CTXFile& file, uint32_t pageCount) : m_file(file), m_nPageCount(pageCount)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CPageReader()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    CPageReader(const CPageReader&) = delete;
+    CPageReader& operator=(const CPageReader&) = delete;
+
+    // The next chunk, or null once the pages are all delivered or one
+    // failed (Failed tells which).
+    const SPageChunk* Next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_bHanded) {
+            ++m_nTaken;
+            m_bHanded = false;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return m_nTaken != m_nMade || m_bDone; });
+        if (m_nTaken == m_nMade)
+            return nullptr;
+        m_bHanded = true;
+        return &m_ring[m_nTaken % kChunks];
+    }
+    bool Failed() const
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        return m_bFailed;
+    }
+
+private:
+    static constexpr size_t kChunks = 4;
+    static constexpr uint32_t kPagesPerChunk = 16;
+
+    void Run()
+    {
+        bool failed = false;
+        try {
+            failed = !ReadAll();
+        } catch (const std::exception& e) {
+            SDLogPPErrorF("CPtxFileIndexer - reading pages stopped: %s", e.what());
+            failed = true;
+        } catch (...) {
+            SDLogPPErrorF("CPtxFileIndexer - reading pages stopped");
+            failed = true;
+        }
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_bFailed = failed;
+        m_bDone = true;
+        m_changed.notify_all();
+    }
+
+    // False when a page could not be read.
+    bool ReadAll()
+    {
+        uint32_t index = 0;
+        while (index < m_nPageCount) {
+            SPageChunk* chunk = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_bStop || m_nMade - m_nTaken < kChunks; });
+                if (m_bStop)
+                    return true;
+                chunk = &m_ring[m_nMade % kChunks];
+            }
+            chunk->Clear();
+            bool failed = false;
+            for (uint32_t end = std::min(m_nPageCount, index + kPagesPerChunk); index < end && !failed; ++index)
+                failed = !ReadPage(index, *chunk);
+            {
+                const std::lock_guard<std::mutex> guard(m_mutex);
+                ++m_nMade;
+            }
+            m_changed.notify_all();
+            if (failed)
+                return false;
+        }
+        return true;
+    }
+
+    bool ReadPage(uint32_t index, SPageChunk& chunk)
+    {
+        // The reader records why a page it has cannot be read; a page
+        // without a record is no failure and has no lines.
+        const std::string before = m_file.GetLastError();
+        CTranscriptPage* page = m_file.GetPage(index);
+        if (page == nullptr)
+            return m_file.GetLastError() == before;
+        SPageChunk::SPage delivered{uint16_t(index), uint16_t(page->dwPageNumber), uint32_t(chunk.lines.size()), 0};
+        // A packed point has 8 bits of line: the rest of the page is not
+        // indexed rather than put on lines it does not have.
+        for (CNumberedLine* line = page->GetFirstLine(); line != nullptr && delivered.lineCount < kMaxLinesOnPage;
+             line = line->GetNext(), ++delivered.lineCount) {
+            chunk.lines.push_back({uint32_t(chunk.text.size()), line->dwSpeechFlags, line->bLineNumber});
+            if (line->szText != nullptr)
+                chunk.text.append(line->szText);
+            chunk.text.push_back('\0');
+        }
+        if (delivered.lineCount != 0)
+            chunk.pages.push_back(delivered);
+        m_file.ReleasePage(page);
+        // Each page is read once: the private file need not keep them. The
+        // cache is emptied every few pages, as each emptying walks all of
+        // the file's page slots.
+        constexpr uint32_t kPagesBetweenFrees = 32;
+        if ((index + 1) % kPagesBetweenFrees == 0)
+            m_file.FreePageCache();
+        return true;
+    }
+
+    CTXFile& m_file;
+    const uint32_t m_nPageCount;
+    std::array<SPageChunk, kChunks> m_ring;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Chunks made by the thread and taken back by the indexer, counted
+    // from the start; the one past m_nTaken is out while m_bHanded.
+    uint64_t m_nMade = 0;
+    uint64_t m_nTaken = 0;
+    bool m_bHanded = false;
+    bool m_bStop = false;
+    bool m_bDone = false;
+    bool m_bFailed = false;
+    std::thread m_thread;
+};
+
 CPtxFileIndexer::CPtxFileIndexer() : m_pSessions(std::make_unique<CTXSessionMgr>()) {}
 
 CPtxFileIndexer::~CPtxFileIndexer()
@@ -573,9 +743,14 @@ bool CPtxFileIndexer::Open(const std::string& path)
     m_pFile = m_pSessions->OpenSession(path);
     if (m_pFile == nullptr)
         return false;
-    m_nPageIndex = 0;
-    m_nLineCounter = 0;
     m_nPageCount = m_pFile->GetPageCount();
+    try {
+        m_pReader = std::make_unique<CPageReader>(*m_pFile, m_nPageCount);
+    } catch (const std::system_error& e) {
+        SDLogPPErrorF("CPtxFileIndexer::Open - no reader thread: %s", e.what());
+        Close();
+        return false;
+    }
     return true;
 }
 
@@ -587,69 +762,47 @@ uint32_t CPtxFileIndexer::GetNumPages()
 bool CPtxFileIndexer::GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page,
                                   uint8_t& line, uint16_t& printedPage, uint8_t& printedLine)
 {
-    if (m_pFile == nullptr)
+    if (m_pReader == nullptr)
         return false;
     for (;;) {
-        if (m_nPageIndex >= m_nPageCount)
-            return false;
-        if (m_pPage == nullptr) {
-            // The reader records why a page it has cannot be read; a page
-            // without a record is no failure and has no lines.
-            const std::string before = m_pFile->GetLastError();
-            m_pPage = m_pFile->GetPage(m_nPageIndex);
-            if (m_pPage == nullptr) {
-                if (m_pFile->GetLastError() != before) {
-                    SetReadFailed();
-                    return false;
-                }
-                ++m_nPageIndex;
-                continue;
+        if (m_pChunk != nullptr && m_nChunkPage < m_pChunk->pages.size()) {
+            const SPageChunk::SPage& p = m_pChunk->pages[m_nChunkPage];
+            if (m_nPageLine < p.lineCount) {
+                const SPageChunk::SLine& l = m_pChunk->lines[p.firstLine + m_nPageLine++];
+                text = m_pChunk->text.data() + l.textOffset;
+                speechStart = (l.speechFlags & kSpeechStartFlags) != 0;
+                kind = uint8_t(l.speechFlags & kSpeechKindMask);
+                page = p.index;
+                line = uint8_t(m_nPageLine);
+                printedPage = p.printedPage;
+                printedLine = l.lineNumber;
+                return true;
             }
+            ++m_nChunkPage;
+            m_nPageLine = 0;
+            continue;
         }
-        if (m_pLine == nullptr) {
-            m_pLine = m_pPage->GetFirstLine();
-            m_nLineCounter = 1;
-        } else if (m_nLineCounter < kMaxLinesOnPage) {
-            m_pLine = m_pLine->GetNext();
-            ++m_nLineCounter;
-        } else {
-            // A packed point has 8 bits of line: the rest of the page is
-            // not indexed rather than put on lines it does not have.
-            m_pLine = nullptr;
+        m_pChunk = m_pReader->Next();
+        m_nChunkPage = 0;
+        m_nPageLine = 0;
+        if (m_pChunk == nullptr) {
+            if (m_pReader->Failed())
+                SetReadFailed();
+            return false;
         }
-        if (m_pLine != nullptr)
-            break;
-        m_pFile->ReleasePage(m_pPage);
-        // Each page is read once: the private file need not keep them. The
-        // cache is emptied every few pages, as each emptying walks all of
-        // the file's page slots.
-        constexpr uint32_t kPagesBetweenFrees = 32;
-        if ((m_nPageIndex + 1) % kPagesBetweenFrees == 0)
-            m_pFile->FreePageCache();
-        m_pPage = nullptr;
-        ++m_nPageIndex;
     }
-    text = m_pLine->szText ? m_pLine->szText : "";
-    speechStart = (m_pLine->dwSpeechFlags & kSpeechStartFlags) != 0;
-    kind = uint8_t(m_pLine->dwSpeechFlags & kSpeechKindMask);
-    page = uint16_t(m_nPageIndex);
-    line = uint8_t(m_nLineCounter);
-    printedPage = uint16_t(m_pPage->dwPageNumber);
-    printedLine = m_pLine->bLineNumber;
-    return true;
 }
 
 bool CPtxFileIndexer::Close()
 {
-    if (m_pFile != nullptr) {
-        if (m_pPage != nullptr)
-            m_pFile->ReleasePage(m_pPage);
+    // The reader stops before its file closes.
+    m_pReader.reset();
+    m_pChunk = nullptr;
+    m_nChunkPage = 0;
+    m_nPageLine = 0;
+    if (m_pFile != nullptr)
         m_pSessions->CloseSession(m_pFile);
-    }
-    m_pPage = nullptr;
-    m_pLine = nullptr;
-    m_nPageIndex = 0;
-    m_nLineCounter = 0;
+    m_pFile = nullptr;
     m_nPageCount = 0;
     return true;
 }

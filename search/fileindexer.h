@@ -208,6 +208,9 @@ private:
 // A transcript file, opened through a session manager of its own (so the
 // program's open transcripts are never touched), without a password.
 // Pages are 0-based indexes; lines are counted from 1 on each page.
+// A thread of the indexer's own reads the pages ahead while the caller
+// indexes: reading and indexing take about the same time. The file is
+// touched only by that thread between Open and Close.
 class CPtxFileIndexer : public CFileIndexer {
 public:
     CPtxFileIndexer();
@@ -220,13 +223,18 @@ public:
     bool Close() override;
 
 private:
+    class CPageReader;
+    struct SPageChunk;
+
     std::unique_ptr<CTXSessionMgr> m_pSessions;
     CTXFile* m_pFile = nullptr;
     uint16_t m_nPageCount = 0;
-    uint32_t m_nPageIndex = 0;
-    CTranscriptPage* m_pPage = nullptr;
-    CNumberedLine* m_pLine = nullptr;
-    uint32_t m_nLineCounter = 0;
+    std::unique_ptr<CPageReader> m_pReader;
+    // The chunk being delivered (the reader's, until the next is asked
+    // for), its page and that page's line.
+    const SPageChunk* m_pChunk = nullptr;
+    size_t m_nChunkPage = 0;
+    uint32_t m_nPageLine = 0;
 };
 
 // A text in memory: its lines (split at "\n", empty ones skipped, a CR

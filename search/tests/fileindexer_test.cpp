@@ -408,4 +408,51 @@ TEST(FileIndexerTest, TranscriptPageThatCannotBeReadFailsThePass)
     EXPECT_FALSE(partial.ReadFailed());
 }
 
+
+// Pages are read ahead of the indexing: a transcript far longer than what
+// is read ahead arrives whole and in order, a cancel while the reading is
+// ahead ends the pass at once, and the next pass reads from the start.
+TEST(FileIndexerTest, TranscriptReadAheadKeepsOrderAndStopsOnCancel)
+{
+    qvtest::TempDir dir("fidx-");
+    using namespace ptxfixture;
+    constexpr uint32_t kPages = 300;
+    Spec spec;
+    for (uint32_t p = 1; p <= kPages; ++p) {
+        Record record;
+        record.lines = {{1, "page" + std::to_string(p) + " first", {}}, {2, "second", {}}};
+        spec.pages.push_back({p, EncodeRecord(record), {}, 0});
+    }
+    const std::string path = dir.Path() + "/long.ptx";
+    ASSERT_TRUE(WriteFile(path, Build(spec, dir.Path())));
+
+    CPtxFileIndexer indexer;
+    ASSERT_EQ(indexer.IndexLines(nullptr, path), kIndexerOk);
+    ASSERT_EQ(indexer.Lines().size(), 2 * kPages);
+    for (uint32_t p = 0; p < kPages; ++p) {
+        EXPECT_EQ(indexer.Lines()[2 * p], P(p, 1, 0));
+        const auto& own = indexer.Words().at("page" + std::to_string(p + 1));
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].position, P(p, 1, 0));
+    }
+    EXPECT_EQ(indexer.Words().at("second").size(), kPages);
+
+    struct CancelAtThirdPage : CBuildProgress {
+        void SetPosition(int32_t, int32_t, int32_t* cancel) override
+        {
+            if (++calls == 3)
+                *cancel = 1;
+        }
+        int calls = 0;
+    } sink;
+    CBuildProgressWrap progress(sink);
+    CPtxFileIndexer cancelled;
+    EXPECT_EQ(cancelled.IndexLines(&progress, path), kIndexerCancelled);
+    EXPECT_LT(cancelled.Lines().size(), kPages);
+
+    cancelled.Reset();
+    ASSERT_EQ(cancelled.IndexLines(nullptr, path), kIndexerOk);
+    EXPECT_EQ(cancelled.Lines().size(), 2 * kPages);
+}
+
 }  // namespace
