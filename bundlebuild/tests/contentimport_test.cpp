@@ -181,6 +181,20 @@ public:
     bool isImage = false;
 };
 
+// The detail lines a run is sent; the bar is never moved.
+class DetailRecorder : public IPubDataUtilityProgressInterface {
+public:
+    void Start(int32_t, const std::string&, const std::string&, const std::string&) override {}
+    bool Update(int32_t units, const std::string& detail, const std::string&) override
+    {
+        EXPECT_EQ(units, 0);
+        details.push_back(detail);
+        return true;
+    }
+    void End() override {}
+    std::vector<std::string> details;
+};
+
 constexpr char kPexGuid[] = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
 
 // ---------------------------------------------------------------- any item
@@ -278,6 +292,29 @@ TEST_F(ContentImportTest, PackagesRefused)
     EXPECT_TRUE(Bundle().GetExhibits().empty());
 }
 
+// The copy into Exhibits fails midway: nothing of it is left, the bundle
+// hears nothing and the user is told.
+TEST_F(ContentImportTest, PackageCopyRefused)
+{
+    const std::string source = P("exhibit.pex");
+    CPexAuxData aux;
+    aux.GUID = kPexGuid;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(source, P("brief.txt"), 1, &aux, {}, {}), kPexBuildOk);
+    CDataImportData item;
+    item.AddFileName(source);
+    Recorder recorder;
+    {
+        const std::string exhibits = m_folder + "/Exhibits";
+        platform::fs::FaultScope fault([exhibits](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return FailWritesUnder(exhibits, op, path);
+        });
+        EXPECT_FALSE(Import(item));
+    }
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Copy of PEX " + source + " failed."}));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
+}
+
 // The bundle does not take the document (it has a record of that GUID):
 // the copied package does not stay behind to block the next attempt.
 TEST_F(ContentImportTest, PackageNotTakenByTheBundleIsRemoved)
@@ -314,7 +351,13 @@ TEST_F(ContentImportTest, TiffPagesBecomeJbig2Pages)
     item.SetDate(date);
     item.AddTranscriptLinkID("11111111-2222-3333-4444-555555555555");
     Recorder recorder;
-    ASSERT_TRUE(Import(item)) << ::testing::PrintToString(Messages());
+    DetailRecorder progress;
+    int32_t newId = -1;
+    ASSERT_TRUE(Docs().Import(item, newId, m_errors, &progress, true)) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(progress.details,
+              (std::vector<std::string>{"Adding 1 of 3 files to current document",
+                                        "Adding 2 of 3 files to current document",
+                                        "Adding 3 of 3 files to current document"}));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Names(ImportFolder()),
               (std::vector<std::string>{"a.jb2", "b_1_0.jb2", "b_1_1.jb2", "b_1_2.jb2", "c.jb2"}));
