@@ -132,12 +132,13 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The one import folder made in the test's temporary folder.
-    std::string ImportFolder() const
+    // The import folders left in the test's temporary folder (the viewer
+    // kit keeps a folder of its own there).
+    std::vector<std::string> ImportFolders() const
     {
-        const std::vector<std::string> names = Names(m_temp);
-        EXPECT_EQ(names.size(), 1u);
-        return names.empty() ? std::string() : m_temp + "/" + names.front();
+        std::vector<std::string> names = Names(m_temp);
+        std::erase_if(names, [](const std::string& name) { return name.rfind("~QVTEMP", 0) != 0; });
+        return names;
     }
     // The single exhibit the bundle holds, opened.
     std::unique_ptr<CPEXFile> OnlyPackage(std::string* guid = nullptr)
@@ -209,7 +210,7 @@ TEST_F(ContentImportTest, AnItemWithoutFilesBuildsNothing)
                               "The Document \"Empty\" could not be imported: There is no file to import."}));
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
-    EXPECT_TRUE(Names(m_temp).empty());
+    EXPECT_TRUE(ImportFolders().empty());
 }
 
 // ---------------------------------------------------------------- packages
@@ -359,8 +360,6 @@ TEST_F(ContentImportTest, TiffPagesBecomeJbig2Pages)
                                         "Adding 2 of 3 files to current document",
                                         "Adding 3 of 3 files to current document"}));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(Names(ImportFolder()),
-              (std::vector<std::string>{"a.jb2", "b_1_0.jb2", "b_1_1.jb2", "b_1_2.jb2", "c.jb2"}));
 
     std::string guid;
     auto package = OnlyPackage(&guid);
@@ -375,7 +374,14 @@ TEST_F(ContentImportTest, TiffPagesBecomeJbig2Pages)
     EXPECT_EQ(aux.Type, "Exhibit");
     EXPECT_TRUE(aux.HasDateTime);
     ASSERT_EQ(aux.Pages.size(), 5u);
-    EXPECT_EQ(aux.Pages[0]->Type, "JBIG2");
+    std::vector<std::string> originals;
+    for (const auto& page : aux.Pages) {
+        EXPECT_EQ(page->Type, "JBIG2");
+        originals.push_back(page->Original);
+    }
+    EXPECT_EQ(originals, (std::vector<std::string>{"a.jb2", "b_1_0.jb2", "b_1_1.jb2", "b_1_2.jb2", "c.jb2"}));
+    // The converted pages went with their folder.
+    EXPECT_TRUE(ImportFolders().empty());
     // The id is the bundle's lower-case GUID text.
     EXPECT_EQ(guid, QVFC::ToAsciiLower(guid));
     ASSERT_EQ(recorder.Codes(), (std::vector<int32_t>{10, 11}));
@@ -405,7 +411,7 @@ TEST_F(ContentImportTest, MixedImagesAndTheirFallbacks)
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "File " + P("missing.gif") + " to be added to document does not exist.",
                               "File " + P("notes.txt") + " is not an importable image file."}));
-    EXPECT_EQ(Names(ImportFolder()), (std::vector<std::string>{"colour.jpg", "photo.jpeg.jpg"}));
+    EXPECT_TRUE(ImportFolders().empty());
     auto package = OnlyPackage();
     ASSERT_TRUE(package);
     EXPECT_EQ(package->GetPageCount(), 4u);
@@ -508,6 +514,7 @@ TEST_F(ContentImportTest, PackageWriteRefused)
     EXPECT_EQ(messages[0].rfind("The Document \"Scan\" could not be imported: ", 0), 0u) << messages[0];
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
+    EXPECT_TRUE(ImportFolders().empty());
 }
 
 // ---------------------------------------------------------------- native documents
@@ -531,6 +538,7 @@ TEST_F(ContentImportTest, NativeDocumentBecomesATextPackage)
     ASSERT_TRUE(package);
     EXPECT_FALSE(package->IsImage());
     EXPECT_GE(package->GetPageCount(), 1u);
+    EXPECT_TRUE(ImportFolders().empty());
     std::string pageXml, wordXml;
     EXPECT_TRUE(package->GetPageMLFile(pageXml));
     EXPECT_TRUE(package->GetOcrFile(wordXml));
