@@ -34,7 +34,7 @@ bool Exists(const std::string& path, bool folder)
     return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
 }
 
-std::string Formatted(const char* format, const std::string& value)
+std::string WithName(const char* format, const std::string& value)
 {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, format, value.c_str());
@@ -350,10 +350,10 @@ bool CBundleImporter::CopySideDocuments(const char* folder, const char* message,
             const std::string dev = e->GetDevString().empty() ? e->GetError() : e->GetDevString();
             if (mediaOnly) {
                 SDLogPPWarnF("Exception copying video during bundle import: %s", dev.c_str());
-                AddError(Formatted("Error importing video for %s", name));
+                AddError(WithName("Error importing video for %s", name));
             } else {
                 SDLogPPWarnF("Exception adding links during bundle import: %s", dev.c_str());
-                AddError(Formatted("Error importing links for %s", name));
+                AddError(WithName("Error importing links for %s", name));
             }
         }
     }
