@@ -177,9 +177,26 @@ void CQefImporter::ReadExhibitList()
 
 int CQefImporter::OnEntry()
 {
-    auto found = m_exhibitEntries.find(EntryKey(GetWrittenFile()));
-    if (found == m_exhibitEntries.end() && !GetFullPath().empty())
-        found = m_exhibitEntries.find(EntryKey(GetFullPath()));
+    // The list writes paths with either separator, relative to the package.
+    const auto sameKey = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const char x = a[i] == '\\' ? '/' : a[i];
+            const char y = b[i] == '\\' ? '/' : b[i];
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
+    auto found = m_exhibitEntries.end();
+    for (const std::string& path : {GetWrittenFile(), GetFullPath()}) {
+        if (path.empty() || found != m_exhibitEntries.end())
+            continue;
+        const std::string key = EntryKey(path);
+        found = std::find_if(m_exhibitEntries.begin(), m_exhibitEntries.end(),
+                             [&](const auto& entry) { return sameKey(entry.first, key); });
+    }
     if (found == m_exhibitEntries.end() || GetReference().empty())
         return 0;
     std::vector<std::string>& references = found->second.references;

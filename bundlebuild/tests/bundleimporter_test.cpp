@@ -6,6 +6,7 @@
 #include "bundlebuild/tests/importfixture.h"
 
 #include "platform/fs/faultfs.h"
+#include "util/xfilesys.h"
 #include "testsupport/logwatch.h"
 
 #include <gtest/gtest.h>

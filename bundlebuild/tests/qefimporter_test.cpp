@@ -92,8 +92,8 @@ protected:
         package.strOutputPath = P("pkg/transcript.ptx");
         CTxImportData transcript;
         transcript.strOutputPath = P("pkg/transcript.ptx");
-        transcript.exhibits[P("pkg/exhibits/ex5")] = {"Exhibit 5", P("pkg/exhibits/ex5.pex"), "pkg-5", {"Exhibit 5"}};
-        transcript.exhibits[P("pkg/exhibits/ex6")] = {"Exhibit 6", P("pkg/exhibits/ex6.pex"), "pkg-6", {}};
+        transcript.exhibits[Key("ex5")] = {"Exhibit 5", P("pkg/exhibits/ex5.pex"), "pkg-5", {"Exhibit 5"}};
+        transcript.exhibits[Key("ex6")] = {"Exhibit 6", P("pkg/exhibits/ex6.pex"), "pkg-6", {}};
         CTxImportDataList items{package, transcript};
         for (int i = 0; i < 2; ++i) {
             CTxImportData exhibit;
@@ -107,6 +107,9 @@ protected:
         }
         return items;
     }
+    // The import library's key of a package exhibit: the lower-cased path
+    // without extension.
+    std::string Key(const std::string& name) { return CQefImporter::EntryKey(P("pkg/exhibits/" + name + ".pex")); }
     // The links saved for the transcript: exhibit id and start and end as
     // page:line:pos, in document order.
     std::vector<std::string> Links(const std::string& guid)
@@ -167,7 +170,7 @@ TEST_F(QefImporterTest, ImportsThePackage)
         EXPECT_TRUE(Bundle().GetExhibit(CContentId(0, guid), exhibit)) << guid;
     }
     const auto& entries = importer.GetExhibitEntries();
-    const CQefExhibitEntry& five = entries.at(P("pkg/exhibits/ex5"));
+    const CQefExhibitEntry& five = entries.at(Key("ex5"));
     EXPECT_EQ(five.contentId, kEx5);
     // The list's paths are relative to the package folder: the key matches
     // through the full path, not by the name alone.
@@ -231,7 +234,7 @@ TEST_F(QefImporterTest, UnreadableTranscriptAndOutsideExhibits)
         ImportPrompts prompts;
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[P("pkg/exhibits/ex6")].filePath = P("pkg/../outside.pex");
+        items[1].exhibits[Key("ex6")].filePath = P("pkg/../outside.pex");
         EXPECT_TRUE(importer.ImportBundle(items));
         EXPECT_EQ(Errors(importer), std::vector<std::string>{"Error importing exhibit Exhibit 6"});
         CPubBundleExhibit exhibit;
@@ -249,7 +252,7 @@ TEST_F(QefImporterTest, ExhibitAlreadyInTheBundle)
         ImportPrompts prompts({kReplaceNo});
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[P("pkg/exhibits/ex5")].contentId = kEx5;
+        items[1].exhibits[Key("ex5")].contentId = kEx5;
         EXPECT_TRUE(importer.ImportBundle(items));
         EXPECT_EQ(prompts.log.asked, std::vector<std::string>{"Exhibit 5"});
         EXPECT_EQ(qvtest::ReadText(ExhibitFile(kEx5)), own);
@@ -260,7 +263,7 @@ TEST_F(QefImporterTest, ExhibitAlreadyInTheBundle)
         ImportPrompts prompts({kReplaceCancel});
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[P("pkg/exhibits/ex5")].contentId = kEx5;
+        items[1].exhibits[Key("ex5")].contentId = kEx5;
         EXPECT_FALSE(importer.ImportBundle(items));
         EXPECT_EQ(items[0].strError, "Operation canceled");
     }
