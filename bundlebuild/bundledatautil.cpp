@@ -400,6 +400,8 @@ bool CBundleDataUtil::AddTranscripts()
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = OpenBundle();
     cui::CTxCtlr* controller = cui::CTxCtlr::GetInstance();
+    // After the phase the current id names the last transcript brought in.
+    CContentId lastImported;
     for (int32_t index = 0; index < m_transcriptCount; ++index) {
         CPubBundleTranscript record;
         std::string sourcePath;
@@ -409,8 +411,11 @@ bool CBundleDataUtil::AddTranscripts()
         }
         m_currentId = CContentId(BundleEvent::kDataTypeTranscript, record.strGuid);
         Update(GetTranscriptUnits(), record.strName, "Importing transcripts...");
-        if (m_cancelled)
+        if (m_cancelled) {
+            MarkNotImported(index);
+            m_currentId = lastImported;
             return OnCancel();
+        }
         // The GUID names the file written into the bundle: anything else
         // could name a place outside it.
         if (!IsImportGuidText(record.strGuid) || sourcePath.empty() || manager == nullptr || bundle == nullptr) {
@@ -430,6 +435,8 @@ bool CBundleDataUtil::AddTranscripts()
                 continue;
             }
             if (answer == kReplaceCancel) {
+                MarkNotImported(index);
+                m_currentId = lastImported;
                 CancelRun();
                 return false;
             }
@@ -465,6 +472,7 @@ bool CBundleDataUtil::AddTranscripts()
                 continue;
             }
             placed.Keep();
+            lastImported = m_currentId;
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
             SDLogPPWarnF("Exception copying transcript during bundle import: %s", DevTextOf(*e).c_str());
@@ -473,8 +481,23 @@ bool CBundleDataUtil::AddTranscripts()
             AddError(Formatted("Error importing transcript %s", record.strName));
         }
     }
+    m_currentId = lastImported;
     CopyTranscriptFolderFiles();
     return true;
+}
+
+// The transcripts from index on were not brought in: the later phases of
+// an update run leave their side documents alone.
+void CBundleDataUtil::MarkNotImported(int32_t index)
+{
+    const CContentId current = m_currentId;
+    for (int32_t i = index; i < m_transcriptCount; ++i) {
+        CPubBundleTranscript record;
+        std::string sourcePath;
+        if (GetTranscript(i, record, sourcePath))
+            m_failedIds.insert(record.strGuid);
+    }
+    m_currentId = current;
 }
 
 bool CBundleDataUtil::AddExhibits()

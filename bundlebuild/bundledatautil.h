@@ -212,7 +212,7 @@ protected:
     CTxImportDataList* m_items = nullptr;
 
 private:
-    bool AddOneTranscript(int32_t index);
+    void MarkNotImported(int32_t index);
     bool AddOneExhibit(int32_t index, bool& stop);
     void MatchUpdatedMedia(bool transcriptsImported);
 

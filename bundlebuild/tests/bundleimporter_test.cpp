@@ -350,4 +350,73 @@ TEST_F(BundleImporterTest, PathsFromTheSourceStayInside)
     }
 }
 
+// The update run refreshes one bundle transcript. From a source without
+// video the old video document stays with it (same GUID) and the media flag
+// is kept; the draft mark goes. A Cancel in the replace confirmation ends
+// the transcript phase, the later phases still run, and the kept
+// transcript's side documents stay as they were.
+TEST_F(BundleImporterTest, UpdateRun)
+{
+    struct Row {
+        const char* name;
+        int answer;
+        bool result;
+        int pages;
+        const char* video;
+        const char* links;
+    };
+    const Row rows[] = {
+        {"replaced", kReplaceYes, true, 2, "own video", "<Links>Deposition of A</Links>"},
+        {"cancelled", kReplaceCancel, false, 1, "own video", "own links"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bundle().RemoveTranscript(CContentId(0, kTxA));
+        Bundle().RemoveExhibit(CContentId(0, kExA));
+        ::unlink(ExhibitFile(kExA).c_str());
+        importtest::WriteTranscript(P("own.ptx"), 1, P("scratch"));
+        CPubBundleTranscript own;
+        own.strGuid = kTxA;
+        own.strName = "Own deposition";
+        own.strPath = std::string(".\\Transcripts\\") + kTxA + ".ptx";
+        own.strPathType = "RELATIVE";
+        own.bIsMediaPresent = true;
+        own.nPID = 0;
+        ASSERT_TRUE(Bundle().AddTranscript(own));
+        ASSERT_EQ(XFileSys::ReplaceWithCopy(P("own.ptx"), TranscriptFile(kTxA)), 0);
+        qvtest::WriteText(VideoFile(kTxA), "own video");
+        qvtest::WriteText(LinksFile(kTxA), "own links");
+        WriteSource({{kTxA, "Deposition of A", false, true, true, 2, true}}, {{kExA, "Exhibit 1"}});
+
+        ImportPrompts prompts({row.answer});
+        CBundleImporter importer(false, nullptr);
+        CTxImportDataList items = Items();
+        EXPECT_EQ(importer.UpdateBundle(items, CContentId(0, kTxA)), row.result);
+        EXPECT_EQ(prompts.log.caption, "Updating Bundle");
+        EXPECT_EQ(importtest::PageCount(TranscriptFile(kTxA)), row.pages);
+        CPubBundleTranscript record;
+        ASSERT_TRUE(Bundle().GetTranscript(CContentId(0, kTxA), record));
+        EXPECT_TRUE(record.bIsMediaPresent);
+        EXPECT_FALSE(record.bIsDraft);
+        EXPECT_EQ(qvtest::ReadText(VideoFile(kTxA)), row.video);
+        EXPECT_EQ(qvtest::ReadText(LinksFile(kTxA)), row.links);
+        CPubBundleExhibit exhibit;
+        EXPECT_TRUE(Bundle().GetExhibit(CContentId(0, kExA), exhibit)) << "the exhibit phase runs in any case";
+    }
+}
+
+// A source of the older layout: exhibits go through the OCR data fixer,
+// and one the fixer cannot take (not a PDF exhibit) is copied as it is.
+TEST_F(BundleImporterTest, OcrFixFallsBackToTheCopy)
+{
+    WriteSource({}, {{kExA, "Exhibit 1"}});
+    ImportPrompts prompts;
+    CBundleImporter importer(true, nullptr);
+    CTxImportDataList items = Items();
+    items[0].nKind = CTxImportData::kKindBundleXml;
+    EXPECT_TRUE(importer.ImportBundle(items));
+    EXPECT_FALSE(importer.HasErrors());
+    EXPECT_EQ(qvtest::ReadBytes(ExhibitFile(kExA)), qvtest::ReadBytes(P("source/Exhibits/" + std::string(kExA) + ".pex")));
+}
+
 }  // namespace

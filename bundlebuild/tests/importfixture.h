@@ -120,6 +120,7 @@ struct SourceTranscript {
     bool withVideo = true;  // the video document is there when media is set
     bool withLinks = true;
     uint32_t pages = 2;
+    bool draft = false;
 };
 
 // One exhibit of a source bundle, with or without an older version in
@@ -158,6 +159,7 @@ public:
             record.strPath = ".\\Transcripts\\" + t.guid + ".ptx";
             record.strPathType = "RELATIVE";
             record.bIsMediaPresent = t.media;
+            record.bIsDraft = t.draft;
             record.nPID = 0;
             ASSERT_TRUE(bundle.AddTranscript(record));
             WriteTranscript(File("Transcripts/" + t.guid + ".ptx"), t.pages, m_scratch);
