@@ -100,6 +100,24 @@ void EmptyFolder(const std::string& folder)
     }
 }
 
+// An import's own working folder, removed with what it holds once the
+// package is built (or not): the converted pages are copies of the user's
+// documents and have no use afterwards.
+class CImportFolder {
+public:
+    explicit CImportFolder(std::string path) : m_path(std::move(path)) {}
+    CImportFolder(const CImportFolder&) = delete;
+    CImportFolder& operator=(const CImportFolder&) = delete;
+    ~CImportFolder()
+    {
+        EmptyFolder(m_path);
+        (void)platform::fs::Current().RemoveFolder(NativePath(m_path.substr(0, m_path.size() - 1)).c_str());
+    }
+
+private:
+    std::string m_path;
+};
+
 COleDateTime InvalidDate()
 {
     COleDateTime date(0.0);
@@ -328,6 +346,7 @@ bool CPubBundleContentFileCreator::ImportAsImage(CDataImportData& item, const st
         errors.AddError(Format("Unable to create temp directory %s", tempDir.c_str()));
         return false;
     }
+    const CImportFolder removedAtTheEnd(tempDir);
     EmptyFolder(tempDir);
     const int count = static_cast<int>(files.size());
     SDLogPPDebugF("Importing %d files", count);
@@ -459,6 +478,7 @@ bool CPubBundleContentFileCreator::ImportAsViewerTech(CDataImportData& item, con
         errors.AddError(Format("Unable to create temp directory %s", tempDir.c_str()));
         return false;
     }
+    const CImportFolder removedAtTheEnd(tempDir);
     EmptyFolder(tempDir);
     Detail(progress, Format("Adding file %s to current %s", file.c_str(), Lower(GetKindName()).c_str()));
 

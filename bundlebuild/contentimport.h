@@ -18,8 +18,10 @@
 //   word-offset XML.
 //
 // Problems are messages in the caller's CMultiErrMgr and the run goes on;
-// only image-object failures of a PDF import raise the application
-// exception (CSDException*) out of Import.
+// only a PDF that cannot be loaded and a native document whose word
+// offsets cannot be exported raise the application exception
+// (CSDException*) out of Import. Pages are converted in a private folder
+// of the import's own, removed when its package is built or refused.
 //
 // The hidden viewer is a window, and this library has none: the program
 // installs a factory of viewers (SetViewerFactory) over the document
@@ -86,8 +88,9 @@ public:
         GetDataType();
         return 1;
     }
-    // A new folder "~QVTEMP<GUID>/" directly in the system temporary
-    // folder (path ends in a separator): 1 when it was made, else 0.
+    // A new folder "~QVTEMP<GUID>/" (mode 0700) directly in the system
+    // temporary folder (path ends in a separator): 1 when it was made,
+    // else 0 (an existing folder is not taken).
     virtual int CreateTempDir(std::string& path);
     virtual bool ImportAsPEX(const std::string& sourcePath, CDataImportData& item, std::string& guid, bool& isImage,
                              uint32_t& pageCount, CMultiErrMgr& errors,

@@ -10,6 +10,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
+#include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
 #include "foundation/lascii.h"
@@ -64,6 +65,8 @@ void StartBundleBuildControllers()
         if (cui::CBaseOCRUIManager* ocr = cui::CBaseOCRUIManager::GetInstance())
             ocr->RunOCR();
     });
+    // Content import reads native documents in a hidden document viewer.
+    CContentFileCreator::SetViewerFactory(&MakeContentImportViewer);
     if (!cui::CTxCtlr::GetInstance() || !cui::CPubDocController::GetInstance() ||
         !cui::CPubDocUIController::GetInstance())
         SDLogPPError("The bundle-building controllers could not be started.");
@@ -81,6 +84,7 @@ void StopDocUIController()
 void StopDocController()
 {
     cui::CPubDocController::DestroyInstance();
+    CContentFileCreator::SetViewerFactory({});
 }
 
 void StopTxController()

@@ -132,12 +132,13 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The one import folder made in the test's temporary folder.
-    std::string ImportFolder() const
+    // The import folders left in the test's temporary folder (the viewer
+    // kit keeps a folder of its own there).
+    std::vector<std::string> ImportFolders() const
     {
-        const std::vector<std::string> names = Names(m_temp);
-        EXPECT_EQ(names.size(), 1u);
-        return names.empty() ? std::string() : m_temp + "/" + names.front();
+        std::vector<std::string> names = Names(m_temp);
+        std::erase_if(names, [](const std::string& name) { return name.rfind("~QVTEMP", 0) != 0; });
+        return names;
     }
     // The single exhibit the bundle holds, opened.
     std::unique_ptr<CPEXFile> OnlyPackage(std::string* guid = nullptr)
@@ -181,6 +182,20 @@ public:
     bool isImage = false;
 };
 
+// The detail lines a run is sent; the bar is never moved.
+class DetailRecorder : public IPubDataUtilityProgressInterface {
+public:
+    void Start(int32_t, const std::string&, const std::string&, const std::string&) override {}
+    bool Update(int32_t units, const std::string& detail, const std::string&) override
+    {
+        EXPECT_EQ(units, 0);
+        details.push_back(detail);
+        return true;
+    }
+    void End() override {}
+    std::vector<std::string> details;
+};
+
 constexpr char kPexGuid[] = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
 
 // ---------------------------------------------------------------- any item
@@ -195,7 +210,7 @@ TEST_F(ContentImportTest, AnItemWithoutFilesBuildsNothing)
                               "The Document \"Empty\" could not be imported: There is no file to import."}));
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
-    EXPECT_TRUE(Names(m_temp).empty());
+    EXPECT_TRUE(ImportFolders().empty());
 }
 
 // ---------------------------------------------------------------- packages
@@ -278,6 +293,29 @@ TEST_F(ContentImportTest, PackagesRefused)
     EXPECT_TRUE(Bundle().GetExhibits().empty());
 }
 
+// The copy into Exhibits fails midway: nothing of it is left, the bundle
+// hears nothing and the user is told.
+TEST_F(ContentImportTest, PackageCopyRefused)
+{
+    const std::string source = P("exhibit.pex");
+    CPexAuxData aux;
+    aux.GUID = kPexGuid;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(source, P("brief.txt"), 1, &aux, {}, {}), kPexBuildOk);
+    CDataImportData item;
+    item.AddFileName(source);
+    Recorder recorder;
+    {
+        const std::string exhibits = m_folder + "/Exhibits";
+        platform::fs::FaultScope fault([exhibits](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return FailWritesUnder(exhibits, op, path);
+        });
+        EXPECT_FALSE(Import(item));
+    }
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Copy of PEX " + source + " failed."}));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
+}
+
 // The bundle does not take the document (it has a record of that GUID):
 // the copied package does not stay behind to block the next attempt.
 TEST_F(ContentImportTest, PackageNotTakenByTheBundleIsRemoved)
@@ -314,10 +352,14 @@ TEST_F(ContentImportTest, TiffPagesBecomeJbig2Pages)
     item.SetDate(date);
     item.AddTranscriptLinkID("11111111-2222-3333-4444-555555555555");
     Recorder recorder;
-    ASSERT_TRUE(Import(item)) << ::testing::PrintToString(Messages());
+    DetailRecorder progress;
+    int32_t newId = -1;
+    ASSERT_TRUE(Docs().Import(item, newId, m_errors, &progress, true)) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(progress.details,
+              (std::vector<std::string>{"Adding 1 of 3 files to current document",
+                                        "Adding 2 of 3 files to current document",
+                                        "Adding 3 of 3 files to current document"}));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(Names(ImportFolder()),
-              (std::vector<std::string>{"a.jb2", "b_1_0.jb2", "b_1_1.jb2", "b_1_2.jb2", "c.jb2"}));
 
     std::string guid;
     auto package = OnlyPackage(&guid);
@@ -332,7 +374,14 @@ TEST_F(ContentImportTest, TiffPagesBecomeJbig2Pages)
     EXPECT_EQ(aux.Type, "Exhibit");
     EXPECT_TRUE(aux.HasDateTime);
     ASSERT_EQ(aux.Pages.size(), 5u);
-    EXPECT_EQ(aux.Pages[0]->Type, "JBIG2");
+    std::vector<std::string> originals;
+    for (const auto& page : aux.Pages) {
+        EXPECT_EQ(page->Type, "JBIG2");
+        originals.push_back(page->Original);
+    }
+    EXPECT_EQ(originals, (std::vector<std::string>{"a.jb2", "b_1_0.jb2", "b_1_1.jb2", "b_1_2.jb2", "c.jb2"}));
+    // The converted pages went with their folder.
+    EXPECT_TRUE(ImportFolders().empty());
     // The id is the bundle's lower-case GUID text.
     EXPECT_EQ(guid, QVFC::ToAsciiLower(guid));
     ASSERT_EQ(recorder.Codes(), (std::vector<int32_t>{10, 11}));
@@ -362,7 +411,7 @@ TEST_F(ContentImportTest, MixedImagesAndTheirFallbacks)
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "File " + P("missing.gif") + " to be added to document does not exist.",
                               "File " + P("notes.txt") + " is not an importable image file."}));
-    EXPECT_EQ(Names(ImportFolder()), (std::vector<std::string>{"colour.jpg", "photo.jpeg.jpg"}));
+    EXPECT_TRUE(ImportFolders().empty());
     auto package = OnlyPackage();
     ASSERT_TRUE(package);
     EXPECT_EQ(package->GetPageCount(), 4u);
@@ -465,6 +514,7 @@ TEST_F(ContentImportTest, PackageWriteRefused)
     EXPECT_EQ(messages[0].rfind("The Document \"Scan\" could not be imported: ", 0), 0u) << messages[0];
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(Names(m_folder + "/Exhibits").empty());
+    EXPECT_TRUE(ImportFolders().empty());
 }
 
 // ---------------------------------------------------------------- native documents
@@ -488,6 +538,7 @@ TEST_F(ContentImportTest, NativeDocumentBecomesATextPackage)
     ASSERT_TRUE(package);
     EXPECT_FALSE(package->IsImage());
     EXPECT_GE(package->GetPageCount(), 1u);
+    EXPECT_TRUE(ImportFolders().empty());
     std::string pageXml, wordXml;
     EXPECT_TRUE(package->GetPageMLFile(pageXml));
     EXPECT_TRUE(package->GetOcrFile(wordXml));
