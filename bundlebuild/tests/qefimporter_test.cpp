@@ -8,6 +8,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/translinks.h"
+#include "platform/fs/faultfs.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,61 @@ TEST_F(QefImporterTest, ExhibitAlreadyInTheBundle)
         EXPECT_FALSE(importer.ImportBundle(items));
         EXPECT_EQ(items[0].strError, "Operation canceled");
     }
+}
+
+// Yes for an exhibit the bundle holds under the package's id: the new
+// document takes its place once it is in, and the links point to the new
+// one.
+TEST_F(QefImporterTest, ReplacingAnExhibitRemovesTheOldOneAfterwards)
+{
+    constexpr char kOld[] = "6f9619ff-8b86-d011-b42d-00c04fc96400";
+    AddDocument(kOld, "Old contract");
+    ImportPrompts prompts({kReplaceYes});
+    CQefImporter importer(nullptr);
+    CTxImportDataList items = Package(false);
+    items[1].exhibits[Key("ex5")].contentId = kOld;
+    EXPECT_TRUE(importer.ImportBundle(items));
+    EXPECT_FALSE(importer.HasErrors()) << ::testing::PrintToString(Errors(importer));
+    CPubBundleExhibit exhibit;
+    EXPECT_TRUE(Bundle().GetExhibit(CContentId(0, kEx5), exhibit));
+    EXPECT_FALSE(Bundle().GetExhibit(CContentId(0, kOld), exhibit));
+    EXPECT_FALSE(qvtest::Exists(ExhibitFile(kOld)));
+    ASSERT_EQ(Links(kZeroGuid).size(), 3u);
+    EXPECT_EQ(Links(kZeroGuid).front().substr(0, 36), kEx5);
+}
+
+// Options that leave the exhibits out: none is brought in and no link
+// names a document the bundle does not hold.
+TEST_F(QefImporterTest, ExcludedExhibits)
+{
+    ImportPrompts prompts;
+    CQefImporter importer(nullptr);
+    CTxImportDataList items = Package(false, CTxImportData::kApplyOptions | CTxImportData::kImportTranscripts);
+    EXPECT_TRUE(importer.ImportBundle(items));
+    EXPECT_TRUE(Bundle().GetExhibits().empty());
+    EXPECT_EQ(Links(kZeroGuid), std::vector<std::string>{});
+    EXPECT_EQ(prompts.log.range, 200 + 400);
+}
+
+// The link document cannot be written: the one there stays byte for byte
+// and the failure is in the list.
+TEST_F(QefImporterTest, RefusedLinkDocumentWrite)
+{
+    ::mkdir((m_folder + "/Links").c_str(), 0700);
+    qvtest::WriteText(LinksFile(kZeroGuid), "earlier links");
+    ImportPrompts prompts({kReplaceYes});
+    CQefImporter importer(nullptr);
+    CTxImportDataList items = Package(false);
+    {
+        const std::string links = m_folder + "/Links";
+        platform::fs::FaultyFileSystem fs([&](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Write && c.path.rfind(links, 0) == 0 ? platform::fs::Fault::Error(ENOSPC)
+                                                                                  : platform::fs::Fault::None();
+        });
+        EXPECT_TRUE(importer.ImportBundle(items));
+    }
+    EXPECT_EQ(Errors(importer), std::vector<std::string>{"Error importing links for Fixture"});
+    EXPECT_EQ(qvtest::ReadText(LinksFile(kZeroGuid)), "earlier links");
 }
 
 }  // namespace
