@@ -300,7 +300,7 @@ void CBundleDataUtil::End()
 void CBundleDataUtil::CancelRun()
 {
     if (m_items != nullptr && !m_items->empty())
-        FirstItem().strError = CTxImportData::kCanceledText;
+        FirstItem().strStatus = kImportCanceledText;
     End();
 }
 
@@ -342,11 +342,11 @@ bool CBundleDataUtil::UpdateBundle(CTxImportDataList& items, const CContentId& u
     Start(GetTotalUnits(), caption.empty() ? kDefaultUpdateCaption : caption, "Importing transcripts...",
           "Reading file...");
 
-    const bool transcripts = (Flags() & CTxImportData::kImportTranscripts) != 0;
+    const bool transcripts = (Flags() & kImportRunTranscripts) != 0;
     bool result = true;
     if (transcripts)
         result = AddTranscripts();
-    if ((Flags() & CTxImportData::kImportExhibits) != 0)
+    if ((Flags() & kImportRunExhibits) != 0)
         result = AddExhibits() && result;
     result = AddVideo() && result;
     MatchUpdatedMedia(transcripts);

@@ -27,7 +27,7 @@
 
 #include "bundle/bundleevents.h"
 #include "bundlebuild/dataprogress.h"
-#include "bundlebuild/tximportdata.h"
+#include "import/txisource.h"
 #include "util/eventbus.h"
 
 #include <cstdint>
@@ -39,6 +39,19 @@
 
 class CPubBundleExhibit;
 class CPubBundleTranscript;
+
+// What an import run reads of the first record's flags (the wizard's option
+// bits): transcripts, exhibits, and whether the importers apply those two
+// to their counts.
+inline constexpr uint32_t kImportRunTranscripts = 0x01;
+inline constexpr uint32_t kImportRunExhibits = 0x02;
+inline constexpr uint32_t kImportRunApplyOptions = 0x10;
+// The first record's status after the user cancelled.
+inline constexpr char kImportCanceledText[] = "Operation canceled";
+// Records of an exchange package beside its transcript: one per exhibit,
+// and one when the package has video.
+inline constexpr int32_t kTxSourcePackageExhibit = 11;
+inline constexpr int32_t kTxSourcePackageVideo = 13;
 class CZipTempDir;
 class QWidget;
 
@@ -174,7 +187,7 @@ public:
 protected:
     // The first import record (the run's options and status text).
     CTxImportData& FirstItem() { return m_items->front(); }
-    uint32_t Flags() const { return m_items != nullptr && !m_items->empty() ? m_items->front().nFlags : 0; }
+    uint32_t Flags() const { return m_items != nullptr && !m_items->empty() ? m_items->front().dwFlags : 0; }
     // Sets the first record's status text to "Operation canceled" and ends
     // the progress.
     void CancelRun();

@@ -106,11 +106,11 @@ bool CBundleImporter::Prepare(CTxImportDataList& items)
 void CBundleImporter::ApplyOptions()
 {
     const uint32_t flags = Flags();
-    if ((flags & CTxImportData::kApplyOptions) == 0)
+    if ((flags & kImportRunApplyOptions) == 0)
         return;
-    if ((flags & CTxImportData::kImportTranscripts) == 0)
+    if ((flags & kImportRunTranscripts) == 0)
         m_transcriptCount = 0;
-    if ((flags & CTxImportData::kImportExhibits) == 0)
+    if ((flags & kImportRunExhibits) == 0)
         m_exhibitCount = 0;
 }
 
@@ -170,13 +170,13 @@ bool CBundleImporter::GetTranscript(int32_t index, CPubBundleTranscript& record,
 
     if (m_items != nullptr && index < static_cast<int32_t>(m_items->size())) {
         CTxImportData& item = (*m_items)[static_cast<size_t>(index)];
-        item.strName = record.strName;
+        item.strTitle = record.strName;
         CTXSessionMgr own;
         CTXSessionMgr* manager = GetSessionManager() != nullptr ? GetSessionManager() : &own;
         if (CTXFile* file = sourcePath.empty() ? nullptr : manager->OpenSession(sourcePath)) {
             item.nPageCount = file->GetPageCount();
             if (CTranscriptPage* page = item.nPageCount > 0 ? file->GetPage(0) : nullptr) {
-                item.nFirstPageLines = page->GetLineCount();
+                item.nLinesPerPage = static_cast<int32_t>(page->GetLineCount());
                 file->ReleasePage(page);
             }
             manager->CloseSession(file);

@@ -68,9 +68,13 @@ std::string WithoutExtension(const std::string& path)
     return dot == std::string::npos || dot < NameStart(path) ? path : path.substr(0, dot);
 }
 
-// The video synchronisation document of the bundle transcript from the
-// package's video file; false when the file cannot be read or the document
-// not written.
+CTXSessionMgr& Sessions(CTXSessionMgr& own)
+{
+    return GetSessionManager() != nullptr ? *GetSessionManager() : own;
+}
+
+}  // namespace
+
 bool ConvertVidFile(const std::string& vidPath, const CContentId& id)
 {
     pqvc::CVidFile video;
@@ -79,13 +83,6 @@ bool ConvertVidFile(const std::string& vidPath, const CContentId& id)
     video.Close();
     return ExportTranscriptVideoXml(vidPath, id.GetIdText());
 }
-
-CTXSessionMgr& Sessions(CTXSessionMgr& own)
-{
-    return GetSessionManager() != nullptr ? *GetSessionManager() : own;
-}
-
-}  // namespace
 
 CQefImporter::CQefImporter(QWidget* parent)
     : CBundleDataUtil(false, parent), m_transcriptInfo(std::make_unique<cui::CPubTranscriptInfo>())
@@ -117,14 +114,14 @@ bool CQefImporter::Prepare(CTxImportDataList& items, bool updating)
     }
     CBundleDataUtil::m_items = &items;
     const uint32_t flags = Flags();
-    const bool apply = (flags & CTxImportData::kApplyOptions) != 0;
-    m_transcriptCount = apply && (flags & CTxImportData::kImportTranscripts) == 0 ? 0 : 1;
+    const bool apply = (flags & kImportRunApplyOptions) != 0;
+    m_transcriptCount = apply && (flags & kImportRunTranscripts) == 0 ? 0 : 1;
     m_exhibitCount = 0;
     m_videoCount = 0;
     for (const CTxImportData& item : items) {
-        if (item.nKind == CTxImportData::kKindPackageExhibit)
+        if (item.nKind == kTxSourcePackageExhibit)
             ++m_exhibitCount;
-        else if (item.nKind == CTxImportData::kKindPackageVideo)
+        else if (item.nKind == kTxSourcePackageVideo)
             m_videoCount = 1;
     }
 
@@ -132,7 +129,9 @@ bool CQefImporter::Prepare(CTxImportDataList& items, bool updating)
     m_packageFolder = output.substr(0, NameStart(output));
     const std::string& source = items[0].strSourcePath;
     m_packageName = WithoutExtension(source.substr(NameStart(source)));
-    m_exhibitEntries = items[1].exhibits;
+    m_exhibitEntries.clear();
+    for (const auto& [key, exhibit] : items[1].exhibits)
+        m_exhibitEntries[key] = {exhibit.strFileName, exhibit.strPath, exhibit.strThird, exhibit.names};
     SDLogPPDebugF("*  CQEFImporter::ImportQef ( ) - %s", m_packageName.c_str());
     SDLogPPDebugF("*  CQEFImporter::ImportQef ( ) - %d exhibits", static_cast<int>(m_exhibitEntries.size()));
     m_exhibitEntryCount = static_cast<int32_t>(m_exhibitEntries.size());
@@ -152,7 +151,7 @@ bool CQefImporter::Prepare(CTxImportDataList& items, bool updating)
     m_transcriptInfo->SetFromAuxData(aux);
     m_transcriptInfo->SetGuid(AsciiLower(m_transcriptInfo->GetGuid()));
 
-    if (apply && (flags & CTxImportData::kImportExhibits) == 0) {
+    if (apply && (flags & kImportRunExhibits) == 0) {
         m_exhibitCount = 0;
         if (!updating) {
             SDLOG_WARN("*  CQEFImporter::ImportQef ( ) options say not importing exhibits by.");
@@ -262,7 +261,7 @@ bool CQefImporter::AddExhibits()
 {
     SDLOG_DEBUG("bool CQefImporter::AddExhibits()");
     // Exhibits the options leave out are not brought in.
-    if ((Flags() & CTxImportData::kApplyOptions) != 0 && (Flags() & CTxImportData::kImportExhibits) == 0)
+    if ((Flags() & kImportRunApplyOptions) != 0 && (Flags() & kImportRunExhibits) == 0)
         return true;
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager != nullptr ? manager->GetCurrentBundle() : nullptr;
@@ -366,7 +365,7 @@ bool CQefImporter::AddLinks()
     CTXSessionMgr own;
     CTXSessionMgr& sessions = Sessions(own);
     CTXFile* file = manager != nullptr ? sessions.OpenSession(manager->GetTranscriptFilePath(id)) : nullptr;
-    if (file == nullptr && (Flags() & CTxImportData::kImportTranscripts) == 0 && manager != nullptr) {
+    if (file == nullptr && (Flags() & kImportRunTranscripts) == 0 && manager != nullptr) {
         id = m_updateId;
         file = sessions.OpenSession(manager->GetTranscriptFilePath(id));
     }

@@ -10,7 +10,8 @@
 //
 // Import records: the first carries the options, the source (the package)
 // and the output path (a file in the unpacked package's folder); the
-// second the converted transcript and the package's exhibits; records of
+// second the converted transcript and the package's exhibits (file name as
+// the title, path, id and reference names); records of
 // kind 11 count the exhibits and one of kind 13 says that the package has
 // video. Exhibit files are taken only from inside the unpacked package.
 //
@@ -24,10 +25,30 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cui {
 class CPubTranscriptInfo;
 }
+
+// Writes the video synchronisation document of the bundle transcript id
+// from a package's video file; false when the file cannot be read, the
+// transcript is not in the bundle or the document cannot be written (an
+// earlier document then stays as it was).
+bool ConvertVidFile(const std::string& vidPath, const CContentId& id);
+
+// One exhibit of the package as the importer keeps it.
+struct CQefExhibitEntry {
+    // The exhibit's name.
+    std::string title;
+    // The exhibit file inside the unpacked package.
+    std::string filePath;
+    // The exhibit's id; the bundle document's GUID once it was added.
+    std::string contentId;
+    // The texts by which the transcript refers to the exhibit, unique
+    // without regard to case.
+    std::vector<std::string> references;
+};
 
 class CQefImporter : public CBundleDataUtil, public pqvc::CExhibitQVFileParser, public CEventConsumer {
 public:

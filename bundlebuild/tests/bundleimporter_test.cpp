@@ -85,9 +85,9 @@ TEST_F(BundleImporterTest, ImportsEveryPartOfTheSource)
     EXPECT_FALSE(qvtest::Exists(m_folder + "/Transcripts/stray.PTX"));
 
     // The wizard's list shows the first transcript's name and pages.
-    EXPECT_EQ(items[0].strName, "Deposition of A");
-    EXPECT_EQ(items[0].nPageCount, 2u);
-    EXPECT_EQ(items[0].nFirstPageLines, 8u);
+    EXPECT_EQ(items[0].strTitle, "Deposition of A");
+    EXPECT_EQ(items[0].nPageCount, 2);
+    EXPECT_EQ(items[0].nLinesPerPage, 8);
 
     CPubBundleExhibit exhibit;
     ASSERT_TRUE(Bundle().GetExhibit(CContentId(0, kExA), exhibit));
@@ -141,7 +141,7 @@ TEST_F(BundleImporterTest, EmptySourcesAndExcludedKinds)
         WriteSource({{kTxA, "Deposition of A", true}}, {{kExA, "Exhibit 1"}});
         ImportPrompts prompts;
         CBundleImporter importer(false, nullptr);
-        CTxImportDataList items = Items(CTxImportData::kApplyOptions);
+        CTxImportDataList items = Items(kImportRunApplyOptions);
         EXPECT_TRUE(Import(items, importer));
         EXPECT_TRUE(Bundle().GetTranscripts().empty());
         EXPECT_TRUE(Bundle().GetExhibits().empty());
@@ -195,7 +195,7 @@ TEST_F(BundleImporterTest, ReplaceConfirmationAnswers)
         CTxImportDataList items = Items();
         EXPECT_EQ(Import(items, importer), row.result);
         EXPECT_EQ(prompts.log.asked.size(), row.questions);
-        EXPECT_EQ(items[0].strError, row.status);
+        EXPECT_EQ(items[0].strStatus, row.status);
         EXPECT_EQ(importtest::PageCount(TranscriptFile(kTxA)), row.transcriptReplaced ? 2 : 1);
         // A transcript kept keeps its side documents.
         EXPECT_EQ(qvtest::ReadText(VideoFile(kTxA)),
@@ -220,7 +220,7 @@ TEST_F(BundleImporterTest, NoPromptsMeansNoOverwrite)
     CBundleImporter importer(false, nullptr);
     CTxImportDataList items = Items();
     EXPECT_FALSE(Import(items, importer));
-    EXPECT_EQ(items[0].strError, "Operation canceled");
+    EXPECT_EQ(items[0].strStatus, "Operation canceled");
     EXPECT_EQ(qvtest::ReadText(ExhibitFile(kExA)), ownExhibit);
 }
 
@@ -413,7 +413,7 @@ TEST_F(BundleImporterTest, OcrFixFallsBackToTheCopy)
     ImportPrompts prompts;
     CBundleImporter importer(true, nullptr);
     CTxImportDataList items = Items();
-    items[0].nKind = CTxImportData::kKindBundleXml;
+    items[0].nKind = kTxSourceBundleXml;
     EXPECT_TRUE(importer.ImportBundle(items));
     EXPECT_FALSE(importer.HasErrors());
     EXPECT_EQ(qvtest::ReadBytes(ExhibitFile(kExA)), qvtest::ReadBytes(P("source/Exhibits/" + std::string(kExA) + ".pex")));

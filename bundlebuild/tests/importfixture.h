@@ -212,12 +212,12 @@ protected:
         Source().Write(transcripts, exhibits, [this](const std::string& path, const std::string& guid,
                                                      const std::string& name) { MakePackage(path, guid, name); });
     }
-    CTxImportDataList Items(uint32_t flags = CTxImportData::kImportTranscripts | CTxImportData::kImportExhibits)
+    CTxImportDataList Items(uint32_t flags = kImportRunTranscripts | kImportRunExhibits)
     {
         CTxImportData first;
-        first.nFlags = flags;
+        first.dwFlags = flags;
         first.strSourcePath = P("source/bundle.xml");
-        first.nKind = CTxImportData::kKindOtherBundle;
+        first.nKind = kTxSourceOtherBundle;
         return {first};
     }
     std::string TranscriptFile(const std::string& guid) const { return m_folder + "/Transcripts/" + guid + ".ptx"; }

@@ -83,12 +83,12 @@ protected:
     // The package's records as the import library gives them: the package,
     // the converted transcript with the exhibits, an item per exhibit and
     // one for the video.
-    CTxImportDataList Package(bool withVideo, uint32_t flags = CTxImportData::kImportTranscripts |
-                                                               CTxImportData::kImportExhibits)
+    CTxImportDataList Package(bool withVideo, uint32_t flags = kImportRunTranscripts |
+                                                               kImportRunExhibits)
     {
         CTxImportData package;
-        package.nFlags = flags;
-        package.nKind = CTxImportData::kKindExchangePackage;
+        package.dwFlags = flags;
+        package.nKind = kTxSourceExchangePackage;
         package.strSourcePath = P("incoming/deposition.qef");
         package.strOutputPath = P("pkg/transcript.ptx");
         CTxImportData transcript;
@@ -98,12 +98,12 @@ protected:
         CTxImportDataList items{package, transcript};
         for (int i = 0; i < 2; ++i) {
             CTxImportData exhibit;
-            exhibit.nKind = CTxImportData::kKindPackageExhibit;
+            exhibit.nKind = kTxSourcePackageExhibit;
             items.push_back(exhibit);
         }
         if (withVideo) {
             CTxImportData video;
-            video.nKind = CTxImportData::kKindPackageVideo;
+            video.nKind = kTxSourcePackageVideo;
             items.push_back(video);
         }
         return items;
@@ -235,7 +235,7 @@ TEST_F(QefImporterTest, UnreadableTranscriptAndOutsideExhibits)
         ImportPrompts prompts;
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[Key("ex6")].filePath = P("pkg/../outside.pex");
+        items[1].exhibits[Key("ex6")].strPath = P("pkg/../outside.pex");
         EXPECT_TRUE(importer.ImportBundle(items));
         EXPECT_EQ(Errors(importer), std::vector<std::string>{"Error importing exhibit Exhibit 6"});
         CPubBundleExhibit exhibit;
@@ -253,7 +253,7 @@ TEST_F(QefImporterTest, ExhibitAlreadyInTheBundle)
         ImportPrompts prompts({kReplaceNo});
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[Key("ex5")].contentId = kEx5;
+        items[1].exhibits[Key("ex5")].strThird = kEx5;
         EXPECT_TRUE(importer.ImportBundle(items));
         EXPECT_EQ(prompts.log.asked, std::vector<std::string>{"Exhibit 5"});
         EXPECT_EQ(qvtest::ReadText(ExhibitFile(kEx5)), own);
@@ -264,9 +264,9 @@ TEST_F(QefImporterTest, ExhibitAlreadyInTheBundle)
         ImportPrompts prompts({kReplaceCancel});
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(false);
-        items[1].exhibits[Key("ex5")].contentId = kEx5;
+        items[1].exhibits[Key("ex5")].strThird = kEx5;
         EXPECT_FALSE(importer.ImportBundle(items));
-        EXPECT_EQ(items[0].strError, "Operation canceled");
+        EXPECT_EQ(items[0].strStatus, "Operation canceled");
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(QefImporterTest, ReplacingAnExhibitRemovesTheOldOneAfterwards)
     ImportPrompts prompts({kReplaceYes});
     CQefImporter importer(nullptr);
     CTxImportDataList items = Package(false);
-    items[1].exhibits[Key("ex5")].contentId = kOld;
+    items[1].exhibits[Key("ex5")].strThird = kOld;
     EXPECT_TRUE(importer.ImportBundle(items));
     EXPECT_FALSE(importer.HasErrors()) << ::testing::PrintToString(Errors(importer));
     CPubBundleExhibit exhibit;
@@ -297,7 +297,7 @@ TEST_F(QefImporterTest, ExcludedExhibits)
 {
     ImportPrompts prompts;
     CQefImporter importer(nullptr);
-    CTxImportDataList items = Package(false, CTxImportData::kApplyOptions | CTxImportData::kImportTranscripts);
+    CTxImportDataList items = Package(false, kImportRunApplyOptions | kImportRunTranscripts);
     EXPECT_TRUE(importer.ImportBundle(items));
     EXPECT_TRUE(Bundle().GetExhibits().empty());
     EXPECT_EQ(Links(kZeroGuid), std::vector<std::string>{});

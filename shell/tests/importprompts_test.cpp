@@ -94,7 +94,7 @@ TEST_F(ImportPromptsTest, ClosingTheDialogCancels)
     CTxImportDataList items = Items();
     EXPECT_FALSE(importer.ImportBundle(items));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(items[0].strError, "Operation canceled");
+    EXPECT_EQ(items[0].strStatus, "Operation canceled");
     EXPECT_EQ(importtest::PageCount(TranscriptFile(kTx)), 1);
 }
 
