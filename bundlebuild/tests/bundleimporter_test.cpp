@@ -98,6 +98,12 @@ TEST_F(BundleImporterTest, ImportsEveryPartOfTheSource)
     // Running the step again rewrites the path only.
     EXPECT_TRUE(importer.OnExhibitAdded(0));
     EXPECT_EQ(LocatorPaths(kExA).back(), '1');
+    // The document with its second path is still valid under its DTD.
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--noout", "--nonet", "--dtdvalid",
+                                         std::string(QV_XML_DIR) + "/bundle2003_07_25.dtd", m_folder + "/bundle.xml"},
+                                        std::nullopt, qvtest::ToolStderr::Inherit));
+    }
 
     // 2 transcripts, 1 exhibit, 1 video, 2 link sets and the folder steps.
     EXPECT_EQ(prompts.log.caption, "Importing Bundle");

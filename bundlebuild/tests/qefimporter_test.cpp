@@ -325,4 +325,27 @@ TEST_F(QefImporterTest, RefusedLinkDocumentWrite)
     EXPECT_EQ(qvtest::ReadText(LinksFile(kZeroGuid)), "earlier links");
 }
 
+// An update run from a newer package: the transcript is replaced after the
+// question, the exhibits are not imported again, and the links are made
+// anew against the documents the bundle holds.
+TEST_F(QefImporterTest, UpdateFromANewerPackage)
+{
+    {
+        ImportPrompts prompts;
+        CQefImporter importer(nullptr);
+        CTxImportDataList items = Package(false);
+        ASSERT_TRUE(importer.ImportBundle(items));
+    }
+    ImportPrompts prompts({kReplaceYes});
+    CQefImporter importer(nullptr);
+    CTxImportDataList items = Package(false, kImportRunTranscripts);
+    items[1].exhibits[Key("ex5")].strThird = kEx5;
+    EXPECT_TRUE(importer.UpdateBundle(items, CContentId(0, kZeroGuid)));
+    EXPECT_FALSE(importer.HasErrors()) << ::testing::PrintToString(Errors(importer));
+    EXPECT_EQ(prompts.log.asked, std::vector<std::string>{"Fixture"});
+    EXPECT_EQ(prompts.log.caption, "Updating Bundle");
+    EXPECT_EQ(Bundle().GetExhibits().size(), 2u);
+    EXPECT_EQ(Links(kZeroGuid).size(), 3u);
+}
+
 }  // namespace
