@@ -464,7 +464,8 @@ bool CBundleDataUtil::AddTranscripts()
             // A replaced transcript keeps its place in the bundle's order.
             if (replacing)
                 record.nPID = existing.nPID;
-            const bool taken = controller != nullptr && (replacing ? controller->Update(record) : controller->Add(record));
+            const bool taken =
+                controller != nullptr && (replacing ? controller->Update(record) : controller->Add(record));
             if (!taken) {
                 placed.Restore();
                 m_failedIds.insert(record.strGuid);

@@ -191,19 +191,21 @@ protected:
     // Sets the first record's status text to "Operation canceled" and ends
     // the progress.
     void CancelRun();
-    // Puts the bytes of source in place of target through the one file
-    // replacement; what was at target before is kept in backup (when there
-    // was a file) so that Restore can put it back. Throws CSDException*
-    // (type 2) when the copy fails; target is then as it was.
+    // A file an item put into the bundle, until the controllers took it.
     struct CPlacedFile {
         std::string target;
-        std::string backup;  // empty: target did not exist
+        std::string backup;  // what was at target before; empty: nothing
         ~CPlacedFile();
         void Restore();      // the old file back, or the new one removed
         void Keep();         // the placement stands
     };
+    // Puts the bytes of source in place of target through the one file
+    // replacement, keeping what was there in placed so that Restore can put
+    // it back. Throws CSDException* (type 2) when the copy fails; target is
+    // then as it was.
     void PlaceFile(const std::string& source, const std::string& target, CPlacedFile& placed);
-    // The run's temporary folder (update runs), made on first use.
+    // The run's temporary folder (staged copies, backups, the update run's
+    // video work), made on first use and removed when the run ends.
     std::string TempFolder();
 
     QWidget* m_parent;

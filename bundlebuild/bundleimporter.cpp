@@ -31,7 +31,8 @@ bool EqualNoCase(const std::string& a, const char* b)
 bool Exists(const std::string& path, bool folder)
 {
     struct stat st {};
-    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 &&
+           (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
 }
 
 std::string WithName(const char* format, const std::string& value)
@@ -314,7 +315,8 @@ std::string CBundleImporter::SideDocumentPath(int32_t index, const char* folder,
     name = transcript->GetName();
     hasMedia = transcript->IsMediaPresent();
     std::string pathType;
-    std::string path = ReplaceNoCase(transcript->GetPath(pathType), "\\transcripts\\", std::string("\\") + folder + "\\");
+    std::string path =
+        ReplaceNoCase(transcript->GetPath(pathType), "\\transcripts\\", std::string("\\") + folder + "\\");
     if (path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".ptx") == 0)
         path = path.substr(0, path.size() - 4) + ".xml";
     return SourceFile(path, pathType, *m_source);

@@ -422,7 +422,8 @@ TEST_F(BundleImporterTest, OcrFixFallsBackToTheCopy)
     items[0].nKind = kTxSourceBundleXml;
     EXPECT_TRUE(importer.ImportBundle(items));
     EXPECT_FALSE(importer.HasErrors());
-    EXPECT_EQ(qvtest::ReadBytes(ExhibitFile(kExA)), qvtest::ReadBytes(P("source/Exhibits/" + std::string(kExA) + ".pex")));
+    EXPECT_EQ(qvtest::ReadBytes(ExhibitFile(kExA)),
+              qvtest::ReadBytes(P("source/Exhibits/" + std::string(kExA) + ".pex")));
 }
 
 }  // namespace
