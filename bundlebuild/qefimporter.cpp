@@ -392,6 +392,11 @@ bool CQefImporter::AddLinks()
                     break;
                 }
             }
+            // An exhibit without references still takes its share of the bar.
+            if (entry.references.empty()) {
+                Update(perExhibit, entry.title, "Importing exhibit links...");
+                cancelled = m_cancelled;
+            }
             if (cancelled)
                 break;
             // A range inside another of the same exhibit is one mention.

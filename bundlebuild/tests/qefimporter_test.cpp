@@ -160,6 +160,10 @@ TEST_F(QefImporterTest, ImportsThePackage)
     ASSERT_TRUE(importer.ImportBundle(items));
     EXPECT_FALSE(importer.HasErrors()) << ::testing::PrintToString(Errors(importer));
     EXPECT_EQ(prompts.log.caption, "Importing QEF");
+    // 2 pages x 2 exhibits x 25 for the links, 2 exhibits, the video, the
+    // transcript and the folder steps; every unit is stepped.
+    EXPECT_EQ(prompts.log.range, 100 + 2000 + 200 + 200 + 400);
+    EXPECT_EQ(prompts.log.units, 100 + 2000 + 200 + 200);
 
     CPubBundleTranscript record;
     ASSERT_TRUE(Bundle().GetTranscript(CContentId(0, kZeroGuid), record));
