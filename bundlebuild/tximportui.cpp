@@ -362,7 +362,7 @@ bool CTxImportUI::StartWizard(bool update, bool flag, void* drop, const char* so
     m_lastId.clear();
     EnableMainWindow(false);
     TXIMPSetAppName(GetPublisherAppName().c_str());
-    TXIMPHelpPath(TXIMPGetHelpPath().c_str());
+    TXIMPHelpPath(Services().helpPath ? Services().helpPath().c_str() : "");
     void* parent = Services().mainWindow ? Services().mainWindow() : nullptr;
     m_hWizard = TXPubIMPImportWizard(parent, update ? &StaticUpdateTranscripts : &StaticAddTranscripts,
                                      &StaticNotify, reinterpret_cast<uintptr_t>(this), update ? 1 : 0,

@@ -170,6 +170,8 @@ public:
         std::function<void*()> mainWindow;
         // Disables or enables the main window.
         std::function<void(bool)> enableMainWindow;
+        // The application's help file, for the wizard.
+        std::function<std::string()> helpPath;
         // Runs the add-transcript dialog modally (update mode or add
         // mode); true after OK with the picks and the replace-text value.
         // None: the dialog is not in this build.

@@ -10,18 +10,23 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
+#include "bundlebuild/tximportui.h"
+#include "bundlebuild/ui/addtxdlg.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
+#include "shell/helpers.h"
 #include "shell/quorantapp.h"
+#include "shell/replacedlg.h"
 #include "transcript/shellservices.h"
 #include "util/settings.h"
 #include "util/ui/qttext.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QMenuBar>
 
 void StartAppManager()
@@ -85,7 +90,34 @@ void StopDocController()
 
 void StopTxController()
 {
+    cui::CTxImportUI::DestroyInstance();
+    cui::CTxImportUI::SetServices({});
     cui::CTxCtlr::DestroyInstance();
+}
+
+void InstallImportServices(QWidget* frame)
+{
+    QPointer<QWidget> window(frame);
+    cui::CTxImportUI::SServices services;
+    services.mainWindow = [window]() -> void* { return window.data(); };
+    services.enableMainWindow = [window](bool enable) {
+        if (window)
+            window->setEnabled(enable);
+    };
+    services.addTranscriptDialog = [window](bool update, std::vector<cui::CAddTranscriptPick>& picks,
+                                            bool& replaceText) {
+        SAddTranscriptDlgHooks hooks;
+        hooks.showHelp = &ShowHelpTopic;
+        hooks.warnUnsigned = [window](const std::vector<std::string>& texts) {
+            CSignatureWarningDlg warning(window.data());
+            for (size_t i = 0; i < texts.size() && i < 4; ++i)
+                warning.SetLineText(int(i), texts[i]);
+            warning.DoModal();
+        };
+        return RunAddTranscriptDialog(update, picks, replaceText, window.data(), hooks);
+    };
+    services.helpPath = [] { return GetHelpFilePath(); };
+    cui::CTxImportUI::SetServices(std::move(services));
 }
 
 std::unique_ptr<QWidget> CreateViewerMainFrame()
