@@ -159,7 +159,7 @@ std::string AsideName(const std::string& native)
 
 // ---------------------------------------------------------------- documents
 
-CPubDocController::CPubDocController()
+CPubDocController::CPubDocController() : CContentImportHelper("Document", kDocumentDataType)
 {
     for (int32_t code : {BundleEvent::kDocAdded, BundleEvent::kDocChanged, BundleEvent::kDocRemoved,
                          BundleEvent::kDocClosed})
@@ -353,25 +353,29 @@ bool CPubDocController::AddNew(const CContentId& id, const CDocumentData& data, 
     return dataType == kDocumentDataType && AddNew(id, data, select);
 }
 
-bool CPubDocController::AddFromImportData(std::string&, const CDocumentImportFields& item, const std::string& guid,
-                                          uint32_t pageCount, bool isImage, bool select)
+bool CPubDocController::AddFromImportData(int32_t&, const CDataImportData& item, const std::string& guid,
+                                          uint32_t pageCount, bool isImage, CMultiErrMgr& errors,
+                                          IPubDataUtilityProgressInterface*, bool select)
 {
-    SDLOG_DEBUG("bool cui::CPubDocController::AddFromImportData(std::string&, const CDocumentImportFields&, "
-                "const std::string&, uint32_t, bool, bool)");
+    SDLOG_DEBUG("virtual bool cui::CPubDocController::AddFromImportData(int32_t&, const CDataImportData&, "
+                "const std::string&, uint32_t, bool, CMultiErrMgr&, IPubDataUtilityProgressInterface*, bool)");
     CDocumentData data;
     data.strGuid = guid;
-    data.strTitle = item.strTitle;
-    data.strType = item.strType;
-    data.date = item.date;
-    data.strAuthor = item.strAuthor;
-    data.strRecipient = item.strRecipient;
-    data.strBatesStart = item.strBatesStart;
-    data.strBatesEnd = item.strBatesEnd;
-    data.bOcr = item.bOcr;
-    data.transcriptLinks = item.transcriptLinks;
+    data.strTitle = item.GetTitle();
+    data.strType = item.GetType();
+    data.date = item.GetDate();
+    data.strAuthor = item.GetAuthor();
+    data.strRecipient = item.GetRecipient();
+    data.strBatesStart = item.GetBatesStart();
+    data.strBatesEnd = item.GetBatesEnd();
+    data.bOcr = item.GetOCR();
+    data.transcriptLinks = item.GetTranscriptLinkIDs();
     data.nPageCount = pageCount;
     data.bIsImage = isImage;
-    return AddNew(CContentId(0, guid), data, kDocumentDataType, select);
+    if (AddNew(CContentId(0, guid), data, kDocumentDataType, select))
+        return true;
+    errors.AddError("The " + GetKindName() + " \"" + item.GetTitle() + "\" could not be added to the bundle.");
+    return false;
 }
 
 bool CPubDocController::Modify(const CContentId& id, const CDocumentData& data, int32_t)

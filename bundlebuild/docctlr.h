@@ -33,6 +33,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "bundlebuild/contentimport.h"
 #include "bundlebuild/docpropreg.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
@@ -71,21 +72,9 @@ struct CDocumentData {
     uint32_t nPageCount = 0;
 };
 
-// What AddFromImportData takes of a content-import item: the fields the
-// content wizard's import record gives for one document.
-struct CDocumentImportFields {
-    std::string strTitle;
-    std::string strType;
-    COleDateTime date;
-    std::string strAuthor;
-    std::string strRecipient;
-    std::string strBatesStart;
-    std::string strBatesEnd;
-    bool bOcr = false;
-    std::vector<std::string> transcriptLinks;
-};
-
-class CPubDocController : public CEventProducer, public CEventConsumer {
+// Content import (contentimport.h) builds a document's package; Import is
+// the importers' door, and AddFromImportData adds what it built.
+class CPubDocController : public CContentImportHelper, public CEventProducer, public CEventConsumer {
 public:
     // Runs OCR over a document whose OCR choice changed (the OCR front end).
     using OcrRunner = std::function<void(const CContentId& id)>;
@@ -135,11 +124,14 @@ public:
     bool AddNew(const CContentId& id, const CDocumentData& data, bool select);
     // For data type 1 only.
     bool AddNew(const CContentId& id, const CDocumentData& data, int32_t dataType, bool select);
-    // After an import built the package of guid: the document's record
-    // from the item's fields with the page count and image flag, added
-    // through AddNew with content id (0, guid). newId is left as it was.
-    bool AddFromImportData(std::string& newId, const CDocumentImportFields& item, const std::string& guid,
-                           uint32_t pageCount, bool isImage, bool select);
+    // After content import built the package of guid: the document's
+    // record from the item's fields (title, type, date, author, recipient,
+    // Bates range, OCR, transcript links) with the page count and image
+    // flag, added through AddNew with content id (0, guid). newId is left
+    // as it was. A bundle that does not take it adds a message to errors.
+    bool AddFromImportData(int32_t& newId, const CDataImportData& item, const std::string& guid, uint32_t pageCount,
+                           bool isImage, CMultiErrMgr& errors, IPubDataUtilityProgressInterface* progress,
+                           bool select) override;
     // Writes the fields into the document's package, sends 13 with the
     // updated record, starts OCR when an image document's OCR choice
     // changed and remembers type, author and recipient. False, nothing

@@ -1,45 +1,48 @@
 // The import front end's calls into the importers of other bundles and of
 // exchange packages, and into the conversion of a ".vid" video file: one
-// function each, so that they are wired in one place. This build carries
-// none of them yet: each run fails with its reason in record 0's status
-// (the wizard shows it) and in the log.
+// function each, so that the front end names them in one place.
+#include "bundlebuild/bundleimporter.h"
+#include "bundlebuild/qefimporter.h"
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/txreplace_p.h"
-
-#include "base/sdlogger.h"
 
 namespace cui {
 
 namespace {
 
-bool NotInThisBuild(CTxImportDataList& records, const char* what, std::vector<std::string>& errors)
+void TakeErrors(const CErrorStringArrayHelper& importer, std::vector<std::string>& errors)
 {
-    const std::string text = std::string(what) + " is not available in this version.";
-    SDLogPPError(text);
-    if (!records.empty())
-        records[0].strStatus = text;
-    errors.push_back(text);
-    return false;
+    if (const std::vector<std::string>* found = importer.GetErrors())
+        errors = *found;
 }
 
 }  // namespace
 
-bool RunBundleImporter(CTxImportDataList& records, void*, bool, const CContentId&, std::vector<std::string>& errors)
+bool RunBundleImporter(CTxImportDataList& records, void* parent, bool update, const CContentId& target,
+                       std::vector<std::string>& errors)
 {
-    return NotInThisBuild(records, "The bundle importer", errors);
+    if (records.empty())
+        return false;
+    CBundleImporter importer(records[0].nKind == kTxSourceBundleXml, static_cast<QWidget*>(parent));
+    const bool result = update ? importer.UpdateBundle(records, target) : importer.ImportBundle(records);
+    TakeErrors(importer, errors);
+    return result;
 }
 
-bool RunExchangePackageImporter(CTxImportDataList& records, void*, bool, const CContentId&,
+bool RunExchangePackageImporter(CTxImportDataList& records, void* parent, bool update, const CContentId& target,
                                 std::vector<std::string>& errors)
 {
-    return NotInThisBuild(records, "The exchange-package importer", errors);
+    if (records.empty())
+        return false;
+    CQefImporter importer(static_cast<QWidget*>(parent));
+    const bool result = update ? importer.UpdateBundle(records, target) : importer.ImportBundle(records);
+    TakeErrors(importer, errors);
+    return result;
 }
 
 bool ConvertVidSideFile(const std::string& vidPath, const CContentId& transcript)
 {
-    SDLogPPErrorF("The video file %s could not be converted for %s: the conversion is not available in this version.",
-                  vidPath.c_str(), transcript.GetIdText().c_str());
-    return false;
+    return ConvertVidFile(vidPath, transcript);
 }
 
 }  // namespace cui

@@ -467,28 +467,40 @@ int32_t CTxImportUI::AddTranscripts(void* window, CTxImportDataList& records)
     return result;
 }
 
-bool CTxImportUI::ImportBundle(CTxImportDataList& records, void*, bool update)
+// The two importers' runs differ in their title and in whether a failed
+// run still shows what the importer collected.
+namespace {
+
+using ImporterRun = bool (*)(CTxImportDataList&, void*, bool, const CContentId&, std::vector<std::string>&);
+
+bool RunImporter(ImporterRun run, const char* title, bool errorsOnFailure, CTxImportDataList& records, void* parent,
+                 bool update, const CContentId& target)
 {
     std::vector<std::string> errors;
-    EnableMainWindow(false);
-    const bool result = RunBundleImporter(records, nullptr, update, m_target, errors);
-    for (const std::string& error : errors)
-        SDLogPPErrorF("Bundle Import: %s", error.c_str());
-    if (!errors.empty())
-        MessageBoxF("Import failed\n%s", errors.front().c_str());
-    EnableMainWindow(true);
+    const bool result = run(records, parent, update, target, errors);
+    // A source that did not even open leaves no error of its own: the
+    // wizard is told all the same.
+    if (!result && errors.empty() && !records.empty() && records[0].strStatus.empty())
+        records[0].strStatus = "BADBUNDLE";
+    if (!errors.empty() && (result || errorsOnFailure)) {
+        for (const std::string& error : errors)
+            SDLogPPErrorF("%s: %s", title, error.c_str());
+        if (Services().showErrors)
+            Services().showErrors(title, "Import failed", errors);
+    }
     return result;
 }
 
-bool CTxImportUI::ImportExchangePackage(CTxImportDataList& records, void*, bool update)
+}  // namespace
+
+bool CTxImportUI::ImportBundle(CTxImportDataList& records, void* parent, bool update)
 {
-    std::vector<std::string> errors;
-    EnableMainWindow(false);
-    const bool result = RunExchangePackageImporter(records, nullptr, update, m_target, errors);
-    if (result && !errors.empty())
-        MessageBoxF("Import failed\n%s", errors.front().c_str());
-    EnableMainWindow(true);
-    return result;
+    return RunImporter(&RunBundleImporter, "Bundle Import", true, records, parent, update, m_target);
+}
+
+bool CTxImportUI::ImportExchangePackage(CTxImportDataList& records, void* parent, bool update)
+{
+    return RunImporter(&RunExchangePackageImporter, "QEF Import", false, records, parent, update, m_target);
 }
 
 // ---------------------------------------------------------------- from the manager

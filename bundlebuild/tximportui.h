@@ -172,6 +172,9 @@ public:
         std::function<void(bool)> enableMainWindow;
         // The application's help file, for the wizard.
         std::function<std::string()> helpPath;
+        // Shows an importer's errors (title, message, the texts); none:
+        // they go to the log only.
+        std::function<void(const std::string&, const std::string&, const std::vector<std::string>&)> showErrors;
         // Runs the add-transcript dialog modally (update mode or add
         // mode); true after OK with the picks and the replace-text value.
         // None: the dialog is not in this build.
@@ -273,7 +276,7 @@ inline constexpr char kTxManagerDefaultsKey[] = "Software\\Quovella\\Parvex Mana
 bool GetTranscriptManagerDatabasePath(std::string& path);
 
 // The importers of other bundles and of exchange packages, each behind one
-// call: false with record 0's status set when the run failed.
+// call: the importer's result, with the error texts it collected.
 bool RunBundleImporter(CTxImportDataList& records, void* parent, bool update, const CContentId& target,
                        std::vector<std::string>& errors);
 bool RunExchangePackageImporter(CTxImportDataList& records, void* parent, bool update, const CContentId& target,

@@ -12,12 +12,14 @@
 #include "bundlebuild/txctlr.h"
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/ui/addtxdlg.h"
+#include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
+#include "shell/errordlgs.h"
 #include "shell/helpers.h"
 #include "shell/quorantapp.h"
 #include "shell/replacedlg.h"
@@ -69,6 +71,8 @@ void StartBundleBuildControllers()
         if (cui::CBaseOCRUIManager* ocr = cui::CBaseOCRUIManager::GetInstance())
             ocr->RunOCR();
     });
+    // Content import reads native documents in a hidden document viewer.
+    CContentFileCreator::SetViewerFactory(&MakeContentImportViewer);
     if (!cui::CTxCtlr::GetInstance() || !cui::CPubDocController::GetInstance() ||
         !cui::CPubDocUIController::GetInstance())
         SDLogPPError("The bundle-building controllers could not be started.");
@@ -86,6 +90,7 @@ void StopDocUIController()
 void StopDocController()
 {
     cui::CPubDocController::DestroyInstance();
+    CContentFileCreator::SetViewerFactory({});
 }
 
 void StopTxController()
@@ -117,6 +122,12 @@ void InstallImportServices(QWidget* frame)
         return RunAddTranscriptDialog(update, picks, replaceText, window.data(), hooks);
     };
     services.helpPath = [] { return GetHelpFilePath(); };
+    services.showErrors = [window](const std::string& title, const std::string& message,
+                                   const std::vector<std::string>& errors) {
+        CMultipleErrorDialog dialog(window.data());
+        dialog.SetErrors(&errors, title.c_str(), message.c_str());
+        dialog.DoModal();
+    };
     cui::CTxImportUI::SetServices(std::move(services));
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/lascii.h"
 #include "shell/aboutbox.h"
+#include "shell/importprompts.h"
 #include "shell/progressdlg.h"
 #include "transcript/bundleservices.h"
 
@@ -244,6 +245,9 @@ void CQuorantAppSteps::StartBundleManager()
     // The save-as operations ask for targets and show progress here; the
     // older layout draws native documents through the viewer controller.
     InstallSaveAsPrompts();
+    // The bundle and package imports show their progress and ask before
+    // replacing here.
+    InstallBundleImportPrompts();
     SetNativePageWriter(&WriteNativePageImage);
     static const CXdgBundleShellFolders folders;
     if (InstallBundleLibraryDefaults(folders)) {

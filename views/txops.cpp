@@ -10,6 +10,7 @@
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
 #include "bundle/translinks.h"
+#include "bundlebuild/bundledatautil.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/ui/txunlock.h"
@@ -397,6 +398,10 @@ bool CTxOpsUI::Initialize()
     Subscribe<CPubBundleDocumentEvent>(BundleEvent::kDocRemoved, [this](CPubBundleDocumentEvent& removed) {
         RemoveAllLinksForDoc(removed.GetContentId());
     });
+    // Transcripts that the bundle and package imports bring in are re-saved
+    // here, with their themes stored first.
+    SetTranscriptResaver(
+        [this](const std::string& path, bool clearDraft) { return RewriteTranscript(path, clearDraft); });
     return true;
 }
 
@@ -405,6 +410,7 @@ bool CTxOpsUI::DeInitialize()
     if (SDLoggingAtLevel(0))
         SDLogPPDebugF("CTxOpsUI DeInitialized (%s, %d) cui::CTxOpsUI::DeInitialize", kTxOpsSource, __LINE__);
     UnsubscribeAll();
+    SetTranscriptResaver({});
     return true;
 }
 

@@ -192,16 +192,20 @@ TEST_F(DocWriteTest, AddNewInsertsAndAnnounces)
 TEST_F(DocWriteTest, AddFromImportDataAddsTheItem)
 {
     MakePackage(ExhibitFile(kGuid), kGuid, "Imported");
-    cui::CDocumentImportFields item;
-    item.strTitle = "Imported letter";
-    item.strType = "Correspondence";
-    item.date = COleDateTime(2019, 5, 6, 0, 0, 0);
-    item.bOcr = true;
-    item.transcriptLinks = {"11111111-2222-3333-4444-555555555555"};
-    std::string newId = "kept";
+    CDataImportData item;
+    item.AddFileName("/unused/source.tif");
+    item.SetTitle("Imported letter", false);
+    item.SetType("Correspondence");
+    COleDateTime date(2019, 5, 6, 0, 0, 0);
+    item.SetDate(date);
+    item.SetOCR(true);
+    item.AddTranscriptLinkID("11111111-2222-3333-4444-555555555555");
+    int32_t newId = 42;
+    CMultiErrMgr errors;
     Recorder recorder;
-    ASSERT_TRUE(Docs().AddFromImportData(newId, item, kGuid, 3, true, true));
-    EXPECT_EQ(newId, "kept");
+    ASSERT_TRUE(Docs().AddFromImportData(newId, item, kGuid, 3, true, errors, nullptr, true));
+    EXPECT_EQ(newId, 42);
+    EXPECT_TRUE(errors.IsEmpty());
     ASSERT_EQ(recorder.Codes(), (std::vector<int32_t>{10, 11}));
     const CPubBundleExhibit& stored = Bundle().GetExhibits().at(kGuid);
     EXPECT_EQ(stored.strExhibitTitle, "Imported letter");

@@ -406,3 +406,37 @@ TEST_F(TxUpdateTest, LargeDifferencesAskFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// A source that is another bundle goes to the bundle importer; a source
+// that does not open is reported to the wizard, and nothing of the bundle
+// changes.
+TEST_F(TxUpdateTest, ABundleSourceGoesToTheBundleImporter)
+{
+    std::vector<std::string> shown;
+    cui::CTxImportUI::SServices services;
+    services.showErrors = [&](const std::string& title, const std::string& message,
+                              const std::vector<std::string>& errors) {
+        shown.push_back(title + ": " + message + (errors.empty() ? "" : " - " + errors.front()));
+    };
+    cui::CTxImportUI::SetServices(services);
+    Front().SetTarget(CContentId(0, kOld));
+    CTXAuxData aux;
+    ASSERT_TRUE(Front().ValidateUpdate(nullptr, m_newPath, &aux));
+    std::vector<STXImportSource> sources(1);
+    sources[0].dwFlags = kTxImportUpdateMode;
+    sources[0].strGuid = kOld;
+    sources[0].strSourcePath = P("nowhere/bundle.xml");
+    sources[0].nKind = kTxSourceBundleXml;
+    EXPECT_EQ(Front().UpdateTranscripts(nullptr, sources), 0);
+    cui::CTxImportUI::SetServices({});
+    // It could not open the source: the wizard is told, with no error list.
+    EXPECT_EQ(sources[0].strStatus, "BADBUNDLE");
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    CPubBundleTranscript record;
+    EXPECT_TRUE(Bundle().GetTranscript(CContentId(0, kOld), record));
+    EXPECT_TRUE(qvtest::Exists(LinkPath(kOld)));
+}
+
+}  // namespace
