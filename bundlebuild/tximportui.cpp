@@ -209,24 +209,33 @@ void CTxUpdateBackup::DeleteOriginals()
             XErrReport("XERR_FILEDELETE", path->c_str());
 }
 
+bool CTxUpdateBackup::PutBack(const SItem& item)
+{
+    if (item.original.empty())
+        return true;
+    if (!item.present) {
+        // It was not there before: whatever stands there now is new.
+        txreplace::Remove(item.original);
+        return true;
+    }
+    if (const int error = XFileSys::ReplaceWithCopy(item.saved, NativePath(item.original))) {
+        SDLogPPErrorF("%s could not be put back: %s", item.original.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
 bool CTxUpdateBackup::Restore()
 {
     bool restored = true;
-    for (size_t i : {size_t(0), size_t(2), size_t(3)}) {
-        const SItem& item = m_items[i];
-        if (item.original.empty())
-            continue;
-        if (!item.present) {
-            // It was not there before: whatever stands there now is new.
-            txreplace::Remove(item.original);
-            continue;
-        }
-        if (const int error = XFileSys::ReplaceWithCopy(item.saved, NativePath(item.original))) {
-            SDLogPPErrorF("%s could not be put back: %s", item.original.c_str(), std::strerror(error));
-            restored = false;
-        }
-    }
+    for (size_t i : {size_t(0), size_t(2), size_t(3)})
+        restored = PutBack(m_items[i]) && restored;
     return restored;
+}
+
+bool CTxUpdateBackup::RestoreLinkDocument()
+{
+    return PutBack(m_items[2]);
 }
 
 // ---------------------------------------------------------------- front end
@@ -521,15 +530,19 @@ void CTxImportUI::AddFromTranscriptManager(void*, bool update, void*, void*, voi
         MessageBoxF("%s", kUpdateInProgress);
         return;
     }
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    if (manager == nullptr)
+        return;
+    if (update && manager->GetTranscriptFilePath(m_target).empty()) {
+        MessageBoxF("%s", kSelectTranscript);
+        return;
+    }
     CImportFlagScope importing;
     std::vector<CAddTranscriptPick> picks;
     bool replaceText = true;
     if (!Services().addTranscriptDialog(update, picks, replaceText))
         return;
 
-    CBundleManager* manager = CBundleManager::ExistingInstance();
-    if (manager == nullptr)
-        return;
     std::unique_ptr<CTxUpdateLock> lock;
     if (update) {
         try {

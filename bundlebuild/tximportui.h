@@ -115,6 +115,8 @@ public:
     // is put right through the controller). False when a copy could not
     // be put back.
     bool Restore();
+    // The link document alone put back (or removed when there was none).
+    bool RestoreLinkDocument();
 
     const std::string& GetTranscriptPath() const { return m_strTranscript; }
     const std::string& GetLinkPath() const { return m_strLinks; }
@@ -127,6 +129,7 @@ private:
         bool present = false;
     };
     bool Save(SItem& item);
+    static bool PutBack(const SItem& item);
 
     std::unique_ptr<CZipTempDir> m_folder;
     std::string m_strTranscript;

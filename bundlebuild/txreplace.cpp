@@ -268,8 +268,14 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
     }
 
     if (result == 0) {
-        if (replaceText && !packaged)
+        if (replaceText && !packaged) {
             Undo(backup, written, added);
+        } else if (replaceText) {
+            // What the importer did is its own; the links we moved go back.
+            for (const std::string& path : written)
+                txreplace::Remove(path);
+            backup.RestoreLinkDocument();
+        }
         return 0;
     }
 
