@@ -12,6 +12,7 @@
 #include "bundlebuild/txctlr.h"
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/ui/addtxdlg.h"
+#include "bundlebuild/ui/archivebrowser.h"
 #include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
@@ -97,6 +98,7 @@ void StopTxController()
 {
     cui::CTxImportUI::DestroyInstance();
     cui::CTxImportUI::SetServices({});
+    SetArchiveFolderBrowser(nullptr);
     cui::CTxCtlr::DestroyInstance();
 }
 
@@ -129,6 +131,9 @@ void InstallImportServices(QWidget* frame)
         dialog.DoModal();
     };
     cui::CTxImportUI::SetServices(std::move(services));
+    // The add-transcript dialog's Browse.
+    static CQtArchiveFolderBrowser archiveBrowser;
+    SetArchiveFolderBrowser(&archiveBrowser);
 }
 
 std::unique_ptr<QWidget> CreateViewerMainFrame()

@@ -9,12 +9,14 @@
 #include "bundlebuild/ui/addtxdlg.h"
 
 #include "bundlebuild/tximportui.h"
+#include "bundlebuild/ui/archivebrowser.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/settings.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -108,6 +110,8 @@ protected:
 
     qvtest::TempDir m_dir{"addtx-"};
     qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str()};
+    // The browser's default archive folder is made below the data folder.
+    qvtest::ScopedEnv m_data{"XDG_DATA_HOME", m_dir.Path().c_str()};
 };
 
 TEST_F(AddTranscriptDlgTest, ListsFilledFromTheManagersDatabase)
@@ -206,6 +210,52 @@ TEST_F(AddTranscriptDlgTest, MissingDatabaseDeclinedCancels)
     EXPECT_EQ(dialog.DoModal(), int(QDialog::Rejected));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], CAddTranscriptDlg::kNoDatabaseQuestion);
+}
+
+// The manager's setting names no database: the user is asked, browses to
+// the manager's folder and the lists fill from its database; a folder
+// without a database is refused and the dialog ends as cancelled.
+TEST_F(AddTranscriptDlgTest, LocatingTheDatabaseByBrowsing)
+{
+    reg::HKEY key = nullptr;
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, cui::kTxManagerDefaultsKey, reg::KEY_ALL_ACCESS, &key),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::DeleteValue(key, "DbPath"), reg::ERROR_SUCCESS);
+    reg::CloseKey(key);
+    CQtArchiveFolderBrowser browser;
+    IArchiveFolderBrowser* before = SetArchiveFolderBrowser(&browser);
+
+    std::string folder = m_dir.Path() + "/manager";
+    std::vector<std::string> boxes;
+    CScopedModalHook hook([&](QDialog& shown) {
+        if (auto* box = qobject_cast<QMessageBox*>(&shown)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Yes);
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
+            EXPECT_EQ(files->windowTitle().toStdString(), CArchiveBrowseDlg::kTitle);
+            files->selectFile(QString::fromStdString(folder));
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    {
+        CAddTranscriptDlg dialog(true);
+        ASSERT_TRUE(dialog.InitDialog());
+        EXPECT_EQ(dialog.GetDatabasePath(), folder + "/history.mdb");
+        EXPECT_EQ(Column(dialog.Archives(), 0), (std::vector<std::string>{"Acme", "Smith v Jones"}));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], CAddTranscriptDlg::kNoDatabaseQuestion);
+    }
+    boxes.clear();
+    folder = m_dir.Path() + "/smith";
+    {
+        CAddTranscriptDlg dialog(true);
+        EXPECT_FALSE(dialog.InitDialog());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], CArchiveBrowseDlg::kNoArchiveText);
+    }
+    SetArchiveFolderBrowser(before);
 }
 
 }  // namespace
