@@ -1,6 +1,5 @@
 #include "bundlebuild/buildservices.h"
 
-#include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 
@@ -19,44 +18,6 @@ CBndCtrlEvent::~CBndCtrlEvent() = default;
 
 COCRUIEvent::COCRUIEvent(int32_t code) : CDrxEvent(kType, code) {}
 COCRUIEvent::~COCRUIEvent() = default;
-
-namespace cui {
-
-namespace {
-
-TInstanceSlot<CTxImportUI>& ImportSlot()
-{
-    static TInstanceSlot<CTxImportUI> slot;
-    return slot;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- controllers
-
-CTxImportUI::~CTxImportUI() = default;
-
-CTxImportUI* CTxImportUI::GetInstance()
-{
-    return ImportSlot().GetOrMake([] { return std::unique_ptr<CTxImportUI>(new CTxImportUI()); });
-}
-
-void CTxImportUI::DestroyInstance()
-{
-    ImportSlot().Destroy();
-}
-
-bool CTxImportUI::AddTranscriptsToItem(int32_t, const CContentId&)
-{
-    RaiseNotInThisBuild("Updating a transcript from the transcript manager", "cui::CTxImportUI::AddTranscriptsToItem");
-}
-
-bool CTxImportUI::UpdateTranscriptFromFile(int32_t, const CContentId&)
-{
-    RaiseNotInThisBuild("Updating a transcript from a file", "cui::CTxImportUI::UpdateTranscriptFromFile");
-}
-
-}  // namespace cui
 
 // ---------------------------------------------------------------- save as
 

@@ -1,11 +1,12 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
-// unlocking, the recipients dialog): the transcript import front end, the
+// unlocking, the recipients dialog): the
 // transcript save-as dialog, the case exporters and the export progress, and
-// the events of the import and OCR front ends. (The
-// transcript controller, cui::CTxCtlr, is in txctlr.h and the save-as
-// operations in saveas.h, included here for their callers; the signature
-// dialogs are in bundlebuild/ui/signaturedlg.h.)
+// the events of the import and OCR front ends. (The transcript import front
+// end, cui::CTxImportUI, is in tximportui.h; the transcript controller,
+// cui::CTxCtlr, in txctlr.h and the save-as operations in saveas.h, all
+// included here for their callers; the signature dialogs are in
+// bundlebuild/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -18,6 +19,7 @@
 
 #include "bundle/bundleevents.h"
 #include "bundlebuild/txctlr.h"
+#include "bundlebuild/tximportui.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
 #include "bundlebuild/saveas.h"
@@ -47,8 +49,12 @@ public:
     ~CBndCtrlEvent() override;
 
     const CContentId& GetContentId() const { return m_contentId; }
+    // The third text (the import front end puts the transcript's title).
     std::string strDisplayText;
     COleDateTime date;
+    // A number (-1 unless set) and the path text.
+    int32_t nNumber = -1;
+    std::string strPath;
 
 private:
     CContentId m_contentId;
@@ -63,25 +69,6 @@ public:
     explicit COCRUIEvent(int32_t code);
     ~COCRUIEvent() override;
 };
-
-namespace cui {
-
-// ---------------------------------------------------------------- controllers
-
-class CTxImportUI {
-public:
-    static CTxImportUI* GetInstance();
-    static void DestroyInstance();
-    virtual ~CTxImportUI();
-
-    bool AddTranscriptsToItem(int32_t flags, const CContentId& id);
-    bool UpdateTranscriptFromFile(int32_t flags, const CContentId& id);
-
-protected:
-    CTxImportUI() = default;
-};
-
-}  // namespace cui
 
 // ---------------------------------------------------------------- save as
 

@@ -10,6 +10,9 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
+#include "bundlebuild/tximportui.h"
+#include "bundlebuild/ui/addtxdlg.h"
+#include "bundlebuild/ui/archivebrowser.h"
 #include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
@@ -17,12 +20,16 @@
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
+#include "shell/errordlgs.h"
+#include "shell/helpers.h"
 #include "shell/quorantapp.h"
+#include "shell/replacedlg.h"
 #include "transcript/shellservices.h"
 #include "util/settings.h"
 #include "util/ui/qttext.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QMenuBar>
 
 void StartAppManager()
@@ -89,7 +96,44 @@ void StopDocController()
 
 void StopTxController()
 {
+    cui::CTxImportUI::DestroyInstance();
+    cui::CTxImportUI::SetServices({});
+    SetArchiveFolderBrowser(nullptr);
     cui::CTxCtlr::DestroyInstance();
+}
+
+void InstallImportServices(QWidget* frame)
+{
+    QPointer<QWidget> window(frame);
+    cui::CTxImportUI::SServices services;
+    services.mainWindow = [window]() -> void* { return window.data(); };
+    services.enableMainWindow = [window](bool enable) {
+        if (window)
+            window->setEnabled(enable);
+    };
+    services.addTranscriptDialog = [window](bool update, std::vector<cui::CAddTranscriptPick>& picks,
+                                            bool& replaceText) {
+        SAddTranscriptDlgHooks hooks;
+        hooks.showHelp = &ShowHelpTopic;
+        hooks.warnUnsigned = [window](const std::vector<std::string>& texts) {
+            CSignatureWarningDlg warning(window.data());
+            for (size_t i = 0; i < texts.size() && i < 4; ++i)
+                warning.SetLineText(int(i), texts[i]);
+            warning.DoModal();
+        };
+        return RunAddTranscriptDialog(update, picks, replaceText, window.data(), hooks);
+    };
+    services.helpPath = [] { return GetHelpFilePath(); };
+    services.showErrors = [window](const std::string& title, const std::string& message,
+                                   const std::vector<std::string>& errors) {
+        CMultipleErrorDialog dialog(window.data());
+        dialog.SetErrors(&errors, title.c_str(), message.c_str());
+        dialog.DoModal();
+    };
+    cui::CTxImportUI::SetServices(std::move(services));
+    // The add-transcript dialog's Browse.
+    static CQtArchiveFolderBrowser archiveBrowser;
+    SetArchiveFolderBrowser(&archiveBrowser);
 }
 
 std::unique_ptr<QWidget> CreateViewerMainFrame()

@@ -28,6 +28,10 @@ void StartBundleBuildControllers();
 void StopDocUIController();
 void StopDocController();
 void StopTxController();
+// The transcript import front end's windows: the main frame (the wizard's
+// parent, disabled while it runs), the add-transcript dialog with the help
+// and the signature warning.
+void InstallImportServices(QWidget* frame);
 
 // The viewer main frame, loaded from resource 129; null when it cannot be
 // made.

@@ -490,6 +490,7 @@ bool CQuorantApp::InitInstance()
     if (!m_pMainWnd)
         return false;
     InstallPrintServices(m_pMainWnd.get());
+    InstallImportServices(m_pMainWnd.get());
 
     SetLogLevel();
     m_pSteps->InstallImageLibrary();

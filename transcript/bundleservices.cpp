@@ -102,3 +102,17 @@ void DestroyProgressWindow(std::unique_ptr<IProgressWindow>& window)
         window->Finish();
     window.reset();
 }
+
+namespace {
+bool g_transcriptImport = false;
+}
+
+bool TranscriptImportFlag()
+{
+    return g_transcriptImport;
+}
+
+void SetTranscriptImportFlag(bool importing)
+{
+    g_transcriptImport = importing;
+}

@@ -117,3 +117,9 @@ void DestroyProgressWindow(std::unique_ptr<IProgressWindow>& window);
 // The video information document's path for a transcript file path (see
 // CTXBundleServices::GetBundlePath), for managers that implement it.
 std::string VideoInfoPathForTranscript(const std::string& transcriptPath, const std::string& contentId);
+
+// Set while the main program imports or updates transcripts (the import
+// wizard or the transcript manager's update); the reader consults it when
+// it applies transcript themes.
+bool TranscriptImportFlag();
+void SetTranscriptImportFlag(bool importing);

@@ -405,6 +405,9 @@ public:
     bool MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const;
 
     bool IsCompared() const { return m_compared; }
+    // The dirty transcript's file object while the comparer holds it (for
+    // the old text of a line); null before a comparison.
+    CTXFile* GetDirtyFile() const { return m_dirtyFile; }
 
 private:
     // Reads every page's lines into lines and their words into words,

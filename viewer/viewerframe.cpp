@@ -196,6 +196,17 @@ void RegisterViewerMenuResources()
         kViewerMenuId,
         {{0, "&File",
           {{kCmdFileOpen, "&Open\tCtrl+O", {}},
+           // Adding content has no handler in this program: those stay
+           // disabled; the updates go to the selected transcript.
+           {0, "A&dd",
+            {{32887, "Transcript (from file)...", {}},
+             {32881, "Transcript (from Parvex Manager)...", {}},
+             {32885, "Document (from file)...", {}},
+             {32886, "Bundle...", {}},
+             {33061, "Bundle from Harl Quovella", {}},
+             {0, "", {}},
+             {32888, "Update Transcript (from Parvex Manager)...", {}},
+             {32889, "Update Transcript (from file)...", {}}}},
            {0, "Save &As",
             {{0, "Bundle",
               {{kCmdSaveParvex, "Parvex Bundle...", {}},

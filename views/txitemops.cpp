@@ -25,11 +25,11 @@ public:
         case Group::Print:
         case Group::CoverPagePrint:
             return cui::CPrintUI::IsAvailable();
-        case Group::Update:
+        case Group::Update: return cui::CTxImportUI::GetInstance() != nullptr;
         case Group::Signature:
         case Group::Remove:
-            // Bundle building's import, signature and transcript
-            // controllers are not part of this build.
+            // Bundle building's signature and transcript controllers are
+            // not part of this build.
             return false;
         }
         return false;
@@ -91,7 +91,7 @@ public:
     }
     void UpdateFromFile(const CContentId& id) override
     {
-        cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id);
+        cui::CTxImportUI::GetInstance()->UpdateTranscript(nullptr, id);
     }
     void ShowProperties(const CContentId& id, QWidget* parent, bool readOnly) override
     {

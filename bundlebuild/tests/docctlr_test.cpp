@@ -172,10 +172,9 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"cui::CTxImportUI::AddTranscriptsToItem",
+        // Without the add-transcript dialog.
+        {"cui::CTxImportUI::AddFromTranscriptManager",
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
-        {"cui::CTxImportUI::UpdateTranscriptFromFile",
-         [&] { cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id); }},
         {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
         {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
         {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},

@@ -640,12 +640,13 @@ TEST_F(TxTreeTest, CommandStatesFollowWhatThisBuildCanDo)
         return ui.Enabled();
     };
     // The program's own operations: saving and the properties reach the
-    // operations controller, printing the print front end; updating,
-    // signatures and removal are not part of this build.
-    for (uint32_t id : {TxCmd::kUpdateFromFile, TxCmd::kDelete, TxCmd::kSignature, TxCmd::kErrataSheet})
+    // operations controller, printing the print front end, updating the
+    // import front end; signatures and removal are not part of this build.
+    for (uint32_t id : {TxCmd::kDelete, TxCmd::kSignature, TxCmd::kErrataSheet})
         EXPECT_EQ(state(id), std::optional<bool>(false)) << id;
     for (uint32_t id : {TxCmd::kSaveRtf, TxCmd::kSaveBundleQef, TxCmd::kProperties, TxCmd::kCoverPage,
-                        TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kPrintCoverPage})
+                        TxCmd::kPrintFull, TxCmd::kPageSetupWordIndex, TxCmd::kPrintCoverPage,
+                        TxCmd::kUpdateFromFile, TxCmd::kUpdateFromManager})
         EXPECT_EQ(state(id), std::optional<bool>(true)) << id;
     // Without update handlers of their own: the command handler enables
     // them while the tree has the focus.

@@ -54,14 +54,14 @@ bool LocalToUtc(double local, double* utc) {
     return OleDateFromTm(gt, utc);
 }
 
-}  // namespace
-
-COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, int second) {
-    if (!ado::OleDateFromParts(year, month, day, hour, minute, second, &m_dt)) {
-        m_dt = 0.0;
-        m_status = invalid;
-    }
+// A day count with the status the query set gives it.
+COleDateTime DateWithStatus(double date, COleDateTime::DateTimeStatus status) {
+    COleDateTime result(date);
+    result.SetStatus(status);
+    return result;
 }
+
+}  // namespace
 
 CSandorianQuerySet::CSandorianQuerySet(CSandorianDB* db) : m_pDB(db) {
     if (!m_pDB)
@@ -772,9 +772,9 @@ bool CSandorianQuerySet::IsFieldNull(int table, int field) {
 COleDateTime CSandorianQuerySet::GetFieldDate(int table, int field, bool toLocal) {
     ado::VariantView v;
     if (!PeekField(table, field, v))
-        return COleDateTime(0.0, COleDateTime::valid);
+        return DateWithStatus(0.0, COleDateTime::valid);
     if (v.IsEmptyOrNull())
-        return COleDateTime(0.0, COleDateTime::invalid);
+        return DateWithStatus(0.0, COleDateTime::invalid);
     double date = 0.0;
     if (v.vt == ado::VT_DATE) {
         date = v.d;
@@ -782,15 +782,15 @@ COleDateTime CSandorianQuerySet::GetFieldDate(int table, int field, bool toLocal
         try {
             date = v.ToVariant().AsDate();
         } catch (const ado::ComError&) {
-            return COleDateTime(0.0, COleDateTime::valid);
+            return DateWithStatus(0.0, COleDateTime::valid);
         }
     }
     if (!toLocal)
-        return COleDateTime(date, COleDateTime::valid);
+        return DateWithStatus(date, COleDateTime::valid);
     double local = 0.0;
     if (!UtcToLocal(date, &local))
-        return COleDateTime(0.0, COleDateTime::invalid);
-    return COleDateTime(local, COleDateTime::valid);
+        return DateWithStatus(0.0, COleDateTime::invalid);
+    return DateWithStatus(local, COleDateTime::valid);
 }
 
 bool CSandorianQuerySet::SetFieldLong(long value, int table, int field) {
@@ -835,8 +835,8 @@ bool CSandorianQuerySet::SetFieldGUIDString(const std::string& text, int table, 
 bool CSandorianQuerySet::SetFieldDate(const COleDateTime& date, int table, int field, bool fromLocal) {
     if (date.GetStatus() != COleDateTime::valid)
         return SetFieldVar(ado::Variant::Null(), table, field);
-    double value = date.m_dt;
-    if (fromLocal && !LocalToUtc(date.m_dt, &value))
+    double value = date.GetDate();
+    if (fromLocal && !LocalToUtc(date.GetDate(), &value))
         return SetFieldVar(ado::Variant::Null(), table, field);
     return SetFieldVar(ado::Variant::Date(value), table, field);
 }

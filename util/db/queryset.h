@@ -21,27 +21,11 @@
 #include "util/db/datamodifier.h"
 #include "util/db/sandoriandb.h"
 #include "util/db/updateablerecordset.h"
+#include "util/oledate.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A date with a status (the platform's COleDateTime): an OLE date (days
-// since 30 December 1899, the time as the fraction).
-class COleDateTime {
-public:
-    enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
-
-    COleDateTime() = default;
-    explicit COleDateTime(double oleDate, DateTimeStatus status = valid) : m_dt(oleDate), m_status(status) {}
-    // From calendar parts; status invalid for an impossible date.
-    COleDateTime(int year, int month, int day, int hour, int minute, int second);
-
-    DateTimeStatus GetStatus() const { return m_status; }
-    void SetStatus(DateTimeStatus status) { m_status = status; }
-    double m_dt = 0.0;
-    DateTimeStatus m_status = valid;
-};
 
 // One select-list entry.
 struct SSandorianDBField {

@@ -496,9 +496,9 @@ TEST_P(EngineTest, DatesBetweenLocalAndUtc) {
     ASSERT_TRUE(set.ReQuery());
     const COleDateTime utc = set.GetFieldDate(kTA, kStamp, false);
     ASSERT_EQ(utc.GetStatus(), COleDateTime::valid);
-    EXPECT_NEAR(utc.m_dt, COleDateTime(2004, 3, 5, 14, 30, 0).m_dt, 1e-6);
+    EXPECT_NEAR(utc.GetDate(), COleDateTime(2004, 3, 5, 14, 30, 0).GetDate(), 1e-6);
     const COleDateTime back = set.GetFieldDate(kTA, kStamp, true);
-    EXPECT_NEAR(back.m_dt, local.m_dt, 1e-6);
+    EXPECT_NEAR(back.GetDate(), local.GetDate(), 1e-6);
 
     COleDateTime bad;
     bad.SetStatus(COleDateTime::invalid);
