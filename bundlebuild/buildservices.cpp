@@ -58,18 +58,6 @@ bool CTxImportUI::UpdateTranscriptFromFile(int32_t, const CContentId&)
 
 }  // namespace cui
 
-// ---------------------------------------------------------------- save as
-
-CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget*)
-    : m_format(format), m_path(defaultName)
-{
-}
-
-int CTranscriptSaveAsDlg::DoModal()
-{
-    RaiseNotInThisBuild("Saving a transcript in another form", "CTranscriptSaveAsDlg::DoModal");
-}
-
 // ---------------------------------------------------------------- exporters
 
 CPubCaseExportBase::~CPubCaseExportBase() = default;
@@ -84,23 +72,3 @@ bool CPubCaseExportBase::Export(const std::string&, CPubBundle&, const CContentI
 {
     RaiseNotInThisBuild(m_format, "CPubCaseExportBase::Export");
 }
-
-bool CTxRtfWriter::Write(const std::string&, const std::string&, const std::string&)
-{
-    RaiseNotInThisBuild("Saving a transcript as rich text", "CTxRtfWriter::Write");
-}
-
-CExportProgressDlg::CExportProgressDlg(QWidget*) {}
-CExportProgressDlg::~CExportProgressDlg() = default;
-
-int CExportProgressDlg::Callback(const char*, const char*, int32_t, void*)
-{
-    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::Callback");
-}
-
-void CExportProgressDlg::SetProgress(const std::string&, const std::string&, int32_t)
-{
-    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::SetProgress");
-}
-
-void CExportProgressDlg::Destroy() {}

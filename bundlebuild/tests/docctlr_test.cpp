@@ -176,9 +176,7 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
         {"cui::CTxImportUI::UpdateTranscriptFromFile",
          [&] { cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id); }},
-        {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
         {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
-        {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
     };
     for (const Case& c : cases) {
         try {
