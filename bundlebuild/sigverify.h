@@ -161,7 +161,8 @@ using CertificationTransportFactory = std::function<std::unique_ptr<ICertificati
 CertificationTransportFactory SetCertificationTransportFactory(CertificationTransportFactory factory);
 
 // The default transport: with an empty server the check runs here against
-// trustFile; a named server cannot be reached from this build.
+// trustFile; a named server is asked over HTTP
+// (MakeHttpCertificationTransport).
 std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::string trustFile);
 
 // The web service's transport: Connect takes the server setting (see the
