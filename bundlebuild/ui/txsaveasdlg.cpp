@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -91,8 +92,11 @@ CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t type, const std::string& defa
     if (defaultName.find('/') == std::string::npos) {
         if (!GetCommonFolders().initialised)
             InitCommonFolders();
-        const std::string documents = GetCommonFolders().personalDocuments;
-        setDirectory(documents.empty() ? QDir::homePath() : ToQString(documents));
+        std::string documents = GetCommonFolders().personalDocuments;
+        while (documents.size() > 1 && documents.back() == '/')
+            documents.pop_back();
+        const QString folder = QString::fromStdString(documents);
+        setDirectory(!documents.empty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
     }
     if (!defaultName.empty())
         selectFile(ToQString(defaultName));

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,6 +90,8 @@ TEST_F(TxSaveAsDlgTest, FileTypesAndTitle)
             EXPECT_EQ(d.defaultSuffix().toStdString(), row.suffix);
             EXPECT_EQ(d.nameFilters().size(), 8);
             EXPECT_EQ(d.nameFilters().indexOf(d.selectedNameFilter()), row.initialIndex);
+            // A bare name opens in a folder of the user's, not the working folder.
+            EXPECT_NE(d.directory().absolutePath(), QDir::currentPath());
             return int(QDialog::Rejected);
         });
     }
