@@ -339,12 +339,14 @@ bool CDrxHttp::SendRequest(const char* body)
 {
     std::string url;
     std::string verb;
+    std::string host;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_pending || m_reading || m_url.empty())
             return false;
         url = m_url;
         verb = m_verb;
+        host = m_host;
     }
     // A cancelled transfer may still be winding down.
     JoinWorker();
@@ -360,13 +362,13 @@ bool CDrxHttp::SendRequest(const char* body)
     }
     m_requestEvent.Reset();
     m_readEvent.Reset();
-    m_worker = std::thread([this, url, verb, withBody] {
+    m_worker = std::thread([this, url, verb, host, withBody] {
         std::string copy;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             copy = m_body;
         }
-        Run(url, verb, copy, withBody);
+        Run(url, verb, host, copy, withBody);
     });
     return true;
 }
@@ -408,7 +410,7 @@ int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
-void CDrxHttp::Run(std::string url, std::string verb, std::string body, bool withBody)
+void CDrxHttp::Run(std::string url, std::string verb, std::string host, std::string body, bool withBody)
 {
     CURL* curl = curl_easy_init();
     TransferState state{&m_mutex, &m_cancel, {}, false, {}};
@@ -466,7 +468,7 @@ void CDrxHttp::Run(std::string url, std::string verb, std::string body, bool wit
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-        Progress(0, "Connecting to server: %s\n", m_host.c_str());
+        Progress(0, "Connecting to server: %s\n", host.c_str());
         Progress(0, "Sending request...\n");
         // Credentials are asked for once, after the first 401 or 407.
         bool asked = false;

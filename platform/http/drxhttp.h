@@ -119,7 +119,7 @@ private:
         bool m_set;
     };
 
-    void Run(std::string url, std::string verb, std::string body, bool withBody);
+    void Run(std::string url, std::string verb, std::string host, std::string body, bool withBody);
     void JoinWorker();
     bool IsPending() const;
 
