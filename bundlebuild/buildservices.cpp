@@ -19,18 +19,6 @@ CBndCtrlEvent::~CBndCtrlEvent() = default;
 COCRUIEvent::COCRUIEvent(int32_t code) : CDrxEvent(kType, code) {}
 COCRUIEvent::~COCRUIEvent() = default;
 
-// ---------------------------------------------------------------- save as
-
-CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget*)
-    : m_format(format), m_path(defaultName)
-{
-}
-
-int CTranscriptSaveAsDlg::DoModal()
-{
-    RaiseNotInThisBuild("Saving a transcript in another form", "CTranscriptSaveAsDlg::DoModal");
-}
-
 // ---------------------------------------------------------------- exporters
 
 CPubCaseExportBase::~CPubCaseExportBase() = default;
@@ -45,23 +33,3 @@ bool CPubCaseExportBase::Export(const std::string&, CPubBundle&, const CContentI
 {
     RaiseNotInThisBuild(m_format, "CPubCaseExportBase::Export");
 }
-
-bool CTxRtfWriter::Write(const std::string&, const std::string&, const std::string&)
-{
-    RaiseNotInThisBuild("Saving a transcript as rich text", "CTxRtfWriter::Write");
-}
-
-CExportProgressDlg::CExportProgressDlg(QWidget*) {}
-CExportProgressDlg::~CExportProgressDlg() = default;
-
-int CExportProgressDlg::Callback(const char*, const char*, int32_t, void*)
-{
-    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::Callback");
-}
-
-void CExportProgressDlg::SetProgress(const std::string&, const std::string&, int32_t)
-{
-    RaiseNotInThisBuild("The export progress window", "CExportProgressDlg::SetProgress");
-}
-
-void CExportProgressDlg::Destroy() {}

@@ -1,12 +1,12 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
-// unlocking, the recipients dialog): the
-// transcript save-as dialog, the case exporters and the export progress, and
-// the events of the import and OCR front ends. (The transcript import front
-// end, cui::CTxImportUI, is in tximportui.h; the transcript controller,
+// unlocking, the recipients dialog): the case exporters and the events of
+// the import and OCR front ends. (The transcript import front end,
+// cui::CTxImportUI, is in tximportui.h; the transcript controller,
 // cui::CTxCtlr, in txctlr.h and the save-as operations in saveas.h, all
-// included here for their callers; the signature dialogs are in
-// bundlebuild/ui/signaturedlg.h.)
+// included here for their callers; the transcript save-as dialog and the
+// export progress are in bundlebuild/ui/txsaveasdlg.h and the signature
+// dialogs in bundlebuild/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -70,20 +70,6 @@ public:
     ~COCRUIEvent() override;
 };
 
-// ---------------------------------------------------------------- save as
-
-class CTranscriptSaveAsDlg {
-public:
-    CTranscriptSaveAsDlg(int32_t format, const std::string& defaultName, QWidget* parent);
-    int DoModal();
-    int32_t GetFormat() const { return m_format; }
-    const std::string& GetPath() const { return m_path; }
-
-private:
-    int32_t m_format;
-    std::string m_path;
-};
-
 // ---------------------------------------------------------------- exporters
 
 // Progress: (title, text, percent); a non-zero answer cancels.
@@ -121,19 +107,4 @@ public:
 class CPubCaseExportQEF : public CPubCaseExportBase {
 public:
     CPubCaseExportQEF() : CPubCaseExportBase("Exporting a case as QEF") {}
-};
-
-class CTxRtfWriter {
-public:
-    static bool Write(const std::string& transcriptPath, const std::string& path, const std::string& title);
-};
-
-class CExportProgressDlg {
-public:
-    explicit CExportProgressDlg(QWidget* parent);
-    ~CExportProgressDlg();
-    // The progress callback of the exporters; context is the dialog.
-    static int Callback(const char* title, const char* text, int32_t percent, void* context);
-    void SetProgress(const std::string& title, const std::string& text, int32_t percent);
-    void Destroy();
 };

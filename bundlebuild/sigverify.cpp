@@ -8,6 +8,8 @@
 #include "transcript/txpage.h"
 #include "txview/txsignatures.h"
 #include "util/guid.h"
+#include "util/oledate.h"
+#include "platform/http/drxhttp.h"
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -16,6 +18,8 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -390,25 +394,34 @@ class CLocalTransport : public ICertificationTransport {
 public:
     explicit CLocalTransport(std::string trustFile) : m_trustFile(std::move(trustFile)) {}
 
-    bool Connect(const std::string& server, const std::string&, std::string& error) override
+    // A named server is the web service's.
+    bool Connect(const std::string& server, const std::string& path, std::string& error) override
     {
+        m_remote.reset();
         if (server.empty())
             return true;
-        error = "The certification service at " + server +
-                " cannot be reached from this version of the program. Clear the \"SignServer\" setting to check "
-                "signatures on this computer against the certifiers' certificates installed here.";
-        return false;
+        m_remote = MakeHttpCertificationTransport();
+        return m_remote->Connect(server, path, error);
     }
-    bool Send(const std::string&, const CDrxCertifyRequest& request, std::string&) override
+    bool Send(const std::string& query, const CDrxCertifyRequest& request, std::string& error) override
     {
+        if (m_remote)
+            return m_remote->Send(query, request, error);
         m_reply = CheckSignedRecord(request, m_trustFile);
         m_ready = true;
         return true;
     }
-    bool Wait(int) override { return m_ready; }
-    void Cancel() override { m_ready = false; }
+    bool Wait(int milliseconds) override { return m_remote ? m_remote->Wait(milliseconds) : m_ready; }
+    void Cancel() override
+    {
+        if (m_remote)
+            m_remote->Cancel();
+        m_ready = false;
+    }
     bool TakeResult(CDrxCertifyReply& reply, std::string& error) override
     {
+        if (m_remote)
+            return m_remote->TakeResult(reply, error);
         if (!m_ready) {
             error = "No reply has come.";
             return false;
@@ -422,8 +435,148 @@ public:
 
 private:
     std::string m_trustFile;
+    std::unique_ptr<ICertificationTransport> m_remote;
     CDrxCertifyReply m_reply;
     bool m_ready = false;
+};
+
+// ---- the web service
+
+// A value for the form: letters, digits and "-_.~" as they are, every other
+// byte (blanks, "&", "=", "%", "+" among them) as %XX, so that no value can
+// add or change a field.
+std::string FormEscape(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string UpperHex(const uint8_t* bytes, size_t count)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 0xF];
+    }
+    return out;
+}
+
+// The transcript's GUID as the service reads it; a text that is no GUID
+// goes as an escaped text.
+std::string FormGuid(std::string text)
+{
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, 36);
+    GUID guid{};
+    const bool hexDigits = text.size() == 36 && std::all_of(text.begin(), text.end(), [](char c) {
+        return c == '-' || std::isxdigit(static_cast<unsigned char>(c));
+    });
+    if (hexDigits && ParseGuid(text.c_str(), guid))
+        return FormatGuid(guid);
+    return FormEscape(text);
+}
+
+std::string FormDate(double date)
+{
+    // Whole seconds, from the value's own calendar fields.
+    const double rounded = date < 0 ? date : std::floor(date * 86400.0 + 0.5) / 86400.0;
+    return FormEscape(FormatOleDate(rounded, "%Y-%m-%d %H:%M:%S"));
+}
+
+class CHttpTransport : public ICertificationTransport {
+public:
+    bool Connect(const std::string& server, const std::string& path, std::string& error) override
+    {
+        std::string host = server;
+        m_secure = true;
+        if (QVFC::AsciiStartsWithNoCase(host, "https://")) {
+            host = host.substr(8);
+        } else if (QVFC::AsciiStartsWithNoCase(host, "http://")) {
+            host = host.substr(7);
+            m_secure = false;
+        } else if (host.find("://") != std::string::npos) {
+            error = "The certification service's address " + server + " is not an http or https address.";
+            return false;
+        }
+        while (!host.empty() && host.back() == '/')
+            host.pop_back();
+        m_host = host;
+        m_path = path.empty() ? std::string("/signatures/api/trancert.dll") : path;
+        if (!m_http.Register("Mozilla/4.0", nullptr)) {
+            error = "CDrxHttp::Register:  ";
+            return false;
+        }
+        return true;
+    }
+    bool Send(const std::string& query, const CDrxCertifyRequest& request, std::string& error) override
+    {
+        const std::string body = CDrxCertify::BuildValidateBody(request, query == "?ValidateHash2");
+        if (!m_http.BuildRequest(m_host, m_path + query, m_secure, "POST")) {
+            error = "CDrxHttp::BuildRequest:  The certification service's address " + m_host + m_path +
+                    " cannot be used.";
+            return false;
+        }
+        if (!m_http.SendRequest(body.c_str())) {
+            error = "CDrxHttp::SendRequest:  ";
+            return false;
+        }
+        m_reply.clear();
+        return true;
+    }
+    bool Wait(int milliseconds) override
+    {
+        const uint32_t wait = uint32_t(std::max(milliseconds, 0));
+        uint32_t status = 0;
+        if (!m_http.WaitForPendingRequest(status, wait))
+            return false;
+        return m_http.WaitForPendingRead(m_reply, wait);
+    }
+    void Cancel() override { m_http.Cancel(); }
+    bool TakeResult(CDrxCertifyReply& reply, std::string& error) override
+    {
+        uint32_t status = 0;
+        if (!m_http.WaitForPendingRequest(status, 0)) {
+            error = "WaitForPendingRequest:  Timeout.";
+            return false;
+        }
+        if (status != 200) {
+            error = m_http.GetStatusText(status);
+            return false;
+        }
+        SValidateReply answer;
+        CDrxCertify::ParseValidateReply(std::string(m_reply.begin(), m_reply.end()), answer);
+        reply = CDrxCertifyReply();
+        reply.fullName = answer.FullName;
+        if (!answer.Text.empty()) {
+            reply.outcome = SignatureCheck::NotCertified;
+            reply.detail = answer.Text;
+            error = answer.Text;
+            return false;
+        }
+        reply.outcome = SignatureCheck::Verified;
+        return true;
+    }
+
+private:
+    CDrxHttp m_http;
+    std::string m_host;
+    std::string m_path;
+    bool m_secure = true;
+    std::vector<uint8_t> m_reply;
 };
 
 CertificationTransportFactory& FactorySlot()
@@ -433,6 +586,92 @@ CertificationTransportFactory& FactorySlot()
 }
 
 }  // namespace
+
+std::unique_ptr<ICertificationTransport> MakeHttpCertificationTransport()
+{
+    return std::make_unique<CHttpTransport>();
+}
+
+std::optional<std::string> ExtractTaggedText(const std::string& text, const std::string& openTag,
+                                             const std::string& closeTag)
+{
+    const size_t open = text.find(openTag);
+    const size_t close = text.find(closeTag);
+    if (open == std::string::npos || close == std::string::npos)
+        return std::nullopt;
+    const size_t start = open + openTag.size();
+    if (close <= start)
+        return std::nullopt;
+    return text.substr(start, close - start);
+}
+
+std::string CDrxCertify::BuildValidateBody(const CDrxCertifyRequest& request, bool withPosition)
+{
+    std::string body;
+    body += "&Signer=" + FormEscape(request.signerId);
+    body += "&FullName=" + FormEscape(request.fullName);
+    body += "&Locality=" + FormEscape(request.locality);
+    body += "&DERODNum=" + FormEscape(request.commission);
+    body += "&Recipient=" + FormEscape(request.recipients);
+    if (!withPosition)
+        body += "&Pages=" + std::to_string(uint32_t(request.pageCount));
+    body += "&Guid=" + FormGuid(request.guid);
+    body += "&Title=" + FormEscape(request.title);
+    if (withPosition) {
+        body += "&SignPage=" + std::to_string(uint32_t(request.signPage));
+        body += "&SignLine=" + std::to_string(uint32_t(request.signLine));
+        body += "&SignColumn=" + std::to_string(uint32_t(request.signColumn));
+        // Our own 40 hexadecimal digits go as they are; anything else is
+        // escaped like a text.
+        const bool hex = std::all_of(request.sealDigest.begin(), request.sealDigest.end(),
+                                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        body += "&ImageHash=" + (hex ? request.sealDigest : FormEscape(request.sealDigest));
+    }
+    body += "&TimeStamp=" + FormDate(request.signedAt);
+    body += "&Hash=" + UpperHex(request.textDigest, sizeof request.textDigest);
+    body += "&Record=" + UpperHex(request.signedRecord.data(), request.signedRecord.size());
+    return body;
+}
+
+void CDrxCertify::ParseValidateReply(const std::string& text, SValidateReply& reply)
+{
+    constexpr char kInvalid[] = "Parse Error:  Invalid Data.";
+    auto inner = [](const std::string& within, const char* name) {
+        return ExtractTaggedText(within, std::string("<") + name + ">", std::string("</") + name + ">");
+    };
+    if (const auto error = inner(text, "DrxError")) {
+        const auto version = inner(*error, "Version");
+        const auto message = inner(*error, "Text");
+        const auto code = inner(*error, "Code");
+        if (version && message && code) {
+            reply.Version = *version;
+            reply.Text = *message;
+            reply.Code = int32_t(std::strtol(code->c_str(), nullptr, 10));
+        } else {
+            reply.Version = version.value_or("1.0");
+            reply.Text = kInvalid;
+        }
+        return;
+    }
+    if (const auto validate = inner(text, "DrxValidate")) {
+        const auto version = inner(*validate, "Version");
+        const auto signer = inner(*validate, "Signer");
+        const auto answer = inner(*validate, "Return");
+        reply.Version = version.value_or("1.0");
+        if (!answer || !signer || !version) {
+            reply.Text = kInvalid;
+            return;
+        }
+        if (!QVFC::AsciiEqualNoCase(*answer, "OK"))
+            reply.Text = "Validation Error:  " + *answer;
+        reply.Signer = *signer;
+        reply.FullName = inner(*validate, "FullName").value_or("");
+        reply.Locality = inner(*validate, "Locality").value_or("");
+        reply.DERODNum = inner(*validate, "DERODNum").value_or("");
+        return;
+    }
+    reply.Text = "Parse Error:  No Data.";
+}
 
 std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::string trustFile)
 {

@@ -10,11 +10,12 @@
 // certificates (at the time of signing), and compares the record with one
 // made from the transcript as it is now.
 //
-// The certification web service itself cannot be reached from this build:
-// the clients talk to an ICertificationTransport, and the one installed by
-// default checks on this computer (an empty server setting) or refuses a
-// named server with a message saying so. Another transport (tests, a build
-// with a service) is installed with SetCertificationTransportFactory.
+// The clients talk to an ICertificationTransport. The one installed by
+// default checks on this computer when the server setting is empty, and
+// otherwise posts the validation form to the certification web service over
+// HTTP (platform/http): a bare host or "https://host" by https, "http://host"
+// by plain http; any other scheme is refused. Another transport (tests) is
+// installed with SetCertificationTransportFactory.
 //
 // Threads: the user-interface thread. Nothing throws but std::bad_alloc.
 #pragma once
@@ -27,6 +28,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,8 +161,31 @@ using CertificationTransportFactory = std::function<std::unique_ptr<ICertificati
 CertificationTransportFactory SetCertificationTransportFactory(CertificationTransportFactory factory);
 
 // The default transport: with an empty server the check runs here against
-// trustFile; a named server cannot be reached from this build.
+// trustFile; a named server is asked over HTTP
+// (MakeHttpCertificationTransport).
 std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::string trustFile);
+
+// The web service's transport: Connect takes the server setting (see the
+// top of this file) and the application path ("": the service's default,
+// "/signatures/api/trancert.dll"). Nothing of the request or reply is
+// logged.
+std::unique_ptr<ICertificationTransport> MakeHttpCertificationTransport();
+
+// What the web service answers to a validation.
+struct SValidateReply {
+    std::string Version;
+    int32_t Code = 0;
+    std::string Text;  // empty: valid
+    std::string Signer;
+    std::string FullName;
+    std::string Locality;
+    std::string DERODNum;
+};
+
+// The text between the first opening tag and the first closing tag of
+// text; none when either is missing or nothing lies between them.
+std::optional<std::string> ExtractTaggedText(const std::string& text, const std::string& openTag,
+                                             const std::string& closeTag);
 
 // The certification client; CDrxCertifyX sends the sign position and the
 // seal digest as well.
@@ -174,6 +199,14 @@ public:
     void Cancel();
     bool GetResult(CDrxCertifyReply& reply);
     const std::string& GetLastError() const { return m_error; }
+
+    // The service's validation form: "&Signer=..." with every text value
+    // escaped (only letters, digits and "-_.~" stay as they are), the GUID
+    // in upper-case hexadecimal, the date as "%Y-%m-%d %H:%M:%S", the
+    // digests as upper-case hexadecimal; withPosition gives the form with
+    // the sign position and the seal digest.
+    static std::string BuildValidateBody(const CDrxCertifyRequest& request, bool withPosition);
+    static void ParseValidateReply(const std::string& text, SValidateReply& reply);
 
 protected:
     virtual const char* Query() const { return "?ValidateHash"; }

@@ -79,6 +79,8 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
          "Copyright (c) Ian F. Darwin 1986-1995; Christos Zoulas and others."},
         {"OpenSSL (libcrypto)", {"libcrypto"}, "Apache License, version 2.0",
          "Copyright (c) 1998-2024 The OpenSSL Project Authors."},
+        {"libcurl", {"libcurl"}, "the curl licence (MIT style)",
+         "Copyright (c) Daniel Stenberg and many contributors."},
         {"GMime", {"libgmime"}, "GNU Lesser General Public License, version 2.1 or later",
          "Copyright (C) Jeffrey Stedfast and the GMime contributors."},
         {"GLib (GLib, GObject, GIO)", {"libglib", "libgobject", "libgio", "libgmodule"},

@@ -13,6 +13,9 @@
 #include "bundlebuild/bundledatautil.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/savetxas.h"
+#include "bundlebuild/txrtfwriter.h"
+#include "bundlebuild/ui/txsaveasdlg.h"
 #include "bundlebuild/ui/txunlock.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/modal.h"
@@ -43,7 +46,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,47 +243,28 @@ int ExportProgressThunk(const char* title, const char* text, int32_t percent, vo
     return progress->IsCancelled() ? 1 : 0;
 }
 
-// The modeless progress window of long saves.
+// The export progress window of long saves.
 class CTxOpsProgressWindow : public ITxOpsProgress {
 public:
-    explicit CTxOpsProgressWindow(QWidget* parent);
+    explicit CTxOpsProgressWindow(QWidget* parent)
+    {
+        if (qApp != nullptr)
+            m_dialog = new CExportProgressDlg(parent);
+    }
     // The window goes with the save (unless its owner took it already).
     ~CTxOpsProgressWindow() override { delete m_dialog.data(); }
     CTxOpsProgressWindow(const CTxOpsProgressWindow&) = delete;
     CTxOpsProgressWindow& operator=(const CTxOpsProgressWindow&) = delete;
-    void SetProgress(const std::string& title, const std::string& text, int32_t percent) override;
-    bool IsCancelled() override;
+    void SetProgress(const std::string& title, const std::string& text, int32_t percent) override
+    {
+        if (m_dialog)
+            (void)UpdateExportProgress(title.c_str(), text.c_str(), percent, m_dialog.data());
+    }
+    bool IsCancelled() override { return m_dialog && m_dialog->IsCancelled(); }
 
 private:
-    QPointer<QProgressDialog> m_dialog;
+    QPointer<CExportProgressDlg> m_dialog;
 };
-
-CTxOpsProgressWindow::CTxOpsProgressWindow(QWidget* parent)
-{
-    if (qApp == nullptr)
-        return;
-    m_dialog = new QProgressDialog(parent);
-    m_dialog->setWindowModality(Qt::NonModal);
-    m_dialog->setRange(0, 100);
-    m_dialog->setMinimumDuration(0);
-    m_dialog->setAutoClose(false);
-    m_dialog->setAutoReset(false);
-}
-
-void CTxOpsProgressWindow::SetProgress(const std::string& title, const std::string& text, int32_t percent)
-{
-    if (!m_dialog)
-        return;
-    m_dialog->setWindowTitle(ToQString(title));
-    m_dialog->setLabelText(ToQString(text));
-    m_dialog->setValue(std::clamp(percent, 0, 100));
-    QCoreApplication::processEvents();
-}
-
-bool CTxOpsProgressWindow::IsCancelled()
-{
-    return m_dialog && m_dialog->wasCanceled();
-}
 
 }  // namespace
 
@@ -318,40 +301,6 @@ bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
         return false;
     }
     fs.Close(fd);
-    return true;
-}
-
-bool CTxSaveAsTextSettings::Load(const char* location)
-{
-    CDrxSettings::Load(location);
-    GetBool("ZeroPad", bZeroPad, bZeroPad);
-    GetInt("ZeroPadSize", nZeroPadSize, nZeroPadSize);
-    GetInt("PageLocation", nPageLocation, nPageLocation);
-    GetBool("Timestamps", bTimestamps, bTimestamps);
-    GetBool("TimestampLeft", bTimestampLeft, bTimestampLeft);
-    GetBool("DoubleSpace", bDoubleSpace, bDoubleSpace);
-    GetBool("PageBreak", bPageBreak, bPageBreak);
-    GetInt("LeftMargin", nLeftMargin, nLeftMargin);
-    GetInt("TextLeader", nTextLeader, nTextLeader);
-    GetBool("ForceNums", bForceNums, bForceNums);
-    GetBool("HdrFtr", bHdrFtr, bHdrFtr);
-    return true;
-}
-
-bool CTxSaveAsTextSettings::Save(const char* location)
-{
-    (void)CDrxSettings::Save(location);  // the base only keeps the location
-    WriteInt("ZeroPad", bZeroPad ? 1 : 0);
-    WriteInt("ZeroPadSize", nZeroPadSize);
-    WriteInt("PageLocation", nPageLocation);
-    WriteInt("Timestamps", bTimestamps ? 1 : 0);
-    WriteInt("TimestampLeft", bTimestampLeft ? 1 : 0);
-    WriteInt("DoubleSpace", bDoubleSpace ? 1 : 0);
-    WriteInt("PageBreak", bPageBreak ? 1 : 0);
-    WriteInt("LeftMargin", nLeftMargin);
-    WriteInt("TextLeader", nTextLeader);
-    WriteInt("ForceNums", bForceNums ? 1 : 0);
-    WriteInt("HdrFtr", bHdrFtr ? 1 : 0);
     return true;
 }
 
@@ -614,18 +563,7 @@ struct FormatEntry {
     const char* extension;
 };
 
-// The type lists of the save dialogs, by format from 1.
-constexpr FormatEntry kTranscriptFormats[] = {
-    {"Parvex Transcript", "*.ptx", "ptx"},
-    {"Text File", "*.txt", "txt"},
-    {"Parvex XML", "*.xml", "xml"},
-    {"Rich Text Format", "*.rtf", "rtf"},
-    {"Binder XML", "*.xml", "xml"},
-    {"Portable Transcript Format", "*.ptf", "ptf"},
-    {"Summation SBF", "*.sbf", "sbf"},
-    {"Sanction MDB", "*.mdb", "mdb"},
-};
-
+// The type list of the bundle save dialog, by format from 1.
 constexpr FormatEntry kBundleFormats[] = {
     {"Parvex Bundle", "*.ptz", "ptz"},
     {"Parvex Bundle on Disk", "*.ptz", "ptz"},
@@ -685,7 +623,7 @@ std::string FilterOf(const FormatEntry (&formats)[N], size_t first, size_t count
 
 std::string CTxOpsUI::TranscriptSaveFilter()
 {
-    return FilterOf(kTranscriptFormats, 0, std::size(kTranscriptFormats));
+    return CTranscriptSaveAsDlg::FilterText();
 }
 
 std::string CTxOpsUI::BundleSaveFilter(int32_t format, bool offerList)
@@ -699,14 +637,10 @@ std::string CTxOpsUI::BundleSaveFilter(int32_t format, bool offerList)
 bool CTxOpsUI::ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
                                       TxSaveChoice& out)
 {
-    const int32_t count = int32_t(std::size(kTranscriptFormats));
-    if (format < 1 || format > count)
-        format = 1;
-    CFormatSaveDialog dialog(defaultName, TranscriptSaveFilter(),
-                             kTranscriptFormats[format - 1].extension, 1, format, parent);
+    CTranscriptSaveAsDlg dialog(format, defaultName, parent);
     if (dialog.DoModal() != 1)
         return false;
-    out.format = dialog.Chosen();
+    out.format = dialog.GetFormat();
     out.path = dialog.GetPathName();
     return !out.path.empty();
 }
@@ -761,13 +695,8 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
         return SaveTranscriptText(unlocked.Path(), choice.path, parent);
     case TxSaveFormat::ParvexXml:
         return SaveTranscriptXml(unlocked.Path(), choice.path, parent);
-    case TxSaveFormat::Rtf: {
-        CWaitCursor wait;
-        CSessionScope session;
-        if (session.Open(unlocked.Path()) == nullptr)
-            return false;
-        return CTxRtfWriter::Write(unlocked.Path(), choice.path, record.strName);
-    }
+    case TxSaveFormat::Rtf:
+        return SaveTranscriptRtf(unlocked.Path(), choice.path, parent);
     case TxSaveFormat::BinderXml: {
         CWaitCursor wait;
         return ExportTranscriptInfoXML(unlocked.Path(), id, choice.path);
@@ -831,16 +760,39 @@ bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string&
 bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent)
 {
     const auto write = [](CTXFile& transcript, int fd) {
-        CTxSaveAsTextSettings settings;
-        settings.Load();
+        // What the save-as dialog's options panel stored.
+        const SSaveTXAsValues& settings = CSaveTXAsSettings::Values();
         CFdTextSink sink(fd);
         const bool written = transcript.WriteText(
-            sink, settings.bZeroPad, settings.nZeroPadSize, settings.nPageLocation, settings.bTimestamps,
-            settings.bTimestampLeft, settings.bDoubleSpace, settings.bPageBreak, settings.nLeftMargin,
-            settings.nTextLeader, settings.bForceNums, settings.bHdrFtr);
+            sink, settings.ZeroPad != 0, settings.ZeroPadSize, settings.PageLocation, settings.Timestamps != 0,
+            settings.TimestampLeft != 0, settings.DoubleSpace != 0, settings.PageBreak != 0, settings.LeftMargin,
+            settings.TextLeader, settings.ForceNums != 0, settings.HdrFtr != 0);
         return written && sink.Error() == 0;
     };
     return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptText", write);
+}
+
+// The old file at target is replaced only by the whole document.
+bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent)
+{
+    CWaitCursor wait;
+    CSessionScope session;
+    CTXFile* transcript = session.Open(source);
+    if (transcript == nullptr)
+        return false;
+    CTranscriptRtfWriter writer;
+    if (writer.Write(*transcript, NativePath(target)))
+        return true;
+    session.Close();
+    LogFailure("cui::CTxOpsUI::SaveTranscriptRtf", "Writing " + target + " failed", __LINE__);
+    if (writer.GetResult() == CTranscriptRtfWriter::Result::CreateFailed) {
+        char text[2048];
+        std::snprintf(text, sizeof text, kRtfCreateFailedFormat, target.c_str());
+        ShowMessage(text, kMbOk | kMbIconExclamation, parent);
+    } else {
+        ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent);
+    }
+    return false;
 }
 
 bool CTxOpsUI::SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent)

@@ -79,27 +79,6 @@ std::string SafeDefaultFileName(std::string name);
 // message is shown (owner parent) and the answer is false.
 bool CheckTranscriptAccess(const std::string& path, QWidget* parent = nullptr);
 
-// The text-export settings of the transcript save-as dialog, in the order
-// the transcript's text writer takes them. Key "TranscriptSaveAsText".
-class CTxSaveAsTextSettings : public CDrxSettings {
-public:
-    bool Load(const char* location = nullptr) override;
-    [[nodiscard]] bool Save(const char* location = nullptr) override;
-    std::string GetKeyName() const override { return "TranscriptSaveAsText"; }
-
-    bool bZeroPad = false;
-    int32_t nZeroPadSize = 0;
-    int32_t nPageLocation = 0;
-    bool bTimestamps = false;
-    bool bTimestampLeft = false;
-    bool bDoubleSpace = false;
-    bool bPageBreak = true;
-    int32_t nLeftMargin = 0;
-    int32_t nTextLeader = 0;
-    bool bForceNums = false;
-    bool bHdrFtr = false;
-};
-
 // Progress of a long save (the export progress window). A cancel is asked
 // for with IsCancelled after each step.
 class ITxOpsProgress {
@@ -165,7 +144,7 @@ public:
     // QDialog::Accepted for OK. None set: not available (raises).
     using CoverPageDialog = std::function<int(CTXAuxData& aux, int32_t kind, QWidget* parent)>;
     // The transcript save-as dialog: true with a choice on OK. None set:
-    // the controller's file dialog (ChooseTranscriptTarget).
+    // CTranscriptSaveAsDlg (ChooseTranscriptTarget).
     using TranscriptSaveDialog =
         std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent, TxSaveChoice& out)>;
     using BundleSaveDialog = std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent,
@@ -251,6 +230,7 @@ private:
     bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
     bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
     bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
+    bool SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent);
     bool WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,
                              const char* operation, const std::function<bool(CTXFile&, int)>& write);
     // The export run of a case exporter (format: TxSaveFormat or

@@ -175,9 +175,7 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         // Without the add-transcript dialog.
         {"cui::CTxImportUI::AddFromTranscriptManager",
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
-        {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
         {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
-        {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
     };
     for (const Case& c : cases) {
         try {

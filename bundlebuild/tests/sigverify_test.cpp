@@ -1,5 +1,7 @@
 #include "bundlebuild/sigverify.h"
 #include "bundlebuild/tests/testcertifier.h"
+#include "platform/http/tests/httpstandin.h"
+#include "testsupport/env.h"
 
 #include "transcript/auxdata.h"
 
@@ -168,3 +170,162 @@ TEST(SignedRecord, SealDigestIsUpperCaseSha1)
 }
 
 }  // namespace
+
+// ---- the certification web service over HTTP ------------------------------------
+
+namespace {
+
+CDrxCertifyRequest ServiceRequest()
+{
+    CDrxCertifyRequest request;
+    request.vendor = 7;
+    request.application = 9;
+    request.signerId = "R-1234";
+    request.locality = "Cook County, IL";
+    request.commission = "A&B=1";
+    request.recipients = "Counsel for the Plaintiff";
+    request.guid = "{00000000-0000-0000-0000-000000000000}";
+    request.title = "Smith v. Jones";
+    request.pageCount = 12;
+    request.textDigest[0] = 0x0A;
+    request.textDigest[1] = 0xFF;
+    request.signedRecord = {0x0A, 0xFF, 0x00};
+    return request;
+}
+
+// The stand-in of the service: records what it is sent, answers with reply.
+struct Service {
+    explicit Service(std::string reply, int status = 200)
+        : server([this, reply, status](const httptest::Request&) {
+              httptest::Response response;
+              response.status = status;
+              response.reason = status == 200 ? "OK" : "Error";
+              response.body = reply;
+              return response;
+          })
+    {
+    }
+    httptest::CHttpStandIn server;
+};
+
+// Sends the request to the stand-in and waits for the answer.
+bool Certify(CDrxCertify& client, Service& service, const CDrxCertifyRequest& request, CDrxCertifyReply& reply)
+{
+    if (!client.Connect("http://" + service.server.Server(), ""))
+        return false;
+    if (!client.SendRequest(request))
+        return false;
+    for (int i = 0; i < 100 && !client.WaitForReply(100); ++i) {
+    }
+    return client.GetResult(reply);
+}
+
+}  // namespace
+
+TEST(CertificationForm, FieldsInOrderAndEscaped)
+{
+    CDrxCertifyRequest request = ServiceRequest();
+    const std::string body = CDrxCertify::BuildValidateBody(request, false);
+    EXPECT_EQ(body.rfind("&Signer=R-1234&FullName=&Locality=Cook%20County%2C%20IL&DERODNum=A%26B%3D1"
+                         "&Recipient=Counsel%20for%20the%20Plaintiff&Pages=12"
+                         "&Guid=00000000-0000-0000-0000-000000000000&Title=Smith%20v.%20Jones&TimeStamp=",
+                         0),
+              0u)
+        << body;
+    EXPECT_EQ(body.find("VendorID"), std::string::npos);
+    EXPECT_EQ(body.find("AppID"), std::string::npos);
+    EXPECT_NE(body.find("&Hash=0AFF000000000000000000000000000000000000&Record=0AFF00"), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 14), "&Record=0AFF00");
+
+    request.signPage = 3;
+    request.signLine = 4;
+    request.signColumn = 5;
+    request.sealDigest = std::string(40, 'A');
+    const std::string withPosition = CDrxCertify::BuildValidateBody(request, true);
+    EXPECT_EQ(withPosition.find("&Pages="), std::string::npos);
+    EXPECT_NE(withPosition.find("&Title=Smith%20v.%20Jones&SignPage=3&SignLine=4&SignColumn=5&ImageHash=" +
+                                std::string(40, 'A') + "&TimeStamp="),
+              std::string::npos);
+    // A value cannot add a field of its own.
+    request.title = "x&Signer=forged";
+    EXPECT_EQ(CDrxCertify::BuildValidateBody(request, false).find("&Signer=forged"), std::string::npos);
+}
+
+TEST(CertificationForm, Replies)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        std::string expectText;
+        std::string expectVersion;
+    } rows[] = {
+        {"ok in any case", "<DrxValidate><Version>2.0</Version><Signer>R-1</Signer><Return>ok</Return></DrxValidate>",
+         "", "2.0"},
+        {"refused", "<DrxValidate><Version>2.0</Version><Signer>R-1</Signer><Return>Revoked</Return></DrxValidate>",
+         "Validation Error:  Revoked", "2.0"},
+        {"no signer", "<DrxValidate><Version>2.0</Version><Return>OK</Return></DrxValidate>",
+         "Parse Error:  Invalid Data.", "2.0"},
+        {"empty signer counts as missing",
+         "<DrxValidate><Version>2.0</Version><Signer></Signer><Return>OK</Return></DrxValidate>",
+         "Parse Error:  Invalid Data.", "2.0"},
+        {"service error", "<DrxError><Version>1.2</Version><Text>Unknown record</Text><Code>-7x</Code></DrxError>",
+         "Unknown record", "1.2"},
+        {"service error incomplete", "<DrxError><Text>Busy</Text></DrxError>", "Parse Error:  Invalid Data.", "1.0"},
+        {"a proxy's page", "<html><body>Welcome</body></html>", "Parse Error:  No Data.", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SValidateReply reply;
+        CDrxCertify::ParseValidateReply(row.text, reply);
+        EXPECT_EQ(reply.Text, row.expectText);
+        EXPECT_EQ(reply.Version, row.expectVersion);
+    }
+    SValidateReply error;
+    CDrxCertify::ParseValidateReply(
+        "<DrxError><Version>1.2</Version><Text>Unknown record</Text><Code>-7x</Code></DrxError>", error);
+    EXPECT_EQ(error.Code, -7);
+}
+
+// The client through the service over HTTP: a valid record, a refused
+// one, an error status and an address of another scheme.
+TEST(CertificationService, OverHttp)
+{
+    qvtest::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    {
+        Service service("<DrxValidate><Version>2.0</Version><Signer>R-1234</Signer><FullName>Ann Reporter"
+                        "</FullName><Return>OK</Return></DrxValidate>");
+        CDrxCertify client("");
+        CDrxCertifyReply reply;
+        EXPECT_TRUE(Certify(client, service, ServiceRequest(), reply)) << client.GetLastError();
+        EXPECT_EQ(reply.outcome, SignatureCheck::Verified);
+        EXPECT_EQ(reply.fullName, "Ann Reporter");
+        const auto seen = service.server.Requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].target, "/signatures/api/trancert.dll?ValidateHash");
+        EXPECT_EQ(seen[0].body, CDrxCertify::BuildValidateBody(ServiceRequest(), false));
+        EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/4.0");
+    }
+    {
+        Service service("<DrxValidate><Version>2.0</Version><Signer>R-1234</Signer><Return>Revoked</Return>"
+                        "</DrxValidate>");
+        CDrxCertifyX client("");
+        CDrxCertifyReply reply;
+        EXPECT_FALSE(Certify(client, service, ServiceRequest(), reply));
+        EXPECT_EQ(client.GetLastError(), "Validation Error:  Revoked");
+        EXPECT_EQ(service.server.Requests().at(0).target, "/signatures/api/trancert.dll?ValidateHash2");
+    }
+    {
+        Service service("oops", 500);
+        CDrxCertify client("");
+        CDrxCertifyReply reply;
+        EXPECT_FALSE(Certify(client, service, ServiceRequest(), reply));
+        EXPECT_EQ(client.GetLastError(),
+                  "The server encountered an unexpected condition that prevented it from fulfilling the request.");
+    }
+    CDrxCertify client("");
+    EXPECT_FALSE(client.Connect("ftp://certify.example.org", ""));
+    EXPECT_NE(client.GetLastError().find("not an http or https address"), std::string::npos);
+    EXPECT_TRUE(client.Connect("file.example.org/../x", ""));  // a host is checked when sent
+    EXPECT_FALSE(client.SendRequest(ServiceRequest()));
+    EXPECT_EQ(client.GetLastError().rfind("CDrxHttp::BuildRequest:  ", 0), 0u);
+}

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------- selection state
@@ -78,11 +77,8 @@ COCRStatusDlg::COCRStatusDlg(QWidget* parent) : CDialog(parent)
 {
     SDLOG_DEBUG("COCRStatusDlg::COCRStatusDlg(QWidget*)");
     auto* layout = new QVBoxLayout(this);
-    m_list = new QTreeWidget(this);
+    m_list = new COCRContentSelectionListCtrl(m_state, this);
     SetControlId(m_list, kListId);
-    m_list->setColumnCount(2);
-    m_list->setHeaderLabels({QString(), QStringLiteral("Title")});
-    m_list->setRootIsDecorated(false);
     layout->addWidget(m_list);
     auto* selectRow = new QHBoxLayout();
     m_selectAll = new QPushButton(QStringLiteral("Select &All"), this);
@@ -101,13 +97,6 @@ COCRStatusDlg::COCRStatusDlg(QWidget* parent) : CDialog(parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
     QObject::connect(m_selectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
     QObject::connect(m_selectNone, &QPushButton::clicked, this, [this] { OnSelectNone(); });
-    QObject::connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (m_filling || column != 0)
-            return;
-        const int row = m_list->indexOfTopLevelItem(item);
-        if (row >= 0 && size_t(row) < m_rows.size())
-            m_state.SetChecked(m_rows[size_t(row)], item->checkState(0) == Qt::Checked);
-    });
 
     ::RestoreWindowPlacement(*this, static_cast<QWidget*>(this));
     m_ocrManager = COCRManager::GetInstance();
@@ -128,37 +117,19 @@ COCRStatusDlg::~COCRStatusDlg() = default;
 
 void COCRStatusDlg::Fill()
 {
-    m_filling = true;
+    // The rows with their OCR flags as the first checks.
+    auto source = std::make_unique<CContentSelectionListCtrl::CImageContentDataSource>();
+    source->Refresh(&m_state);
     m_rows.clear();
-    m_list->clear();
-    if (CPubBundle* bundle = CurrentBundle()) {
-        for (const auto& [guid, exhibit] : bundle->GetExhibits()) {
-            if (!exhibit.IsImage())
-                continue;
-            const COCRId id(CContentId(0, exhibit.strGuid));
-            m_state.SetChecked(id, exhibit.bOCR);
-            auto* item = new QTreeWidgetItem(m_list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setText(1, ToQString(exhibit.GetDisplayName()));
-            m_rows.push_back(id);
-        }
-    }
-    m_filling = false;
-    ShowStateInRows();
-}
-
-void COCRStatusDlg::ShowStateInRows()
-{
-    m_filling = true;
-    for (size_t row = 0; row < m_rows.size(); ++row)
-        m_list->topLevelItem(int(row))->setCheckState(0, m_state.IsChecked(m_rows[row]) ? Qt::Checked : Qt::Unchecked);
-    m_filling = false;
+    for (int row = 0, count = source->GetItemCount(); row < count; ++row)
+        m_rows.push_back(source->GetOCRId(row));
+    m_list->SetColumnCaption(1, "Title");
+    m_list->SetDataSource(std::move(source));
 }
 
 void COCRStatusDlg::SetRowChecked(int row, bool checked)
 {
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    m_list->SetCheck(row, checked);
 }
 
 void COCRStatusDlg::OnSelectAll()
@@ -166,8 +137,7 @@ void COCRStatusDlg::OnSelectAll()
     // Without an OCR manager the buttons are off and nothing may change.
     if (m_disabled)
         return;
-    m_state.SelectAll();
-    ShowStateInRows();
+    m_list->CheckAll(true);
     m_selectAll->setEnabled(!m_disabled);
     m_selectNone->setEnabled(!m_disabled);
 }
@@ -177,8 +147,7 @@ void COCRStatusDlg::OnSelectNone()
     // Without an OCR manager the buttons are off and nothing may change.
     if (m_disabled)
         return;
-    m_state.SelectNone();
-    ShowStateInRows();
+    m_list->CheckAll(false);
     m_selectAll->setEnabled(!m_disabled);
     m_selectNone->setEnabled(!m_disabled);
 }

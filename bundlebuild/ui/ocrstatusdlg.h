@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "bundlebuild/ui/contentlist.h"
 #include "bundlebuild/ui/ocrui.h"
 #include "platform/ui/modal.h"
 #include "util/settings.h"
@@ -21,38 +22,7 @@
 #include <vector>
 
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class COCRManager;
-
-// The key of a row: the exhibit's content id (number 0 and its GUID).
-class COCRId {
-public:
-    COCRId() = default;
-    explicit COCRId(CContentId id) : m_id(std::move(id)) {}
-    virtual ~COCRId() = default;
-    const CContentId& GetContentId() const { return m_id; }
-    bool operator<(const COCRId& other) const { return m_id.GetIdText() < other.m_id.GetIdText(); }
-
-private:
-    CContentId m_id;
-};
-
-// Which rows are checked: a mode (none or all) and the exceptions to it.
-class COCRSelectionState {
-public:
-    bool IsChecked(const COCRId& id) const;
-    void SetChecked(const COCRId& id, bool checked);
-    void SelectAll();
-    void SelectNone();
-    bool AllSelected(size_t rows) const;
-    bool NoneSelected(size_t rows) const;
-
-private:
-    bool m_all = false;
-    std::set<COCRId> m_checkedInNone;    // mode none: the checked rows
-    std::set<COCRId> m_uncheckedInAll;   // mode all: the rows not checked
-};
 
 class COCRStatusDlg : public CDialog, public CDrxSettings {
 public:
@@ -68,7 +38,7 @@ public:
     std::vector<cui::CPubOCRStatus>& GetTurnOffList() { return m_turnOff; }
     std::vector<cui::CPubOCRStatus>& GetTurnOnList() { return m_turnOn; }
 
-    QTreeWidget* List() const { return m_list; }
+    COCRContentSelectionListCtrl* List() const { return m_list; }
     QPushButton* SelectAllButton() const { return m_selectAll; }
     QPushButton* SelectNoneButton() const { return m_selectNone; }
     const COCRSelectionState& State() const { return m_state; }
@@ -83,16 +53,15 @@ public:
 
 private:
     void Fill();
-    void ShowStateInRows();
 
+    // Before the list, which keeps its checks here.
+    COCRSelectionState m_state;
     std::vector<cui::CPubOCRStatus> m_turnOff;
     std::vector<cui::CPubOCRStatus> m_turnOn;
     QPushButton* m_selectAll;
     QPushButton* m_selectNone;
     COCRManager* m_ocrManager = nullptr;
-    QTreeWidget* m_list;
-    COCRSelectionState m_state;
+    COCRContentSelectionListCtrl* m_list;
     std::vector<COCRId> m_rows;
     bool m_disabled = false;
-    bool m_filling = false;
 };

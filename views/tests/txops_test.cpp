@@ -6,6 +6,8 @@
 // so. Dialogs and message boxes are scripted through the controller's hooks
 // and the one modal hook.
 #include "views/txops.h"
+
+#include "bundlebuild/savetxas.h"
 #include "base/caughtexception.h"
 #include "views/tests/bundletranscripts.h"
 
@@ -401,18 +403,6 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
-    for (int32_t format : {4}) {
-        SCOPED_TRACE(format);
-        ChooseTranscriptTarget(format, Out() + "/x");
-        std::string error;
-        try {
-            m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr);
-        } catch (CSDException* caught) {
-            const auto e = TakeException(caught);
-            error = e->GetError();
-        }
-        EXPECT_NE(error.find("is not available in this version."), std::string::npos) << error;
-    }
     for (int32_t format : {6, 7, 8}) {
         SCOPED_TRACE(format);
         m_script.messages.clear();
@@ -435,6 +425,42 @@ TEST_F(TxOpsTest, BinderXmlWritesTheTranscriptInformation)
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("<Title>Smith</Title>"), std::string::npos);
     EXPECT_TRUE(m_script.messages.empty());
+}
+
+// The rich-text entry writes the transcript as RTF over the chosen file;
+// a file that cannot be made is said so and nothing is written.
+TEST_F(TxOpsTest, RtfWritesTheTranscript)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    const std::string target = Out() + "/smith.rtf";
+    qvtest::WriteText(target, "old");
+    ChooseTranscriptTarget(4, target);
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Rtf, CContentId(0, kGuidA), nullptr));
+    const std::string text = ReadText(target);
+    EXPECT_EQ(text.rfind("{\\rtf1\\ansi", 0), 0u);
+    EXPECT_NE(text.find("Where were you on page 3?"), std::string::npos);
+    EXPECT_TRUE(m_script.messages.empty());
+
+    ChooseTranscriptTarget(4, Out() + "/missing/smith.rtf");
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Rtf, CContentId(0, kGuidA), nullptr));
+    ASSERT_EQ(m_script.messages.size(), 1u);
+    EXPECT_EQ(m_script.messages[0].rfind("Unable to create file " + Out() + "/missing/smith.rtf.\nThe file may exist", 0),
+              0u) << m_script.messages[0];
+}
+
+// The text entry writes with the options the save-as dialog stored.
+TEST_F(TxOpsTest, TextUsesTheStoredOptions)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    SSaveTXAsValues& options = CSaveTXAsSettings::Values();
+    const SSaveTXAsValues before = options;
+    options = SaveTXAsPresets()[4].values;  // zero padded to 5 digits
+    ChooseTranscriptTarget(2, Out() + "/smith.txt");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Text, CContentId(0, kGuidA), nullptr));
+    options = before;
+    EXPECT_NE(ReadText(Out() + "/smith.txt").find("00001"), std::string::npos) << ReadText(Out() + "/smith.txt");
 }
 
 TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)
@@ -470,7 +496,7 @@ TEST_F(TxOpsTest, SaveDialogOffersTheFormats)
     cui::TxSaveChoice choice;
     ASSERT_TRUE(cui::CTxOpsUI::ChooseTranscriptTarget(4, "Smith", nullptr, choice));
     EXPECT_EQ(filters.size(), 8);
-    EXPECT_TRUE(initial.startsWith("Rich Text Format")) << initial.toStdString();
+    EXPECT_TRUE(initial.startsWith("Rich Text File")) << initial.toStdString();
     EXPECT_EQ(choice.format, 2);
     EXPECT_EQ(choice.path, Out() + "/chosen.txt");
 

@@ -408,11 +408,12 @@ TEST_F(OcrFrontEnd, StatusDialogListsImagesAndReportsChanges)
     {
         COCRStatusDlg unchanged(nullptr);
         EXPECT_EQ(unchanged.windowTitle(), "OCR Status");
-        ASSERT_EQ(unchanged.List()->topLevelItemCount(), 3);
-        EXPECT_EQ(unchanged.List()->topLevelItem(0)->text(1), "Exhibit A Contract");
-        EXPECT_EQ(unchanged.List()->topLevelItem(0)->checkState(0), Qt::Checked);
-        EXPECT_EQ(unchanged.List()->topLevelItem(1)->checkState(0), Qt::Unchecked);
-        EXPECT_EQ(unchanged.List()->headerItem()->text(1), "Title");
+        ASSERT_EQ(unchanged.List()->GetItemCount(), 3);
+        EXPECT_EQ(unchanged.List()->GetItemText(0), "Exhibit A Contract");
+        EXPECT_TRUE(unchanged.List()->GetCheck(0));
+        EXPECT_FALSE(unchanged.List()->GetCheck(1));
+        EXPECT_EQ(unchanged.List()->GetColumnCaption(1), "Title");
+        EXPECT_EQ(unchanged.List()->GetHeaderCheckState(), 2);
         EXPECT_TRUE(unchanged.SelectAllButton()->isEnabled());
         unchanged.accept();
         EXPECT_TRUE(unchanged.GetTurnOffList().empty());

@@ -3,6 +3,7 @@
 #include "bundlebuild/sigverify.h"
 #include "bundlebuild/tests/testcertifier.h"
 #include "platform/registry/registry.h"
+#include "platform/http/tests/httpstandin.h"
 #include "platform/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -315,13 +316,32 @@ TEST_F(SignatureDlgTest, VerifyShowsTheOutcome)
     }
 }
 
-// A named certification server cannot be reached from this build: the
-// connection fails with a message that says so.
-TEST_F(SignatureDlgTest, ANamedServerCannotBeReached)
+// A named certification server is asked over HTTP: the stand-in service
+// confirms the record; an address of another scheme is refused at once.
+TEST_F(SignatureDlgTest, ANamedServerIsAskedOverHttp)
 {
     MakeTranscript(1);
+    qvtest::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    httptest::CHttpStandIn service([](const httptest::Request&) {
+        httptest::Response response;
+        response.body = "<DrxValidate><Version>2.0</Version><Signer>R-1</Signer><Return>OK</Return></DrxValidate>";
+        return response;
+    });
     CDefaults defaults;
-    ASSERT_TRUE(defaults.WriteString("SignServer", "certify.example.org"));
+    ASSERT_TRUE(defaults.WriteString("SignServer", "http://" + service.Server()));
+    {
+        SigScript script;
+        CScopedModalHook hook(std::ref(script));
+        CSignatureDlg dialog(Path(), nullptr, 0, nullptr);
+        dialog.OnInitDialog();
+        dialog.VerifyButton()->click();
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].second.rfind("Verification successful", 0), 0u) << script.boxes[0].second;
+        ASSERT_EQ(service.Requests().size(), 1u);
+        EXPECT_EQ(service.Requests()[0].body.rfind("&Signer=", 0), 0u);
+    }
+
+    ASSERT_TRUE(defaults.WriteString("SignServer", "ftp://certify.example.org"));
     SigScript script;
     CScopedModalHook hook(std::ref(script));
     CSignatureDlg dialog(Path(), nullptr, 0, nullptr);
@@ -329,7 +349,7 @@ TEST_F(SignatureDlgTest, ANamedServerCannotBeReached)
     dialog.VerifyButton()->click();
     ASSERT_EQ(script.boxes.size(), 1u);
     EXPECT_EQ(script.boxes[0].first, kConnectFailedTitle);
-    EXPECT_NE(script.boxes[0].second.find("certify.example.org cannot be reached"), std::string::npos);
+    EXPECT_NE(script.boxes[0].second.find("not an http or https address"), std::string::npos);
 }
 
 // A transport that never answers until the progress window is cancelled.

@@ -1,0 +1,195 @@
+#include "bundlebuild/txrtfwriter.h"
+
+#include "base/sdlogger.h"
+#include "platform/fs/fs.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr char kEol[] = "\r\n";
+
+// The header lines; "%d" in the section line is the first printed page
+// number.
+constexpr const char* kHeaderLines[] = {
+    R"RTF({\rtf1\ansi\ansicpg1252\uc1\deff0\stshfdbch0\stshfloch0\stshfhich0\stshfbi0\deflang1033\deflangfe1033)RTF",
+    R"RTF({\fonttbl{\f0\froman\fcharset0\fprq2 Times New Roman;})RTF",
+    R"RTF({\f2\fmodern\fcharset0\fprq1 Courier New;}})RTF",
+    R"RTF({\colortbl;\red0\green0\blue0;\red255\green255\blue255})RTF",
+    R"RTF({\stylesheet)RTF",
+    R"RTF({\ql \li0\ri0\widctlpar\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 \f2\fs22\lang1033)RTF",
+    R"RTF(\langfe1033\cgrid\langnp1033\langfenp1033 \snext0 Normal;})RTF",
+    R"RTF({\*\cs10 \additive \ssemihidden Default Paragraph Font;})RTF",
+    R"RTF({\*\cs16 \additive \sbasedon10 page number;}{\*\cs17 \additive \sbasedon10 line number;}})RTF",
+    R"RTF({\*\generator Sandorian Parvex Manager;}{\info})RTF",
+    R"RTF(\sectd \psz1\pgnrestart\pgnstart%d\linemod1\linex0\sectdefaultcl\sftnbj \marg4800\marg4800)RTF",
+    R"RTF({\header \pard\plain \s15\ql \li0\ri0\widctlpar\tqc\tx4320\tqr\tx8640\pvpara\phmrg\posxr\posy0)RTF",
+    R"RTF(\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 )RTF",
+    R"RTF(\f2\fs22\lang1033\langfe1033\cgrid\langnp1033\langfenp1033)RTF",
+    R"RTF({\field{\*\fldinst {\cs16 PAGE  }}{\fldrslt {\cs16\lang1024\langfe1024\noproof 9708}}})RTF",
+    R"RTF({\cs16\par }\pard \s15\ql \li0\ri360\widctlpar\tqc\tx4320\tqr\tx8640\aspalpha\aspnum\faauto\adjustright\rin360\lin0\itap0 {)RTF",
+    R"RTF(\par }}{\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl2\pnucltr\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl3\pndec\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl4\pnlcltr\pnstart1\pnindent720\pnhang {\pntxta )}})RTF",
+    R"RTF({\*\pnseclvl5\pndec\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl6\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl7\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl8)RTF",
+    R"RTF(\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl9\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}\pard\plain \ql \li0\ri0\sl480\slmult1\nowidctlpar\faauto\rin0\lin0\itap0\f2\fs22\lang1033\langfe1033\cgrid\langnp1033\langfenp1033\margl1400\margr800\margt1400\margb1400 {)RTF",
+};
+
+constexpr char kPageStartHead[] = R"RTF(\pard\plain \ql \li0\ri0\sl)RTF";
+constexpr char kPageStartTail[] =
+    R"RTF(\slmult1\nowidctlpar\faauto\rin0\lin0\itap0\f2\fs22\lang1033\langfe1033\cgrid\langnp1033\langfenp1033{)RTF";
+constexpr char kPageEnd[] = R"RTF(}\pard\plain \ql \li0\ri0\sl480\slmult1\nowidctlpar\faauto\rin0\lin0\itap0)RTF";
+constexpr char kParaHead[] = R"RTF(\pard\plain \ql \li0\ri0\sl)RTF";
+constexpr char kNumbered[] = R"RTF(\slmult1\linemod1\f2\fs22   )RTF";
+constexpr char kContinuation[] = R"RTF(\slmult1\noline\linemod0\f2\fs22   )RTF";
+
+// Height every page's lines fill, in twips.
+constexpr int32_t kPageTextHeight = 12000;
+// The spacing of the stylesheet's Normal paragraph, taken where a page has
+// no line to divide the height among.
+constexpr int32_t kDefaultSpacing = 480;
+
+void AppendEscaped(std::string& out, std::string_view piece)
+{
+    for (char c : piece) {
+        if (c == '\\' || c == '{' || c == '}')
+            out += '\\';
+        out += c;
+    }
+}
+
+}  // namespace
+
+int32_t CTranscriptRtfWriter::LineSpacing(uint32_t lineCount)
+{
+    return lineCount == 0 ? kDefaultSpacing : kPageTextHeight / int32_t(lineCount);
+}
+
+void CTranscriptRtfWriter::WriteHeader(std::string& out, uint32_t firstPageNumber)
+{
+    for (const char* line : kHeaderLines) {
+        std::string_view text(line);
+        const size_t slot = text.find("%d");
+        if (slot != std::string_view::npos) {
+            out.append(text.substr(0, slot));
+            out += std::to_string(firstPageNumber);
+            out.append(text.substr(slot + 2));
+        } else {
+            out.append(text);
+        }
+        out += kEol;
+    }
+}
+
+void CTranscriptRtfWriter::WriteLine(std::string& out, const CNumberedLine& line, bool firstOfPage,
+                                     bool lastOfPage)
+{
+    const std::string spacing = std::to_string(m_lineSpacing);
+    auto paragraph = [&](std::string_view piece, bool numbered, bool closed) {
+        out += kParaHead;
+        out += spacing;
+        out += numbered ? kNumbered : kContinuation;
+        AppendEscaped(out, piece);
+        if (closed)
+            out += "\\par";
+        out += kEol;
+    };
+
+    const std::string_view text = line.GetTextView();
+    if (text.empty()) {
+        paragraph({}, true, true);
+        return;
+    }
+    // Every CR and LF ends a piece; only the first piece of the page's first
+    // line stays closed on a one-line page's last line.
+    bool first = firstOfPage;
+    bool broken = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        paragraph(text.substr(start, i - start), true, first || !lastOfPage);
+        first = false;
+        broken = true;
+        start = i + 1;
+    }
+    const std::string_view rest = text.substr(start);
+    if (broken)
+        paragraph(rest, false, !lastOfPage);
+    else
+        paragraph(rest, true, first || !lastOfPage);
+}
+
+void CTranscriptRtfWriter::WritePage(std::string& out, const CTranscriptPage& page)
+{
+    m_lineSpacing = LineSpacing(page.GetLineCount());
+    out += kPageStartHead;
+    out += std::to_string(m_lineSpacing);
+    out += kPageStartTail;
+    bool first = true;
+    for (const CNumberedLine* line = page.GetFirstLine(); line != nullptr; line = line->GetNext()) {
+        WriteLine(out, *line, first, line->GetNext() == nullptr);
+        first = false;
+    }
+    out += kPageEnd;
+}
+
+void CTranscriptRtfWriter::WriteTrailer(std::string& out)
+{
+    out += "}}";
+    out += kEol;
+}
+
+std::string CTranscriptRtfWriter::ToText(CTXFile& transcript)
+{
+    std::string out;
+    WriteHeader(out, transcript.GetPageNumber(0));
+    const uint32_t pages = transcript.GetPageCount();
+    for (uint32_t index = 0; index < pages; ++index) {
+        if (index != 0) {
+            out += "\\page";
+            out += kEol;
+        }
+        // A page that cannot be read keeps its place: the separator stays.
+        CTranscriptPage* page = transcript.GetPage(index);
+        if (page == nullptr) {
+            SDLOG_WARN("CTranscriptRtfWriter: page " + std::to_string(index) + " could not be read");
+            continue;
+        }
+        WritePage(out, *page);
+        transcript.ReleasePage(page);
+    }
+    WriteTrailer(out);
+    return out;
+}
+
+bool CTranscriptRtfWriter::Write(CTXFile& transcript, const std::string& path)
+{
+    SDLOG_DEBUG("bool CTranscriptRtfWriter::Write(CTXFile&, const std::string&)");
+    m_result = Result::Written;
+    m_errno = 0;
+    platform::fs::FileReplacement file;
+    platform::fs::FileReplacement::Options options;
+    // The user chose to replace the file, read only or not.
+    options.overwriteReadOnly = true;
+    if (const int e = file.Begin(path, options); e != 0) {
+        m_result = Result::CreateFailed;
+        m_errno = e;
+        SDLOG_ERROR("CTranscriptRtfWriter: cannot create " + path);
+        return false;
+    }
+    const std::string text = ToText(transcript);
+    int e = platform::fs::WriteAll(file.Descriptor(), text.data(), text.size());
+    if (e == 0)
+        e = file.Commit();
+    if (e != 0) {
+        file.Abandon();
+        m_result = Result::WriteFailed;
+        m_errno = e;
+        SDLOG_ERROR("CTranscriptRtfWriter: writing " + path + " failed");
+        return false;
+    }
+    return true;
+}

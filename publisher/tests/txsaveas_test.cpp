@@ -1,0 +1,124 @@
+// Saving a transcript in another form through the program: the start-up
+// that quorant runs on the sample package, the deposition opened from the
+// tree, then File > Save As > Transcript > RTF... (the save-as dialog with
+// its types and options panel) and the RTF read back by unrtf; and
+// ASCII... with a style preset chosen in the panel.
+//
+// The log's shut-down is final for a process: one test in an executable of
+// its own.
+#include "bundlebuild/savetxas.h"
+#include "bundlebuild/ui/txsaveasdlg.h"
+#include "platform/ui/modal.h"
+#include "publisher/tests/programtest.h"
+#include "shell/navpane.h"
+#include "shell/quorantapp.h"
+#include "shell/txnavpane.h"
+#include "testsupport/files.h"
+#include "testsupport/qtevents.h"
+#include "testsupport/tool.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+#include "views/tabpage.h"
+#include "views/txwindow.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int kCmdSaveAsText = 33018;
+constexpr int kCmdSaveAsRtf = 33019;
+
+}  // namespace
+
+TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+    qvprogramtest::CProgramHome home{"qvtxsaveas-"};
+
+    std::vector<std::string> boxes;
+    std::function<int(CTranscriptSaveAsDlg&)> onSaveAs;
+    int saveDialogs = 0;
+    CScopedModalHook answers([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* saveAs = dynamic_cast<CTranscriptSaveAsDlg*>(&dialog)) {
+            ++saveDialogs;
+            return onSaveAs ? onSaveAs(*saveAs) : int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    });
+
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    qvtest::Settle(3);
+    boxes.clear();
+
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+    ASSERT_NE(pane, nullptr);
+    CTxNavTreeCtrl* tree = pane->GetTranscriptsPanel()->GetTxPane()->GetTree();
+    ASSERT_NE(tree->GetRootItem(), nullptr);
+    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
+    qvtest::Settle(3);
+    ASSERT_NE(FindTranscriptWindow(frame->GetActivePage()), nullptr);
+
+    // RTF...: the dialog starts at the rich-text type with its title; the
+    // options panel is off for it.
+    const std::string rtf = home.Path() + "/deposition.rtf";
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Save As Rich Text");
+        EXPECT_EQ(d.selectedNameFilter().toStdString(), "Rich Text File(*.rtf)");
+        EXPECT_FALSE(d.PresetList()->isEnabled());
+        d.selectFile(QString::fromStdString(rtf));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsRtf));
+    qvtest::Settle(3);
+    EXPECT_EQ(saveDialogs, 1);
+    ASSERT_TRUE(qvtest::Exists(rtf));
+    const std::string document = qvtest::ReadText(rtf);
+    EXPECT_EQ(document.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
+    EXPECT_THAT(document, HasSubstr("\\pgnstart"));
+    EXPECT_THAT(document, HasSubstr("\\page\r\n"));
+    if (qvtest::ToolOrSkip("unrtf")) {
+        const auto text = qvtest::RunToolText({"unrtf", "--text", rtf});
+        ASSERT_TRUE(text);
+        EXPECT_GT(text->size(), 200u);
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // ASCII...: "Summation" chosen in the panel pads page numbers to five
+    // digits in the file written.
+    const std::string txt = home.Path() + "/deposition.txt";
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        EXPECT_TRUE(d.PresetList()->isEnabled());
+        d.PresetList()->setCurrentIndex(4);
+        d.selectFile(QString::fromStdString(txt));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsText));
+    qvtest::Settle(3);
+    EXPECT_EQ(saveDialogs, 2);
+    ASSERT_TRUE(qvtest::Exists(txt));
+    EXPECT_EQ(CSaveTXAsSettings::Values().ZeroPadSize, 5);
+    EXPECT_THAT(qvtest::ReadText(txt), ::testing::ContainsRegex("0000[1-9]"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
