@@ -177,7 +177,7 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         {"cui::CTxImportUI::UpdateTranscriptFromFile",
          [&] { cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id); }},
         {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
-        {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
+        {"CPubCaseExportSBF::ExportFromBundle", [&] { CPubCaseExportSBF().ExportFromBundle("/nowhere.zip", &bundle, id); }},
         {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,57 @@
+// The portable transcript file (".ptf", CPubCaseExportPTF) and the portable
+// case file (".pcf", CPubCaseExportPCF): line-oriented text, every line
+// ending in CR LF, sections "begin=<name>" ... "end=<name>" of "name=value"
+// lines, the transcript's 8-bit text unchanged. A ".ptf" of a transcript
+// with video gets its ".vid" beside it; a ".pcf" carries each transcript's
+// ".vid" bytes as hexadecimal "data=" lines.
+//
+// Threads: the user-interface thread. Failures raise CCaseExportException*;
+// a target is written whole or not at all.
+#pragma once
+
+#include "bundlebuild/caseexport.h"
+
+#include <cstdint>
+#include <string>
+
+class CPubCaseExportPTF : public CPubCaseExportBase {
+public:
+    CPubCaseExportPTF();
+    ~CPubCaseExportPTF() override;
+
+    // Head, CaseInfo with empty values, TranscriptInfo from the transcript
+    // and its aux data, Text; no issues, annotations or video.
+    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
+    // The transcript of the id; a ".vid" beside the file when it has video.
+    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
+
+    // The Head section.
+    virtual void WriteHead(std::string& out);
+
+protected:
+    // The ".ptf" text of one bundle transcript (CaseInfo's name from the
+    // case descriptor); the transcript's path is resolved and checked.
+    std::string BuildTranscriptFile(const CPubBundleTranscript& record);
+    // The TranscriptInfo, three empty sections and Text of an open
+    // transcript, appended to out.
+    static void WriteTranscriptBody(std::string& out, CTXFile& transcript, const COleDateTime& date,
+                                    const std::string& name);
+    // firstpage and pagelen of the transcript at path (1 and 25 when it
+    // cannot be opened).
+    static void ReadPageFigures(const std::string& path, int32_t& firstPage, int32_t& pageLength);
+    // Commits text to path through the one file replacement; raises kFileIO.
+    static void WriteTarget(const std::string& path, const std::string& text);
+};
+
+class CPubCaseExportPCF : public CPubCaseExportPTF {
+public:
+    CPubCaseExportPCF();
+    ~CPubCaseExportPCF() override;
+
+    // Raises kUnsupported.
+    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
+    // Every transcript of the bundle, in the order of their GUID texts; the
+    // id is not used.
+    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
+    void WriteHead(std::string& out) override;
+};
