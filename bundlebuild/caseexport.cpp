@@ -225,7 +225,6 @@ std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& re
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
 {
     path = parent + "/" + SanitizeFileName(name, '_');
-    CheckPathLength(path);
     const std::string native = NativePath(path);
     const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777) == 0 ? 0 : errno;
     if (e == ENAMETOOLONG)

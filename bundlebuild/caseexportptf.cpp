@@ -219,7 +219,6 @@ bool CPubCaseExportPTF::BuildVideoFile(const CPubBundleTranscript& record, std::
 
 void CPubCaseExportPTF::BeginTarget(platform::fs::FileReplacement& file, const std::string& path)
 {
-    CheckPathLength(path);
     if (const int e = file.Begin(NativePath(path)); e != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(e));
 }

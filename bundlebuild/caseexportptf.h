@@ -49,8 +49,7 @@ protected:
     // firstpage and pagelen of the transcript at path (1 and 25 when it
     // cannot be opened).
     static void ReadPageFigures(const std::string& path, int32_t& firstPage, int32_t& pageLength);
-    // A target through the one file replacement; each raises kFileIO (a
-    // path too long kPathTooLong).
+    // A target through the one file replacement; each raises kFileIO.
     static void BeginTarget(platform::fs::FileReplacement& file, const std::string& path);
     static void WriteTarget(platform::fs::FileReplacement& file, const std::string& bytes);
     static void CommitTarget(platform::fs::FileReplacement& file);

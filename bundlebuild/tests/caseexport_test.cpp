@@ -707,7 +707,15 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     // A second text exhibit named like the first: both files are packed.
     const std::string other = "cc000000-0000-4000-8000-0000000000c3";
     AddDocument(other, "Alpha");
-    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3)});
+    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
+                     LinkElement(kImageExhibit, 0, 6, 2, 0, 6, 4)});
+    // An exhibit without a name is packed under its id.
+    CPexAuxData aux;
+    aux.GUID = kImageExhibit;
+    imagetest::WriteBilevelTiff(P("tmp/one.tif"), 32, 32, 1, 0);
+    ASSERT_EQ(std::remove(ExhibitFile(kImageExhibit).c_str()), 0);
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(kImageExhibit), P("tmp/one.tif"), &aux, 1, ""),
+              kPexBuildOk);
     const std::string target = P("out/same.qef");
     CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
     const std::string zip = P("tmp/same.zip");
@@ -719,6 +727,20 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     EXPECT_NE(list.find("\\p=brief.txt\r\n"), std::string::npos);
     EXPECT_NE(list.find("\\p=brief_2.txt\r\n"), std::string::npos);
     EXPECT_TRUE(qvtest::Exists(P("tmp/z/brief_2.txt")));
+    EXPECT_NE(list.find(std::string("\\p=") + kImageExhibit + ".tif\r\n"), std::string::npos) << list;
+}
+
+// An exhibit list that cannot be written ends the export: no package
+// without its list and index.
+TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
+{
+    platform::fs::FaultScope faults([](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+        return op == platform::fs::Op::Create && path.find("transcript.exh") != std::string::npos ? EACCES : 0;
+    });
+    platform::fs::ScopedFileSystem installed(faults);
+    EXPECT_EQ(CodeOf([&] { CPubCaseExportQEF().ExportFromBundle(P("out/nolist.qef"), &Bundle(), Id(kTx)); }),
+              CCaseExportException::kFileIO);
+    EXPECT_FALSE(qvtest::Exists(P("out/nolist.qef")));
 }
 
 // ---------------------------------------------------------------- cancel and failed writes
