@@ -308,6 +308,14 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
         CTXSessionMgr sessions;
         int32_t number = 0;
         for (const auto& exhibit : exhibits) {
+            // A link to an exhibit the bundle no longer holds names nothing
+            // to pack: it is left out of the package and its list.
+            if (!QVFC::FileExists(NativePath(exhibit->strPexPath))) {
+                SDLogPPWarnF("Exhibit %s of a link is not in the bundle; left out of the package",
+                             exhibit->strId.c_str());
+                ++number;
+                continue;
+            }
             char status[64];
             std::snprintf(status, sizeof status, "Exporting exhibit %d of %d", int(++number), int(exhibits.size()));
             m_strProgressStatus = status;

@@ -707,7 +707,9 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     // A second text exhibit named like the first: both files are packed.
     const std::string other = "cc000000-0000-4000-8000-0000000000c3";
     AddDocument(other, "Alpha");
+    // A link to an exhibit no longer in the bundle packs nothing.
     WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
+                     LinkElement("dd000000-0000-4000-8000-0000000000d4", 0, 7, 0, 0, 7, 4),
                      LinkElement(kImageExhibit, 0, 6, 2, 0, 6, 4)});
     // An exhibit without a name is packed under its id.
     CPexAuxData aux;
@@ -728,6 +730,7 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     EXPECT_NE(list.find("\\p=brief_2.txt\r\n"), std::string::npos);
     EXPECT_TRUE(qvtest::Exists(P("tmp/z/brief_2.txt")));
     EXPECT_NE(list.find(std::string("\\p=") + kImageExhibit + ".tif\r\n"), std::string::npos) << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 15) << list;
 }
 
 // An exhibit list that cannot be written ends the export: no package
