@@ -733,6 +733,35 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 15) << list;
 }
 
+// A PDF exhibit is packed as its PDF, named in lower case without a
+// second ".pdf".
+TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
+{
+    const std::string pdf = "ee000000-0000-4000-8000-0000000000e5";
+    qvtest::WriteText(P("tmp/scan.pdf"), "%PDF-1.4 stored bytes");
+    CPexAuxData aux;
+    aux.GUID = pdf;
+    aux.Name = "Scan Report.PDF ";
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(pdf), P("tmp/scan.pdf"), &aux, 1, ""),
+              kPexBuildOk);
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = pdf;
+    ASSERT_TRUE(Bundle().AddExhibit(exhibit));
+    WriteLinks(kTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7)});
+    const std::string target = P("out/pdf.qef");
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    const std::string zip = P("tmp/pdf.zip");
+    qvtest::WriteText(zip, ArchiveOf(target));
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const auto stored = qvtest::RunToolText({"unzip", "-p", zip, "scan report.pdf"});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, "%PDF-1.4 stored bytes");
+    const auto list = qvtest::RunToolText({"unzip", "-p", zip, "transcript.exh"});
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, "\\{=e\r\n\\r=Exhibit\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n");
+}
+
 // An exhibit list that cannot be written ends the export: no package
 // without its list and index.
 TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
@@ -750,6 +779,18 @@ TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
 
 TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
 {
+    ASSERT_EQ(mkdir(P("scratch").c_str(), 0700), 0);
+    qvtest::ScopedEnv scratch{"TMPDIR", P("scratch")};
+    // The export's working folder (the one holding "members") is gone;
+    // the image library may keep a folder of its own for the process.
+    auto scratchLeft = [&] {
+        std::vector<std::string> names;
+        EXPECT_EQ(platform::fs::System().ListFolder(P("scratch").c_str(), names), 0);
+        size_t working = 0;
+        for (const std::string& name : names)
+            working += qvtest::Exists(P("scratch/") + name + "/members") ? 1 : 0;
+        return working;
+    };
     for (const char* step : {"Writing transcript", "Exporting exhibit 2", "Writing QEF file", "Cleaning up"}) {
         std::string wanted = step;
         CPubCaseExportQEF exporter;
@@ -758,6 +799,7 @@ TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
                   CCaseExportException::kCancelled)
             << step;
         EXPECT_FALSE(qvtest::Exists(P("out/c.qef"))) << step;
+        EXPECT_EQ(scratchLeft(), 0u) << step;
     }
     qvtest::WriteText(P("out/old.qef"), "the old package");
     std::string wanted = "Cleaning up";
