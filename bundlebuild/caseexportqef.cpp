@@ -284,6 +284,10 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
     if (own.empty())
         own = extracted.substr(extracted.find_last_of('/') + 1);
     own = SanitizeFileName(own, '_');
+    // The name comes with the package: one that names a folder step is no
+    // file name of its own.
+    if (own.empty() || own == "." || own == "..")
+        own = exhibit.strId;
     const size_t dot = own.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
     own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;

@@ -762,6 +762,31 @@ TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
     EXPECT_EQ(*list, "\\{=e\r\n\\r=Exhibit\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n");
 }
 
+// A native file whose stored name is a folder step is packed under the
+// exhibit's id, inside the package.
+TEST_F(CaseExportTest, NativeFileNamesStayInsideThePackage)
+{
+    std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(ExhibitFile(kTextExhibit));
+    ASSERT_TRUE(pex);
+    CPexAuxData aux;
+    ASSERT_TRUE(pex->ReadAuxData(&aux, 0xFFFFFFFFu));
+    pex.reset();
+    ASSERT_FALSE(aux.Pages.empty());
+    aux.Pages.front()->Original = "C:\\docs\\..";
+    ASSERT_TRUE(CPEXFileFactory::SavePEXCopy(ExhibitFile(kTextExhibit), P("tmp/renamed.pex"), &aux, ""));
+    ASSERT_EQ(std::rename(P("tmp/renamed.pex").c_str(), ExhibitFile(kTextExhibit).c_str()), 0);
+    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 7)});
+    const std::string target = P("out/dots.qef");
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    const std::string zip = P("tmp/dots.zip");
+    qvtest::WriteText(zip, ArchiveOf(target));
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const auto stored = qvtest::RunToolText({"unzip", "-p", zip, kTextExhibit});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, "The brief.");
+}
+
 // An exhibit list that cannot be written ends the export: no package
 // without its list and index.
 TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
