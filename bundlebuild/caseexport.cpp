@@ -5,6 +5,7 @@
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundle/translinks.h"
+#include "bundle/bundleview.h"
 #include "bundle/zipengine.h"
 #include "bundle/ziptemp.h"
 #include "bundlebuild/casevideo.h"
@@ -212,14 +213,9 @@ std::string CPubCaseExportBase::GetBundleFolder() const
 
 std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& record) const
 {
-    if (QVFC::AsciiEqualNoCase(record.strPathType, "Relative")) {
-        // The stored relative path starts with its separator (".\" less the dot).
-        std::string rest = record.strPath.empty() ? std::string() : record.strPath.substr(1);
-        if (!rest.empty() && !IsSeparator(rest.front()))
-            rest.insert(rest.begin(), '/');
-        return GetBundleFolder() + rest;
-    }
-    return record.strPath;
+    // The bundle's own resolution: a relative path stays inside its folder
+    // (one that climbs out resolves to nothing and so opens nothing).
+    return ResolveBundlePath(record.strPath, record.strPathType, m_pBundle);
 }
 
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)

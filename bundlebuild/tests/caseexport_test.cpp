@@ -333,7 +333,12 @@ TEST_F(CaseExportTest, HelpersResolveCollectAndMakeFolders)
 {
     CProbeExport probe;
     probe.ExportFromBundle("", &Bundle(), Id(kTx));
-    EXPECT_EQ(probe.GetTranscriptPath(Record(kTx)), m_folder + "\\Transcripts\\" + kTx + ".ptx");
+    EXPECT_EQ(probe.GetTranscriptPath(Record(kTx)), m_folder + "/Transcripts\\" + kTx + ".ptx");
+    CPubBundleTranscript climbing = Record(kTx);
+    climbing.strPath = ".\\..\\elsewhere.ptx";
+    EXPECT_EQ(probe.GetTranscriptPath(climbing), "");
+    climbing.strPathType = "Absolute";
+    EXPECT_EQ(probe.GetTranscriptPath(climbing), ".\\..\\elsewhere.ptx");
 
     // Links in document order; one exhibit per id.
     const CCaseExhibitList exhibits = probe.CollectLinkedExhibits(Record(kTx));
