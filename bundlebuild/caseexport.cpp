@@ -62,6 +62,13 @@ std::string FolderOfPath(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
+// Ids from the bundle's documents name files below its folders: one that
+// holds a separator or is a folder step names none.
+bool IsPlainId(const std::string& id)
+{
+    return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string::npos;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the error
@@ -325,6 +332,8 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
 {
     CCaseExhibitList exhibits;
     const std::string folder = GetBundleFolder();
+    if (!IsPlainId(record.strGuid))
+        return exhibits;
     const std::string linkPath = folder + "/Links/" + record.strGuid + ".xml";
     const std::string native = NativePath(linkPath);
     if (!QVFC::FileExists(native))
@@ -344,8 +353,13 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
         if (exhibit == nullptr) {
             auto made = std::make_unique<CCaseExhibit>();
             made->strId = id;
-            made->strPexPath = folder + "/Exhibits/" + id + ".pex";
-            ReadExhibitAuxData(*made);
+            if (IsPlainId(id)) {
+                made->strPexPath = folder + "/Exhibits/" + id + ".pex";
+                ReadExhibitAuxData(*made);
+            } else {
+                SDLogPPWarnF("A link in %s names the exhibit \"%s\", which is no exhibit id", linkPath.c_str(),
+                             id.c_str());
+            }
             exhibit = made.get();
             exhibits.push_back(std::move(made));
         }
@@ -366,6 +380,8 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
         return exhibits;
     const std::string folder = GetBundleFolder();
     for (const auto& [key, record] : m_pBundle->GetExhibits()) {
+        if (!IsPlainId(key))
+            continue;
         const std::string path = folder + "/Exhibits/" + key + ".pex";
         if (!QVFC::FileExists(NativePath(path)))
             continue;
@@ -381,6 +397,8 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
 bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCaseVideoData& data)
 {
     data.Clear();
+    if (!IsPlainId(record.strGuid))
+        return false;
     const std::string folder = GetBundleFolder();
     const std::string videoPath = NativePath(folder + "/Video/" + record.strGuid + ".xml");
     if (!QVFC::FileExists(videoPath))

@@ -314,7 +314,7 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
         for (const auto& exhibit : exhibits) {
             // A link to an exhibit the bundle no longer holds names nothing
             // to pack: it is left out of the package and its list.
-            if (!QVFC::FileExists(NativePath(exhibit->strPexPath))) {
+            if (exhibit->strPexPath.empty() || !QVFC::FileExists(NativePath(exhibit->strPexPath))) {
                 SDLogPPWarnF("Exhibit %s of a link is not in the bundle; left out of the package",
                              exhibit->strId.c_str());
                 ++number;

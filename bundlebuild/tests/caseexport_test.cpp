@@ -712,9 +712,12 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     // A second text exhibit named like the first: both files are packed.
     const std::string other = "cc000000-0000-4000-8000-0000000000c3";
     AddDocument(other, "Alpha");
-    // A link to an exhibit no longer in the bundle packs nothing.
+    // A link to an exhibit no longer in the bundle packs nothing, nor does
+    // one whose id would reach outside the Exhibits folder.
+    qvtest::WriteText(m_folder + "/outside.pex", qvtest::ReadText(ExhibitFile(kTextExhibit)));
     WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
                      LinkElement("dd000000-0000-4000-8000-0000000000d4", 0, 7, 0, 0, 7, 4),
+                     LinkElement("../outside", 0, 8, 0, 0, 8, 4),
                      LinkElement(kImageExhibit, 0, 6, 2, 0, 6, 4)});
     // An exhibit without a name is packed under its id.
     CPexAuxData aux;
