@@ -20,6 +20,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "transcript/videosync.h"
+#include "util/settings.h"
 #include "util/xmldoc.h"
 #include "util/xtemp.h"
 
@@ -602,6 +603,26 @@ TEST(ExhibitIndex, PaddingCipherAndForms)
     EXPECT_NE(EncodeEexText("\\f=X\n\\v=1.0\n", 64, true, 1), stored);
 }
 
+// The index keys are settings whose defaults every reader knows.
+TEST_F(CaseExportTest, IndexKeyFromTheSettings)
+{
+    struct Keys : CDrxSettings {
+        std::string GetKeyName() const override { return "CaseExport"; }
+    } keys;
+    const std::string standard = EncodeEexText("sixteen bytes...", 16, true, 2);
+    keys.WriteString("ExhibitIndexKey2", "0011223344556677");
+    const std::string chosen = EncodeEexText("sixteen bytes...", 16, true, 2);
+    EXPECT_NE(chosen, standard);
+    std::vector<uint8_t> bytes = QVFC::HexToBytes(chosen.data(), chosen.size());
+    const uint8_t key[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    QVFC::LBlowfish cipher;
+    cipher.SetKey(key, 8);
+    cipher.Decrypt(bytes.data(), int64_t(bytes.size()));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "sixteen bytes...");
+    keys.WriteString("ExhibitIndexKey2", "not a key");
+    EXPECT_EQ(EncodeEexText("sixteen bytes...", 16, true, 2), standard);
+}
+
 // ---------------------------------------------------------------- the exchange package
 
 TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
@@ -702,7 +723,19 @@ TEST_F(CaseExportTest, ExchangePackageWithoutLinksHasTheEmptyEntry)
         return;
     ASSERT_TRUE(qvtest::RunToolText({"unzip", "-q", zip, "-d", P("tmp/y")}).has_value());
     EXPECT_EQ(qvtest::ReadText(P("tmp/y/transcript.exh")), "\\{=e\r\n\\r=\r\n\\p=\r\n\\a=\r\n\\}=e");
-    EXPECT_EQ(EncodeEexText("", 64, false, 2), "");
+    // The index holds its two header lines and no entry.
+    const std::string stored = qvtest::ReadText(P("tmp/y/transcript.eex"));
+    std::vector<uint8_t> plain = QVFC::Base64ToBytes(stored.data(), stored.size());
+    const uint8_t key[] = {0x8e, 0x2f, 0xd4, 0x5a, 0x0b, 0x6c, 0x91, 0x37};
+    QVFC::LBlowfish cipher;
+    cipher.SetKey(key, 8);
+    cipher.Decrypt(plain.data(), int64_t(plain.size()));
+    std::string text(plain.begin(), plain.end());
+    EXPECT_EQ(text.rfind("\\f=", 0), 0u);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    EXPECT_EQ(text.substr(text.find('\n')), "\n\\v=1.0\n");
+    EXPECT_EQ(plain.size() % 8, 0u);
     EXPECT_EQ(CodeOf([&] { CPubCaseExportQEF().ExportFromBundle(P("out/x.qef"), &Bundle(), Id("nope")); }),
               CCaseExportException::kInvalidData);
 }
