@@ -305,7 +305,6 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
     m_strEntries.clear();
     m_listedLinks.clear();
     m_usedNames = {kPtfName, kVidName, kPtxName, kExhName, kEexName};
-    std::string list;
     const CCaseExhibitList exhibits = CollectLinkedExhibits(record);
     if (!exhibits.empty()) {
         const int32_t share = 80 / int32_t(exhibits.size());
@@ -355,8 +354,7 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
         entries.replace(at, 1, "\r\n");
     if (m_strEntries.empty())
         entries.resize(entries.size() - 2);  // the empty entry's last line has no end
-    list = entries;
-    WriteFileBytes(Join(folder, kExhName), list);
+    WriteFileBytes(Join(folder, kExhName), entries);
 
     m_strFingerPrint = ComputeEexFingerprint(Join(folder, kPtfName)).ToCode();
     const std::string content =

@@ -788,7 +788,8 @@ TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
     CPubBundleExhibit exhibit;
     exhibit.strGuid = pdf;
     ASSERT_TRUE(Bundle().AddExhibit(exhibit));
-    WriteLinks(kTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7)});
+    // The second text holds a line feed of its line: a blank in the list.
+    WriteLinks(kTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7), LinkElement(pdf, 0, 2, 4, 0, 2, 11)});
     const std::string target = P("out/pdf.qef");
     CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
     const std::string zip = P("tmp/pdf.zip");
@@ -800,7 +801,8 @@ TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
     EXPECT_EQ(*stored, "%PDF-1.4 stored bytes");
     const auto list = qvtest::RunToolText({"unzip", "-p", zip, "transcript.exh"});
     ASSERT_TRUE(list.has_value());
-    EXPECT_EQ(*list, "\\{=e\r\n\\r=Exhibit\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n");
+    EXPECT_EQ(*list, "\\{=e\r\n\\r=Exhibit\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n"
+                     "\\{=e\r\n\\r=At home\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n");
 }
 
 // A native file whose stored name is a folder step is packed under the
