@@ -21,15 +21,22 @@ COCRUIEvent::~COCRUIEvent() = default;
 
 // ---------------------------------------------------------------- exporters
 
-CPubCaseExportBase::~CPubCaseExportBase() = default;
-
-void CPubCaseExportBase::SetProgressCallback(ExportProgressCallback callback, void* context)
+void CPubCaseExportSBF::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
 {
-    m_callback = callback;
-    m_context = context;
+    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportTranscript");
 }
 
-bool CPubCaseExportBase::Export(const std::string&, CPubBundle&, const CContentId&)
+void CPubCaseExportSBF::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
 {
-    RaiseNotInThisBuild(m_format, "CPubCaseExportBase::Export");
+    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportFromBundle");
+}
+
+void CPubCaseExportMDB::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
+{
+    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportTranscript");
+}
+
+void CPubCaseExportMDB::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
+{
+    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportFromBundle");
 }

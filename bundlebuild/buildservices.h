@@ -1,12 +1,14 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
-// unlocking, the recipients dialog): the case exporters and the events of
-// the import and OCR front ends. (The transcript import front end,
-// cui::CTxImportUI, is in tximportui.h; the transcript controller,
-// cui::CTxCtlr, in txctlr.h and the save-as operations in saveas.h, all
-// included here for their callers; the transcript save-as dialog and the
-// export progress are in bundlebuild/ui/txsaveasdlg.h and the signature
-// dialogs in bundlebuild/ui/signaturedlg.h.)
+// unlocking, the recipients dialog): the Summation and Sanction exporters
+// and the events of the import and OCR front ends. (The transcript import
+// front end, cui::CTxImportUI, is in tximportui.h; the transcript
+// controller, cui::CTxCtlr, in txctlr.h, the save-as operations in
+// saveas.h and the case exporters' framework with its other formats in
+// caseexport*.h, all included here for their callers; the transcript
+// save-as dialog and the export progress are in
+// bundlebuild/ui/txsaveasdlg.h and the signature dialogs in
+// bundlebuild/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -23,6 +25,9 @@
 #include "util/eventbus.h"
 #include "util/oledate.h"
 #include "bundlebuild/saveas.h"
+#include "bundlebuild/caseexport.h"
+#include "bundlebuild/caseexportptf.h"
+#include "bundlebuild/caseexportqef.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +35,7 @@
 
 class CPubBundle;
 class CTXAuxData;
+class CTXFile;
 class QWidget;
 
 // Throws CSDException* (kSDErrorGeneral): "<what> is not available in this
@@ -72,39 +78,15 @@ public:
 
 // ---------------------------------------------------------------- exporters
 
-// Progress: (title, text, percent); a non-zero answer cancels.
-using ExportProgressCallback = int (*)(const char* title, const char* text, int32_t percent, void* context);
-
-class CPubCaseExportBase {
-public:
-    virtual ~CPubCaseExportBase();
-    void SetProgressCallback(ExportProgressCallback callback, void* context);
-    // The transcript's content id, or number -1 with an empty text for the
-    // whole bundle.
-    virtual bool Export(const std::string& targetPath, CPubBundle& bundle, const CContentId& id);
-
-protected:
-    explicit CPubCaseExportBase(const char* format) : m_format(format) {}
-
-private:
-    const char* m_format;
-    ExportProgressCallback m_callback = nullptr;
-    void* m_context = nullptr;
-};
-
-class CPubCaseExportPTF : public CPubCaseExportBase {
-public:
-    CPubCaseExportPTF() : CPubCaseExportBase("Exporting a case as PTF") {}
-};
+// The Summation and Sanction exporters this build does not carry yet; the
+// case export framework and its other formats are in caseexport.h.
 class CPubCaseExportSBF : public CPubCaseExportBase {
 public:
-    CPubCaseExportSBF() : CPubCaseExportBase("Exporting a case as SBF") {}
+    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
+    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
 };
 class CPubCaseExportMDB : public CPubCaseExportBase {
 public:
-    CPubCaseExportMDB() : CPubCaseExportBase("Exporting a case as a Sanction database") {}
-};
-class CPubCaseExportQEF : public CPubCaseExportBase {
-public:
-    CPubCaseExportQEF() : CPubCaseExportBase("Exporting a case as QEF") {}
+    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
+    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
 };

@@ -828,10 +828,17 @@ bool CTxOpsUI::RunExport(Exporter kind, const std::string& targetPath, const CCo
         }
         exporter->SetProgressCallback(&ExportProgressThunk, progress.get());
         CWaitCursor wait;
-        ok = exporter->Export(targetPath, *bundle, id);
+        exporter->ExportFromBundle(targetPath, bundle, id);
+        ok = true;
+    } catch (CCaseExportException* caught) {
+        const auto e = TakeException(caught);
+        // A cancel the user asked for is not reported back to them.
+        if (e->GetCode() != CCaseExportException::kCancelled)
+            failure = e->GetUserString();
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
-        failure = e->GetUserString();
+        if (e->GetType() != kSDErrorCancelled)
+            failure = e->GetUserString();
     } catch (CException* caught) {
         const auto e = TakeException(caught);
         char text[1024] = {};

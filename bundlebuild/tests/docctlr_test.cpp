@@ -175,7 +175,7 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         // Without the add-transcript dialog.
         {"cui::CTxImportUI::AddFromTranscriptManager",
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
-        {"CPubCaseExportBase::Export", [&] { CPubCaseExportQEF().Export("/nowhere.qef", bundle, id); }},
+        {"CPubCaseExportSBF::ExportFromBundle", [&] { CPubCaseExportSBF().ExportFromBundle("/nowhere.zip", &bundle, id); }},
     };
     for (const Case& c : cases) {
         try {
