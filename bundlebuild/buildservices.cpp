@@ -72,26 +72,6 @@ int CTranscriptSaveAsDlg::DoModal()
 
 // ---------------------------------------------------------------- exporters
 
-void CPubCaseExportSBF::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
-{
-    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportTranscript");
-}
-
-void CPubCaseExportSBF::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
-{
-    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportFromBundle");
-}
-
-void CPubCaseExportMDB::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
-{
-    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportTranscript");
-}
-
-void CPubCaseExportMDB::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
-{
-    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportFromBundle");
-}
-
 bool CTxRtfWriter::Write(const std::string&, const std::string&, const std::string&)
 {
     RaiseNotInThisBuild("Saving a transcript as rich text", "CTxRtfWriter::Write");

@@ -23,7 +23,9 @@
 #include "bundlebuild/saveas.h"
 #include "bundlebuild/caseexport.h"
 #include "bundlebuild/caseexportptf.h"
+#include "bundlebuild/caseexportmdb.h"
 #include "bundlebuild/caseexportqef.h"
+#include "bundlebuild/caseexportsbf.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,19 +104,6 @@ private:
 };
 
 // ---------------------------------------------------------------- exporters
-
-// The Summation and Sanction exporters this build does not carry yet; the
-// case export framework and its other formats are in caseexport.h.
-class CPubCaseExportSBF : public CPubCaseExportBase {
-public:
-    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
-    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
-};
-class CPubCaseExportMDB : public CPubCaseExportBase {
-public:
-    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
-    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
-};
 
 class CTxRtfWriter {
 public:
