@@ -7,6 +7,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
+#include "bundlebuild/caseexhibitname.h"
 #include "bundlebuild/casevideo.h"
 #include "platform/ado/recordset.h"
 #include "image/imagemanager.h"
@@ -982,6 +983,7 @@ void CPubCaseExportMDB::WriteExhibits(const std::string& caseFolder)
     CCaseExhibitList exhibits = CollectBundleExhibits();
     if (exhibits.empty())
         return;
+    NameCaseExhibits(exhibits, m_pBundle);
     const int32_t n = int32_t(exhibits.size());
     const int32_t share = 80 / n;
     for (int32_t i = 0; i < n; ++i) {
@@ -1018,8 +1020,8 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
         return QvImage::CImageManager::SavePEXAs(exhibit.strPexPath, staged, base, ".tif", nullptr, nullptr) != 0;
     }
     // The native file keeps the exhibit's own name, within the folder.
-    const std::string name = MdbFileNameOf(exhibit.auxData.Name);
-    const std::string destination = staged + "/" + (name.empty() || name == "." || name == ".." ? base : name);
+    // The name without its separators, so that the file stays in the folder.
+    const std::string destination = staged + "/" + base;
     SDLogPPDebugF("Exhibit destination path: %s", destination.c_str());
     std::unique_ptr<CPEXFile> pex;
     try {
@@ -1068,8 +1070,7 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
                            exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false,
                            fileSize, ado::Variant::Null()});
         } else {
-            const std::string file =
-                exhibit.bNativeIsPDF && !MdbEndsWithPdf(exhibit.auxData.Name) ? exhibit.auxData.Name + ".pdf" : exhibit.auxData.Name;
+            const std::string file = exhibit.bNativeIsPDF && !MdbEndsWithPdf(base) ? base + ".pdf" : base;
             InsertRow("MISCEX", columns,
                       {"Other Files", base, 1.0, RowCount("MISCEX") + 1, volume, folder, file, description,
                        exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false, fileSize,

@@ -6,6 +6,7 @@
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
+#include "bundlebuild/caseexhibitname.h"
 #include "bundlebuild/casevideo.h"
 #include "foundation/lfiletest.h"
 #include "image/imagemanager.h"
@@ -325,6 +326,16 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
     // The exhibits linked from the transcript, with the names their files
     // get in the folder.
     CCaseExhibitList exhibits = CollectLinkedExhibits(record);
+    // A link to an exhibit whose package is not in the bundle has nothing
+    // to deliver.
+    std::erase_if(exhibits, [&](const std::unique_ptr<CCaseExhibit>& exhibit) {
+        if (exhibit->bAuxDataRead)
+            return false;
+        SDLogPPWarnF("The exhibit %s linked from %s is not in the bundle; it is left out", exhibit->strId.c_str(),
+                     record.strName.c_str());
+        return true;
+    });
+    NameCaseExhibits(exhibits, m_pBundle);
     const bool linked = QVFC::FileExists(NativePath(GetBundleFolder() + "/Links/" + record.strGuid + ".xml"));
     std::vector<std::string> files;
     std::vector<std::vector<std::string>> aliases;
