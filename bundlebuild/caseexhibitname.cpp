@@ -6,12 +6,14 @@
 void NameCaseExhibits(CCaseExhibitList& exhibits, const CPubBundle* bundle)
 {
     for (const auto& exhibit : exhibits) {
-        if (!exhibit->auxData.Name.empty())
+        const std::string& name = exhibit->auxData.Name;
+        if (!name.empty() && name != "." && name != "..")
             continue;
+        exhibit->auxData.Name.clear();
         CPubBundleExhibit record;
         if (bundle != nullptr && bundle->GetExhibit(CContentId(-1, exhibit->strId), record))
             exhibit->auxData.Name = record.strExhibitTitle;
-        if (exhibit->auxData.Name.empty())
+        if (exhibit->auxData.Name.empty() || exhibit->auxData.Name == "." || exhibit->auxData.Name == "..")
             exhibit->auxData.Name = exhibit->strId;
     }
 }

@@ -6,7 +6,7 @@
 
 class CPubBundle;
 
-// Gives every exhibit without a name in its package one: the title of its
-// record in the bundle, or else its id, so that no two exhibits share an
-// empty file name.
+// Gives every exhibit without a name in its package (or named "." or "..")
+// one: the title of its record in the bundle, or else its id, so that no
+// two exhibits share an empty file name and none names a folder.
 void NameCaseExhibits(CCaseExhibitList& exhibits, const CPubBundle* bundle);

@@ -460,7 +460,9 @@ void CPubCaseExportMDB::ExportTranscriptDatabase(const std::string& path, const 
 
 void CPubCaseExportMDB::CreateDatabase(const std::string& path)
 {
-    CheckPathLength(path);
+    // A case's database is checked under its final name.
+    const bool staged = !m_stageFolder.empty() && path.compare(0, m_stageFolder.size(), m_stageFolder) == 0;
+    CheckPathLength(staged ? m_caseFolder + path.substr(m_stageFolder.size()) : path);
     CloseDatabase(false);
     // The new database is made beside the target and replaces it only
     // when it is complete, so that a failed export leaves the old file.

@@ -48,6 +48,11 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
          "This software uses the FreeImage open source image library; see https://freeimage.sourceforge.io."},
         {"libxml2", {"libxml2"}, "MIT licence", "Copyright (C) 1998-2012 Daniel Veillard. All rights reserved."},
         {"SQLite", {"libsqlite3"}, "public domain", "SQLite is in the public domain."},
+        {"mdbtools (libmdb)", {"libmdb"}, "GNU Lesser General Public License, version 2 or later",
+         "Copyright (C) 2000-2016 Brian Bruns and the mdbtools contributors."},
+        {"PostgreSQL client library (libpq)", {"libpq"}, "the PostgreSQL Licence",
+         "Portions Copyright (c) 1996-2019, PostgreSQL Global Development Group. Portions Copyright (c) 1994, The "
+         "Regents of the University of California."},
         {"log4cpp", {"liblog4cpp"}, "GNU Lesser General Public License, version 2.1",
          "Copyright (C) 2000-2002 LifeLine Networks BV and the log4cpp contributors."},
         {"zlib", {"libz.so"}, "zlib licence", "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler."},
