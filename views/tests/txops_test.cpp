@@ -413,7 +413,7 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         }
         EXPECT_NE(error.find("is not available in this version."), std::string::npos) << error;
     }
-    for (int32_t format : {6, 7, 8}) {
+    for (int32_t format : {6}) {
         SCOPED_TRACE(format);
         m_script.messages.clear();
         ChooseTranscriptTarget(format, Out() + "/x");
@@ -422,6 +422,22 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
     }
     EXPECT_FALSE(Exists(Out() + "/x"));
+}
+
+// The seventh and eighth entries write the transcript as a Summation
+// package and as a Sanction transcript database.
+TEST_F(TxOpsTest, SummationAndSanctionTranscriptExports)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    for (const auto& [format, name, magic] : {std::tuple{7, "/smith.sbf", "PK"}, {8, "/smith.mdb", "SQLite format 3"}}) {
+        SCOPED_TRACE(format);
+        m_script.messages.clear();
+        ChooseTranscriptTarget(format, Out() + name);
+        EXPECT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
+        EXPECT_TRUE(m_script.messages.empty()) << m_script.messages.front();
+        EXPECT_EQ(qvtest::ReadText(Out() + name).rfind(magic, 0), 0u);
+    }
 }
 
 // The fifth entry writes the bundle transcript's information document.
