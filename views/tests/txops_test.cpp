@@ -42,6 +42,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <tuple>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
