@@ -225,9 +225,8 @@ std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& re
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
 {
     path = parent + "/" + SanitizeFileName(name, '_');
-    CheckPathLength(path);
     const std::string native = NativePath(path);
-    const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777);
+    const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777) == 0 ? 0 : errno;
     if (e == ENAMETOOLONG)
         THROW_CASE_EXPORT(CCaseExportException::kPathTooLong, path);
     if (e != 0 && e != EEXIST)
@@ -416,11 +415,8 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
         std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(m_strPexPath));
         if (!pex)
             return false;
-        CPexAuxData aux;
-        if (!pex->ReadAuxData(&aux, 0xFFFFFFFFu) || aux.Pages.empty() || !aux.Pages.front())
-            return false;
         std::string stored;
-        if (!pex->GetPageFile(aux.Pages.front().get(), stored) || stored.empty())
+        if (!pex->GetFile(0, stored) || stored.empty())
             return false;
         return platform::fs::ReplaceWithCopy(stored, NativePath(path), {}) == 0;
     } catch (CSDException* caught) {

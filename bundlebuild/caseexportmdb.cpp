@@ -759,6 +759,7 @@ void CPubCaseExportMDB::CreateCaseFolders(const std::string& caseFolder)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, "Cannot create a folder beside " + caseFolder + ": " + std::strerror(errno));
     m_stageFolder = stage;
     for (const char* folder : kCaseFolders) {
+        CheckPathLength(caseFolder + "/" + folder);
         const std::string below = Staged(caseFolder + "/" + folder);
         std::string made;
         if (!CreateSubfolder(MdbFolderOf(below), MdbFileNameOf(below), made))

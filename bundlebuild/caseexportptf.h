@@ -13,6 +13,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace platform::fs {
+class FileReplacement;
+}
 
 class CPubCaseExportPTF : public CPubCaseExportBase {
 public:
@@ -30,17 +35,24 @@ public:
 
 protected:
     // The ".ptf" text of one bundle transcript (CaseInfo's name from the
-    // case descriptor); the transcript's path is resolved and checked.
+    // case descriptor); the transcript must pass its stored checksum and
+    // open, else kInvalidData.
     std::string BuildTranscriptFile(const CPubBundleTranscript& record);
-    // The TranscriptInfo, three empty sections and Text of an open
-    // transcript, appended to out.
+    // The ".vid" bytes of a bundle transcript that has video; false when it
+    // has none.
+    bool BuildVideoFile(const CPubBundleTranscript& record, std::vector<uint8_t>& bytes);
+    // TranscriptInfo, the three empty sections and Text of an open
+    // transcript, appended to out; a page that does not load raises
+    // kInvalidData.
     static void WriteTranscriptBody(std::string& out, CTXFile& transcript, const COleDateTime& date,
-                                    const std::string& name);
+                                    const std::string& name, int32_t firstPage, int32_t pageLength);
     // firstpage and pagelen of the transcript at path (1 and 25 when it
     // cannot be opened).
     static void ReadPageFigures(const std::string& path, int32_t& firstPage, int32_t& pageLength);
-    // Commits text to path through the one file replacement; raises kFileIO.
-    static void WriteTarget(const std::string& path, const std::string& text);
+    // A target through the one file replacement; each raises kFileIO.
+    static void BeginTarget(platform::fs::FileReplacement& file, const std::string& path);
+    static void WriteTarget(platform::fs::FileReplacement& file, const std::string& bytes);
+    static void CommitTarget(platform::fs::FileReplacement& file);
 };
 
 class CPubCaseExportPCF : public CPubCaseExportPTF {

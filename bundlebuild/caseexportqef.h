@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 class CPubCaseExportQEF : public CPubCaseExportPCF {
@@ -38,13 +39,16 @@ public:
 private:
     // The list, the exhibit files and the index, in folder.
     void WriteExhibits(const std::string& folder, const CPubBundleTranscript& record, const std::string& ptxPath);
-    static void ImageProgress(void* context);
+    // The page-saved callback of the TIFF writer.
+    static void ImageProgress(short page, void* context);
 
     float m_fPageShare = 0.0f;
     float m_fPageRemainder = 0.0f;
     std::string m_strFingerPrint;
     std::string m_strEntries;
     std::map<std::string, bool> m_listedLinks;
+    // Member names taken (lower case).
+    std::set<std::string> m_usedNames;
 };
 
 // The SHA-1 digest of the file (read in blocks of 10240 bytes); an empty

@@ -249,7 +249,6 @@ void CPubCaseExportSBF::ExportFromBundle(const std::string& path, CPubBundle* bu
         if (bundle == nullptr)
             THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "No bundle");
         m_tempFolder = CreateTempFolder();
-        m_transcriptsFolder.clear();
         CPubBundleTranscript record;
         if (!id.GetIdText().empty() && bundle->GetTranscript(id, record)) {
             ExportRecord(record);
@@ -270,7 +269,6 @@ void CPubCaseExportSBF::ExportTranscript(const std::string& path, CTXFile& trans
     SDLogPPDebug("void CPubCaseExportSBF::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)");
     try {
         m_tempFolder = CreateTempFolder();
-        m_transcriptsFolder.clear();
         const std::string name = SanitizeFileName(auxData.szTitle.c_str(), '_');
         m_strProgressTitle = "Exporting " + name;
         m_nPercent = 0;
@@ -291,12 +289,9 @@ void CPubCaseExportSBF::ExportTranscript(const std::string& path, CTXFile& trans
 
 std::string CPubCaseExportSBF::TranscriptFolder(const std::string& name)
 {
-    // "Transcript" is made once: CreateSubfolder answers false for a
-    // folder that exists already.
-    if (m_transcriptsFolder.empty() && !CreateSubfolder(m_tempFolder, "Transcript", m_transcriptsFolder))
-        m_transcriptsFolder.clear();
+    std::string top;
     std::string folder;
-    if (m_transcriptsFolder.empty() || !CreateSubfolder(m_transcriptsFolder, name + ".txt", folder))
+    if (!CreateSubfolder(m_tempFolder, "Transcript", top) || !CreateSubfolder(top, name + ".txt", folder))
         return {};
     return folder;
 }

@@ -55,5 +55,4 @@ private:
     std::vector<std::string> Aliases(CTXFile& transcript, const CCaseExhibit& exhibit);
 
     std::string m_tempFolder;
-    std::string m_transcriptsFolder;
 };

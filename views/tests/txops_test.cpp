@@ -414,15 +414,44 @@ TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
         }
         EXPECT_NE(error.find("is not available in this version."), std::string::npos) << error;
     }
-    for (int32_t format : {6}) {
-        SCOPED_TRACE(format);
-        m_script.messages.clear();
-        ChooseTranscriptTarget(format, Out() + "/x");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
-        ASSERT_EQ(m_script.messages.size(), 1u);
-        EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
-    }
     EXPECT_FALSE(Exists(Out() + "/x"));
+}
+
+// The sixth entry runs the portable transcript exporter with the progress
+// window; a cancel asked there ends it without a word and without a file,
+// and an export failure is shown with its message and details.
+TEST_F(TxOpsTest, PtfExportRunsThroughTheProgressWindow)
+{
+    struct Progress : cui::ITxOpsProgress {
+        explicit Progress(bool* cancel) : cancel(cancel) {}
+        void SetProgress(const std::string&, const std::string&, int32_t) override {}
+        bool IsCancelled() override { return *cancel; }
+        bool* cancel;
+    };
+    bool cancel = false;
+    m_ops->SetProgressFactory([&cancel](QWidget*) { return std::make_unique<Progress>(&cancel); });
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    ChooseTranscriptTarget(6, Out() + "/smith.ptf");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::Ptf, CContentId(0, kGuidA), nullptr));
+    EXPECT_NE(ReadText(Out() + "/smith.ptf").find("\r\nname=Smith\r\n"), std::string::npos);
+    EXPECT_TRUE(m_script.messages.empty());
+
+    // The exchange package reports its steps, so a cancel reaches it.
+    cancel = true;
+    ChooseBundleTarget(4, Out() + "/smith.qef");
+    CContentId id(0, kGuidA);
+    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, id, nullptr, false));
+    EXPECT_TRUE(m_script.messages.empty()) << m_script.messages.front();
+    EXPECT_FALSE(Exists(Out() + "/smith.qef"));
+
+    cancel = false;
+    ChooseTranscriptTarget(6, Out() + "/missing/smith.ptf");
+    EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Ptf, CContentId(0, kGuidA), nullptr));
+    ASSERT_EQ(m_script.messages.size(), 1u);
+    EXPECT_EQ(m_script.messages[0].rfind("A file I/O operation failed during export.\n\n" + Out() + "/missing/", 0),
+              0u)
+        << m_script.messages[0];
 }
 
 // The seventh and eighth entries write the transcript as a Summation
@@ -501,20 +530,19 @@ TEST_F(TxOpsTest, SaveDialogOffersTheFormats)
 
 // ---- bundle save as ------------------------------------------------------------------
 
-// With one transcript the QEF save needs no selection (it reaches the
-// exporter, which this build does not carry); with two and none selected it
-// asks for one.
+// With one transcript the QEF save needs no selection; with two and none
+// selected it asks for one.
 TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
     ChooseBundleTarget(4, Out() + "/smith.qef");
     CContentId none;
-    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false));
+    EXPECT_TRUE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false));
     EXPECT_EQ(none.GetIdText(), kGuidA);
     EXPECT_EQ(m_dialogName, "Smith");
-    ASSERT_EQ(m_script.messages.size(), 1u);
-    EXPECT_NE(m_script.messages[0].find("QEF is not available in this version."), std::string::npos);
+    EXPECT_TRUE(m_script.messages.empty());
+    EXPECT_TRUE(Exists(Out() + "/smith.qef"));
 
     AddTranscript(kGuidB, "Jones");
     m_script.messages.clear();
@@ -526,10 +554,9 @@ TEST_F(TxOpsTest, QefSaveFindsItsTranscript)
     m_selected = kGuidB;
     m_script.messages.clear();
     CContentId selected;
-    EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, selected, nullptr, false));
+    EXPECT_TRUE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, selected, nullptr, false));
     EXPECT_EQ(selected.GetIdText(), kGuidB);
-    ASSERT_EQ(m_script.messages.size(), 1u);
-    EXPECT_NE(m_script.messages[0].find("QEF"), std::string::npos);
+    EXPECT_TRUE(m_script.messages.empty());
 }
 
 // Without a hook the controller asks the frame of its parent window which
@@ -568,13 +595,15 @@ TEST_F(TxOpsTest, QefSaveAsksTheParentsFrameForTheSelection)
         frame.selected = row.selected;
         m_script.messages.clear();
         CContentId id;
-        EXPECT_FALSE(m_ops->SaveBundleAs(BundleSaveFormat::Qef, id, row.parent, false));
-        ASSERT_EQ(m_script.messages.size(), 1u);
+        const bool saved = m_ops->SaveBundleAs(BundleSaveFormat::Qef, id, row.parent, false);
         if (row.expectedId.empty()) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(m_script.messages.size(), 1u);
             EXPECT_EQ(m_script.messages[0], cui::kTxQefSelectText);
         } else {
+            EXPECT_TRUE(saved);
             EXPECT_EQ(id.GetIdText(), row.expectedId);
-            EXPECT_NE(m_script.messages[0].find("QEF is not available in this version."), std::string::npos);
+            EXPECT_TRUE(m_script.messages.empty());
         }
     }
 }
