@@ -9,6 +9,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/caseexhibitname.h"
 #include "bundlebuild/casevideo.h"
+#include "bundlebuild/saveas.h"
 #include "platform/ado/recordset.h"
 #include "image/imagemanager.h"
 #include "transcript/auxdata.h"
@@ -1087,4 +1088,50 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
         SDLogPPWarnF("The exhibit %s duplicates a document of the case (%d); its rows are left out", base.c_str(),
                      kDuplicateInUniqueIndex);
     }
+}
+
+// ---------------------------------------------------------------- the dialog
+
+CDBPathTooLong::CDBPathTooLong(const std::string& basePath, const std::string& caseName, int32_t excess, QWidget*)
+    : m_basePath(basePath), m_caseName(caseName), m_excess(excess)
+{
+    while (!m_basePath.empty() && (m_basePath.back() == '\\' || m_basePath.back() == '/'))
+        m_basePath.pop_back();
+}
+
+int32_t CDBPathTooLong::CharactersToRemove() const
+{
+    if (m_excess <= 0)
+        return 0;
+    const int32_t k = (m_excess + 10) / 11;
+    int32_t t = 0;
+    for (size_t i = m_caseName.size(); i > 0 && (m_caseName[i - 1] == '.' || m_caseName[i - 1] == ' '); --i)
+        ++t;
+    return k + t;
+}
+
+std::string CDBPathTooLong::GetText() const
+{
+    std::string text = "The destination path is too long for the Sanction MDB format. ";
+    if (m_excess > 0)
+        text += MdbFormat("It will fit if you remove a total of %d characters from combined length of the case name "
+                          "and the base path.",
+                          CharactersToRemove());
+    return text + "\n\nCase name: " + m_caseName + "\nBase path: " + m_basePath;
+}
+
+int CDBPathTooLong::DoModal()
+{
+    SDLogPPDebug("BOOL CDBPathTooLong::OnInitDialog()");
+    if (m_excess > 0) {
+        const int32_t k = (m_excess + 10) / 11;
+        SDLogPPDebugF("Must remove %d bytes from the General Table record length", m_excess);
+        SDLogPPDebugF("Attempt to remove %d chars from %zu-char base path, and %d chars from %zu-char case name", k,
+                      m_basePath.size(), CharactersToRemove(), m_caseName.size());
+    }
+    if (ISaveAsPrompts* prompts = GetSaveAsPrompts())
+        prompts->ShowMessage(GetText());
+    else
+        SDLogPPWarnF("%s", GetText().c_str());
+    return 1;
 }

@@ -28,6 +28,7 @@
 #include <string>
 
 class CPubBundleTranscript;
+class QWidget;
 
 // The field types of the table descriptions (the DAO numbers).
 enum : int16_t {
@@ -134,4 +135,26 @@ private:
     std::string m_caseFolder;
     std::string m_stageFolder;
     std::string m_userName;
+};
+
+// What the bundle Save As dialog shows when the chosen place would make a
+// case's General row too long: the fixed text, how many characters the
+// case name and the base path must lose together, and both. Shown through
+// the save-as prompts' message box (saveas.h).
+class CDBPathTooLong {
+public:
+    CDBPathTooLong(const std::string& basePath, const std::string& caseName, int32_t excess, QWidget* parent);
+
+    // The number of characters to remove: the excess over 11 characters a
+    // field, rounded up, plus the case name's trailing dots and blanks.
+    int32_t CharactersToRemove() const;
+    // The message as the dialog shows it.
+    std::string GetText() const;
+    // Shows the message; answers 1 (OK).
+    int DoModal();
+
+private:
+    std::string m_basePath;
+    std::string m_caseName;
+    int32_t m_excess;
 };

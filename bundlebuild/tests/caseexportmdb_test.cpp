@@ -1,8 +1,10 @@
 // The Sanction exports: the transcript database and the case folder, each
 // checked with the sqlite3 tool, their failures through the file layer's
-// seam and a cancel from the progress callback.
+// seam, a cancel from the progress callback, and the save dialog's check
+// of a case's record length.
 #include "bundlebuild/caseexportmdb.h"
 
+#include "bundlebuild/saveas.h"
 #include "bundlebuild/tests/casefixture.h"
 #include "platform/fs/faultfs.h"
 #include "transcript/sessionmgr.h"
@@ -321,6 +323,64 @@ TEST_F(MdbExportTest, RecordLengthLimit)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->GetCode(), CCaseExportException::kPathTooLong);
     EXPECT_TRUE(Names(P("out")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the save dialog from a list and keeps the messages shown.
+class CaseNamePrompts : public ISaveAsPrompts {
+public:
+    bool ChooseSavePath(const CSaveFileRequest& request, CSaveFileChoice& choice) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return false;
+        choice.path = answers.front();
+        choice.filterIndex = 7;
+        answers.erase(answers.begin());
+        return true;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
+
+    std::vector<std::string> answers;
+    std::vector<CSaveFileRequest> requests;
+    std::vector<std::string> messages;
+};
+
+// The bundle Save As dialog refuses a case whose General row would be too
+// long, says by how much, and asks again.
+TEST_F(MdbExportTest, SaveDialogRefusesACaseTooLongForItsDatabase)
+{
+    CaseNamePrompts prompts;
+    ISaveAsPrompts* before = SetSaveAsPrompts(&prompts);
+    const std::string deep = Out(std::string(200, 'd'));
+    prompts.answers = {deep + "/" + std::string(40, 'c') + ". .mdb", Out("Smith.mdb")};
+    CBundleSaveAsDlgEx dialog(BundleSaveKinds::kCaseDatabase, "Smith", nullptr, false);
+    dialog.SetCaseName(std::string(300, 'n'));
+    const int answer = dialog.DoModal();
+    SetSaveAsPrompts(before);
+    ASSERT_EQ(answer, 1);
+    EXPECT_EQ(dialog.GetPath(), Out("Smith.mdb"));
+    ASSERT_EQ(prompts.requests.size(), 2u);
+    EXPECT_EQ(prompts.requests[1].fileName, std::string(40, 'c') + ". ");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+
+    const int32_t excess = CPubCaseExportMDB::GetRecordLengthExcess(deep + "/" + std::string(40, 'c') + ". ",
+                                                                    std::string(300, 'n'));
+    ASSERT_GT(excess, 0);
+    // The case name's trailing dot and blank count on top.
+    const CDBPathTooLong tooLong(deep + "/", std::string(40, 'c') + ". ", excess, nullptr);
+    EXPECT_EQ(tooLong.CharactersToRemove(), (excess + 10) / 11 + 2);
+    EXPECT_EQ(prompts.messages[0], tooLong.GetText());
+    EXPECT_EQ(prompts.messages[0].rfind("The destination path is too long for the Sanction MDB format. It will fit if "
+                                        "you remove a total of " +
+                                            std::to_string(tooLong.CharactersToRemove()) + " characters",
+                                        0),
+              0u);
+    EXPECT_NE(prompts.messages[0].find("\nBase path: " + deep), std::string::npos);
 }
 
 }  // namespace
