@@ -438,7 +438,8 @@ void CPubCaseExportMDB::ExportTranscriptDatabase(const std::string& path, const 
 {
     const std::string transcriptPath = NativePath(GetTranscriptPath(record));
     if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + transcriptPath);
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
+                          "The transcript's checksum does not match: " + transcriptPath);
     CreateDatabase(path);
     CreateTranscriptTables();
     m_videoData = std::make_unique<CCaseVideoData>();
@@ -607,7 +608,8 @@ void CPubCaseExportMDB::WriteLineRows(const std::string& table, CTXFile& transcr
     for (uint32_t index = 0; index < pages; ++index) {
         CMdbPageHold page(transcript, index);
         if (page.Get() == nullptr)
-            THROW_CASE_EXPORT(CCaseExportException::kInvalidData, MdbFormat("Page %u of the transcript does not load", index));
+            THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
+                              MdbFormat("Page %u of the transcript does not load", index));
         const int32_t pageNumber = int32_t(transcript.GetPageNumber(index));
         int32_t lineNumber = 1;
         for (const CNumberedLine* line = page.Get()->GetFirstLine(); line != nullptr;
@@ -757,7 +759,8 @@ void CPubCaseExportMDB::CreateCaseFolders(const std::string& caseFolder)
         stage = ".";
     stage += "/." + MdbFileNameOf(caseFolder) + ".XXXXXX";
     if (platform::fs::Current().MakeTempFolder(stage) != 0)
-        THROW_CASE_EXPORT(CCaseExportException::kFileIO, "Cannot create a folder beside " + caseFolder + ": " + std::strerror(errno));
+        THROW_CASE_EXPORT(CCaseExportException::kFileIO,
+                          "Cannot create a folder beside " + caseFolder + ": " + std::strerror(errno));
     m_stageFolder = stage;
     for (const char* folder : kCaseFolders) {
         CheckPathLength(caseFolder + "/" + folder);
@@ -854,7 +857,8 @@ void CPubCaseExportMDB::WriteCaseTranscript(const std::string&, const CPubBundle
 {
     const std::string transcriptPath = NativePath(GetTranscriptPath(record));
     if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + transcriptPath);
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
+                          "The transcript's checksum does not match: " + transcriptPath);
     CMdbSession session;
     CTXFile* transcript = session.Open(transcriptPath);
     if (transcript == nullptr)
@@ -999,8 +1003,8 @@ void CPubCaseExportMDB::WriteExhibits(const std::string& caseFolder)
         if (!WriteExhibit(folder, exhibit, share)) {
             // Told as a failure: a case without one of its exhibits is no
             // case to leave in place.
-            THROW_CASE_EXPORT(CCaseExportException::kFileIO, "Failed to export case! The exhibit " + exhibit.auxData.Name +
-                                                 " could not be written.");
+            THROW_CASE_EXPORT(CCaseExportException::kFileIO,
+                              "Failed to export case! The exhibit " + exhibit.auxData.Name + " could not be written.");
         }
         WriteExhibitRows(caseFolder, exhibit);
         // The shares of many exhibits add up past the whole bar.
@@ -1077,8 +1081,8 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
             const std::string file = exhibit.bNativeIsPDF && !MdbEndsWithPdf(base) ? base + ".pdf" : base;
             InsertRow("MISCEX", columns,
                       {"Other Files", base, 1.0, RowCount("MISCEX") + 1, volume, folder, file, description,
-                       exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false, fileSize,
-                       "OTHER"});
+                       exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false,
+                       fileSize, "OTHER"});
         }
     } catch (const ado::ComError& e) {
         // A second exhibit whose name gives the same base name: its rows

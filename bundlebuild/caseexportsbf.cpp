@@ -153,7 +153,8 @@ std::string CPubCaseExportSBF::TranscriptText(CTXFile& transcript)
     for (uint32_t index = 0; index < pages; ++index) {
         CTranscriptPage* page = transcript.GetPage(index);
         if (page == nullptr)
-            THROW_CASE_EXPORT(CCaseExportException::kInvalidData, SbfFormat("Page %u of the transcript does not load", index));
+            THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
+                              SbfFormat("Page %u of the transcript does not load", index));
         text += SbfFormat("%05u\n", transcript.GetPageNumber(index));
         int32_t number = 0;
         for (const CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext()) {
@@ -311,7 +312,8 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
     }
     const std::string transcriptPath = NativePath(GetTranscriptPath(record));
     if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + transcriptPath);
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
+                          "The transcript's checksum does not match: " + transcriptPath);
     CSbfSession session;
     CTXFile* transcript = session.Open(transcriptPath);
     if (transcript == nullptr)

@@ -233,7 +233,8 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
                   "/CaseItems/Videos|tape2.mpg|30.0|3730.0|0|30.000|0.0+0.0|0|TRAN007");
     EXPECT_EQ(Sql(db, "SELECT \"Group\", ID, PageNum, SourceID, Filepath, File, Description, ExhibitNum, IsMulti, "
                       "FileSize > 0 FROM DOCUMENTS ORDER BY \"Index\""),
-              "Photo 1|Photo 1|1.0|1|" + folder + "/CaseItems/Documents/|Photo 1.tif|Photographs of the site|PX-1|1|1\n" +
+              "Photo 1|Photo 1|1.0|1|" + folder +
+                  "/CaseItems/Documents/|Photo 1.tif|Photographs of the site|PX-1|1|1\n" +
                   "Photo 1|Photo 1-002|2.0|2|" + folder +
                   "/CaseItems/Documents/|Photo 1.tif|Photographs of the site|PX-1|1|1");
     EXPECT_EQ(Sql(db, "SELECT \"Group\", ID, PageNum, Filepath, File, StudioType FROM MISCEX"),

@@ -189,9 +189,9 @@ protected:
     {
         auto link = [](const char* exhibit, int line, const char* title) {
             const std::string l = std::to_string(line);
-            return std::string("<TranscriptLink ExhibitID=\"") + exhibit + "\" Action=\"\"><StartPoint Page=\"0\" Line=\"" +
-                   l + "\" Pos=\"0\"/><EndPoint Page=\"0\" Line=\"" + l + "\" Pos=\"8\"/><Title>" + title +
-                   "</Title></TranscriptLink>";
+            return std::string("<TranscriptLink ExhibitID=\"") + exhibit +
+                   "\" Action=\"\"><StartPoint Page=\"0\" Line=\"" + l + "\" Pos=\"0\"/><EndPoint Page=\"0\" Line=\"" +
+                   l + "\" Pos=\"8\"/><Title>" + title + "</Title></TranscriptLink>";
         };
         qvtest::WriteText(m_manager->GetLinksFolder() + guid + ".xml",
                           std::string("<?xml version=\"1.0\"?><TranscriptLinkData><Transcript GUID=\"") + guid +

@@ -81,7 +81,8 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
         for (size_t at = entries.find("traninfo.xml"); at != std::string::npos;
              at = entries.find("traninfo.xml", at + 1))
             ++infos;
-        for (size_t at = entries.find("Transcript\\"); at != std::string::npos; at = entries.find("Transcript\\", at + 1))
+        for (size_t at = entries.find("Transcript\\"); at != std::string::npos;
+             at = entries.find("Transcript\\", at + 1))
             ++texts;
         EXPECT_EQ(infos, 2u) << entries;
         EXPECT_GT(texts, infos) << entries;

@@ -460,7 +460,8 @@ TEST_F(TxOpsTest, SummationAndSanctionTranscriptExports)
 {
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
-    for (const auto& [format, name, magic] : {std::tuple{7, "/smith.sbf", "PK"}, {8, "/smith.mdb", "SQLite format 3"}}) {
+    for (const auto& [format, name, magic] :
+         {std::tuple{7, "/smith.sbf", "PK"}, {8, "/smith.mdb", "SQLite format 3"}}) {
         SCOPED_TRACE(format);
         m_script.messages.clear();
         ChooseTranscriptTarget(format, Out() + name);
