@@ -6,6 +6,7 @@
 
 #include "bundlebuild/saveas.h"
 #include "bundlebuild/tests/casefixture.h"
+#include "platform/ado/recordset.h"
 #include "platform/fs/faultfs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
@@ -97,6 +98,21 @@ TEST_F(MdbExportTest, TranscriptDatabaseHoldsItsLinesAndVideos)
                   Today() + "|tape2|tape2.mpg|30.0|3730.0");
     // Nothing but the database is left beside it.
     EXPECT_EQ(Names(P("out")), std::vector<std::string>{"depo.mdb"});
+
+    // The import library's reading opens it as a Jet database and gets
+    // the values in their types.
+    ado::ConnectionPtr connection = ado::Connection::Create();
+    connection->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+    ado::RecordsetPtr main = connection->Execute(
+        "SELECT TimeCode, PageNum, NoDisplay, Text FROM Main WHERE TimeStamp = '01:02:03'");
+    ASSERT_EQ(main->GetRecordCount(), 1);
+    EXPECT_EQ(main->GetValue(0).Type(), ado::VT_R8);
+    EXPECT_DOUBLE_EQ(main->GetValue(0).AsDouble(), 3723.5);
+    EXPECT_EQ(main->GetValue(1).AsLong(), 1);
+    EXPECT_EQ(main->GetValue(2).Type(), ado::VT_BOOL);
+    EXPECT_FALSE(main->GetValue(2).GetBool());
+    EXPECT_EQ(main->GetValue(3).AsString(), "4    A.  At home.");
+    connection->Close();
 }
 
 // An open transcript: its aux data's names, no times, no videos.
@@ -292,11 +308,14 @@ TEST_F(MdbExportTest, CancelOrFailureLeavesNoCase)
 }
 
 // An existing case folder keeps its other files; a second exhibit whose
-// name gives the same file name gets no rows of its own.
+// name gives the same file name gets no rows of its own; an exhibit's name
+// never takes its file out of the case's folder.
 TEST_F(MdbExportTest, ExistingFolderAndDuplicateNames)
 {
     MakeBundle("Day one");
     AddImageExhibit("3d4e5f60-7182-493a-9c2d-e3f405162738", "Photo 1", 3);
+    // A name that climbs out of its folder is kept inside it.
+    AddNativeExhibit("4e5f6071-8293-4a4b-8d3e-f40516273849", "../../Letter");
     ASSERT_EQ(mkdir(Out("Smith").c_str(), 0700), 0);
     qvtest::WriteText(Out("Smith/notes.txt"), "keep me");
     const auto error = ExportCase(Out("Smith.mdb"));
@@ -305,7 +324,8 @@ TEST_F(MdbExportTest, ExistingFolderAndDuplicateNames)
     EXPECT_EQ(Names(P("out")), std::vector<std::string>{"Smith"});
     const std::string db = Out("Smith/case.mdb");
     EXPECT_EQ(Sql(db, "SELECT count(*) FROM DOCUMENTS"), "2");
-    EXPECT_EQ(Sql(db, "SELECT count(*) FROM MISCEX"), "1");
+    EXPECT_EQ(Sql(db, "SELECT group_concat(File, ',') FROM MISCEX"), "Brief,.._.._Letter");
+    EXPECT_EQ(Names(Out("Smith/CaseItems/Other")), (std::vector<std::string>{".._.._Letter", "Brief"}));
 }
 
 // The General row's estimate guards the case: a case name that makes it
