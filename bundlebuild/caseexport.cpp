@@ -5,6 +5,7 @@
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundle/translinks.h"
+#include "bundle/bundleview.h"
 #include "bundle/zipengine.h"
 #include "bundle/ziptemp.h"
 #include "bundlebuild/casevideo.h"
@@ -59,6 +60,13 @@ std::string FolderOfPath(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Ids from the bundle's documents name files below its folders: one that
+// holds a separator or is a folder step names none.
+bool IsPlainId(const std::string& id)
+{
+    return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string::npos;
 }
 
 }  // namespace
@@ -212,14 +220,9 @@ std::string CPubCaseExportBase::GetBundleFolder() const
 
 std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& record) const
 {
-    if (QVFC::AsciiEqualNoCase(record.strPathType, "Relative")) {
-        // The stored relative path starts with its separator (".\" less the dot).
-        std::string rest = record.strPath.empty() ? std::string() : record.strPath.substr(1);
-        if (!rest.empty() && !IsSeparator(rest.front()))
-            rest.insert(rest.begin(), '/');
-        return GetBundleFolder() + rest;
-    }
-    return record.strPath;
+    // The bundle's own resolution: a relative path stays inside its folder
+    // (one that climbs out resolves to nothing and so opens nothing).
+    return ResolveBundlePath(record.strPath, record.strPathType, m_pBundle);
 }
 
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
@@ -329,6 +332,8 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
 {
     CCaseExhibitList exhibits;
     const std::string folder = GetBundleFolder();
+    if (!IsPlainId(record.strGuid))
+        return exhibits;
     const std::string linkPath = folder + "/Links/" + record.strGuid + ".xml";
     const std::string native = NativePath(linkPath);
     if (!QVFC::FileExists(native))
@@ -348,8 +353,13 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
         if (exhibit == nullptr) {
             auto made = std::make_unique<CCaseExhibit>();
             made->strId = id;
-            made->strPexPath = folder + "/Exhibits/" + id + ".pex";
-            ReadExhibitAuxData(*made);
+            if (IsPlainId(id)) {
+                made->strPexPath = folder + "/Exhibits/" + id + ".pex";
+                ReadExhibitAuxData(*made);
+            } else {
+                SDLogPPWarnF("A link in %s names the exhibit \"%s\", which is no exhibit id", linkPath.c_str(),
+                             id.c_str());
+            }
             exhibit = made.get();
             exhibits.push_back(std::move(made));
         }
@@ -370,6 +380,8 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
         return exhibits;
     const std::string folder = GetBundleFolder();
     for (const auto& [key, record] : m_pBundle->GetExhibits()) {
+        if (!IsPlainId(key))
+            continue;
         const std::string path = folder + "/Exhibits/" + key + ".pex";
         if (!QVFC::FileExists(NativePath(path)))
             continue;
@@ -385,6 +397,8 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
 bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCaseVideoData& data)
 {
     data.Clear();
+    if (!IsPlainId(record.strGuid))
+        return false;
     const std::string folder = GetBundleFolder();
     const std::string videoPath = NativePath(folder + "/Video/" + record.strGuid + ".xml");
     if (!QVFC::FileExists(videoPath))

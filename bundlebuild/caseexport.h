@@ -107,7 +107,7 @@ struct CCaseLink {
 
 // One exhibit that transcripts link to.
 struct CCaseExhibit {
-    std::string strPexPath;  // "<bundle folder>/Exhibits/<id>.pex"
+    std::string strPexPath;  // "<bundle folder>/Exhibits/<id>.pex"; empty for an id that names no file
     CPexAuxData auxData;     // read from the package; default when unreadable
     bool bAuxDataRead = false;
     std::vector<CCaseLink> links;

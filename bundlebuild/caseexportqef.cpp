@@ -284,6 +284,10 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
     if (own.empty())
         own = extracted.substr(extracted.find_last_of('/') + 1);
     own = SanitizeFileName(own, '_');
+    // The name comes with the package: one that names a folder step is no
+    // file name of its own.
+    if (own.empty() || own == "." || own == "..")
+        own = exhibit.strId;
     const size_t dot = own.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
     own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;
@@ -310,7 +314,7 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
         for (const auto& exhibit : exhibits) {
             // A link to an exhibit the bundle no longer holds names nothing
             // to pack: it is left out of the package and its list.
-            if (!QVFC::FileExists(NativePath(exhibit->strPexPath))) {
+            if (exhibit->strPexPath.empty() || !QVFC::FileExists(NativePath(exhibit->strPexPath))) {
                 SDLogPPWarnF("Exhibit %s of a link is not in the bundle; left out of the package",
                              exhibit->strId.c_str());
                 ++number;

@@ -20,6 +20,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "transcript/videosync.h"
+#include "util/settings.h"
 #include "util/xmldoc.h"
 #include "util/xtemp.h"
 
@@ -333,7 +334,12 @@ TEST_F(CaseExportTest, HelpersResolveCollectAndMakeFolders)
 {
     CProbeExport probe;
     probe.ExportFromBundle("", &Bundle(), Id(kTx));
-    EXPECT_EQ(probe.GetTranscriptPath(Record(kTx)), m_folder + "\\Transcripts\\" + kTx + ".ptx");
+    EXPECT_EQ(probe.GetTranscriptPath(Record(kTx)), m_folder + "/Transcripts\\" + kTx + ".ptx");
+    CPubBundleTranscript climbing = Record(kTx);
+    climbing.strPath = ".\\..\\elsewhere.ptx";
+    EXPECT_EQ(probe.GetTranscriptPath(climbing), "");
+    climbing.strPathType = "Absolute";
+    EXPECT_EQ(probe.GetTranscriptPath(climbing), ".\\..\\elsewhere.ptx");
 
     // Links in document order; one exhibit per id.
     const CCaseExhibitList exhibits = probe.CollectLinkedExhibits(Record(kTx));
@@ -597,6 +603,26 @@ TEST(ExhibitIndex, PaddingCipherAndForms)
     EXPECT_NE(EncodeEexText("\\f=X\n\\v=1.0\n", 64, true, 1), stored);
 }
 
+// The index keys are settings whose defaults every reader knows.
+TEST_F(CaseExportTest, IndexKeyFromTheSettings)
+{
+    struct Keys : CDrxSettings {
+        std::string GetKeyName() const override { return "CaseExport"; }
+    } keys;
+    const std::string standard = EncodeEexText("sixteen bytes...", 16, true, 2);
+    keys.WriteString("ExhibitIndexKey2", "0011223344556677");
+    const std::string chosen = EncodeEexText("sixteen bytes...", 16, true, 2);
+    EXPECT_NE(chosen, standard);
+    std::vector<uint8_t> bytes = QVFC::HexToBytes(chosen.data(), chosen.size());
+    const uint8_t key[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    QVFC::LBlowfish cipher;
+    cipher.SetKey(key, 8);
+    cipher.Decrypt(bytes.data(), int64_t(bytes.size()));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "sixteen bytes...");
+    keys.WriteString("ExhibitIndexKey2", "not a key");
+    EXPECT_EQ(EncodeEexText("sixteen bytes...", 16, true, 2), standard);
+}
+
 // ---------------------------------------------------------------- the exchange package
 
 TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
@@ -697,7 +723,19 @@ TEST_F(CaseExportTest, ExchangePackageWithoutLinksHasTheEmptyEntry)
         return;
     ASSERT_TRUE(qvtest::RunToolText({"unzip", "-q", zip, "-d", P("tmp/y")}).has_value());
     EXPECT_EQ(qvtest::ReadText(P("tmp/y/transcript.exh")), "\\{=e\r\n\\r=\r\n\\p=\r\n\\a=\r\n\\}=e");
-    EXPECT_EQ(EncodeEexText("", 64, false, 2), "");
+    // The index holds its two header lines and no entry.
+    const std::string stored = qvtest::ReadText(P("tmp/y/transcript.eex"));
+    std::vector<uint8_t> plain = QVFC::Base64ToBytes(stored.data(), stored.size());
+    const uint8_t key[] = {0x8e, 0x2f, 0xd4, 0x5a, 0x0b, 0x6c, 0x91, 0x37};
+    QVFC::LBlowfish cipher;
+    cipher.SetKey(key, 8);
+    cipher.Decrypt(plain.data(), int64_t(plain.size()));
+    std::string text(plain.begin(), plain.end());
+    EXPECT_EQ(text.rfind("\\f=", 0), 0u);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    EXPECT_EQ(text.substr(text.find('\n')), "\n\\v=1.0\n");
+    EXPECT_EQ(plain.size() % 8, 0u);
     EXPECT_EQ(CodeOf([&] { CPubCaseExportQEF().ExportFromBundle(P("out/x.qef"), &Bundle(), Id("nope")); }),
               CCaseExportException::kInvalidData);
 }
@@ -707,9 +745,12 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     // A second text exhibit named like the first: both files are packed.
     const std::string other = "cc000000-0000-4000-8000-0000000000c3";
     AddDocument(other, "Alpha");
-    // A link to an exhibit no longer in the bundle packs nothing.
+    // A link to an exhibit no longer in the bundle packs nothing, nor does
+    // one whose id would reach outside the Exhibits folder.
+    qvtest::WriteText(m_folder + "/outside.pex", qvtest::ReadText(ExhibitFile(kTextExhibit)));
     WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
                      LinkElement("dd000000-0000-4000-8000-0000000000d4", 0, 7, 0, 0, 7, 4),
+                     LinkElement("../outside", 0, 8, 0, 0, 8, 4),
                      LinkElement(kImageExhibit, 0, 6, 2, 0, 6, 4)});
     // An exhibit without a name is packed under its id.
     CPexAuxData aux;
@@ -733,6 +774,60 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 15) << list;
 }
 
+// A PDF exhibit is packed as its PDF, named in lower case without a
+// second ".pdf".
+TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
+{
+    const std::string pdf = "ee000000-0000-4000-8000-0000000000e5";
+    qvtest::WriteText(P("tmp/scan.pdf"), "%PDF-1.4 stored bytes");
+    CPexAuxData aux;
+    aux.GUID = pdf;
+    aux.Name = "Scan Report.PDF ";
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(pdf), P("tmp/scan.pdf"), &aux, 1, ""),
+              kPexBuildOk);
+    CPubBundleExhibit exhibit;
+    exhibit.strGuid = pdf;
+    ASSERT_TRUE(Bundle().AddExhibit(exhibit));
+    WriteLinks(kTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7)});
+    const std::string target = P("out/pdf.qef");
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    const std::string zip = P("tmp/pdf.zip");
+    qvtest::WriteText(zip, ArchiveOf(target));
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const auto stored = qvtest::RunToolText({"unzip", "-p", zip, "scan report.pdf"});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, "%PDF-1.4 stored bytes");
+    const auto list = qvtest::RunToolText({"unzip", "-p", zip, "transcript.exh"});
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, "\\{=e\r\n\\r=Exhibit\r\n\\p=scan report.pdf\r\n\\a=\r\n\\}=e\r\n");
+}
+
+// A native file whose stored name is a folder step is packed under the
+// exhibit's id, inside the package.
+TEST_F(CaseExportTest, NativeFileNamesStayInsideThePackage)
+{
+    std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(ExhibitFile(kTextExhibit));
+    ASSERT_TRUE(pex);
+    CPexAuxData aux;
+    ASSERT_TRUE(pex->ReadAuxData(&aux, 0xFFFFFFFFu));
+    pex.reset();
+    ASSERT_FALSE(aux.Pages.empty());
+    aux.Pages.front()->Original = "C:\\docs\\..";
+    ASSERT_TRUE(CPEXFileFactory::SavePEXCopy(ExhibitFile(kTextExhibit), P("tmp/renamed.pex"), &aux, ""));
+    ASSERT_EQ(std::rename(P("tmp/renamed.pex").c_str(), ExhibitFile(kTextExhibit).c_str()), 0);
+    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 7)});
+    const std::string target = P("out/dots.qef");
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    const std::string zip = P("tmp/dots.zip");
+    qvtest::WriteText(zip, ArchiveOf(target));
+    if (!qvtest::ToolOrSkip("unzip"))
+        return;
+    const auto stored = qvtest::RunToolText({"unzip", "-p", zip, kTextExhibit});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, "The brief.");
+}
+
 // An exhibit list that cannot be written ends the export: no package
 // without its list and index.
 TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
@@ -750,6 +845,18 @@ TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
 
 TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
 {
+    ASSERT_EQ(mkdir(P("scratch").c_str(), 0700), 0);
+    qvtest::ScopedEnv scratch{"TMPDIR", P("scratch")};
+    // The export's working folder (the one holding "members") is gone;
+    // the image library may keep a folder of its own for the process.
+    auto scratchLeft = [&] {
+        std::vector<std::string> names;
+        EXPECT_EQ(platform::fs::System().ListFolder(P("scratch").c_str(), names), 0);
+        size_t working = 0;
+        for (const std::string& name : names)
+            working += qvtest::Exists(P("scratch/") + name + "/members") ? 1 : 0;
+        return working;
+    };
     for (const char* step : {"Writing transcript", "Exporting exhibit 2", "Writing QEF file", "Cleaning up"}) {
         std::string wanted = step;
         CPubCaseExportQEF exporter;
@@ -758,6 +865,7 @@ TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
                   CCaseExportException::kCancelled)
             << step;
         EXPECT_FALSE(qvtest::Exists(P("out/c.qef"))) << step;
+        EXPECT_EQ(scratchLeft(), 0u) << step;
     }
     qvtest::WriteText(P("out/old.qef"), "the old package");
     std::string wanted = "Cleaning up";
