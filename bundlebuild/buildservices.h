@@ -1,12 +1,11 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
 // unlocking, the recipients dialog): the transcript import front end, the
-// transcript save-as dialog, the Summation and Sanction exporters and the
-// export progress, and the events of the import and OCR front ends. (The
-// transcript controller, cui::CTxCtlr, is in txctlr.h, the save-as
-// operations in saveas.h and the case exporters' framework with its other
-// formats in caseexport*.h, included here for their callers; the signature
-// dialogs are in bundlebuild/ui/signaturedlg.h.)
+// transcript save-as dialog and the export progress, and the events of the
+// import and OCR front ends. (The transcript controller, cui::CTxCtlr, is in
+// txctlr.h, the save-as operations in saveas.h and the case exporters with
+// their framework in caseexport*.h, included here for their callers; the
+// signature dialogs are in bundlebuild/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
