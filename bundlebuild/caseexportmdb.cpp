@@ -757,7 +757,8 @@ void CPubCaseExportMDB::CreateCaseFolders(const std::string& caseFolder)
     std::string stage = MdbFolderOf(caseFolder);
     if (stage.empty())
         stage = ".";
-    stage += "/." + MdbFileNameOf(caseFolder) + ".XXXXXX";
+    // Cut so that the name stays within a file name's 255 bytes.
+    stage += "/." + MdbFileNameOf(caseFolder).substr(0, 200) + ".XXXXXX";
     if (platform::fs::Current().MakeTempFolder(stage) != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO,
                           "Cannot create a folder beside " + caseFolder + ": " + std::strerror(errno));
