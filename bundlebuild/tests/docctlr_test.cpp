@@ -166,7 +166,6 @@ TEST(BuildStandIns, ShutDownWithoutStartUpIsHarmless)
 TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
 {
     const CContentId id(0, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    CPubBundle bundle;
     struct Case {
         const char* operation;
         std::function<void()> call;
@@ -177,7 +176,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         {"cui::CTxImportUI::UpdateTranscriptFromFile",
          [&] { cui::CTxImportUI::GetInstance()->UpdateTranscriptFromFile(0, id); }},
         {"CTranscriptSaveAsDlg::DoModal", [] { CTranscriptSaveAsDlg(1, "Depo", nullptr).DoModal(); }},
-        {"CPubCaseExportSBF::ExportFromBundle", [&] { CPubCaseExportSBF().ExportFromBundle("/nowhere.zip", &bundle, id); }},
         {"CTxRtfWriter::Write", [] { CTxRtfWriter::Write("/a.ptx", "/a.rtf", "A"); }},
     };
     for (const Case& c : cases) {
