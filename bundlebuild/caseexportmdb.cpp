@@ -390,11 +390,6 @@ CPubCaseExportMDB::~CPubCaseExportMDB()
         MdbRemoveTree(m_stageFolder);
 }
 
-const SMdbField* CPubCaseExportMDB::InfoFields() { return kInfoFields; }
-const SMdbField* CPubCaseExportMDB::MainFields() { return kMainFields; }
-const SMdbField* CPubCaseExportMDB::MpegsFields() { return kMpegsFields; }
-const SMdbField* CPubCaseExportMDB::LineTableFields() { return kLineTableFields; }
-
 // ---------------------------------------------------------------- exports
 
 void CPubCaseExportMDB::ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id)

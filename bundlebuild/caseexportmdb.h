@@ -79,12 +79,6 @@ public:
     // trailing blanks and dots.
     static std::string CaseFolderOf(const std::string& path);
 
-    // The table descriptions (for the tests' checks of the schema).
-    static const SMdbField* InfoFields();
-    static const SMdbField* MainFields();
-    static const SMdbField* MpegsFields();
-    static const SMdbField* LineTableFields();
-
 protected:
     // Begins a new database at path (the final name, checked for length);
     // it is built beside it and put there by CloseDatabase(true).
