@@ -18,25 +18,3 @@ CBndCtrlEvent::~CBndCtrlEvent() = default;
 
 COCRUIEvent::COCRUIEvent(int32_t code) : CDrxEvent(kType, code) {}
 COCRUIEvent::~COCRUIEvent() = default;
-
-// ---------------------------------------------------------------- exporters
-
-void CPubCaseExportSBF::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
-{
-    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportTranscript");
-}
-
-void CPubCaseExportSBF::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
-{
-    RaiseNotInThisBuild("Exporting a case as SBF", "CPubCaseExportSBF::ExportFromBundle");
-}
-
-void CPubCaseExportMDB::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
-{
-    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportTranscript");
-}
-
-void CPubCaseExportMDB::ExportFromBundle(const std::string&, CPubBundle*, const CContentId&)
-{
-    RaiseNotInThisBuild("Exporting a case as a Sanction database", "CPubCaseExportMDB::ExportFromBundle");
-}

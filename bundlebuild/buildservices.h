@@ -1,12 +1,11 @@
 // What the main program uses of bundle building, import and export beyond
 // the parts this build carries (the summary record, the controllers,
-// unlocking, the recipients dialog): the Summation and Sanction exporters
-// and the events of the import and OCR front ends. (The transcript import
-// front end, cui::CTxImportUI, is in tximportui.h; the transcript
-// controller, cui::CTxCtlr, in txctlr.h, the save-as operations in
-// saveas.h and the case exporters' framework with its other formats in
-// caseexport*.h, all included here for their callers; the transcript
-// save-as dialog and the export progress are in
+// unlocking, the recipients dialog): the events of the import and OCR
+// front ends. (The transcript import front end, cui::CTxImportUI, is in
+// tximportui.h; the transcript controller, cui::CTxCtlr, in txctlr.h, the
+// save-as operations in saveas.h and the case exporters with their
+// framework in caseexport*.h, all included here for their callers; the
+// transcript save-as dialog and the export progress are in
 // bundlebuild/ui/txsaveasdlg.h and the signature dialogs in
 // bundlebuild/ui/signaturedlg.h.)
 //
@@ -27,7 +26,9 @@
 #include "bundlebuild/saveas.h"
 #include "bundlebuild/caseexport.h"
 #include "bundlebuild/caseexportptf.h"
+#include "bundlebuild/caseexportmdb.h"
 #include "bundlebuild/caseexportqef.h"
+#include "bundlebuild/caseexportsbf.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,19 +75,4 @@ public:
 
     explicit COCRUIEvent(int32_t code);
     ~COCRUIEvent() override;
-};
-
-// ---------------------------------------------------------------- exporters
-
-// The Summation and Sanction exporters this build does not carry yet; the
-// case export framework and its other formats are in caseexport.h.
-class CPubCaseExportSBF : public CPubCaseExportBase {
-public:
-    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
-    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
-};
-class CPubCaseExportMDB : public CPubCaseExportBase {
-public:
-    void ExportTranscript(const std::string& path, CTXFile& transcript, const CTXAuxData& auxData) override;
-    void ExportFromBundle(const std::string& path, CPubBundle* bundle, const CContentId& id) override;
 };

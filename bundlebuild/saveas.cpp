@@ -6,6 +6,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
+#include "bundlebuild/caseexportmdb.h"
 #include "bundlebuild/docctlr.h"
 #include "image/imagemanager.h"
 #include "image/pdfexportoptions.h"
@@ -506,21 +507,32 @@ int CBundleSaveAsDlgEx::DoModal()
     request.fileName = m_defaultName;
     // The disk form writes a folder beside the package: nothing to ask.
     request.overwritePrompt = m_openedKind != BundleSaveKinds::kDisk;
-    CSaveFileChoice choice;
-    if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty())
-        return 2;
-    m_path = choice.path;
-    const size_t slash = m_path.find_last_of("/\\");
-    std::string title = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    const size_t dot = title.rfind('.');
-    if (dot != std::string::npos && dot != 0)
-        title.erase(dot);
-    if (m_openedKind != BundleSaveKinds::kCaseDatabase)
-        while (!title.empty() && (title.back() == '.' || title.back() == ' '))
-            title.pop_back();
-    m_title = title;
-    m_kind = BundleSaveKinds::KindOfIndex(choice.filterIndex, m_shortList);
-    return 1;
+    for (;;) {
+        CSaveFileChoice choice;
+        if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty())
+            return 2;
+        m_path = choice.path;
+        const size_t slash = m_path.find_last_of("/\\");
+        std::string title = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+        const size_t dot = title.rfind('.');
+        if (dot != std::string::npos && dot != 0)
+            title.erase(dot);
+        if (m_openedKind != BundleSaveKinds::kCaseDatabase)
+            while (!title.empty() && (title.back() == '.' || title.back() == ' '))
+                title.pop_back();
+        m_title = title;
+        m_kind = BundleSaveKinds::KindOfIndex(choice.filterIndex, m_shortList);
+        if (m_kind != BundleSaveKinds::kCaseDatabase)
+            return 1;
+        // A case whose General row would be too long for the presentation
+        // program's database is refused here, and the name asked again.
+        const std::string folder = slash == std::string::npos ? std::string(".") : m_path.substr(0, slash);
+        const int32_t excess = CPubCaseExportMDB::GetRecordLengthExcess(folder + "/" + title, m_caseName);
+        if (excess <= 0)
+            return 1;
+        CDBPathTooLong(folder, title, excess, nullptr).DoModal();
+        request.fileName = title;
+    }
 }
 
 // ---------------------------------------------------------------- transcript information

@@ -166,7 +166,6 @@ TEST(BuildStandIns, ShutDownWithoutStartUpIsHarmless)
 TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
 {
     const CContentId id(0, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    CPubBundle bundle;
     struct Case {
         const char* operation;
         std::function<void()> call;
@@ -175,7 +174,6 @@ TEST(BuildStandIns, MissingOperationsRaiseTheApplicationException)
         // Without the add-transcript dialog.
         {"cui::CTxImportUI::AddFromTranscriptManager",
          [&] { cui::CTxImportUI::GetInstance()->AddTranscriptsToItem(0, id); }},
-        {"CPubCaseExportSBF::ExportFromBundle", [&] { CPubCaseExportSBF().ExportFromBundle("/nowhere.zip", &bundle, id); }},
     };
     for (const Case& c : cases) {
         try {

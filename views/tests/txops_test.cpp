@@ -44,6 +44,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <tuple>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -396,24 +397,6 @@ TEST_F(TxOpsTest, SaveAsTextAndXml)
     EXPECT_TRUE(m_script.messages.empty());
 }
 
-// What bundle building does not carry yet is said, never answered as done:
-// the writers raise to the caller; an export run shows the reason and
-// answers false.
-TEST_F(TxOpsTest, FormatsNotInThisBuildSaySo)
-{
-    AddTranscript(kGuidA, "Smith");
-    auto hook = ScriptModals();
-    for (int32_t format : {7, 8}) {
-        SCOPED_TRACE(format);
-        m_script.messages.clear();
-        ChooseTranscriptTarget(format, Out() + "/x");
-        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
-        ASSERT_EQ(m_script.messages.size(), 1u);
-        EXPECT_NE(m_script.messages[0].find("is not available in this version."), std::string::npos);
-    }
-    EXPECT_FALSE(Exists(Out() + "/x"));
-}
-
 // The sixth entry runs the portable transcript exporter with the progress
 // window; a cancel asked there ends it without a word and without a file,
 // and an export failure is shown with its message and details.
@@ -449,6 +432,23 @@ TEST_F(TxOpsTest, PtfExportRunsThroughTheProgressWindow)
     EXPECT_EQ(m_script.messages[0].rfind("A file I/O operation failed during export.\n\n" + Out() + "/missing/", 0),
               0u)
         << m_script.messages[0];
+}
+
+// The seventh and eighth entries write the transcript as a Summation
+// package and as a Sanction transcript database.
+TEST_F(TxOpsTest, SummationAndSanctionTranscriptExports)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    for (const auto& [format, name, magic] :
+         {std::tuple{7, "/smith.sbf", "PK"}, {8, "/smith.mdb", "SQLite format 3"}}) {
+        SCOPED_TRACE(format);
+        m_script.messages.clear();
+        ChooseTranscriptTarget(format, Out() + name);
+        EXPECT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat(format), CContentId(0, kGuidA), nullptr));
+        EXPECT_TRUE(m_script.messages.empty()) << m_script.messages.front();
+        EXPECT_EQ(qvtest::ReadText(Out() + name).rfind(magic, 0), 0u);
+    }
 }
 
 // The fifth entry writes the bundle transcript's information document.
