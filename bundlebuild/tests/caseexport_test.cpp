@@ -34,10 +34,10 @@ namespace {
 
 using ctlrtest::BundleFixture;
 
-constexpr char kTx[] = "3a1f2b4c-0000-4000-8000-00000000000a";
-constexpr char kTx2[] = "1b2c3d4e-0000-4000-8000-00000000000b";
+constexpr char kPtfTx[] = "3a1f2b4c-0000-4000-8000-00000000000a";
+constexpr char kPtfTx2[] = "1b2c3d4e-0000-4000-8000-00000000000b";
 constexpr char kTextExhibit[] = "aa000000-0000-4000-8000-0000000000a1";
-constexpr char kImageExhibit[] = "bb000000-0000-4000-8000-0000000000b2";
+constexpr char kPtfImageExhibit[] = "bb000000-0000-4000-8000-0000000000b2";
 
 std::vector<std::string> SplitLines(const std::string& text, const std::string& end = "\r\n")
 {
@@ -133,14 +133,14 @@ int CancelAt(const char*, const char* status, int32_t, void* context)
     return std::string(status).find(*wanted) != std::string::npos ? 1 : 0;
 }
 
-struct ProgressLog {
+struct StatusLog {
     std::vector<std::string> statuses;
     std::vector<int32_t> percents;
 };
 
 int RecordProgress(const char* title, const char* status, int32_t percent, void* context)
 {
-    auto* log = static_cast<ProgressLog*>(context);
+    auto* log = static_cast<StatusLog*>(context);
     log->statuses.push_back(std::string(title) + "|" + status);
     log->percents.push_back(percent);
     return 0;
@@ -168,26 +168,26 @@ protected:
         CCaseDescriptor descriptor = Bundle().GetCaseDescriptor();
         descriptor.strCaseName = "Acme v. Widget";
         Bundle().SetCaseDescriptor(descriptor);
-        AddTranscript(kTx, "Deposition of J. Smith", true);
+        AddTranscript(kPtfTx, "Deposition of J. Smith", true);
 
         // A text exhibit (its native file "brief.txt") and an image one.
         AddDocument(kTextExhibit, "Alpha");
         imagetest::WriteBilevelTiff(P("tmp/pages.tif"), 64, 48, 2, 0);
         CPexAuxData aux;
-        aux.GUID = kImageExhibit;
+        aux.GUID = kPtfImageExhibit;
         aux.Name = "Letter: May 5";
-        ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(kImageExhibit), P("tmp/pages.tif"),
+        ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(kPtfImageExhibit), P("tmp/pages.tif"),
                                                                  &aux, 2, ""),
                   kPexBuildOk);
         CPubBundleExhibit exhibit;
-        exhibit.strGuid = kImageExhibit;
+        exhibit.strGuid = kPtfImageExhibit;
         exhibit.strExhibitTitle = "Letter";
         ASSERT_TRUE(Bundle().AddExhibit(exhibit));
 
-        WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(kTextExhibit, 0, 4, 0, 0, 4, 14),
-                         LinkElement(kImageExhibit, 0, 5, 8, 0, 6, 10),
+        WriteLinks(kPtfTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(kTextExhibit, 0, 4, 0, 0, 4, 14),
+                         LinkElement(kPtfImageExhibit, 0, 5, 8, 0, 6, 10),
                          LinkElement(kTextExhibit, 1, 3, 0, 1, 3, 6)});
-        qvtest::WriteText(m_folder + "/Video/" + kTx + ".xml", VideoDocument(kTx));
+        qvtest::WriteText(m_folder + "/Video/" + kPtfTx + ".xml", VideoDocument(kPtfTx));
     }
 
     void AddTranscript(const std::string& guid, const std::string& name, bool media)
@@ -300,7 +300,7 @@ TEST(CaseExportBase, ProgressSoftAndHardCancel)
     probe.ReportProgress(false);  // no callback: nothing
     EXPECT_EQ(probe.Title(), "Exporting");
 
-    ProgressLog log;
+    StatusLog log;
     probe.SetProgressCallback(&RecordProgress, &log);
     probe.ReportProgress(false);
     probe.ReportProgress(false);
@@ -333,16 +333,16 @@ TEST(CaseExportBase, NamesAndPathLengths)
 TEST_F(CaseExportTest, HelpersResolveCollectAndMakeFolders)
 {
     CProbeExport probe;
-    probe.ExportFromBundle("", &Bundle(), Id(kTx));
-    EXPECT_EQ(probe.GetTranscriptPath(Record(kTx)), m_folder + "/Transcripts\\" + kTx + ".ptx");
-    CPubBundleTranscript climbing = Record(kTx);
+    probe.ExportFromBundle("", &Bundle(), Id(kPtfTx));
+    EXPECT_EQ(probe.GetTranscriptPath(Record(kPtfTx)), m_folder + "/Transcripts\\" + kPtfTx + ".ptx");
+    CPubBundleTranscript climbing = Record(kPtfTx);
     climbing.strPath = ".\\..\\elsewhere.ptx";
     EXPECT_EQ(probe.GetTranscriptPath(climbing), "");
     climbing.strPathType = "Absolute";
     EXPECT_EQ(probe.GetTranscriptPath(climbing), ".\\..\\elsewhere.ptx");
 
     // Links in document order; one exhibit per id.
-    const CCaseExhibitList exhibits = probe.CollectLinkedExhibits(Record(kTx));
+    const CCaseExhibitList exhibits = probe.CollectLinkedExhibits(Record(kPtfTx));
     ASSERT_EQ(exhibits.size(), 2u);
     EXPECT_EQ(exhibits[0]->strId, kTextExhibit);
     ASSERT_EQ(exhibits[0]->links.size(), 3u);
@@ -350,16 +350,16 @@ TEST_F(CaseExportTest, HelpersResolveCollectAndMakeFolders)
     EXPECT_EQ(exhibits[0]->links[2].nStartPage, 1);
     EXPECT_EQ(exhibits[0]->links[0].strTitle, "t");
     EXPECT_TRUE(exhibits[0]->bAuxDataRead);
-    EXPECT_EQ(exhibits[1]->strId, kImageExhibit);
+    EXPECT_EQ(exhibits[1]->strId, kPtfImageExhibit);
     EXPECT_EQ(exhibits[1]->auxData.Name, "Letter: May 5");
     EXPECT_EQ(exhibits[1]->links[0].nEndCol, 10);
     EXPECT_EQ(probe.CollectBundleExhibits().size(), 2u);
 
     // No link document, no exhibits; a link without its exhibit is refused.
-    AddTranscript(kTx2, "Second", false);
-    EXPECT_TRUE(probe.CollectLinkedExhibits(Record(kTx2)).empty());
-    WriteLinks(kTx2, {LinkElement("", 0, 1, 0, 0, 1, 2)});
-    EXPECT_EQ(CodeOf([&] { probe.CollectLinkedExhibits(Record(kTx2)); }), CCaseExportException::kInvalidData);
+    AddTranscript(kPtfTx2, "Second", false);
+    EXPECT_TRUE(probe.CollectLinkedExhibits(Record(kPtfTx2)).empty());
+    WriteLinks(kPtfTx2, {LinkElement("", 0, 1, 0, 0, 1, 2)});
+    EXPECT_EQ(CodeOf([&] { probe.CollectLinkedExhibits(Record(kPtfTx2)); }), CCaseExportException::kInvalidData);
 
     std::string made;
     EXPECT_TRUE(probe.CreateSubfolder(P("out"), "A/B:C", made));
@@ -385,15 +385,15 @@ TEST_F(CaseExportTest, HelpersResolveCollectAndMakeFolders)
 TEST_F(CaseExportTest, VideoDataAndItsVidFile)
 {
     CProbeExport probe;
-    probe.ExportFromBundle("", &Bundle(), Id(kTx));
+    probe.ExportFromBundle("", &Bundle(), Id(kPtfTx));
     CCaseVideoData data;
-    ASSERT_TRUE(probe.ReadVideoData(Record(kTx), data));
+    ASSERT_TRUE(probe.ReadVideoData(Record(kPtfTx), data));
     ASSERT_EQ(data.GetPageCount(), 3u);
     EXPECT_EQ(data.GetPageLines()[2], 25);
     ASSERT_EQ(data.GetVideos().size(), 2u);
     const CCaseVideo& first = *data.GetVideos()[0];
     EXPECT_EQ(first.strLabel, "Tape 1");
-    EXPECT_EQ(first.strTranscriptGuid, kTx);
+    EXPECT_EQ(first.strTranscriptGuid, kPtfTx);
     EXPECT_EQ(first.nFirstLine, 3u);  // Line003 of the layout
     EXPECT_EQ(first.nStartOffset, 1000u);
     EXPECT_EQ(first.nDuration, 4400);
@@ -406,7 +406,7 @@ TEST_F(CaseExportTest, VideoDataAndItsVidFile)
     EXPECT_EQ(second.offsets[0].nPageNumber, 0);
 
     const std::string vid = P("out/t.vid");
-    CCaseExportVID::Write(vid, data, probe.GetTranscriptPath(Record(kTx)));
+    CCaseExportVID::Write(vid, data, probe.GetTranscriptPath(Record(kPtfTx)));
     const std::vector<uint8_t> bytes = qvtest::ReadBytes(vid);
     ASSERT_GT(bytes.size(), 30u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 11), std::string("VIDEONOTE1\0", 11));
@@ -437,9 +437,9 @@ TEST_F(CaseExportTest, VideoDataAndItsVidFile)
     EXPECT_EQ(reader.GetRecord(1).trailing, 10300u);
 
     // No video document: no data and no error.
-    EXPECT_FALSE(qvtest::Exists(m_folder + "/Video/" + kTx2 + ".xml"));
-    AddTranscript(kTx2, "Second", true);
-    EXPECT_FALSE(probe.ReadVideoData(Record(kTx2), data));
+    EXPECT_FALSE(qvtest::Exists(m_folder + "/Video/" + kPtfTx2 + ".xml"));
+    AddTranscript(kPtfTx2, "Second", true);
+    EXPECT_FALSE(probe.ReadVideoData(Record(kPtfTx2), data));
     EXPECT_TRUE(data.GetVideos().empty());
 }
 
@@ -448,7 +448,7 @@ TEST_F(CaseExportTest, VideoDataAndItsVidFile)
 TEST_F(CaseExportTest, PortableTranscriptLines)
 {
     const std::string target = P("out/depo.ptf");
-    CPubCaseExportPTF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    CPubCaseExportPTF().ExportFromBundle(target, &Bundle(), Id(kPtfTx));
     const std::string text = qvtest::ReadText(target);
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
     const std::vector<std::string> lines = SplitLines(text);
@@ -483,18 +483,18 @@ TEST_F(CaseExportTest, PortableTranscriptLines)
 
     // The video file beside it, byte for byte what the writer makes.
     CProbeExport probe;
-    probe.ExportFromBundle("", &Bundle(), Id(kTx));
+    probe.ExportFromBundle("", &Bundle(), Id(kPtfTx));
     CCaseVideoData data;
-    ASSERT_TRUE(probe.ReadVideoData(Record(kTx), data));
-    EXPECT_EQ(qvtest::ReadBytes(P("out/depo.vid")), CCaseExportVID::Build(data, probe.GetTranscriptPath(Record(kTx))));
+    ASSERT_TRUE(probe.ReadVideoData(Record(kPtfTx), data));
+    EXPECT_EQ(qvtest::ReadBytes(P("out/depo.vid")), CCaseExportVID::Build(data, probe.GetTranscriptPath(Record(kPtfTx))));
 
     // Without media no video file; an unknown id or no bundle is refused.
-    AddTranscript(kTx2, "Second", false);
-    CPubCaseExportPTF().ExportFromBundle(P("out/second.ptf"), &Bundle(), Id(kTx2));
+    AddTranscript(kPtfTx2, "Second", false);
+    CPubCaseExportPTF().ExportFromBundle(P("out/second.ptf"), &Bundle(), Id(kPtfTx2));
     EXPECT_FALSE(qvtest::Exists(P("out/second.vid")));
     EXPECT_EQ(CodeOf([&] { CPubCaseExportPTF().ExportFromBundle(P("out/x.ptf"), &Bundle(), Id("nope")); }),
               CCaseExportException::kInvalidData);
-    EXPECT_EQ(CodeOf([&] { CPubCaseExportPTF().ExportFromBundle(P("out/x.ptf"), nullptr, Id(kTx)); }),
+    EXPECT_EQ(CodeOf([&] { CPubCaseExportPTF().ExportFromBundle(P("out/x.ptf"), nullptr, Id(kPtfTx)); }),
               CCaseExportException::kInvalidData);
     EXPECT_FALSE(qvtest::Exists(P("out/x.ptf")));
 }
@@ -502,7 +502,7 @@ TEST_F(CaseExportTest, PortableTranscriptLines)
 TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
 {
     CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(m_folder + "/Transcripts/" + kTx + ".ptx");
+    CTXFile* transcript = sessions.OpenSession(m_folder + "/Transcripts/" + kPtfTx + ".ptx");
     ASSERT_NE(transcript, nullptr);
     CTXAuxData aux;
     aux.szTitle.Set("Open One");
@@ -519,10 +519,10 @@ TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "begin=video"), lines.end());
 
     // A transcript whose stored checksum is wrong is not exported.
-    std::vector<uint8_t> bytes = qvtest::ReadBytes(m_folder + "/Transcripts/" + kTx + ".ptx");
+    std::vector<uint8_t> bytes = qvtest::ReadBytes(m_folder + "/Transcripts/" + kPtfTx + ".ptx");
     bytes[bytes.size() / 2] ^= 0x55;
-    qvtest::WriteText(m_folder + "/Transcripts/" + kTx + ".ptx", std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(CodeOf([&] { CPubCaseExportPTF().ExportFromBundle(P("out/bad.ptf"), &Bundle(), Id(kTx)); }),
+    qvtest::WriteText(m_folder + "/Transcripts/" + kPtfTx + ".ptx", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(CodeOf([&] { CPubCaseExportPTF().ExportFromBundle(P("out/bad.ptf"), &Bundle(), Id(kPtfTx)); }),
               CCaseExportException::kInvalidData);
     EXPECT_FALSE(qvtest::Exists(P("out/bad.ptf")));
     EXPECT_EQ(CodeOf([&] { CPubCaseExportPCF().ExportTranscript(P("out/x"), *transcript, aux); }),
@@ -531,7 +531,7 @@ TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
 
 TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
 {
-    AddTranscript(kTx2, "Second", false);
+    AddTranscript(kPtfTx2, "Second", false);
     const std::string target = P("out/case.pcf");
     qvtest::WriteText(P("out/case.vid"), "a file of the user's");
     CPubCaseExportPCF().ExportFromBundle(target, &Bundle(), CContentId());
@@ -540,7 +540,7 @@ TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
     EXPECT_EQ(head, (std::vector<std::string>{"begin=Head", "type=pcf", "version=1.0", "end=Head", "begin=CaseInfo",
                                               "path=", "name=", "end=CaseInfo", "begin=Transcript",
                                               "begin=TranscriptInfo"}));
-    // kTx2 sorts first; only kTx has video.
+    // kPtfTx2 sorts first; only kPtfTx has video.
     EXPECT_EQ(lines[11], "name=Second");
     const auto video = std::find(lines.begin(), lines.end(), "begin=video");
     ASSERT_NE(video, lines.end());
@@ -551,10 +551,10 @@ TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "begin=Transcript"), 2);
 
     CProbeExport probe;
-    probe.ExportFromBundle("", &Bundle(), Id(kTx));
+    probe.ExportFromBundle("", &Bundle(), Id(kPtfTx));
     CCaseVideoData data;
-    ASSERT_TRUE(probe.ReadVideoData(Record(kTx), data));
-    const std::vector<uint8_t> vid = CCaseExportVID::Build(data, probe.GetTranscriptPath(Record(kTx)));
+    ASSERT_TRUE(probe.ReadVideoData(Record(kPtfTx), data));
+    const std::vector<uint8_t> vid = CCaseExportVID::Build(data, probe.GetTranscriptPath(Record(kPtfTx)));
     std::string hex;
     for (auto it = video + 1; it != videoEnd; ++it) {
         ASSERT_EQ(it->rfind("data=", 0), 0u);
@@ -573,8 +573,8 @@ TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
     EXPECT_EQ(qvtest::ReadText(P("out/case.vid")), "a file of the user's");
 
     // A bundle without transcripts: Head and CaseInfo only.
-    ASSERT_TRUE(Bundle().RemoveTranscript(Id(kTx)));
-    ASSERT_TRUE(Bundle().RemoveTranscript(Id(kTx2)));
+    ASSERT_TRUE(Bundle().RemoveTranscript(Id(kPtfTx)));
+    ASSERT_TRUE(Bundle().RemoveTranscript(Id(kPtfTx2)));
     CPubCaseExportPCF().ExportFromBundle(target, &Bundle(), CContentId());
     EXPECT_EQ(SplitLines(qvtest::ReadText(target)).size(), 8u);
 }
@@ -628,10 +628,10 @@ TEST_F(CaseExportTest, IndexKeyFromTheSettings)
 TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
 {
     const std::string target = P("out/depo.qef");
-    ProgressLog log;
+    StatusLog log;
     CPubCaseExportQEF exporter;
     exporter.SetProgressCallback(&RecordProgress, &log);
-    exporter.ExportFromBundle(target, &Bundle(), Id(kTx));
+    exporter.ExportFromBundle(target, &Bundle(), Id(kPtfTx));
 
     std::string header;
     const std::string archive = ArchiveOf(target, &header);
@@ -671,7 +671,7 @@ TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
                         "\\{=e\r\n\\r=Line 3\r\n\\p=brief.txt\r\n\\a=\r\n\\}=e\r\n"
                         "\\{=e\r\n\\r=letter of May 5\r\n\\p=Letter_ May 5.tif\r\n\\a=\r\n\\}=e\r\n");
         EXPECT_EQ(qvtest::ReadBytes(P("tmp/x/pvxdoc.ptx")),
-                  qvtest::ReadBytes(m_folder + "/Transcripts/" + kTx + ".ptx"));
+                  qvtest::ReadBytes(m_folder + "/Transcripts/" + kPtfTx + ".ptx"));
 
         // The fingerprint is the SHA-1 of the packed transcript.ptf.
         const std::vector<uint8_t> ptf = qvtest::ReadBytes(P("tmp/x/transcript.ptf"));
@@ -714,9 +714,9 @@ TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
 
 TEST_F(CaseExportTest, ExchangePackageWithoutLinksHasTheEmptyEntry)
 {
-    ASSERT_EQ(std::remove((m_folder + "/Links/" + kTx + ".xml").c_str()), 0);
+    ASSERT_EQ(std::remove((m_folder + "/Links/" + kPtfTx + ".xml").c_str()), 0);
     const std::string target = P("out/bare.qef");
-    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kPtfTx));
     const std::string zip = P("tmp/bare.zip");
     qvtest::WriteText(zip, ArchiveOf(target));
     if (!qvtest::ToolOrSkip("unzip"))
@@ -748,19 +748,19 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     // A link to an exhibit no longer in the bundle packs nothing, nor does
     // one whose id would reach outside the Exhibits folder.
     qvtest::WriteText(m_folder + "/outside.pex", qvtest::ReadText(ExhibitFile(kTextExhibit)));
-    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
+    WriteLinks(kPtfTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 14), LinkElement(other, 0, 5, 0, 0, 5, 3),
                      LinkElement("dd000000-0000-4000-8000-0000000000d4", 0, 7, 0, 0, 7, 4),
                      LinkElement("../outside", 0, 8, 0, 0, 8, 4),
-                     LinkElement(kImageExhibit, 0, 6, 2, 0, 6, 4)});
+                     LinkElement(kPtfImageExhibit, 0, 6, 2, 0, 6, 4)});
     // An exhibit without a name is packed under its id.
     CPexAuxData aux;
-    aux.GUID = kImageExhibit;
+    aux.GUID = kPtfImageExhibit;
     imagetest::WriteBilevelTiff(P("tmp/one.tif"), 32, 32, 1, 0);
-    ASSERT_EQ(std::remove(ExhibitFile(kImageExhibit).c_str()), 0);
-    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(kImageExhibit), P("tmp/one.tif"), &aux, 1, ""),
+    ASSERT_EQ(std::remove(ExhibitFile(kPtfImageExhibit).c_str()), 0);
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFileFromFile(ExhibitFile(kPtfImageExhibit), P("tmp/one.tif"), &aux, 1, ""),
               kPexBuildOk);
     const std::string target = P("out/same.qef");
-    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kPtfTx));
     const std::string zip = P("tmp/same.zip");
     qvtest::WriteText(zip, ArchiveOf(target));
     if (!qvtest::ToolOrSkip("unzip"))
@@ -770,7 +770,7 @@ TEST_F(CaseExportTest, ExhibitsOfOneNameKeepTheirOwnFiles)
     EXPECT_NE(list.find("\\p=brief.txt\r\n"), std::string::npos);
     EXPECT_NE(list.find("\\p=brief_2.txt\r\n"), std::string::npos);
     EXPECT_TRUE(qvtest::Exists(P("tmp/z/brief_2.txt")));
-    EXPECT_NE(list.find(std::string("\\p=") + kImageExhibit + ".tif\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find(std::string("\\p=") + kPtfImageExhibit + ".tif\r\n"), std::string::npos) << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 15) << list;
 }
 
@@ -789,9 +789,9 @@ TEST_F(CaseExportTest, PdfExhibitsArePackedAsTheirPdf)
     exhibit.strGuid = pdf;
     ASSERT_TRUE(Bundle().AddExhibit(exhibit));
     // The second text holds a line feed of its line: a blank in the list.
-    WriteLinks(kTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7), LinkElement(pdf, 0, 2, 4, 0, 2, 11)});
+    WriteLinks(kPtfTx, {LinkElement(pdf, 0, 1, 0, 0, 1, 7), LinkElement(pdf, 0, 2, 4, 0, 2, 11)});
     const std::string target = P("out/pdf.qef");
-    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kPtfTx));
     const std::string zip = P("tmp/pdf.zip");
     qvtest::WriteText(zip, ArchiveOf(target));
     if (!qvtest::ToolOrSkip("unzip"))
@@ -818,9 +818,9 @@ TEST_F(CaseExportTest, NativeFileNamesStayInsideThePackage)
     aux.Pages.front()->Original = "C:\\docs\\..";
     ASSERT_TRUE(CPEXFileFactory::SavePEXCopy(ExhibitFile(kTextExhibit), P("tmp/renamed.pex"), &aux, ""));
     ASSERT_EQ(std::rename(P("tmp/renamed.pex").c_str(), ExhibitFile(kTextExhibit).c_str()), 0);
-    WriteLinks(kTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 7)});
+    WriteLinks(kPtfTx, {LinkElement(kTextExhibit, 0, 1, 0, 0, 1, 7)});
     const std::string target = P("out/dots.qef");
-    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kTx));
+    CPubCaseExportQEF().ExportFromBundle(target, &Bundle(), Id(kPtfTx));
     const std::string zip = P("tmp/dots.zip");
     qvtest::WriteText(zip, ArchiveOf(target));
     if (!qvtest::ToolOrSkip("unzip"))
@@ -838,7 +838,7 @@ TEST_F(CaseExportTest, AnUnwritableExhibitListFailsTheExport)
         return op == platform::fs::Op::Create && path.find("transcript.exh") != std::string::npos ? EACCES : 0;
     });
     platform::fs::ScopedFileSystem installed(faults);
-    EXPECT_EQ(CodeOf([&] { CPubCaseExportQEF().ExportFromBundle(P("out/nolist.qef"), &Bundle(), Id(kTx)); }),
+    EXPECT_EQ(CodeOf([&] { CPubCaseExportQEF().ExportFromBundle(P("out/nolist.qef"), &Bundle(), Id(kPtfTx)); }),
               CCaseExportException::kFileIO);
     EXPECT_FALSE(qvtest::Exists(P("out/nolist.qef")));
 }
@@ -863,7 +863,7 @@ TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
         std::string wanted = step;
         CPubCaseExportQEF exporter;
         exporter.SetProgressCallback(&CancelAt, &wanted);
-        EXPECT_EQ(CodeOf([&] { exporter.ExportFromBundle(P("out/c.qef"), &Bundle(), Id(kTx)); }),
+        EXPECT_EQ(CodeOf([&] { exporter.ExportFromBundle(P("out/c.qef"), &Bundle(), Id(kPtfTx)); }),
                   CCaseExportException::kCancelled)
             << step;
         EXPECT_FALSE(qvtest::Exists(P("out/c.qef"))) << step;
@@ -873,7 +873,7 @@ TEST_F(CaseExportTest, CancelLeavesNoTargetAndKeepsAnOldOne)
     std::string wanted = "Cleaning up";
     CPubCaseExportQEF exporter;
     exporter.SetProgressCallback(&CancelAt, &wanted);
-    EXPECT_EQ(CodeOf([&] { exporter.ExportFromBundle(P("out/old.qef"), &Bundle(), Id(kTx)); }),
+    EXPECT_EQ(CodeOf([&] { exporter.ExportFromBundle(P("out/old.qef"), &Bundle(), Id(kPtfTx)); }),
               CCaseExportException::kCancelled);
     EXPECT_EQ(qvtest::ReadText(P("out/old.qef")), "the old package");
     CStdFolderFileList left;
@@ -892,7 +892,7 @@ TEST_F(CaseExportTest, FailedWritesRaiseTheExportErrorAndKeepTheTarget)
     auto attempt = [&](CPubCaseExportBase&& exporter, const std::string& path) {
         rename();
         try {
-            exporter.ExportFromBundle(path, &Bundle(), Id(kTx));
+            exporter.ExportFromBundle(path, &Bundle(), Id(kPtfTx));
             return true;
         } catch (CCaseExportException* caught) {
             const auto e = TakeException(caught);
@@ -901,7 +901,7 @@ TEST_F(CaseExportTest, FailedWritesRaiseTheExportErrorAndKeepTheTarget)
         }
     };
     // The transcript has no video here, so each format writes one file.
-    ASSERT_EQ(std::remove((m_folder + "/Video/" + kTx + ".xml").c_str()), 0);
+    ASSERT_EQ(std::remove((m_folder + "/Video/" + kPtfTx + ".xml").c_str()), 0);
     qvtest::RunWriterConformance({"portable transcript",
                                   [&](const std::string& folder) {
                                       EXPECT_TRUE(attempt(CPubCaseExportPTF(), folder + "/t.ptf"));
