@@ -264,6 +264,7 @@ void CQuorantAppSteps::StartBundleManager()
 void CQuorantAppSteps::StartBundleControllers()
 {
     StartBundleBuildControllers();
+    StartVideoServices();
 }
 
 bool CQuorantAppSteps::InitOle()

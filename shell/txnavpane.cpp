@@ -372,7 +372,7 @@ bool CViewerTxNavigationPanel::OpenHistoricalVideoPane(const CContentId& id)
                 DeletePanes();
                 return false;
             }
-            m_pVideoPane->onLayoutChanged = [this] { Relayout(); };
+            m_pVideoPane->GetVisibilitySignal().connect([this](bool) { Relayout(); });
             m_pClipPane = new CMediaClipPane;
             if (!m_pClipPane->Init(id)) {
                 SDLogPPDebug("CViewerTxNavigationPanel::OpenHistoricalVideoPane - HistoricalVideoPane init failed");
@@ -451,7 +451,8 @@ void CViewerTxNavigationPanel::Consume(CDrxEvent* event)
             const auto* play = static_cast<const CQvHistoricalVideoPlayEvent*>(video);
             if (OpenHistoricalVideoPane(CContentId(0, play->GetContentId()))) {
                 UpdateVideoPaneVisibility();
-                m_pVideoPane->PlayVideo(play->nStartPage, play->nStartLine, play->nEndPage, play->nEndLine);
+                m_pVideoPane->PlayVideo(play->nStartPage, play->nStartLine, play->nStartColumn, play->nEndPage,
+                                        play->nEndLine, play->nEndColumn);
             }
             break;
         }

@@ -190,11 +190,11 @@ void CViewerTranscriptUIWnd::Consume(CDrxEvent* event)
             if (video->GetKind() == EHistoricalVideoKind::kLocationChange) {
                 const auto* at = static_cast<const CQvHistoricalVideoLocationChangeEvent*>(video);
                 if (at->GetContentId() == m_contentId.GetIdText())
-                    m_control->HighlightVideoLines(static_cast<uint32_t>(std::max(0, at->nPageIndex)),
+                    m_control->HighlightVideoLines(static_cast<uint32_t>(std::max(0, at->nPage)),
                                                    static_cast<uint32_t>(std::max(0, at->nLine)),
-                                                   static_cast<uint32_t>(std::max(0, at->nHalfWidth)));
+                                                   static_cast<uint32_t>(std::max(0, at->nLinesToHighlight)));
             } else if (video->GetKind() == EHistoricalVideoKind::kClipSelection) {
-                m_control->SetSelection(static_cast<const CQvHistoricalVideoClipSelectionEvent*>(video)->GetRange());
+                m_control->SetSelection(static_cast<const CQvVideoClipSelectionEvent*>(video)->GetRange());
             }
         }
     }

@@ -190,7 +190,10 @@ bool CQtMediaWrapper::CreatePlayerControl(const std::string& name)
         ++i.view->frames;
         i.view->update();
     });
-    QObject::connect(d.player, &QMediaPlayer::positionChanged, this, [this](qint64) { m_impl->seekTo.reset(); });
+    QObject::connect(d.player, &QMediaPlayer::positionChanged, this, [this](qint64) {
+        if (!IsBusy())
+            m_impl->seekTo.reset();
+    });
     QObject::connect(d.player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         Impl& i = *m_impl;
         switch (state) {
@@ -222,6 +225,9 @@ bool CQtMediaWrapper::CreatePlayerControl(const std::string& name)
     QObject::connect(d.player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         Impl& i = *m_impl;
         m_bBuffering = status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::StalledMedia;
+        // A seek asked for while the file was loading is made now that it can take.
+        if (i.seekTo && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
+            i.player->setPosition(*i.seekTo);
         if (i.playingPending && !IsBusy() && i.player->playbackState() == QMediaPlayer::PlayingState) {
             i.playingPending = false;
             m_dDuration = GetDuration();
