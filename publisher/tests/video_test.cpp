@@ -2,8 +2,8 @@
 // package gets synchronisation data and a clip made by ffmpeg (its folder
 // remembered for the transcript, as a search before would have left it);
 // the transcript's Video Player command opens the video pane, the clip
-// plays and the transcript highlights the spoken lines; the pane's close
-// button closes it again.
+// plays and the transcript highlights the spoken lines; the command closes
+// the pane again, and so does the pane's close button.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -129,7 +129,17 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     EXPECT_TRUE(WaitFor([&] { return video->GetRequested().nIndex >= 2; })) << "the video moves on line by line";
     EXPECT_TRUE(control->IsVideoHighlightOn());
 
-    // The close button closes the pane.
+    // Video Player again closes the pane; once more opens it, and its
+    // close button closes it.
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    EXPECT_EQ(panel->GetVideoPane(), nullptr);
+    EXPECT_FALSE(control->IsVideoHighlightOn()) << "closing clears the highlight";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    pane = panel->GetVideoPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
     pane->GetCmdToolBar()->GetButton(ID_VIDEO_CLOSE)->trigger();
     qvtest::Settle(3);
     EXPECT_EQ(panel->GetVideoPane(), nullptr);
