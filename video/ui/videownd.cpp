@@ -167,8 +167,8 @@ const CVideoLocation& CHistoricalVideoWnd::GetCurrent() const
 
 bool CHistoricalVideoWnd::NothingToPlay() const
 {
-    // A document without points: its one location is the closing one.
-    return m_nBegin == 0 && m_nEnd == 0 && Loc(0).bIsLast;
+    // A range of the first point alone is shown, not played.
+    return m_nBegin == 0 && m_nEnd == 0;
 }
 
 void CHistoricalVideoWnd::FireLocation(int32_t lines, int32_t page, int32_t line, int32_t column)

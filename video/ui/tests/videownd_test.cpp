@@ -154,17 +154,26 @@ TEST_F(VideoWnd, PlaysFromATranscriptLine)
     EXPECT_EQ(wnd->GetEndIndex(), 5) << "the end line's segment plays to its end";
 
     m_events.locations.clear();
-    wnd->Play(0, 1, -1, 7, 1, -1);
+    wnd->Play(0, 2, -1, 7, 1, -1);
     EXPECT_EQ(Player().files.back(), m_root + "/c/one.ogv");
-    EXPECT_EQ(wnd->GetBeginIndex(), 0);
-    EXPECT_EQ(wnd->GetEndIndex(), 0);
-    EXPECT_EQ(m_events.locations, Strings{"0:1"});
-    // Moving on to the next point ends the range there.
-    Player().positionMs = 2100;
+    EXPECT_EQ(wnd->GetBeginIndex(), 1);
+    EXPECT_EQ(wnd->GetEndIndex(), 1);
+    EXPECT_EQ(m_events.locations, Strings{"0:2"});
+    EXPECT_TRUE(Player().IsPlaying());
+    // Moving on to the next point ends the range, back at its begin.
+    Player().positionMs = 3100;
     wnd->OnTimer();
     EXPECT_FALSE(Player().IsPlaying());
     EXPECT_EQ(wnd->GetState(), CHistoricalVideoWnd::Stopped);
+    EXPECT_EQ(Player().positionMs, 2000);
+
+    // Such a range at the first point is shown, not played.
+    wnd->Play(0, 1, -1, 7, 1, -1);
+    EXPECT_EQ(wnd->GetBeginIndex(), 0);
+    EXPECT_EQ(wnd->GetEndIndex(), 0);
+    EXPECT_FALSE(Player().IsPlaying());
     EXPECT_EQ(Player().positionMs, 1000);
+    EXPECT_EQ(wnd->GetState(), CHistoricalVideoWnd::Stopped);
     delete wnd;
 }
 
