@@ -7,6 +7,7 @@
 #include "util/nativepath.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <limits>

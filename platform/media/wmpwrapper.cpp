@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 // ---- CWmpWrapper ------------------------------------------------------------
 

@@ -115,7 +115,7 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     EXPECT_GT(pane->height(), 30);
     CHistoricalVideoWnd* video = pane->GetVideoWnd();
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(pane->GetCurrentVideoPath(), media + "/\\deposition.ogv");
+    EXPECT_EQ(pane->GetCurrentVideoPath(), media + "/deposition.ogv");
 
     if (!WaitFor([&] { return video->GetState() == CHistoricalVideoWnd::Playing || !boxes.empty(); })) {
         ADD_FAILURE() << "the clip did not start";

@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
+#include <initializer_list>
+#include <algorithm>
 
 namespace {
 

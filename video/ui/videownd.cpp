@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <memory>
+#include <cstdio>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -681,11 +684,13 @@ bool CHistoricalVideoWnd::FindDesiredVideoFile()
         folders = std::make_unique<CVideoLocationDoc>(StoredPathJoin(workingFolder, kVideoLocationsFile));
 
     if (folders) {
+        // A remembered folder is a drive's ("e:\\") or one the user chose
+        // here ("/home/me/media/"): its trailing separators go, the root stays.
         std::string folder = folders->GetLocation(id);
-        while (!folder.empty() && folder.back() == '\\')
+        while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
             folder.pop_back();
         if (!folder.empty()) {
-            const std::string candidate = folder + "\\" + name;
+            const std::string candidate = StoredPathJoin(folder, name);
             if (VideoPathExists(candidate, m_drives)) {
                 m_strWantedPath = candidate;
                 return true;
