@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -122,9 +123,14 @@ TEST_F(MediaPlayer, FullScreenAndBack)
     m_player->SetFullScreen(true);
     EXPECT_TRUE(m_player->IsFullScreen());
     EXPECT_TRUE(m_player->GetPlayerControl()->isWindow());
-    m_player->SetFullScreen(false);
+    // Escape leaves full screen.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_player->GetPlayerControl(), &escape);
     EXPECT_FALSE(m_player->IsFullScreen());
     EXPECT_EQ(m_player->GetPlayerControl()->parentWidget(), m_player);
+    m_player->SetFullScreen(true);
+    m_player->SetFullScreen(false);
+    EXPECT_FALSE(m_player->IsFullScreen());
 }
 
 }  // namespace

@@ -211,6 +211,34 @@ TEST_F(VideoWnd, SliderSeeksAndPauses)
     delete wnd;
 }
 
+// The options: a change announced reaches the player; with the video pane
+// switched off a play request does nothing.
+TEST_F(VideoWnd, TakesTheVideoOptions)
+{
+    Media("/c");
+    m_services.options.Volume = 60;
+    m_services.options.Mute = true;
+    CHistoricalVideoWnd* wnd = MakeWindow();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(Player().volume, 60);
+    EXPECT_TRUE(Player().muted);
+    m_services.options.Volume = 20;
+    m_services.options.Mute = false;
+    struct Sender : CEventProducer {
+        std::string ProducerName() const override { return "Options"; }
+    } sender;
+    CDrxEvent changed(9400, 37);
+    sender.Fire(&changed);
+    EXPECT_EQ(Player().volume, 20);
+    EXPECT_FALSE(Player().muted);
+
+    m_services.options.ShowVideoPane = false;
+    wnd->Play(-1, -1, -1, -1, -1, -1);
+    EXPECT_TRUE(Player().files.empty());
+    EXPECT_EQ(wnd->GetState(), CHistoricalVideoWnd::Idle);
+    delete wnd;
+}
+
 TEST_F(VideoWnd, TwoErrorsOneMessageOneClose)
 {
     Media("/e");
@@ -346,6 +374,28 @@ TEST_F(VideoWnd, NextValidDrive)
         CHistoricalVideoWnd wnd(&m_document);
         EXPECT_EQ(wnd.NextValidDrive(row.from), row.next);
     }
+}
+
+// Drive letters from the mount table: c the root, removable media from d.
+TEST_F(VideoWnd, DrivesFromTheMountTable)
+{
+    qvtest::WriteText(m_root + "/mounts",
+                      "/dev/sda1 / ext4 rw 0 0\n"
+                      "proc /proc proc rw 0 0\n"
+                      "/dev/sr0 /media/me/DEPO\\040DISC iso9660 ro 0 0\n"
+                      "/dev/sdb1 /run/media/me/STICK vfat rw 0 0\n"
+                      "/dev/sdc1 /home ext4 rw 0 0\n");
+    const SVideoDrives drives = SVideoDrives::FromSystem(m_root + "/mounts");
+    EXPECT_EQ(drives.roots[2], "/");
+    EXPECT_EQ(drives.types[2], kDriveFixed);
+    EXPECT_EQ(drives.roots[3], "/media/me/DEPO DISC");
+    EXPECT_EQ(drives.types[3], kDriveCdRom);
+    EXPECT_EQ(drives.roots[4], "/run/media/me/STICK");
+    EXPECT_EQ(drives.types[4], kDriveRemovable);
+    EXPECT_EQ(drives.types[5], kDriveNoRoot);
+    EXPECT_EQ(VideoNativePath("D:\\video\\one.mpg", drives), "/media/me/DEPO DISC/video/one.mpg");
+    EXPECT_EQ(VideoNativePath("f:\\one.mpg", drives), "") << "a letter without a folder";
+    EXPECT_EQ(SVideoDrives::FromSystem(m_root + "/missing").roots[3], "");
 }
 
 // A Source naming another folder, or none, never leaves the folders tried.
