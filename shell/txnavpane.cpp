@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <initializer_list>
 
 // ---------------------------------------------------------------- shared
 
@@ -353,9 +354,15 @@ bool CViewerTxNavigationPanel::Create(QWidget* parent)
 
 void CViewerTxNavigationPanel::DeletePanes()
 {
-    delete m_pVideoPane;
+    // The close request may come from inside the pane (its close button,
+    // its window's timer): the panes go once that call has returned.
+    for (QWidget* pane : std::initializer_list<QWidget*>{m_pVideoPane, m_pClipPane}) {
+        if (pane != nullptr) {
+            pane->hide();
+            pane->deleteLater();
+        }
+    }
     m_pVideoPane = nullptr;
-    delete m_pClipPane;
     m_pClipPane = nullptr;
 }
 

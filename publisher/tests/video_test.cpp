@@ -134,6 +134,8 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
     qvtest::Settle(3);
     EXPECT_EQ(panel->GetVideoPane(), nullptr);
+    // The pane goes when the event loop comes round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(control->IsVideoHighlightOn()) << "closing clears the highlight";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
     qvtest::Settle(3);
@@ -143,6 +145,7 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     pane->GetCmdToolBar()->GetButton(ID_VIDEO_CLOSE)->trigger();
     qvtest::Settle(3);
     EXPECT_EQ(panel->GetVideoPane(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
