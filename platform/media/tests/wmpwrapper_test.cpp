@@ -5,6 +5,7 @@
 // ffprobe; the suite skips when the tools or the media back end are missing.
 #include "platform/media/wmpwrapper.h"
 
+#include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 
 #include <QApplication>
@@ -13,6 +14,17 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#if QV_HAS_ASAN
+// Qt Multimedia's media integration lives for the process: the GStreamer
+// device monitor it starts keeps its PulseAudio and Vulkan providers, and
+// GLib keeps what its constructors allocate. The sanitizer's quick stacks
+// end in those libraries, so they are named here, for this program alone.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\nleak:libglib-2.0.so\nleak:__vasprintf_internal\n";
+}
+#endif
 
 namespace {
 
