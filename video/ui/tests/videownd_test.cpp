@@ -11,6 +11,7 @@
 #include "video/ui/tests/videotestkit.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -323,6 +324,28 @@ TEST_F(VideoWnd, DialogFindsTheFileAndItsFolderIsRemembered)
     EXPECT_EQ(Player().files, Strings{m_root + "/elsewhere/one.ogv"});
     EXPECT_EQ(Remembered(), m_root + "/elsewhere/");
     delete wnd;
+}
+
+// Browse: the file chosen gives the folder, which is taken at once.
+TEST_F(VideoWnd, FindDialogBrowse)
+{
+    Media("/elsewhere");
+    CFindVideoFileDlg dialog("DISC1", "C:\\", "one.ogv", m_services.drives, nullptr);
+    int asked = 0;
+    CScopedModalHook hook([&](QDialog& shown) {
+        auto* files = dynamic_cast<QFileDialog*>(&shown);
+        if (!files)
+            return static_cast<int>(QDialog::Rejected);
+        ++asked;
+        EXPECT_TRUE(files->nameFilters().join(";").contains("one.ogv"));
+        files->selectFile(QString::fromStdString(m_root + "/elsewhere/one.ogv"));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    dialog.OnBrowse();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialog.m_strChosenFolder, m_root + "/elsewhere/");
+    EXPECT_EQ(dialog.m_strChosenPath, m_root + "/elsewhere/one.ogv");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // Nowhere to be found: the user is told once, then the drives are scanned
