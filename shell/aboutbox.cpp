@@ -34,10 +34,13 @@ constexpr char kLicenceTexts[] =
 const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
 {
     static const std::vector<CLibraryCredit> credits = {
-        {"Qt 6 (Core, GUI, Widgets, Print Support)", {"libQt6"},
+        {"Qt 6 (Core, GUI, Widgets, Print Support, Multimedia)", {"libQt6"},
          "GNU Lesser General Public License, version 3",
          "Copyright (C) The Qt Company Ltd. and other contributors. Qt is linked dynamically; its source is that "
-         "of the Debian package qt6-base."},
+         "of the Debian packages qt6-base and qt6-multimedia."},
+        {"GStreamer", {"libgst"}, "GNU Lesser General Public License, version 2.1 or later",
+         "Copyright (C) Erik Walthinsen, Wim Taymans and the GStreamer contributors. Qt Multimedia plays the "
+         "video through it, loaded at run time."},
         {"MuPDF", {"libmupdf"}, "GNU Affero General Public License, version 3 or later",
          "Copyright (C) Artifex Software, Inc. Built into the program's PDF layer (libqvpdf.so)."},
         {"jbig2dec", {"libjbig2dec"}, "GNU Affero General Public License, version 3 or later",

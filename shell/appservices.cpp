@@ -27,7 +27,9 @@
 #include "transcript/shellservices.h"
 #include "util/settings.h"
 #include "util/ui/qttext.h"
+#include "video/ui/videoservices.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPointer>
 #include <QMenuBar>
@@ -53,6 +55,66 @@ bool ReadUseReporterSettingsOption()
 void StopOptionsController()
 {
     COptionsController::DestroyInstance();
+}
+
+namespace {
+
+// The video window's view of the options controller and the open bundle.
+class CShellVideoServices : public IVideoServices {
+public:
+    std::optional<SVideoDataOptions> GetVideoDataOptions(bool reload) override
+    {
+        CVideoDataOptions* stored = Stored();
+        if (stored == nullptr)
+            return std::nullopt;
+        SVideoDataOptions options;
+        options.Drives = stored->Drives;
+        options.NumLines = stored->NumLines;
+        options.Volume = stored->Volume;
+        options.Mute = stored->Mute;
+        options.ShowVideoPane = stored->ShowVideoPane;
+        options.EnableContextMenu = stored->GetEnableContextMenu(reload);
+        return options;
+    }
+    void SaveVideoDataOptions(const SVideoDataOptions& options, bool notify) override
+    {
+        CVideoDataOptions* stored = Stored();
+        if (stored == nullptr)
+            return;
+        stored->Drives = options.Drives;
+        stored->NumLines = options.NumLines;
+        stored->Volume = options.Volume;
+        stored->Mute = options.Mute;
+        stored->ShowVideoPane = options.ShowVideoPane;
+        (void)stored->Save(notify);  // a failure is logged; the window keeps the choice
+    }
+    bool IsVideoOptionsEvent(const CDrxEvent* event) override
+    {
+        const auto* options = dynamic_cast<const COptionsControllerEvent*>(event);
+        return options != nullptr && options->GetKind() == kOptionsKindVideo;
+    }
+    std::string GetWorkingFolderPath() override
+    {
+        const CBundleManager* manager = CBundleManager::ExistingInstance();
+        return manager != nullptr ? manager->GetWorkingFolderPath() : std::string();
+    }
+    QWidget* GetMainWindow() override { return QApplication::activeWindow(); }
+    SVideoDrives GetDrives() override { return SVideoDrives::FromSystem(); }
+
+private:
+    static CVideoDataOptions* Stored()
+    {
+        COptionsController* controller = COptionsController::GetInstance();
+        return controller != nullptr ? controller->GetVideoDataOptions() : nullptr;
+    }
+};
+
+}  // namespace
+
+void StartVideoServices()
+{
+    static CShellVideoServices services;
+    SetVideoServices(&services);
 }
 
 void StartBundleBuildControllers()

@@ -25,6 +25,8 @@ void StopOptionsController();
 // and their ends. The transcript operations controller
 // stands above the shell: the viewer's steps end it.
 void StartBundleBuildControllers();
+// The video window's options, bundle folder and drives from the shell.
+void StartVideoServices();
 void StopDocUIController();
 void StopDocController();
 void StopTxController();

@@ -268,6 +268,7 @@ void CQuorantAppSteps::StartBundleManager()
 void CQuorantAppSteps::StartBundleControllers()
 {
     StartBundleBuildControllers();
+    StartVideoServices();
 }
 
 bool CQuorantAppSteps::InitOle()

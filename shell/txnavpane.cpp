@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <initializer_list>
 
 // ---------------------------------------------------------------- shared
 
@@ -353,9 +354,15 @@ bool CViewerTxNavigationPanel::Create(QWidget* parent)
 
 void CViewerTxNavigationPanel::DeletePanes()
 {
-    delete m_pVideoPane;
+    // The close request may come from inside the pane (its close button,
+    // its window's timer): the panes go once that call has returned.
+    for (QWidget* pane : std::initializer_list<QWidget*>{m_pVideoPane, m_pClipPane}) {
+        if (pane != nullptr) {
+            pane->hide();
+            pane->deleteLater();
+        }
+    }
     m_pVideoPane = nullptr;
-    delete m_pClipPane;
     m_pClipPane = nullptr;
 }
 
@@ -372,7 +379,7 @@ bool CViewerTxNavigationPanel::OpenHistoricalVideoPane(const CContentId& id)
                 DeletePanes();
                 return false;
             }
-            m_pVideoPane->onLayoutChanged = [this] { Relayout(); };
+            m_pVideoPane->GetVisibilitySignal().connect([this](bool) { Relayout(); });
             m_pClipPane = new CMediaClipPane;
             if (!m_pClipPane->Init(id)) {
                 SDLogPPDebug("CViewerTxNavigationPanel::OpenHistoricalVideoPane - HistoricalVideoPane init failed");
@@ -451,7 +458,8 @@ void CViewerTxNavigationPanel::Consume(CDrxEvent* event)
             const auto* play = static_cast<const CQvHistoricalVideoPlayEvent*>(video);
             if (OpenHistoricalVideoPane(CContentId(0, play->GetContentId()))) {
                 UpdateVideoPaneVisibility();
-                m_pVideoPane->PlayVideo(play->nStartPage, play->nStartLine, play->nEndPage, play->nEndLine);
+                m_pVideoPane->PlayVideo(play->nStartPage, play->nStartLine, play->nStartColumn, play->nEndPage,
+                                        play->nEndLine, play->nEndColumn);
             }
             break;
         }

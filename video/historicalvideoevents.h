@@ -59,9 +59,9 @@ public:
 };
 
 // A clip was chosen: the transcript window selects its range.
-class CQvHistoricalVideoClipSelectionEvent : public CQvHistoricalVideoMessageEvent {
+class CQvVideoClipSelectionEvent : public CQvHistoricalVideoMessageEvent {
 public:
-    CQvHistoricalVideoClipSelectionEvent(const CTranscriptRange& range, std::string contentId)
+    CQvVideoClipSelectionEvent(std::string contentId, const CTranscriptRange& range)
         : CQvHistoricalVideoMessageEvent(EHistoricalVideoKind::kClipSelection, std::move(contentId)), m_range(range)
     {
     }
@@ -71,23 +71,30 @@ private:
     CTranscriptRange m_range;
 };
 
+// Close the video; it names no transcript.
 class CQvHistoricalVideoCloseEvent : public CQvHistoricalVideoMessageEvent {
 public:
-    explicit CQvHistoricalVideoCloseEvent(std::string contentId)
+    explicit CQvHistoricalVideoCloseEvent(std::string contentId = {})
         : CQvHistoricalVideoMessageEvent(EHistoricalVideoKind::kClose, std::move(contentId))
     {
     }
 };
 
-// Sent while a video plays: where it is.
+// Sent while a video plays: the synchronisation point reached. The page is
+// a page index, the line a transcript line number (the point's line index
+// plus one), the column -1; lines to highlight is the video option NumLines.
+// All four 0 clear the highlight.
 class CQvHistoricalVideoLocationChangeEvent : public CQvHistoricalVideoMessageEvent {
 public:
-    CQvHistoricalVideoLocationChangeEvent(std::string contentId, int32_t pageIndex, int32_t line, int32_t halfWidth)
+    CQvHistoricalVideoLocationChangeEvent(int32_t linesToHighlight, int32_t page, int32_t line, int32_t column,
+                                          std::string contentId)
         : CQvHistoricalVideoMessageEvent(EHistoricalVideoKind::kLocationChange, std::move(contentId)),
-          nPageIndex(pageIndex), nLine(line), nHalfWidth(halfWidth)
+          nPage(page), nLine(line), nColumn(column), nLinesToHighlight(linesToHighlight)
     {
     }
-    int32_t nPageIndex, nLine, nHalfWidth;
+    bool ClearsHighlight() const { return nPage == 0 && nLine == 0 && nColumn == 0 && nLinesToHighlight == 0; }
+
+    int32_t nPage, nLine, nColumn, nLinesToHighlight;
 };
 
 // The clip pane asks for the path of the loaded video; the video pane

@@ -13,12 +13,14 @@
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
+#include "shell/txnavpane.h"
 #include "shell/txoptions.h"
 #include "transcript/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "util/xtemp.h"
 #include "video/historicalvideoevents.h"
+#include "video/ui/videopanes.h"
 #include "views/txtoolbar.h"
 #include "views/txzoombox.h"
 #include "views/viewertxui.h"
@@ -190,11 +192,11 @@ void CViewerTranscriptUIWnd::Consume(CDrxEvent* event)
             if (video->GetKind() == EHistoricalVideoKind::kLocationChange) {
                 const auto* at = static_cast<const CQvHistoricalVideoLocationChangeEvent*>(video);
                 if (at->GetContentId() == m_contentId.GetIdText())
-                    m_control->HighlightVideoLines(static_cast<uint32_t>(std::max(0, at->nPageIndex)),
+                    m_control->HighlightVideoLines(static_cast<uint32_t>(std::max(0, at->nPage)),
                                                    static_cast<uint32_t>(std::max(0, at->nLine)),
-                                                   static_cast<uint32_t>(std::max(0, at->nHalfWidth)));
+                                                   static_cast<uint32_t>(std::max(0, at->nLinesToHighlight)));
             } else if (video->GetKind() == EHistoricalVideoKind::kClipSelection) {
-                m_control->SetSelection(static_cast<const CQvHistoricalVideoClipSelectionEvent*>(video)->GetRange());
+                m_control->SetSelection(static_cast<const CQvVideoClipSelectionEvent*>(video)->GetRange());
             }
         }
     }
@@ -251,10 +253,32 @@ void CViewerTranscriptUIWnd::OnPlayVideo()
     Fire(&play);
 }
 
-// This build has no video pane: the command plays the video.
+// Whether the main window's Transcripts panel shows a video pane.
+bool CViewerTranscriptUIWnd::VideoPaneShowing() const
+{
+    const QWidget* top = window();
+    if (top == nullptr)
+        return false;
+    // The panel has no meta-object of its own: found by its C++ type.
+    for (QWidget* child : top->findChildren<QWidget*>()) {
+        if (const auto* panel = dynamic_cast<const CViewerTxNavigationPanel*>(child))
+            return panel->GetVideoPane() != nullptr && panel->GetVideoPane()->isVisible();
+    }
+    return false;
+}
+
+// Video Player shows or closes the video pane.
 void CViewerTranscriptUIWnd::OnVideoPlayer()
 {
-    OnPlayVideo();
+    if (!VideoPaneShowing()) {
+        OnPlayVideo();
+        return;
+    }
+    CVideoDataOptions* video = COptionsController::GetInstance()->GetVideoDataOptions();
+    video->ShowVideoPane = false;
+    (void)video->Save(true);  // a failure is logged; the view keeps the choice
+    CQvHistoricalVideoCloseEvent close;
+    Fire(&close);
 }
 
 void CViewerTranscriptUIWnd::OnSignature()
@@ -342,7 +366,7 @@ void CViewerTranscriptUIWnd::OnUpdateMedia(CCmdUI& ui)
 void CViewerTranscriptUIWnd::OnUpdateVideoPlayer(CCmdUI& ui)
 {
     ui.Enable(HasMedia());
-    ui.SetCheck(false);
+    ui.SetCheck(VideoPaneShowing());
 }
 
 void CViewerTranscriptUIWnd::OnUpdateSignature(CCmdUI& ui)

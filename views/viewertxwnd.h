@@ -63,6 +63,7 @@ public:
     void OnPrintCmd();
     void OnPlayVideo();
     void OnVideoPlayer();
+    bool VideoPaneShowing() const;
     void OnSignature();
     void OnCmdZoomIn();
     void OnCmdZoomOut();

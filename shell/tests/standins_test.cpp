@@ -166,7 +166,7 @@ TEST(HistoricalVideoEvents, KindsAndFields)
     EXPECT_EQ(seen->GetKind(), EHistoricalVideoKind::kPlay);
     EXPECT_EQ(seen->GetContentId(), "tx-1");
 
-    CQvHistoricalVideoLocationChangeEvent moved("tx-1", 4, 12, 3);
+    CQvHistoricalVideoLocationChangeEvent moved(3, 4, 12, -1, "tx-1");
     EXPECT_EQ(CQvHistoricalVideoMessageEvent::From(&moved)->GetKind(), EHistoricalVideoKind::kLocationChange);
     EXPECT_EQ(CQvHistoricalVideoCloseEvent("tx-1").GetKind(), EHistoricalVideoKind::kClose);
     CDrxEvent other(17100, 36);

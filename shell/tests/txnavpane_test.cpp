@@ -117,7 +117,8 @@ TEST_F(TxNavPaneTest, LoadsSortsAndNamesTheSelectedTranscript)
     EXPECT_EQ(panel->GetSelectedTranscript().value_or(other).GetIdText(), "untouched");
 }
 
-TEST_F(TxNavPaneTest, APlayRequestWithoutVideoPlaybackLeavesNoPanes)
+// The sample transcript has no synchronisation data.
+TEST_F(TxNavPaneTest, APlayRequestWithoutSyncDataLeavesNoPanes)
 {
     panel = new CViewerTxNavigationPanel;
     ASSERT_TRUE(panel->Create(&parent));
@@ -128,7 +129,9 @@ TEST_F(TxNavPaneTest, APlayRequestWithoutVideoPlaybackLeavesNoPanes)
     CQvHistoricalVideoPlayEvent play(-1, -1, -1, -1, -1, -1, kSampleTranscriptGuid);
     sender.Fire(&play);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Video playback is not available in this version.", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].rfind("Unable to play video, video synchronization information for this transcript is invalid", 0),
+              0u)
+        << boxes[0];
     EXPECT_EQ(panel->GetVideoPane(), nullptr);
     EXPECT_EQ(panel->GetClipPane(), nullptr);
     // The tree takes the whole panel.

@@ -581,14 +581,14 @@ TEST_F(TranscriptPageTest, VideoEventsReachTheControl)
         std::string ProducerName() const override { return "Video"; }
     } sender;
 
-    CQvHistoricalVideoLocationChangeEvent elsewhere(kGuidB, 1, 10, 1);
+    CQvHistoricalVideoLocationChangeEvent elsewhere(1, 1, 10, -1, kGuidB);
     sender.Fire(&elsewhere);
     EXPECT_FALSE(control->IsVideoHighlightOn());
-    CQvHistoricalVideoLocationChangeEvent here(kGuidA, 1, 10, 1);
+    CQvHistoricalVideoLocationChangeEvent here(1, 1, 10, -1, kGuidA);
     sender.Fire(&here);
     EXPECT_TRUE(control->IsVideoHighlightOn());
 
-    CQvHistoricalVideoClipSelectionEvent clip(CTranscriptRange(P(1, 4, 0), P(1, 6, 20)), kGuidA);
+    CQvVideoClipSelectionEvent clip(kGuidA, CTranscriptRange(P(1, 4, 0), P(1, 6, 20)));
     sender.Fire(&clip);
     CTranscriptRange selected;
     control->GetSelection(selected);

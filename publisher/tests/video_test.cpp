@@ -1,0 +1,174 @@
+// A transcript's video through the program's own start-up: the sample
+// package gets synchronisation data and a clip made by ffmpeg (its folder
+// remembered for the transcript, as a search before would have left it);
+// the transcript's Video Player command opens the video pane, the clip
+// plays and the transcript highlights the spoken lines; the command closes
+// the pane again, and so does the pane's close button.
+//
+// The log's shut-down is final for a process: one test in an executable of
+// its own.
+#include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
+#include "platform/ui/modal.h"
+#include "publisher/tests/programtest.h"
+#include "shell/core/videolocations.h"
+#include "shell/navpane.h"
+#include "shell/quorantapp.h"
+#include "shell/txnavpane.h"
+#include "testsupport/files.h"
+#include "testsupport/qtevents.h"
+#include "testsupport/sanitizers.h"
+#include "testsupport/tool.h"
+#include "util/nativepath.h"
+#include "video/historicalvideodoc.h"
+#include "video/ui/videopanes.h"
+#include "video/ui/videownd.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+#include "views/tabpage.h"
+#include "views/txcontroller.h"
+#include "views/txwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#if QV_HAS_ASAN
+// Qt Multimedia's media integration lives for the process: the GStreamer
+// device monitor it starts keeps its PulseAudio and Vulkan providers, and
+// GLib keeps what its constructors allocate. The sanitizer's quick stacks
+// end in those libraries, so they are named here, for this program alone.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\nleak:libglib-2.0.so\nleak:__vasprintf_internal\n";
+}
+#endif
+
+namespace {
+
+constexpr int kVideoPlayerCommand = 33025;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
+{
+    if (!qvtest::ToolAvailable("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed: no clip to play";
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+    qvprogramtest::CProgramHome home{"qvprogramvideo-"};
+    const std::string media = home.Path() + "/media";
+    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", media}).has_value());
+    ASSERT_TRUE(qvtest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                                 "-t", "3", "-c:v", "libtheora", media + "/deposition.ogv"})
+                    .has_value());
+
+    std::vector<std::string> boxes;
+    CScopedModalHook answers([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QDialog::Accepted);
+    });
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    qvtest::Settle(3);
+    boxes.clear();
+
+    auto* navigation = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+    ASSERT_NE(navigation, nullptr);
+    CViewerTxNavigationPanel* panel = navigation->GetTranscriptsPanel();
+    CTxNavTreeCtrl* tree = panel->GetTxPane()->GetTree();
+    ASSERT_NE(tree->GetRootItem(), nullptr);
+    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
+    qvtest::Settle(3);
+    CContentId id;
+    ASSERT_TRUE(frame->GetActiveTranscriptId(id));
+
+    // The video data a bundle carries for a filmed deposition: lines 1 to 4
+    // of the first page, half a second apart.
+    CBundleManager* bundles = CBundleManager::ExistingInstance();
+    ASSERT_NE(bundles, nullptr);
+    const std::string sync = bundles->GetTranscriptVideoPath(id);
+    ASSERT_FALSE(sync.empty());
+    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", NativePath(sync.substr(0, sync.find_last_of("\\/")))}).has_value());
+    ASSERT_EQ(WriteHistoricalVideoFile(NativePath(sync), {},
+                                       {{"E:\\depositions\\deposition.ogv", "DEPO 1", -1,
+                                         {{0, 0, 200}, {0, 1, 700}, {0, 2, 1200}, {0, 3, 1700}}}}),
+              0);
+    {
+        CVideoLocationDoc folders(StoredPathJoin(bundles->GetWorkingFolderPath(), kVideoLocationsFile));
+        folders.SetLocation(id.GetIdText(), media + "/");
+    }
+    ASSERT_TRUE(bundles->FindCurrentBundle()->SetTranscriptMediaPresent(id));
+
+    // Video Player, as the reader picks it.
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    CHistoricalVideoPane* pane = panel->GetVideoPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->IsPlaying(id.GetIdText()));
+    EXPECT_GT(pane->height(), 30);
+    CHistoricalVideoWnd* video = pane->GetVideoWnd();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(pane->GetCurrentVideoPath(), media + "/deposition.ogv");
+
+    if (!WaitFor([&] { return video->GetState() == CHistoricalVideoWnd::Playing || !boxes.empty(); })) {
+        ADD_FAILURE() << "the clip did not start";
+    } else if (!boxes.empty()) {
+        GTEST_SKIP() << "the media back end cannot play the clip here: " << boxes.front();
+    }
+    CTranscriptWnd* window = FindTranscriptWindow(frame->GetActivePage());
+    ASSERT_NE(window, nullptr);
+    auto* control = dynamic_cast<CBaseTxUI*>(window->Control());
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return video->GetRequested().nIndex >= 2; })) << "the video moves on line by line";
+    EXPECT_TRUE(control->IsVideoHighlightOn());
+
+    // Video Player again closes the pane; once more opens it, and its
+    // close button closes it.
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    EXPECT_EQ(panel->GetVideoPane(), nullptr);
+    // The pane goes when the event loop comes round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(control->IsVideoHighlightOn()) << "closing clears the highlight";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    pane = panel->GetVideoPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    pane->GetCmdToolBar()->GetButton(ID_VIDEO_CLOSE)->trigger();
+    qvtest::Settle(3);
+    EXPECT_EQ(panel->GetVideoPane(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
+    app.DestroyMainWnd();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    std::istringstream lines(qvtest::ReadText(log));
+    std::string errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
+            errors += line + "\n";
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
