@@ -1169,10 +1169,50 @@ private:
         };
         const CSearchClient::SDocumentWheel* wheel = nullptr;
         size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
+        size_t otherAt = 0;
         uint32_t soughtBefore = 0;
+        const bool partnersAfter = !ordered || driveX, partnersBefore = !ordered || !driveX;
         for (size_t k = 0; k < driveCount; ++k) {
             const SWordIndexRow& d = drive.Occ(k);
             const uint32_t dpos = d.position;
+            // Every hit is a word of the wheel: n drive hits at positions
+            // strictly between d and the other side's nearest hit on one
+            // side put every partner on that side n words away or more,
+            // with no look at the wheel (two frequent words mostly meet so).
+            otherAt = GallopIndex(otherAt, otherCount, [&](size_t j) { return other.Occ(j).position < dpos; });
+            if (otherAt == otherCount || other.Occ(otherAt).position != dpos) {
+                bool near = false;
+                if (partnersAfter && otherAt < otherCount) {
+                    const uint32_t limit = other.Occ(otherAt).position;
+                    uint32_t between = 0, last = dpos;
+                    for (size_t j = k + 1; j < driveCount && between < n; ++j) {
+                        const uint32_t pos = drive.Occ(j).position;
+                        if (pos >= limit)
+                            break;
+                        if (pos > last) {
+                            ++between;
+                            last = pos;
+                        }
+                    }
+                    near = between < n;
+                }
+                if (!near && partnersBefore && otherAt > 0) {
+                    const uint32_t limit = other.Occ(otherAt - 1).position;
+                    uint32_t between = 0, last = dpos;
+                    for (size_t j = k; j-- > 0 && between < n;) {
+                        const uint32_t pos = drive.Occ(j).position;
+                        if (pos <= limit)
+                            break;
+                        if (pos < last) {
+                            ++between;
+                            last = pos;
+                        }
+                    }
+                    near = between < n;
+                }
+                if (!near)
+                    continue;
+            }
             size_t from = 0, to = otherCount;
             // d's passage and those within p of it (false: in none).
             auto placeD = [&]() {
