@@ -8,6 +8,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
+#include "bundlebuild/bundledatautil.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
 #include "bundlebuild/tximportui.h"
@@ -160,6 +161,7 @@ void StopTxController()
 {
     cui::CTxImportUI::DestroyInstance();
     cui::CTxImportUI::SetServices({});
+    SetVideoSyncCarrier({});
     SetArchiveFolderBrowser(nullptr);
     cui::CTxCtlr::DestroyInstance();
 }
@@ -193,6 +195,12 @@ void InstallImportServices(QWidget* frame)
         dialog.DoModal();
     };
     cui::CTxImportUI::SetServices(std::move(services));
+    // An import that updates a bundle transcript carries its video line ids
+    // over as the front end's own update does.
+    SetVideoSyncCarrier([](const std::string& path, const CContentId& oldId, const CContentId& newId,
+                           const std::string& tempFolder) {
+        return cui::CTxImportUI::GetInstance()->SyncVideo(path, oldId, newId, tempFolder);
+    });
     // The add-transcript dialog's Browse.
     static CQtArchiveFolderBrowser archiveBrowser;
     SetArchiveFolderBrowser(&archiveBrowser);
