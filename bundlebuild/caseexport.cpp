@@ -439,3 +439,18 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
         return false;
     }
 }
+
+CCaseExportSession::CCaseExportSession(const std::string& path) : m_sessions(std::make_unique<CTXSessionMgr>())
+{
+    const std::string native = NativePath(path);
+    if (!VerifyTranscriptChecksum(native))
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + native);
+    m_file = m_sessions->OpenSession(native);
+    if (m_file == nullptr)
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + native);
+}
+
+CCaseExportSession::~CCaseExportSession()
+{
+    m_sessions->CloseSession(m_file);
+}

@@ -31,6 +31,7 @@ class CPubBundle;
 class CPubBundleTranscript;
 class CTXAuxData;
 class CTXFile;
+class CTXSessionMgr;
 class CZipTempDir;
 class CCaseVideoData;
 
@@ -203,6 +204,22 @@ protected:
     int32_t m_nPercent = 0;
     int32_t m_nFilesZipped = 0;
     std::unique_ptr<CZipTempDir> m_pTempFolder;
+};
+
+// A transcript opened by a session manager of the export's own, after its
+// stored checksum was found right; either failing raises kInvalidData.
+// path is a stored path.
+class CCaseExportSession {
+public:
+    explicit CCaseExportSession(const std::string& path);
+    ~CCaseExportSession();
+    CCaseExportSession(const CCaseExportSession&) = delete;
+    CCaseExportSession& operator=(const CCaseExportSession&) = delete;
+    CTXFile& File() const { return *m_file; }
+
+private:
+    std::unique_ptr<CTXSessionMgr> m_sessions;
+    CTXFile* m_file = nullptr;
 };
 
 // The document save-as of one package file instead of a bundle content id;

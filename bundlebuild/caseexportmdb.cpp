@@ -314,25 +314,6 @@ private:
     CTranscriptPage* m_page;
 };
 
-// A transcript opened through a session manager of the export's own.
-class CMdbSession {
-public:
-    ~CMdbSession()
-    {
-        if (m_file)
-            m_sessions.CloseSession(m_file);
-    }
-    CTXFile* Open(const std::string& path)
-    {
-        m_file = m_sessions.OpenSession(path);
-        return m_file;
-    }
-
-private:
-    CTXSessionMgr m_sessions;
-    CTXFile* m_file = nullptr;
-};
-
 // Removes a folder with everything below it, through the file layer.
 void MdbRemoveTree(const std::string& path)
 {
@@ -431,19 +412,14 @@ void CPubCaseExportMDB::ExportTranscript(const std::string& path, CTXFile& trans
 
 void CPubCaseExportMDB::ExportTranscriptDatabase(const std::string& path, const CPubBundleTranscript& record)
 {
-    const std::string transcriptPath = NativePath(GetTranscriptPath(record));
-    if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
-                          "The transcript's checksum does not match: " + transcriptPath);
+    // A damaged transcript fails before any database is made.
+    CCaseExportSession session(GetTranscriptPath(record));
+    CTXFile* transcript = &session.File();
     CreateDatabase(path);
     CreateTranscriptTables();
     m_videoData = std::make_unique<CCaseVideoData>();
     ReadVideoData(record, *m_videoData);
 
-    CMdbSession session;
-    CTXFile* transcript = session.Open(transcriptPath);
-    if (transcript == nullptr)
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + transcriptPath);
     CTXAuxData aux;
     uint16_t headerOption = 0;
     transcript->ReadHeader(aux, headerOption, false);
@@ -851,14 +827,8 @@ void CPubCaseExportMDB::WriteTranscripts(const std::string& caseFolder)
 
 void CPubCaseExportMDB::WriteCaseTranscript(const std::string&, const CPubBundleTranscript& record)
 {
-    const std::string transcriptPath = NativePath(GetTranscriptPath(record));
-    if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
-                          "The transcript's checksum does not match: " + transcriptPath);
-    CMdbSession session;
-    CTXFile* transcript = session.Open(transcriptPath);
-    if (transcript == nullptr)
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + transcriptPath);
+    CCaseExportSession session(GetTranscriptPath(record));
+    CTXFile* transcript = &session.File();
     const std::string table = MdbFormat("TRAN%03d", record.nPID);
     CreateTable(table, kLineTableFields);
     const uint16_t pages = transcript->GetPageCount();

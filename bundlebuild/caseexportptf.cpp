@@ -63,29 +63,6 @@ private:
     CTranscriptPage* m_page;
 };
 
-// A transcript opened by a session manager of the export's own, after its
-// stored checksum was found right; either failing raises kInvalidData.
-class CExportSession {
-public:
-    explicit CExportSession(const std::string& path)
-    {
-        const std::string native = NativePath(path);
-        if (!VerifyTranscriptChecksum(native))
-            THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript " + path + " is damaged");
-        m_file = m_sessions.OpenSession(native);
-        if (m_file == nullptr)
-            THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript " + path + " does not open");
-    }
-    ~CExportSession() { m_sessions.CloseSession(m_file); }
-    CExportSession(const CExportSession&) = delete;
-    CExportSession& operator=(const CExportSession&) = delete;
-    CTXFile& File() const { return *m_file; }
-
-private:
-    CTXSessionMgr m_sessions;
-    CTXFile* m_file = nullptr;
-};
-
 std::string WithExtension(const std::string& path, const char* extension)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -200,7 +177,7 @@ std::string CPubCaseExportPTF::BuildTranscriptFile(const CPubBundleTranscript& r
     Line(out, "path=");
     Line(out, "name=" + (m_pBundle ? m_pBundle->GetCaseDescriptor().strCaseName : std::string()));
     Line(out, "end=CaseInfo");
-    CExportSession session(path);
+    CCaseExportSession session(path);
     WriteTranscriptBody(out, session.File(), record.date, record.strName, firstPage, pageLength);
     return out;
 }
@@ -324,7 +301,7 @@ void CPubCaseExportPCF::ExportFromBundle(const std::string& path, CPubBundle* bu
             int32_t pageLength = kDefaultPageLength;
             ReadPageFigures(transcriptPath, firstPage, pageLength);
             {
-                CExportSession session(transcriptPath);
+                CCaseExportSession session(transcriptPath);
                 WriteTranscriptBody(out, session.File(), record.date, record.strName, firstPage, pageLength);
             }
             // The .vid bytes are made in memory: no side file next to the

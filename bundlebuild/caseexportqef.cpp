@@ -308,7 +308,8 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
     const CCaseExhibitList exhibits = CollectLinkedExhibits(record);
     if (!exhibits.empty()) {
         const int32_t share = 80 / int32_t(exhibits.size());
-        CTXSessionMgr sessions;
+        // Opened once the first exhibit is packed, for the link texts.
+        std::unique_ptr<CCaseExportSession> session;
         int32_t number = 0;
         for (const auto& exhibit : exhibits) {
             // A link to an exhibit the bundle no longer holds names nothing
@@ -327,13 +328,10 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
             m_fPageRemainder = 0.0f;
             WriteExhibit(folder, *exhibit, fileName, share);
 
-            if (!VerifyTranscriptChecksum(NativePath(ptxPath)))
-                THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript " + ptxPath + " is damaged");
-            CTXFile* transcript = sessions.OpenSession(NativePath(ptxPath));
-            if (transcript == nullptr)
-                THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript " + ptxPath + " does not open");
+            if (!session)
+                session = std::make_unique<CCaseExportSession>(ptxPath);
             for (const CCaseLink& link : exhibit->links) {
-                std::string text = TrimTrailing(LinkText(*transcript, link), " .;:,");
+                std::string text = TrimTrailing(LinkText(session->File(), link), " .;:,");
                 const std::string key = QVFC::ToAsciiLower(text);
                 if (m_listedLinks.count(key) != 0)
                     continue;
@@ -343,7 +341,6 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
                 const std::string entry = ListEntry(text, fileName);
                 m_strEntries += entry;
             }
-            sessions.CloseSession(transcript);
         }
     }
     // The list file ends its lines in CR LF; the index keeps the line feeds.

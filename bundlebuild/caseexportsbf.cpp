@@ -105,24 +105,6 @@ bool SbfEndsWithPdf(const std::string& name)
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
 }
 
-class CSbfSession {
-public:
-    ~CSbfSession()
-    {
-        if (m_file)
-            m_sessions.CloseSession(m_file);
-    }
-    CTXFile* Open(const std::string& path)
-    {
-        m_file = m_sessions.OpenSession(path);
-        return m_file;
-    }
-
-private:
-    CTXSessionMgr m_sessions;
-    CTXFile* m_file = nullptr;
-};
-
 void SbfLeaveBreadcrumb(const std::string& exhibitName)
 {
     using namespace platform::registry;
@@ -310,14 +292,8 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
         SDLogPPWarnF("The folder of the transcript %s could not be made; it is left out", name.c_str());
         return;
     }
-    const std::string transcriptPath = NativePath(GetTranscriptPath(record));
-    if (!VerifyTranscriptChecksum(transcriptPath))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
-                          "The transcript's checksum does not match: " + transcriptPath);
-    CSbfSession session;
-    CTXFile* transcript = session.Open(transcriptPath);
-    if (transcript == nullptr)
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + transcriptPath);
+    CCaseExportSession session(GetTranscriptPath(record));
+    CTXFile* transcript = &session.File();
     SbfWriteWorkFile(folder + "/" + name + ".txt", TranscriptText(*transcript));
 
     // The exhibits linked from the transcript, with the names their files
