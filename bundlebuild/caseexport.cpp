@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <new>
 #include <sys/stat.h>
@@ -453,4 +454,22 @@ CCaseExportSession::CCaseExportSession(const std::string& path) : m_sessions(std
 CCaseExportSession::~CCaseExportSession()
 {
     m_sessions->CloseSession(m_file);
+}
+
+std::string CaseExportWithoutRoot(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return path.substr(2);
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && path[1] == path[0]) {
+        size_t cut = path.find_first_of("\\/", 2);
+        if (cut != std::string::npos)
+            cut = path.find_first_of("\\/", cut + 1);
+        return cut == std::string::npos ? std::string() : path.substr(cut);
+    }
+    return path;
+}
+
+bool CaseExportIsPdfName(const std::string& name)
+{
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
 }

@@ -206,6 +206,12 @@ protected:
     std::unique_ptr<CZipTempDir> m_pTempFolder;
 };
 
+// A stored path without its root: a drive ("C:") or a share
+// ("\\server\share"; a share alone gives an empty text).
+std::string CaseExportWithoutRoot(const std::string& path);
+// Whether a file name ends in ".pdf", in any case.
+bool CaseExportIsPdfName(const std::string& name);
+
 // A transcript opened by a session manager of the export's own, after its
 // stored checksum was found right; either failing raises kInvalidData.
 // path is a stored path.

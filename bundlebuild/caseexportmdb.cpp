@@ -265,24 +265,6 @@ std::string MdbFolderOf(const std::string& path)
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-bool MdbEndsWithPdf(const std::string& name)
-{
-    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
-}
-
-// A path without its root: a drive ("C:") or a share ("\\server\share").
-std::string MdbWithoutRoot(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':')
-        return path.substr(2);
-    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && path[1] == path[0]) {
-        size_t cut = path.find_first_of("\\/", 2);
-        if (cut != std::string::npos)
-            cut = path.find_first_of("\\/", cut + 1);
-        return cut == std::string::npos ? std::string() : path.substr(cut);
-    }
-    return path;
-}
 
 bool MdbIsFolder(const std::string& path)
 {
@@ -984,7 +966,7 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     const std::string base = SanitizeFileName(exhibit.auxData.Name, '_');
     const std::string staged = Staged(folder);
     if (exhibit.bNativeIsPDF) {
-        const std::string name = MdbEndsWithPdf(base) ? base : base + ".pdf";
+        const std::string name = CaseExportIsPdfName(base) ? base : base + ".pdf";
         CheckPathLength(folder + "/" + name);
         CPubPEXSaveAs save(exhibit.strPexPath, 1);
         return save.SaveNativePdf(staged + "/" + name);
@@ -1022,7 +1004,7 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
     const std::string base = SanitizeFileName(exhibit.auxData.Name, '_');
     const std::string volume = caseFolder.size() >= 2 && caseFolder[1] == ':' ? caseFolder.substr(0, 1) : "";
     const bool documents = MdbHasPageImages(exhibit) && !exhibit.bNativeIsPDF;
-    const std::string folder = MdbWithoutRoot(caseFolder) + (documents ? "/CaseItems/Documents/" : "/CaseItems/Other/");
+    const std::string folder = CaseExportWithoutRoot(caseFolder) + (documents ? "/CaseItems/Documents/" : "/CaseItems/Other/");
     const int32_t pages = int32_t(exhibit.auxData.TotalPages);
     const ado::Variant description =
         exhibit.auxData.Description.empty() ? ado::Variant::Null() : ado::Variant(exhibit.auxData.Description);
@@ -1044,7 +1026,7 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
                            exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false,
                            fileSize, ado::Variant::Null()});
         } else {
-            const std::string file = exhibit.bNativeIsPDF && !MdbEndsWithPdf(base) ? base + ".pdf" : base;
+            const std::string file = exhibit.bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base;
             InsertRow("MISCEX", columns,
                       {"Other Files", base, 1.0, RowCount("MISCEX") + 1, volume, folder, file, description,
                        exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false,

@@ -86,23 +86,7 @@ std::string SbfFileNameOf(const std::string& path)
 std::string SbfSubfolderOf(const std::string& path)
 {
     const size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos)
-        return {};
-    std::string folder = path.substr(0, cut);
-    if (folder.size() >= 2 && folder[1] == ':')
-        return folder.substr(2);
-    if (folder.size() >= 2 && (folder[0] == '\\' || folder[0] == '/') && folder[1] == folder[0]) {
-        size_t at = folder.find_first_of("\\/", 2);
-        if (at != std::string::npos)
-            at = folder.find_first_of("\\/", at + 1);
-        return at == std::string::npos ? std::string() : folder.substr(at);
-    }
-    return folder;
-}
-
-bool SbfEndsWithPdf(const std::string& name)
-{
-    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
+    return cut == std::string::npos ? std::string() : CaseExportWithoutRoot(path.substr(0, cut));
 }
 
 void SbfLeaveBreadcrumb(const std::string& exhibitName)
@@ -317,7 +301,7 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
         if (SbfHasPageImages(*exhibit) && !exhibit->bNativeIsPDF)
             files.push_back(base + ".tif");
         else
-            files.push_back(exhibit->bNativeIsPDF && !SbfEndsWithPdf(base) ? base + ".pdf" : base);
+            files.push_back(exhibit->bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base);
         aliases.push_back(Aliases(*transcript, *exhibit));
     }
     SbfWriteWorkFile(folder + "/traninfo.xml",
@@ -408,7 +392,7 @@ bool CPubCaseExportSBF::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     SDLogPPDebugF("Output %s as Native", exhibit.auxData.Name.c_str());
     // The name is taken without its separators, so that the file stays in
     // the folder.
-    fileName = exhibit.bNativeIsPDF && !SbfEndsWithPdf(base) ? base + ".pdf" : base;
+    fileName = exhibit.bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base;
     const std::string destination = folder + "/" + fileName;
     SDLogPPDebugF("Exhibit destination path: %s", destination.c_str());
     std::unique_ptr<CPEXFile> pex;
