@@ -141,12 +141,7 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     boxes.clear();
 
     // The transcript, opened from the tree.
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    CTxNavTreeCtrl* tree = pane->GetTranscriptsPanel()->GetTxPane()->GetTree();
-    ASSERT_NE(tree->GetRootItem(), nullptr);
-    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
-    qvtest::Settle(3);
+    ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
     CTranscriptWnd* window = FindTranscriptWindow(frame->GetActivePage());
     ASSERT_NE(window, nullptr);
     CContentId transcriptId;

@@ -70,12 +70,6 @@ CTranscriptUI* ActiveTranscriptControl(CViewerMainFrame& frame)
     return window != nullptr ? window->Control() : nullptr;
 }
 
-CTxNavTreeCtrl* TranscriptTree(CViewerMainFrame& frame)
-{
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame.GetNavigationPaneWnd());
-    return pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
-}
-
 // The x of a column on a row of the control, found by its own hit test.
 std::optional<QPoint> PixelOf(CTranscriptWnd& window, const CTranscriptPoint& point)
 {
@@ -152,7 +146,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // The transcript, opened from the tree.
-    CTxNavTreeCtrl* tree = TranscriptTree(*frame);
+    CTxNavTreeCtrl* tree = qvprogramtest::TranscriptTree(*frame);
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->GetRootItem(), nullptr);
     ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());

@@ -4,8 +4,12 @@
 #pragma once
 
 #include "platform/ui/commands.h"
+#include "shell/navpane.h"
+#include "shell/txnavpane.h"
 #include "testsupport/env.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
+#include "viewer/viewerframe.h"
 
 #include <QAction>
 #include <QMenu>
@@ -70,6 +74,25 @@ inline bool PickFromMenu(QWidget& frame, int id)
     if (!action->isEnabled())
         return false;
     action->trigger();
+    return true;
+}
+
+// The Transcripts panel's tree of the program's main window, or null.
+inline CTxNavTreeCtrl* TranscriptTree(CViewerMainFrame& frame)
+{
+    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame.GetNavigationPaneWnd());
+    return pane != nullptr ? pane->GetTranscriptsPanel()->GetTxPane()->GetTree() : nullptr;
+}
+
+// Opens the tree's first transcript as a double click does and lets the
+// windows settle; false when the tree has none or it does not open.
+inline bool OpenFirstTranscript(CViewerMainFrame& frame)
+{
+    CTxNavTreeCtrl* tree = TranscriptTree(frame);
+    if (tree == nullptr || tree->GetRootItem() == nullptr ||
+        !tree->GetItemObject(tree->GetRootItem())->OnDoubleClick())
+        return false;
+    qvtest::Settle(3);
     return true;
 }
 

@@ -141,12 +141,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     qvtest::Settle(3);
     boxes.clear();
 
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    CTxNavTreeCtrl* tree = pane->GetTranscriptsPanel()->GetTxPane()->GetTree();
-    ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
-    qvtest::Settle(3);
+    ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
     CTranscriptUI* control = ActiveTranscriptControl(*frame);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(recipientRows, 2);

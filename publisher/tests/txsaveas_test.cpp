@@ -70,12 +70,7 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
     qvtest::Settle(3);
     boxes.clear();
 
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    CTxNavTreeCtrl* tree = pane->GetTranscriptsPanel()->GetTxPane()->GetTree();
-    ASSERT_NE(tree->GetRootItem(), nullptr);
-    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
-    qvtest::Settle(3);
+    ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
     ASSERT_NE(FindTranscriptWindow(frame->GetActivePage()), nullptr);
 
     // RTF...: the dialog starts at the rich-text type with its title; the

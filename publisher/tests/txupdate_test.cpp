@@ -144,9 +144,8 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     ASSERT_NE(bundles, nullptr);
     const size_t transcripts = bundles->FindCurrentBundle()->GetTranscripts().size();
 
-    auto* pane = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
-    ASSERT_NE(pane, nullptr);
-    CTxNavTreeCtrl* tree = pane->GetTranscriptsPanel()->GetTxPane()->GetTree();
+    CTxNavTreeCtrl* tree = qvprogramtest::TranscriptTree(*frame);
+    ASSERT_NE(tree, nullptr);
     // Selects the tree's transcript with the most links and answers its id.
     auto selectLinked = [&]() {
         CContentId best(-1, "");
