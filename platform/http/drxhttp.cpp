@@ -342,7 +342,7 @@ bool CDrxHttp::SendRequest(const char* body)
     std::string host;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pending || m_reading || m_url.empty())
+        if (m_pending || m_unclaimed || m_reading || m_url.empty())
             return false;
         url = m_url;
         verb = m_verb;
@@ -527,16 +527,18 @@ void CDrxHttp::Run(std::string url, std::string verb, std::string host, std::str
             m_reply = std::move(state.body);
             wasPending = m_pending;
             m_pending = false;
+            m_unclaimed = true;
         }
     }
     if (cancelled)
         return;
-    m_readEvent.Set();
-    m_requestEvent.Set();
+    // Told before the waits end, so a caller that waited has heard it.
     if (error == 0)
         Progress(wasPending ? 1 : 0, "Request complete\n");
     else
         Progress(wasPending ? 1 : 0, "Request error: %s\n", GetInternetErrorText(error).c_str());
+    m_readEvent.Set();
+    m_requestEvent.Set();
 }
 
 bool CDrxHttp::WaitForPendingRequest(uint32_t& status, uint32_t timeoutMs)
@@ -545,6 +547,7 @@ bool CDrxHttp::WaitForPendingRequest(uint32_t& status, uint32_t timeoutMs)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     status = m_status;
+    m_unclaimed = false;
     return true;
 }
 
@@ -579,6 +582,7 @@ bool CDrxHttp::Cancel()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancel = true;
+        m_unclaimed = false;
         wasPending = m_pending;
         if (m_pending) {
             m_pending = false;

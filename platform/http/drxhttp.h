@@ -74,8 +74,9 @@ public:
     bool BuildRequestForUrl(const std::string& url, const std::string& verb = "POST");
     // Sends the prepared request with the form body (null or empty: no
     // body and neither the Accept nor the Content-Type line). Answers at
-    // once; false while a request is pending or its reply is being read,
-    // or when no request was prepared.
+    // once; false while a request is pending, its completion not yet
+    // waited for (its answer would be overwritten) or its reply being
+    // read, or when no request was prepared.
     bool SendRequest(const char* body);
     // Waits for the request to complete; false on time-out, else status is
     // the HTTP status (0 after an error or a cancel).
@@ -133,6 +134,8 @@ private:
     uint32_t m_status = 0;
     uint32_t m_error = 0;
     bool m_pending = false;
+    // Completed, but not yet waited for by the caller.
+    bool m_unclaimed = false;
     bool m_reading = false;
     bool m_cancel = false;
     std::vector<uint8_t> m_reply;
