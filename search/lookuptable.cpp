@@ -280,11 +280,11 @@ bool TLookupTable<SResultSetRow>::BeginAppend()
     if (m_bPending)
         return true;
     // The first row makes the temporary; later ones go on appending to it
-    // (the rows written stay, see OpenAppend).
-    std::string name = m_rows.GetFileNamePtr();
-    if (name.empty())
-        name = m_rows.MakeMemoryTempFileName();
-    if (name.empty() || !m_rows.OpenAppend(name, true))
+    // (the rows written stay). A copy's rows lie in a temporary of its own.
+    const std::string name = m_rows.GetFileNamePtr();
+    const bool opened =
+        !name.empty() && !m_rows.IsScratch() ? m_rows.OpenAppend(name, true) : m_rows.OpenAppendScratch();
+    if (!opened)
         return false;
     m_bPending = true;
     return true;

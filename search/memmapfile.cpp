@@ -18,6 +18,7 @@
 #include <sys/statfs.h>
 #include <linux/magic.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,70 @@ std::string MemoryTempBase()
     }();
     const char* named = std::getenv("TMPDIR");
     return shm && (named == nullptr || *named == '\0') ? std::string("/dev/shm/") : std::string();
+}
+
+// The folder MakeMemoryTempFileName names its files in (no file made).
+std::string MemoryTempFolder()
+{
+    const std::string base = MemoryTempBase();
+    std::string folder = base.empty() ? PrivateTempFolder(false) : TempFolders().Get(false, base);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Scratch temporaries closed and kept open for the next, by folder: a
+// couple, of moderate size, so that a process holds little memory for them.
+class CScratchFiles {
+public:
+    static constexpr size_t kKept = 2;
+    static constexpr off_t kLargest = off_t(32) << 20;
+
+    ~CScratchFiles()
+    {
+        for (const SKept& kept : m_files)
+            ::close(kept.fd);
+    }
+    int Take(const std::string& folder)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_files.begin(); it != m_files.end(); ++it)
+            if (it->folder == folder) {
+                const int fd = it->fd;
+                m_files.erase(it);
+                return fd;
+            }
+        return -1;
+    }
+    bool Give(int fd, const std::string& folder)
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_files.size() >= kKept)
+            return false;
+        m_files.push_back({fd, folder});
+        return true;
+    }
+    void Drop()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        for (const SKept& kept : m_files)
+            platform::fs::Current().Close(kept.fd);
+        m_files.clear();
+    }
+
+private:
+    struct SKept {
+        int fd;
+        std::string folder;
+    };
+    std::mutex m_lock;
+    std::vector<SKept> m_files;
+};
+
+CScratchFiles& ScratchFiles()
+{
+    static CScratchFiles files;
+    return files;
 }
 
 }  // namespace
@@ -409,6 +474,11 @@ uint32_t CMemoryMapFile::Append(const void* bytes, uint32_t count)
 {
     if (!IsOpen())
         return 0;
+    if (m_bScratch && m_nScratchLength + count > UINT32_MAX) {
+        // Never a table of 4 GiB or more.
+        Record(EFBIG);
+        return 0;
+    }
     platform::fs::FileSystem& files = platform::fs::Current();
     const uint8_t* next = static_cast<const uint8_t*>(bytes);
     uint32_t written = 0;
@@ -420,11 +490,52 @@ uint32_t CMemoryMapFile::Append(const void* bytes, uint32_t count)
             break;
         written += uint32_t(n);
     }
+    if (m_bScratch)
+        m_nScratchLength += written;
     return written;
+}
+
+bool CMemoryMapFile::OpenAppendScratch()
+{
+    platform::fs::FileSystem& files = platform::fs::Current();
+    if (m_bScratch && IsOpen()) {
+        Unmap();
+        return files.Seek(m_fd, off_t(m_nScratchLength), SEEK_SET) >= 0;
+    }
+    Close();
+    const std::string folder = MemoryTempFolder();
+    if (folder.empty())
+        return false;
+    const int kept = ScratchFiles().Take(folder);
+    if (kept >= 0) {
+        if (files.Seek(kept, 0, SEEK_SET) < 0) {
+            files.Close(kept);
+            return false;
+        }
+        m_fd = kept;
+        m_strName.clear();
+    } else {
+        const std::string name = MakeMemoryTempFileName();
+        if (name.empty() || !OpenAppend(name, true))
+            return false;
+    }
+    m_bScratch = true;
+    m_nScratchLength = 0;
+    m_strScratchFolder = folder;
+    return true;
+}
+
+void CMemoryMapFile::DropScratchFiles()
+{
+    ScratchFiles().Drop();
 }
 
 bool CMemoryMapFile::ReopenReadOnly()
 {
+    if (m_bScratch && IsOpen()) {
+        Unmap();
+        return Map(uint32_t(m_nScratchLength), false);
+    }
     const bool deleteOnClose = m_bDeleteOnClose;
     m_bDeleteOnClose = false;
     const std::string name = m_strName;
@@ -435,12 +546,30 @@ bool CMemoryMapFile::ReopenReadOnly()
 
 bool CMemoryMapFile::ReopenReadWrite()
 {
+    if (m_bScratch && IsOpen()) {
+        Unmap();
+        return Map(uint32_t(m_nScratchLength), true);
+    }
     const bool deleteOnClose = m_bDeleteOnClose;
     m_bDeleteOnClose = false;
     const std::string name = m_strName;
     const bool opened = OpenReadWrite(name);
     m_bDeleteOnClose = deleteOnClose;
     return opened;
+}
+
+void CMemoryMapFile::Unmap()
+{
+    if (!m_pData)
+        return;
+    platform::fs::FileSystem& files = platform::fs::Current();
+    if (m_bWritableView && files.SyncMap(m_pData, m_nSize, MS_ASYNC) != 0)
+        Record(errno);
+    if (files.Unmap(m_pData, m_nSize) != 0)
+        Record(errno);
+    m_pData = nullptr;
+    m_nSize = 0;
+    m_bWritableView = false;
 }
 
 void CMemoryMapFile::Close()
@@ -451,15 +580,24 @@ void CMemoryMapFile::Close()
         m_pData = nullptr;
         return;
     }
-    if (m_pData) {
-        platform::fs::FileSystem& files = platform::fs::Current();
-        if (m_bWritableView && files.SyncMap(m_pData, m_nSize, MS_ASYNC) != 0)
-            Record(errno);
-        if (files.Unmap(m_pData, m_nSize) != 0)
-            Record(errno);
-        m_pData = nullptr;
-        m_nSize = 0;
-        m_bWritableView = false;
+    Unmap();
+    if (m_bScratch) {
+        m_bScratch = false;
+        if (IsOpen()) {
+            platform::fs::FileSystem& files = platform::fs::Current();
+            if (m_bDeleteOnClose)
+                files.Remove(NativePath(m_strName).c_str());
+            m_bDeleteOnClose = false;
+            struct stat status {};
+            const bool keep = files.FileStat(m_fd, &status) == 0 && status.st_size <= CScratchFiles::kLargest &&
+                              ScratchFiles().Give(m_fd, m_strScratchFolder);
+            if (!keep)
+                files.Close(m_fd);
+            m_fd = -1;
+        }
+        m_nScratchLength = 0;
+        m_strScratchFolder.clear();
+        return;
     }
     if (IsOpen()) {
         platform::fs::Current().Close(m_fd);

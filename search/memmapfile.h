@@ -74,6 +74,19 @@ public:
     // tables made and dropped often: result sets); otherwise
     // MakeTempFileName.
     std::string MakeMemoryTempFileName() const;
+    // A temporary for tables made and dropped often (result sets): a new
+    // delete-on-close file in MakeMemoryTempFileName's folder, or one that a
+    // closed temporary of this kind left open there, written from its
+    // start. Its name goes from the folder when it closes, but the file
+    // stays open for the next: writing into pages a file has allocates
+    // none, where a fresh file takes and frees every page it holds. Called
+    // again on an open one, it goes on appending after the bytes written.
+    // A reopen maps the bytes written alone.
+    bool OpenAppendScratch();
+    bool IsScratch() const { return m_bScratch; }
+    // Closes the files kept for scratch temporaries (for tests that count
+    // the temporaries made).
+    static void DropScratchFiles();
     virtual void SetDeleteOnClose(bool flag) { m_bDeleteOnClose = flag; }
     // Records a name without opening anything.
     virtual void SetFileName(const std::string& name) { m_strName = name; }
@@ -112,6 +125,8 @@ private:
     // The file's length; false when it cannot be read or is 4 GiB or more.
     bool GetFileSize32(uint32_t& size);
     bool Map(uint32_t length, bool writable);
+    // Unmaps the view (flushing a writable one); the file stays open.
+    void Unmap();
     void Record(int error);
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -123,6 +138,9 @@ private:
     bool m_bAttached = false;
     bool m_bDeleteOnClose = false;
     uint32_t m_nLastError = 0;
+    bool m_bScratch = false;
+    uint64_t m_nScratchLength = 0;
+    std::string m_strScratchFolder;
 
     friend class ScopedMapRetryWait;
     friend bool WaitBeforeLockRetry(size_t attempt);

@@ -458,6 +458,52 @@ TEST_F(LookupTableTest, ResultTableKeepsItsRowsInATemporary)
     EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);  // the copy's
 }
 
+// A closed result table's file, its name gone, serves the next table made
+// in the same folder: the next reads its own rows alone, goes on appending
+// after them, and a table made while it is open takes a new file.
+TEST_F(LookupTableTest, ResultTablesReuseTheFileOfOneClosed)
+{
+    qvtest::ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+    CMemoryMapFile::DropScratchFiles();
+    auto row = [](int32_t value) {
+        SResultSetRow r;
+        r.nField[0] = value;
+        return r;
+    };
+    {
+        TLookupTable<SResultSetRow> first;
+        std::vector<SResultSetRow> rows;
+        for (int32_t i = 0; i < 100; ++i)
+            rows.push_back(row(i));
+        ASSERT_TRUE(first.AppendRows(rows.data(), rows.size()));
+        ASSERT_EQ(first.GetRowCount(), 100u);
+    }
+    const std::vector<std::string> own = qvtest::FolderNames(dir.Path());
+    ASSERT_EQ(own.size(), 1u);
+    const std::string temps = dir.Path() + "/" + own[0];
+    EXPECT_TRUE(qvtest::FolderNames(temps).empty());
+
+    TLookupTable<SResultSetRow> second;
+    for (int32_t v : {7, 8, 9})
+        ASSERT_TRUE(second.Append(row(v)));
+    EXPECT_TRUE(qvtest::FolderNames(temps).empty());  // the kept file
+    ASSERT_EQ(second.GetRowCount(), 3u);
+    ASSERT_TRUE(second.Seek(2));
+    EXPECT_EQ(second.Current().nField[0], 9);
+    ASSERT_TRUE(second.Append(row(10)));
+    ASSERT_EQ(second.GetRowCount(), 4u);
+    ASSERT_TRUE(second.Seek(3));
+    EXPECT_EQ(second.Current().nField[0], 10);
+    ASSERT_TRUE(second.Seek(0));
+    EXPECT_EQ(second.Current().nField[0], 7);
+
+    TLookupTable<SResultSetRow> third;
+    ASSERT_TRUE(third.Append(row(1)));
+    EXPECT_EQ(qvtest::FolderNames(temps).size(), 1u);
+    EXPECT_EQ(third.GetRowCount(), 1u);
+    CMemoryMapFile::DropScratchFiles();
+}
+
 // Rows appended in blocks read back whole; a block that fails to be written
 // fails the append, and the blocks before it stay.
 TEST_F(LookupTableTest, ResultRowsAppendInBlocks)

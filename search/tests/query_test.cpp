@@ -1124,6 +1124,8 @@ TEST_F(QueryTest, ConflatingSetGroupsWheelRowsInAFileOfItsOwn)
 // the conflation's failure.
 TEST_F(QueryTest, ConflateTableThatCannotBeMadeFailsTheSearch)
 {
+    // The rows' temporary is made afresh, not taken from a closed set.
+    CMemoryMapFile::DropScratchFiles();
     CSearchResultSet results;
     results.SetConflated(true);
     int temporaries = 0;
