@@ -391,9 +391,15 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
         ~CurrentScope() { Current() = nullptr; }
     } current(&result);
 
+    if (!QVFC::AsciiEndsWithNoCase(pexPath, ".pex"))
+        return kOcrNotPackage;
     CReaderPEX reader;
     CPexAuxData aux;
-    if (!reader.Open(pexPath) || !reader.ReadAuxData(&aux, 0xFFFFFFFFu) || aux.Pages.empty())
+    if (!reader.Open(pexPath) || !reader.ReadAuxData(&aux, 0xFFFFFFFFu))
+        return kOcrImagesNotFound;
+    if (!aux.IsImage)
+        return kOcrNotImage;
+    if (aux.Pages.empty())
         return kOcrImagesNotFound;
     platform::ocr::Engine engine(language.empty() ? m_language : language);
     if (!engine.IsOpen())

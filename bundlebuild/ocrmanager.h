@@ -47,6 +47,8 @@ enum OCRResultCode : int32_t {
     kOcrNotAnalysed = 6,      // the engine could not read a page
     kOcrBadPage = 7,          // a page the engine does not take (size, depth)
     kOcrHalted = 9,           // the client or the stop flag ended the run
+    kOcrNotPackage = 12,      // the source is not an exhibit package (".pex")
+    kOcrNotImage = 14,        // the exhibit is not an image exhibit
 };
 
 // What a recognition tells its caller and asks of it. Returning false from

@@ -137,6 +137,24 @@ TEST_F(OcrManager, HaltsAndMissingPackages)
               kOcrImagesNotFound);
 }
 
+// Only exhibit packages (".pex" in any case) of image exhibits are read.
+TEST_F(OcrManager, RefusesWhatIsNoImagePackage)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const std::string pdf = Pdf("page.pdf", "Echo");
+    EXPECT_EQ(manager->RecognizeDocument(pdf, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrNotPackage);
+    const std::string upper = P("UPPER.PEX");
+    ASSERT_EQ(std::rename(Package({Png("e.png", {"Echo"})}).c_str(), upper.c_str()), 0);
+    EXPECT_EQ(manager->RecognizeDocument(upper, P("XML"), "u", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    qvtest::WriteText(P("native.txt"), "Text");
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(P("text.pex"), P("native.txt"), 1, &aux, {}, {}), kPexBuildOk);
+    EXPECT_EQ(manager->RecognizeDocument(P("text.pex"), P("XML"), "t", nullptr, true, 1.0f, {}, 1.0f, nullptr),
+              kOcrNotImage);
+    EXPECT_FALSE(qvtest::Exists(P("XML/t.xml")));
+}
+
 // A PDF with text in its page body is read from its text layer, not by
 // the engine (a drawing of other words shows which); with
 // "DisablePDFTextExtraction" set it is recognised from its pictures.
