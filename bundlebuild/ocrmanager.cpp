@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::ocr::IPlainText;
@@ -41,6 +42,20 @@ COCRData*& Current()
 {
     static COCRData* data = nullptr;
     return data;
+}
+
+// What the running recognition shares with its steps: its engine, the
+// place of the next page in the exhibit, the folder for page copies.
+struct CRunState {
+    platform::ocr::Engine* engine = nullptr;
+    uint32_t page = 0;
+    std::string scratch;
+};
+
+CRunState& RunState()
+{
+    static CRunState state;
+    return state;
 }
 
 // Holds the run's place for its length.
@@ -375,6 +390,59 @@ bool COCRManager::IsEngineLoaded() const
     return platform::ocr::Engine::HasLanguage(m_language);
 }
 
+int32_t COCRManager::PrepareAndOCRFile(const std::string& path, IOCRClient* client, const std::atomic<bool>* cancel)
+{
+    platform::ocr::Engine* engine = RunState().engine;
+    COCRData* data = Current();
+    if (engine == nullptr || data == nullptr)
+        return kOcrNotLoaded;
+    struct stat st {};
+    if (::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return kOcrImagesNotFound;
+    if (cancel && cancel->load())
+        return kOcrHalted;
+    // Page numbers are 16 bits: pages past the last are not read.
+    if (RunState().page >= 0xFFFFu)
+        return kOcrOk;
+    std::unique_ptr<IPlainText> text;
+    const platform::ocr::Result read = engine->RecognizeFileAsPlainText(NativePath(path), text, cancel);
+    if (read != platform::ocr::Result::kOk)
+        return CodeOf(read);
+    if (!data->StartPage(uint16_t(RunState().page)))
+        return kOcrBadPage;
+    ++RunState().page;
+    int32_t result = ProcessPlainText(text) == 0 ? kOcrOk : kOcrBadPage;
+    uint16_t done = uint16_t(RunState().page);
+    if (client && !client->OnPageDone(done))
+        result = kOcrHalted;
+    data->EndPage();
+    return result;
+}
+
+int32_t COCRManager::PrepareImageFormatNotHandledByOCR(const std::string& path, uint32_t pageCount, IOCRClient* client,
+                                                       const std::atomic<bool>* cancel)
+{
+    std::shared_ptr<CQvImage> image(CreateQvImage(false));
+    if (image && image->Load(path, 0) == 0)
+        image.reset();
+    int32_t result = kOcrOk;
+    for (uint32_t i = 0; result == kOcrOk && i < pageCount; ++i) {
+        SDLogPPInfoF("Image %u of %u", i + 1, pageCount);
+        if (cancel && cancel->load())
+            return kOcrHalted;
+        // The member itself is tried when no copy of the page comes.
+        std::string source = path;
+        std::string jpeg = RunState().scratch + "/page" + std::to_string(RunState().page + 1) + ".jpg";
+        if (client && image && !RunState().scratch.empty() && client->SaveImageAsJpg(path, jpeg, i, image) &&
+            !jpeg.empty() && ::access(NativePath(jpeg).c_str(), R_OK) == 0)
+            source = jpeg;
+        result = PrepareAndOCRFile(source, client, cancel);
+        if (source != path)
+            ::unlink(NativePath(source).c_str());
+    }
+    return result;
+}
+
 int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::string& resultFolder,
                                        const std::string& guid, IOCRClient* client, bool allPages, float xScale,
                                        const std::string& language, float yScale, const std::atomic<bool>* stop)
@@ -407,12 +475,20 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
 
     if (client)
         client->StartFile();
-    uint32_t pageNumber = 0;
     // JPEG copies go into a private folder of this call.
     CTempFolder scratchFolder;
     const std::string& scratch = scratchFolder.GetPath();
     if (scratch.empty())
         return kOcrSaveFailed;
+    struct RunScope {
+        RunScope(platform::ocr::Engine* engine, const std::string& scratch)
+        {
+            RunState().engine = engine;
+            RunState().page = 0;
+            RunState().scratch = scratch;
+        }
+        ~RunScope() { RunState() = CRunState{}; }
+    } run(&engine, scratch);
 
     for (const auto& entry : aux.Pages) {
         std::string member;
@@ -425,51 +501,26 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
             if (!ExtractPdfText(member, result, client, stop))
                 return kOcrHalted;
             // Later members go on from the PDF's last page.
-            pageNumber += uint32_t(result.pages.size() - before);
+            RunState().page += uint32_t(result.pages.size() - before);
             continue;
         }
         const uint32_t pagesInMember = entry->Pages == 0 ? 1 : entry->Pages;
-        for (uint32_t inMember = 0; inMember < pagesInMember; ++inMember) {
-            if (stop && stop->load())
-                return kOcrHalted;
-            ++pageNumber;
-            std::string source = member;
-            std::string jpeg;
-            if (pagesInMember > 1 || !platform::ocr::Engine::CanReadFile(member)) {
-                std::shared_ptr<CQvImage> image(CreateQvImage(false));
-                if (image && image->Load(member, 0) == 0)
-                    image.reset();
-                jpeg = scratch + "/page" + std::to_string(pageNumber) + ".jpg";
-                if (client && image && client->SaveImageAsJpg(member, jpeg, inMember, image) && !jpeg.empty() &&
-                    ::access(NativePath(jpeg).c_str(), R_OK) == 0)
-                    source = jpeg;
-            }
-            std::unique_ptr<IPlainText> text;
-            const platform::ocr::Result read = engine.RecognizeFileAsPlainText(NativePath(source), text, stop);
-            if (!jpeg.empty())
-                ::unlink(NativePath(jpeg).c_str());
-            if (read != platform::ocr::Result::kOk)
-                return CodeOf(read);
-            if (!result.StartPage(uint16_t(pageNumber - 1)))
-                return kOcrBadPage;
-            const int32_t processed = ProcessPlainText(text);
-            result.EndPage();
-            if (processed != 0)
-                return kOcrBadPage;
-            if (xScale != 1.0f || yScale != 1.0f) {
-                for (COCRItem& item : result.pages.back().words) {
+        const size_t before = result.pages.size();
+        const int32_t code = pagesInMember > 1 || !platform::ocr::Engine::CanReadFile(member)
+                                 ? PrepareImageFormatNotHandledByOCR(member, allPages ? pagesInMember : 1, client, stop)
+                                 : PrepareAndOCRFile(member, client, stop);
+        if (xScale != 1.0f || yScale != 1.0f) {
+            for (size_t p = before; p < result.pages.size(); ++p) {
+                for (COCRItem& item : result.pages[p].words) {
                     item.x1 = ScaledBox(item.x1, xScale);
                     item.y1 = ScaledBox(item.y1, yScale);
                     item.x2 = ScaledBox(item.x2, xScale);
                     item.y2 = ScaledBox(item.y2, yScale);
                 }
             }
-            uint16_t done = uint16_t(pageNumber);
-            if (client && !client->OnPageDone(done))
-                return kOcrHalted;
-            if (!allPages)
-                break;
         }
+        if (code != kOcrOk)
+            return code;
         if (!allPages)
             break;
     }

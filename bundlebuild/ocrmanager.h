@@ -42,6 +42,7 @@ class IPlainText;
 enum OCRResultCode : int32_t {
     kOcrOk = 0,
     kOcrBusy = 2,             // a recognition is already running in the process
+    kOcrNotLoaded = 3,        // no recognition is running to take the page
     kOcrSaveFailed = 4,       // the result could not be written
     kOcrImagesNotFound = 5,   // the package or its page files could not be read
     kOcrNotAnalysed = 6,      // the engine could not read a page
@@ -137,6 +138,17 @@ public:
     int32_t RecognizeDocument(const std::string& pexPath, const std::string& resultFolder, const std::string& guid,
                               IOCRClient* client, bool allPages, float xScale, const std::string& language,
                               float yScale, const std::atomic<bool>* stop);
+
+    // Steps of a recognition (outside one they answer kOcrNotLoaded). One
+    // image file as the next page of the exhibit: 5 when it is missing or
+    // a folder, the engine's failure, 9 when cancel is set or the client
+    // asks to stop.
+    static int32_t PrepareAndOCRFile(const std::string& path, IOCRClient* client, const std::atomic<bool>* cancel);
+    // The first pageCount pages of a file the engine does not read (JBIG2,
+    // PDF, a multi-page image), each through a JPEG copy that the client
+    // makes (the file itself when none comes), until one fails.
+    static int32_t PrepareImageFormatNotHandledByOCR(const std::string& path, uint32_t pageCount, IOCRClient* client,
+                                                     const std::atomic<bool>* cancel);
 
     // The OCR data that ProcessPlainText fills: the running recognition's
     // (tests may set their own; the caller keeps ownership).

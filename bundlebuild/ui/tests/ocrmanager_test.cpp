@@ -153,6 +153,8 @@ TEST_F(OcrManager, RefusesWhatIsNoImagePackage)
     EXPECT_EQ(manager->RecognizeDocument(P("text.pex"), P("XML"), "t", nullptr, true, 1.0f, {}, 1.0f, nullptr),
               kOcrNotImage);
     EXPECT_FALSE(qvtest::Exists(P("XML/t.xml")));
+    // The steps of a recognition take no page outside one.
+    EXPECT_EQ(COCRManager::PrepareAndOCRFile(Png("s.png", {"Step"}), nullptr, nullptr), kOcrNotLoaded);
 }
 
 // A PDF with text in its page body is read from its text layer, not by
