@@ -335,6 +335,9 @@ void COCRManager::SetProgressCallback(ProgressCallback callback, void* context)
 bool COCRManager::Initialize(bool flag)
 {
     GetBool("DisablePDFTextExtraction", m_pdfTextDisabled, false);
+    // Made here, on the thread that owns the settings, so that a run's
+    // worker only reads them.
+    GetEndorsementMargins();
     return EnsureEngine(flag);
 }
 
