@@ -69,7 +69,7 @@ bool COCRfixer::FixPex(bool scaleUp, const std::string& destinationPath)
     const double factor =
         scaleUp ? GetHighResolution() / GetLowResolution() : GetLowResolution() / GetHighResolution();
     COCRData data(ocrPath, m_aux->GUID);
-    if (!data.IsLoaded() || !data.Write(ocrPath, factor)) {
+    if (!data.LoadFromSource(true) || !data.SaveToFile(ocrPath, factor)) {
         SDLogPPErrorF("Could not copy OCR xml file for pex %s", destinationPath.c_str());
         return false;
     }

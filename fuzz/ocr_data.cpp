@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to bundle building's OCR XML reader as an exhibit's
 // OCR file. Whatever loads writes out as a document that loads again to the
-// same pages and words, and writes out the same again.
+// same pages and items (words, marks, line breaks), and writes out the same
+// again.
 #include "bundlebuild/ocrxmldoc.h"
 
 #include "fuzz/scratch_file.h"
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < doc.pages.size(); ++i)
         if (back.pages[i].words.size() != doc.pages[i].words.size())
             std::abort();
+        else
+            for (size_t k = 0; k < doc.pages[i].words.size(); ++k)
+                if (back.pages[i].words[k].kind != doc.pages[i].words[k].kind)
+                    std::abort();
     if (back.ToText(1.0) != text)
         std::abort();
     return 0;

@@ -108,6 +108,96 @@ TEST(OcrXmlDoc, ScaledWriteAndFailedWrite)
     EXPECT_EQ(ReadAll(path), before);
 }
 
+// Pages are filled one at a time; marks and line breaks are written as
+// Punc and CR, read back in order, valid under the definition, and left out
+// by the word index.
+TEST(OcrXmlDoc, FilledPageByPageWithMarksAndBreaks)
+{
+    COCRData data("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_FALSE(data.AddWord("early", {1, 2, 3, 4}));
+    EXPECT_FALSE(data.AddLineBreak());
+    EXPECT_FALSE(data.EndPage());
+    ASSERT_TRUE(data.StartPage(0));
+    EXPECT_FALSE(data.StartPage(1));
+    EXPECT_TRUE(data.AddWord("Shipper", {10, 20, 110, 45}));
+    EXPECT_TRUE(data.AddPunctuation(",", {111, 30, 115, 45}));
+    EXPECT_TRUE(data.AddLineBreak());
+    EXPECT_TRUE(data.AddWord("a\tb", {120, 60, 200, 85}));
+    ASSERT_TRUE(data.EndPage());
+    ASSERT_TRUE(data.StartPage(1));  // an empty page, ended by the save
+
+    qvtest::TempDir dir("ocrxml-");
+    // The folder given with a trailing separator names the same file.
+    ASSERT_TRUE(data.SaveToFolder(dir.Path() + "/out\\", false, 1.0));
+    const std::string path = dir.Path() + "/out/6F9619FF-8B86-D011-B42D-00C04FC964FF.xml";
+    const std::string text = ReadAll(path);
+    EXPECT_NE(text.find("<!DOCTYPE OCR SYSTEM \"ocr.dtd\">"), std::string::npos);
+    EXPECT_NE(text.find("<Punc X1=\"111\" Y1=\"30\" X2=\"115\" Y2=\"45\">,</Punc>\n  <CR/>\n"), std::string::npos);
+    EXPECT_NE(text.find(">a\tb</Word>"), std::string::npos);
+    EXPECT_NE(text.find("<Page Number=\"2\">\n </Page>"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir.Path() + "/out/ocr.dtd"), COCRXMLDoc::Dtd());
+    const std::string command = "xmllint --noout --valid " + path + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+
+    COCRXMLDoc back;
+    ASSERT_TRUE(back.Load(path));
+    ASSERT_EQ(back.pages.size(), 2u);
+    ASSERT_EQ(back.pages[0].words.size(), 4u);
+    EXPECT_EQ(back.pages[0].words[1].kind, kOcrItemPunctuation);
+    EXPECT_EQ(back.pages[0].words[1].x1, 111);
+    EXPECT_EQ(back.pages[0].words[2].kind, kOcrItemLineBreak);
+    EXPECT_EQ(back.pages[0].words[3].text, "a\tb");
+    EXPECT_EQ(back.pages[1].number, 2u);
+
+    COcrFileIndexer indexer;
+    ASSERT_TRUE(indexer.Open(path));
+    std::vector<std::string> words;
+    const char* word = nullptr;
+    uint16_t page = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    while (indexer.GetNextOcrWord(word, page, x1, y1, x2, y2))
+        words.push_back(word);
+    EXPECT_EQ(words, (std::vector<std::string>{"Shipper", "a\tb"}));
+}
+
+// SaveToFile writes no DOCTYPE; a loaded document keeps the object's GUID
+// and rewrites scaled (toward zero: -3 x 0.5 is -1); a failed write keeps
+// the old file and is reported.
+TEST(OcrXmlDoc, SaveToFileAndLoadFromSource)
+{
+    qvtest::TempDir dir("ocrxml-");
+    COCRXMLDoc doc = TwoPages();
+    doc.pages[2].words.push_back({"neg", -3, 101, 7, 9});
+    ASSERT_TRUE(doc.Write(dir.Path() + "/FILE-GUID.xml"));
+
+    COCRData fromFolder(dir.Path(), "FILE-GUID");
+    ASSERT_TRUE(fromFolder.LoadFromSource(false));
+    EXPECT_TRUE(fromFolder.LoadFromSource(false));  // loaded once
+    ASSERT_EQ(fromFolder.pages.size(), 3u);
+
+    COCRData data(dir.Path() + "/FILE-GUID.xml", "OTHER-GUID");
+    ASSERT_TRUE(data.LoadFromSource(true));
+    const std::string out = dir.Path() + "/half.xml";
+    ASSERT_TRUE(data.SaveToFile(out, 0.5));
+    const std::string text = ReadAll(out);
+    EXPECT_EQ(text.find("DOCTYPE"), std::string::npos);
+    EXPECT_NE(text.find("GUID=\"OTHER-GUID\""), std::string::npos);
+    EXPECT_NE(text.find("<Word X1=\"-1\" Y1=\"50\" X2=\"3\" Y2=\"4\">neg</Word>"), std::string::npos);
+
+    EXPECT_FALSE(COCRData(dir.Path() + "/none.xml", "g").LoadFromSource(true));
+    {
+        platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t, size_t) {
+            return op == platform::fs::Op::Write ? ENOSPC : 0;
+        });
+        EXPECT_FALSE(data.SaveToFile(out, 1.0));
+        EXPECT_FALSE(data.SaveToFolder(dir.Path(), false, 1.0));
+    }
+    EXPECT_EQ(ReadAll(out), text);
+    EXPECT_FALSE(qvtest::Exists(dir.Path() + "/OTHER-GUID.xml"));
+    // A file where the folder should be.
+    qvtest::WriteText(dir.Path() + "/plain", "x");
+    EXPECT_FALSE(data.SaveToFolder(dir.Path() + "/plain", false, 1.0));
+}
+
 // ---------------------------------------------------------------- the fixer
 
 class OcrFixer : public ::testing::Test {

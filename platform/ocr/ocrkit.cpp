@@ -37,15 +37,89 @@ bool CancelRequested(void* flag, int /*words*/)
     return flag != nullptr && static_cast<const std::atomic<bool>*>(flag)->load();
 }
 
+// The code points of UTF-8 text; a malformed byte stands for itself.
+std::wstring DecodeUtf8(const char* text)
+{
+    std::wstring out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        int follow = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if ((lead >= 0x80 && lead < 0xC0) || lead >= 0xF8)
+            follow = 0;
+        char32_t code = follow == 0 ? lead : char32_t(lead & (0x3F >> follow));
+        int taken = 0;
+        while (taken < follow && (p[1 + taken] & 0xC0) == 0x80) {
+            code = (code << 6) | (p[1 + taken] & 0x3F);
+            ++taken;
+        }
+        if (taken < follow) {
+            code = lead;
+            taken = 0;
+        }
+        out.push_back(wchar_t(code));
+        p += 1 + taken;
+    }
+    return out;
+}
+
+class CharBoxText : public IPlainText {
+public:
+    struct CharBox {
+        int32_t left, top, right, bottom;
+        bool present;
+    };
+
+    void Append(wchar_t c, const CharBox& box)
+    {
+        m_text.push_back(c);
+        m_boxes.push_back(box);
+    }
+    bool Empty() const { return m_text.empty(); }
+
+    int32_t GetText(std::wstring& text) const override
+    {
+        if (m_released)
+            return -1;
+        text = m_text;
+        return 0;
+    }
+    int32_t GetLength(int32_t& length) const override
+    {
+        if (m_released)
+            return -1;
+        length = int32_t(m_text.size());
+        return 0;
+    }
+    int32_t GetCharEdge(int32_t index, Edge edge, int32_t& value) const override
+    {
+        if (m_released || index < 0 || size_t(index) >= m_boxes.size() || !m_boxes[size_t(index)].present)
+            return -1;
+        const CharBox& box = m_boxes[size_t(index)];
+        value = edge == Edge::Left ? box.left : edge == Edge::Top ? box.top : edge == Edge::Right ? box.right : box.bottom;
+        return 0;
+    }
+    void Release() override
+    {
+        m_released = true;
+        m_text.clear();
+        m_boxes.clear();
+    }
+
+private:
+    std::wstring m_text;
+    std::vector<CharBox> m_boxes;
+    bool m_released = false;
+};
+
 }  // namespace
 
 struct Engine::Impl {
     tesseract::TessBaseAPI api;
     bool open = false;
 
-    Result Run(std::vector<Word>& words, const std::atomic<bool>* cancel)
+    Result Read(const std::atomic<bool>* cancel)
     {
-        words.clear();
         tesseract::ETEXT_DESC monitor;
         if (cancel) {
             monitor.cancel = &CancelRequested;
@@ -60,6 +134,15 @@ struct Engine::Impl {
             api.Clear();
             return Result::kFailed;
         }
+        return Result::kOk;
+    }
+
+    Result Run(std::vector<Word>& words, const std::atomic<bool>* cancel)
+    {
+        words.clear();
+        const Result read = Read(cancel);
+        if (read != Result::kOk)
+            return read;
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (it) {
             do {
@@ -76,6 +159,40 @@ struct Engine::Impl {
             } while (it->Next(tesseract::RIL_WORD));
         }
         api.Clear();
+        return Result::kOk;
+    }
+
+    Result RunPlain(std::unique_ptr<IPlainText>& out, const std::atomic<bool>* cancel)
+    {
+        const Result read = Read(cancel);
+        if (read != Result::kOk)
+            return read;
+        auto text = std::make_unique<CharBoxText>();
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (it) {
+            do {
+                if (it->Empty(tesseract::RIL_SYMBOL))
+                    continue;
+                std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+                if (!symbol || !*symbol.get())
+                    continue;
+                if (!text->Empty()) {
+                    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+                        text->Append(L'\n', {0, 0, 0, 0, false});
+                    else if (it->IsAtBeginningOf(tesseract::RIL_WORD))
+                        text->Append(L' ', {0, 0, 0, 0, false});
+                }
+                CharBoxText::CharBox box{0, 0, 0, 0, true};
+                it->BoundingBox(tesseract::RIL_SYMBOL, &box.left, &box.top, &box.right, &box.bottom);
+                // A symbol of several code points gives each of them its box.
+                for (wchar_t c : DecodeUtf8(symbol.get()))
+                    text->Append(c, box);
+            } while (it->Next(tesseract::RIL_SYMBOL));
+        }
+        if (!text->Empty())
+            text->Append(L'\n', {0, 0, 0, 0, false});
+        api.Clear();
+        out = std::move(text);
         return Result::kOk;
     }
 };
@@ -167,6 +284,31 @@ Result Engine::RecognizeFile(const std::string& path, std::vector<Word>& words, 
     const int32_t dpi = pixGetXRes(pix);
     m_impl->api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
     const Result result = m_impl->Run(words, cancel);
+    pixDestroy(&pix);
+    return result;
+}
+
+Result Engine::RecognizeFileAsPlainText(const std::string& path, std::unique_ptr<IPlainText>& text,
+                                        const std::atomic<bool>* cancel)
+{
+    text.reset();
+    if (!m_impl->open)
+        return Result::kNotOpen;
+    if (!CanReadFile(path))
+        return Result::kUnreadable;
+    if (cancel && cancel->load())
+        return Result::kCancelled;
+    PIX* pix = pixRead(path.c_str());
+    if (pix == nullptr)
+        return Result::kUnreadable;
+    if (int64_t(pixGetWidth(pix)) * pixGetHeight(pix) > kMaxPagePixels) {
+        pixDestroy(&pix);
+        return Result::kBadImage;
+    }
+    m_impl->api.SetImage(pix);
+    const int32_t dpi = pixGetXRes(pix);
+    m_impl->api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
+    const Result result = m_impl->RunPlain(text, cancel);
     pixDestroy(&pix);
     return result;
 }

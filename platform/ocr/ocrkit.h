@@ -45,6 +45,26 @@ struct PageImage {
     int32_t dpi = 300;         // 0: unknown (the engine assumes 300)
 };
 
+// A page's text as the engine read it, one string with a box for each
+// character: words separated by a blank, each line ended by a line feed.
+// The blanks and line feeds are the engine's own and have no box.
+class QVOCR_EXPORT IPlainText {
+public:
+    enum class Edge { Left, Top, Right, Bottom };
+
+    virtual ~IPlainText() = default;
+    // The text (code points); a negative status when it cannot be had.
+    virtual int32_t GetText(std::wstring& text) const = 0;
+    // Its length in characters; a negative status when it cannot be had.
+    virtual int32_t GetLength(int32_t& length) const = 0;
+    // One edge of the box of character index, in pixels of the image, origin
+    // at its top left corner; a negative status for an index outside the
+    // text or a character without a box.
+    virtual int32_t GetCharEdge(int32_t index, Edge edge, int32_t& value) const = 0;
+    // Lets go of the text and the boxes; reads fail afterwards.
+    virtual void Release() = 0;
+};
+
 enum class Result : int32_t {
     kOk = 0,
     kNotOpen = 1,       // no engine: the language data did not load
@@ -71,6 +91,10 @@ public:
     // The same for an image file (native path).
     Result RecognizeFile(const std::string& path, std::vector<Word>& words,
                          const std::atomic<bool>* cancel = nullptr);
+
+    // The page of an image file as one text with character boxes.
+    Result RecognizeFileAsPlainText(const std::string& path, std::unique_ptr<IPlainText>& text,
+                                    const std::atomic<bool>* cancel = nullptr);
 
     // Whether RecognizeFile reads files with this name's extension.
     static bool CanReadFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include "image/qvimage.h"
 #include "platform/ocr/tests/ocrpage.h"
 #include "testsupport/env.h"
+#include "util/settings.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
@@ -59,6 +60,16 @@ protected:
     int m_made = 0;
 };
 
+// The texts of a page's words, marks and line breaks left out.
+std::vector<std::string> WordsOf(const COCRPage& page)
+{
+    std::vector<std::string> words;
+    for (const COCRItem& item : page.words)
+        if (item.kind == kOcrItemWord)
+            words.push_back(item.text);
+    return words;
+}
+
 // A client that keeps count and makes JPEG copies like the run's.
 class CountingClient : public cui::COcrProgress {
 public:
@@ -97,10 +108,11 @@ TEST_F(OcrManager, ReadsEveryPageIntoTheResultFolder)
     ASSERT_TRUE(doc.Load(folder + "/9A-GUID.xml"));
     EXPECT_EQ(doc.guid, "9A-GUID");
     ASSERT_EQ(doc.pages.size(), 2u);
-    ASSERT_EQ(doc.pages[0].words.size(), 2u);
-    EXPECT_EQ(doc.pages[0].words[1].text, "Bravo");
-    ASSERT_EQ(doc.pages[1].words.size(), 1u);
-    EXPECT_EQ(doc.pages[1].words[0].text, "Charlie");
+    EXPECT_EQ(WordsOf(doc.pages[0]), (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_EQ(WordsOf(doc.pages[1]), std::vector<std::string>{"Charlie"});
+    // Each line ends in a line break.
+    ASSERT_FALSE(doc.pages[0].words.empty());
+    EXPECT_EQ(doc.pages[0].words.back().kind, kOcrItemLineBreak);
     EXPECT_EQ(doc.pages[1].number, 2u);
     // Valid under the definition written beside it.
     const std::string lint = "xmllint --noout --valid " + folder + "/9A-GUID.xml 2>&1";
@@ -123,6 +135,100 @@ TEST_F(OcrManager, HaltsAndMissingPackages)
     EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, &stop), kOcrHalted);
     EXPECT_EQ(manager->RecognizeDocument(P("none.pex"), P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr),
               kOcrImagesNotFound);
+}
+
+// Only exhibit packages (".pex" in any case) of image exhibits are read.
+TEST_F(OcrManager, RefusesWhatIsNoImagePackage)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const std::string pdf = Pdf("page.pdf", "Echo");
+    EXPECT_EQ(manager->RecognizeDocument(pdf, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrNotPackage);
+    const std::string upper = P("UPPER.PEX");
+    ASSERT_EQ(std::rename(Package({Png("e.png", {"Echo"})}).c_str(), upper.c_str()), 0);
+    EXPECT_EQ(manager->RecognizeDocument(upper, P("XML"), "u", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    qvtest::WriteText(P("native.txt"), "Text");
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(P("text.pex"), P("native.txt"), 1, &aux, {}, {}), kPexBuildOk);
+    EXPECT_EQ(manager->RecognizeDocument(P("text.pex"), P("XML"), "t", nullptr, true, 1.0f, {}, 1.0f, nullptr),
+              kOcrNotImage);
+    EXPECT_FALSE(qvtest::Exists(P("XML/t.xml")));
+    // The steps of a recognition take no page outside one.
+    EXPECT_EQ(COCRManager::PrepareAndOCRFile(Png("s.png", {"Step"}), nullptr, nullptr), kOcrNotLoaded);
+}
+
+// A PDF with text in its page body is read from its text layer, not by
+// the engine (a drawing of other words shows which); with
+// "DisablePDFTextExtraction" set it is recognised from its pictures.
+TEST_F(OcrManager, TextPdfTakesItsWordsFromTheTextLayer)
+{
+    // A page with the text "Layer words" 4 inches down, in its body, under
+    // a drawing of "Drawn" in its top margin.
+    QPdfWriter writer(QString::fromStdString(P("text.pdf")));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QSizeF(4.25, 8.0), QPageSize::Inch));
+    QPainter painter(&writer);
+    painter.drawImage(0, 0, ocrtest::RenderTextPage({"Drawn"}));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(83);
+    painter.setFont(font);
+    painter.drawText(60, 1200, QStringLiteral("Layer words"));
+    painter.end();
+    const std::string pex = Package({P("text.pdf")});
+
+    struct Case {
+        bool disabled;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {{false, {"Layer", "words"}}, {true, {"Drawn", "Layer", "words"}}};
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Tests"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disabled);
+        COCRManager::DestroyInstance();
+        {
+            COCRManager* settings = COCRManager::GetInstance();
+            ASSERT_NE(settings, nullptr);
+            EXPECT_TRUE(settings->WriteInt("DisablePDFTextExtraction", c.disabled ? 1 : 0));
+        }
+        COCRManager::DestroyInstance();
+        COCRManager* manager = COCRManager::GetInstance();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->IsPdfTextExtractionDisabled(), c.disabled);
+        CountingClient client(m_dir.Path());
+        ASSERT_EQ(manager->RecognizeDocument(pex, P("XML"), "T-GUID", &client, true, 1.0f, {}, 1.0f, nullptr),
+                  kOcrOk);
+        COCRXMLDoc doc;
+        ASSERT_TRUE(doc.Load(P("XML/T-GUID.xml")));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(WordsOf(doc.pages[0]), c.words);
+        EXPECT_EQ(client.pages, 1);
+    }
+    SetSettingsRootKeyPath(std::nullopt);
+    COCRManager::DestroyInstance();
+}
+
+// One recognition at a time in the process.
+TEST_F(OcrManager, OneRunAtATime)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const std::string pex = Package({Png("a.png", {"One"}), Png("b.png", {"Two"})});
+    struct Nested : CountingClient {
+        using CountingClient::CountingClient;
+        bool OCRUpdateProgress() override
+        {
+            if (inner == -1)
+                inner = COCRManager::GetInstance()->RecognizeDocument(pex, folder, "n", nullptr, true, 1.0f, {}, 1.0f,
+                                                                       nullptr);
+            return true;
+        }
+        std::string pex, folder;
+        int32_t inner = -1;
+    } client(m_dir.Path());
+    client.pex = pex;
+    client.folder = P("XML");
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    EXPECT_EQ(client.inner, kOcrBusy);
 }
 
 // The JPEG copy: made from a loaded image, never over an existing file; a

@@ -1,6 +1,7 @@
 #include "platform/ocr/ocrkit.h"
 
 #include "platform/ocr/tests/ocrpage.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,47 @@ TEST(OcrKit, BadInputAndCancellation)
     EXPECT_EQ(missing.Recognize(View(image), words), Result::kNotOpen);
     EXPECT_FALSE(Engine::HasLanguage("zzz-no-such-language"));
     EXPECT_TRUE(Engine::HasLanguage("eng"));
+}
+
+// The plain text of a page: words parted by blanks, lines ended by line
+// feeds, every drawn character with its box and the engine's blanks and
+// line feeds with none.
+TEST(OcrKit, PlainTextWithCharacterBoxes)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.IsOpen());
+    qvtest::TempDir dir("ocrkit-");
+    const std::string path = dir.Path() + "/page.png";
+    ASSERT_TRUE(ocrtest::RenderTextPage({"Shipper Marrow", "Bill of Lading"}).save(QString::fromStdString(path)));
+    std::unique_ptr<platform::ocr::IPlainText> text;
+    ASSERT_EQ(engine.RecognizeFileAsPlainText(path, text), Result::kOk);
+    ASSERT_TRUE(text != nullptr);
+    std::wstring chars;
+    int32_t length = 0;
+    ASSERT_EQ(text->GetText(chars), 0);
+    ASSERT_EQ(text->GetLength(length), 0);
+    EXPECT_EQ(chars, L"Shipper Marrow\nBill of Lading\n");
+    EXPECT_EQ(size_t(length), chars.size());
+
+    using Edge = platform::ocr::IPlainText::Edge;
+    int32_t left = 0, right = 0, top = 0, bottom = 0, nextLeft = 0;
+    ASSERT_EQ(text->GetCharEdge(0, Edge::Left, left), 0);
+    ASSERT_EQ(text->GetCharEdge(0, Edge::Right, right), 0);
+    ASSERT_EQ(text->GetCharEdge(0, Edge::Top, top), 0);
+    ASSERT_EQ(text->GetCharEdge(0, Edge::Bottom, bottom), 0);
+    ASSERT_EQ(text->GetCharEdge(1, Edge::Left, nextLeft), 0);
+    EXPECT_NEAR(left, ocrtest::kLeft, 15);
+    EXPECT_LT(left, right);
+    EXPECT_LE(right, nextLeft + 3);
+    EXPECT_LT(top, bottom);
+    EXPECT_NEAR(bottom, ocrtest::kFirstBaseline, 25);
+    int32_t value = 0;
+    EXPECT_LT(text->GetCharEdge(7, Edge::Left, value), 0);                   // the blank
+    EXPECT_LT(text->GetCharEdge(14, Edge::Left, value), 0);                  // the line feed
+    EXPECT_LT(text->GetCharEdge(length, Edge::Left, value), 0);              // past the end
+    text->Release();
+    EXPECT_LT(text->GetText(chars), 0);
+
+    EXPECT_EQ(engine.RecognizeFileAsPlainText(dir.Path() + "/none.png", text), Result::kUnreadable);
+    EXPECT_TRUE(text == nullptr);
 }
