@@ -511,7 +511,6 @@ TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
     aux.TxDate.Day = 31;
     aux.TxTime = 0x1505;  // 21:05
     CPubCaseExportPTF().ExportTranscript(P("out/open.ptf"), *transcript, aux);
-    sessions.CloseSession(transcript);
     const std::vector<std::string> lines = SplitLines(qvtest::ReadText(P("out/open.ptf")));
     EXPECT_EQ(lines[6], "name=");
     EXPECT_EQ(lines[9], "datetime=2020 01 31 09 05 00");
@@ -527,6 +526,7 @@ TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
     EXPECT_FALSE(qvtest::Exists(P("out/bad.ptf")));
     EXPECT_EQ(CodeOf([&] { CPubCaseExportPCF().ExportTranscript(P("out/x"), *transcript, aux); }),
               CCaseExportException::kUnsupported);
+    sessions.CloseSession(transcript);
 }
 
 TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
