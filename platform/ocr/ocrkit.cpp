@@ -264,12 +264,17 @@ Result Engine::Recognize(const PageImage& page, std::vector<Word>& words, const 
     return m_impl->Run(words, cancel);
 }
 
-Result Engine::RecognizeFile(const std::string& path, std::vector<Word>& words, const std::atomic<bool>* cancel)
+namespace {
+
+// Reads the file as the engine's image and runs recognize on it; the
+// checks every recognition of a file makes first.
+template <class Recognize>
+Result RecognizeImageFile(tesseract::TessBaseAPI& api, bool open, const std::string& path,
+                          const std::atomic<bool>* cancel, Recognize recognize)
 {
-    words.clear();
-    if (!m_impl->open)
+    if (!open)
         return Result::kNotOpen;
-    if (!CanReadFile(path))
+    if (!Engine::CanReadFile(path))
         return Result::kUnreadable;
     if (cancel && cancel->load())
         return Result::kCancelled;
@@ -280,37 +285,28 @@ Result Engine::RecognizeFile(const std::string& path, std::vector<Word>& words, 
         pixDestroy(&pix);
         return Result::kBadImage;
     }
-    m_impl->api.SetImage(pix);
+    api.SetImage(pix);
     const int32_t dpi = pixGetXRes(pix);
-    m_impl->api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
-    const Result result = m_impl->Run(words, cancel);
+    api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
+    const Result result = recognize();
     pixDestroy(&pix);
     return result;
+}
+
+}  // namespace
+
+Result Engine::RecognizeFile(const std::string& path, std::vector<Word>& words, const std::atomic<bool>* cancel)
+{
+    words.clear();
+    return RecognizeImageFile(m_impl->api, m_impl->open, path, cancel, [&] { return m_impl->Run(words, cancel); });
 }
 
 Result Engine::RecognizeFileAsPlainText(const std::string& path, std::unique_ptr<IPlainText>& text,
                                         const std::atomic<bool>* cancel)
 {
     text.reset();
-    if (!m_impl->open)
-        return Result::kNotOpen;
-    if (!CanReadFile(path))
-        return Result::kUnreadable;
-    if (cancel && cancel->load())
-        return Result::kCancelled;
-    PIX* pix = pixRead(path.c_str());
-    if (pix == nullptr)
-        return Result::kUnreadable;
-    if (int64_t(pixGetWidth(pix)) * pixGetHeight(pix) > kMaxPagePixels) {
-        pixDestroy(&pix);
-        return Result::kBadImage;
-    }
-    m_impl->api.SetImage(pix);
-    const int32_t dpi = pixGetXRes(pix);
-    m_impl->api.SetSourceResolution(dpi > 0 ? dpi : kAssumedDpi);
-    const Result result = m_impl->RunPlain(text, cancel);
-    pixDestroy(&pix);
-    return result;
+    return RecognizeImageFile(m_impl->api, m_impl->open, path, cancel,
+                              [&] { return m_impl->RunPlain(text, cancel); });
 }
 
 bool Engine::CanReadFile(const std::string& path)
