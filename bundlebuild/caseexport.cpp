@@ -20,6 +20,8 @@
 #include "util/xtemp.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <map>
@@ -472,4 +474,22 @@ std::string CaseExportWithoutRoot(const std::string& path)
 bool CaseExportIsPdfName(const std::string& name)
 {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
+}
+
+std::string CaseExportFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(size_t(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(size_t(length));
+    }
+    va_end(again);
+    return text;
 }

@@ -211,6 +211,8 @@ protected:
 std::string CaseExportWithoutRoot(const std::string& path);
 // Whether a file name ends in ".pdf", in any case.
 bool CaseExportIsPdfName(const std::string& name);
+// printf into a text as long as it needs to be.
+std::string CaseExportFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A transcript opened by a session manager of the export's own, after its
 // stored checksum was found right; either failing raises kInvalidData.

@@ -211,22 +211,11 @@ std::string MdbColumnType(const SMdbField& field)
     return "TEXT";
 }
 
-std::string MdbFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string MdbFormat(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string MdbDateText(const COleDateTime& date)
 {
     if (date.GetStatus() != COleDateTime::valid)
         return {};
-    return MdbFormat("%02d/%02d/%04d", date.GetMonth(), date.GetDay(), date.GetYear());
+    return CaseExportFormat("%02d/%02d/%04d", date.GetMonth(), date.GetDay(), date.GetYear());
 }
 
 std::string MdbTodayText()
@@ -562,7 +551,7 @@ void CPubCaseExportMDB::WriteLineRows(const std::string& table, CTXFile& transcr
         CMdbPageHold page(transcript, index);
         if (page.Get() == nullptr)
             THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
-                              MdbFormat("Page %u of the transcript does not load", index));
+                              CaseExportFormat("Page %u of the transcript does not load", index));
         const int32_t pageNumber = int32_t(transcript.GetPageNumber(index));
         int32_t lineNumber = 1;
         for (const CNumberedLine* line = page.Get()->GetFirstLine(); line != nullptr;
@@ -573,7 +562,7 @@ void CPubCaseExportMDB::WriteLineRows(const std::string& table, CTXFile& transcr
             if (timed && FindLineOffset(uint32_t(pageNumber), uint32_t(lineNumber), offset) && offset >= 1) {
                 timecode = double(float(offset) / 1000.0f);
                 const uint32_t s = offset / 1000;
-                timestamp = MdbFormat("%02u:%02u:%02u", s / 3600, s % 3600 / 60, s % 60);
+                timestamp = CaseExportFormat("%02u:%02u:%02u", s / 3600, s % 3600 / 60, s % 60);
             }
             std::string text(line->GetTextView());
             std::replace(text.begin(), text.end(), '\n', ' ');
@@ -811,7 +800,7 @@ void CPubCaseExportMDB::WriteCaseTranscript(const std::string&, const CPubBundle
 {
     CCaseExportSession session(GetTranscriptPath(record));
     CTXFile* transcript = &session.File();
-    const std::string table = MdbFormat("TRAN%03d", record.nPID);
+    const std::string table = CaseExportFormat("TRAN%03d", record.nPID);
     CreateTable(table, kLineTableFields);
     const uint16_t pages = transcript->GetPageCount();
     const uint32_t startPage = pages > 0 ? transcript->GetPageNumber(0) : 1;
@@ -870,7 +859,7 @@ void CPubCaseExportMDB::WriteVideoRows(const CPubBundleTranscript& record, const
                   {"Group", "ID", "PageNum", "Sequence", "SourceID", "Filepath", "File", "AddedBy", "IsRoot", "IsMulti",
                    "NoResize", "Tag", "DateAdded", "Length", "SegmentInfo", "TranTable", "Offset", "FileSize"},
                   {record.strName,
-                   MdbFormat("%s - %d", record.strName.c_str(), n),
+                   CaseExportFormat("%s - %d", record.strName.c_str(), n),
                    double(n),
                    n,
                    RowCount("Videos") + 1,
@@ -883,7 +872,7 @@ void CPubCaseExportMDB::WriteVideoRows(const CPubBundleTranscript& record, const
                    false,
                    ado::Variant::Date(COleDateTime::GetCurrentTime().GetDate()),
                    double(length),
-                   MdbFormat("%d|%0.3f|%d.%d+%d.%d|%d", 0, double(length), 0, 0, 0, 0, 0),
+                   CaseExportFormat("%d|%0.3f|%d.%d+%d.%d|%d", 0, double(length), 0, 0, 0, 0, 0),
                    table,
                    double(offset),
                    "0"});
@@ -944,7 +933,7 @@ void CPubCaseExportMDB::WriteExhibits(const std::string& caseFolder)
     const int32_t share = 80 / n;
     for (int32_t i = 0; i < n; ++i) {
         CCaseExhibit& exhibit = *exhibits[size_t(i)];
-        m_strProgressStatus = MdbFormat("Exporting exhibit %d of %d", i + 1, n);
+        m_strProgressStatus = CaseExportFormat("Exporting exhibit %d of %d", i + 1, n);
         ReportProgress(false);
         const bool documents = MdbHasPageImages(exhibit) && !exhibit.bNativeIsPDF;
         const std::string folder = caseFolder + (documents ? "/CaseItems/Documents" : "/CaseItems/Other");
@@ -1021,7 +1010,7 @@ void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExh
         if (documents) {
             for (int32_t i = 1; i <= pages; ++i)
                 InsertRow("Documents", columns,
-                          {base, i == 1 ? base : MdbFormat("%s-%03d", base.c_str(), i), double(i),
+                          {base, i == 1 ? base : CaseExportFormat("%s-%03d", base.c_str(), i), double(i),
                            RowCount("Documents") + 1, volume, folder, base + ".tif", description,
                            exhibit.auxData.ExhibitNumber, m_userName, true, pages >= 2, false, now, kNoSegments, false,
                            fileSize, ado::Variant::Null()});
@@ -1066,7 +1055,7 @@ std::string CDBPathTooLong::GetText() const
 {
     std::string text = "The destination path is too long for the Sanction MDB format. ";
     if (m_excess > 0)
-        text += MdbFormat("It will fit if you remove a total of %d characters from combined length of the case name "
+        text += CaseExportFormat("It will fit if you remove a total of %d characters from combined length of the case name "
                           "and the base path.",
                           CharactersToRemove());
     return text + "\n\nCase name: " + m_caseName + "\nBase path: " + m_basePath;

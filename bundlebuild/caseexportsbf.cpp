@@ -34,17 +34,6 @@ constexpr const char* kBreadcrumbKey = "Software\\Sandorian\\Sandorian Viewer\\S
 constexpr const char* kBreadcrumbValue = "SBFExportExhibit";
 constexpr const char* kTempExtensions = "txt|xml|svi|tif|ptx";
 
-std::string SbfFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string SbfFormat(const char* format, ...)
-{
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 // A text whose lines end in line feeds, as a text stream writes it: every
 // line feed with a carriage return before it.
 std::string SbfWithCrLf(const std::string& text)
@@ -120,8 +109,8 @@ std::string CPubCaseExportSBF::TranscriptText(CTXFile& transcript)
         CTranscriptPage* page = transcript.GetPage(index);
         if (page == nullptr)
             THROW_CASE_EXPORT(CCaseExportException::kInvalidData,
-                              SbfFormat("Page %u of the transcript does not load", index));
-        text += SbfFormat("%05u\n", transcript.GetPageNumber(index));
+                              CaseExportFormat("Page %u of the transcript does not load", index));
+        text += CaseExportFormat("%05u\n", transcript.GetPageNumber(index));
         int32_t number = 0;
         for (const CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext()) {
             std::string lineText;
@@ -133,7 +122,7 @@ std::string CPubCaseExportSBF::TranscriptText(CTXFile& transcript)
             SbfRightTrim(lineText);
             if (lineText.empty())
                 continue;
-            text += SbfFormat(" %-5d", ++number) + lineText + "\n";
+            text += CaseExportFormat(" %-5d", ++number) + lineText + "\n";
         }
         transcript.ReleasePage(page);
     }
@@ -174,7 +163,7 @@ std::string CPubCaseExportSBF::VideoInfo(const COleDateTime& date, const std::st
                                          const CCaseVideoData& video)
 {
     const std::string dateText = date.GetStatus() == COleDateTime::valid
-                                     ? SbfFormat("%02d/%02d/%04d", date.GetMonth(), date.GetDay(), date.GetYear())
+                                     ? CaseExportFormat("%02d/%02d/%04d", date.GetMonth(), date.GetDay(), date.GetYear())
                                      : std::string();
     std::string text = "<videotranscript date=\"" + XMLEscape(dateText) + "\" firstname=\"" + XMLEscape(firstName) +
                        "\" lastname=\"" + XMLEscape(lastName) + "\" provider=\"" + XMLEscape(provider) + "\">\n";
@@ -185,7 +174,7 @@ std::string CPubCaseExportSBF::VideoInfo(const COleDateTime& date, const std::st
         const std::string label = source->strLabel.empty() ? std::string("UNKNOWN") : source->strLabel;
         text += "\t<video file=\"" + XMLEscape(SbfFileNameOf(source->strSourcePath)) + "\" sourcevolume=\"" +
                 XMLEscape(label) + "\"" +
-                SbfFormat(" startoffset=\"%0.3f\" endoffset=\"%0.4f\" id=\"%d\"", double(before),
+                CaseExportFormat(" startoffset=\"%0.3f\" endoffset=\"%0.4f\" id=\"%d\"", double(before),
                        double(before + duration), ++id) +
                 " sourcesubdir=\"" + XMLEscape(SbfSubfolderOf(source->strSourcePath)) + "\"/>\n";
         before += duration;
@@ -196,7 +185,7 @@ std::string CPubCaseExportSBF::VideoInfo(const COleDateTime& date, const std::st
     for (const auto& source : video.GetVideos()) {
         ++id;
         for (const CCaseVideoOffset& record : source->offsets)
-            text += SbfFormat("\t\t<line page=\"%u\" line=\"%u\" offset=\"%0.3f\" videoid=\"%d\"/>\n",
+            text += CaseExportFormat("\t\t<line page=\"%u\" line=\"%u\" offset=\"%0.3f\" videoid=\"%d\"/>\n",
                            uint32_t(record.nPageNumber), uint32_t(record.nLineNumber),
                            double(float(record.nOffset) / 1000.0f + before), id);
         before += float(uint32_t(source->nDuration)) / 1000.0f;
@@ -329,7 +318,7 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
     for (int32_t i = 0; i < count; ++i) {
         CCaseExhibit& exhibit = *exhibits[size_t(i)];
         const std::string exhibitName = exhibit.auxData.Name.empty() ? std::string("[NULL]") : exhibit.auxData.Name;
-        m_strProgressStatus = SbfFormat("Exporting exhibit %d of %d - %s ", i + 1, count, exhibitName.c_str());
+        m_strProgressStatus = CaseExportFormat("Exporting exhibit %d of %d - %s ", i + 1, count, exhibitName.c_str());
         ReportProgress(false);
         SbfLeaveBreadcrumb(exhibitName);
         std::string written;
