@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
