@@ -113,11 +113,6 @@ public:
     static constexpr size_t kKept = 2;
     static constexpr off_t kLargest = off_t(32) << 20;
 
-    ~CScratchFiles()
-    {
-        for (const SKept& kept : m_files)
-            ::close(kept.fd);
-    }
     int Take(const std::string& folder)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -154,10 +149,12 @@ private:
     std::vector<SKept> m_files;
 };
 
+// Never destroyed: a table closed by another static object's destructor at
+// exit may still hand its file back. The process's end closes the files.
 CScratchFiles& ScratchFiles()
 {
-    static CScratchFiles files;
-    return files;
+    static CScratchFiles* const files = new CScratchFiles;
+    return *files;
 }
 
 }  // namespace
