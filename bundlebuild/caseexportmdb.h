@@ -128,6 +128,8 @@ private:
     std::unique_ptr<CCaseVideoData> m_videoData;
     std::string m_caseFolder;
     std::string m_stageFolder;
+    // The videos of the case whose files could not be copied into it.
+    std::vector<std::string> m_missingVideos;
     std::string m_userName;
 };
 
