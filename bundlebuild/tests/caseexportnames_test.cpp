@@ -206,15 +206,19 @@ TEST_F(ExportNamesTest, ExchangePackageGoesOnWithoutAnUnwritableExhibit)
 
 // The Sanction case names each exhibit's file in its rows exactly as it is
 // in the case folder, every text in UTF-8; the connection reads them back
-// in the system's form.
+// in the system's form. The one message names the video that is nowhere,
+// whose row stays.
 TEST_F(ExportNamesTest, SanctionCaseNamesTheFilesWritten)
 {
     MakeNamedBundle(kAnsiName, kOmegaName);
     CCaseDescriptor descriptor = Bundle().GetCaseDescriptor();
     descriptor.strCaseName = "M\xFCller v. Jones";
     ASSERT_TRUE(Bundle().SetCaseDescriptor(descriptor));
+    MessageLog log;
     const auto error = Export<CPubCaseExportMDB>(Out("Smith.mdb"), CContentId());
     ASSERT_EQ(error, nullptr) << error->GetUserString();
+    EXPECT_EQ(log.messages, std::vector<std::string>{"The case was exported without these video files, which could "
+                                                     "not be found:\nD:\\depo\\tape2.mpg"});
     const std::string folder = Out("Smith");
     EXPECT_EQ(Names(folder + "/CaseItems/Documents"), std::vector<std::string>{std::string(kAnsiNameUtf8) + ".tif"});
     EXPECT_EQ(Names(folder + "/CaseItems/Other"), std::vector<std::string>{kOmegaName});
@@ -222,6 +226,7 @@ TEST_F(ExportNamesTest, SanctionCaseNamesTheFilesWritten)
     EXPECT_EQ(Sql(db, "SELECT DISTINCT File FROM DOCUMENTS"), std::string(kAnsiNameUtf8) + ".tif");
     EXPECT_EQ(Sql(db, "SELECT File FROM MISCEX"), kOmegaName);
     EXPECT_EQ(Sql(db, "SELECT CaseName FROM CaseInfo"), "M\xC3\xBCller v. Jones");
+    EXPECT_EQ(Sql(db, "SELECT File FROM VIDEOS ORDER BY \"Index\""), "tape1.mpg\ntape2.mpg");
 
     ado::ConnectionPtr c = ado::Connection::Create();
     c->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + db + "\";Text Encoding=UTF-8");
