@@ -48,6 +48,9 @@ inline constexpr int kWmOcrFinished = 1024 + 6;    // wParam: the result flag
 
 // The messages of a failed recognition (the exhibit's title fills %s).
 std::string OcrFailureMessage(int32_t code, const std::string& name);
+// The message of a run that could not make its working folder (error: the
+// errno that says why, 0 when unknown).
+std::string WorkFolderFailureMessage(int error);
 
 class CBuildPubOCRUI {
 public:
