@@ -13,7 +13,8 @@
 // and the packages are changed by the worker alone.
 //
 // Results are written in a private folder of the run (mode 0700), removed
-// when the run ends.
+// when the run ends. When that folder cannot be made nothing is read, no
+// exhibit's OCR flag changes and the run fails with the reason.
 //
 // Threads: construct and Run on the user-interface thread.
 #pragma once
