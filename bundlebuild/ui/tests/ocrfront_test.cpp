@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -254,6 +255,28 @@ TEST_F(OcrFrontEnd, CancelHaltsTheRun)
     EXPECT_FALSE(AuxOf(second).HasOcr);
     EXPECT_FALSE(FlagOf("C0000000-0000-0000-0000-000000000001"));
     EXPECT_FALSE(FlagOf("C0000000-0000-0000-0000-000000000002"));
+}
+
+// Without a working folder nothing can be read, which says nothing about
+// the exhibits: the run fails with the reason and every flag stays on.
+TEST_F(OcrFrontEnd, NoWorkingFolderFailsAndKeepsTheFlags)
+{
+    const std::string pex = AddExhibit("F0000000-0000-0000-0000-000000000001", "Folio", {"Folio"}, true);
+    cui::CBaseOCRUIManager* front = Publisher();
+    RunEndedCounter ended;
+    CScopedModalHook hook(Script());
+    {
+        qvtest::ScopedEnv tmp("TMPDIR", P("no-such-folder"));
+        front->RunOCR();
+    }
+    EXPECT_EQ(ended.count, 1);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("could not make its working folder in \"" + P("no-such-folder/") + "\""),
+              std::string::npos)
+        << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find(std::strerror(ENOENT)), std::string::npos) << m_boxes[0];
+    EXPECT_TRUE(FlagOf("F0000000-0000-0000-0000-000000000001"));
+    EXPECT_FALSE(AuxOf(pex).HasOcr);
 }
 
 // A package that cannot be rewritten keeps its bytes, and the user hears of
