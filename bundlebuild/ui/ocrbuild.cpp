@@ -72,6 +72,10 @@ std::string OcrFailureMessage(int32_t code, const std::string& name)
         return Formatted("The OCR Engine was not able to correctly analyze document \"%s\".", name);
     case kOcrHalted:
         return "The OCR Engine has been halted.";
+    case kOcrPartial:
+        return Formatted("The OCR Engine could not read every page of document \"%s\". The text of the pages it "
+                         "read was saved.",
+                         name);
     default:
         break;
     }
@@ -210,12 +214,17 @@ void CBuildPubOCRUI::WorkerMain(CBaseOCRUIManager* front, COCRManager* ocr, CBun
             progress.SetPageCount(pages);
             const int32_t code = ocr->RecognizeDocument(pexPath, workFolder, entry.strGuid, &progress, true, 1.0,
                                                         std::string(), 1.0, progress.CancelFlag());
-            if (code == kOcrOk) {
+            if (code == kOcrOk || code == kOcrPartial) {
+                // What was read of a partly read document is kept, and the
+                // user hears which document lacks pages.
                 if (!front->UpdatePexAndRemoveDTD(pexPath, workFolder, entry.strGuid)) {
                     // The package is as it was: the user hears of it.
                     m_status = OcrFailureMessage(kOcrSaveFailed, entry.strName);
                     m_result = false;
                     failed.push_back(entry);
+                } else if (code == kOcrPartial) {
+                    m_status = OcrFailureMessage(code, entry.strName);
+                    m_result = false;
                 }
             } else {
                 m_status = OcrFailureMessage(code, entry.strName);

@@ -322,6 +322,27 @@ TEST_F(OcrFrontEnd, OnlyTheLastFailureIsShown)
     EXPECT_FALSE(FlagOf("E2000000-0000-0000-0000-000000000002"));
 }
 
+// A document with one page of two that cannot be read keeps the text of the
+// other: it is stored, the flag stays on, and the box names the document.
+TEST_F(OcrFrontEnd, PartlyReadDocumentKeepsWhatWasRead)
+{
+    const std::string guid = "E3000000-0000-0000-0000-000000000003";
+    const std::string pex = AddExhibit(guid, "Half", {"Deed of Trust"}, true);
+    qvtest::WriteText(P("broken.png"), "not a picture");
+    CPexAuxData aux = AuxOf(pex);
+    const std::vector<std::string> images{P(guid + ".png"), P("broken.png")};
+    ::unlink(pex.c_str());
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(pex, &images, &aux, 1, {}), kPexBuildOk);
+    cui::CBaseOCRUIManager* front = Publisher();
+    CScopedModalHook hook(Script());
+    front->RunOCR();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"The OCR Engine could not read every page of document \"Half\". "
+                                                "The text of the pages it read was saved."});
+    EXPECT_TRUE(AuxOf(pex).HasOcr);
+    EXPECT_EQ(IndexedWords(pex), (std::vector<std::string>{"Deed", "of", "Trust"}));
+    EXPECT_TRUE(FlagOf(guid));
+}
+
 // A package that is not an image exhibit is not read; its flag goes off and
 // no failure box is shown for it.
 TEST_F(OcrFrontEnd, TextExhibitIsNotRead)
