@@ -238,42 +238,52 @@ TEST_F(PrintEngine, ManualDuplexCancelledAtThePrompt)
     EXPECT_EQ(dc.files.size(), 1u) << "no second file dialog";
 }
 
-TEST_F(PrintEngine, FailedBlankBack)
+// Every sheet the printer refuses is told, naming the page, and the job
+// answers false; the message comes with or without a progress window.
+TEST_F(PrintEngine, FailedSheetsAreTold)
 {
+    const std::string failed = kPrintJobFailedMessage;
+    EXPECT_EQ(CPrintEngine::PrintFailedText(2, false), failed + "\r\n\r\nPage 2 could not be printed.");
+    EXPECT_EQ(CPrintEngine::PrintFailedText(3, true),
+              failed + "\r\n\r\nThe blank page after page 3 could not be printed.");
+    EXPECT_EQ(CPrintEngine::PrintFailedText(0, true), failed + "\r\n\r\nA blank page could not be printed.");
+
     QWidget owner;
-    {
-        // One copy: the document is ended, the owner told, the job false.
+    struct Case {
+        const char* name;
+        int copies;
+        int autoDuplex;
+        int failEndPage;
+        int first;
+        int last;
+        bool withOwner;
+        std::vector<std::string> log;
+        std::string text;
+    } cases[] = {
+        // One copy: the document is ended, the job false.
+        {"blank back, one copy", 1, 1, 4, 1, 3, true, {"doc", "1f", "2b", "3f", "blank", "end"},
+         CPrintEngine::PrintFailedText(3, true)},
+        // Two copies: the next copy stops the job, aborted.
+        {"blank back, two copies", 2, 1, 6, 1, 3, true, {"doc", "1f", "2b", "1f", "2b", "3f", "blank", "abort"},
+         CPrintEngine::PrintFailedText(3, true)},
+        // A failed page ends the job at once, aborted.
+        {"page", 1, 0, 2, 1, 5, true, {"doc", "1f", "2f", "abort"}, CPrintEngine::PrintFailedText(2, false)},
+        {"page of a range, no window", 1, 0, 2, 3, 6, false, {"doc", "3f", "4f", "abort"},
+         CPrintEngine::PrintFailedText(4, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CLogEngine engine;
-        engine.m_nAutoDuplex = 1;
+        engine.m_nAutoDuplex = c.autoDuplex;
+        engine.m_nCopies = c.copies;
         CJobLog dc;
-        dc.failEndPage = 4;  // 1f, 2b, 3f, then the blank
+        dc.failEndPage = c.failEndPage;
         m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 3, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2b", "3f", "blank", "end"));
-        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{kPrintJobFailedMessage});
+        EXPECT_FALSE(engine.PrintRange(c.withOwner ? &owner : nullptr, "Job", &dc, c.first, c.last, true, true,
+                                       nullptr));
+        EXPECT_EQ(dc.log, c.log);
+        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{c.text});
         EXPECT_TRUE(owner.isEnabled());
-    }
-    {
-        // Two copies: the next copy stops the job, aborted without a message.
-        CLogEngine engine;
-        engine.m_nAutoDuplex = 1;
-        engine.m_nCopies = 2;
-        CJobLog dc;
-        dc.failEndPage = 6;  // 1f 2b 1f 2b 3f, then the first blank
-        m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 3, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2b", "1f", "2b", "3f", "blank", "abort"));
-        EXPECT_TRUE(m_boxes.texts.empty());
-    }
-    {
-        // A failed page ends the job at once, aborted, no message.
-        CLogEngine engine;
-        CJobLog dc;
-        dc.failEndPage = 2;
-        m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 5, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2f", "abort"));
-        EXPECT_TRUE(m_boxes.texts.empty());
     }
 }
 

@@ -471,13 +471,30 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
     const int total = (last - first + 1) * repeat * passes + ((first > 1 || (first == 1 && last == 1)) ? 1 : 0);
     int done = 0;
     const bool oddCount = (last - first) % 2 == 0;
+    // What the printer refused, for the message: a page, or the blank
+    // after the page last printed.
+    int failedPage = 0;
+    bool failedBlank = false;
+    int lastPrinted = 0;
     auto print = [&](int page, int side) {
-        if (!stop && !PrintPage(page, side, total, done, job))
-            failed = stop = true;
+        if (stop)
+            return;
+        if (PrintPage(page, side, total, done, job)) {
+            lastPrinted = page;
+            return;
+        }
+        failed = stop = true;
+        failedPage = page;
+    };
+    auto blankFailed = [&] {
+        failedBlank = true;
+        failedPage = lastPrinted;
     };
     auto blank = [&] {
-        if (!stop && !PrintBlankPage())
+        if (!stop && !PrintBlankPage()) {
             failed = stop = true;
+            blankFailed();
+        }
     };
 
     if (!stop) {
@@ -492,8 +509,10 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
                     print(page, 0);
                     if (page + 1 <= last)
                         print(page + 1, 1);
-                    else if (!stop && !PrintBlankPage())
+                    else if (!stop && !PrintBlankPage()) {
                         failed = true;
+                        blankFailed();
+                    }
                 }
             }
         } else {
@@ -569,12 +588,24 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
         progress.reset();
         owner->setEnabled(true);
     }
-    if (failed && !stop) {
-        if (owner)
-            ShowBox(owner, kPrintJobFailedMessage, {}, kMbOk | kMbIconHand);
+    // A sheet the printer refused is said, with or without a progress
+    // window: the job would otherwise read as printed.
+    if (failedPage != 0 || failedBlank)
+        ShowBox(owner, PrintFailedText(failedPage, failedBlank), {}, kMbOk | kMbIconHand);
+    if (failed && !stop)
         return false;
-    }
     return !stop;
+}
+
+std::string CPrintEngine::PrintFailedText(int page, bool blankAfter)
+{
+    std::string text = kPrintJobFailedMessage;
+    if (blankAfter)
+        text += page > 0 ? "\r\n\r\nThe blank page after page " + std::to_string(page) + " could not be printed."
+                         : std::string("\r\n\r\nA blank page could not be printed.");
+    else
+        text += "\r\n\r\nPage " + std::to_string(page) + " could not be printed.";
+    return text;
 }
 
 // ---- the print dialog ----------------------------------------------------------

@@ -104,7 +104,9 @@ public:
     bool SetupPrinter(QWidget* owner, SPrintDlg& pd, bool silent);
     void InitPrintDlg(SPrintDlg& pd);
     // Prints pages first to last (1-based); true when the job was neither
-    // cancelled nor failed.
+    // cancelled nor failed. A page or blank page the printer refuses ends
+    // the job and is told in a message box (PrintFailedText) over the owner,
+    // or with no owner at all; a cancel is not.
     bool PrintRange(QWidget* owner, const std::string& title, qvprint::CDC* dc, int first, int last, bool startDoc,
                     bool endDoc, void* job);
     // An information context of the default printer; with an engine, its
@@ -117,6 +119,10 @@ public:
     // The printer context for the printer and device mode (null on failure,
     // the error state set).
     std::unique_ptr<qvprint::CDC> CreatePrinterDC(const std::string& printer, qvprint::SDevMode mode);
+
+    // The failed-job message naming the page that failed, or (blankAfter)
+    // the blank page printed after that page (0: no page before it).
+    static std::string PrintFailedText(int page, bool blankAfter);
 
     static PrintError GetErrorState();
     static void SetErrorState(PrintError state);
