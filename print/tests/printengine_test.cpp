@@ -34,14 +34,16 @@ public:
     CJobLog() : CDC(nullptr, SDeviceCaps::ForSheet(100, 100, 8.5, 11)) {}
     bool StartDoc(const std::string&, const std::string& file) override
     {
-        log.push_back("doc");
         files.push_back(file);
+        if (failStartDoc)
+            return false;
+        log.push_back("doc");
         return true;
     }
     bool EndDoc() override
     {
         log.push_back("end");
-        return true;
+        return ++m_nEndedDocs != failEndDoc;
     }
     bool AbortDoc() override
     {
@@ -63,10 +65,13 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> files;
     int failEndPage = 0;  // the n-th EndPage fails (0: none)
+    bool failStartDoc = false;
+    int failEndDoc = 0;  // the n-th EndDoc fails (0: none)
 
 private:
     std::string m_page;
     int m_nEnded = 0;
+    int m_nEndedDocs = 0;
 };
 
 class CLogEngine : public CPrintEngine {
@@ -287,6 +292,45 @@ TEST_F(PrintEngine, FailedSheetsAreTold)
     }
 }
 
+// A document the printer or the file does not take is told too: nothing
+// came out, or what came out is not whole. A manual duplex whose backs
+// could not be finished asks for no fronts.
+TEST_F(PrintEngine, DocumentsNotStartedOrFinishedAreTold)
+{
+    struct Case {
+        const char* name;
+        bool toFile;
+        bool failStart;
+        int failEndDoc;
+        bool manual;
+        std::vector<std::string> log;
+        std::string text;
+    } cases[] = {
+        {"start refused", false, true, 0, false, {}, CPrintEngine::DocFailedText(true, "")},
+        {"file not written", true, true, 0, false, {}, CPrintEngine::DocFailedText(true, m_pdf)},
+        {"end refused", false, false, 1, false, {"doc", "1f", "2f", "end"}, CPrintEngine::DocFailedText(false, "")},
+        {"file not finished", true, false, 1, false, {"doc", "1f", "2f", "end"},
+         CPrintEngine::DocFailedText(false, m_pdf)},
+        {"backs not finished", false, false, 1, true, {"doc", "2b", "end"}, CPrintEngine::DocFailedText(false, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLogEngine engine;
+        engine.m_bPrintToFile = c.toFile;
+        engine.m_bManualDuplex = c.manual;
+        m_boxes = {};
+        m_boxes.file = m_pdf;
+        CJobLog dc;
+        dc.failStartDoc = c.failStart;
+        dc.failEndDoc = c.failEndDoc;
+        EXPECT_FALSE(engine.PrintRange(nullptr, "Job", &dc, 1, 2, true, true, nullptr));
+        EXPECT_EQ(dc.log, c.log);
+        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{c.text}) << "no duplex prompt either";
+    }
+    EXPECT_EQ(CPrintEngine::DocFailedText(true, "/no/such/out.pdf"),
+              std::string(kPrintJobFailedMessage) + "\r\n\r\nThe file /no/such/out.pdf could not be written.");
+}
+
 TEST_F(PrintEngine, CancelInThePrintToFileDialog)
 {
     CLogEngine engine;
@@ -488,6 +532,14 @@ TEST_F(PrintEngine, PrintToFileThroughAHandler)
         EXPECT_THAT(*text, HasSubstr("Body of page 3"));
         EXPECT_THAT(*text, HasSubstr("Page 2"));
     }
+    // A file in a folder that does not exist: said, and nothing written.
+    const std::string nowhere = m_pdf + ".missing/out.pdf";
+    m_boxes.file = nowhere;
+    m_boxes.texts.clear();
+    EXPECT_FALSE(engine.PrintRange(nullptr, handler.GetDocumentTitle(), pd.dc.get(), pd.fromPage, pd.toPage, true,
+                                   true, nullptr));
+    EXPECT_EQ(m_boxes.texts, std::vector<std::string>{CPrintEngine::DocFailedText(true, nowhere)});
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
     // The next dialog starts from the printer chosen.
     SPrintDlg next;
     engine.InitPrintDlg(next);
