@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/profile.h"
+#include "print/ui/printengine.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
@@ -69,6 +70,7 @@ struct ModalScript {
     std::string coverText;  // the last cover page shown
     std::string fileToChoose;  // the file dialog's answer; empty: cancel
     QStringList fileFilters;   // what the last file dialog offered
+    int printDialogs = 0;      // print dialogs shown (each cancelled)
 
     int operator()(QDialog& dialog)
     {
@@ -94,6 +96,10 @@ struct ModalScript {
                 return QDialog::Rejected;
             files->selectFile(QString::fromStdString(fileToChoose));
             return QDialog::Accepted;
+        }
+        if (dynamic_cast<CPrintDialog*>(&dialog) != nullptr) {
+            ++printDialogs;
+            return QDialog::Rejected;
         }
         if (auto* cover = dynamic_cast<CCoverPagePreviewDlg*>(&dialog)) {
             ++coverPages;
