@@ -97,12 +97,15 @@ public:
     CPubSaveAs(const CContentId& id, EPubDocSaveType type);
     virtual ~CPubSaveAs();
 
-    // report: show "Failed to save %s to %s" when the save fails. Nothing
-    // throws; failures answer false.
+    // report: show "Failed to save %s to %s" when the save fails (a write
+    // that failed, an exhibit that cannot be read), never after the user
+    // cancelled the dialog. Nothing throws; failures answer false.
     bool Execute(bool report);
 
-    // The dialog; the chosen path or empty text.
+    // The dialog; the chosen path or empty text (IsCancelled tells a
+    // cancel from an exhibit whose formats could not be read).
     std::string GetSavePathname();
+    bool IsCancelled() const { return m_cancelled; }
     // The filter and its extensions from the package's aux data (read
     // into m_auxData); empty when it cannot be read.
     void GetSaveAsFilter(std::string& filter, std::vector<std::string>& extensions);
@@ -126,6 +129,7 @@ protected:
     CPexAuxData m_auxData;
     EPubDocSaveType m_saveType;
     int32_t m_defaultFilterIndex = 0;
+    bool m_cancelled = false;
 };
 
 // The image filter: for each name whose format is known, that format's
@@ -138,7 +142,8 @@ class CPubDocSaveAs : public CPubSaveAs {
 public:
     CPubDocSaveAs(const CContentId& id, int32_t type);
     ~CPubDocSaveAs() override;
-    // The callers' form: flags non-zero asks for the failure message.
+    // The callers' form: flags non-zero asks for the failure message (the
+    // program's document commands ask for it).
     bool Execute(int32_t flags) { return CPubSaveAs::Execute(flags != 0); }
     int32_t GetKind() const { return m_saveType; }
 

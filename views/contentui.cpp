@@ -118,17 +118,17 @@ void CDocumentContentCtrl::OnProperties()
 
 bool CDocumentContentCtrl::OnSaveAsPex()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypePEX).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypePEX).Execute(1);
 }
 
 bool CDocumentContentCtrl::OnSaveAsNative()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypeNative).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypeNative).Execute(1);
 }
 
 bool CDocumentContentCtrl::OnSaveAsImage()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypeImage).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypeImage).Execute(1);
 }
 
 void CDocumentContentCtrl::Consume(CDrxEvent*)

@@ -208,6 +208,33 @@ TEST_F(SaveAsTest, UnreadablePackageShowsNoDialog)
     EXPECT_EQ(m_prompts.messages[0], "Failed to save " + P("broken.pex") + " to ");
 }
 
+// The failure message comes for a save that did not happen, never for a
+// dialog the user cancelled.
+TEST_F(SaveAsTest, FailureIsToldCancelIsNot)
+{
+    const std::string pex = NativePex("doc.pex", "brief.txt", "The brief.");
+    ASSERT_EQ(mkdir(P("taken.txt").c_str(), 0700), 0);
+    struct Row {
+        const char* name;
+        std::string answer;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"cancelled dialog", "", ""},
+        {"target is a folder", P("taken.txt"), "Failed to save " + pex + " to " + P("taken.txt")},
+        {"target folder missing", P("none/doc.txt"), "Failed to save " + pex + " to " + P("none/doc.txt")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_prompts.messages.clear();
+        m_prompts.answer = row.answer;
+        EXPECT_FALSE(PathSaveAs(pex, eSaveTypeNative).Execute(true));
+        const std::vector<std::string> told =
+            row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message};
+        EXPECT_EQ(m_prompts.messages, told);
+    }
+}
+
 TEST_F(SaveAsTest, NativeDocumentIsCopiedAndNotPassedOffAsAnImage)
 {
     const std::string pex = NativePex("doc.pex", "brief.doc", "The brief, in Word.");

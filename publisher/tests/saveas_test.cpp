@@ -100,6 +100,36 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
+    // A save that cannot be written is told; a cancelled dialog is not.
+    bool cancel = true;
+    CScopedModalHook canceller([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            if (cancel)
+                return QDialog::Rejected;
+            title = files->windowTitle();
+            preselected = files->selectedNameFilter();
+            files->selectFile(QString::fromStdString(answer));
+            return QDialog::Accepted;
+        }
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveDocumentImage));
+    qvtest::Settle(3);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    cancel = false;
+    qvtest::WriteText(home.Path() + "/plain", "a file, not a folder");
+    answer = home.Path() + "/plain/receipts.tif";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveDocumentImage));
+    qvtest::Settle(3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Failed to save ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(" to " + answer), std::string::npos) << boxes[0];
+    boxes.clear();
+
     // The bundle in the older layout.
     answer = home.Path() + "/Older.xml";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveOlderBundle));
