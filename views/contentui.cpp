@@ -3,6 +3,8 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
+#include "bundlebuild/docctlr.h"
+#include "shell/appmanager.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -113,7 +115,11 @@ void CDocumentContentCtrl::Open(CContentId id, const std::string& title)
 
 void CDocumentContentCtrl::OnProperties()
 {
-    THROW_SD_EXCEPTION(kSDErrorGeneral, "The document properties are not available in this version.", nullptr);
+    SDLogPPDebug("CDocumentContentCtrl::OnProperties()");
+    // The viewer edition shows the properties without letting them change.
+    CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+    cui::CPubDocUIController::GetInstance()->EditProperties(m_contentId, m_nDataType,
+                                                            manager != nullptr && manager->IsViewerEdition());
 }
 
 bool CDocumentContentCtrl::OnSaveAsPex()

@@ -1,6 +1,8 @@
 // Saving in other forms through the program: the start-up that quorant runs
 // on the sample package, then File > Save As > Document > Image File... on
-// an exhibit (a multi-page TIFF, read back with tiffinfo) and File > Save
+// an exhibit (a multi-page TIFF, read back with tiffinfo; a cancel that
+// stays silent and a failed save that is told), the tab's Properties (the
+// document properties dialog) and File > Save
 // As > Bundle > Rariduvuv 4 Bundle... (the older layout's folder, its
 // rebuilt exhibits checked with unzip, native documents drawn as letter
 // pages by the document viewer, and its bundle.xml checked with xmllint).
@@ -50,6 +52,7 @@ int TiffPages(const std::string& path)
 
 constexpr int kCmdSaveDocumentImage = 33023;
 constexpr int kCmdSaveOlderBundle = 32879;
+constexpr int kCmdProperties = 32845;
 
 TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
 {
@@ -128,6 +131,24 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Failed to save ", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find(" to " + answer), std::string::npos) << boxes[0];
+    boxes.clear();
+
+    // The tab's Properties command shows the document's properties dialog.
+    std::vector<std::string> dialogs;
+    {
+        CScopedModalHook properties([&](QDialog& dialog) -> int {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(QMessageBox::Ok);
+            }
+            dialogs.push_back(dialog.windowTitle().toStdString());
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdProperties));
+        qvtest::Settle(3);
+    }
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Document Properties"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     boxes.clear();
 
     // The bundle in the older layout.
