@@ -53,6 +53,11 @@ private:
     void WriteTrailer(std::string& out);
 
     int32_t m_lineSpacing = 480;
+    // The page written last has continuation rows, and the next page's
+    // first paragraph is still to carry the page break.
+    bool m_pageHasRows = false;
+    bool m_lastPage = false;
+    bool m_breakBefore = false;
     Result m_result = Result::Written;
     int m_errno = 0;
 };
