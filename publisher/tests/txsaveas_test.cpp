@@ -3,7 +3,8 @@
 // tree, then File > Save As > Transcript > RTF... (the save-as dialog with
 // its types and options panel) and the RTF read back by unrtf; and
 // ASCII... with a style preset chosen in the panel; then the RTF laid out
-// by LibreOffice, whose page:line citations must be the text save's.
+// by LibreOffice, whose page:line citations must be the text save's; and
+// XML..., checked by xmllint against the definition saved beside it.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -41,6 +42,7 @@ using ::testing::HasSubstr;
 
 constexpr int kCmdSaveAsText = 33018;
 constexpr int kCmdSaveAsRtf = 33019;
+constexpr int kCmdSaveAsXml = 33020;
 
 // Page (from 1) and line number to the text cited there, blanks folded.
 using Citations = std::map<std::pair<int, int>, std::string>;
@@ -173,6 +175,22 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
     ASSERT_TRUE(qvtest::Exists(txt));
     EXPECT_EQ(CSaveTXAsSettings::Values().ZeroPadSize, 5);
     EXPECT_THAT(qvtest::ReadText(txt), ::testing::ContainsRegex("0000[1-9]"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // XML...: the document and its definition beside it, which xmllint
+    // checks it against.
+    const std::string xml = home.Path() + "/deposition.xml";
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        d.selectFile(QString::fromStdString(xml));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsXml));
+    qvtest::Settle(3);
+    ASSERT_TRUE(qvtest::Exists(xml));
+    EXPECT_TRUE(qvtest::Exists(home.Path() + "/trnx2001_02_12.dtd"));
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--valid", "--noout", "--nonet", xml}).has_value());
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // A word processor cites the RTF as the text save does: page for page,
