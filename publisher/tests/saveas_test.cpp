@@ -5,7 +5,8 @@
 // document properties dialog) and File > Save
 // As > Bundle > Rariduvuv 4 Bundle... (the older layout's folder, its
 // rebuilt exhibits checked with unzip, native documents drawn as letter
-// pages by the document viewer, and its bundle.xml checked with xmllint).
+// pages by the document viewer, and its bundle.xml checked with xmllint;
+// one that cannot be written is told).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -188,6 +189,15 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         }
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // An older-layout folder that cannot be made is told, and nothing is
+    // left of it: "plain" is a file.
+    answer = home.Path() + "/plain.xml";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveOlderBundle));
+    qvtest::Settle(3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unable to save the bundle to " + home.Path() + "/plain/.", 0), 0u) << boxes[0];
+    EXPECT_EQ(qvtest::ReadText(home.Path() + "/plain"), "a file, not a folder");
 
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);
