@@ -164,6 +164,7 @@ bool CPubSaveAs::Execute(bool report)
     SDLogPPDebug("bool CPubSaveAs::Execute(bool)");
     bool result = false;
     std::string target = "*UNDEFINED*";
+    m_cancelled = false;
     try {
         m_sourcePath = GetSourcePexPath();
         FillAuxData(m_auxData);
@@ -209,7 +210,8 @@ bool CPubSaveAs::Execute(bool report)
         SDLogPPWarnF("Save as failed: %s", e.what());
         result = false;
     }
-    if (!result && report) {
+    // A cancel is the user's choice, not a failure to tell of.
+    if (!result && report && !m_cancelled) {
         char text[4096];
         std::snprintf(text, sizeof text, "Failed to save %s to %s", m_sourcePath.c_str(), target.c_str());
         ShowPromptMessage(text);
@@ -229,6 +231,7 @@ std::string CPubSaveAs::GetSavePathname()
         return {};
     if (g_prompts == nullptr) {
         SDLogPPDebug("CFileDialog::DoModal failed");
+        m_cancelled = true;
         return {};
     }
     CSaveFileRequest request;
@@ -237,8 +240,10 @@ std::string CPubSaveAs::GetSavePathname()
     request.extensions = extensions;
     request.filterIndex = m_defaultFilterIndex;
     CSaveFileChoice choice;
-    if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty())
+    if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty()) {
+        m_cancelled = true;
         return {};
+    }
     SDLogPPDebugF("CFileDialog::DoModal succeeded and returned path %s", choice.path.c_str());
     return choice.path;
 }
