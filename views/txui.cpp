@@ -171,7 +171,12 @@ void CTranscriptUI::ReadTranscriptState()
     m_pAuxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
     m_pTranscript->ReadHeader(*m_pAuxData, option, false);
-    m_nColumns = m_pTranscript->GetMaxTextWidth() + 2;
+    // The widest row of the pages read so far, the first page at least: a
+    // whole-file scan would decode every page of a long transcript before
+    // the first paint. FollowPagesRead widens the page as more are read.
+    if (CTranscriptPage* first = m_pTranscript->GetPage(0))
+        m_pTranscript->ReleasePage(first);
+    m_nColumns = m_pTranscript->GetMaxTextWidthSoFar() + 2;
     const uint16_t count = m_pTranscript->GetPageCount();
     m_nFirstPageNumber = int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(0)).value);
     m_nLastPageNumber = count > 0 ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(count - 1u))).value) : 0;
@@ -220,7 +225,7 @@ bool CTranscriptUI::Create(QWidget* parent, CTXFile* transcript, const std::stri
     m_nPageWidth = GetCharWidth() * m_nColumns;
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2Width();
+        const int width = m_pTranscript->GetMaxText2WidthSoFar();
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -287,7 +292,7 @@ bool CTranscriptUI::RecalcLayout()
 {
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2Width();
+        const int width = m_pTranscript->GetMaxText2WidthSoFar();
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -464,6 +469,37 @@ void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
         m_frameValid = true;
     }
     painter.drawImage(0, 0, m_frame);
+    FollowPagesRead();
+}
+
+void CTranscriptUI::FollowPagesRead()
+{
+    if (m_pTranscript == nullptr || m_window == nullptr)
+        return;
+    const int columns = m_pTranscript->GetMaxTextWidthSoFar() + 2;
+    const bool rangeStale = m_bRangeStale;
+    bool resize = rangeStale;
+    if (columns > m_nColumns) {
+        m_nPageWidth += (columns - m_nColumns) * GetCharWidth();
+        m_nColumns = columns;
+        resize = true;
+    }
+    if (IsShowTimestamps()) {
+        const int width = m_pTranscript->GetMaxText2WidthSoFar();
+        const int stamps = width != 0 ? width + 1 : 0;
+        if (stamps > m_nTimestampWidth) {
+            // The text moves right: drawn again with the new margin.
+            m_nTimestampWidth = stamps;
+            m_nTextLeft = GetTextLeft(GetCharWidth());
+            Invalidate(true);
+            resize = true;
+        }
+    }
+    if (resize)
+        OnSize();
+    // The units per page changed with the count of pages with rows.
+    if (rangeStale)
+        UpdateScrollPosition(0);
 }
 
 void CTranscriptUI::OnDraw(QPainter& dc)
