@@ -131,7 +131,6 @@ void CTXFile::ResetFileState(uint16_t count)
     m_pageCount = count;
     m_leading = m_trailing = 0xFFFF;
     m_maxText2Width = m_maxTextWidth = -1;
-    m_maxText2WidthSoFar = m_maxTextWidthSoFar = 0;
     m_summaries.assign(count, kUnknown);
     m_carried.assign(count, kUnknown);
     m_cache.assign(count, nullptr);
@@ -277,8 +276,6 @@ CTranscriptPage* CTXFile::GetPage(uint32_t index)
     CTranscriptPage* page = LoadPage(index);
     if (!page)
         return nullptr;
-    m_maxTextWidthSoFar = std::max(m_maxTextWidthSoFar, page->GetMaxTextWidth());
-    m_maxText2WidthSoFar = std::max(m_maxText2WidthSoFar, page->GetMaxText2Width());
     m_cache[index] = page;
     ++m_cachedCount;
     return page;
@@ -554,7 +551,6 @@ int32_t CTXFile::GetMaxText2Width()
             }
         }
         m_maxText2Width = widest;
-        m_maxText2WidthSoFar = std::max(m_maxText2WidthSoFar, widest);
     }
     return m_maxText2Width;
 }
@@ -570,7 +566,6 @@ int32_t CTXFile::GetMaxTextWidth()
             }
         }
         m_maxTextWidth = widest;
-        m_maxTextWidthSoFar = std::max(m_maxTextWidthSoFar, widest);
     }
     return m_maxTextWidth;
 }

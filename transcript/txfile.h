@@ -124,12 +124,6 @@ public:
     virtual int32_t GetMaxText2Width();
     // 13. The widest row over all pages; computed once.
     virtual int32_t GetMaxTextWidth();
-    // The widest row and the longest second text over the pages decoded so
-    // far (through GetPage, or every page once 12 or 13 ran): what a view
-    // can know without decoding the whole file. They only grow, until the
-    // file is opened anew; 0 before any page was read.
-    int32_t GetMaxTextWidthSoFar() const { return m_maxTextWidthSoFar; }
-    int32_t GetMaxText2WidthSoFar() const { return m_maxText2WidthSoFar; }
     // 14. The plain text of a range as a new block (free it with
     // FreeExtractedText), or null when nothing was produced.
     virtual char* ExtractRangeText(const CTranscriptPoint& start, const CTranscriptPoint& end, bool withNumbers,
@@ -282,8 +276,6 @@ private:
     uint16_t m_trailing = 0xFFFF;
     int32_t m_maxText2Width = -1;
     int32_t m_maxTextWidth = -1;
-    int32_t m_maxText2WidthSoFar = 0;
-    int32_t m_maxTextWidthSoFar = 0;
     // The cached pages by page index (null: not cached); one entry a page.
     std::vector<CTranscriptPage*> m_cache;
     size_t m_cachedCount = 0;

@@ -174,9 +174,12 @@ void CTranscriptUI::ReadTranscriptState()
     // The widest row of the pages read so far, the first page at least: a
     // whole-file scan would decode every page of a long transcript before
     // the first paint. FollowPagesRead widens the page as more are read.
-    if (CTranscriptPage* first = m_pTranscript->GetPage(0))
+    m_nWidestRead = m_nWidestStampRead = 0;
+    if (CTranscriptPage* first = m_pTranscript->GetPage(0)) {
+        NotePageRead(*first);
         m_pTranscript->ReleasePage(first);
-    m_nColumns = m_pTranscript->GetMaxTextWidthSoFar() + 2;
+    }
+    m_nColumns = m_nWidestRead + 2;
     const uint16_t count = m_pTranscript->GetPageCount();
     m_nFirstPageNumber = int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(0)).value);
     m_nLastPageNumber = count > 0 ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(count - 1u))).value) : 0;
@@ -225,7 +228,7 @@ bool CTranscriptUI::Create(QWidget* parent, CTXFile* transcript, const std::stri
     m_nPageWidth = GetCharWidth() * m_nColumns;
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2WidthSoFar();
+        const int width = m_nWidestStampRead;
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -292,7 +295,7 @@ bool CTranscriptUI::RecalcLayout()
 {
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2WidthSoFar();
+        const int width = m_nWidestStampRead;
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -472,11 +475,17 @@ void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
     FollowPagesRead();
 }
 
+void CTranscriptUI::NotePageRead(const CTranscriptPage& page)
+{
+    m_nWidestRead = std::max(m_nWidestRead, int(page.GetMaxTextWidth()));
+    m_nWidestStampRead = std::max(m_nWidestStampRead, int(page.GetMaxText2Width()));
+}
+
 void CTranscriptUI::FollowPagesRead()
 {
     if (m_pTranscript == nullptr || m_window == nullptr)
         return;
-    const int columns = m_pTranscript->GetMaxTextWidthSoFar() + 2;
+    const int columns = m_nWidestRead + 2;
     const bool rangeStale = m_bRangeStale;
     bool resize = rangeStale;
     if (columns > m_nColumns) {
@@ -485,7 +494,7 @@ void CTranscriptUI::FollowPagesRead()
         resize = true;
     }
     if (IsShowTimestamps()) {
-        const int width = m_pTranscript->GetMaxText2WidthSoFar();
+        const int width = m_nWidestStampRead;
         const int stamps = width != 0 ? width + 1 : 0;
         if (stamps > m_nTimestampWidth) {
             // The text moves right: drawn again with the new margin.
@@ -564,6 +573,7 @@ void CTranscriptUI::RenderPages(QPainter& dc, int right, int bottom, int& first,
         page = m_pTranscript->GetPage(pageIndex);
         if (page == nullptr)
             break;
+        NotePageRead(*page);
         line = page->GetFirstLine();
         DrawPageSignatures(dc, *page, pageIndex, y, tm);
         QColor marginPen = GetRuleColor(0);

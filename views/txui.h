@@ -417,6 +417,12 @@ public:
     const CTXAuxData* m_navRowsAux = nullptr;
     // A page read since the last range was found to have no rows.
     bool m_bRangeStale = false;
+    // The widest row and timestamp text of the pages this view has read
+    // (drawn or measured), in characters: the page width follows them
+    // rather than a scan of every page.
+    int m_nWidestRead = 0;
+    int m_nWidestStampRead = 0;
+    void NotePageRead(const CTranscriptPage& page);
     // The widths and ranges brought up to the pages read since the last
     // call (after a paint): wider rows widen the page, a wider timestamp
     // moves the text, a page without rows changes the vertical range.

@@ -60,6 +60,7 @@ const CTranscriptUI::NavPageRows& CTranscriptUI::GetPageRows(uint32_t pageIndex)
     if (!entry.known) {
         entry.known = true;
         if (CTranscriptPage* page = m_pTranscript->GetPage(pageIndex)) {
+            NotePageRead(*page);
             entry.rows = page->wRowCount;
             entry.timestampRows = page->wText2Count;
             m_pTranscript->ReleasePage(page);
@@ -318,7 +319,7 @@ void CTranscriptUI::SetZoom(int percentage)
     m_nTopOffset = 0;
     const int charWidth = GetCharWidth();
     m_nPageWidth = charWidth * m_nColumns + m_nTextLeft;
-    const int stampWidth = m_pTranscript ? m_pTranscript->GetMaxText2WidthSoFar() : 0;
+    const int stampWidth = m_pTranscript ? m_nWidestStampRead : 0;
     m_nTimestampWidth = IsShowTimestamps() && stampWidth > 0 ? stampWidth + 1 : 0;
     m_nPageNumberDigits = GetPageNumberDigits();
     m_nTextLeft = GetTextLeft(charWidth);
