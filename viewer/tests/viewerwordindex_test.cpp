@@ -13,15 +13,24 @@
 #include "shell/wordindexhost.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
+#include "ptxfixture.h"
 #include "views/docpage.h"
 #include "views/txpage.h"
+#include "views/txwindow.h"
+#include "views/viewertxui.h"
+#include "views/viewertxwnd.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace viewertest;
 
@@ -39,6 +48,21 @@ std::set<std::string> ListedWords(CSimpleWordIndexControl& control)
             words.insert(entry->pWord->GetText());
     }
     return words;
+}
+
+// The item's index built (or failed): events are handled meanwhile, as the
+// program's loop would, so the hand-over can run. False when it takes
+// longer than the bound.
+bool WaitForIndex(const std::string& item, std::chrono::seconds bound = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (CSimpleWordIndexManager::GetInstance()->GetItemState(item) == EWordIndexState::kBuilding) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
@@ -70,7 +94,10 @@ TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
     ASSERT_NE(txPage->GetWordIndexWnd(), nullptr);
     CSimpleWordIndexControl* txIndex = txPage->GetWordIndexWnd()->GetControl();
     ASSERT_NE(txIndex, nullptr);
-    EXPECT_NE(txPage->GetWordIndexWnd()->GetWordList(), nullptr);
+    // A transcript's index is built on a thread of its own.
+    ASSERT_TRUE(WaitForIndex(txIndex->GetItemName()));
+    EXPECT_EQ(CSimpleWordIndexManager::GetInstance()->GetItemState(txIndex->GetItemName()), EWordIndexState::kReady);
+    EXPECT_NE(txIndex->GetSimpleWordList(), nullptr);
     const std::set<std::string> txWords = ListedWords(*txIndex);
     for (const char* word : {"harriet", "vell", "marrow", "freight", "office", "plaintiff"})
         EXPECT_EQ(txWords.count(word), 1u) << word;
@@ -94,6 +121,114 @@ TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
         for (const char* word : {"lading", "consignee", "crates", "88412"})
             EXPECT_EQ(docWords.count(word), 1u) << word;
     }
+
+    made.reset();
+    steps.DestroyTxOpsController();
+    CSimpleWordIndexManager::DestroyInstance();
+}
+
+// Watches for the transcript view's first paint and notes what the word
+// index of the view's transcript was doing then.
+class FirstTranscriptPaint : public QObject {
+public:
+    FirstTranscriptPaint() { QCoreApplication::instance()->installEventFilter(this); }
+    ~FirstTranscriptPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool seen = false;
+    EWordIndexState stateThen = EWordIndexState::kNone;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (seen || event->type() != QEvent::Paint)
+            return false;
+        auto* view = dynamic_cast<CTranscriptWnd*>(object->parent());
+        auto* control = view != nullptr ? dynamic_cast<CViewerTxUI*>(view->Control()) : nullptr;
+        if (control != nullptr) {
+            seen = true;
+            stateThen = CSimpleWordIndexManager::GetInstance()->GetItemState(control->GetContentId().GetIdText());
+        }
+        return false;
+    }
+};
+
+// A long lone transcript, opened as the program opens one: its first page
+// paints while its word index is still being built on its own thread (the
+// open does not wait for it), a Find meanwhile says the index is still being
+// built, and once the build is handed over the word list and Find have the
+// transcript's words.
+TEST(ViewerWordIndex, LongTranscriptPaintsBeforeItsIndexIsBuiltAndFindSaysSo)
+{
+    ViewerEnv env;
+    COptionsController::GetInstance();
+    CViewerAppSteps steps;
+    steps.StartApplicationManager();
+    steps.LoadNoiseWords();
+    std::unique_ptr<QWidget> made = steps.CreateMainFrame();
+    auto* frame = dynamic_cast<CViewerMainFrame*>(made.get());
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1000, 700);
+    frame->show();
+
+    // Long enough that its index takes many times what a page's paint does.
+    ptxfixture::Spec spec;
+    const uint32_t pages = 30000;
+    for (uint32_t n = 1; n <= pages; ++n) {
+        ptxfixture::Record record;
+        for (uint8_t line = 1; line <= 10; line += 2) {
+            record.lines.push_back({line, "Q.  And where were you on the night of the fourteenth, page " +
+                                              std::to_string(n) + "?", {}});
+            record.lines.push_back({uint8_t(line + 1), "A.  At home with my family, as I said before.", {}});
+        }
+        if (n == pages)
+            record.lines.back().text = "A.  I saw the zebracorn by the door.";
+        spec.pages.push_back({n, ptxfixture::EncodeRecord(record), {}, 0});
+    }
+    const std::string path = env.home.Path() + "/long.ptx";
+    ASSERT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, env.home.Path())));
+
+    FirstTranscriptPaint paint;
+    const auto start = std::chrono::steady_clock::now();
+    steps.OpenViewerFile(*frame, path);
+    CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->GetTranscripts().size(), 1u);
+    const CContentId id(0, bundle->GetTranscripts().begin()->second.strGuid);
+    if (dynamic_cast<CBaseTranscriptPageWnd*>(frame->GetActivePage()) == nullptr) {
+        ASSERT_TRUE(frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
+    }
+    while (!paint.seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto painted = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(paint.seen);
+    EXPECT_EQ(paint.stateThen, EWordIndexState::kBuilding) << "the first paint waited for the word index";
+    // Generous for a loaded machine; the build above takes seconds.
+    EXPECT_LT(painted, std::chrono::seconds(10));
+
+    auto* txPage = dynamic_cast<CBaseTranscriptPageWnd*>(frame->GetActivePage());
+    ASSERT_NE(txPage, nullptr);
+    auto* txWnd = dynamic_cast<CViewerTranscriptUIWnd*>(txPage->GetTranscriptWnd());
+    ASSERT_NE(txWnd, nullptr);
+    CViewerTxUI* control = txWnd->GetViewerControl();
+    ASSERT_NE(control, nullptr);
+    CSimpleWordIndexControl* txIndex = txPage->GetWordIndexWnd()->GetControl();
+    ASSERT_NE(txIndex, nullptr);
+    const std::string item = txIndex->GetItemName();
+    EXPECT_EQ(item, control->GetContentId().GetIdText());
+
+    ASSERT_EQ(CSimpleWordIndexManager::GetInstance()->GetItemState(item), EWordIndexState::kBuilding);
+    env.script.boxes.clear();
+    control->SearchFor("zebracorn");
+    ASSERT_EQ(env.script.boxes.size(), 1u);
+    EXPECT_NE(env.script.boxes[0].find("still being built"), std::string::npos) << env.script.boxes[0];
+    EXPECT_EQ(control->GetSearchResults(), nullptr);
+
+    ASSERT_TRUE(WaitForIndex(item));
+    EXPECT_EQ(ListedWords(*txIndex).count("zebracorn"), 1u);
+    env.script.boxes.clear();
+    control->SearchFor("zebracorn");
+    EXPECT_TRUE(env.script.boxes.empty()) << ::testing::PrintToString(env.script.boxes);
+    ASSERT_NE(control->GetSearchResults(), nullptr);
+    EXPECT_EQ(control->GetSearchResults()->GetRowCount(), 1u);
 
     made.reset();
     steps.DestroyTxOpsController();
