@@ -4,7 +4,10 @@
 //   pages (and of 500 beside it): from the start to the end of the
 //   transcript view's first paint (the probe watches the view, not the main
 //   window), the program's CPU time and its peak resident memory until then.
-//   Target: at most 300 ms at either size.
+//   Target: at most 300 ms at either size. Beside it, how long the program
+//   takes to close right after that paint (its index build cancelled), and
+//   the peak memory once it is at rest (its word index built on its own
+//   thread).
 // - In this process, over the viewer's controller on the same 50,000 pages:
 //   a page turn, Go To (a printed page number), F3 (the next word-index hit)
 //   and a zoom step, each at the first, the middle and the last page, each
@@ -27,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,11 +101,55 @@ void ProgramFirstPaint(benchmark::State& state, uint32_t pages)
         Samples()["program first paint " + name].push_back(ms);
         Samples()["program CPU to paint " + name].push_back(double(painted->cpuNs) / 1e6);
         Samples()["program peak MB at paint " + name].push_back(double(run.PeakRssBytes()) / 1048576.0);
+        // Closed at once, its word index still building: the build is
+        // cancelled, not waited for.
+        const int64_t closing = qvbench::MonotonicNs();
+        if (!run.Stop()) {
+            state.SkipWithError("the program did not end by itself");
+            break;
+        }
+        Samples()["program close after paint " + name].push_back(double(qvbench::MonotonicNs() - closing) / 1e6);
         state.SetIterationTime(ms / 1000.0);
     }
 }
 
+// After the paint, until the program is idle (its word index built): the
+// time from the start and the peak memory then.
+void ProgramUntilIdle(benchmark::State& state, uint32_t pages)
+{
+    const std::string& file = LargeTranscript(pages);
+    const std::string name = std::to_string(pages);
+    for (auto _ : state) {
+        qvbench::QuorantProcess run(Home(), {file}, {"QV_PROBE_OBJECT=TranscriptView"});
+        if (!run.Started() || !run.WaitPainted(kPaintBound)) {
+            state.SkipWithError("the transcript view was not painted");
+            break;
+        }
+        // Idle: less than 20 ms of CPU in a 500 ms window.
+        const int64_t start = qvbench::MonotonicNs();
+        uint64_t cpu = run.CpuNs();
+        int64_t idleAt = 0;
+        while (qvbench::MonotonicNs() - start < int64_t(60) * 1000000000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const uint64_t now = run.CpuNs();
+            if (now - cpu < 20000000) {
+                idleAt = qvbench::MonotonicNs() - 500000000;
+                break;
+            }
+            cpu = now;
+        }
+        if (idleAt == 0) {
+            state.SkipWithError("the program did not come to rest");
+            break;
+        }
+        Samples()["program peak MB once idle " + name].push_back(double(run.PeakRssBytes()) / 1048576.0);
+        state.SetIterationTime(double(idleAt - start) / 1e9);
+    }
+}
+
 void BM_ProgramFirstPaint50000(benchmark::State& state) { ProgramFirstPaint(state, kPages); }
+void BM_ProgramUntilIdle50000(benchmark::State& state) { ProgramUntilIdle(state, kPages); }
+BENCHMARK(BM_ProgramUntilIdle50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ProgramFirstPaint500(benchmark::State& state) { ProgramFirstPaint(state, 500); }
 BENCHMARK(BM_ProgramFirstPaint50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramFirstPaint500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
