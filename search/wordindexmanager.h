@@ -40,7 +40,9 @@
 #include <memory>
 #include <string>
 
-// Runs a task on the user-interface thread soon; callable from any thread.
+// Runs a task on the user-interface thread soon; callable from any thread,
+// and never runs the task itself before returning (the build thread calls
+// it, and the task joins that thread).
 using WordIndexPoster = std::function<void(std::function<void()>)>;
 
 // Where an item's index stands.
