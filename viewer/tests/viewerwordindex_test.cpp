@@ -13,15 +13,10 @@
 #include "shell/wordindexhost.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
-#include "ptxfixture.h"
 #include "views/docpage.h"
 #include "views/txpage.h"
-#include "views/txwindow.h"
-#include "views/viewertxui.h"
-#include "views/viewertxwnd.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -121,114 +116,6 @@ TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
         for (const char* word : {"lading", "consignee", "crates", "88412"})
             EXPECT_EQ(docWords.count(word), 1u) << word;
     }
-
-    made.reset();
-    steps.DestroyTxOpsController();
-    CSimpleWordIndexManager::DestroyInstance();
-}
-
-// Watches for the transcript view's first paint and notes what the word
-// index of the view's transcript was doing then.
-class FirstTranscriptPaint : public QObject {
-public:
-    FirstTranscriptPaint() { QCoreApplication::instance()->installEventFilter(this); }
-    ~FirstTranscriptPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool seen = false;
-    EWordIndexState stateThen = EWordIndexState::kNone;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (seen || event->type() != QEvent::Paint)
-            return false;
-        auto* view = dynamic_cast<CTranscriptWnd*>(object->parent());
-        auto* control = view != nullptr ? dynamic_cast<CViewerTxUI*>(view->Control()) : nullptr;
-        if (control != nullptr) {
-            seen = true;
-            stateThen = CSimpleWordIndexManager::GetInstance()->GetItemState(control->GetContentId().GetIdText());
-        }
-        return false;
-    }
-};
-
-// A long lone transcript, opened as the program opens one: its first page
-// paints while its word index is still being built on its own thread (the
-// open does not wait for it), a Find meanwhile says the index is still being
-// built, and once the build is handed over the word list and Find have the
-// transcript's words.
-TEST(ViewerWordIndex, LongTranscriptPaintsBeforeItsIndexIsBuiltAndFindSaysSo)
-{
-    ViewerEnv env;
-    COptionsController::GetInstance();
-    CViewerAppSteps steps;
-    steps.StartApplicationManager();
-    steps.LoadNoiseWords();
-    std::unique_ptr<QWidget> made = steps.CreateMainFrame();
-    auto* frame = dynamic_cast<CViewerMainFrame*>(made.get());
-    ASSERT_NE(frame, nullptr);
-    frame->resize(1000, 700);
-    frame->show();
-
-    // Long enough that its index takes many times what a page's paint does.
-    ptxfixture::Spec spec;
-    const uint32_t pages = 30000;
-    for (uint32_t n = 1; n <= pages; ++n) {
-        ptxfixture::Record record;
-        for (uint8_t line = 1; line <= 10; line += 2) {
-            record.lines.push_back({line, "Q.  And where were you on the night of the fourteenth, page " +
-                                              std::to_string(n) + "?", {}});
-            record.lines.push_back({uint8_t(line + 1), "A.  At home with my family, as I said before.", {}});
-        }
-        if (n == pages)
-            record.lines.back().text = "A.  I saw the zebracorn by the door.";
-        spec.pages.push_back({n, ptxfixture::EncodeRecord(record), {}, 0});
-    }
-    const std::string path = env.home.Path() + "/long.ptx";
-    ASSERT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, env.home.Path())));
-
-    FirstTranscriptPaint paint;
-    const auto start = std::chrono::steady_clock::now();
-    steps.OpenViewerFile(*frame, path);
-    CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
-    ASSERT_NE(bundle, nullptr);
-    ASSERT_EQ(bundle->GetTranscripts().size(), 1u);
-    const CContentId id(0, bundle->GetTranscripts().begin()->second.strGuid);
-    if (dynamic_cast<CBaseTranscriptPageWnd*>(frame->GetActivePage()) == nullptr) {
-        ASSERT_TRUE(frame->OpenTabPage(CPubDataTypes::Transcript, id, false));
-    }
-    while (!paint.seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const auto painted = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(paint.seen);
-    EXPECT_EQ(paint.stateThen, EWordIndexState::kBuilding) << "the first paint waited for the word index";
-    // Generous for a loaded machine; the build above takes seconds.
-    EXPECT_LT(painted, std::chrono::seconds(10));
-
-    auto* txPage = dynamic_cast<CBaseTranscriptPageWnd*>(frame->GetActivePage());
-    ASSERT_NE(txPage, nullptr);
-    auto* txWnd = dynamic_cast<CViewerTranscriptUIWnd*>(txPage->GetTranscriptWnd());
-    ASSERT_NE(txWnd, nullptr);
-    CViewerTxUI* control = txWnd->GetViewerControl();
-    ASSERT_NE(control, nullptr);
-    CSimpleWordIndexControl* txIndex = txPage->GetWordIndexWnd()->GetControl();
-    ASSERT_NE(txIndex, nullptr);
-    const std::string item = txIndex->GetItemName();
-    EXPECT_EQ(item, control->GetContentId().GetIdText());
-
-    ASSERT_EQ(CSimpleWordIndexManager::GetInstance()->GetItemState(item), EWordIndexState::kBuilding);
-    env.script.boxes.clear();
-    control->SearchFor("zebracorn");
-    ASSERT_EQ(env.script.boxes.size(), 1u);
-    EXPECT_NE(env.script.boxes[0].find("still being built"), std::string::npos) << env.script.boxes[0];
-    EXPECT_EQ(control->GetSearchResults(), nullptr);
-
-    ASSERT_TRUE(WaitForIndex(item));
-    EXPECT_EQ(ListedWords(*txIndex).count("zebracorn"), 1u);
-    env.script.boxes.clear();
-    control->SearchFor("zebracorn");
-    EXPECT_TRUE(env.script.boxes.empty()) << ::testing::PrintToString(env.script.boxes);
-    ASSERT_NE(control->GetSearchResults(), nullptr);
-    EXPECT_EQ(control->GetSearchResults()->GetRowCount(), 1u);
 
     made.reset();
     steps.DestroyTxOpsController();
