@@ -72,7 +72,7 @@ public:
                                                 "XDG_STATE_HOME", "XDG_CACHE_HOME",         "XDG_RUNTIME_DIR",
                                                 "TMPDIR",         "QUOVELLA_REGISTRY_DIR",  "QT_QPA_PLATFORM",
                                                 "QT_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS", "QV_PROBE_FD",
-                                                "DISPLAY",        "WAYLAND_DISPLAY"};
+                                                "DISPLAY",        "WAYLAND_DISPLAY",        "QV_PROBE_OBJECT"};
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -104,7 +104,9 @@ private:
 // destructor.
 class QuorantProcess {
 public:
-    QuorantProcess(const ProgramHome& home, const std::vector<std::string>& arguments)
+    // extraEnv: further NAME=value entries (the probe's QV_PROBE_OBJECT).
+    QuorantProcess(const ProgramHome& home, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& extraEnv = {})
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -117,6 +119,7 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env = home.Environment(pipeFds[1]);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -173,6 +176,22 @@ public:
         if (std::sscanf(text.c_str(), "painted %lld %lld", &painted, &cpu) != 2)
             return std::nullopt;
         return Painted{painted - m_started, cpu};
+    }
+
+    // The program's peak resident memory so far (VmHWM), in bytes; 0 when
+    // it cannot be read.
+    uint64_t PeakRssBytes() const
+    {
+        FILE* f = std::fopen(("/proc/" + std::to_string(m_pid) + "/status").c_str(), "r");
+        if (f == nullptr)
+            return 0;
+        char line[256];
+        unsigned long long kb = 0;
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::sscanf(line, "VmHWM: %llu kB", &kb) == 1)
+                break;
+        std::fclose(f);
+        return uint64_t(kb) * 1024;
     }
 
     // CPU time of every thread of the program so far, in nanoseconds.

@@ -156,13 +156,14 @@ bool MarkDocuments(ISearchClientDBDelegate& delegate, IDocumentsTableSet& set, c
 
 }  // namespace
 
-int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docType, const NoiseWordList* noiseWords)
+int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docType, const NoiseWordList* noiseWords,
+                                          CBuildProgress* sink)
 {
     if (!IsOpen())
         return ESCR_DB_NOT_OPEN;
     const uint16_t type = uint16_t(docType);
     CBuildProgress silent;
-    CBuildProgressWrap progress(silent);
+    CBuildProgressWrap progress(sink != nullptr ? *sink : silent);
     CSingleDocumentHost host(type);
     CIndexFileWriter writer(&host);
     // Indexed in place: the folder is this item's own and nobody else builds it.

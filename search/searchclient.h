@@ -159,8 +159,11 @@ public:
     // straight into the active folder as document 1 (local id 1), its
     // words merged alone. Types 1 (transcript), 2, 6, 7 (image with OCR
     // text) and 3 to 5 (native); another type indexes nothing. noiseWords
-    // (may be null) is kept as the engine's list on success. A result code.
-    int32_t BuildDocumentIndex(const std::string& path, uint32_t docType, const NoiseWordList* noiseWords);
+    // (may be null) is kept as the engine's list on success. progress (may
+    // be null: nothing shown) hears the build's stages and may cancel it
+    // (ESCR_CANCELLED); it is called on the building thread. A result code.
+    int32_t BuildDocumentIndex(const std::string& path, uint32_t docType, const NoiseWordList* noiseWords,
+                               CBuildProgress* progress = nullptr);
 
     // A database build: the documents the delegate lists as waiting (and
     // to remove) written into a new build folder beside the active one,

@@ -6,12 +6,16 @@
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
 #include "foundation/lsha1.h"
+#include "search/buildprogress.h"
 #include "search/indexfolder.h"
 #include "search/indexlocks.h"
 #include "search/searchclient.h"
 #include "search/wordchars.h"
 #include "transcript/wordlist.h"
 #include "util/xdirectory.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -78,6 +82,8 @@ bool CSimpleWordIndexManager::Initialize()
 bool CSimpleWordIndexManager::DeInitialize()
 {
     SDLogPPDebug("CSimpleWordIndexManager DeInitialized");
+    // No build thread may still be reading when the pool goes.
+    CancelBuilds();
     CWordPool::Free();
     return true;
 }
@@ -197,12 +203,191 @@ std::string CSimpleSearchClientUser::IndexFolderFor(const std::string& folder, c
     return base + name + '\\';
 }
 
+// A background build: what its thread fills in, read once it is joined.
+struct CSimpleSearchClientUser::SPendingBuild {
+    uint64_t serial = 0;  // tells this build from a later one of the item
+    std::string indexFolder;
+    std::atomic<bool> cancel{false};
+    std::thread worker;
+    std::shared_ptr<CSearchClient> engine;  // set when the build succeeded
+};
+
+namespace {
+
+// Cancels a build between pages when the flag is raised.
+class CCancelFlagProgress : public CBuildProgress {
+public:
+    explicit CCancelFlagProgress(const std::atomic<bool>& flag) : m_flag(flag) {}
+    void SetPosition(int32_t, int32_t, int32_t* cancel) override
+    {
+        if (cancel != nullptr && m_flag.load(std::memory_order_relaxed))
+            *cancel = 1;
+    }
+
+private:
+    const std::atomic<bool>& m_flag;
+};
+
+// The build thread's work: the folder prepared, the engine opened and the
+// document built, as a build at once does them. Nothing here touches the
+// manager.
+std::shared_ptr<CSearchClient> BuildInBackground(const std::string& indexFolder, const std::string& path,
+                                                 uint32_t docType, const NoiseWordList* noise,
+                                                 const std::atomic<bool>& cancel)
+{
+    if (!CCreateSearchFiles::PrepareIndexFolder(indexFolder))
+        return nullptr;
+    auto engine = std::make_shared<CSearchClient>();
+    if (int32_t r = engine->Open(indexFolder, false, nullptr)) {
+        SDLOG_ERROR("Word Index Open Failed Error:" + std::to_string(r));
+        return nullptr;
+    }
+    CCancelFlagProgress progress(cancel);
+    if (int32_t r = engine->BuildDocumentIndex(path, docType, noise, &progress)) {
+        SDLOG_DEBUG("Word Index Build Failed Error: " + std::to_string(r));
+        return nullptr;
+    }
+    engine->SetDocumentType(uint16_t(docType));
+    return engine;
+}
+
+}  // namespace
+
+EWordIndexState CSimpleSearchClientUser::RequestSearchClientForItem(const std::string& folder,
+                                                                    const std::string& itemName, uint32_t docType,
+                                                                    const std::string& path)
+{
+    if (m_items.count(itemName) != 0)
+        return EWordIndexState::kReady;
+    if (m_pending.count(itemName) != 0)
+        return EWordIndexState::kBuilding;
+    if (docType != 1 || !m_poster)
+        return GetSearchClientForItem(folder, itemName, docType, path) ? EWordIndexState::kReady
+                                                                       : EWordIndexState::kNone;
+
+    auto build = std::make_shared<SPendingBuild>();
+    build->indexFolder = IndexFolderFor(folder, itemName);
+    SDLOG_DEBUG("Opening Word Index at " + build->indexFolder);
+    auto noise = std::make_shared<NoiseWordList>();
+    noise->CopyFrom(m_noise);
+    const bool withNoise = !m_noise.Words().empty();
+    std::weak_ptr<CSimpleSearchClientUser*> self = m_self;
+    SPendingBuild* raw = build.get();
+    const uint64_t serial = build->serial = ++m_buildSerial;
+    // The record is the manager's, which joins this thread before letting
+    // it go.
+    build->worker = std::thread([raw, serial, self, itemName, path, docType, noise, withNoise,
+                                 poster = m_poster] {
+        try {
+            raw->engine = BuildInBackground(raw->indexFolder, path, docType, withNoise ? noise.get() : nullptr,
+                                            raw->cancel);
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
+            SDLOG_ERROR("Word index build of " + raw->indexFolder + " failed: " + e->GetError());
+            raw->engine.reset();
+        } catch (const std::exception& e) {
+            SDLOG_ERROR("Word index build of " + raw->indexFolder + " failed: " + e.what());
+            raw->engine.reset();
+        } catch (...) {
+            SDLOG_ERROR("Word index build of " + raw->indexFolder + " failed: unknown exception");
+            raw->engine.reset();
+        }
+        poster([self, itemName, serial] {
+            const std::shared_ptr<CSimpleSearchClientUser*> manager = self.lock();
+            if (!manager)
+                return;
+            auto found = (*manager)->m_pending.find(itemName);
+            // Released, or released and asked for again, meanwhile.
+            if (found == (*manager)->m_pending.end() || found->second->serial != serial)
+                return;
+            (*manager)->NotifyBuilt(itemName, (*manager)->Adopt(itemName));
+        });
+    });
+    m_pending[itemName] = std::move(build);
+    return EWordIndexState::kBuilding;
+}
+
+bool CSimpleSearchClientUser::Adopt(const std::string& itemName)
+{
+    auto found = m_pending.find(itemName);
+    if (found == m_pending.end())
+        return false;
+    const std::shared_ptr<SPendingBuild> build = std::move(found->second);
+    m_pending.erase(found);
+    if (build->worker.joinable())
+        build->worker.join();
+    if (!build->engine)
+        return false;
+    m_items[itemName] = build->engine;
+    return true;
+}
+
+void CSimpleSearchClientUser::NotifyBuilt(const std::string& itemName, bool built)
+{
+    // A listener may add or remove listeners.
+    const std::map<int, BuildListener> listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        if (m_listeners.count(id) != 0)
+            listener(itemName, built);
+}
+
+std::shared_ptr<CSearchSD> CSimpleSearchClientUser::FindSearchClientForItem(const std::string& itemName) const
+{
+    auto found = m_items.find(itemName);
+    return found != m_items.end() ? found->second : nullptr;
+}
+
+EWordIndexState CSimpleSearchClientUser::GetItemState(const std::string& itemName) const
+{
+    if (m_items.count(itemName) != 0)
+        return EWordIndexState::kReady;
+    return m_pending.count(itemName) != 0 ? EWordIndexState::kBuilding : EWordIndexState::kNone;
+}
+
+int CSimpleSearchClientUser::AddBuildListener(BuildListener listener)
+{
+    const int id = m_nextListener++;
+    m_listeners[id] = std::move(listener);
+    return id;
+}
+
+void CSimpleSearchClientUser::RemoveBuildListener(int id)
+{
+    m_listeners.erase(id);
+}
+
+void CSimpleSearchClientUser::CancelBuild(std::map<std::string, std::shared_ptr<SPendingBuild>>::iterator build)
+{
+    const std::shared_ptr<SPendingBuild> pending = std::move(build->second);
+    m_pending.erase(build);
+    pending->cancel = true;
+    if (pending->worker.joinable())
+        pending->worker.join();
+    pending->engine.reset();
+    const std::string& folder = pending->indexFolder;
+    if (IsDirectory(folder) && !RemoveIndexBaseFolderIfUnused(folder))
+        SDLOG_DEBUG("Word index folder still in use, left: " + folder);
+}
+
+void CSimpleSearchClientUser::CancelBuilds()
+{
+    while (!m_pending.empty())
+        CancelBuild(m_pending.begin());
+}
+
 std::shared_ptr<CSearchSD> CSimpleSearchClientUser::GetSearchClientForItem(const std::string& folder,
                                                                            const std::string& itemName,
                                                                            uint32_t docType, const std::string& path)
 {
     if (auto found = m_items.find(itemName); found != m_items.end())
         return found->second;
+    // A caller that needs the engine now waits for the build under way.
+    if (m_pending.count(itemName) != 0) {
+        const bool built = Adopt(itemName);
+        std::shared_ptr<CSearchSD> engine = FindSearchClientForItem(itemName);
+        NotifyBuilt(itemName, built);
+        return engine;
+    }
 
     std::string source = path;
     std::unique_ptr<CPEXFile> package;
@@ -257,12 +442,16 @@ void CSimpleSearchClientUser::Release(std::map<std::string, std::shared_ptr<CSea
 
 void CSimpleSearchClientUser::ReleaseSearchClientForItem(const std::string& itemName)
 {
+    if (auto building = m_pending.find(itemName); building != m_pending.end())
+        CancelBuild(building);
     if (auto found = m_items.find(itemName); found != m_items.end())
         Release(found);
 }
 
 CSimpleSearchClientUser::~CSimpleSearchClientUser()
 {
+    m_self.reset();
+    CancelBuilds();
     while (!m_items.empty())
         Release(m_items.begin());
     m_noise.Clear();

@@ -13,8 +13,20 @@
 // its own events (9200) and a consumer, though it sends nothing and no
 // event changes it.
 //
-// Threads: the user-interface thread. Failures are results (an engine that
-// does not open throws, as its callers expect).
+// A transcript's index can instead be built on a thread of its own
+// (RequestSearchClientForItem), so that a window showing a long transcript
+// does not wait for it: the thread prepares the folder, opens the engine and
+// builds, touching nothing of the manager's, and hands the engine over
+// through the poster the program installs, which runs the hand-over on the
+// user-interface thread; the listeners hear of it there. Releasing the item
+// (or the manager going) cancels the build and waits for its thread, which
+// stops within a few pages. Without a poster every build runs at once on
+// the caller's thread.
+//
+// Threads: the user-interface thread, but for the build threads' own work.
+// Failures are results (an engine that does not open throws, as its
+// callers expect; from a background build it is logged and the build
+// fails).
 #pragma once
 
 #include "base/sdexception.h"
@@ -23,9 +35,22 @@
 #include "util/eventbus.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+// Runs a task on the user-interface thread soon; callable from any thread,
+// and never runs the task itself before returning (the build thread calls
+// it, and the task joins that thread).
+using WordIndexPoster = std::function<void(std::function<void()>)>;
+
+// Where an item's index stands.
+enum class EWordIndexState {
+    kNone,      // no engine, no build under way
+    kBuilding,  // a background build is under way
+    kReady,     // the engine is open
+};
 
 class CSimpleSearchClientUser {
 public:
@@ -46,6 +71,28 @@ public:
     // name does nothing.
     void ReleaseSearchClientForItem(const std::string& itemName);
     bool HasItem(const std::string& itemName) const { return m_items.count(itemName) != 0; }
+
+    // As GetSearchClientForItem, but a transcript's index (docType 1) is
+    // built on a thread of its own when a poster is installed: kBuilding
+    // until the hand-over, after which the listeners hear of the item.
+    // Other kinds, and every kind without a poster, are built at once.
+    // An item already built or building is left as it is. Throws as
+    // GetSearchClientForItem when an engine built at once does not open.
+    EWordIndexState RequestSearchClientForItem(const std::string& folder, const std::string& itemName,
+                                               uint32_t docType, const std::string& path);
+    // The item's engine when it is ready; never builds or waits.
+    std::shared_ptr<CSearchSD> FindSearchClientForItem(const std::string& itemName) const;
+    EWordIndexState GetItemState(const std::string& itemName) const;
+
+    // Installs the hand-over to the user-interface thread (none: builds
+    // run at once).
+    void SetPoster(WordIndexPoster poster) { m_poster = std::move(poster); }
+    // Told on the user-interface thread when an item's background build
+    // ended: built true with its engine ready, false when it failed (the
+    // next request builds again). A listener may release items.
+    using BuildListener = std::function<void(const std::string& itemName, bool built)>;
+    int AddBuildListener(BuildListener listener);
+    void RemoveBuildListener(int id);
     // folder + "\" + hex SHA-1 of the item name + "\".
     static std::string IndexFolderFor(const std::string& folder, const std::string& itemName);
 
@@ -54,10 +101,27 @@ public:
 protected:
     NoiseWordList m_noise;
 
+    // Cancels every background build and waits for its thread; their
+    // folders go.
+    void CancelBuilds();
+
 private:
+    struct SPendingBuild;
     void Release(std::map<std::string, std::shared_ptr<CSearchSD>>::iterator item);
+    // The finished build of an item taken in (its thread joined): its engine
+    // kept when it built. True when it did.
+    bool Adopt(const std::string& itemName);
+    void NotifyBuilt(const std::string& itemName, bool built);
+    void CancelBuild(std::map<std::string, std::shared_ptr<SPendingBuild>>::iterator build);
 
     std::map<std::string, std::shared_ptr<CSearchSD>> m_items;
+    std::map<std::string, std::shared_ptr<SPendingBuild>> m_pending;
+    WordIndexPoster m_poster;
+    std::map<int, BuildListener> m_listeners;
+    int m_nextListener = 1;
+    uint64_t m_buildSerial = 0;
+    // What a posted hand-over checks: gone with the manager.
+    std::shared_ptr<CSimpleSearchClientUser*> m_self = std::make_shared<CSimpleSearchClientUser*>(this);
 };
 
 // What gives the manager a window to parent what it shows. The program

@@ -305,10 +305,19 @@ void CQuorantAppSteps::InitPdfKit()
 
 void CQuorantAppSteps::LoadNoiseWords()
 {
+    CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
+    // A transcript's word index is built on a thread of its own, so a long
+    // transcript shows before its index is ready; the engine comes back
+    // through the event loop.
+    if (manager != nullptr)
+        manager->SetPoster([](std::function<void()> task) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        });
     std::optional<std::string> words = LoadProgramResource(kResTypeBinInc, kIdrNoiseWords);
     if (!words)
         return;
-    if (CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance())
+    if (manager != nullptr)
         manager->LoadNoiseWords(*words);
 }
 

@@ -171,7 +171,15 @@ void CTranscriptUI::ReadTranscriptState()
     m_pAuxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
     m_pTranscript->ReadHeader(*m_pAuxData, option, false);
-    m_nColumns = m_pTranscript->GetMaxTextWidth() + 2;
+    // The widest row of the pages read so far, the first page at least: a
+    // whole-file scan would decode every page of a long transcript before
+    // the first paint. FollowPagesRead widens the page as more are read.
+    m_nWidestRead = m_nWidestStampRead = 0;
+    if (CTranscriptPage* first = m_pTranscript->GetPage(0)) {
+        NotePageRead(*first);
+        m_pTranscript->ReleasePage(first);
+    }
+    m_nColumns = m_nWidestRead + 2;
     const uint16_t count = m_pTranscript->GetPageCount();
     m_nFirstPageNumber = int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(0)).value);
     m_nLastPageNumber = count > 0 ? int(PageNumberOfIndex(*m_pTranscript, TxPageIndex(uint16_t(count - 1u))).value) : 0;
@@ -220,7 +228,7 @@ bool CTranscriptUI::Create(QWidget* parent, CTXFile* transcript, const std::stri
     m_nPageWidth = GetCharWidth() * m_nColumns;
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2Width();
+        const int width = m_nWidestStampRead;
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -287,7 +295,7 @@ bool CTranscriptUI::RecalcLayout()
 {
     m_nTimestampWidth = 0;
     if (IsShowTimestamps() && m_pTranscript != nullptr) {
-        const int width = m_pTranscript->GetMaxText2Width();
+        const int width = m_nWidestStampRead;
         m_nTimestampWidth = width != 0 ? width + 1 : 0;
     }
     m_nPageNumberDigits = GetPageNumberDigits();
@@ -464,6 +472,43 @@ void CTranscriptUI::HandlePaint(QPainter& painter, const QRect&)
         m_frameValid = true;
     }
     painter.drawImage(0, 0, m_frame);
+    FollowPagesRead();
+}
+
+void CTranscriptUI::NotePageRead(const CTranscriptPage& page)
+{
+    m_nWidestRead = std::max(m_nWidestRead, int(page.GetMaxTextWidth()));
+    m_nWidestStampRead = std::max(m_nWidestStampRead, int(page.GetMaxText2Width()));
+}
+
+void CTranscriptUI::FollowPagesRead()
+{
+    if (m_pTranscript == nullptr || m_window == nullptr)
+        return;
+    const int columns = m_nWidestRead + 2;
+    const bool rangeStale = m_bRangeStale;
+    bool resize = rangeStale;
+    if (columns > m_nColumns) {
+        m_nPageWidth += (columns - m_nColumns) * GetCharWidth();
+        m_nColumns = columns;
+        resize = true;
+    }
+    if (IsShowTimestamps()) {
+        const int width = m_nWidestStampRead;
+        const int stamps = width != 0 ? width + 1 : 0;
+        if (stamps > m_nTimestampWidth) {
+            // The text moves right: drawn again with the new margin.
+            m_nTimestampWidth = stamps;
+            m_nTextLeft = GetTextLeft(GetCharWidth());
+            Invalidate(true);
+            resize = true;
+        }
+    }
+    if (resize)
+        OnSize();
+    // The units per page changed with the count of pages with rows.
+    if (rangeStale)
+        UpdateScrollPosition(0);
 }
 
 void CTranscriptUI::OnDraw(QPainter& dc)
@@ -528,6 +573,7 @@ void CTranscriptUI::RenderPages(QPainter& dc, int right, int bottom, int& first,
         page = m_pTranscript->GetPage(pageIndex);
         if (page == nullptr)
             break;
+        NotePageRead(*page);
         line = page->GetFirstLine();
         DrawPageSignatures(dc, *page, pageIndex, y, tm);
         QColor marginPen = GetRuleColor(0);

@@ -385,14 +385,21 @@ public:
     void InvertSelection(const CTranscriptRange& range);
     void OnTimer(int id);
 
-    // Rows and timestamp rows of every page, read in one pass per
-    // transcript (again when the transcript's state is read anew or its page
-    // count changes), so sizing and scrolling never decode pages again.
+    // Rows and timestamp rows of each page, read when a page is first
+    // measured (a page a view shows, steps over or is told to go to) and
+    // kept for the transcript (forgotten when its state is read anew or its
+    // page count changes), so sizing and scrolling decode a page at most
+    // once and the open decodes none but what it shows. A page not yet read
+    // counts as one with rows until it is.
     struct NavPageRows {
         uint16_t rows = 0;
         uint16_t timestampRows = 0;
+        bool known = false;
     };
-    const std::vector<NavPageRows>& GetPageRowCounts();
+    // The table, sized to the transcript's page count (entries unread).
+    std::vector<NavPageRows>& GetPageRowCounts();
+    // A page's entry, read now when it was not.
+    const NavPageRows& GetPageRows(uint32_t pageIndex);
     // A page's height from those counts; 0 past the last page.
     int GetCachedPageHeight(uint32_t pageIndex);
     // Sets the top page and offset; OnPageChanged hears of a new page (of
@@ -408,6 +415,18 @@ public:
     std::vector<NavPageRows> m_navPageRows;
     const CTXFile* m_navRowsOf = nullptr;
     const CTXAuxData* m_navRowsAux = nullptr;
+    // A page read since the last range was found to have no rows.
+    bool m_bRangeStale = false;
+    // The widest row and timestamp text of the pages this view has read
+    // (drawn or measured), in characters: the page width follows them
+    // rather than a scan of every page.
+    int m_nWidestRead = 0;
+    int m_nWidestStampRead = 0;
+    void NotePageRead(const CTranscriptPage& page);
+    // The widths and ranges brought up to the pages read since the last
+    // call (after a paint): wider rows widen the page, a wider timestamp
+    // moves the text, a page without rows changes the vertical range.
+    void FollowPagesRead();
 
 protected:
     friend class CTranscriptWnd;

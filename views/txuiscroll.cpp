@@ -41,35 +41,45 @@ int CompareLines(uint32_t pageA, uint32_t lineA, uint32_t pageB, uint32_t lineB)
 
 // --- page heights and the position pair ---
 
-const std::vector<CTranscriptUI::NavPageRows>& CTranscriptUI::GetPageRowCounts()
+std::vector<CTranscriptUI::NavPageRows>& CTranscriptUI::GetPageRowCounts()
 {
-    // One pass over the pages per transcript; a transcript that grows (a
-    // realtime feed) is counted again.
+    // A transcript that grows (a realtime feed) is measured again.
     const uint32_t count = m_pTranscript ? m_pTranscript->GetPageCount() : 0;
     if (m_navRowsOf == m_pTranscript && m_navRowsAux == m_pAuxData.get() && m_navPageRows.size() == count)
         return m_navPageRows;
     m_navPageRows.assign(count, NavPageRows{});
     m_navRowsOf = m_pTranscript;
     m_navRowsAux = m_pAuxData.get();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (CTranscriptPage* page = m_pTranscript->GetPage(i)) {
-            m_navPageRows[i].rows = page->wRowCount;
-            m_navPageRows[i].timestampRows = page->wText2Count;
+    return m_navPageRows;
+}
+
+const CTranscriptUI::NavPageRows& CTranscriptUI::GetPageRows(uint32_t pageIndex)
+{
+    std::vector<NavPageRows>& rows = GetPageRowCounts();
+    NavPageRows& entry = rows[pageIndex];
+    if (!entry.known) {
+        entry.known = true;
+        if (CTranscriptPage* page = m_pTranscript->GetPage(pageIndex)) {
+            NotePageRead(*page);
+            entry.rows = page->wRowCount;
+            entry.timestampRows = page->wText2Count;
             m_pTranscript->ReleasePage(page);
         }
+        if (entry.rows == 0)
+            m_bRangeStale = true;
     }
-    return m_navPageRows;
+    return entry;
 }
 
 int CTranscriptUI::GetCachedPageHeight(uint32_t pageIndex)
 {
-    const std::vector<NavPageRows>& rows = GetPageRowCounts();
-    if (pageIndex >= rows.size())
+    if (pageIndex >= GetPageRowCounts().size())
         return 0;
+    const NavPageRows& rows = GetPageRows(pageIndex);
     const int h = GetLineHeight();
-    int height = int(rows[pageIndex].rows) * h;
+    int height = int(rows.rows) * h;
     if (IsShowTimestamps() && IsTimestampOwnRow())
-        height += int(rows[pageIndex].timestampRows) * h;
+        height += int(rows.timestampRows) * h;
     if (m_bPageSeparator)
         height += 8;
     return height;
@@ -103,11 +113,17 @@ int CTranscriptUI::ComputeScrollRange()
 {
     if (m_pTranscript == nullptr)
         return 0;
-    const std::vector<NavPageRows>& rows = GetPageRowCounts();
+    // Pages not read yet count as pages with rows; the last page is read,
+    // as the bar's end stands on its height.
+    const uint32_t pages = uint32_t(GetPageRowCounts().size());
+    if (pages > 0)
+        GetPageRows(pages - 1);
+    m_bRangeStale = false;
+    const std::vector<NavPageRows>& rows = m_navPageRows;
     std::vector<uint32_t> counts;
     counts.reserve(rows.size());
     for (const NavPageRows& r : rows)
-        counts.push_back(r.rows);
+        counts.push_back(r.known ? r.rows : 1u);
     const int range = TxComputeScrollRange(counts, GetLineHeight(), GetClientSize().height(), m_nScrollPageSize);
     SDLogPPDebugF("ComputeScrollRange(): m_nScrollPageSize: %d nScroll: %d", m_nScrollPageSize, range);
     return range;
@@ -303,7 +319,7 @@ void CTranscriptUI::SetZoom(int percentage)
     m_nTopOffset = 0;
     const int charWidth = GetCharWidth();
     m_nPageWidth = charWidth * m_nColumns + m_nTextLeft;
-    const int stampWidth = m_pTranscript ? m_pTranscript->GetMaxText2Width() : 0;
+    const int stampWidth = m_pTranscript ? m_nWidestStampRead : 0;
     m_nTimestampWidth = IsShowTimestamps() && stampWidth > 0 ? stampWidth + 1 : 0;
     m_nPageNumberDigits = GetPageNumberDigits();
     m_nTextLeft = GetTextLeft(charWidth);

@@ -40,6 +40,8 @@ int ScrollCode(int action)
 
 CTranscriptWnd::CTranscriptWnd(CTranscriptUI* control, QWidget* parent) : TWnd(parent), m_control(control)
 {
+    // What the program-level benchmarks watch for the view's first paint.
+    setObjectName(QStringLiteral("TranscriptView"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -90,6 +90,10 @@ public:
     uint32_t GetCurrentHit() const { return m_currentHit; }
 
     void SetSearchClientSource(SearchClientSource source) { m_searchSource = std::move(source); }
+    // Whether the index of an id text is still being built (the word index
+    // manager's by default); a find then says so and searches nothing.
+    using IndexBuildingCheck = std::function<bool(const std::string& id)>;
+    void SetIndexBuildingCheck(IndexBuildingCheck check) { m_buildingCheck = std::move(check); }
 
 private:
     // The hit row's point (a transcript hit's position).
@@ -105,4 +109,5 @@ private:
     uint32_t m_currentHit = 0;
     IBaseContentDisplayRequest* m_displayRequest;
     SearchClientSource m_searchSource;
+    IndexBuildingCheck m_buildingCheck;
 };

@@ -21,6 +21,12 @@ std::shared_ptr<CSearchSD> WordIndexSearchClient(const std::string& folder, cons
     }
 }
 
+bool WordIndexBeingBuilt(const std::string& id)
+{
+    return !id.empty() && CSimpleWordIndexManager::HasInstance() &&
+           CSimpleWordIndexManager::GetInstance()->GetItemState(id) == EWordIndexState::kBuilding;
+}
+
 std::shared_ptr<CSearchSD> BundleExhibitSearchClient(const std::string& id, int kind)
 {
     CBundleManager* bundles = CBundleManager::ExistingInstance();

@@ -16,6 +16,10 @@
 std::shared_ptr<CSearchSD> WordIndexSearchClient(const std::string& folder, const std::string& id, int kind,
                                                  const std::string& path);
 
+// Whether the item's index is being built on a thread of its own now (the
+// word index column asked for it): a find then says so rather than wait.
+bool WordIndexBeingBuilt(const std::string& id);
+
 // The same for a bundle item the bundle manager knows: its search-files
 // folder and its exhibit file from the open bundle. Null without a bundle
 // manager.

@@ -7,6 +7,10 @@
 // reads the time from its own start to a painted window; <cpu ns> is the
 // process's CPU time until then (every thread's), which a busy machine
 // disturbs less.
+//
+// With QV_PROBE_OBJECT set, the paint watched is instead the first one of a
+// widget of that object name (or of a child of it, such as a scroll area's
+// viewport): the benchmark then learns when a view inside the window drew.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGenericPlugin>
@@ -24,14 +28,17 @@ namespace {
 
 class FirstPaintWatch : public QObject {
 public:
-    explicit FirstPaintWatch(int fd) : m_fd(fd) { QCoreApplication::instance()->installEventFilter(this); }
+    FirstPaintWatch(int fd, QString object) : m_fd(fd), m_object(std::move(object))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()) {
             QWidget* window = static_cast<QWidget*>(object)->window();
-            if (qobject_cast<QMainWindow*>(window) != nullptr && window->isVisible()) {
+            if (Watched(object) && window->isVisible()) {
                 m_seen = true;
                 // After the paint in progress: the window's whole paint
                 // pass ends before a zero timer runs.
@@ -42,6 +49,14 @@ protected:
     }
 
 private:
+    bool Watched(QObject* object) const
+    {
+        if (m_object.isEmpty())
+            return qobject_cast<QMainWindow*>(static_cast<QWidget*>(object)->window()) != nullptr;
+        return object->objectName() == m_object ||
+               (object->parent() != nullptr && object->parent()->objectName() == m_object);
+    }
+
     void Report()
     {
         QCoreApplication::instance()->removeEventFilter(this);
@@ -58,6 +73,7 @@ private:
     }
 
     int m_fd;
+    QString m_object;
     bool m_seen = false;
 };
 
@@ -74,7 +90,8 @@ public:
         const char* fd = std::getenv("QV_PROBE_FD");
         if (fd == nullptr || QCoreApplication::instance() == nullptr)
             return nullptr;
-        return new FirstPaintWatch(std::atoi(fd));
+        const char* object = std::getenv("QV_PROBE_OBJECT");
+        return new FirstPaintWatch(std::atoi(fd), object != nullptr ? QString::fromUtf8(object) : QString());
     }
 };
 

@@ -20,7 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -207,6 +211,197 @@ TEST_F(WordIndexManagerTest, FailedBuildLeavesNoEntryAndDestructionRemovesEveryF
     }
     EXPECT_FALSE(IsDirectory(a));
     EXPECT_FALSE(IsDirectory(b));
+}
+
+// --- builds on a thread of their own ---
+
+// A transcript of pages of testimony, the word on its last page.
+std::string IbWriteLongTranscript(const std::string& folder, uint32_t pages, const std::string& word)
+{
+    using namespace ptxfixture;
+    Spec spec;
+    for (uint32_t n = 1; n <= pages; ++n) {
+        Record record;
+        record.lines = {{1, "Q.  And where were you on the night of the fourteenth?", {}},
+                        {2, n == pages ? "A.  I saw the " + word + " by the door." : "A.  At home, as I said.", {}}};
+        record.classes = {0x1002, 0x1004};
+        spec.pages.push_back({n, EncodeRecord(record), {}, 0});
+    }
+    const std::string path = folder + "/long.ptx";
+    EXPECT_TRUE(WriteFile(path, Build(spec, folder)));
+    return path;
+}
+
+// The user-interface thread's queue as the tests run it: hand-overs wait
+// until the test runs them.
+class CQueuePoster {
+public:
+    WordIndexPoster Poster()
+    {
+        return [this](std::function<void()> task) {
+            {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                m_tasks.push_back(std::move(task));
+            }
+            m_posted.notify_all();
+        };
+    }
+    bool WaitForTasks(size_t count)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_posted.wait_for(hold, std::chrono::seconds(120), [&] { return m_tasks.size() >= count; });
+    }
+    void RunAll()
+    {
+        std::deque<std::function<void()>> tasks;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            tasks.swap(m_tasks);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+struct SHeard {
+    std::string item;
+    bool built;
+};
+
+bool IbFinds(const std::shared_ptr<CSearchSD>& engine, const std::string& word)
+{
+    TLookupTable<SResultSetRow> rows;
+    return engine && engine->Search(word, rows, 0, 0) == ESCR_OK && rows.GetRowCount() == 1;
+}
+
+// A transcript's index requested with a poster is built off the caller's
+// thread: building until the hand-over runs on the caller's thread, then
+// ready, with the listeners told. Other kinds, and every kind without a
+// poster, are built at once.
+TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePoster)
+{
+    const std::string path = IbWriteLongTranscript(dir.Path(), 300, "zebracorn");
+    CQueuePoster queue;
+    std::vector<SHeard> heard;
+    {
+        CSimpleSearchClientUser manager;
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "now", 1, path), EWordIndexState::kReady);
+        EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("now"), "zebracorn"));
+
+        manager.SetPoster(queue.Poster());
+        manager.AddBuildListener([&](const std::string& item, bool built) { heard.push_back({item, built}); });
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+        ASSERT_TRUE(queue.WaitForTasks(1));
+        // Done on its thread, but not the caller's until the hand-over runs.
+        EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kBuilding);
+        EXPECT_FALSE(manager.FindSearchClientForItem("tx"));
+        EXPECT_TRUE(heard.empty());
+        queue.RunAll();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].item, "tx");
+        EXPECT_TRUE(heard[0].built);
+        EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kReady);
+        EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("tx"), "zebracorn"));
+        EXPECT_EQ(manager.GetSearchClientForItem(folder, "tx", 1, path), manager.FindSearchClientForItem("tx"));
+
+        // A file that is no transcript fails there: told so, nothing kept,
+        // and the next request builds again.
+        heard.clear();
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "bad", 1, dir.Path() + "/none.ptx"),
+                  EWordIndexState::kBuilding);
+        ASSERT_TRUE(queue.WaitForTasks(1));
+        queue.RunAll();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_FALSE(heard[0].built);
+        EXPECT_EQ(manager.GetItemState("bad"), EWordIndexState::kNone);
+
+        // An image exhibit is not built away: no OCR file, at once.
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "image", 2, dir.Path() + "/none.pex"),
+                  EWordIndexState::kNone);
+    }
+    EXPECT_FALSE(IsDirectory(CSimpleSearchClientUser::IndexFolderFor(folder, "tx")));
+}
+
+// A caller that needs the engine now (a print job) waits for the build
+// under way and gets its engine; the listeners hear of it then, and the
+// hand-over that comes later changes nothing.
+TEST_F(WordIndexManagerTest, AskingForTheEngineDuringABuildWaitsForIt)
+{
+    const std::string path = IbWriteLongTranscript(dir.Path(), 2000, "zebracorn");
+    CQueuePoster queue;
+    CSimpleSearchClientUser manager;
+    manager.SetPoster(queue.Poster());
+    int told = 0;
+    manager.AddBuildListener([&](const std::string&, bool built) { told += built ? 1 : 100; });
+    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+    const std::shared_ptr<CSearchSD> engine = manager.GetSearchClientForItem(folder, "tx", 1, path);
+    EXPECT_TRUE(IbFinds(engine, "zebracorn"));
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(queue.WaitForTasks(1));
+    queue.RunAll();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(manager.FindSearchClientForItem("tx"), engine);
+}
+
+// Closing the item while its index builds: the build is cancelled, its
+// thread joined and its folder removed; its late hand-over neither keeps
+// an engine nor tells anyone, even when the item was asked for again
+// meanwhile (the new build's own hand-over is the one taken).
+TEST_F(WordIndexManagerTest, ReleaseDuringTheBuildCancelsItAndItsHandOverIsIgnored)
+{
+    const std::string path = IbWriteLongTranscript(dir.Path(), 20000, "zebracorn");
+    CQueuePoster queue;
+    CSimpleSearchClientUser manager;
+    manager.SetPoster(queue.Poster());
+    std::vector<SHeard> heard;
+    manager.AddBuildListener([&](const std::string& item, bool built) { heard.push_back({item, built}); });
+    const std::string index = CSimpleSearchClientUser::IndexFolderFor(folder, "tx");
+
+    {
+        qvtest::LogWatch log(0);
+        ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+        manager.ReleaseSearchClientForItem("tx");
+        // Stopped, not waited for to its end.
+        EXPECT_NE(log.Text().find("Word Index Build Failed Error: " + std::to_string(kIndexerCancelled)),
+                  std::string::npos)
+            << log.Text();
+    }
+    EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kNone);
+    EXPECT_FALSE(IsDirectory(index));
+
+    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+    ASSERT_TRUE(queue.WaitForTasks(2));
+    queue.RunAll();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].built);
+    EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("tx"), "zebracorn"));
+}
+
+// The progress sink a build is given can stop it between pages.
+TEST(SearchClientBuild, ProgressThatCancelsStopsTheDocumentBuild)
+{
+    qvtest::TempDir dir("wicancel-");
+    const std::string path = IbWriteLongTranscript(dir.Path(), 200, "zebracorn");
+    const std::string folder = dir.Path() + "\\idx\\";
+    ASSERT_TRUE(CCreateSearchFiles::PrepareIndexFolder(folder));
+    CSearchClient engine;
+    ASSERT_EQ(engine.Open(folder, false, nullptr), ESCR_OK);
+    struct CCancelAtOnce : CBuildProgress {
+        int positions = 0;
+        void SetPosition(int32_t, int32_t, int32_t* cancel) override
+        {
+            ++positions;
+            *cancel = 1;
+        }
+    } cancel;
+    EXPECT_NE(engine.BuildDocumentIndex(path, 1, nullptr, &cancel), ESCR_OK);
+    EXPECT_GT(cancel.positions, 0);
 }
 
 // The process-wide manager: on the bus as the producer of its six events

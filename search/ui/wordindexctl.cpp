@@ -103,6 +103,7 @@ CSimpleWordIndexControl::CSimpleWordIndexControl()
 
 CSimpleWordIndexControl::~CSimpleWordIndexControl()
 {
+    StopWaitingForBuild();
     DestroyWordIndexWindow();
     SetWordList(nullptr);
     m_pSimpleList.reset();
@@ -146,12 +147,40 @@ std::shared_ptr<CSearchSD> CSimpleWordIndexControl::GetSearchEngine()
     if (folder.empty() || path.empty() || m_strItemName.empty())
         return nullptr;
     try {
-        return manager->GetSearchClientForItem(folder, m_strItemName, static_cast<uint32_t>(m_nContentType), path);
+        const EWordIndexState state = manager->RequestSearchClientForItem(
+            folder, m_strItemName, static_cast<uint32_t>(m_nContentType), path);
+        if (state == EWordIndexState::kBuilding) {
+            if (m_nBuildListener == 0)
+                m_nBuildListener = manager->AddBuildListener([this](const std::string& item, bool built) {
+                    if (item != m_strItemName)
+                        return;
+                    StopWaitingForBuild();
+                    // A failed build leaves the list empty; asking again
+                    // would only build again.
+                    if (built)
+                        RefreshWordList();
+                });
+            return nullptr;
+        }
+        return manager->FindSearchClientForItem(m_strItemName);
     } catch (CSDException* caught) {
         SDLogPPError(std::string("CSimpleWordIndexControl::GetSearchEngine - ") + caught->GetError());
         caught->Delete();
     }
     return nullptr;
+}
+
+bool CSimpleWordIndexControl::IsIndexBuilding() const
+{
+    return !m_strItemName.empty() && CSimpleWordIndexManager::HasInstance() &&
+           CSimpleWordIndexManager::GetInstance()->GetItemState(m_strItemName) == EWordIndexState::kBuilding;
+}
+
+void CSimpleWordIndexControl::StopWaitingForBuild()
+{
+    if (m_nBuildListener != 0 && CSimpleWordIndexManager::HasInstance())
+        CSimpleWordIndexManager::GetInstance()->RemoveBuildListener(m_nBuildListener);
+    m_nBuildListener = 0;
 }
 
 void CSimpleWordIndexControl::RefreshWordList()

@@ -159,7 +159,12 @@ public:
     // A fresh list over the engine, shown from its first row.
     void RefreshWordList();
     // The item's engine from the word index manager (empty without one).
+    // A transcript's index may still be building on its own thread: empty
+    // then, and the list is made afresh (RefreshWordList) once the engine
+    // is handed over.
     virtual std::shared_ptr<CSearchSD> GetSearchEngine();
+    // Whether the item's index is being built now.
+    bool IsIndexBuilding() const;
     // Shows the row's place in the view, with the word highlighted.
     void NavigateToReference(const SWordWheelRow& row, const std::string& word, bool clear);
 
@@ -211,4 +216,9 @@ protected:
     bool m_bMouseInside = false;
     std::shared_ptr<CSimpleWordList> m_pSimpleList;
     std::shared_ptr<CWIOptions> m_pCreatedOptions;
+
+private:
+    void StopWaitingForBuild();
+    // The manager's listener while the item's build is under way; 0 none.
+    int m_nBuildListener = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     {
         if (index >= m_pages.size())
             return nullptr;
+        pagesRead.insert(index);
         ++held;
         m_pages[index]->AddRef();
         return m_pages[index].get();
@@ -69,6 +71,8 @@ public:
     bool auxReadable = true;
     // Pages handed out and not given back.
     int held = 0;
+    // Every page index ever handed out.
+    std::set<uint32_t> pagesRead;
 
 private:
     std::vector<std::unique_ptr<CTranscriptPage>> m_pages;

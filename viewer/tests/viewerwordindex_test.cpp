@@ -16,12 +16,16 @@
 #include "views/docpage.h"
 #include "views/txpage.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace viewertest;
 
@@ -39,6 +43,21 @@ std::set<std::string> ListedWords(CSimpleWordIndexControl& control)
             words.insert(entry->pWord->GetText());
     }
     return words;
+}
+
+// The item's index built (or failed): events are handled meanwhile, as the
+// program's loop would, so the hand-over can run. False when it takes
+// longer than the bound.
+bool WaitForIndex(const std::string& item, std::chrono::seconds bound = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (CSimpleWordIndexManager::GetInstance()->GetItemState(item) == EWordIndexState::kBuilding) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
@@ -70,7 +89,10 @@ TEST(ViewerWordIndex, TranscriptAndImageExhibitListTheirWords)
     ASSERT_NE(txPage->GetWordIndexWnd(), nullptr);
     CSimpleWordIndexControl* txIndex = txPage->GetWordIndexWnd()->GetControl();
     ASSERT_NE(txIndex, nullptr);
-    EXPECT_NE(txPage->GetWordIndexWnd()->GetWordList(), nullptr);
+    // A transcript's index is built on a thread of its own.
+    ASSERT_TRUE(WaitForIndex(txIndex->GetItemName()));
+    EXPECT_EQ(CSimpleWordIndexManager::GetInstance()->GetItemState(txIndex->GetItemName()), EWordIndexState::kReady);
+    EXPECT_NE(txIndex->GetSimpleWordList(), nullptr);
     const std::set<std::string> txWords = ListedWords(*txIndex);
     for (const char* word : {"harriet", "vell", "marrow", "freight", "office", "plaintiff"})
         EXPECT_EQ(txWords.count(word), 1u) << word;

@@ -11,6 +11,7 @@
 #include "shell/txoptions.h"
 #include "transcript/shellservices.h"
 #include "transcript/txtext.h"
+#include "txview/txscroll.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -197,6 +198,56 @@ TEST_F(NavTest, PagesWithoutRowsAndNoSeparatorNeitherHangNorBreakTheBar)
     EXPECT_GE(position, 0);
     ui->OnKeyDown(Qt::Key_Up, 1, 0);
     EXPECT_EQ(TopPage(), 0u);
+}
+
+// A long transcript opens reading only what it shows and its last page
+// (whose height ends the bar), not every page: a wider line further on
+// widens the page once it is shown, and pages without rows leave the bar's
+// units once they are read, until the bar is the one a scan of every page
+// would have made.
+TEST_F(NavTest, OpenReadsOnlyWhatItShowsAndTheMeasuresGrowAsPagesAreRead)
+{
+    const uint32_t pages = 300;
+    std::vector<uint32_t> rows;
+    for (uint32_t n = 1; n <= pages; ++n) {
+        if (n == 200) {
+            tx.AddPage(n, {"  A.  " + std::string(150, 'w')});
+            rows.push_back(1);
+        } else if (n % 50 == 0) {
+            tx.AddPage(n);
+            rows.push_back(0);
+        } else {
+            tx.AddPage(n, Lines(25, "l"));
+            rows.push_back(25);
+        }
+    }
+    ui->SetPageSeparator(false);
+    Open(600, 400);
+    QWidget* client = ui->GetClientWidget();
+    ASSERT_NE(client, nullptr);
+    client->grab();
+    EXPECT_LT(tx.pagesRead.size(), 10u);
+    EXPECT_EQ(tx.pagesRead.count(199), 0u);
+    int minimum = 0, maximum = 0, position = 0, track = 0;
+    ASSERT_TRUE(ui->GetScrollInfo(false, minimum, maximum, position, track));
+    EXPECT_EQ(maximum, 0) << "short lines fit the window";
+
+    ui->GoToPageLine(199, 1, true, true);
+    client->grab();
+    CTranscriptPage* wide = tx.GetPage(199);
+    const int widest = wide->GetMaxTextWidth();
+    tx.ReleasePage(wide);
+    ASSERT_TRUE(ui->GetScrollInfo(false, minimum, maximum, position, track));
+    EXPECT_GT(maximum, 0);
+    EXPECT_GE(maximum, (widest + 2) * ui->GetCharWidth() - ui->GetClientSize().width());
+
+    for (uint32_t i = 0; i < pages; ++i)
+        ui->SetTopPosition(uint16_t(i), 0);
+    client->grab();
+    int pageSize = 0;
+    const int whole = TxComputeScrollRange(rows, ui->GetLineHeight(), ui->GetClientSize().height(), pageSize);
+    ASSERT_TRUE(ui->GetScrollInfo(true, minimum, maximum, position, track));
+    EXPECT_EQ(maximum, whole);
 }
 
 TEST_F(NavTest, LineStepsKeepTheirPixelsInLongTranscripts)

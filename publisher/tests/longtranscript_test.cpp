@@ -1,0 +1,183 @@
+// A very long lone transcript through the program's own start-up, named on
+// the command line as a user opens one: the transcript view paints its
+// first page while the transcript's word index is still being built on its
+// own thread (the open does not wait for it), Find from the menu meanwhile
+// says the index is still being built, and once the build is handed over
+// Find from the menu finds the word on the last page and the word list
+// lists it.
+//
+// The log's shut-down is final for a process, so the walk is one test in
+// an executable of its own.
+#include "platform/ui/modal.h"
+#include "ptxfixture.h"
+#include "publisher/tests/programtest.h"
+#include "search/ui/simplewordlist.h"
+#include "search/ui/wordindexctl.h"
+#include "search/wordindexmanager.h"
+#include "shell/contentfinddlg.h"
+#include "shell/quorantapp.h"
+#include "shell/wordindexhost.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+#include "views/txpage.h"
+#include "views/txwindow.h"
+#include "views/viewertxui.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pages of ten lines; the word on the last page's last line. Long enough
+// that the index takes many times what the first page's paint does.
+std::string WriteLongTranscript(const std::string& folder, uint32_t pages, const std::string& word)
+{
+    ptxfixture::Spec spec;
+    for (uint32_t n = 1; n <= pages; ++n) {
+        ptxfixture::Record record;
+        for (uint8_t line = 1; line <= 10; line += 2) {
+            record.lines.push_back(
+                {line, "Q.  And where were you on the night of the fourteenth, page " + std::to_string(n) + "?", {}});
+            record.lines.push_back({uint8_t(line + 1), "A.  At home with my family, as I said before.", {}});
+        }
+        if (n == pages)
+            record.lines.back().text = "A.  I saw the " + word + " by the door.";
+        spec.pages.push_back({n, ptxfixture::EncodeRecord(record), {}, 0});
+    }
+    const std::string path = folder + "/long deposition.ptx";
+    return ptxfixture::WriteFile(path, ptxfixture::Build(spec, folder)) ? path : std::string();
+}
+
+EWordIndexState IndexState(const std::string& item)
+{
+    return CSimpleWordIndexManager::HasInstance() ? CSimpleWordIndexManager::GetInstance()->GetItemState(item)
+                                                  : EWordIndexState::kNone;
+}
+
+// The transcript view's first paint, and what the word index of the view's
+// transcript was doing then.
+class FirstTranscriptPaint : public QObject {
+public:
+    FirstTranscriptPaint() { QCoreApplication::instance()->installEventFilter(this); }
+    ~FirstTranscriptPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool seen = false;
+    Clock::time_point at;
+    EWordIndexState stateThen = EWordIndexState::kNone;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (seen || event->type() != QEvent::Paint)
+            return false;
+        auto* view = dynamic_cast<CTranscriptWnd*>(object->parent());
+        auto* control = view != nullptr ? dynamic_cast<CViewerTxUI*>(view->Control()) : nullptr;
+        if (control != nullptr) {
+            seen = true;
+            at = Clock::now();
+            stateThen = IndexState(control->GetContentId().GetIdText());
+        }
+        return false;
+    }
+};
+
+// Handles events until done() or the bound; false at the bound.
+template <class Done>
+bool RunUntil(Done done, std::chrono::seconds bound)
+{
+    const Clock::time_point end = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(Program, ALongTranscriptShowsBeforeItsWordIndexIsBuilt)
+{
+    qvprogramtest::CProgramHome home{"qvlongtx-"};
+    const std::string path = WriteLongTranscript(home.Path(), 30000, "zebracorn");
+    ASSERT_FALSE(path.empty());
+
+    std::vector<std::string> boxes;
+    std::string findText;
+    CScopedModalHook answers([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* find = dynamic_cast<CContentFindDlg*>(&dialog)) {
+            find->Edit()->setText(QString::fromStdString(findText));
+            find->OnFind();
+            return find->result();
+        }
+        return int(QDialog::Accepted);
+    });
+
+    FirstTranscriptPaint paint;
+    const Clock::time_point start = Clock::now();
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({path});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+
+    ASSERT_TRUE(RunUntil([&] { return paint.seen; }, std::chrono::seconds(60)));
+    EXPECT_EQ(paint.stateThen, EWordIndexState::kBuilding) << "the first paint waited for the word index";
+    // Generous for a loaded machine: the open itself takes a fraction of a
+    // second, the index seconds.
+    EXPECT_LT(paint.at - start, std::chrono::seconds(10));
+
+    auto* page = dynamic_cast<CBaseTranscriptPageWnd*>(frame->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    CTranscriptWnd* window = FindTranscriptWindow(page);
+    ASSERT_NE(window, nullptr);
+    auto* control = dynamic_cast<CViewerTxUI*>(window->Control());
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(page->GetWordIndexWnd(), nullptr);
+    CSimpleWordIndexControl* wordIndex = page->GetWordIndexWnd()->GetControl();
+    ASSERT_NE(wordIndex, nullptr);
+    const std::string item = control->GetContentId().GetIdText();
+    EXPECT_EQ(wordIndex->GetItemName(), item);
+
+    // Find while the index is being built: told so, nothing searched.
+    ASSERT_EQ(IndexState(item), EWordIndexState::kBuilding);
+    findText = "zebracorn";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("still being built"), std::string::npos) << boxes[0];
+    EXPECT_EQ(control->GetSearchResults(), nullptr);
+
+    // Handed over: the list and Find have the last page's word.
+    ASSERT_TRUE(RunUntil([&] { return IndexState(item) != EWordIndexState::kBuilding; }, std::chrono::seconds(120)));
+    EXPECT_EQ(IndexState(item), EWordIndexState::kReady);
+    bool listed = false;
+    if (const std::shared_ptr<CSimpleWordList>& list = wordIndex->GetSimpleWordList())
+        for (uint32_t i = 0; CWordListEntry* entry = list->GetEntry(i); ++i)
+            listed = listed || (entry->dwKind == WORDLIST_WORD && std::string(entry->pWord->GetText()) == "zebracorn");
+    EXPECT_TRUE(listed);
+    boxes.clear();
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_NE(control->GetSearchResults(), nullptr);
+    EXPECT_EQ(control->GetSearchResults()->GetRowCount(), 1u);
+
+    app.DestroyMainWnd();
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+}  // namespace
