@@ -324,9 +324,13 @@ TEST_F(VTContentTest, FindGoesThroughTheDocumentsOwnWordIndex)
     EXPECT_EQ(m_env.viewer.anchor, 3u);
     EXPECT_EQ(m_env.viewer.selectionEnd, 9u);
 
+    // A find that finds nothing takes the last find's hits away.
+    vt->SearchFor("carrier");
+    ASSERT_FALSE(m_env.viewer.added.empty());
     vt->SearchFor("zebra");
     EXPECT_EQ(m_env.script.boxes.back(), CViewerVTContentUI::kNotFound);
     EXPECT_EQ(vt->GetResults(), nullptr);
+    EXPECT_TRUE(m_env.viewer.added.empty());
 
     vt->SetSearchClientSource([](const std::string&, const std::string&, int, const std::string&) {
         return std::shared_ptr<CSearchSD>();
