@@ -50,16 +50,15 @@ intptr_t ShowHelpFile(const std::string& helpFile, uint32_t command, uintptr_t d
         return ShowError("Failed to locate help file " + helpFile);
     const intptr_t result = platform::help::HtmlHelp(nullptr, helpFile, command, data);
     if (result == 0) {
-        std::string why;
+        // Said in the user's terms: what is missing, and what to do. The
+        // help call's command and data mean nothing to a reader.
         const std::string folder = platform::help::ResolveHelpFolder(helpFile);
         const std::string page = folder.empty() ? std::string() : platform::help::TopicPage(folder, command, data);
         if (page.empty())
-            why = "\n\nThe help has no page for this topic.";
-        else
-            why = "\n\nNo web browser could be started to show the help page " + page +
-                  ". Install a web browser, or open the page with one.";
-        return ShowError("Failed to display help!\n" + helpFile + "\nCommand = " + std::to_string(command) +
-                         ", Data = " + std::to_string(data) + why);
+            return ShowError("Failed to display help!\nThe help in " + (folder.empty() ? helpFile : folder) +
+                             " has no page for this topic.");
+        return ShowError("Failed to display help!\nNo web browser could be started to show the help page " + page +
+                         ". Install a web browser, or open the page with one.");
     }
     return result;
 }

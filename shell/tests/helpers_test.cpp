@@ -76,9 +76,8 @@ TEST_F(HelpTopics, MissingFileAndMissingTopicAreReported)
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].first, "Error");
     EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing);
-    EXPECT_EQ(boxes.boxes[1].second, "Failed to display help!\n" + m_dir.Path() +
-                                         "/HELP_FOR_BUNDLES.CHM\nCommand = 15, Data = 999\n\nThe help has no "
-                                         "page for this topic.");
+    EXPECT_EQ(boxes.boxes[1].second,
+              "Failed to display help!\nThe help in " + m_dir.Path() + "/Help_for_Bundles has no page for this topic.");
     EXPECT_TRUE(m_opened.empty());
 }
 
@@ -96,6 +95,8 @@ TEST_F(HelpTopics, NoBrowserToShowThePageIsReported)
         << boxes.boxes[0].second;
     EXPECT_NE(boxes.boxes[0].second.find("Help_for_Bundles/index.html"), std::string::npos)
         << boxes.boxes[0].second;
+    // The help call's own numbers are no message for a user.
+    EXPECT_EQ(boxes.boxes[0].second.find("Command ="), std::string::npos) << boxes.boxes[0].second;
 }
 
 TEST(StringResources, ComboGetsTheWholeString)
