@@ -663,6 +663,8 @@ void CViewerMainFrame::LoadViewerFile()
             LoadDocumentFile();
         else
             LoadTranscriptFile();
+    } else if (!m_strFileName.empty()) {
+        SDShowReport(NotOpenedFileText(m_strFileName), kSDMessageBoxOK);
     }
     UpdateTitle();
 }

@@ -142,7 +142,7 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
          "requires a valid password.  Unable to load transcript"},
         {"self-viewing name, no transcript inside", junkExe, {}, true, 0, false, "is not a valid Parvex"},
         {"transcript failing its checksum", flipped, {}, true, 0, false, "is not a valid Parvex"},
-        {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, nullptr},
+        {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, "is not a file this program opens"},
         {"missing transcript", missing, {}, true, 0, false, nullptr},
         {"missing package", missingPackage, {}, true, 0, false, nullptr},
         {"a folder with a transcript's name", folder, {}, true, 0, false, nullptr},
