@@ -297,7 +297,8 @@ TEST_F(PdfExtract, AFailedWriteKeepsTheOldFileAndIsReported)
 TEST_F(PdfExtract, APictureThatCannotBeReadIsNamedByThePdf)
 {
     const std::string tool = fixture.dir.Path() + "/fake-pdfimages";
-    qvtest::WriteText(tool, "#!/bin/sh\nprintf 'not a picture' > \"$3-000.ppm\"\n");
+    // Extraction writes one unreadable picture; the listing lists nothing.
+    qvtest::WriteText(tool, "#!/bin/sh\n[ \"$1\" = -j ] && printf 'not a picture' > \"$3-000.ppm\"\nexit 0\n");
     ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
     const std::string before = CPDFImageExtractor::ToolPath();
     CPDFImageExtractor::ToolPath() = tool;
