@@ -16,6 +16,7 @@
 #include "platform/ui/modal.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "shell/doctree.h"
+#include "shell/helpers.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txfolders.h"
@@ -169,6 +170,18 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
         EXPECT_NE(boxes[0].find("No web browser could be started to show the help page"), std::string::npos)
             << boxes[0];
         EXPECT_EQ(boxes[0].find("Command ="), std::string::npos) << boxes[0];
+        boxes.clear();
+        // Without the help installed, the box names the folder that is missing.
+        const std::string installed = GetHelpFilePath();
+        SetHelpFilePath(home.Path() + "/HELP_FOR_BUNDLES.CHM");
+        QTest::keyClick(frame, Qt::Key_F1);
+        qvtest::Settle(3);
+        SetHelpFilePath(installed);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("The help is not installed: there is no folder " + home.Path() + "/HELP_FOR_BUNDLES"),
+                  std::string::npos)
+            << boxes[0];
+        EXPECT_EQ(pages.size(), 2u);
         boxes.clear();
         platform::help::SetOpener(before);
     }

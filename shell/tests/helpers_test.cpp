@@ -75,7 +75,9 @@ TEST_F(HelpTopics, MissingFileAndMissingTopicAreReported)
     ShowHelpTopic(999);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].first, "Error");
-    EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing);
+    EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing +
+                                         "\nThe help is not installed: there is no folder " + m_dir.Path() +
+                                         "/Nothing of help pages.");
     EXPECT_EQ(boxes.boxes[1].second,
               "Failed to display help!\nThe help in " + m_dir.Path() + "/Help_for_Bundles has no page for this topic.");
     EXPECT_TRUE(m_opened.empty());
