@@ -243,6 +243,7 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
 {
     SDLOG_DEBUG("CPDFImageExtractor::SaveAsImageFiles");
     m_pageCount = pageCount;
+    m_strPdfPath = pdfPath != nullptr ? pdfPath : "";
     m_files.clear();
     m_pictures.clear();
     m_imageCount = 0;
@@ -313,7 +314,9 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
                    : placed   ? placed->xPpi
                               : static_cast<int>(FreeImage_GetDotsPerMeterX(image.dib) / 39.37007874015748);
     if (!image.dib) {
-        if (MessageBoxTypeF(kOkCancel, "Failed to load image file!\n%s", source.c_str()) == kCancel) return false;
+        if (MessageBoxTypeF(kOkCancel, "Failed to load image file!\n%s", PictureInPdf(file.GetFileTitle()).c_str()) ==
+            kCancel)
+            return false;
         RemoveFile(source);
         return true;
     }
@@ -332,7 +335,7 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     else
         return false;
     if (loadFormat == FIF_PBM && !FreeImage_Invert(image.dib)) {
-        MessageBoxF("Failed to invert image file %s", source.c_str());
+        MessageBoxF("Failed to invert image file %s", PictureInPdf(file.GetFileTitle()).c_str());
         return false;
     }
     if (!SavePicture(image.dib, static_cast<FREE_IMAGE_FORMAT>(saveFormat), target)) {
@@ -344,6 +347,12 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     image.Reset();
     RemoveFile(source);
     return true;
+}
+
+std::string CPDFImageExtractor::PictureInPdf(const std::string& title) const
+{
+    const int number = PictureNumber(title);
+    return number >= 0 ? m_strPdfPath + ", picture " + std::to_string(number + 1) : m_strPdfPath;
 }
 
 const PdfPicture* CPDFImageExtractor::Placed(const std::string& title) const

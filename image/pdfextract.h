@@ -84,6 +84,9 @@ private:
     bool CopyJpegFile(const std::string& folder, const CDirectoryIterator& file);
     // The listed resolution of the picture whose file has this title, if any.
     const PdfPicture* Placed(const std::string& title) const;
+    // "<the PDF>, picture n" for the picture whose file has this title: the
+    // files the helper writes are ours, not the user's.
+    std::string PictureInPdf(const std::string& title) const;
 
     std::map<int, PdfPicture> m_pictures;  // the last run's listing by picture number
 
@@ -94,6 +97,7 @@ private:
     int m_imageCount = 0;
     int m_progressIndex = 0;
     int m_pageCount = 0;
+    std::string m_strPdfPath;  // the run's PDF, as the caller named it
 };
 
 int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins);

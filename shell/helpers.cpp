@@ -46,20 +46,26 @@ void SetHelpFilePath(const std::string& path)
 intptr_t ShowHelpFile(const std::string& helpFile, uint32_t command, uintptr_t data)
 {
     // The help is a folder of pages named by the file, or the file itself.
-    if (!Exists(helpFile) && platform::help::ResolveHelpFolder(helpFile).empty())
-        return ShowError("Failed to locate help file " + helpFile);
+    if (!Exists(helpFile) && platform::help::ResolveHelpFolder(helpFile).empty()) {
+        // What is missing is the folder of pages the path names.
+        const size_t dot = helpFile.rfind('.');
+        const size_t slash = helpFile.rfind('/');
+        const std::string folder =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? helpFile.substr(0, dot) : helpFile;
+        return ShowError("Failed to locate help file " + helpFile + "\nThe help is not installed: there is no folder " +
+                         folder + " of help pages.");
+    }
     const intptr_t result = platform::help::HtmlHelp(nullptr, helpFile, command, data);
     if (result == 0) {
-        std::string why;
+        // Said in the user's terms: what is missing, and what to do. The
+        // help call's command and data mean nothing to a reader.
         const std::string folder = platform::help::ResolveHelpFolder(helpFile);
         const std::string page = folder.empty() ? std::string() : platform::help::TopicPage(folder, command, data);
         if (page.empty())
-            why = "\n\nThe help has no page for this topic.";
-        else
-            why = "\n\nNo web browser could be started to show the help page " + page +
-                  ". Install a web browser, or open the page with one.";
-        return ShowError("Failed to display help!\n" + helpFile + "\nCommand = " + std::to_string(command) +
-                         ", Data = " + std::to_string(data) + why);
+            return ShowError("Failed to display help!\nThe help in " + (folder.empty() ? helpFile : folder) +
+                             " has no page for this topic.");
+        return ShowError("Failed to display help!\nNo web browser could be started to show the help page " + page +
+                         ". Install a web browser, or open the page with one.");
     }
     return result;
 }

@@ -17,8 +17,10 @@
 class QWidget;
 
 // Shows the help file (platform/help) with the command and data. A help
-// file that does not exist: "Failed to locate help file <path>". One that
-// does not show: "Failed to display help!\n<path>\nCommand = c, Data = d".
+// file that does not exist: "Failed to locate help file <path>" and the
+// folder of pages that is missing. One that
+// does not show: "Failed to display help!" and, in the user's terms, the
+// page the help lacks or the browser that could not be started.
 // Answers the help call's result, or the message box's.
 intptr_t ShowHelpFile(const std::string& helpFile, uint32_t command, uintptr_t data);
 // The application's help file at a topic: 1 the contents, any other the

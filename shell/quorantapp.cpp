@@ -31,11 +31,13 @@
 #include "util/eventbus.h"
 #include "util/settings.h"
 #include "util/ui/messagebox.h"
+#include "util/nativepath.h"
 #include "util/process.h"
 #include "util/xfilesys.h"
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPointer>
 
 #include <cerrno>
@@ -93,6 +95,20 @@ CBundleMessages& BundleMessages()
 
 }  // namespace
 
+namespace {
+
+std::string ResolveAgainst(const std::string& name, const std::string& workingFolder)
+{
+    if (name.empty() || name.front() == '/' || workingFolder.empty())
+        return name;
+    std::string path = workingFolder;
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+}  // namespace
+
 std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& workingFolder)
 {
     if (name.empty())
@@ -101,12 +117,16 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
     if (!QVFC::AsciiEqualNoCase(ext, ".ptz") && !QVFC::AsciiEqualNoCase(ext, ".ptx") && !QVFC::AsciiEqualNoCase(ext, ".pex") &&
         !QVFC::AsciiEqualNoCase(ext, ".exe"))
         return std::nullopt;
-    if (name.front() == '/' || workingFolder.empty())
-        return name;
-    std::string path = workingFolder;
-    if (path.back() != '/')
-        path += '/';
-    return path + name;
+    return ResolveAgainst(name, workingFolder);
+}
+
+std::string NotOpenedFileText(const std::string& path)
+{
+    const bool picture = !QImageReader::imageFormat(QString::fromStdString(NativePath(path))).isEmpty();
+    return path +
+           (picture ? " is a picture. This program shows pictures as the pages of portable exhibits."
+                    : " is not a file this program opens.") +
+           "\nOpen a bundle package (.ptz), a transcript (.ptx or .exe) or a portable exhibit (.pex).";
 }
 
 QuorantCommandLine ParseQuorantCommandLine(const std::vector<std::string>& arguments)
@@ -510,9 +530,11 @@ bool CQuorantApp::InitInstance()
     m_pSteps->ShowMainFrame(*m_pMainWnd);
     SetUseReporterSettings(m_pSteps->ReadUseReporterSettings());
 
-    if (!m_arguments.empty()) {
+    if (!m_arguments.empty() && !m_arguments.front().empty()) {
         if (std::optional<std::string> path = CommandLineFileToOpen(m_arguments.front(), m_strWorkingFolder))
             m_pSteps->OpenViewerFile(*m_pMainWnd, *path);
+        else  // said, rather than an empty frame
+            m_pSteps->ShowMessage(NotOpenedFileText(ResolveAgainst(m_arguments.front(), m_strWorkingFolder)));
     }
     m_pSteps->PaintMainFrame(*m_pMainWnd);
     m_pSteps->LoadViewerTechKit();

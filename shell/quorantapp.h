@@ -51,6 +51,11 @@ inline constexpr int kIdrNoiseWords = 8155;
 // or an empty name. Whether the file exists is not asked.
 std::optional<std::string> CommandLineFileToOpen(const std::string& name, const std::string& workingFolder);
 
+// The message for a file of a kind the program does not open: what it is
+// (a picture, when an image reader knows its contents) and what the program
+// opens instead. path: as the user named it.
+std::string NotOpenedFileText(const std::string& path);
+
 // What the command line (without the program) asks for. Options stand
 // before "--"; "--help" (or "-h") and "--version" win wherever they stand,
 // then any other option is refused. The first other argument names the

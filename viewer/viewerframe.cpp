@@ -43,6 +43,7 @@
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,6 +103,46 @@ std::string BundleOpenFailureText(const std::string& path, const CBundleManager*
         return manager->GetLastOpenError();
     const std::string what = ExtensionOf(path) == "ptz" ? "the bundle package " : "the bundle ";
     return "Unable to open " + what + path + ".";
+}
+
+// The consent screen writes on ruled paper: each line of its texts has a
+// rule under it, in a gap of its own before the next line, so no rule runs
+// through a letter.
+constexpr int kRuleGap = 4;
+const QColor kRuleColour(0x3A, 0x2E, 0x1C);
+
+// Lays text out word-wrapped in rect's width from its top (a line break in
+// the text starts a new line) and, with a painter, draws each line and its
+// rule. Answers the y below the last line's rule.
+int LayRuledText(QPainter* painter, const QFont& font, const QRect& rect, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const int pitch = metrics.height() + kRuleGap;
+    int y = rect.top();
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        std::vector<QTextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            line.setPosition(QPointF(0, double(lines.size()) * pitch));
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        if (painter != nullptr) {
+            painter->setPen(Qt::black);
+            layout.draw(painter, QPointF(rect.left(), y));
+            painter->setPen(QPen(kRuleColour, 1));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const int rule = y + int(i) * pitch + metrics.height() + kRuleGap / 2;
+                painter->drawLine(rect.left() - 5, rule, rect.right(), rule);
+            }
+        }
+        y += int(lines.size()) * pitch;
+    }
+    return y;
 }
 
 std::string WithName(const char* format, const std::string& name)
@@ -360,9 +401,8 @@ CSignatureConsentDlg::CSignatureConsentDlg(const CTXAuxData& aux, QWidget* paren
 
     // Where the statement starts: below the consent text when there is one.
     if (m_bSigned) {
-        const QRect drawn =
-            QFontMetrics(font).boundingRect(QRect(35, 99, 280 - 35, 204 - 99), Qt::TextWordWrap, kConsentText);
-        m_nStatementTop = drawn.bottom() + 1 + 10;
+        m_nStatementTop =
+            LayRuledText(nullptr, font, QRect(35, 99, 280 - 35, 204 - 99), QString::fromLatin1(kConsentText)) + 10;
     } else {
         m_nStatementTop = 89 + 10;
     }
@@ -380,12 +420,11 @@ void CSignatureConsentDlg::paintEvent(QPaintEvent* event)
             painter.drawPixmap(QRect(0, height() - m_nCut, m_bitmap.width(), m_nCut), m_bitmap,
                                QRect(0, m_bitmap.height() - m_nCut, m_bitmap.width(), m_nCut));
     }
-    painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    painter.setPen(Qt::black);
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (m_bSigned)
-        painter.drawText(QRect(35, 99, 280 - 35, 204 - 99), Qt::TextWordWrap, kConsentText);
+        LayRuledText(&painter, font, QRect(35, 99, 280 - 35, 204 - 99), QString::fromLatin1(kConsentText));
     if (!m_strStatement.empty())
-        painter.drawText(QRect(35, m_nStatementTop, 260 - 35, 103), Qt::TextWordWrap, ToQString(m_strStatement));
+        LayRuledText(&painter, font, QRect(35, m_nStatementTop, 260 - 35, 103), ToQString(m_strStatement));
 }
 
 // ---- the menu bar ----------------------------------------------------------------
@@ -669,6 +708,8 @@ void CViewerMainFrame::LoadViewerFile()
             LoadDocumentFile();
         else
             LoadTranscriptFile();
+    } else if (!m_strFileName.empty()) {
+        SDShowReport(NotOpenedFileText(m_strFileName), kSDMessageBoxOK);
     }
     UpdateTitle();
 }

@@ -115,6 +115,8 @@ void CViewerImageView::SearchFor(const std::string& term)
         MessageBoxF("%s", kFindError);
         return;
     }
+    // The hits of the last find go with its table, found or not.
+    RemoveHitHilites();
     m_pResults = std::make_unique<TLookupTable<SResultSetRow>>();
     m_nCurrentHit = 0;
     const int32_t result = search->Search(term, *m_pResults, 0, 0);
@@ -158,8 +160,7 @@ void CViewerImageView::AddHitHilites()
         return;
     // Added again on every step: the earlier ones go first, so the hits
     // never pile up.
-    CSearchHitHilite prototype(CImageContentUI::kHitPrototypeColour, -1, {});
-    doc->RemoveHilitesOfKind(prototype);
+    RemoveHitHilites();
     for (size_t i = 0; m_pResults->Seek(i); ++i) {
         const SImageHitRow hit = ImageHitFromRow(m_pResults->Current());
         if (!IsShowablePage(hit.page))
@@ -171,6 +172,16 @@ void CViewerImageView::AddHitHilites()
         hilite->m_scale = 1.0f;
         doc->AddHilite(hilite);
     }
+}
+
+void CViewerImageView::RemoveHitHilites()
+{
+    CPubImageDoc* doc = GetPubDocument();
+    if (doc == nullptr)
+        return;
+    CSearchHitHilite prototype(CImageContentUI::kHitPrototypeColour, -1, {});
+    doc->RemoveHilitesOfKind(prototype);
+    viewport()->update();
 }
 
 void CViewerImageView::ShowHit(int32_t index)

@@ -98,6 +98,8 @@ public:
 private:
     // The search hits of the table on their pages, in place of any shown.
     void AddHitHilites();
+    // Takes every search hit off the pages.
+    void RemoveHitHilites();
     bool RowAt(int32_t index, SImageHitRow& hit) const;
     bool IsShowablePage(int32_t pageNumber) const;
     int32_t PickHit(int32_t step) const;

@@ -141,6 +141,9 @@ void CViewerTxUI::SearchFor(const std::string& term)
         MessageBoxF("%s", kFindError);
         return;
     }
+    // The hits of the last find go with its table, found or not.
+    if (m_displayRequest != nullptr)
+        m_displayRequest->ClearSearchHits();
     m_searchResults = std::make_unique<TLookupTable<SResultSetRow>>();
     m_currentHit = 0;
     const int32_t result = search->Search(term, *m_searchResults, 0, 0);

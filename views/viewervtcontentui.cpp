@@ -52,6 +52,8 @@ void CViewerVTContentUI::SearchFor(const std::string& term)
         MessageBoxF("%s", kNoSearchClient);
         return;
     }
+    // The hits of the last find go with its table, found or not.
+    ClearSearchHits();
     m_pResults = std::make_unique<TLookupTable<SResultSetRow>>();
     m_nCurrentHit = 0;
     const int32_t result = search->Search(term, *m_pResults, 0, 0);

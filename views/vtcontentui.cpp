@@ -338,7 +338,10 @@ void CVTContentUI::GoToPage(int32_t n)
             }
         }
         m_viewer.SelectRange(offset, offset);
-        m_viewer.ScrollToOffset(offset);
+        // The page's start at the top of the view: shown a third of the way
+        // down, the end of the page before would be the first thing in view,
+        // and the page that follows the view would be that one.
+        m_viewer.ScrollToOffsetNoWait(offset);
     }
     RefreshToolBar();
 }

@@ -273,7 +273,10 @@ public:
     // --- selection and scrolling ---
 
     void SelectRange(uint32_t start, uint32_t end);
+    // Shows the offset: where it is when it is in view, else a third of the
+    // way down the view.
     void ScrollToOffset(uint32_t offset);
+    // Puts the offset at the top of the view, as going to a page does.
     void ScrollToOffsetNoWait(uint32_t offset);
 
     // --- listeners, filters, citations ---

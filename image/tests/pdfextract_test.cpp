@@ -7,6 +7,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -288,6 +290,25 @@ TEST_F(PdfExtract, AFailedWriteKeepsTheOldFileAndIsReported)
         for (const std::string& name : FolderNames(out))
             if (name != "image2.tif") remove((out + "/" + name).c_str());
     }
+}
+
+// A picture the helper wrote that cannot be read is named by the user's PDF
+// and its number, never by the helper's file in our folder; OK goes on.
+TEST_F(PdfExtract, APictureThatCannotBeReadIsNamedByThePdf)
+{
+    const std::string tool = fixture.dir.Path() + "/fake-pdfimages";
+    // Extraction writes one unreadable picture; the listing lists nothing.
+    qvtest::WriteText(tool, "#!/bin/sh\n[ \"$1\" = -j ] && printf 'not a picture' > \"$3-000.ppm\"\nexit 0\n");
+    ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
+    const std::string before = CPDFImageExtractor::ToolPath();
+    CPDFImageExtractor::ToolPath() = tool;
+    CPDFImageExtractor extractor(nullptr, false);
+    std::vector<std::string> files{"untouched"};
+    const bool ok = extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files);
+    CPDFImageExtractor::ToolPath() = before;
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Failed to load image file!\n" + fixture.pdf + ", picture 1"});
 }
 
 class PdfBodyText : public ::testing::Test {

@@ -35,13 +35,17 @@ QImage Consent()
     p.fillRect(image.rect(), g);
     p.setPen(QPen(QColor(0x8A, 0x6D, 0x3B), 3));
     p.drawRect(6, 6, 387, 286);
+    // Two rules above the writing; the screen rules its own lines of text,
+    // so that no rule of the picture runs through them.
     p.setPen(QPen(QColor(0x3A, 0x2E, 0x1C), 2));
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 2; ++i)
         p.drawLine(30, 60 + i * 22, 270, 60 + i * 22);
+    // The flourish stays in the right-hand column, under the buttons, clear
+    // of the texts the screen writes on the left.
     QPainterPath stroke;
-    stroke.moveTo(40, 240);
-    stroke.cubicTo(90, 200, 120, 270, 170, 230);
-    stroke.cubicTo(200, 210, 230, 250, 260, 225);
+    stroke.moveTo(296, 250);
+    stroke.cubicTo(314, 222, 328, 272, 348, 244);
+    stroke.cubicTo(360, 228, 374, 258, 386, 238);
     p.setPen(QPen(QColor(0x1C, 0x2A, 0x6E), 3));
     p.drawPath(stroke);
     return image;

@@ -11,10 +11,12 @@
 // test in an executable of its own.
 #include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
+#include "platform/help/help.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "shell/doctree.h"
+#include "shell/helpers.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txfolders.h"
@@ -144,6 +146,45 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_NE(frame, nullptr);
     qvtest::Settle(3);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // F1, as a user presses it: the help beside the program opens at its
+    // contents; where no browser starts, the box says so in plain words.
+    {
+        std::vector<std::string> pages;
+        bool browserStarts = true;
+        const platform::help::Opener before = platform::help::SetOpener([&](const std::string& page) {
+            pages.push_back(page);
+            return browserStarts;
+        });
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTest::keyClick(frame, Qt::Key_F1);
+        qvtest::Settle(3);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NE(pages[0].find("/Help_for_Bundles/index.html"), std::string::npos) << pages[0];
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        browserStarts = false;
+        QTest::keyClick(frame, Qt::Key_F1);
+        qvtest::Settle(3);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("No web browser could be started to show the help page"), std::string::npos)
+            << boxes[0];
+        EXPECT_EQ(boxes[0].find("Command ="), std::string::npos) << boxes[0];
+        boxes.clear();
+        // Without the help installed, the box names the folder that is missing.
+        const std::string installed = GetHelpFilePath();
+        SetHelpFilePath(home.Path() + "/HELP_FOR_BUNDLES.CHM");
+        QTest::keyClick(frame, Qt::Key_F1);
+        qvtest::Settle(3);
+        SetHelpFilePath(installed);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("The help is not installed: there is no folder " + home.Path() + "/HELP_FOR_BUNDLES"),
+                  std::string::npos)
+            << boxes[0];
+        EXPECT_EQ(pages.size(), 2u);
+        boxes.clear();
+        platform::help::SetOpener(before);
+    }
 
     // The transcript, opened from the tree.
     CTxNavTreeCtrl* tree = qvprogramtest::TranscriptTree(*frame);

@@ -136,11 +136,15 @@ int CWIRenderer::FormatWordReferences(QPainter& dc, uint32_t mode, int& y, SWIRe
         if (firstLine && firstReference != 0)
             applyIndent();
 
+        // A page without lines is listed once, however many hits it has:
+        // its first reference stands for the others.
+        if (line < 0 && static_cast<int64_t>(page) == previousPage)
+            continue;
         const std::string full = std::to_string(page) + (line >= 0 ? ":" + std::to_string(line) : std::string());
         std::string text;
         int width = 0;
         if (static_cast<int64_t>(page) == previousPage) {
-            text = "," + (line >= 0 ? std::to_string(line) : std::to_string(page));
+            text = "," + std::to_string(line);
             if (!FitsOnLine(x, available, text, width)) {
                 y += lineHeight;
                 x = 0;

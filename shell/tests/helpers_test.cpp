@@ -75,10 +75,11 @@ TEST_F(HelpTopics, MissingFileAndMissingTopicAreReported)
     ShowHelpTopic(999);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].first, "Error");
-    EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing);
-    EXPECT_EQ(boxes.boxes[1].second, "Failed to display help!\n" + m_dir.Path() +
-                                         "/HELP_FOR_BUNDLES.CHM\nCommand = 15, Data = 999\n\nThe help has no "
-                                         "page for this topic.");
+    EXPECT_EQ(boxes.boxes[0].second, "Failed to locate help file " + missing +
+                                         "\nThe help is not installed: there is no folder " + m_dir.Path() +
+                                         "/Nothing of help pages.");
+    EXPECT_EQ(boxes.boxes[1].second,
+              "Failed to display help!\nThe help in " + m_dir.Path() + "/Help_for_Bundles has no page for this topic.");
     EXPECT_TRUE(m_opened.empty());
 }
 
@@ -96,6 +97,8 @@ TEST_F(HelpTopics, NoBrowserToShowThePageIsReported)
         << boxes.boxes[0].second;
     EXPECT_NE(boxes.boxes[0].second.find("Help_for_Bundles/index.html"), std::string::npos)
         << boxes.boxes[0].second;
+    // The help call's own numbers are no message for a user.
+    EXPECT_EQ(boxes.boxes[0].second.find("Command ="), std::string::npos) << boxes.boxes[0].second;
 }
 
 TEST(StringResources, ComboGetsTheWholeString)

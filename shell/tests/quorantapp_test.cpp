@@ -13,11 +13,13 @@
 #include "transcript/txpoint.h"
 #include "util/xdirectory.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
 #include "transcript/txtext.h"
 #include "transcript/ui/txclipboard_qt.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -285,19 +287,37 @@ TEST(QuorantApp, StartsInOrderAndOpensTheNamedFile)
     SetUseReporterSettings(false);
 }
 
+// A file of a kind the program does not open is said to be so, with what
+// it is when it is a picture, rather than leaving an empty frame.
 TEST(QuorantApp, CommandLineEdges)
 {
+    qvtest::TempDir dir("quorantargs-");
+    const std::string picture = dir.Path() + "/scan.png";
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(picture)));
+    const std::string disguised = dir.Path() + "/scan.dat";  // a picture by its contents
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(disguised), "PNG"));
+    const std::string notes = dir.Path() + "/notes.txt";
+    qvtest::WriteText(notes, "minutes");
+    const std::string opens =
+        "\nOpen a bundle package (.ptz), a transcript (.ptx or .exe) or a portable exhibit (.pex).";
+    const std::string isPicture = " is a picture. This program shows pictures as the pages of portable exhibits.";
+    const std::string notOpened = " is not a file this program opens.";
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> opened;
+        std::vector<std::string> boxes;
     } cases[] = {
-        {{}, {}},
-        {{"notes.txt"}, {}},
-        {{"/cases/DEPO.PTX"}, {"/cases/DEPO.PTX"}},
+        {{}, {}, {}},
+        {{notes}, {}, {notes + notOpened + opens}},
+        {{picture}, {}, {picture + isPicture + opens}},
+        {{disguised}, {}, {disguised + isPicture + opens}},
+        {{dir.Path() + "/gone.txt"}, {}, {dir.Path() + "/gone.txt" + notOpened + opens}},
+        {{"/cases/DEPO.PTX"}, {"/cases/DEPO.PTX"}, {}},
         // Only the first argument names a file.
-        {{"a.txt", "b.ptz"}, {}},
+        {{notes, "b.ptz"}, {}, {notes + notOpened + opens}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no file") : c.args.front());
         CRecordingSteps steps;
         BoxRecorder boxes;
         CQuorantApp app(&steps);
@@ -305,7 +325,7 @@ TEST(QuorantApp, CommandLineEdges)
         app.SetCommandLine(c.args);
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(steps.opened, c.opened);
-        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(boxes.texts, c.boxes);
         app.ExitInstance();
     }
 }
@@ -412,10 +432,19 @@ void RealStartAndStop(const std::string& home)
         }
     };
     {
+        // A file the program does not open: the real steps say so.
+        std::vector<std::string> boxes;
+        CScopedModalHook answer([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        });
         CQuorantApp app;
         app.SetProgramFolder(home + "/program");
         app.SetCommandLine({"notes.txt"});
         check(app.InitInstance(), "start-up");
+        check(boxes.size() == 1 && boxes[0].find("notes.txt is not a file this program opens") != std::string::npos,
+              "a file of another kind is said not to open");
         check(CSDLogger::GetState().nLogLevel == 2, "level from the file");
         check(GetSessionManager() != nullptr, "session manager");
         check(CPublisherAppManager::ExistingInstance() && CPublisherAppManager::ExistingInstance()->IsViewerEdition(),

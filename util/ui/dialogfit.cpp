@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QTextLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -137,6 +138,59 @@ bool IsFixedSize(const QWidget& widget)
     return widget.minimumSize() == widget.maximumSize() && !widget.minimumSize().isEmpty();
 }
 
+// A wrapped label breaks its lines only between words; these are the ones
+// looked at for a word wider than the label (a long file name).
+bool IsWrappedPlainLabel(const QLabel& label)
+{
+    return label.wordWrap() && !label.text().isEmpty() && label.textFormat() != Qt::RichText &&
+           !(label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+}
+
+// Whether the label's text, wrapped as the label wraps it (between words,
+// after hyphens), has a line wider than width: a word with nowhere to break.
+bool HasWordWiderThan(const QLabel& label, int width)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    bool wider = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        wider = wider || line.naturalTextWidth() > width;
+    }
+    layout.endLayout();
+    return wider;
+}
+
+// Gives the label's words that are wider than width places to break (a
+// zero-width space) where a line of that width is full.
+void BreakWordsWiderThan(QLabel& label, int width)
+{
+    const QString text = label.text();
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QString broken;
+    broken.reserve(text.size() + text.size() / 8);
+    int from = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int end = line.textStart() + line.textLength();
+        broken += text.mid(from, end - from);
+        from = end;
+        // A line that ends inside a word ends at a break of its own.
+        if (end > 0 && end < text.size() && !text[end - 1].isSpace() && !text[end].isSpace())
+            broken += QChar(0x200B);
+    }
+    layout.endLayout();
+    broken += text.mid(from);
+    label.setText(broken);
+}
+
 }  // namespace
 
 int CaptionWidth(const QWidget& window)
@@ -228,6 +282,20 @@ void FitDialog(QWidget& dialog, const QRect& available, const QWidget* owner)
         const int wanted = std::min(EditTextWidth(*edit), childRoom);
         if (wanted > edit->minimumWidth() && wanted > edit->width() && wanted <= edit->maximumWidth()) {
             edit->setMinimumWidth(wanted);
+            widened = true;
+        }
+    }
+    // A wrapped label's words whole: a word wider than the lines the label
+    // was given (a long file name, which a message box leaves cut) breaks
+    // where a line is full. Only once laid out, when the lines are known.
+    constexpr int kNarrowestLines = 80;
+    constexpr int kBreakMargin = 8;
+    for (QLabel* label : dialog.isVisible() ? dialog.findChildren<QLabel*>() : QList<QLabel*>()) {
+        const int lines = label->contentsRect().width();
+        if (Shown(label, dialog) && IsWrappedPlainLabel(*label) && lines >= kNarrowestLines &&
+            HasWordWiderThan(*label, lines)) {
+            // A little short of the lines: the box may lay them out again.
+            BreakWordsWiderThan(*label, lines - kBreakMargin);
             widened = true;
         }
     }
@@ -326,7 +394,8 @@ std::vector<std::string> FindCutTexts(const QWidget& dialog)
             continue;
         const QRect room = label->contentsRect();
         if (label->wordWrap()) {
-            if (label->heightForWidth(label->width()) > label->height())
+            if (label->heightForWidth(label->width()) > label->height() ||
+                (IsWrappedPlainLabel(*label) && HasWordWiderThan(*label, room.width())))
                 add("label", label->text());
         } else if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) {
             if (label->minimumSizeHint().width() > label->width())

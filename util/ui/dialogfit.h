@@ -13,7 +13,9 @@
 // (it was moved before), else centred over the owner's window (the area's
 // centre without one); kept inside the area. An edit whose
 // text is still wider than it shows the text's start, as a Windows edit
-// does.
+// does. Once shown, a word of a wrapped label wider than the label's lines
+// (a long file name) is given places to break (zero-width spaces), so it
+// shows whole.
 //
 // Threads: the user-interface thread. Nothing throws but std::bad_alloc.
 #pragma once

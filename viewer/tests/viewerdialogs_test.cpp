@@ -194,6 +194,17 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
         dialog.DoModal();
     });
     Look("message box", [&] { SDShowReport("This password is incorrect.", kSDMessageBoxOK); });
+    // A file that is no transcript is named whole in its box, however long
+    // its name and whether or not it has places to wrap.
+    for (const char* name : {"EmptyDepositionOfTheWitnessHarrietVellVolumeTwoHeardOnTheThirdDayOfTheHearing.ptx",
+                             "empty-deposition-of-the-witness-Harriet-Vell-volume-two-heard-on-the-third-day.ptx",
+                             "EmptyDepositionOfTheWitnessHarrietVellVolumeTwoHeardOnTheThirdDayOfTheHearingBeforeThe"
+                             "HonourableJusticeMarrowInTheMatterOfHallAndVellVersusMarrowFreightLimitedAndOthers"
+                             "CopyForCounselForThePlaintiffOnly.ptx"}) {
+        const std::string empty = m_env.home.Path() + "/" + name;
+        qvtest::WriteText(empty, "");
+        Look(std::string("zero-byte transcript ") + name, [&] { m_frame->OpenViewerFile(empty); });
+    }
 
     ASSERT_GE(m_seen.size(), 15u);
     for (const Seen& seen : m_seen) {

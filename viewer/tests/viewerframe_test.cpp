@@ -143,7 +143,7 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
          "requires a valid password.  Unable to load transcript"},
         {"self-viewing name, no transcript inside", junkExe, {}, true, 0, false, "is not a valid Parvex"},
         {"transcript failing its checksum", flipped, {}, true, 0, false, "is not a valid Parvex"},
-        {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, nullptr},
+        {"other extension", m_env.home.Path() + "/notes.txt", {}, true, 0, false, "is not a file this program opens"},
         {"missing transcript", missing, {}, true, 0, false, nullptr},
         {"missing package", missingPackage, {}, true, 0, false, nullptr},
         {"a folder with a transcript's name", folder, {}, true, 0, false, nullptr},
@@ -340,6 +340,57 @@ TEST(SignatureConsent, CutAndStatementPlace)
             EXPECT_EQ(dialog.StatementTop(), 99);  // no consent text above it
         else
             EXPECT_GT(dialog.StatementTop(), 99);
+    }
+}
+
+// The screen as drawn, read back from its pixels: a rule is a row with a
+// long run of dark pixels; it strikes text when a letter's strokes go on
+// above and below it in the same column. No rule does, for the consent
+// text, a statement of several lines, or both.
+TEST(SignatureConsent, RulesRunBetweenAndBelowTheLinesNeverThroughThem)
+{
+    ViewerEnv env;
+    const auto dark = [](QRgb p) { return qGray(p) < 110; };
+    const char* statement = "This transcript may not be forwarded\r\nwithout the express consent of:\r\n"
+                            "Hall and Vell Court Reporting\r\n(555) 010-4477";
+    struct Row {
+        const char* name;
+        const char* statement;
+        uint32_t flags;
+    } rows[] = {{"consent text", "", kTXFlagSigned},
+                {"statement", statement, 0},
+                {"consent text and statement", statement, kTXFlagSigned}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTXAuxData aux;
+        aux.SetSplashText(row.statement);
+        aux.dwSplashTextLen = static_cast<uint32_t>(std::strlen(row.statement));
+        aux.dwFlags = row.flags;
+        CSignatureConsentDlg dialog(aux, nullptr);
+        const QImage screen = dialog.grab().toImage();
+        ASSERT_FALSE(screen.isNull());
+        int rules = 0;
+        int struck = 0;
+        for (int y = 1; y + 1 < screen.height(); ++y) {
+            int run = 0, longest = 0;
+            for (int x = 0; x < 290; ++x) {
+                run = dark(screen.pixel(x, y)) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest < 150)
+                continue;
+            ++rules;
+            // The rule's own thickness: look past its dark rows.
+            int above = y - 1, below = y + 1;
+            while (above > 0 && dark(screen.pixel(40, above)) && dark(screen.pixel(200, above)))
+                --above;
+            while (below + 1 < screen.height() && dark(screen.pixel(40, below)) && dark(screen.pixel(200, below)))
+                ++below;
+            for (int x = 35; x < 280; ++x)
+                struck += dark(screen.pixel(x, above)) && dark(screen.pixel(x, below));
+        }
+        EXPECT_GT(rules, 0) << "the screen is ruled";
+        EXPECT_EQ(struck, 0) << "columns where a letter runs through a rule";
     }
 }
 

@@ -679,13 +679,23 @@ TEST_F(ViewerTest, FindFailuresAreTold)
     };
     for (const Case& c : cases) {
         CViewerTxUI& control = OpenViewer(c.client);
+        // The hits of an earlier find are on the pages.
+        if (c.client) {
+            search->result = ESCR_OK;
+            search->rows = {{0, 2, 6}};
+            control.SearchFor("bravo");
+            ASSERT_FALSE(display.points.empty());
+        }
         search->result = c.result;
+        search->rows.clear();
         CReportRecorder reports;
         control.SearchFor(c.term);
         ASSERT_EQ(reports.texts.size(), 1u) << c.term;
         EXPECT_EQ(reports.texts[0], c.message) << c.term;
         EXPECT_EQ(control.GetSearchResults(), nullptr);
         EXPECT_FALSE(control.CanFindNext());
+        // A find that found nothing leaves none of them shown.
+        EXPECT_TRUE(display.points.empty()) << c.term;
     }
 }
 

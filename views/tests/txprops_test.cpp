@@ -406,7 +406,8 @@ TEST(TranPropertiesDlg, ReadOnlyShowsOnly)
             dlg->HelpButton()->click();
             SetHelpFilePath(oldHelp);
             ASSERT_EQ(boxes.texts.size(), 1u);
-            EXPECT_EQ(boxes.texts[0], "Failed to locate help file /nonexistent/HELP_FOR_BUNDLES.CHM");
+            EXPECT_EQ(boxes.texts[0], "Failed to locate help file /nonexistent/HELP_FOR_BUNDLES.CHM\nThe help is not "
+                                      "installed: there is no folder /nonexistent/HELP_FOR_BUNDLES of help pages.");
         }
         dlg->OnOK();  // not reachable by the user; stores nothing all the same
         dlg->CloseButton()->click();

@@ -275,6 +275,8 @@ TEST_F(ViewerDocTest, FailedSearchesAreToldAndLeaveNoTable)
             continue;
         }
         EXPECT_EQ(m_view->GetResults(), nullptr);
+        // The good search's hit goes with its table.
+        EXPECT_EQ(SearchHilites(0), 0u);
         EXPECT_FALSE(Enabled(CViewerImageView::kCmdFindNext));
         EXPECT_FALSE(Enabled(CViewerImageView::kCmdFindPrevious));
     }

@@ -235,6 +235,43 @@ TEST_F(VTContentTest, ThePageFollowsTheViewAndThePageBox)
     }
 }
 
+// The view moving as the kit moves it after a go-to, then telling what it
+// shows: an offset sent to the top is the first thing shown; one only
+// brought into view lands a third of the way down, under the end of the
+// page before.
+void ViewMovesAsTheKitMovesIt(fakeviewer::CFakeViewer& viewer)
+{
+    const uint32_t at = viewer.goToOffset;
+    viewer.firstShown = viewer.goToMode == kVwGoToModeTop || at <= viewer.documentStart ? at : at - 1;
+    viewer.lastShown = at + 100;
+    viewer.Notify(kVnDisplayRangeChanged);
+}
+
+// Each press of next or previous page, and a page typed into the box, show
+// in the box the page the view is then on.
+TEST_F(VTContentTest, ThePageBoxShowsThePageTheViewIsOnAfterEachPress)
+{
+    CViewerVTContentUI* vt = Open(kDecision);
+    ASSERT_NE(vt, nullptr);
+    ASSERT_EQ(vt->GetPageCount(), 3);
+    QLineEdit* box = vt->GetToolBar()->PageBox();
+    const auto press = [&](int command) {
+        vt->OnCmdMsg(command, nullptr);
+        ViewMovesAsTheKitMovesIt(m_env.viewer);
+        return std::to_string(vt->GetCurrentPage()) + " " + box->text().toStdString();
+    };
+    EXPECT_EQ(press(CVTContentUI::kCmdNextPage), "2 2");
+    EXPECT_EQ(press(CVTContentUI::kCmdNextPage), "3 3");
+    EXPECT_EQ(press(CVTContentUI::kCmdPrevPage), "2 2");
+    EXPECT_EQ(press(CVTContentUI::kCmdPrevPage), "1 1");
+    box->setText(QStringLiteral("3"));
+    vt->OnPageBoxChanged();
+    vt->OnPageBoxEntered();
+    ViewMovesAsTheKitMovesIt(m_env.viewer);
+    EXPECT_EQ(vt->GetCurrentPage(), 3);
+    EXPECT_EQ(box->text().toStdString(), "3");
+}
+
 // A word-processing document: page 1 is the document's top; a page that
 // starts on blanks and punctuation is entered at its first letter.
 TEST_F(VTContentTest, AWordProcessingPageIsEnteredAtItsFirstLetter)
@@ -324,9 +361,13 @@ TEST_F(VTContentTest, FindGoesThroughTheDocumentsOwnWordIndex)
     EXPECT_EQ(m_env.viewer.anchor, 3u);
     EXPECT_EQ(m_env.viewer.selectionEnd, 9u);
 
+    // A find that finds nothing takes the last find's hits away.
+    vt->SearchFor("carrier");
+    ASSERT_FALSE(m_env.viewer.added.empty());
     vt->SearchFor("zebra");
     EXPECT_EQ(m_env.script.boxes.back(), CViewerVTContentUI::kNotFound);
     EXPECT_EQ(vt->GetResults(), nullptr);
+    EXPECT_TRUE(m_env.viewer.added.empty());
 
     vt->SetSearchClientSource([](const std::string&, const std::string&, int, const std::string&) {
         return std::shared_ptr<CSearchSD>();

@@ -113,8 +113,11 @@ TEST_F(WIRendererTest, JoinsAndWrapsReferences)
         {"line ends before ,19: the next line starts 12:19", five, {"12:5,7"}, {"12:5,7", "12:19", "13:2", "15:4"}},
         {"exactly room for the first line", five, {"12:5,7,19 13:2"}, {"12:5,7,19 13:2", "15:4"}},
         {"a reference wider than the line stands alone", {TxRow(123, 45), TxRow(124, 1)}, {"1"}, {"123:45", "124:1"}},
-        {"documents give page numbers", {DocRow(3), DocRow(3), DocRow(5)}, {"3,3 5 and more"}, {"3,3 5"}},
-        {"a same-page document reference that wraps is written in full", {DocRow(3), DocRow(3)}, {"3"}, {"3", "3"}},
+        // A page without lines is listed once for all its hits.
+        {"documents give each page once", {DocRow(3), DocRow(3), DocRow(3), DocRow(5), DocRow(5)},
+         {"3 5 and more"}, {"3 5"}},
+        {"a page's further hits never wrap onto a line of their own", {DocRow(3), DocRow(3), DocRow(4)}, {"3"},
+         {"3", "4"}},
         {"references that are not valid are skipped", {TxRow(1, 1), std::nullopt, TxRow(1, 2)}, {"wide enough"},
          {"1:1,2"}},
     };

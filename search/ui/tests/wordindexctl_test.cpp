@@ -235,6 +235,20 @@ TEST_F(WordIndexControlTest, ClickingAReferenceShowsItsPlace)
     EXPECT_EQ(control->GetClientWindow()->cursor().shape(), Qt::ArrowCursor);
 }
 
+// dog's two hits are on page 4 of a document: the list shows page 4 once,
+// and it leads to the page's first hit.
+TEST_F(WordIndexControlTest, ADocumentPageIsOneReferenceForAllItsHits)
+{
+    auto control = Make<CSimpleWordIndexControl>(Words());
+    QPoint first, second;
+    ASSERT_TRUE(control->FindReference(1234, first));
+    EXPECT_FALSE(control->FindReference(1300, second));
+    control->OnButtonDown(first.x(), first.y());
+    control->OnButtonUp(first.x(), first.y(), false);
+    ASSERT_FALSE(m_display.calls.empty());
+    EXPECT_EQ(m_display.calls.back(), "GoTo 3 1234 1234 0 0 4");
+}
+
 // The reference shows the printed page and line (the fourth value) and
 // navigates to the shown point (the third); documents show their page.
 TEST_F(WordIndexControlTest, RowsReadByKind)

@@ -161,6 +161,31 @@ TEST(FitDialog, AMessageBoxSizedAsItShowsIsFittedAgain)
     box.hide();
 }
 
+// A long file name with nowhere to break, in a box that wraps its text:
+// one the box's lines hold stays as it is; a longer one breaks where a line
+// is full; either way it shows whole inside the area.
+TEST(FitDialog, AWrappedBoxShowsAWordLongerThanItsLinesWhole)
+{
+    const QRect before = SetAvailableAreaForTest(kScreen);
+    const QString fits = QStringLiteral("EmptyDepositionOfTheWitnessHarrietVellVolumeTwoHeardOnTheThirdDay.ptx");
+    const QString tooLong = fits.repeated(3);
+    for (const QString& name : {fits, tooLong}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = name + QStringLiteral("\n\n is not a valid transcript; it was left as it is.");
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Viewer"), text, QMessageBox::Ok);
+        CFitDialogOnShow fitter(box);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_THAT(FindCutTexts(box), IsEmpty());
+        ExpectInside(box, kScreen);
+        // Only a word wider than the lines is given places to break.
+        EXPECT_EQ(box.text() == text, name == fits);
+        EXPECT_EQ(box.text().remove(QChar(0x200B)), text);
+        box.hide();
+    }
+    SetAvailableAreaForTest(before);
+}
+
 TEST(FindCutTexts, TellsACutLabelAndButton)
 {
     QDialog dialog;
