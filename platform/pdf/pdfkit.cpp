@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace platform::pdf {
 
@@ -207,11 +210,114 @@ bool OpenPdf(fz_context* ctx, Source* source, const char* pictureKind, fz_docume
     return true;
 }
 
-bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** message) {
-    fz_try(ctx) { *count = fz_count_pages(ctx, doc); }
+// One node of the page tree: its object number (0 when direct), and its
+// kids when it is a branch (else *kids is null; *isDict tells a page).
+bool PageTreeNode(fz_context* ctx, pdf_obj* node, int* number, bool* isDict, pdf_obj** kids, int* length,
+                  const char** message) {
+    fz_try(ctx) {
+        *number = pdf_to_num(ctx, node);
+        pdf_obj* resolved = pdf_resolve_indirect(ctx, node);
+        *isDict = pdf_is_dict(ctx, resolved);
+        pdf_obj* array = *isDict ? pdf_dict_get(ctx, resolved, PDF_NAME(Kids)) : nullptr;
+        *kids = pdf_is_array(ctx, array) ? array : nullptr;
+        *length = *kids ? pdf_array_len(ctx, array) : 0;
+    }
     fz_catch(ctx) {
         *message = fz_caught_message(ctx);
         return false;
+    }
+    return true;
+}
+
+// The page objects of the tree under root, up to limit, or -1: each object
+// is taken once (a cycle or a node shared by two parents adds nothing); a
+// node with an array of kids is a branch, any other dictionary a page.
+int CountPageObjects(fz_context* ctx, pdf_obj* root, int limit, const char** message) {
+    // The nodes waiting are kept, as a repair of the file while the walk
+    // resolves a node may drop the objects it had.
+    struct Stack {
+        fz_context* ctx;
+        std::vector<pdf_obj*> nodes;
+        ~Stack()
+        {
+            for (pdf_obj* o : nodes) pdf_drop_obj(ctx, o);
+        }
+    } stack{ctx, {}};
+    stack.nodes.push_back(pdf_keep_obj(ctx, root));
+    std::unordered_set<int> seen;
+    int found = 0;
+    while (!stack.nodes.empty() && found < limit) {
+        pdf_obj* node = stack.nodes.back();
+        stack.nodes.pop_back();
+        int number = 0, length = 0;
+        bool isDict = false;
+        pdf_obj* kids = nullptr;
+        const bool read = PageTreeNode(ctx, node, &number, &isDict, &kids, &length, message);
+        if (read && kids && !(number > 0 && seen.count(number))) {
+            kids = pdf_keep_obj(ctx, kids);
+            // The last kid first, so that the walk takes them in order.
+            stack.nodes.reserve(stack.nodes.size() + size_t(length));
+            for (int i = length - 1; i >= 0; --i) stack.nodes.push_back(pdf_keep_obj(ctx, pdf_array_get(ctx, kids, i)));
+            pdf_drop_obj(ctx, kids);
+        } else if (read && isDict && !(number > 0 && seen.count(number))) {
+            ++found;
+        }
+        if (number > 0) seen.insert(number);
+        pdf_drop_obj(ctx, node);
+        if (!read) return -1;
+    }
+    return found;
+}
+
+// The page count as the tree's root writes it, held to the page objects
+// the tree holds: a few hundred bytes may claim two billion pages, and a
+// pass over every page would then run for hours. Where the two agree (or
+// the root's claim is cut down to the objects) the page tree is cached, so
+// a page's look-up no longer walks the tree: without it a pass over a flat
+// tree of n pages costs n squared. *cached tells whether it was.
+bool CountPages(fz_context* ctx, fz_document* doc, int* count, bool* cached, const char** message) {
+    *cached = false;
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) {
+        fz_try(ctx) { *count = fz_count_pages(ctx, doc); }
+        fz_catch(ctx) {
+            *message = fz_caught_message(ctx);
+            return false;
+        }
+        return true;
+    }
+    pdf_obj* volatile root = nullptr;
+    volatile int claimed = 0;
+    fz_try(ctx) {
+        root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+        claimed = std::max(0, fz_count_pages(ctx, doc));
+    }
+    fz_catch(ctx) {
+        *message = fz_caught_message(ctx);
+        return false;
+    }
+    // One past the claim tells a tree that holds more than it says.
+    const int objects = CountPageObjects(ctx, root, claimed == INT_MAX ? claimed : claimed + 1, message);
+    if (objects < 0) return false;
+    const int pages = std::min(objects, int(claimed));
+    if (objects < claimed) {
+        // Cut down in the document in memory only: the kit never writes it.
+        fz_try(ctx) { pdf_dict_put_int(ctx, pdf_resolve_indirect(ctx, root), PDF_NAME(Count), objects); }
+        fz_catch(ctx) {
+            *message = fz_caught_message(ctx);
+            return false;
+        }
+    }
+    const bool loadTree = objects <= claimed && pages > 0;
+    *count = pages;
+    if (loadTree) {
+        // A tree MuPDF cannot map (a branch whose count is wrong) is read
+        // page by page as before.
+        fz_try(ctx) {
+            pdf_load_page_tree(ctx, pdf);
+            *cached = true;
+        }
+        fz_catch(ctx) {}
     }
     return true;
 }
@@ -764,9 +870,14 @@ struct Document::Impl {
     Source source;
     int fd = -1;  // OpenPath's file, closed with the document
     int pageCount = -2;  // -2: not asked yet
+    bool pageTreeCached = false;  // pdf_load_page_tree succeeded; dropped with the document
 
     ~Impl() {
         if (ctx) {
+            if (pageTreeCached) {
+                fz_try(ctx) { pdf_drop_page_tree(ctx, pdf_specifics(ctx, doc)); }
+                fz_catch(ctx) {}
+            }
             fz_drop_document(ctx, doc);
             fz_drop_context(ctx);
         }
@@ -872,11 +983,13 @@ int Document::PageCount() {
     if (m_impl->pageCount != -2) return m_impl->pageCount;
     int count = -1;
     const char* message = nullptr;
-    if (!CountPages(m_impl->ctx, m_impl->doc, &count, &message)) {
+    bool cached = false;
+    if (!CountPages(m_impl->ctx, m_impl->doc, &count, &cached, &message)) {
         m_error = Reason(message, "cannot count the pages");
         count = -1;
     }
     m_impl->pageCount = count;
+    m_impl->pageTreeCached = cached;
     return count;
 }
 
