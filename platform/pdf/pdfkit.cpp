@@ -269,14 +269,66 @@ int CountPageObjects(fz_context* ctx, pdf_obj* root, int limit, const char** mes
     return found;
 }
 
+// A branch of the page tree holds at most this many kids once regrouped.
+constexpr int kPageTreeFanOut = 64;
+
+// MuPDF finds page n by walking the kids before it, reading each; over a
+// flat tree of n pages a pass over every page costs n squared. The root's
+// kids are regrouped in memory into branches of kPageTreeFanOut (each kid's
+// Parent set to its branch, so that inheritance and the reverse look-up
+// still climb to the root), level by level, until the root holds no more
+// than that: a look-up then reads a few hundred kids. The file is not
+// changed: the kit never writes the document back.
+bool RegroupRootKids(fz_context* ctx, pdf_document* pdf, pdf_obj* root, const char** message)
+{
+    pdf_obj* volatile groups = nullptr;
+    pdf_obj* volatile branch = nullptr;
+    fz_try(ctx) {
+        for (int n = pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids))); n > kPageTreeFanOut;) {
+            pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+            groups = pdf_new_array(ctx, pdf, (n + kPageTreeFanOut - 1) / kPageTreeFanOut);
+            for (int start = 0; start < n; start += kPageTreeFanOut) {
+                const int end = std::min(n, start + kPageTreeFanOut);
+                branch = pdf_add_new_dict(ctx, pdf, 4);
+                pdf_dict_put(ctx, branch, PDF_NAME(Type), PDF_NAME(Pages));
+                pdf_dict_put(ctx, branch, PDF_NAME(Parent), root);
+                pdf_obj* held = pdf_dict_put_array(ctx, branch, PDF_NAME(Kids), end - start);
+                int count = 0;
+                for (int i = start; i < end; ++i) {
+                    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                    pdf_array_push(ctx, held, kid);
+                    count += pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))
+                                 ? std::max(0, pdf_dict_get_int(ctx, kid, PDF_NAME(Count)))
+                                 : 1;
+                    if (pdf_is_indirect(ctx, kid)) pdf_dict_put(ctx, kid, PDF_NAME(Parent), branch);
+                }
+                pdf_dict_put_int(ctx, branch, PDF_NAME(Count), count);
+                pdf_array_push(ctx, groups, branch);
+                pdf_drop_obj(ctx, branch);
+                branch = nullptr;
+            }
+            pdf_dict_put(ctx, root, PDF_NAME(Kids), groups);
+            pdf_drop_obj(ctx, groups);
+            groups = nullptr;
+            n = (n + kPageTreeFanOut - 1) / kPageTreeFanOut;
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, branch);
+        pdf_drop_obj(ctx, groups);
+    }
+    fz_catch(ctx) {
+        *message = fz_caught_message(ctx);
+        return false;
+    }
+    return true;
+}
+
 // The page count as the tree's root writes it, held to the page objects
 // the tree holds: a few hundred bytes may claim two billion pages, and a
-// pass over every page would then run for hours. Where the two agree (or
-// the root's claim is cut down to the objects) the page tree is cached, so
-// a page's look-up no longer walks the tree: without it a pass over a flat
-// tree of n pages costs n squared. *cached tells whether it was.
-bool CountPages(fz_context* ctx, fz_document* doc, int* count, bool* cached, const char** message) {
-    *cached = false;
+// pass over every page would then run for hours. A flat tree is regrouped
+// (RegroupRootKids) so that a pass over every page is not quadratic.
+bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** message) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (!pdf) {
         fz_try(ctx) { *count = fz_count_pages(ctx, doc); }
@@ -308,17 +360,11 @@ bool CountPages(fz_context* ctx, fz_document* doc, int* count, bool* cached, con
             return false;
         }
     }
-    const bool loadTree = objects <= claimed && pages > 0;
+    // Only a root of its own object is regrouped (its branches name it as
+    // their parent); a tree that fails to regroup is read as it stands.
+    const char* ignored = nullptr;
+    if (pages > kPageTreeFanOut && pdf_is_indirect(ctx, root)) (void)RegroupRootKids(ctx, pdf, root, &ignored);
     *count = pages;
-    if (loadTree) {
-        // A tree MuPDF cannot map (a branch whose count is wrong) is read
-        // page by page as before.
-        fz_try(ctx) {
-            pdf_load_page_tree(ctx, pdf);
-            *cached = true;
-        }
-        fz_catch(ctx) {}
-    }
     return true;
 }
 
@@ -870,14 +916,9 @@ struct Document::Impl {
     Source source;
     int fd = -1;  // OpenPath's file, closed with the document
     int pageCount = -2;  // -2: not asked yet
-    bool pageTreeCached = false;  // pdf_load_page_tree succeeded; dropped with the document
 
     ~Impl() {
         if (ctx) {
-            if (pageTreeCached) {
-                fz_try(ctx) { pdf_drop_page_tree(ctx, pdf_specifics(ctx, doc)); }
-                fz_catch(ctx) {}
-            }
             fz_drop_document(ctx, doc);
             fz_drop_context(ctx);
         }
@@ -983,13 +1024,11 @@ int Document::PageCount() {
     if (m_impl->pageCount != -2) return m_impl->pageCount;
     int count = -1;
     const char* message = nullptr;
-    bool cached = false;
-    if (!CountPages(m_impl->ctx, m_impl->doc, &count, &cached, &message)) {
+    if (!CountPages(m_impl->ctx, m_impl->doc, &count, &message)) {
         m_error = Reason(message, "cannot count the pages");
         count = -1;
     }
     m_impl->pageCount = count;
-    m_impl->pageTreeCached = cached;
     return count;
 }
 

@@ -298,6 +298,38 @@ TEST(PdfKitInput, APassOverAFlatTreeOfManyPagesIsLinear)
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
 }
 
+// A flat tree is regrouped in memory to be looked up quickly: what pages
+// take from the root (here the media box) and a destination's page (found
+// from the page object up) are as the file says.
+TEST(PdfKitInput, AManyPageTreeKeepsWhatPagesInheritAndWhereDestinationsPoint)
+{
+    constexpr int kPages = 300;
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /Dests << /late [252 0 R /XYZ 10 20 0] >> >>",
+                                    ""};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R >>");
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
+                " /MediaBox [0 0 300 400] >>";
+    const qvtest::Bytes pdf = PdfOf(bodies);
+    auto doc = OpenBytes(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->PageCount(), kPages);
+    for (int page : {0, 63, 64, 249, 299}) {
+        double w = 0, h = 0;
+        ASSERT_TRUE(doc->PageSize(page, &w, &h)) << page;
+        EXPECT_EQ(w, 300) << page;
+        EXPECT_EQ(h, 400) << page;
+    }
+    std::vector<platform::pdf::NamedDestination> destinations;
+    ASSERT_TRUE(doc->NamedDestinations(&destinations)) << doc->LastError();
+    ASSERT_EQ(destinations.size(), 1u);
+    EXPECT_EQ(destinations[0].name, "late");
+    EXPECT_EQ(destinations[0].page, 249);  // object 252 is the 250th page
+}
+
 TEST(PdfKitInput, AFailingReadFailsTheOpenWithoutThrowing)
 {
     std::string error;
