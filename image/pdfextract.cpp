@@ -501,6 +501,7 @@ bool CPDFImageExtractor::CopyJpegFile(const std::string& folder, const CDirector
     if (!ReadWhole(source, jpeg, error)) {
         if (!error) error = EIO;
     } else {
+        if (!HasJfif(jpeg)) JoinedTables(jpeg);  // readable, whatever else the stream lacks
         if (const PdfPicture* placed = Placed(file.GetFileTitle()); placed &&
             !SetJfifResolution(jpeg, placed->xPpi, placed->yPpi)) {
             int components = 0;
