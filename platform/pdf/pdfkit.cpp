@@ -229,9 +229,11 @@ bool PageTreeNode(fz_context* ctx, pdf_obj* node, int* number, bool* isDict, pdf
     return true;
 }
 
-// The page objects of the tree under root, up to limit, or -1: each object
-// is taken once (a cycle or a node shared by two parents adds nothing); a
-// node with an array of kids is a branch, any other dictionary a page.
+// The nodes of the tree under root (pages and branches, the root left
+// out), up to limit, or -1: each object is taken once (a cycle or a node
+// shared by two parents adds nothing). A branch counts as one, as it may
+// claim a page it does not hold: that page is still counted (and fails to
+// load), so that the pages after it keep the numbers the tree gives them.
 int CountPageObjects(fz_context* ctx, pdf_obj* root, int limit, const char** message) {
     // The nodes waiting are kept, as a repair of the file while the walk
     // resolves a node may drop the objects it had.
@@ -254,6 +256,7 @@ int CountPageObjects(fz_context* ctx, pdf_obj* root, int limit, const char** mes
         pdf_obj* kids = nullptr;
         const bool read = PageTreeNode(ctx, node, &number, &isDict, &kids, &length, message);
         if (read && kids && !(number > 0 && seen.count(number))) {
+            if (node != root) ++found;
             kids = pdf_keep_obj(ctx, kids);
             // The last kid first, so that the walk takes them in order.
             stack.nodes.reserve(stack.nodes.size() + size_t(length));
@@ -324,9 +327,9 @@ bool RegroupRootKids(fz_context* ctx, pdf_document* pdf, pdf_obj* root, const ch
     return true;
 }
 
-// The page count as the tree's root writes it, held to the page objects
-// the tree holds: a few hundred bytes may claim two billion pages, and a
-// pass over every page would then run for hours. A flat tree is regrouped
+// The page count as the tree's root writes it, held to the nodes the tree
+// holds: a few hundred bytes may claim two billion pages, and a pass over
+// every page would then run for hours. A flat tree is regrouped
 // (RegroupRootKids) so that a pass over every page is not quadratic.
 bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** message) {
     pdf_document* pdf = pdf_specifics(ctx, doc);

@@ -240,27 +240,32 @@ qvtest::Bytes PageTree(int pages, const std::string& count, const std::string& e
     return PdfOf(bodies);
 }
 
-// The page count is the root's claim held to the page objects the tree
-// holds: a few hundred bytes claiming two billion pages have the pages
-// they hold, and every page counted opens.
-TEST(PdfKitInput, ThePageCountIsHeldToThePageObjects)
+// The page count is the root's claim held to the nodes the tree holds: a
+// few hundred bytes claiming two billion pages have the pages they hold. A
+// branch that claims a page it lacks still counts one, so that the pages
+// after it keep their numbers (the claimed page fails to load).
+TEST(PdfKitInput, ThePageCountIsHeldToTheNodesOfTheTree)
 {
     struct Row {
         const char* name;
         qvtest::Bytes pdf;
         int pages;
+        std::vector<int> open;  // pages that load
     };
     // Objects 6 and 7: a branch holding page 8 and a branch back to the root.
     const std::vector<std::string> branches{"<< /Type /Pages /Kids [8 0 R 2 0 R] /Count 1 >>",
                                             "<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 1 >>",
                                             "<< /Type /Page /MediaBox [0 0 300 200] >>"};
     const Row rows[] = {
-        {"as claimed", PageTree(3, "3"), 3},
-        {"two billion claimed", PageTree(1, "2147483647"), 1},
-        {"more claimed than held", PageTree(3, "5"), 3},
-        {"fewer claimed than held: the claim", PageTree(3, "2"), 2},
-        {"no count", PageTree(2, "null"), 0},
-        {"a cycle and a page in two branches count once", PageTree(3, "1000000", "6 0 R 7 0 R", branches), 4},
+        {"as claimed", PageTree(3, "3"), 3, {0, 1, 2}},
+        {"two billion claimed", PageTree(1, "2147483647"), 1, {0}},
+        {"more claimed than held", PageTree(3, "5"), 3, {0, 1, 2}},
+        {"fewer claimed than held: the claim", PageTree(3, "2"), 2, {0, 1}},
+        {"no count", PageTree(2, "null"), 0, {}},
+        {"an empty branch claiming a page", PageTree(2, "3", "5 0 R", {"<< /Type /Pages /Kids [] /Count 1 >>"}), 3,
+         {0, 1}},
+        {"a cycle and a node in two branches count once", PageTree(3, "1000000", "6 0 R 7 0 R", branches), 6,
+         {0, 1, 2, 3}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -268,7 +273,7 @@ TEST(PdfKitInput, ThePageCountIsHeldToThePageObjects)
         auto doc = OpenBytes(row.pdf, &error);
         ASSERT_TRUE(doc) << error;
         EXPECT_EQ(doc->PageCount(), row.pages);
-        for (int page = 0; page < row.pages; ++page) {
+        for (int page : row.open) {
             double w = 0, h = 0;
             EXPECT_TRUE(doc->PageSize(page, &w, &h)) << page << ": " << doc->LastError();
         }
