@@ -246,7 +246,6 @@ TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)
 // the image files only.
 TEST_F(PdfExtract, APicturePlacedTwiceIsOnePictureAndNothingOfTheHelperStays)
 {
-    const std::string ppm = fixture.dir.Path() + "/in.ppm";
     const std::string tiny = "0.000000000000000000000000000001", huge = "1000000000000000000000000000000";
     struct Row {
         const char* name;
@@ -260,18 +259,21 @@ TEST_F(PdfExtract, APicturePlacedTwiceIsOnePictureAndNothingOfTheHelperStays)
     int made = 0;
     const std::pair<const char*, const char*> pictures[] = {
         {"in.ppm", "image1.jpg"}, {"in.jpg", "image1.jpg"}, {"in.pbm", "image1.tif"}};
-    for (const Row& row : rows) for (auto [picture, image] : pictures) {
-        SCOPED_TRACE(row.name);
-        SCOPED_TRACE(picture);
-        auto pdf = qvtest::MakePdf(fixture.dir, "placed" + std::to_string(++made) + ".pdf",
-                                   {"%%MediaBox 0 0 200 200\n%%Image Im1 " + fixture.dir.Path() + "/" + picture + "\n" + row.content});
-        ASSERT_TRUE(pdf);
-        CPDFImageExtractor extractor(nullptr, false);
-        std::vector<std::string> files;
-        EXPECT_TRUE(extractor.SaveAsImageFiles(1, pdf->c_str(), out.c_str(), "p", &files));
-        EXPECT_EQ(files, std::vector<std::string>{out + "/" + image});
-        EXPECT_EQ(FolderNames(out), std::vector<std::string>{image});
-        for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+    for (const Row& row : rows) {
+        for (auto [picture, image] : pictures) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(picture);
+            const std::string page =
+                "%%MediaBox 0 0 200 200\n%%Image Im1 " + fixture.dir.Path() + "/" + picture + "\n" + row.content;
+            auto pdf = qvtest::MakePdf(fixture.dir, "placed" + std::to_string(++made) + ".pdf", {page});
+            ASSERT_TRUE(pdf);
+            CPDFImageExtractor extractor(nullptr, false);
+            std::vector<std::string> files;
+            EXPECT_TRUE(extractor.SaveAsImageFiles(1, pdf->c_str(), out.c_str(), "p", &files));
+            EXPECT_EQ(files, std::vector<std::string>{out + "/" + image});
+            EXPECT_EQ(FolderNames(out), std::vector<std::string>{image});
+            for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+        }
     }
     EXPECT_TRUE(g_boxes.empty());
 }

@@ -303,7 +303,8 @@ bool RegroupRootKids(fz_context* ctx, pdf_document* pdf, pdf_obj* root, const ch
                     count += pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))
                                  ? std::max(0, pdf_dict_get_int(ctx, kid, PDF_NAME(Count)))
                                  : 1;
-                    if (pdf_is_indirect(ctx, kid)) pdf_dict_put(ctx, kid, PDF_NAME(Parent), branch);
+                    if (pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid))
+                        pdf_dict_put(ctx, kid, PDF_NAME(Parent), branch);
                 }
                 pdf_dict_put_int(ctx, branch, PDF_NAME(Count), count);
                 pdf_array_push(ctx, groups, branch);

@@ -296,7 +296,8 @@ TEST(Jb2Index, GlobalSegmentsAfterAPageReachOnlyThePagesAfterIt) {
     const Seg table{53, 0, {0x00, 0, 0, 0, 0, 0, 0, 0, 2, 0xC0}};
     // Arithmetic symbol dictionaries with no new symbols, the first
     // claiming 21,000 to export: more than page 1's 20,000 pixels.
-    const Seg claiming{0, 0, {0, 0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0, 0, 0x52, 0x08, 0, 0, 0, 0, 0xFF, 0xAC}};
+    const Seg claiming{0, 0,
+                       {0, 0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0, 0, 0x52, 0x08, 0, 0, 0, 0, 0xFF, 0xAC}};
     Seg empty = claiming;
     empty.data[12] = empty.data[13] = 0;
     Seg info0 = segs[3];  // page 2's information, as a page of association 0

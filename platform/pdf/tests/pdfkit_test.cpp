@@ -266,6 +266,7 @@ TEST(PdfKitInput, ThePageCountIsHeldToTheNodesOfTheTree)
          {0, 1}},
         {"a cycle and a node in two branches count once", PageTree(3, "1000000", "6 0 R 7 0 R", branches), 6,
          {0, 1, 2, 3}},
+        {"a flat tree with kids that are no pages", PageTree(100, "102", "99999 0 R 5", {}), 100, {0, 63, 64, 99}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
