@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 # that is up to some 800 seconds.
 FUZZ_LONGER ?= image_load=900
 
-.PHONY: all deps configure build test asan fuzz bench run screenshots clean
+.PHONY: all deps configure build test asan fuzz fuzz-build bench run screenshots clean
 
 all: build
 
@@ -46,10 +46,15 @@ FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stac
 	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
 	XDG_STATE_HOME=$(FUZZ_HOME)/state XDG_CONFIG_HOME=$(FUZZ_HOME)/config XDG_DATA_HOME=$(FUZZ_HOME)/data
 
-fuzz: deps
+# The fuzz build with clang, compiled and not run: .ci/run makes it after
+# the tests, so that a warning only clang gives stops CI (ccache keeps the
+# rebuild short).
+fuzz-build: deps
 	cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	@failed=""; for t in build-fuzz/fuzz/fuzz_*; do \
 		name=$${t##*/fuzz_}; findings=build-fuzz/findings/$$name; \
 		mkdir -p build-fuzz/corpus/$$name $$findings $(FUZZ_HOME)/state $(FUZZ_HOME)/config $(FUZZ_HOME)/data; \

@@ -40,8 +40,9 @@ constexpr const char* kMessages[] = {
     "An unsupported operation was attempted during export",
     "An undetermined error occurred during export.",
     "Export cancelled at user request.",
-    "The Export file path (including necessary subfolders) is too long.\n Choose a destination with a shorter "
-    "path name.",
+    // One message over two source lines: the parentheses say the joining is meant.
+    ("The Export file path (including necessary subfolders) is too long.\n Choose a destination with a shorter "
+     "path name."),
 };
 
 constexpr char kFileNameSet[] = "<>:\"/\\|*?";

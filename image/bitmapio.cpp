@@ -110,7 +110,10 @@ FIBITMAP* LoadWithinCeiling(FREE_IMAGE_FORMAT format, FreeImageIO* io, fi_handle
         FIBITMAP* header = FreeImage_LoadFromHandle(format, io, handle, flags | FIF_LOAD_NOPIXELS);
         if (!header)
             return nullptr;
-        const bool ok = allowed(header);
+        // Deep pages take more than their pixels say: held to the bytes too.
+        const bool ok = allowed(header) &&
+                        uint64_t(FreeImage_GetPitch(header)) * FreeImage_GetHeight(header) <= kMaxDecodedBytes;
+        if (!ok && refused) *refused = {FreeImage_GetWidth(header), FreeImage_GetHeight(header)};
         FreeImage_Unload(header);
         if (!ok)
             return nullptr;

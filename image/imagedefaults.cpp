@@ -31,9 +31,19 @@ bool IsUnknownTagLookup(const char* module, const char* format)
            std::strncmp(format, kLookup, sizeof kLookup - 1) == 0;
 }
 
+// libtiff also reports, as an error, a tag of a custom directory (EXIF,
+// GPS) that it knows by name but has no way to store ("Defined
+// set_field_type of custom tag ... and thus tag is not read from file"): the
+// tag is skipped and the page reads whole, so this too is debug.
+bool IsCustomTagNotRead(const char* format)
+{
+    return format != nullptr && std::strstr(format, "custom tag") != nullptr &&
+           std::strstr(format, "not read from file") != nullptr;
+}
+
 void TiffError(const char* module, const char* format, va_list args)
 {
-    if (!IsUnknownTagLookup(module, format))
+    if (!IsUnknownTagLookup(module, format) && !IsCustomTagNotRead(format))
         SDLogPPError(FormatTiff(module, format, args));
     else if (SDLoggingAtLevel(0))
         SDLogPPDebug(FormatTiff(module, format, args));

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -74,6 +75,14 @@ void RemoveFile(const std::string& path)
         SDLogPPWarnF("Failed to delete %s: %s", path.c_str(), std::strerror(errno));
 }
 
+// A listed resolution or object number: a whole number up to 10^8, else 0
+// (a picture at a scale no page shows lists one of 30 digits, or 0.000).
+int Ppi(const std::string& field)
+{
+    if (field.empty() || field.size() > 8 || field.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::atoi(field.c_str());
+}
+
 // What the helper's listing ("-list") says of each picture it numbers: its
 // kind ("image", "mask", "smask", "stencil") and its resolution where the
 // page places it (the picture's pixels over its placed size), which the
@@ -100,10 +109,15 @@ std::map<int, PdfPicture> ListPictures(const std::string& pdfPath)
         if (f.size() < 14 || f[1].find_first_not_of("0123456789") != std::string::npos || f[1].size() > 9) continue;
         PdfPicture picture;
         picture.kind = f[2];
-        picture.xPpi = std::atoi(f[12].c_str());
-        picture.yPpi = std::atoi(f[13].c_str());
+        picture.xPpi = Ppi(f[12]);
+        picture.yPpi = Ppi(f[13]);
+        picture.object = Ppi(f[10]);
         pictures[std::atoi(f[1].c_str())] = picture;
     }
+    // A picture object placed again is the picture already listed.
+    std::set<int> seen;
+    for (auto& [number, picture] : pictures)
+        picture.repeat = picture.object > 0 && !seen.insert(picture.object).second;
     return pictures;
 }
 
@@ -113,18 +127,97 @@ bool IsMask(const PdfPicture& picture)
     return picture.kind == "smask" || picture.kind == "mask";
 }
 
-// A JPEG's JFIF header says the resolution: dots per inch, both ways. A
-// stream without one is left as it is.
-void SetJfifResolution(std::string& jpeg, int xPpi, int yPpi)
+// Where a JPEG stream's frame header says how many components it has and
+// whether they are named R, G, B (JFIF would make a reader take those as
+// YCbCr); false when no frame header is found. An Adobe segment, which
+// says the colour transform itself, counts as named.
+bool JpegComponents(const std::string& jpeg, int& components, bool& rgbNamed)
 {
-    if (jpeg.size() < 18 || std::memcmp(jpeg.data(), "\xFF\xD8\xFF\xE0", 4) != 0 ||
-        std::memcmp(jpeg.data() + 6, "JFIF\0", 5) != 0)
-        return;
+    size_t at = 2;
+    rgbNamed = false;
+    while (at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at]) == 0xFF) {
+        const uint8_t marker = static_cast<uint8_t>(jpeg[at + 1]);
+        if (marker == 0xD8) {  // a start of image again (see JoinedTables)
+            at += 2;
+            continue;
+        }
+        const size_t length = static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]);
+        if (marker == 0xEE) rgbNamed = true;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (at + 10 > jpeg.size()) return false;
+            components = static_cast<uint8_t>(jpeg[at + 9]);
+            if (components == 3 && at + 10 + 9 <= jpeg.size() && jpeg[at + 10] == 'R' && jpeg[at + 13] == 'G' &&
+                jpeg[at + 16] == 'B')
+                rgbNamed = true;
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// Some writers put a stream's tables in front of the whole stream, its own
+// start of image included (tiff2pdf with a TIFF's JPEG tables): readers
+// refuse a second start of image, so it goes.
+void JoinedTables(std::string& jpeg)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at]) == 0xFF) {
+        const uint8_t marker = static_cast<uint8_t>(jpeg[at + 1]);
+        if (marker == 0xD8) {
+            jpeg.erase(at, 2);
+            return;
+        }
+        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
+            return;  // the frame has begun
+        at += 2 + (static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]));
+    }
+}
+
+bool HasJfif(const std::string& jpeg)
+{
+    return jpeg.size() >= 18 && std::memcmp(jpeg.data(), "\xFF\xD8\xFF\xE0", 4) == 0 &&
+           std::memcmp(jpeg.data() + 6, "JFIF\0", 5) == 0;
+}
+
+// A JPEG's JFIF header says the resolution: dots per inch, both ways. A
+// stream without one (tiff2pdf writes none) gets one after its start of
+// image when JFIF can describe it: one component, or three not named RGB.
+// False when the stream is left without the resolution.
+bool SetJfifResolution(std::string& jpeg, int xPpi, int yPpi)
+{
+    if (jpeg.size() < 4 || std::memcmp(jpeg.data(), "\xFF\xD8", 2) != 0) return false;
+    if (!HasJfif(jpeg)) {
+        JoinedTables(jpeg);
+        int components = 0;
+        bool rgbNamed = false;
+        if (!JpegComponents(jpeg, components, rgbNamed) || rgbNamed || (components != 1 && components != 3))
+            return false;
+        static const char kApp0[18] = {'\xFF', '\xE0', 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+        jpeg.insert(2, kApp0, sizeof kApp0);
+    }
     jpeg[13] = 1;
     jpeg[14] = static_cast<char>(xPpi >> 8);
     jpeg[15] = static_cast<char>(xPpi & 0xFF);
     jpeg[16] = static_cast<char>(yPpi >> 8);
     jpeg[17] = static_cast<char>(yPpi & 0xFF);
+    return true;
+}
+
+// A stream JFIF cannot describe, decoded and encoded again with the
+// resolution (at the best quality); empty when it does not decode.
+std::string EncodedWithResolution(const std::string& jpeg, int xPpi, int yPpi)
+{
+    QvImage::MemoryStream in;
+    in.bytes.assign(jpeg.begin(), jpeg.end());
+    FreeImageIO io = QvImage::MemoryStream::IO();
+    FIBITMAP* dib = QvImage::LoadWithinCeiling(FIF_JPEG, &io, in.Handle(), 0);
+    if (!dib) return {};
+    FreeImage_SetDotsPerMeterX(dib, static_cast<unsigned>(std::lround(xPpi / 0.0254)));
+    FreeImage_SetDotsPerMeterY(dib, static_cast<unsigned>(std::lround(yPpi / 0.0254)));
+    const std::vector<uint8_t> out = QvImage::EncodeBitmap(FIF_JPEG, dib, JPEG_QUALITYSUPERB);
+    FreeImage_Unload(dib);
+    return std::string(out.begin(), out.end());
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes, int& error)
@@ -253,8 +346,34 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
         return false;
     }
     const std::string folder = WithoutTrailingSlashes(outputFolder);
+    const std::string pattern = folder + "/" + prefix + "-*.*";
     const std::string arguments = "-j " + PathArgument(pdfPath) + " " + PathArgument(folder + "/" + prefix);
     FreeImageRun freeImage;
+
+    // Nothing the helper writes stays, whichever way the run ends: the files
+    // of its names that were not there before go at the end.
+    struct HelperFiles {
+        std::string folder, pattern;
+        std::set<std::string> before;
+        ~HelperFiles()
+        {
+            for (CDirectoryIterator it(pattern.c_str()); it.IsValid(); it.Next())
+                if (!before.count(it.GetFileName())) RemoveFile(folder + "/" + it.GetFileName());
+        }
+    } helperFiles{folder, pattern, {}};
+    for (CDirectoryIterator it(pattern.c_str()); it.IsValid(); it.Next()) helperFiles.before.insert(it.GetFileName());
+
+    // The listing first: a page that places more distinct pictures than
+    // there are pages is tiled, and the helper need write none of them.
+    m_pictures = ListPictures(pdfPath);
+    const auto distinct = std::count_if(m_pictures.begin(), m_pictures.end(), [](const auto& entry) {
+        return !IsMask(entry.second) && !entry.second.repeat;
+    });
+    if (distinct > pageCount) {
+        m_imageCount = static_cast<int>(distinct);
+        SDLogPPInfo("CPDFImageExtractor::SaveAsImageFiles(): PDF image is tiled; number of images exceed number of pages.");
+        return false;
+    }
 
     // No box when the helper fails: the caller falls back to rendering.
     CExecProcess helper(ToolPath(), "PDF image extraction", arguments, nullptr);
@@ -263,16 +382,21 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
         return false;
     }
 
-    // Masks go before anything is counted: a picture with a soft mask is
-    // one picture.
-    m_pictures = ListPictures(pdfPath);
-    for (CDirectoryIterator all((folder + "/" + prefix + "-*.*").c_str()); all.IsValid(); all.Next()) {
+    // Masks and pictures placed again go before anything is counted: a
+    // picture with a soft mask is one picture, and so is one placed twice.
+    for (CDirectoryIterator all(pattern.c_str()); all.IsValid(); all.Next()) {
+        if (helperFiles.before.count(all.GetFileName())) continue;
         auto picture = m_pictures.find(PictureNumber(all.GetFileTitle()));
-        if (picture != m_pictures.end() && IsMask(picture->second)) RemoveFile(folder + "/" + all.GetFileName());
+        if (picture != m_pictures.end() && (IsMask(picture->second) || picture->second.repeat))
+            RemoveFile(folder + "/" + all.GetFileName());
     }
 
-    CDirectoryIterator files((folder + "/" + prefix + "-*.*").c_str());
-    if (!files.IsValid()) return false;
+    CDirectoryIterator files(pattern.c_str());
+    if (!files.IsValid()) {
+        SDLogPPInfoF("CPDFImageExtractor: %s wrote no pictures of %s (%zu listed)", ToolPath().c_str(), pdfPath,
+                     m_pictures.size());
+        return false;
+    }
 
     CStdFolderFileList all;
     all.Collect(folder + "/", "", "*.*");
@@ -306,6 +430,9 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     Bitmap image;
     image.dib = LoadPicture(source, static_cast<FREE_IMAGE_FORMAT>(loadFormat));
     const PdfPicture* placed = Placed(file.GetFileTitle());
+    if (image.dib && !placed && m_pictures.count(PictureNumber(file.GetFileTitle())))
+        SDLogPPInfoF("CPDFImageExtractor: %s keeps its own resolution: the page places it at a scale no page shows",
+                     source.c_str());
     if (image.dib && placed) {
         FreeImage_SetDotsPerMeterX(image.dib, static_cast<unsigned>(std::lround(placed->xPpi / 0.0254)));
         FreeImage_SetDotsPerMeterY(image.dib, static_cast<unsigned>(std::lround(placed->yPpi / 0.0254)));
@@ -340,7 +467,8 @@ bool CPDFImageExtractor::ConvertFile(const std::string& folder, const CDirectory
     }
     if (!SavePicture(image.dib, static_cast<FREE_IMAGE_FORMAT>(saveFormat), target)) {
         if (MessageBoxTypeF(kOkCancel, "Failed to save image file!\n%s", target.c_str()) == kCancel) return false;
-        // OK: the source stays for another try; the run goes on.
+        // OK: the run goes on without this picture (its source goes with the
+        // rest of the helper's files).
         return true;
     }
     m_files.push_back(target);
@@ -382,8 +510,19 @@ bool CPDFImageExtractor::CopyJpegFile(const std::string& folder, const CDirector
     if (!ReadWhole(source, jpeg, error)) {
         if (!error) error = EIO;
     } else {
-        if (const PdfPicture* placed = Placed(file.GetFileTitle()))
-            SetJfifResolution(jpeg, placed->xPpi, placed->yPpi);
+        if (!HasJfif(jpeg)) JoinedTables(jpeg);  // readable, whatever else the stream lacks
+        if (const PdfPicture* placed = Placed(file.GetFileTitle()); placed &&
+            !SetJfifResolution(jpeg, placed->xPpi, placed->yPpi)) {
+            int components = 0;
+            bool rgbNamed = false;
+            if (JpegComponents(jpeg, components, rgbNamed) && components == 3) {
+                std::string encoded = EncodedWithResolution(jpeg, placed->xPpi, placed->yPpi);
+                if (!encoded.empty()) jpeg.swap(encoded);
+            } else {
+                SDLogPPDebugF("CPDFImageExtractor: %s keeps no resolution (%d components)", source.c_str(),
+                              components);
+            }
+        }
         error = platform::fs::ReplaceFileContents(target, jpeg.data(), jpeg.size(), options);
     }
     if (error) {

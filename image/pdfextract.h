@@ -6,9 +6,14 @@
 // image<N+1>.jpg (colour, from PPM), image<N+1>.tif (bilevel, from PBM,
 // inverted) and image<N+1>.jpg (copied) in the output folder. The helper's
 // listing ("-list") tells which files are masks (a picture's soft or
-// explicit mask, removed and never counted) and each picture's resolution
-// where the page places it, which every image file then carries (a copied
-// JPEG in its JFIF header). Every file is written through the file layer's
+// explicit mask, removed and never counted), which are a picture placed
+// again (one picture, however often the pages place it: the later files
+// are removed) and each picture's resolution where the page places it,
+// which every image file then carries (a copied JPEG in its JFIF header,
+// one added where the stream has none; an RGB stream, which JFIF cannot
+// describe, is encoded again). More distinct pictures than pages fail the
+// run before the helper writes anything, and nothing the helper wrote
+// stays in the folder, whichever way the run ends. Every file is written through the file layer's
 // replacement primitive. Per-file failures ask the user through message
 // boxes (OK goes on, Cancel stops).
 //
@@ -52,6 +57,8 @@ private:
 struct PdfPicture {
     std::string kind;  // "image", "mask", "smask", "stencil"
     int xPpi = 0, yPpi = 0;  // its pixels over its placed size on the page
+    int object = 0;          // its object number; 0 for a picture inline in a page
+    bool repeat = false;     // an object an earlier picture number already placed
 };
 
 class IPdfExtractorProgress {

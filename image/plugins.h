@@ -18,6 +18,11 @@ extern int g_pexFormat;
 // (9,933 x 14,043). Larger pages are refused before their pixels are made.
 constexpr uint64_t kMaxPagePixels = 140'000'000;
 
+// The most a page's pixels may take once decoded: a page at the ceiling
+// in 32 bits. Deep pages (16 bits a sample, CMYK) reach it before the
+// pixel ceiling, and FreeImage holds them whole, then converted.
+constexpr uint64_t kMaxDecodedBytes = kMaxPagePixels * 4;
+
 inline bool PagePixelsAllowed(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxPagePixels / height;
 }

@@ -1,5 +1,7 @@
 #include "image/tiffpages.h"
 
+#include "image/plugins.h"
+
 #include "image/bitmapio.h"
 #include "util/xfile.h"
 
@@ -53,6 +55,18 @@ int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 // ---- judging a directory --------------------------------------------------------
+
+// Whether libtiff's RGBA reader starts on the directory: it says yes to some
+// it then refuses (16-bit CMYK), which matters where no other reader may
+// take the page.
+bool RgbaBegins(TIFF* tif, char* message)
+{
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, tif, 1, message))
+        return false;
+    TIFFRGBAImageEnd(&image);
+    return true;
+}
 
 struct Tags {
     uint32_t width = 0, height = 0;
@@ -194,7 +208,12 @@ TiffDirectory Judge(TIFF* tif)
         d.route = TiffRoute::kBilevel;
         return d;
     }
-    if (FreeImageReads(tif, t)) {
+    // FreeImage holds the page whole at its own depth, then converts it:
+    // a deep page past the bound goes to the RGBA reader, which decodes
+    // it in bands into 24 bits, or is refused.
+    const uint64_t decoded = CeilDiv(uint64_t(t.width) * t.bits * t.samples, 8) * t.height;
+    const bool tooDeep = decoded > kMaxDecodedBytes;
+    if (FreeImageReads(tif, t) && !tooDeep) {
         d.route = TiffRoute::kFreeImage;
         return d;
     }
@@ -203,8 +222,11 @@ TiffDirectory Judge(TIFF* tif)
     const bool logLuv = t.photometric == PHOTOMETRIC_LOGLUV || t.photometric == PHOTOMETRIC_LOGL;
     if (t.sampleFormat != SAMPLEFORMAT_UINT && t.sampleFormat != SAMPLEFORMAT_VOID && !logLuv) {
         d.refusal = "Its samples are not unsigned integers " + Described(t) + ".";
-    } else if (TIFFRGBAImageOK(tif, message)) {
+    } else if (TIFFRGBAImageOK(tif, message) && (!tooDeep || RgbaBegins(tif, message))) {
         d.route = TiffRoute::kRgba;
+    } else if (tooDeep) {
+        d.refusal = "Its pixels would take more than " + std::to_string(kMaxDecodedBytes / 1000000) +
+                    " MB once decoded " + Described(t) + ".";
     } else {
         message[sizeof message - 1] = 0;
         d.refusal = std::string("Its pixels cannot be read: ") + message + " " + Described(t) + ".";

@@ -218,12 +218,13 @@ TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)
     // More pictures than pages: tiled.
     EXPECT_FALSE(extractor.SaveAsImageFiles(2, fixture.pdf.c_str(), out.c_str(), "p", &files));
     EXPECT_EQ(extractor.GetImageCount(), 3);
-    for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+    EXPECT_TRUE(FolderNames(out).empty());  // the helper's files do not stay
 
     // A stray file in the folder counts as well.
     qvtest::WriteText(out + "/leftover.txt", "x");
     EXPECT_FALSE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files));
-    for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"leftover.txt"});
+    remove((out + "/leftover.txt").c_str());
 
     // No PDF, no pictures: the helper fails or writes nothing.
     EXPECT_FALSE(extractor.SaveAsImageFiles(3, (fixture.dir.Path() + "/missing.pdf").c_str(), out.c_str(), "p", &files));
@@ -238,6 +239,86 @@ TEST_F(PdfExtract, RefusesWhatCannotBeOnePicturePerPage)
     CPDFImageExtractor::ToolPath() = fixture.dir.Path() + "/no-such-pdfimages";
     EXPECT_FALSE(extractor.SaveAsImageFiles(3, fixture.pdf.c_str(), out.c_str(), "p", &files));
     CPDFImageExtractor::ToolPath() = tool;
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// What the helper writes never stays: a picture the page places twice is
+// one picture (not a tiled page), and one at a scale no page can show
+// (1e-30 or 1e30) still becomes its image file. The folder ends holding
+// the image files only.
+TEST_F(PdfExtract, APicturePlacedTwiceIsOnePictureAndNothingOfTheHelperStays)
+{
+    const std::string tiny = "0.000000000000000000000000000001", huge = "1000000000000000000000000000000";
+    struct Row {
+        const char* name;
+        std::string content;
+    };
+    const Row rows[] = {
+        {"placed twice", "q 100 0 0 50 10 10 cm /Im1 Do Q\nq 50 0 0 50 100 100 cm /Im1 Do Q\n"},
+        {"at 1e-30", "q " + tiny + " 0 0 " + tiny + " 10 10 cm /Im1 Do Q\n"},
+        {"at 1e30", "q " + huge + " 0 0 " + huge + " 10 10 cm /Im1 Do Q\n"},
+    };
+    int made = 0;
+    const std::pair<const char*, const char*> pictures[] = {
+        {"in.ppm", "image1.jpg"}, {"in.jpg", "image1.jpg"}, {"in.pbm", "image1.tif"}};
+    for (const Row& row : rows) {
+        for (auto [picture, image] : pictures) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(picture);
+            const std::string page =
+                "%%MediaBox 0 0 200 200\n%%Image Im1 " + fixture.dir.Path() + "/" + picture + "\n" + row.content;
+            auto pdf = qvtest::MakePdf(fixture.dir, "placed" + std::to_string(++made) + ".pdf", {page});
+            ASSERT_TRUE(pdf);
+            CPDFImageExtractor extractor(nullptr, false);
+            std::vector<std::string> files;
+            EXPECT_TRUE(extractor.SaveAsImageFiles(1, pdf->c_str(), out.c_str(), "p", &files));
+            EXPECT_EQ(files, std::vector<std::string>{out + "/" + image});
+            EXPECT_EQ(FolderNames(out), std::vector<std::string>{image});
+            for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+        }
+    }
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// tiff2pdf keeps a JPEG-compressed TIFF's pictures as JPEG streams with no
+// JFIF segment (the TIFF's tables in front of the whole stream): each
+// copied picture carries the resolution the page places it at, 150 here,
+// and shows the TIFF's colours (a stream of components named R, G, B is
+// one JFIF would recolour).
+TEST_F(PdfExtract, JpegPicturesWithoutJfifCarryThePlacedResolution)
+{
+    if (!qvtest::ToolAvailable("tiff2pdf")) GTEST_SKIP() << "tiff2pdf not installed";
+    FIBITMAP* rgb = FreeImage_Allocate(64, 48, 24);
+    ASSERT_TRUE(rgb);
+    for (int y = 0; y < 48; ++y) {
+        BYTE* row = FreeImage_GetScanLine(rgb, y);
+        for (int x = 0; x < 64; ++x) {
+            row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(x * 4);
+            row[x * 3 + FI_RGBA_GREEN] = 200;
+            row[x * 3 + FI_RGBA_BLUE] = 40;
+        }
+    }
+    FreeImage_SetDotsPerMeterX(rgb, 5906);  // 150 dpi
+    FreeImage_SetDotsPerMeterY(rgb, 5906);
+    const std::string tiff = fixture.dir.Path() + "/scan.tif", pdf = fixture.dir.Path() + "/scan.pdf";
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, rgb, tiff.c_str(), TIFF_JPEG));
+    FreeImage_Unload(rgb);
+    ASSERT_TRUE(qvtest::RunTool({"tiff2pdf", "-o", pdf, tiff}));
+
+    CPDFImageExtractor extractor(nullptr, false);
+    std::vector<std::string> files;
+    ASSERT_TRUE(extractor.SaveAsImageFiles(1, pdf.c_str(), out.c_str(), "p", &files));
+    ASSERT_EQ(files, std::vector<std::string>{out + "/image1.jpg"});
+    FIBITMAP* picture = FreeImage_Load(FIF_JPEG, files[0].c_str(), 0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterX(picture) * 0.0254), 150);
+    EXPECT_EQ(std::lround(FreeImage_GetDotsPerMeterY(picture) * 0.0254), 150);
+    const BYTE* row = FreeImage_GetScanLine(picture, 20);
+    EXPECT_NEAR(row[40 * 3 + FI_RGBA_RED], 160, 12);
+    EXPECT_NEAR(row[40 * 3 + FI_RGBA_GREEN], 200, 12);
+    EXPECT_NEAR(row[40 * 3 + FI_RGBA_BLUE], 40, 12);
+    FreeImage_Unload(picture);
+    EXPECT_EQ(FolderNames(out), std::vector<std::string>{"image1.jpg"});
     EXPECT_TRUE(g_boxes.empty());
 }
 

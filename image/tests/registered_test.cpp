@@ -17,6 +17,7 @@
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <sys/stat.h>
 
@@ -250,6 +251,19 @@ TEST_F(RegisteredPlugins, LibtiffTagLookupsLogAtDebugAndDamageAtError)
         const std::string text = log.Text();
         EXPECT_NE(text.find("DEBUG qvsd : TIFFFieldWithTag: Internal error, unknown tag 0x"), std::string::npos);
         EXPECT_EQ(text.find("ERROR qvsd : TIFFFieldWithTag"), std::string::npos);
+    }
+    {
+        // libtiff's own words for an EXIF tag it skips.
+        qvtest::LogWatch log(0);
+        TIFFErrorExt(nullptr, "TIFFFetchNormalTag",
+                     "Defined set_field_type of custom tag %u (%s) is TIFF_SETGET_UNDEFINED and thus tag is not read "
+                     "from file",
+                     37500u, "MakerNote");
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("DEBUG qvsd : TIFFFetchNormalTag: Defined set_field_type of custom tag 37500"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
     }
     {
         qvtest::LogWatch log;

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <zlib.h>
+
 #include <cmath>
+#include <fstream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -153,6 +156,110 @@ TEST_F(TiffPagesTest, PagesNoReaderHandlesAreRefusedAndTheOthersStillTurn)
         (void)CImageManager::SavePdfPageBackwardsCompatability(Path("abort.pdf"), Path("out"), out, page, options);
     EXPECT_NE(CImageManager::SavePdfPageBackwardsCompatability(Path("abort.pdf"), Path("out"), out, 2, options), 0);
     EXPECT_EQ(out, Path("out/p2.jpg"));
+}
+
+namespace deep {
+
+void Put16(std::string& out, uint16_t v) { out += char(v & 0xFF), out += char(v >> 8); }
+void Put32(std::string& out, uint32_t v) { Put16(out, uint16_t(v)), Put16(out, uint16_t(v >> 16)); }
+
+// A little-endian TIFF of one page, 16 bits a sample CMYK, deflated, whose
+// strips all point at the same few kilobytes of coded white: about 10 KB
+// on disk for a page of a gigabyte, written byte by byte here.
+std::string CmykTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
+{
+    const uLong stripBytes = uLong(width) * 8 * rowsPerStrip;
+    std::vector<Bytef> plain(stripBytes, 0);
+    uLongf codedSize = compressBound(stripBytes);
+    std::vector<Bytef> coded(codedSize);
+    if (compress2(coded.data(), &codedSize, plain.data(), stripBytes, 9) != Z_OK) return {};
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    std::string out = "II*";
+    out += '\0';
+    Put32(out, 0);  // the directory's offset, set below
+    const uint32_t data = uint32_t(out.size());
+    out.append(reinterpret_cast<const char*>(coded.data()), codedSize);
+    const uint32_t offsets = uint32_t(out.size());
+    for (uint32_t i = 0; i < strips; ++i) Put32(out, data);
+    const uint32_t counts = uint32_t(out.size());
+    for (uint32_t i = 0; i < strips; ++i) Put32(out, uint32_t(codedSize));
+    const uint32_t bits = uint32_t(out.size());
+    for (int i = 0; i < 4; ++i) Put16(out, 16);
+    const uint32_t ifd = uint32_t(out.size());
+    out[4] = char(ifd), out[5] = char(ifd >> 8), out[6] = char(ifd >> 16), out[7] = char(ifd >> 24);
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const Entry entries[] = {
+        {256, 4, 1, width},       {257, 4, 1, height},     {258, 3, 4, bits},     {259, 3, 1, 8 /* deflate */},
+        {262, 3, 1, 5 /* CMYK */}, {273, 4, strips, offsets}, {277, 3, 1, 4},     {278, 4, 1, rowsPerStrip},
+        {279, 4, strips, counts}, {284, 3, 1, 1},
+    };
+    Put16(out, uint16_t(std::size(entries)));
+    for (const Entry& e : entries) {
+        Put16(out, e.tag), Put16(out, e.type), Put32(out, e.count);
+        if (e.type == 3 && e.count == 1)
+            Put16(out, uint16_t(e.value)), Put16(out, 0);
+        else
+            Put32(out, e.value);
+    }
+    Put32(out, 0);
+    return out;
+}
+
+// The peak resident size since the last reset, in bytes (Linux).
+int64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
+}
+
+}  // namespace deep
+
+// A 16-bit CMYK page of 11,000 x 12,000 pixels (within the pixel ceiling)
+// is a gigabyte at its own depth: FreeImage held it whole and converted it
+// twice, 1.8 GB for a file of 10 KB. Its decoded size is bounded before
+// any pixel is made.
+TEST_F(TiffPagesTest, ADeepPageIsReadWithinTheDecodedBound)
+{
+    const std::string tiff = deep::CmykTiff(11000, 12000, 100);
+    ASSERT_LT(tiff.size(), 20000u);
+    qvtest::WriteText(Path("deep.tif"), tiff);
+    if (qvtest::ToolAvailable("tiffinfo")) {
+        auto info = qvtest::RunToolText({"tiffinfo", Path("deep.tif")});
+        ASSERT_TRUE(info);
+        EXPECT_NE(info->find("Image Width: 11000 Image Length: 12000"), std::string::npos) << *info;
+        EXPECT_NE(info->find("Bits/Sample: 16"), std::string::npos) << *info;
+    }
+    const bool measured = deep::ResetPeak();
+    const int64_t before = deep::PeakResident();
+    {
+        // No reader takes it in bands (libtiff's RGBA reader has no 16-bit
+        // CMYK): refused, saying why.
+        CQvImageFIImpl image(true);
+        EXPECT_EQ(image.Load(Path("deep.tif"), 0), 0);
+        EXPECT_NE(LastImageMessage().find("Its pixels would take more than 560 MB once decoded"), std::string::npos)
+            << LastImageMessage();
+    }
+    if (measured && before > 0) {
+        EXPECT_LT(deep::PeakResident() - before, int64_t(100) << 20);
+    }
+    // The same kind of page within the bound still reads.
+    qvtest::WriteText(Path("deep-small.tif"), deep::CmykTiff(1100, 1200, 100));
+    CQvImageFIImpl small(true);
+    ASSERT_EQ(small.Load(Path("deep-small.tif"), 0), 1) << LastImageMessage();
+    EXPECT_TRUE(Drawable(small.GetFIBITMAP()));
+    EXPECT_EQ(FreeImage_GetWidth(small.GetFIBITMAP()), 1100u);
 }
 
 // The rule reads BitsPerSample and Compression with their defaults: a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <map>
 
 namespace qvjb2 {
@@ -52,6 +53,17 @@ constexpr uint64_t kMaxHeaderLength = 1u << 20;
 // More segments than this is no page collection anyone scanned: the index
 // of a file of tiny segments would otherwise outgrow the file fourfold.
 constexpr size_t kMaxSegments = size_t(1) << 20;
+
+// Segments that put pixels on the page: text, halftone, generic and
+// refinement regions, intermediate or immediate.
+bool IsRegion(uint8_t type) {
+    switch (type) {
+    case 4: case 6: case 7: case 20: case 22: case 23: case 36: case 38: case 39: case 40: case 42: case 43:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool ParseHeader(CachedReader& r, uint64_t at, Segment& s, bool& unknown, std::string& why) {
     uint8_t fixed[6];
@@ -217,7 +229,11 @@ bool SegmentIndex::Build(const ReadFn& read) {
         }
     }
 
+    // Pages in file order; a page information segment of association 0
+    // still opens a page of its own, as decoders that follow the file's
+    // order show it.
     std::map<uint32_t, size_t> pageOf;
+    std::vector<size_t> pageAt(m_segments.size(), SIZE_MAX);
     for (size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& s = m_segments[i];
         if (s.type != kPageInformation)
@@ -225,7 +241,7 @@ bool SegmentIndex::Build(const ReadFn& read) {
         uint8_t d[16];
         if (s.dataLength < 19 || !r.Get(s.dataOffset, d, 16))
             return Fail("page information segment too short");
-        if (s.page == 0 || !pageOf.emplace(s.page, m_pages.size()).second)
+        if (s.page != 0 && !pageOf.emplace(s.page, m_pages.size()).second)
             return Fail("page information segment without a page of its own");
         auto u32 = [&](int k) {
             return uint32_t(d[k]) << 24 | uint32_t(d[k + 1]) << 16 | uint32_t(d[k + 2]) << 8 | d[k + 3];
@@ -236,21 +252,26 @@ bool SegmentIndex::Build(const ReadFn& read) {
         p.height = u32(4);
         p.xResolution = u32(8);
         p.yResolution = u32(12);
+        pageAt[i] = m_pages.size();
         m_pages.push_back(p);
     }
     // End-of-page and end-of-stripe segments close the page that is open
     // where they stand, whatever association they carry: some writers give
     // an end of page the previous page's association (the first one 0).
     // Filed as global, such a segment would end every page before its
-    // information segment.
+    // information segment. Inside a page of association 0 its regions
+    // are its own; the rest of association 0 is global.
     size_t openPage = m_pages.size();
     for (size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& s = m_segments[i];
         if (s.type == kEndOfFile)
             continue;
         if (s.type == kPageInformation) {
-            openPage = pageOf[s.page];
-        } else if (s.type == kEndOfPage || s.type == kEndOfStripe) {
+            openPage = pageAt[i];
+            m_pages[openPage].segments.push_back(i);
+            continue;
+        }
+        if (s.type == kEndOfPage || s.type == kEndOfStripe) {
             if (openPage < m_pages.size())
                 m_pages[openPage].segments.push_back(i);
             if (s.type == kEndOfPage)
@@ -258,7 +279,10 @@ bool SegmentIndex::Build(const ReadFn& read) {
             continue;
         }
         if (s.page == 0) {
-            m_globals.push_back(i);
+            if (openPage < m_pages.size() && m_pages[openPage].association == 0 && IsRegion(s.type))
+                m_pages[openPage].segments.push_back(i);
+            else
+                m_globals.push_back(i);
             continue;
         }
         auto it = pageOf.find(s.page);
@@ -284,11 +308,25 @@ bool SegmentIndex::Build(const ReadFn& read) {
     return true;
 }
 
+std::vector<size_t> SegmentIndex::GlobalsOf(size_t page) const {
+    std::vector<size_t> globals;
+    if (page >= m_pages.size())
+        return globals;
+    // Decoders read segments in file order, so a global segment reaches
+    // only the pages that end after it: one after page 1 was never part
+    // of page 1, and what it holds (a dictionary, a table) may not fit it.
+    const size_t last = m_pages[page].segments.back();
+    for (size_t i : m_globals)
+        if (i < last)
+            globals.push_back(i);
+    return globals;
+}
+
 bool SegmentIndex::PageStream(const ReadFn& read, size_t page, std::vector<uint8_t>& out) const {
     out.clear();
     if (page >= m_pages.size())
         return false;
-    std::vector<size_t> chosen = m_globals;
+    std::vector<size_t> chosen = GlobalsOf(page);
     chosen.insert(chosen.end(), m_pages[page].segments.begin(), m_pages[page].segments.end());
     std::sort(chosen.begin(), chosen.end());
     uint64_t total = 0;

@@ -1,6 +1,7 @@
 // The segment index of a JBIG2 file: where each segment's header and data
 // lie, which segments are global (page association 0) and which belong to
-// each page, and each page's size and resolution from its page information
+// each page (a page information segment of association 0 opens a page too,
+// holding the regions of association 0 up to its end), and each page's size and resolution from its page information
 // segment. Both file organisations are read: sequential (header, data,
 // header, data ...) and random-access (every header, then every data part).
 // An immediate generic region whose data length is unknown (0xffffffff) is
@@ -62,11 +63,15 @@ public:
     bool Sequential() const { return m_sequential; }
     const std::vector<Segment>& Segments() const { return m_segments; }
     const std::vector<size_t>& Globals() const { return m_globals; }
+    // The global segments that reach a page: those before its last
+    // segment in file order (decoders read a file in order, so a global
+    // segment after a page is no part of it).
+    std::vector<size_t> GlobalsOf(size_t page) const;
     const std::vector<PageInfo>& Pages() const { return m_pages; }
     const std::string& Error() const { return m_error; }
 
-    // The bytes to hand a decoder for one page: the global segments and the
-    // page's own, each header followed by its data, in file order; the
+    // The bytes to hand a decoder for one page: the global segments that
+    // reach it and the page's own, each header followed by its data, in file order; the
     // end-of-file segment left out. False when a read comes up short.
     bool PageStream(const ReadFn& read, size_t page, std::vector<uint8_t>& out) const;
 

@@ -377,7 +377,7 @@ std::string OverPromise(JB2_Document& doc, size_t page) {
                (s.type == 0 ? " symbols" : " symbol instances") + " on a page of " + std::to_string(info.width) +
                " x " + std::to_string(info.height) + " pixels";
     };
-    for (size_t i : doc.index.Globals())
+    for (size_t i : doc.index.GlobalsOf(page))
         if (std::string why = check(i); !why.empty())
             return why;
     for (size_t i : info.segments)

@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace platform::pdf {
 
@@ -207,12 +210,165 @@ bool OpenPdf(fz_context* ctx, Source* source, const char* pictureKind, fz_docume
     return true;
 }
 
-bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** message) {
-    fz_try(ctx) { *count = fz_count_pages(ctx, doc); }
+// One node of the page tree: its object number (0 when direct), and its
+// kids when it is a branch (else *kids is null; *isDict tells a page).
+bool PageTreeNode(fz_context* ctx, pdf_obj* node, int* number, bool* isDict, pdf_obj** kids, int* length,
+                  const char** message) {
+    fz_try(ctx) {
+        *number = pdf_to_num(ctx, node);
+        pdf_obj* resolved = pdf_resolve_indirect(ctx, node);
+        *isDict = pdf_is_dict(ctx, resolved);
+        pdf_obj* array = *isDict ? pdf_dict_get(ctx, resolved, PDF_NAME(Kids)) : nullptr;
+        *kids = pdf_is_array(ctx, array) ? array : nullptr;
+        *length = *kids ? pdf_array_len(ctx, array) : 0;
+    }
     fz_catch(ctx) {
         *message = fz_caught_message(ctx);
         return false;
     }
+    return true;
+}
+
+// The nodes of the tree under root (pages and branches, the root left
+// out), up to limit, or -1: each object is taken once (a cycle or a node
+// shared by two parents adds nothing). A branch counts as one, as it may
+// claim a page it does not hold: that page is still counted (and fails to
+// load), so that the pages after it keep the numbers the tree gives them.
+int CountPageObjects(fz_context* ctx, pdf_obj* root, int limit, const char** message) {
+    // The nodes waiting are kept, as a repair of the file while the walk
+    // resolves a node may drop the objects it had.
+    struct Stack {
+        fz_context* ctx;
+        std::vector<pdf_obj*> nodes;
+        ~Stack()
+        {
+            for (pdf_obj* o : nodes) pdf_drop_obj(ctx, o);
+        }
+    } stack{ctx, {}};
+    stack.nodes.push_back(pdf_keep_obj(ctx, root));
+    std::unordered_set<int> seen;
+    int found = 0;
+    while (!stack.nodes.empty() && found < limit) {
+        pdf_obj* node = stack.nodes.back();
+        stack.nodes.pop_back();
+        int number = 0, length = 0;
+        bool isDict = false;
+        pdf_obj* kids = nullptr;
+        const bool read = PageTreeNode(ctx, node, &number, &isDict, &kids, &length, message);
+        if (read && kids && !(number > 0 && seen.count(number))) {
+            if (node != root) ++found;
+            kids = pdf_keep_obj(ctx, kids);
+            // The last kid first, so that the walk takes them in order.
+            stack.nodes.reserve(stack.nodes.size() + size_t(length));
+            for (int i = length - 1; i >= 0; --i) stack.nodes.push_back(pdf_keep_obj(ctx, pdf_array_get(ctx, kids, i)));
+            pdf_drop_obj(ctx, kids);
+        } else if (read && isDict && !(number > 0 && seen.count(number))) {
+            ++found;
+        }
+        if (number > 0) seen.insert(number);
+        pdf_drop_obj(ctx, node);
+        if (!read) return -1;
+    }
+    return found;
+}
+
+// A branch of the page tree holds at most this many kids once regrouped.
+constexpr int kPageTreeFanOut = 64;
+
+// MuPDF finds page n by walking the kids before it, reading each; over a
+// flat tree of n pages a pass over every page costs n squared. The root's
+// kids are regrouped in memory into branches of kPageTreeFanOut (each kid's
+// Parent set to its branch, so that inheritance and the reverse look-up
+// still climb to the root), level by level, until the root holds no more
+// than that: a look-up then reads a few hundred kids. The file is not
+// changed: the kit never writes the document back.
+bool RegroupRootKids(fz_context* ctx, pdf_document* pdf, pdf_obj* root, const char** message)
+{
+    pdf_obj* volatile groups = nullptr;
+    pdf_obj* volatile branch = nullptr;
+    fz_try(ctx) {
+        for (int n = pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids))); n > kPageTreeFanOut;) {
+            pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+            groups = pdf_new_array(ctx, pdf, (n + kPageTreeFanOut - 1) / kPageTreeFanOut);
+            for (int start = 0; start < n; start += kPageTreeFanOut) {
+                const int end = std::min(n, start + kPageTreeFanOut);
+                branch = pdf_add_new_dict(ctx, pdf, 4);
+                pdf_dict_put(ctx, branch, PDF_NAME(Type), PDF_NAME(Pages));
+                pdf_dict_put(ctx, branch, PDF_NAME(Parent), root);
+                pdf_obj* held = pdf_dict_put_array(ctx, branch, PDF_NAME(Kids), end - start);
+                int count = 0;
+                for (int i = start; i < end; ++i) {
+                    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                    pdf_array_push(ctx, held, kid);
+                    count += pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids)))
+                                 ? std::max(0, pdf_dict_get_int(ctx, kid, PDF_NAME(Count)))
+                                 : 1;
+                    if (pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid))
+                        pdf_dict_put(ctx, kid, PDF_NAME(Parent), branch);
+                }
+                pdf_dict_put_int(ctx, branch, PDF_NAME(Count), count);
+                pdf_array_push(ctx, groups, branch);
+                pdf_drop_obj(ctx, branch);
+                branch = nullptr;
+            }
+            pdf_dict_put(ctx, root, PDF_NAME(Kids), groups);
+            pdf_drop_obj(ctx, groups);
+            groups = nullptr;
+            n = (n + kPageTreeFanOut - 1) / kPageTreeFanOut;
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, branch);
+        pdf_drop_obj(ctx, groups);
+    }
+    fz_catch(ctx) {
+        *message = fz_caught_message(ctx);
+        return false;
+    }
+    return true;
+}
+
+// The page count as the tree's root writes it, held to the nodes the tree
+// holds: a few hundred bytes may claim two billion pages, and a pass over
+// every page would then run for hours. A flat tree is regrouped
+// (RegroupRootKids) so that a pass over every page is not quadratic.
+bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** message) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) {
+        fz_try(ctx) { *count = fz_count_pages(ctx, doc); }
+        fz_catch(ctx) {
+            *message = fz_caught_message(ctx);
+            return false;
+        }
+        return true;
+    }
+    pdf_obj* volatile root = nullptr;
+    volatile int claimed = 0;
+    fz_try(ctx) {
+        root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+        claimed = std::max(0, fz_count_pages(ctx, doc));
+    }
+    fz_catch(ctx) {
+        *message = fz_caught_message(ctx);
+        return false;
+    }
+    // One past the claim tells a tree that holds more than it says.
+    const int objects = CountPageObjects(ctx, root, claimed == INT_MAX ? claimed : claimed + 1, message);
+    if (objects < 0) return false;
+    const int pages = std::min(objects, int(claimed));
+    if (objects < claimed) {
+        // Cut down in the document in memory only: the kit never writes it.
+        fz_try(ctx) { pdf_dict_put_int(ctx, pdf_resolve_indirect(ctx, root), PDF_NAME(Count), objects); }
+        fz_catch(ctx) {
+            *message = fz_caught_message(ctx);
+            return false;
+        }
+    }
+    // Only a root of its own object is regrouped (its branches name it as
+    // their parent); a tree that fails to regroup is read as it stands.
+    const char* ignored = nullptr;
+    if (pages > kPageTreeFanOut && pdf_is_indirect(ctx, root)) (void)RegroupRootKids(ctx, pdf, root, &ignored);
+    *count = pages;
     return true;
 }
 

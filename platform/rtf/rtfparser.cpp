@@ -24,6 +24,7 @@ constexpr int32_t kMaxSkip = 255;
 constexpr size_t kMaxUnbroken = 256;
 constexpr char32_t kZeroWidthSpace = U'\u200B';
 constexpr char32_t kLineBreak = U'\u2028';
+constexpr char32_t kParagraphSeparator = U'\u2029';
 // The height estimate (Limits::maxHeightPoints): lines of 1.2 times the
 // font size, characters 0.6 of it wide (a tab 60 points) wrapped into a
 // width of 400 points less the paragraph's indents.
@@ -149,6 +150,7 @@ private:
     size_t m_textCount = 0;
     size_t m_runCount = 0;
     size_t m_unbroken = 0;  // characters since the last place to wrap
+    bool m_afterCr = false;  // the last character was a CR, taken as a paragraph end
     double m_height = 0;    // points, estimated (see kLayoutWidth)
     // Counts a paragraph end or line break, and the height it adds; false
     // (reading stopped) past the limits.
@@ -686,6 +688,20 @@ void Parser::Unicode(int32_t value)
 
 void Parser::Emit(char32_t c)
 {
+    // Qt's text cursor starts a block at each of these, so they are
+    // paragraph ends here too, counted and measured as \par is (a CR LF pair
+    // is one, as Qt takes it).
+    if (c == U'\r' || c == U'\n' || c == kParagraphSeparator) {
+        const bool secondOfPair = c == U'\n' && m_afterCr;
+        if (!secondOfPair)
+            EndParagraph();
+        m_afterCr = c == U'\r';
+        return;
+    }
+    m_afterCr = false;
+    // Qt's marks of a frame's start and end: never text.
+    if (c == U'\uFDD0' || c == U'\uFDD1')
+        c = codepage::kReplacement;
     if (c == U' ' || c == U'\t' || c == U'\u2028' || c == kZeroWidthSpace) {
         m_unbroken = 0;
     } else if (++m_unbroken > kMaxUnbroken) {
@@ -759,6 +775,7 @@ void Parser::EndParagraph()
     if (!TakeBreak(State().chr.halfPoints / 2.0 * kLineSpacing + (para.beforeTwips + para.afterTwips) / 20.0))
         return;
     m_unbroken = 0;
+    m_afterCr = false;
     Flush();
     m_sink.ParagraphEnd(State().para);
 }

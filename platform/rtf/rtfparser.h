@@ -74,7 +74,8 @@ class ISink {
 public:
     virtual ~ISink() = default;
     // A run of text in one style; U+2028 is a line break within the
-    // paragraph, U+0009 a tab.
+    // paragraph, U+0009 a tab. It holds no paragraph end: a CR, LF or
+    // U+2029 in the text is handed over as ParagraphEnd.
     virtual void Text(std::u32string_view text, const TextStyle& style) = 0;
     // The current paragraph ends; a new one begins.
     virtual void ParagraphEnd(const ParagraphStyle& style) = 0;

@@ -127,7 +127,6 @@ private:
     int m_nDataType;
     std::string m_strPath;
     float m_fVTZoom = 1.0f;
-    float m_fReserved[4] = {0, 0, 0, 0};
     std::unique_ptr<CViewerTechPages> m_pPageInfo;
     std::unique_ptr<CPEXFile> m_pExhibit;
     SRect m_rcView;

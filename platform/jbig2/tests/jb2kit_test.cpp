@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
@@ -240,6 +241,105 @@ TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
                             << "page " << other << " data read";
                     }
                 }
+            }
+        }
+    }
+}
+
+// A sequential file of three pages with segments put in after page 1's end
+// of page, each of association 0: decoders read in file order, so these
+// reach the pages after them only, and a page information segment of
+// association 0 is a page of its own. Every page jbig2dec shows from the
+// whole file decodes alone to the same pixels.
+TEST(Jb2Index, GlobalSegmentsAfterAPageReachOnlyThePagesAfterIt) {
+    struct Seg {
+        uint8_t type;
+        uint8_t page;
+        Bytes data;
+    };
+    std::vector<TestPage> sources;
+    std::vector<qvjb2::EncodedPage> pages;
+    for (uint32_t i = 0; i < 3; ++i) {
+        sources.push_back(qvjb2::MakeTextPage(200 + 10 * i, 100 + 5 * i, 7 + i));
+        pages.push_back(Encode(sources.back()));
+    }
+    // Our writer's headers: number (4), flags (1), no referred-to
+    // segments (1), a one-byte page (1), data length (4).
+    const Bytes plain = qvjb2::WriteFile(pages);
+    std::vector<Seg> segs;
+    for (size_t at = 13; at + 11 <= plain.size();) {
+        const size_t length = size_t(plain[at + 7]) << 24 | size_t(plain[at + 8]) << 16 |
+                              size_t(plain[at + 9]) << 8 | plain[at + 10];
+        segs.push_back({uint8_t(plain[at + 4] & 0x3F), plain[at + 6],
+                        Bytes(plain.begin() + long(at + 11), plain.begin() + long(at + 11 + length))});
+        at += 11 + length;
+    }
+    ASSERT_EQ(segs.size(), 10u);  // three of information, region, end of page; end of file
+    auto join = [](const std::vector<Seg>& all) {
+        Bytes out(std::begin(qvjb2::kFileId), std::end(qvjb2::kFileId));
+        out.insert(out.end(), {0x01, 0, 0, 0, uint8_t(all.size())});
+        for (size_t n = 0; n < all.size(); ++n) {
+            const Seg& s = all[n];
+            const uint32_t length = uint32_t(s.data.size());
+            out.insert(out.end(), {0, 0, 0, uint8_t(n), s.type, 0, s.page, uint8_t(length >> 24),
+                                   uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+            out.insert(out.end(), s.data.begin(), s.data.end());
+        }
+        return out;
+    };
+    auto afterPage1 = [&](std::vector<Seg> added) {
+        std::vector<Seg> all = segs;
+        all.insert(all.begin() + 3, added.begin(), added.end());
+        return join(all);
+    };
+    // A code table: one line [0, 2), prefix and range sizes of 1 bit.
+    const Seg table{53, 0, {0x00, 0, 0, 0, 0, 0, 0, 0, 2, 0xC0}};
+    // Arithmetic symbol dictionaries with no new symbols, the first
+    // claiming 21,000 to export: more than page 1's 20,000 pixels.
+    const Seg claiming{0, 0,
+                       {0, 0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0, 0, 0x52, 0x08, 0, 0, 0, 0, 0xFF, 0xAC}};
+    Seg empty = claiming;
+    empty.data[12] = empty.data[13] = 0;
+    Seg info0 = segs[3];  // page 2's information, as a page of association 0
+    info0.page = 0;
+    std::vector<Seg> page2As0 = segs;
+    for (size_t i = 3; i < 6; ++i)
+        page2As0[i].page = 0;
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<const TestPage*> expected;  // nullptr: a page of no ink
+    };
+    const TestPage blank = [&] {
+        TestPage p = sources[1];
+        std::fill(p.bits.begin(), p.bits.end(), 0);
+        return p;
+    }();
+    const Case cases[] = {
+        {"a code table", afterPage1({table}), {&sources[0], &sources[1], &sources[2]}},
+        {"a symbol dictionary", afterPage1({empty}), {&sources[0], &sources[1], &sources[2]}},
+        {"a symbol dictionary too large for page 1", afterPage1({claiming}), {&sources[0], &sources[1], &sources[2]}},
+        {"an empty page of association 0", afterPage1({info0, Seg{49, 0, {}}}),
+         {&sources[0], &blank, &sources[1], &sources[2]}},
+        {"page 2 all of association 0", join(page2As0), {&sources[0], &sources[1], &sources[2]}},
+    };
+    const bool haveTool = qvtest::ToolOrSkip("jbig2dec");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TestPage> whole;
+        if (haveTool) {
+            whole = DecodeWithTool(c.file);
+            ASSERT_EQ(whole.size(), c.expected.size());
+        }
+        for (int32_t k = int32_t(c.expected.size()) - 1; k >= 0; --k) {
+            SCOPED_TRACE(k);
+            MemoryFile mem{c.file, {}};
+            const Decoded d = DecodeWithKit(mem, k);
+            ASSERT_EQ(d.error, JB2_OK);
+            EXPECT_EQ(d.pages, int32_t(c.expected.size()));
+            EXPECT_TRUE(SamePixels(d.page, *c.expected[size_t(k)]));
+            if (haveTool) {
+                EXPECT_TRUE(SamePixels(d.page, whole[size_t(k)]));
             }
         }
     }

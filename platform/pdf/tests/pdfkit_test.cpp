@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 using platform::pdf::Document;
@@ -197,6 +199,141 @@ TEST(PdfKitInput, RefusesWhatIsNoPdfWithAReason)
         EXPECT_FALSE(doc) << input.size();
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A PDF of the objects given (object k is bodies[k - 1], object 1 the
+// catalogue), with its cross-reference table; written here byte by byte so
+// that page trees MuPDF's tools would not write can be tried.
+qvtest::Bytes PdfOf(const std::vector<std::string>& bodies)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        offsets.push_back(out.size());
+        out += std::to_string(k + 1) + " 0 obj\n" + bodies[k] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return qvtest::Bytes(out.begin(), out.end());
+}
+
+// A page tree under object 2 whose root claims count and whose kids are
+// pages (objects 3 on) or the nodes given, then the pages.
+qvtest::Bytes PageTree(int pages, const std::string& count, const std::string& extraKids = "",
+                       const std::vector<std::string>& extraObjects = {})
+{
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 + i) + " 200] >>");
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + extraKids + "] /Count " + count + " >>";
+    bodies.insert(bodies.end(), extraObjects.begin(), extraObjects.end());
+    return PdfOf(bodies);
+}
+
+// The page count is the root's claim held to the nodes the tree holds: a
+// few hundred bytes claiming two billion pages have the pages they hold. A
+// branch that claims a page it lacks still counts one, so that the pages
+// after it keep their numbers (the claimed page fails to load).
+TEST(PdfKitInput, ThePageCountIsHeldToTheNodesOfTheTree)
+{
+    struct Row {
+        const char* name;
+        qvtest::Bytes pdf;
+        int pages;
+        std::vector<int> open;  // pages that load
+    };
+    // Objects 6 and 7: a branch holding page 8 and a branch back to the root.
+    const std::vector<std::string> branches{"<< /Type /Pages /Kids [8 0 R 2 0 R] /Count 1 >>",
+                                            "<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 1 >>",
+                                            "<< /Type /Page /MediaBox [0 0 300 200] >>"};
+    const Row rows[] = {
+        {"as claimed", PageTree(3, "3"), 3, {0, 1, 2}},
+        {"two billion claimed", PageTree(1, "2147483647"), 1, {0}},
+        {"more claimed than held", PageTree(3, "5"), 3, {0, 1, 2}},
+        {"fewer claimed than held: the claim", PageTree(3, "2"), 2, {0, 1}},
+        {"no count", PageTree(2, "null"), 0, {}},
+        {"an empty branch claiming a page", PageTree(2, "3", "5 0 R", {"<< /Type /Pages /Kids [] /Count 1 >>"}), 3,
+         {0, 1}},
+        {"a cycle and a node in two branches count once", PageTree(3, "1000000", "6 0 R 7 0 R", branches), 6,
+         {0, 1, 2, 3}},
+        {"a flat tree with kids that are no pages", PageTree(100, "102", "99999 0 R 5", {}), 100, {0, 63, 64, 99}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        auto doc = OpenBytes(row.pdf, &error);
+        ASSERT_TRUE(doc) << error;
+        EXPECT_EQ(doc->PageCount(), row.pages);
+        for (int page : row.open) {
+            double w = 0, h = 0;
+            EXPECT_TRUE(doc->PageSize(page, &w, &h)) << page << ": " << doc->LastError();
+        }
+        double w = 0, h = 0;
+        EXPECT_FALSE(doc->PageSize(row.pages, &w, &h));
+    }
+    EXPECT_LT(PageTree(1, "2147483647").size(), 450u);
+}
+
+// A pass over every page of a flat tree of 20,000 pages: each page's
+// look-up walked the tree's kids, and the pass took the square of the
+// pages (some 8 seconds here); with the tree mapped once it takes well
+// under one.
+TEST(PdfKitInput, APassOverAFlatTreeOfManyPagesIsLinear)
+{
+    constexpr int kPages = 20000;
+    const qvtest::Bytes pdf = PageTree(kPages, std::to_string(kPages));  // read from as long as the document lives
+    auto doc = OpenBytes(pdf);
+    ASSERT_TRUE(doc);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(doc->PageCount(), kPages);
+    double w = 0, h = 0;
+    for (int page = 0; page < kPages; ++page) {
+        ASSERT_TRUE(doc->PageSize(page, &w, &h)) << page;
+        ASSERT_EQ(w, 100 + page) << page;  // each page is the one the tree puts there
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+}
+
+// A flat tree is regrouped in memory to be looked up quickly: what pages
+// take from the root (here the media box) and a destination's page (found
+// from the page object up) are as the file says.
+TEST(PdfKitInput, AManyPageTreeKeepsWhatPagesInheritAndWhereDestinationsPoint)
+{
+    constexpr int kPages = 300;
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R /Dests << /late [252 0 R /XYZ 10 20 0] >> >>",
+                                    ""};
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R >>");
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
+                " /MediaBox [0 0 300 400] >>";
+    const qvtest::Bytes pdf = PdfOf(bodies);
+    auto doc = OpenBytes(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->PageCount(), kPages);
+    for (int page : {0, 63, 64, 249, 299}) {
+        double w = 0, h = 0;
+        ASSERT_TRUE(doc->PageSize(page, &w, &h)) << page;
+        EXPECT_EQ(w, 300) << page;
+        EXPECT_EQ(h, 400) << page;
+    }
+    std::vector<platform::pdf::NamedDestination> destinations;
+    ASSERT_TRUE(doc->NamedDestinations(&destinations)) << doc->LastError();
+    ASSERT_EQ(destinations.size(), 1u);
+    EXPECT_EQ(destinations[0].name, "late");
+    EXPECT_EQ(destinations[0].page, 249);  // object 252 is the 250th page
 }
 
 TEST(PdfKitInput, AFailingReadFailsTheOpenWithoutThrowing)

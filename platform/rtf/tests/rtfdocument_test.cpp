@@ -234,6 +234,12 @@ TEST(RtfDocument, HostileInputReadsWithinBounds)
     const Row rows[] = {
         {"2.5 million paragraph ends", "{\\rtf1 " + Repeat("\\par", 2500000) + "}", rtf::kIssueParagraphsCut,
          20001},
+        {"a million paragraph separators as text", "{\\rtf1 " + Repeat("\\u8233?", 1000000) + "}",
+         rtf::kIssueParagraphsCut, 20001},
+        {"a million line feeds as text", "{\\rtf1 " + Repeat("\\'0a", 1000000) + "}", rtf::kIssueParagraphsCut,
+         20001},
+        {"a million carriage returns as text", "{\\rtf1 " + Repeat("\\'0d", 1000000) + "}",
+         rtf::kIssueParagraphsCut, 20001},
         {"1.7 million line breaks", "{\\rtf1 " + Repeat("\\line ", 1700000) + "}", rtf::kIssueParagraphsCut, 1},
         {"32,768 one-character runs, read whole", "{\\rtf1 " + Repeat("{\\b a}b", 16384) + "}", 0, 1},
         {"a run per character", "{\\rtf1 " + Repeat("\\b a\\b0 b", 1200000) + "}", rtf::kIssueRunsCut, 1},

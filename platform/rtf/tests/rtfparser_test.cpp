@@ -146,6 +146,9 @@ TEST(RtfParser, TextOfEachConstruct)
         {"not RTF: plain Windows-1252 lines", std::string("one\r\ntwo\n\xe9"), "one|two|\xC3\xA9"},
         {"text after the document is ignored", R"({\rtf1 a}b)", "a"},
         {"leading blanks before the header", " \r\n{\\rtf1 a}", "a"},
+        {"line ends and U+2029 as text are paragraph ends", R"({\rtf1 a\'0db\'0ac\u8233?d})", "a|b|c|d"},
+        {"CR LF as text is one paragraph end", R"({\rtf1 a\'0d\'0ab\'0a\'0dc})", "a|b||c"},
+        {"Qt's frame marks are no text", R"({\rtf1 \u-560?\u-559?})", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -303,6 +306,21 @@ TEST(RtfParser, LimitsAndDamage)
         EXPECT_EQ(r.rec.Text(), "a|b\xE2\x80\xA8" "c");
         EXPECT_EQ(r.report.issues, rtf::kIssueParagraphsCut);
         EXPECT_EQ(rtf::CutMessage(r.report, limits), "it holds more than 2 paragraphs and line breaks");
+    }
+    {
+        SCOPED_TRACE("paragraph ends handed over as text count too");
+        rtf::Limits limits;
+        limits.maxParagraphs = 2;
+        for (const char* end : {"\\'0a", "\\'0d", "\\u8233?"}) {
+            SCOPED_TRACE(end);
+            const std::string e(end);
+            const Read r = ReadRtf("{\\rtf1 a" + e + "b" + e + "c" + e + "d}", limits);
+            EXPECT_EQ(r.rec.Text(), "a|b|c");
+            EXPECT_EQ(r.report.issues, rtf::kIssueParagraphsCut);
+        }
+        rtf::Limits low;
+        low.maxHeightPoints = 20;  // a 12-point paragraph is 14.4 points
+        EXPECT_EQ(ReadRtf(R"({\rtf1 a\'0db\'0ac})", low).report.issues, rtf::kIssueTooLong);
     }
     {
         SCOPED_TRACE("runs are bounded");
