@@ -45,12 +45,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +169,13 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     const QString copied = clipboard->text();
     EXPECT_FALSE(copied.isEmpty());
     EXPECT_TRUE(copied.contains(QString::fromStdString(expected.substr(0, 12)))) << copied.toStdString();
+    // Pasted, the page's number heads the two lines, each a line of its own
+    // with its number, not one run together.
+    const QStringList pasted = copied.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    ASSERT_EQ(pasted.size(), 3) << copied.toStdString();
+    EXPECT_EQ(pasted[0].trimmed(), "2");
+    EXPECT_TRUE(pasted[1].startsWith(" 3   Q.")) << copied.toStdString();
+    EXPECT_TRUE(pasted[2].startsWith(" 4   A.")) << copied.toStdString();
 
     // Ctrl+C and Ctrl+Insert, as typed into the control of the active
     // window.
