@@ -9,6 +9,7 @@
 //
 // The log's shut-down is final for a process, so the whole walk is one
 // test in an executable of its own.
+#include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
 #include "platform/ui/commands.h"
@@ -142,6 +143,10 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     CQuorantApp app(&steps);
     app.SetCommandLine({package});
     ASSERT_TRUE(app.InitInstance());
+    // Every line written from here on, so that the log's located lines can
+    // be read.
+    ASSERT_NE(CSDLogger::GetLogger(), nullptr);
+    CSDLogger::GetLogger()->SetLogLevel(0);
     auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
     qvtest::Settle(3);
@@ -308,13 +313,26 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);
 
-    // Nothing on the way was an error.
+    // Nothing on the way was an error, and a line that names its source
+    // names it from the top of the tree, not from the build machine's
+    // folders.
     std::istringstream lines(qvtest::ReadText(log));
     std::string errors;
-    for (std::string line; std::getline(lines, line);)
+    std::string absoluteSources;
+    int locatedLines = 0;
+    for (std::string line; std::getline(lines, line);) {
         if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
             errors += line + "\n";
+        static const std::regex located("\t[^ \t]+\\.(cpp|h) [0-9]+ ");
+        static const std::regex outsideTheTree("\t(\\.\\./|/)[^ \t]*\\.(cpp|h) [0-9]+ ");
+        if (std::regex_search(line, located))
+            ++locatedLines;
+        if (std::regex_search(line, outsideTheTree))
+            absoluteSources += line + "\n";
+    }
     EXPECT_EQ(errors, "");
+    EXPECT_GT(locatedLines, 0);
+    EXPECT_EQ(absoluteSources, "");
 }
 
 }  // namespace
