@@ -1,9 +1,8 @@
 #include "util/dialogfolders.h"
 
 #include "foundation/lascii.h"
+#include "foundation/lfiletest.h"
 #include "util/xfilesys.h"
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -20,8 +19,7 @@ std::map<std::string, std::string>& SessionFolders()
 
 bool IsFolder(const std::string& path)
 {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && QVFC::FolderExists(path);
 }
 
 std::string WithoutTrailingSlash(std::string folder)

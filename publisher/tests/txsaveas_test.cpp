@@ -2,7 +2,9 @@
 // that quorant runs on the sample package, the deposition opened from the
 // tree, then File > Save As > Transcript > RTF... (the save-as dialog with
 // its types and options panel) and the RTF read back by unrtf; and
-// ASCII... with a style preset chosen in the panel.
+// ASCII... with a style preset chosen in the panel; the next RTF... opens
+// where the last RTF went, with the transcript's name, and the settings
+// store keeps that folder (read with sqlite3).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -22,12 +24,14 @@
 #include "views/txwindow.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -75,8 +79,14 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
 
     // RTF...: the dialog starts at the rich-text type with its title; the
     // options panel is off for it.
-    const std::string rtf = home.Path() + "/deposition.rtf";
+    const std::string outFolder = home.Path() + "/Out";
+    ASSERT_EQ(mkdir(outFolder.c_str(), 0700), 0);
+    const std::string rtf = outFolder + "/deposition.rtf";
+    QString offeredName;
     onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        EXPECT_NE(d.directory().absolutePath().toStdString(), outFolder);
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            offeredName = name->text();
         EXPECT_EQ(d.windowTitle().toStdString(), "Save As Rich Text");
         EXPECT_EQ(d.selectedNameFilter().toStdString(), "Rich Text File(*.rtf)");
         EXPECT_FALSE(d.PresetList()->isEnabled());
@@ -114,6 +124,29 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
     EXPECT_EQ(CSaveTXAsSettings::Values().ZeroPadSize, 5);
     EXPECT_THAT(qvtest::ReadText(txt), ::testing::ContainsRegex("0000[1-9]"));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // RTF... again: where the last RTF went, the same name offered.
+    EXPECT_FALSE(offeredName.isEmpty());
+    QString openedIn;
+    QString offeredAgain;
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        openedIn = d.directory().absolutePath();
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            offeredAgain = name->text();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsRtf));
+    qvtest::Settle(3);
+    EXPECT_EQ(openedIn.toStdString(), outFolder);
+    EXPECT_EQ(offeredAgain, offeredName);
+    if (qvtest::ToolOrSkip("sqlite3")) {
+        const auto stored = qvtest::RunToolText(
+            {"sqlite3", home.Path() + "/registry/HKCU.sqlite",
+             "SELECT CAST(v.data AS TEXT) FROM vals v JOIN keys k ON v.key = k.id "
+             "WHERE k.name = 'FileDialogFolders' AND v.name = 'rtf'"});
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, outFolder + "\n");
+    }
 
     EXPECT_EQ(app.ExitInstance(), 0);
 }
