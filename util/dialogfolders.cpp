@@ -1,5 +1,6 @@
 #include "util/dialogfolders.h"
 
+#include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
 #include "util/xfilesys.h"
@@ -59,7 +60,12 @@ bool CFileDialogFolders::Remember(const std::string& kind, const std::string& ch
     bool written = store.WriteString(kAnyKind, folder);
     if (!kind.empty() && kind != kAnyKind)
         written = store.WriteString(kind.c_str(), folder) && written;
-    return batch.Commit() && written;
+    const bool stored = batch.Commit() && written;
+    // Without a settings root there is no store to fail (tests, tools).
+    if (!stored && SettingsRootKeyPath())
+        SDLogPPWarn("The folder \"" + folder + "\" of the file dialogs (" + kind +
+                    ") was not stored; it is kept until the program ends.");
+    return stored;
 }
 
 void CFileDialogFolders::ForgetAll()

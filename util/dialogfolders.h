@@ -31,7 +31,8 @@ public:
     static std::string Remembered(const std::string& kind);
     // Remembers the folder of chosenPath (a file's path) for kind and as
     // the last folder of any kind. A path without a folder is ignored.
-    // False when the store did not take it (the session still keeps it).
+    // False when the store did not take it: the session still keeps it,
+    // and the log says so.
     static bool Remember(const std::string& kind, const std::string& chosenPath);
     // Forgets every kind, stored and in memory (tests).
     static void ForgetAll();

@@ -8,6 +8,7 @@
 #include "platform/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "util/dialogfolders.h"
 #include "util/settings.h"
@@ -83,7 +84,6 @@ protected:
 
     qvtest::TempDir m_dir{"savefolders-"};
     qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", (m_dir.Path() + "/registry").c_str()};
-    qvtest::ScopedEnv m_home{"HOME", m_dir.Path().c_str()};
     std::string m_target = m_dir.Path() + "/Out";
 };
 
@@ -149,6 +149,25 @@ TEST_F(SaveFolders, AnUnknownKindFollowsTheLastFolderAndAFolderThatIsGoneIsPasse
     struct stat st {};
     EXPECT_TRUE(stat(start.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << start;
     ASSERT_EQ(mkdir(m_target.c_str(), 0700), 0);
+}
+
+// A store that cannot be written: the folder still serves this session, and
+// the log says that it was not stored.
+TEST_F(SaveFolders, AStoreThatCannotBeWrittenKeepsTheFolderForTheSessionAndSaysSo)
+{
+    const std::string notAFolder = m_dir.Path() + "/registry-file";
+    qvtest::WriteText(notAFolder, "a file where the store's folder would be");
+    platform::registry::CloseStores();
+    qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", notAFolder.c_str()};
+    qvtest::LogWatch log(2);
+    EXPECT_FALSE(CFileDialogFolders::Remember("pdf", m_target + "/one.pdf"));
+    EXPECT_EQ(FileDialogStartFolder("pdf"), m_target);
+    EXPECT_NE(log.Text().find("The folder \"" + m_target + "\" of the file dialogs (pdf) was not stored"),
+              std::string::npos)
+        << log.Text();
+    CFileDialogFolders::ForgetSession();
+    EXPECT_NE(FileDialogStartFolder("pdf"), m_target);
+    platform::registry::CloseStores();
 }
 
 }  // namespace
