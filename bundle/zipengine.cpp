@@ -27,6 +27,7 @@ constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr int64_t kMax32 = 0xFFFFFFFFll;
+constexpr uint16_t kZipUtf8NameFlag = 0x0800;
 // Deflate cannot expand data by more than about 1032 to 1; a record that
 // claims more is damaged, and its size must not drive an allocation.
 constexpr uint64_t kMaxDeflateRatio = 1040;
@@ -412,6 +413,7 @@ int32_t ZlibEngineEx::CreateArchive(int32_t count, const char* const* sourcePath
         r.compressedSize = m_byteCount;
         r.uncompressedSize = m_byteCount;
         r.method = 8;
+        r.localFlags = r.centralFlags = m_utf8Names ? kZipUtf8NameFlag : 0;
         r.nameLength = static_cast<uint32_t>(nameLength);
         r.name.assign(memberNames[i], nameLength);
         r.versionMadeBy = kZipVersionMadeBy;

@@ -140,6 +140,10 @@ public:
     // one of the results above.
     int32_t CreateArchive(int32_t count, const char* const* sourcePaths, const char* const* memberNames,
                           const char* archivePath, int32_t level, const uint8_t* storedFlags);
+    // Whether the archives written next mark their member names as UTF-8
+    // (the language-encoding flag, general-purpose bit 11). The caller
+    // gives UTF-8 names then; by default names carry no flag.
+    void SetUtf8Names(bool utf8) { m_utf8Names = utf8; }
 
     // Opens an archive for reading; mode must be exactly "r". None when it
     // cannot be opened or its directory is not readable: a comment at its
@@ -198,6 +202,7 @@ private:
     std::unique_ptr<Stream> m_stream;
     uint32_t m_byteCount = 0;   // source length (writing) or bytes still expected (reading)
     int32_t m_lastResult = kZipOk;
+    bool m_utf8Names = false;
     std::vector<uint8_t> m_inBuffer;
     std::vector<uint8_t> m_outBuffer;
     uint32_t m_crc = 0;

@@ -9,8 +9,10 @@
 #include "bundle/zipengine.h"
 #include "bundle/ziptemp.h"
 #include "bundlebuild/casevideo.h"
+#include "bundlebuild/saveas.h"
 #include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
+#include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "transcript/auxdata.h"
 #include "transcript/sessionmgr.h"
@@ -295,10 +297,12 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     std::vector<std::string> names;
     names.reserve(list.GetFiles().size());
     for (const std::string& file : list.GetFiles()) {
-        if (prefix.empty())
-            names.push_back(LastComponent(file));
-        else
-            names.push_back(prefix + "\\" + LastComponent(FolderOfPath(file)) + "\\" + LastComponent(file));
+        // The names the files have on disk (UTF-8), not the listing's text.
+        const std::string native = NativePath(file);
+        std::string name = LastComponent(native);
+        if (!prefix.empty())
+            name = prefix + "\\" + LastComponent(FolderOfPath(native)) + "\\" + name;
+        names.push_back(m_bAnsiMemberNames ? CaseExportAnsiName(name) : name);
     }
     std::vector<const char*> sources;
     std::vector<const char*> members;
@@ -307,6 +311,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
         members.push_back(names[i].c_str());
     }
     ZlibEngineEx engine;
+    engine.SetUtf8Names(!m_bAnsiMemberNames);
     const std::string target = NativePath(archivePath);
     return engine.CreateArchive(m_nFilesZipped, sources.data(), members.data(), target.c_str(), 6, nullptr) ==
            kZipOk;
@@ -474,6 +479,29 @@ std::string CaseExportWithoutRoot(const std::string& path)
 bool CaseExportIsPdfName(const std::string& name)
 {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
+}
+
+std::string CaseExportUtf8Name(const std::string& name)
+{
+    return codepage::TextToUtf8(name);
+}
+
+std::string CaseExportAnsiName(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char32_t c : codepage::DecodeUtf8(utf8)) {
+        const std::optional<uint8_t> byte = codepage::FromUnicode(codepage::CodePage::Ansi1252, c);
+        out += byte && c != codepage::kReplacement ? char(*byte) : '_';
+    }
+    return out;
+}
+
+void CaseExportTellUser(const std::string& text)
+{
+    SDLogPPWarnF("%s", text.c_str());
+    if (ISaveAsPrompts* prompts = GetSaveAsPrompts())
+        prompts->ShowMessage(text);
 }
 
 std::string CaseExportFormat(const char* format, ...)

@@ -174,9 +174,12 @@ public:
     static void DeleteFilesByExtension(const std::string& folder, const std::string& extensions);
     // Every file below folder into a new zip archive at archivePath, through
     // the one file replacement. Entry names: the file name, or with a prefix
-    // "<prefix>\<holding folder's name>\<file name>". The count goes to
-    // m_nFilesZipped. False when nothing could be written (no file, a
-    // source unreadable, the write failed).
+    // "<prefix>\<holding folder's name>\<file name>", in UTF-8 with the
+    // archive's UTF-8 flag, or in Windows-1252 for an exporter that set
+    // m_bAnsiMemberNames (its names must fit that page; see
+    // CaseExportAnsiName). The count goes to m_nFilesZipped. False when
+    // nothing could be written (no file, a source unreadable, the write
+    // failed).
     bool ZipFolder(const std::string& folder, const std::string& extensions, const std::string& archivePath,
                    const std::string& prefix);
     // The exhibits the transcript's link document names, each once, in the
@@ -203,6 +206,9 @@ protected:
     std::string m_strProgressStatus;
     int32_t m_nPercent = 0;
     int32_t m_nFilesZipped = 0;
+    // The archive's member names are Windows-1252 (a format whose lists
+    // name its members in that page), not UTF-8.
+    bool m_bAnsiMemberNames = false;
     std::unique_ptr<CZipTempDir> m_pTempFolder;
 };
 
@@ -211,6 +217,15 @@ protected:
 std::string CaseExportWithoutRoot(const std::string& path);
 // Whether a file name ends in ".pdf", in any case.
 bool CaseExportIsPdfName(const std::string& name);
+// A name in the system's text form (Windows-1252, or UTF-8 where the page
+// lacks a character) as the UTF-8 that files and UTF-8 formats carry.
+std::string CaseExportUtf8Name(const std::string& name);
+// A UTF-8 name in Windows-1252 for the formats fixed to that page: each
+// character the page lacks becomes "_".
+std::string CaseExportAnsiName(const std::string& utf8);
+// Tells the user something at the end of an export that still succeeded,
+// through the save-as prompts (the log without them).
+void CaseExportTellUser(const std::string& text);
 // printf into a text as long as it needs to be.
 std::string CaseExportFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

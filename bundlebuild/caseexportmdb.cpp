@@ -302,6 +302,13 @@ void MdbRemoveTree(const std::string& path)
     }
 }
 
+// The exhibit's file name in the case, UTF-8 as the folder and the
+// database hold it, so that the rows name the file written.
+std::string MdbBaseName(const CCaseExhibit& exhibit)
+{
+    return CaseExportUtf8Name(CPubCaseExportBase::SanitizeFileName(exhibit.auxData.Name, '_'));
+}
+
 bool MdbHasPageImages(const CCaseExhibit& exhibit)
 {
     return exhibit.auxData.IsImage && exhibit.auxData.TotalPages > 0;
@@ -418,7 +425,8 @@ void CPubCaseExportMDB::CreateDatabase(const std::string& path)
     for (size_t at = 0; (at = quoted.find('"', at)) != std::string::npos; at += 2)
         quoted.insert(at, 1, '"');
     m_db = ado::Connection::Create();
-    m_db->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\"");
+    // Texts go in as UTF-8, which every reader of a SQLite file expects.
+    m_db->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\";Text Encoding=UTF-8");
     // Nothing reads the temporary before it is complete: no journal file
     // beside the target, no flush per statement (the replacement flushes
     // the whole file before it is renamed).
@@ -650,6 +658,7 @@ std::string CPubCaseExportMDB::Staged(const std::string& path) const
 
 void CPubCaseExportMDB::ExportCase(const std::string& path)
 {
+    m_missingVideos.clear();
     m_strProgressTitle = "Initializing";
     m_strProgressStatus = "Creating directories and database";
     m_nPercent = 0;
@@ -689,6 +698,12 @@ void CPubCaseExportMDB::ExportCase(const std::string& path)
 
     CloseDatabase(true);
     PlaceCase();
+    if (!m_missingVideos.empty()) {
+        std::string text = "The case was exported without these video files, which could not be found:";
+        for (const std::string& video : m_missingVideos)
+            text += "\n" + video;
+        CaseExportTellUser(text);
+    }
 }
 
 void CPubCaseExportMDB::CreateCaseFolders(const std::string& caseFolder)
@@ -883,10 +898,32 @@ void CPubCaseExportMDB::CopyVideoFiles()
 {
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
+    // The folder where the transcript's media were last found, or none.
+    const auto rememberedFolder = [](const std::string& transcriptGuid) {
+        std::string folder;
+        CBundleManager* manager = CBundleManager::ExistingInstance();
+        XMLDoc locations;
+        if (manager == nullptr || !locations.Load(manager->GetWorkingFolder() + "/VideoLocations.xml"))
+            return folder;
+        for (int i = 0;; ++i) {
+            XMLNodePtr node = locations.FindChildElement(locations.GetRootElement(), "VideoLocation", i);
+            if (node == nullptr)
+                break;
+            if (locations.GetAttributeValue(node, "GUID") == transcriptGuid) {
+                folder = locations.GetElementText(node);
+                break;
+            }
+        }
+        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+            folder.pop_back();
+        return folder;
+    };
     for (const auto& video : m_videoData->GetVideos()) {
         const std::string name = MdbFileNameOf(video->strSourcePath);
-        if (name.empty() || name == "." || name == "..")
+        if (name.empty() || name == "." || name == "..") {
+            m_missingVideos.push_back(video->strSourcePath);
             continue;
+        }
         const std::string destination = m_caseFolder + "/CaseItems/Videos/" + name;
         CheckPathLength(destination);
         const std::string target = Staged(destination);
@@ -895,30 +932,15 @@ void CPubCaseExportMDB::CopyVideoFiles()
         // The program's own volume root, where a disc's files were put.
         if (platform::fs::ReplaceWithCopy("/" + name, target, options) == 0)
             continue;
-        // The folder where the transcript's media were last found.
-        CBundleManager* manager = CBundleManager::ExistingInstance();
-        if (manager == nullptr)
-            continue;
-        XMLDoc locations;
-        if (!locations.Load(manager->GetWorkingFolder() + "/VideoLocations.xml"))
-            continue;
-        std::string folder;
-        for (int i = 0;; ++i) {
-            XMLNodePtr node = locations.FindChildElement(locations.GetRootElement(), "VideoLocation", i);
-            if (node == nullptr)
-                break;
-            if (locations.GetAttributeValue(node, "GUID") == video->strTranscriptGuid) {
-                folder = locations.GetElementText(node);
-                break;
-            }
+        const std::string folder = rememberedFolder(video->strTranscriptGuid);
+        if (!folder.empty()) {
+            const std::string remembered = NativePath(folder + "\\" + name);
+            if (MdbExists(remembered) && platform::fs::ReplaceWithCopy(remembered, target, options) == 0)
+                continue;
         }
-        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-            folder.pop_back();
-        if (folder.empty())
-            continue;
-        const std::string remembered = NativePath(folder + "\\" + name);
-        if (MdbExists(remembered) && platform::fs::ReplaceWithCopy(remembered, target, options) != 0)
-            SDLogPPWarnF("Copying the video %s into the case failed", remembered.c_str());
+        // Its row stays: the user can put the file in place later.
+        SDLogPPWarnF("The video %s could not be copied into the case", video->strSourcePath.c_str());
+        m_missingVideos.push_back(video->strSourcePath);
     }
 }
 
@@ -937,10 +959,11 @@ void CPubCaseExportMDB::WriteExhibits(const std::string& caseFolder)
         const bool documents = MdbHasPageImages(exhibit) && !exhibit.bNativeIsPDF;
         const std::string folder = caseFolder + (documents ? "/CaseItems/Documents" : "/CaseItems/Other");
         if (!WriteExhibit(folder, exhibit, share)) {
-            // Told as a failure: a case without one of its exhibits is no
-            // case to leave in place.
-            THROW_CASE_EXPORT(CCaseExportException::kFileIO,
-                              "Failed to export case! The exhibit " + exhibit.auxData.Name + " could not be written.");
+            // The case keeps what it holds so far; the presentation program
+            // opens it without the rest of the exhibits.
+            SDLogPPWarnF("The exhibit %s could not be written; the case ends before it", exhibit.auxData.Name.c_str());
+            CaseExportTellUser("Failed to export case!");
+            break;
         }
         WriteExhibitRows(caseFolder, exhibit);
         // The shares of many exhibits add up past the whole bar.
@@ -951,18 +974,31 @@ void CPubCaseExportMDB::WriteExhibits(const std::string& caseFolder)
 
 bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, int32_t)
 {
-    const std::string base = SanitizeFileName(exhibit.auxData.Name, '_');
+    const std::string base = MdbBaseName(exhibit);
     const std::string staged = Staged(folder);
+    // A name too long for the case's paths is a file that cannot be
+    // written, as the copy would find.
+    const auto fits = [&](const std::string& name) {
+        if ((folder + "/" + name).size() <= kMaxPath)
+            return true;
+        SDLogPPWarnF("The path of %s/%s is too long", folder.c_str(), name.c_str());
+        return false;
+    };
     if (exhibit.bNativeIsPDF) {
         const std::string name = CaseExportIsPdfName(base) ? base : base + ".pdf";
-        CheckPathLength(folder + "/" + name);
+        if (!fits(name))
+            return false;
         CPubPEXSaveAs save(exhibit.strPexPath, 1);
         return save.SaveNativePdf(staged + "/" + name);
     }
     if (MdbHasPageImages(exhibit)) {
-        CheckPathLength(folder + "/" + base + ".tif");
-        return QvImage::CImageManager::SavePEXAs(exhibit.strPexPath, staged, base, ".tif", nullptr, nullptr) != 0;
+        if (!fits(base + ".tif"))
+            return false;
+        return QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), staged, base, ".tif", nullptr,
+                                                 nullptr) == 1;
     }
+    if (!fits(base))
+        return false;
     // The native file keeps the exhibit's own name, within the folder.
     // The name without its separators, so that the file stays in the folder.
     const std::string destination = staged + "/" + base;
@@ -989,7 +1025,7 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
 
 void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExhibit& exhibit)
 {
-    const std::string base = SanitizeFileName(exhibit.auxData.Name, '_');
+    const std::string base = MdbBaseName(exhibit);
     const std::string volume = caseFolder.size() >= 2 && caseFolder[1] == ':' ? caseFolder.substr(0, 1) : "";
     const bool documents = MdbHasPageImages(exhibit) && !exhibit.bNativeIsPDF;
     const std::string folder = CaseExportWithoutRoot(caseFolder) + (documents ? "/CaseItems/Documents/" : "/CaseItems/Other/");

@@ -6,7 +6,8 @@
 // The databases are SQLite files made through platform/ado; the tables,
 // fields, indexes and rows are those the presentation program's Jet
 // databases have, so that the import library's Sanction reading takes them
-// back through the same connection. Values from the bundle are bound as
+// back through the same connection, whose "Text Encoding=UTF-8" keeps the
+// texts as UTF-8 in the file. Values from the bundle are bound as
 // parameters; only the fixed table and field names below are written into
 // SQL, quoted by the connection's dialect.
 //
@@ -14,7 +15,11 @@
 // temporary beside the target and put in its place by the one file
 // replacement when it is complete; a case is built in a hidden folder
 // beside the case folder and moved in place at the end. A failure or a
-// cancel raises CCaseExportException and leaves the target as it was.
+// cancel raises CCaseExportException and leaves the target as it was;
+// only an exhibit whose file cannot be written ends the case's exhibits
+// ("Failed to export case!") with the case kept as it is, and a video that
+// cannot be copied keeps its row and is named once the case is in place
+// (messages through the save-as prompts, saveas.h).
 //
 // Threads: the user-interface thread; one exporter serves one export.
 #pragma once
@@ -128,6 +133,8 @@ private:
     std::unique_ptr<CCaseVideoData> m_videoData;
     std::string m_caseFolder;
     std::string m_stageFolder;
+    // The videos of the case whose files could not be copied into it.
+    std::vector<std::string> m_missingVideos;
     std::string m_userName;
 };
 

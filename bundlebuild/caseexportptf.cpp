@@ -168,7 +168,9 @@ void CPubCaseExportPTF::WriteTranscriptBody(std::string& out, CTXFile& transcrip
 std::string CPubCaseExportPTF::BuildTranscriptFile(const CPubBundleTranscript& record)
 {
     std::string out;
-    WriteHead(out);
+    // Always a portable transcript's head: the exchange package derives
+    // the case file's writer but packs a portable transcript.
+    CPubCaseExportPTF::WriteHead(out);
     const std::string path = GetTranscriptPath(record);
     int32_t firstPage = 1;
     int32_t pageLength = kDefaultPageLength;

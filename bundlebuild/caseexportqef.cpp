@@ -12,6 +12,7 @@
 #include "foundation/lsha1.h"
 #include "foundation/msstrftime.h"
 #include "image/imagemanager.h"
+#include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
@@ -81,6 +82,20 @@ private:
 };
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// Where a member named in Windows-1252 lies in the working folder: its
+// name in UTF-8, so that no text of it is read twice.
+std::string OnDisk(const std::string& folder, const std::string& ansiName)
+{
+    return NativePath(folder) + "/" + codepage::ToUtf8(codepage::CodePage::Ansi1252, ansiName);
+}
+
+// A name in the system's text form as a member name of the package, which
+// its list names in Windows-1252.
+std::string PackageName(const std::string& name)
+{
+    return CaseExportAnsiName(CaseExportUtf8Name(CPubCaseExportBase::SanitizeFileName(name, '_')));
+}
 
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
@@ -201,7 +216,11 @@ void WriteEexFile(const std::string& path, const std::string& content, bool enci
 
 // ---------------------------------------------------------------- the package
 
-CPubCaseExportQEF::CPubCaseExportQEF() = default;
+CPubCaseExportQEF::CPubCaseExportQEF()
+{
+    // The list and the index are Windows-1252 text, and name the members.
+    m_bAnsiMemberNames = true;
+}
 CPubCaseExportQEF::~CPubCaseExportQEF() = default;
 
 void CPubCaseExportQEF::ExportTranscript(const std::string&, CTXFile&, const CTXAuxData&)
@@ -225,7 +244,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
                                      int32_t progressShare)
 {
     // An exhibit without a name is still written: under its id.
-    std::string base = SanitizeFileName(exhibit.auxData.Name.empty() ? exhibit.strId : exhibit.auxData.Name, '_');
+    std::string base = PackageName(exhibit.auxData.Name.empty() ? exhibit.strId : exhibit.auxData.Name);
     if (folder.size() + 1 + base.size() + 4 >= kMaxExhibitPath)
         base.resize(kMaxExhibitPath > folder.size() + 1 ? std::min(base.size(), kMaxExhibitPath - (folder.size() + 1))
                                                         : 0);
@@ -244,7 +263,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
             name.resize(name.size() - 4);
         name = unique(name, ".pdf");
-        if (!CPubPEXSaveAs(exhibit.strPexPath, 1).SaveNativePdf(Join(folder, name + ".pdf")))
+        if (!CPubPEXSaveAs(exhibit.strPexPath, 1).SaveNativePdf(OnDisk(folder, name + ".pdf")))
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The PDF of " + exhibit.strPexPath + " was not written");
         fileName = name + ".pdf";
         return;
@@ -253,7 +272,8 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         base = unique(base, ".tif");
         const uint32_t pages = std::max<uint32_t>(exhibit.auxData.TotalPages, 1);
         m_fPageShare = float(progressShare) / float(pages);
-        if (QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), NativePath(folder), base, ".tif",
+        if (QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), NativePath(folder),
+                                              codepage::ToUtf8(codepage::CodePage::Ansi1252, base), ".tif",
                                               &CPubCaseExportQEF::ImageProgress, this) != 1)
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The pages of " + exhibit.strPexPath + " were not written");
         fileName = base + ".tif";
@@ -283,7 +303,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         own.erase(0, slash + 1);
     if (own.empty())
         own = extracted.substr(extracted.find_last_of('/') + 1);
-    own = SanitizeFileName(own, '_');
+    own = PackageName(own);
     // The name comes with the package: one that names a folder step is no
     // file name of its own.
     if (own.empty() || own == "." || own == "..")
@@ -291,7 +311,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
     const size_t dot = own.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
     own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;
-    const int e = platform::fs::ReplaceWithCopy(extracted, NativePath(Join(folder, own)), {});
+    const int e = platform::fs::ReplaceWithCopy(extracted, OnDisk(folder, own), {});
     SDLogPPDebugF("Copy of the native file of %s as %s: %d", exhibit.strPexPath.c_str(), own.c_str(), e);
     pex->Close();
     if (e != 0)
@@ -304,6 +324,7 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
 {
     m_strEntries.clear();
     m_listedLinks.clear();
+    m_leftOut.clear();
     m_usedNames = {kPtfName, kVidName, kPtxName, kExhName, kEexName};
     const CCaseExhibitList exhibits = CollectLinkedExhibits(record);
     if (!exhibits.empty()) {
@@ -326,7 +347,21 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
             ReportProgress(false);
             std::string fileName;
             m_fPageRemainder = 0.0f;
-            WriteExhibit(folder, *exhibit, fileName, share);
+            try {
+                WriteExhibit(folder, *exhibit, fileName, share);
+            } catch (CCaseExportException* caught) {
+                // One exhibit whose file cannot be written (a name too long
+                // for the file system, a full disk) costs only itself: the
+                // package goes without it and its links, and names it at
+                // the end.
+                if (caught->GetCode() != CCaseExportException::kFileIO)
+                    throw;
+                const auto e = TakeException(caught);
+                SDLogPPWarnF("Exhibit %s left out of the package: %s", exhibit->strId.c_str(),
+                             e->GetDetails().c_str());
+                m_leftOut.push_back(exhibit->auxData.Name.empty() ? exhibit->strId : exhibit->auxData.Name);
+                continue;
+            }
 
             if (!session)
                 session = std::make_unique<CCaseExportSession>(ptxPath);
@@ -443,6 +478,13 @@ void CPubCaseExportQEF::ExportFromBundle(const std::string& path, CPubBundle* bu
         }
         CommitTarget(target);
         DeleteTempFolder();
+        if (!m_leftOut.empty()) {
+            std::string text = "The exchange package was written without these exhibits, whose files could not be "
+                               "written:";
+            for (const std::string& name : m_leftOut)
+                text += "\n" + name;
+            CaseExportTellUser(text);
+        }
     } catch (...) {
         DeleteTempFolder();
         RETHROW_AS_CASE_EXPORT();

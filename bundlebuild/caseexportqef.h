@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class CPubCaseExportQEF : public CPubCaseExportPCF {
 public:
@@ -49,6 +50,8 @@ private:
     std::map<std::string, bool> m_listedLinks;
     // Member names taken (lower case).
     std::set<std::string> m_usedNames;
+    // Exhibits whose files could not be written, by name.
+    std::vector<std::string> m_leftOut;
 };
 
 // The SHA-1 digest of the file (read in blocks of 10240 bytes); an empty

@@ -18,6 +18,7 @@
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
 #include "util/xmldoc.h"
+#include "util/xmlescape.h"
 
 #include <sys/stat.h>
 
@@ -59,7 +60,8 @@ void SbfWriteWorkFile(const std::string& path, const std::string& text)
 {
     platform::fs::FileReplacement::Options options;
     options.scratch = true;
-    if (const int error = platform::fs::ReplaceFileContents(path, text.data(), text.size(), options); error != 0)
+    if (const int error = platform::fs::ReplaceFileContents(NativePath(path), text.data(), text.size(), options);
+        error != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(error));
 }
 
@@ -86,6 +88,23 @@ void SbfLeaveBreadcrumb(const std::string& exhibitName)
     // Only a trace of the last exhibit begun; a failure is of no account.
     (void)SetString(key, kBreadcrumbValue, exhibitName);
     CloseKey(key);
+}
+
+// Texts of traninfo.xml: UTF-8, the XML's own encoding, escaped.
+std::string SbfXmlText(const std::string& text)
+{
+    XmlEscapeRules rules;
+    rules.ansiAsReferences = false;
+    return XmlEscaped(CaseExportUtf8Name(text), rules);
+}
+
+// The file an exhibit gets in its folder, in UTF-8 (the archive's names).
+std::string SbfExhibitFileName(const CCaseExhibit& exhibit)
+{
+    const std::string base = CaseExportUtf8Name(CPubCaseExportBase::SanitizeFileName(exhibit.auxData.Name, '_'));
+    if (exhibit.auxData.IsImage && exhibit.auxData.TotalPages > 0 && !exhibit.bNativeIsPDF)
+        return base + ".tif";
+    return exhibit.bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base;
 }
 
 bool SbfHasPageImages(const CCaseExhibit& exhibit)
@@ -135,22 +154,22 @@ std::string CPubCaseExportSBF::TranscriptInfo(const std::string& textFileName, c
     // The file name and the description are escaped as well: a transcript
     // named "Smith & Jones" would otherwise make the document unreadable.
     std::string text = "<traninfo version=\"1\">\n";
-    text += "\t<transcript file=\"" + XMLEscape(textFileName) + "\">\n";
+    text += "\t<transcript file=\"" + SbfXmlText(textFileName) + "\">\n";
     if (exhibitFiles != nullptr) {
         text += "\t\t<exhibits>\n";
         for (size_t i = 0; i < exhibitFiles->size(); ++i) {
-            text += "\t\t\t<exhibit file=\"" + XMLEscape((*exhibitFiles)[i]) + "\">\n";
+            text += "\t\t\t<exhibit file=\"" + SbfXmlText((*exhibitFiles)[i]) + "\">\n";
             text += "\t\t\t\t<aliases>\n";
             if (aliases != nullptr && i < aliases->size())
                 for (const std::string& alias : (*aliases)[i])
-                    text += "\t\t\t\t\t<alias>" + XMLEscape(alias) + "</alias>\n";
+                    text += "\t\t\t\t\t<alias>" + SbfXmlText(alias) + "</alias>\n";
             text += "\t\t\t\t</aliases>\n";
             text += "\t\t\t</exhibit>\n";
         }
         text += "\t\t</exhibits>\n";
     }
     text += "\t\t<transcriptproperties>\n";
-    text += "\t\t\t<description>" + XMLEscape(description) + "</description>\n";
+    text += "\t\t\t<description>" + SbfXmlText(description) + "</description>\n";
     text += "\t\t</transcriptproperties>\n";
     text += "\t</transcript>\n";
     text += "</traninfo>\n";
@@ -285,15 +304,11 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
     std::vector<std::string> files;
     std::vector<std::vector<std::string>> aliases;
     for (const auto& exhibit : exhibits) {
-        const std::string base = SanitizeFileName(exhibit->auxData.Name, '_');
-        if (SbfHasPageImages(*exhibit) && !exhibit->bNativeIsPDF)
-            files.push_back(base + ".tif");
-        else
-            files.push_back(exhibit->bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base);
+        files.push_back(SbfExhibitFileName(*exhibit));
         aliases.push_back(Aliases(*transcript, *exhibit));
     }
-    SbfWriteWorkFile(folder + "/traninfo.xml",
-                  TranscriptInfo(name + ".txt", record.strName, linked ? &files : nullptr, &aliases));
+    // traninfo.xml names the files that are there: it is written once the
+    // exhibits are, the bar moving as before.
     m_nPercent += 10;
     ReportProgress(false);
 
@@ -321,10 +336,21 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
         ReportProgress(false);
         SbfLeaveBreadcrumb(exhibitName);
         std::string written;
-        if (!WriteExhibit(folder, exhibit, written, share))
-            THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The exhibit " + exhibitName + " could not be written.");
+        if (!WriteExhibit(folder, exhibit, written, share)) {
+            // The package goes without it, as without any file that cannot
+            // be made.
+            SDLogPPWarnF("The exhibit %s could not be written; it is left out", exhibitName.c_str());
+            files[size_t(i)].clear();
+        }
         m_nPercent += share;
     }
+    for (size_t i = files.size(); i-- > 0;)
+        if (files[i].empty()) {
+            files.erase(files.begin() + std::ptrdiff_t(i));
+            aliases.erase(aliases.begin() + std::ptrdiff_t(i));
+        }
+    SbfWriteWorkFile(folder + "/traninfo.xml",
+                     TranscriptInfo(name + ".txt", record.strName, linked ? &files : nullptr, &aliases));
 }
 
 void CPubCaseExportSBF::Finish(const std::string& archivePath)
@@ -371,17 +397,19 @@ std::vector<std::string> CPubCaseExportSBF::Aliases(CTXFile& transcript, const C
 bool CPubCaseExportSBF::WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, std::string& fileName,
                                      int32_t)
 {
-    const std::string base = SanitizeFileName(exhibit.auxData.Name, '_');
+    // Names on disk are UTF-8, as the archive names them.
+    fileName = SbfExhibitFileName(exhibit);
+    const std::string nativeFolder = NativePath(folder);
     if (SbfHasPageImages(exhibit) && !exhibit.bNativeIsPDF) {
         SDLogPPDebugF("Output %s as TIF", exhibit.auxData.Name.c_str());
-        fileName = base + ".tif";
-        return QvImage::CImageManager::SavePEXAs(exhibit.strPexPath, folder, base, ".tif", nullptr, nullptr) != 0;
+        return QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), nativeFolder,
+                                                 fileName.substr(0, fileName.size() - 4), ".tif", nullptr,
+                                                 nullptr) == 1;
     }
     SDLogPPDebugF("Output %s as Native", exhibit.auxData.Name.c_str());
     // The name is taken without its separators, so that the file stays in
     // the folder.
-    fileName = exhibit.bNativeIsPDF && !CaseExportIsPdfName(base) ? base + ".pdf" : base;
-    const std::string destination = folder + "/" + fileName;
+    const std::string destination = nativeFolder + "/" + fileName;
     SDLogPPDebugF("Exhibit destination path: %s", destination.c_str());
     std::unique_ptr<CPEXFile> pex;
     try {

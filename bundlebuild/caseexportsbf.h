@@ -7,7 +7,9 @@
 //
 // The folders are built in the export's temporary folder and the archive
 // is written whole or not at all: a failure or a cancel raises
-// CCaseExportException and leaves an existing archive as it was.
+// CCaseExportException and leaves an existing archive as it was. An
+// exhibit whose file cannot be made is only logged and left out. Member
+// names and traninfo.xml are UTF-8.
 //
 // Threads: the user-interface thread; one exporter serves one export.
 #pragma once

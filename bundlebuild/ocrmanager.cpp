@@ -138,11 +138,6 @@ int32_t CodeOf(platform::ocr::Result result)
     return kOcrNotAnalysed;
 }
 
-int32_t ScaledBox(int32_t value, float scale)
-{
-    return scale == 1.0f ? value : int32_t(std::trunc(double(value) * double(scale)));
-}
-
 }  // namespace
 
 COCRBox PadWordBox(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -446,12 +441,13 @@ int32_t COCRManager::PrepareImageFormatNotHandledByOCR(const std::string& path, 
     return result;
 }
 
-int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::string& resultFolder,
-                                       const std::string& guid, IOCRClient* client, bool allPages, float xScale,
-                                       const std::string& language, float yScale, const std::atomic<bool>* stop)
+int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::string& saveFolder,
+                                       const std::string& guid, IOCRClient* client, bool noDoctype, double scale,
+                                       const std::string& secondaryFolder, double secondaryScale,
+                                       const std::atomic<bool>* stop)
 {
     SDLOG_DEBUG("int32_t COCRManager::RecognizeDocument(const std::string&, const std::string&, const "
-                "std::string&, IOCRClient*, bool, float, const std::string&, float, const std::atomic<bool>*)");
+                "std::string&, IOCRClient*, bool, double, const std::string&, double, const std::atomic<bool>*)");
     int expected = 0;
     if (!Busy().compare_exchange_strong(expected, 1))
         return kOcrBusy;
@@ -472,7 +468,7 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
         return kOcrNotImage;
     if (aux.Pages.empty())
         return kOcrImagesNotFound;
-    platform::ocr::Engine engine(language.empty() ? m_language : language);
+    platform::ocr::Engine engine(m_language);
     if (!engine.IsOpen())
         return kOcrNotAnalysed;
 
@@ -493,44 +489,62 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
         ~RunScope() { RunState() = CRunState{}; }
     } run(&engine, scratch);
 
+    size_t succeeded = 0;
+    int32_t code = kOcrOk;
     for (const auto& entry : aux.Pages) {
+        const uint32_t start = RunState().page;
+        const uint32_t pagesInMember = entry->Pages == 0 ? 1 : entry->Pages;
         std::string member;
-        if (!reader.ExtractPage(entry.get(), member))
-            return kOcrImagesNotFound;
-        if (allPages && !m_pdfTextDisabled && QVFC::AsciiEndsWithNoCase(member, ".pdf") &&
-            IsTextPDF(member, GetEndorsementMargins())) {
+        if (!reader.ExtractPage(entry.get(), member)) {
+            code = kOcrImagesNotFound;
+        } else if (!m_pdfTextDisabled && QVFC::AsciiEndsWithNoCase(member, ".pdf") &&
+                   IsTextPDF(member, GetEndorsementMargins())) {
             SDLogPPInfoF("Recognizing %s as a text based PDF.", member.c_str());
             const size_t before = result.pages.size();
-            if (!ExtractPdfText(member, result, client, stop))
-                return kOcrHalted;
+            code = ExtractPdfText(member, result, client, stop) ? kOcrOk : kOcrHalted;
             // Later members go on from the PDF's last page.
             RunState().page += uint32_t(result.pages.size() - before);
+        } else {
+            code = pagesInMember > 1 || !platform::ocr::Engine::CanReadFile(member)
+                       ? PrepareImageFormatNotHandledByOCR(member, pagesInMember, client, stop)
+                       : PrepareAndOCRFile(member, client, stop);
+        }
+        if (code == kOcrHalted)
+            break;
+        if (code == kOcrOk) {
+            ++succeeded;
             continue;
         }
-        const uint32_t pagesInMember = entry->Pages == 0 ? 1 : entry->Pages;
-        const size_t before = result.pages.size();
-        const int32_t code = pagesInMember > 1 || !platform::ocr::Engine::CanReadFile(member)
-                                 ? PrepareImageFormatNotHandledByOCR(member, allPages ? pagesInMember : 1, client, stop)
-                                 : PrepareAndOCRFile(member, client, stop);
-        if (xScale != 1.0f || yScale != 1.0f) {
-            for (size_t p = before; p < result.pages.size(); ++p) {
-                for (COCRItem& item : result.pages[p].words) {
-                    item.x1 = ScaledBox(item.x1, xScale);
-                    item.y1 = ScaledBox(item.y1, yScale);
-                    item.x2 = ScaledBox(item.x2, xScale);
-                    item.y2 = ScaledBox(item.y2, yScale);
-                }
-            }
+        SDLogPPInfoF("The OCR Engine encountered error while performing OCR on \"%s\". Error %d.",
+                     member.empty() ? entry->File.FileName.c_str() : member.c_str(), int(code));
+        // The member's pages stay empty, so that the pages after them keep
+        // their places in the exhibit.
+        if (result.HasOpenPage())
+            result.EndPage();
+        while (RunState().page < start + pagesInMember && RunState().page < 0xFFFFu &&
+               result.StartPage(uint16_t(RunState().page))) {
+            ++RunState().page;
+            result.EndPage();
         }
-        if (code != kOcrOk)
-            return code;
-        if (!allPages)
-            break;
     }
-
-    if (!result.SaveToFolder(resultFolder, false, 1.0))
-        return kOcrSaveFailed;
     if (client)
         client->EndFile();
-    return kOcrOk;
+    if (code == kOcrHalted)
+        return kOcrHalted;
+    if (succeeded > 0 && succeeded < aux.Pages.size())
+        code = kOcrPartial;
+    else if (succeeded == aux.Pages.size())
+        code = kOcrOk;
+    if (code != kOcrOk && code != kOcrPartial)
+        return code;
+
+    SDLogPPDebugF("Save Path: %s", saveFolder.c_str());
+    if (!result.SaveToFolder(saveFolder, noDoctype, scale))
+        return kOcrSaveFailed;
+    if (!secondaryFolder.empty()) {
+        SDLogPPDebugF("Secondary Save Path: %s", secondaryFolder.c_str());
+        if (!result.SaveToFolder(secondaryFolder, noDoctype, secondaryScale))
+            return kOcrSaveFailed;
+    }
+    return code;
 }

@@ -40,6 +40,7 @@ class IPlainText;
 
 // The results of a recognition that callers tell apart.
 enum OCRResultCode : int32_t {
+    kOcrPartial = -1,         // some page files were read, not all: the rest is saved
     kOcrOk = 0,
     kOcrBusy = 2,             // a recognition is already running in the process
     kOcrNotLoaded = 3,        // no recognition is running to take the page
@@ -130,14 +131,19 @@ public:
     bool IsEngineLoaded() const;
     const std::string& GetLanguage() const { return m_language; }
 
-    // Reads the package at pexPath and writes <resultFolder>/<guid>.xml
-    // and the definition file beside it (the folder is made, mode 0700,
-    // when missing). allPages false reads the first page only; the boxes
-    // are multiplied by xScale and yScale; language empty: the manager's.
-    // stop (may be none) is looked at between pages. kOcrOk or a code.
-    int32_t RecognizeDocument(const std::string& pexPath, const std::string& resultFolder, const std::string& guid,
-                              IOCRClient* client, bool allPages, float xScale, const std::string& language,
-                              float yScale, const std::atomic<bool>* stop);
+    // Reads the package at pexPath and writes <saveFolder>/<guid>.xml
+    // (without its DOCTYPE line when noDoctype is set, boxes multiplied by
+    // scale) and the definition file beside it (the folder is made, mode
+    // 0700, when missing); a secondary folder (may be empty: none) gets the
+    // same at its own scale. stop (may be none) is looked at between pages.
+    // A page file that fails is logged and the others are read: its pages
+    // stay empty, so later pages keep their places, and the result is
+    // kOcrPartial when others were read (saved too); when none was, the
+    // last failure's code (nothing saved). kOcrHalted stops at once and
+    // saves nothing.
+    int32_t RecognizeDocument(const std::string& pexPath, const std::string& saveFolder, const std::string& guid,
+                              IOCRClient* client, bool noDoctype, double scale, const std::string& secondaryFolder,
+                              double secondaryScale, const std::atomic<bool>* stop);
 
     // Steps of a recognition (outside one they answer kOcrNotLoaded). One
     // image file as the next page of the exhibit: 5 when it is missing or

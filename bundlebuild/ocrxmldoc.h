@@ -1,26 +1,34 @@
 // The OCR XML document of an image exhibit: its pages in order, each with
-// its number and its items in reading order: words and punctuation marks,
-// each with its text and its box (X1, Y1, X2, Y2 in the page image's
-// pixels), and line breaks:
+// its 0-based place in the exhibit and its items in reading order: words
+// and punctuation marks, each with its text and its box (X1, Y1, X2, Y2 in
+// the page image's pixels), and line breaks. Every line ends in CR LF:
 //
-//   <?xml version="1.0" encoding="UTF-8"?>
-//   <!DOCTYPE OCR SYSTEM "ocr.dtd">
-//   <OCR GUID="...">
-//    <Page Number="1">
-//     <Word X1="60" Y1="81" X2="330" Y2="151">Shipper</Word>
-//     <Punc X1="331" Y1="120" X2="340" Y2="151">,</Punc>
-//     <CR/>
-//    </Page>
-//   </OCR>
+//   <?xml version="1.0" standalone="no" ?>
+//   <!DOCTYPE OCRDocument SYSTEM "ocr2002_11_07.dtd" >
+//   <OCRDocument GUID="...">
+//     <Page PageNum="0">
+//       <Word X1="60" Y1="81" X2="330" Y2="151">Shipper</Word>
+//       <Punc X1="331" Y1="120" X2="340" Y2="151">,</Punc>
+//       <CR/>
+//     </Page>
+//   </OCRDocument>
 //
-// The word index reads the Page and Word elements of the root
-// (search/ocrfileindexer.h) and nothing else; Punc and CR are for readers
-// that want the page's layout. The definition is ocr.dtd (xml/ocr.dtd;
-// Dtd() gives its text, which OCR runs write beside their result). A
-// document written without its DOCTYPE line reads the same.
+// The DOCTYPE line is left out when noDoctype is set (SaveToFile always
+// leaves it out). The definition is ocr2002_11_07.dtd (xml/; Dtd() gives
+// its text, which saves into a folder put beside the result).
 //
-// Page numbers in the file count from 1; producers fill pages by their
-// 0-based place in the exhibit (StartPage), which is stored plus one.
+// Reading takes every child element of the root as a page whatever the
+// names, and a page's Word, Punc and CR children as its items (others are
+// skipped). Files of the older layout (root OCR, <Page Number="n"> counted
+// from 1, DOCTYPE "ocr.dtd") read the same: a page without PageNum takes
+// Number - 1, and 0 without either. The word index reads the Page and
+// Word elements by their order (search/ocrfileindexer.h), so both layouts
+// index alike.
+//
+// A file whose load fails on its definition (a DTD that the catalog finds
+// but that does not parse) is loaded once more from a private copy whose
+// DOCTYPE names ocr2002_11_07.dtd (when its DOCTYPE line names
+// " OCRDocument "); the copy is removed afterwards.
 //
 // Texts are Windows-1252 bytes in memory; the file is written in ASCII with
 // character references. Writing goes through the one file replacement, so
@@ -28,6 +36,8 @@
 //
 // Threads: one object, one thread. Failures are results.
 #pragma once
+
+#include "util/xmldoc.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,29 +69,38 @@ struct COCRItem {
 using COCRWord = COCRItem;
 
 struct COCRPage {
-    uint32_t number = 0;  // from 1
+    uint16_t number = 0;  // the page's place in the exhibit, from 0
     // Every item of the page in reading order, line breaks and marks too.
     std::vector<COCRItem> words;
 };
 
-class COCRXMLDoc {
+class COCRXMLDoc : public XMLDoc {
 public:
-    COCRXMLDoc() = default;
-    virtual ~COCRXMLDoc() = default;
+    COCRXMLDoc();
+    ~COCRXMLDoc() override;
 
-    // Reads a result file; false when it does not load as XML or has no
-    // root. A Page without a Number takes its place in the file; elements
-    // of a page other than Word, Punc and CR are skipped.
-    bool Load(const std::string& path);
+    // Loads a result file into the document and reads its pages (guid from
+    // the root's GUID when it has one). False when it does not load as XML
+    // or has no root. Sets IsOCRDocument.
+    virtual bool LoadOCRFile(const std::string& path);
+    // Makes the private copy of the document file with its DOCTYPE naming
+    // ocr2002_11_07.dtd that the retried load reads; false when the file
+    // cannot be read or the copy written.
+    virtual bool RedirectDocType();
+    // The program's definition folder, where ocr2002_11_07.dtd lives.
+    static std::string GetDTDFolder();
+    // Whether the loaded file's DOCTYPE names OCRDocument (any case).
+    bool IsOCRDocument() const { return m_ocrDocument; }
+
     // Writes the document with every box coordinate multiplied by factor
-    // and truncated toward zero. False when the file cannot be written
-    // (the error number in GetLastError).
+    // (other than exactly 1) and truncated toward zero. False when the file
+    // cannot be written (the error number in GetLastError).
     bool Write(const std::string& path, double factor = 1.0) const;
     // The document's text as Write would put it.
     std::string ToText(double factor = 1.0) const;
 
     // The name of the definition file and its text.
-    static const char* DtdName() { return "ocr.dtd"; }
+    static const char* DtdName() { return "ocr2002_11_07.dtd"; }
     static const std::string& Dtd();
 
     std::string guid;
@@ -91,7 +110,19 @@ public:
     int GetLastError() const { return m_lastError; }
 
 protected:
+    int32_t LoadFile(const std::string& path) override;
+    bool HandleReportError(int32_t line, int32_t linePos, int32_t errorCode, const std::string& url,
+                           const std::string& reason) override;
+    void OnDocType(const std::string& name) override;
+
     mutable int m_lastError = 0;
+
+private:
+    bool m_ocrDocument = false;
+    bool m_retrying = false;
+    // The private copy of a redirected load, while it is being read.
+    std::string m_redirected;
+    std::string m_redirectFolder;
 };
 
 // One exhibit's OCR data: filled page by page by an OCR run, or loaded from
@@ -122,8 +153,11 @@ public:
     bool SaveToFile(const std::string& path, double scale);
     // Writes <folder>/<GUID>.xml (the folder is made, mode 0700, when
     // missing) with the definition file beside it when the folder has none
-    // (a failure to write that one is not the save's). An open page is
-    // ended first.
+    // (a failure to write that one is not the save's). A loaded document
+    // saved at scale 1 is written as it was read, its root's GUID set to
+    // the object's (and its own DOCTYPE kept). A failed save leaves neither
+    // the definition nor a folder that it made. An open page is ended
+    // first.
     bool SaveToFolder(const std::string& folder, bool withoutDoctype, double scale);
     // Reads the source: the file itself, or <source>/<GUID>.xml. True at
     // once when already loaded. The object's GUID is kept when it has one.

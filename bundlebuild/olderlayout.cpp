@@ -16,7 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -151,7 +154,9 @@ bool CPub4BundleExporter::Export(bool menuBar)
     if (m_sourceFolder == "/" || m_chosenPath.empty())
         return false;
     m_writeFailed = false;
+    m_failure.clear();
     m_bundleChanged = false;
+    NoteTargetBefore();
 
     CStdFolderFileList files;
     files.Collect(m_sourceFolder, "", "*.*");
@@ -177,27 +182,153 @@ bool CPub4BundleExporter::Export(bool menuBar)
         }
         bool CopyOneFile(const std::string& source, const std::string& target) override
         {
-            return XFileSys::CopyFileExclusive(source, target) == 0;
+            int e = XFileSys::CopyFileExclusive(source, target);
+            // The copy makes its folders quietly; the reason a folder is
+            // missing is the one worth telling.
+            const std::string folder = std::filesystem::path(NativePath(target)).parent_path().string();
+            if (e == ENOENT && s_copying != nullptr && !std::filesystem::is_directory(folder)) {
+                if (!s_copying->MakeFolder(folder))
+                    return false;
+                e = XFileSys::CopyFileExclusive(source, target);
+            }
+            if (e != 0 && s_copying != nullptr)
+                s_copying->Fail("Unable to copy " + source + " to " + target + ": " + std::strerror(e));
+            return e == 0;
         }
     };
-    CBundleFolderCopy copy(&CPub4BundleExporter::CopyProgress, 0);
-    std::error_code made;
-    std::filesystem::create_directories(m_targetFolder, made);
-    s_copying = this;
-    if (!copy.CopyFolder(m_sourceFolder, "", m_targetFolder)) {
-        // Files already in the target are kept on purpose; anything else
-        // that did not arrive is a failure.
-        SDLogPPErrorF("Not every file of %s was copied to %s", m_sourceFolder.c_str(), m_targetFolder.c_str());
+    if (MakeFolder(m_targetFolder)) {
+        CBundleFolderCopy copy(&CPub4BundleExporter::CopyProgress, 0);
+        s_copying = this;
+        if (!copy.CopyFolder(m_sourceFolder, "", m_targetFolder))
+            Fail("Not every file of " + m_sourceFolder + " could be copied to " + m_targetFolder);
+        s_copying = nullptr;
     }
-    s_copying = nullptr;
 
-    if (!m_cancelled)
+    if (!m_cancelled && !m_writeFailed)
         CheckAndFixPdfExport(m_targetFolder, menuBar);
-    if (!m_cancelled)
+    if (!m_cancelled && !m_writeFailed)
         FixTranscriptLinks(m_targetFolder);
     End();
-    // A cancel is no failure; a file that could not be written is.
-    return !m_writeFailed;
+    m_noted = false;
+    if (!m_writeFailed)
+        return true;
+    // Half an older bundle would be read as a whole one: take it all back.
+    RollBack();
+    char text[8192];
+    std::snprintf(text, sizeof text, "Unable to save the bundle to %s.\n%s", m_targetFolder.c_str(),
+                  m_failure.c_str());
+    if (ISaveAsPrompts* prompts = GetSaveAsPrompts())
+        prompts->ShowMessage(text);
+    else
+        SDLogPPWarnF("%s", text);
+    return false;
+}
+
+void CPub4BundleExporter::Fail(const std::string& why)
+{
+    SDLogPPErrorF("%s", why.c_str());
+    if (!m_writeFailed)
+        m_failure = why;
+    m_writeFailed = true;
+}
+
+bool CPub4BundleExporter::EnsureTemp()
+{
+    if (!m_temp) {
+        m_temp = std::make_unique<CTempFolder>();
+        m_tempFolder = m_temp->GetPath();
+    }
+    if (m_tempFolder.empty()) {
+        Fail("Unable to make a temporary folder");
+        return false;
+    }
+    return true;
+}
+
+bool CPub4BundleExporter::MakeFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        Fail("Unable to make the folder " + folder + ": " +
+             (error ? error.message() : std::string(std::strerror(ENOTDIR))));
+        return false;
+    }
+    return true;
+}
+
+void CPub4BundleExporter::NoteTargetBefore()
+{
+    m_noted = true;
+    m_before.clear();
+    m_kept.clear();
+    m_madeRoot.clear();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = fs::path(m_targetFolder).parent_path();
+    // The outermost folder that is not there yet goes again as a whole.
+    while (!folder.empty() && !fs::exists(folder, error) && !error) {
+        m_madeRoot = folder.string();
+        if (folder == folder.parent_path())
+            break;
+        folder = folder.parent_path();
+    }
+    if (!m_madeRoot.empty())
+        return;
+    for (fs::recursive_directory_iterator it(m_targetFolder, error), end; !error && it != end; it.increment(error))
+        m_before.push_back(it->path().string());
+    std::sort(m_before.begin(), m_before.end());
+}
+
+bool CPub4BundleExporter::Preserve(const std::string& path)
+{
+    if (!m_noted || !m_madeRoot.empty())
+        return true;
+    const std::string native = std::filesystem::path(NativePath(path)).lexically_normal().string();
+    if (!std::binary_search(m_before.begin(), m_before.end(), native))
+        return true;
+    for (const auto& [original, copy] : m_kept)
+        if (original == native)
+            return true;
+    if (!EnsureTemp())
+        return false;
+    const std::string copy = m_tempFolder + "/kept-" + std::to_string(m_kept.size());
+    if (const int e = XFileSys::ReplaceWithCopy(native, copy); e != 0) {
+        Fail("Unable to keep a copy of " + native + ": " + std::strerror(e));
+        return false;
+    }
+    m_kept.emplace_back(native, copy);
+    return true;
+}
+
+void CPub4BundleExporter::RollBack()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!m_madeRoot.empty()) {
+        fs::remove_all(m_madeRoot, error);
+        if (error)
+            SDLogPPErrorF("Unable to remove %s: %s", m_madeRoot.c_str(), error.message().c_str());
+        return;
+    }
+    std::vector<fs::path> made;
+    for (fs::recursive_directory_iterator it(m_targetFolder, error), end; !error && it != end; it.increment(error))
+        if (!std::binary_search(m_before.begin(), m_before.end(), it->path().string())) {
+            made.push_back(it->path());
+            // Everything below a new folder is new too.
+            if (it->is_directory())
+                it.disable_recursion_pending();
+        }
+    for (const fs::path& path : made) {
+        std::error_code removed;
+        fs::remove_all(path, removed);
+        if (removed)
+            SDLogPPErrorF("Unable to remove %s: %s", path.c_str(), removed.message().c_str());
+    }
+    for (const auto& [original, copy] : m_kept)
+        if (const int e = XFileSys::ReplaceWithCopy(copy, original); e != 0)
+            SDLogPPErrorF("Unable to put back %s: %s", original.c_str(), std::strerror(e));
+    m_kept.clear();
 }
 
 CPub4BundleExporter* CPub4BundleExporter::s_copying = nullptr;
@@ -351,9 +482,8 @@ bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
             }
             break;
         }
-        if (changed && !links.SaveAs(path)) {
-            SDLogPPErrorF("Unable to save the transcript links %s", path.c_str());
-            m_writeFailed = true;
+        if (changed && (!Preserve(path) || !links.SaveAs(path))) {
+            Fail("Unable to save the transcript links " + path);
             failed = true;
         }
     }
@@ -372,17 +502,15 @@ bool CPub4BundleExporter::CheckAndFixPdfExport(const std::string& targetFolder, 
     m_menuBar = menuBar;
     bool result = true;
     for (XMLNodePtr exhibit : PortableExhibits(bundle)) {
-        if (m_cancelled)
+        if (m_cancelled || m_writeFailed)
             break;
         if (!ConvertExhibit(bundle, exhibit, targetFolder)) {
             result = false;
             break;
         }
     }
-    if (m_bundleChanged && !bundle.SaveAs(bundlePath)) {
-        SDLogPPErrorF("Unable to save %s", bundlePath.c_str());
-        m_writeFailed = true;
-    }
+    if (m_bundleChanged && !m_writeFailed && (!Preserve(bundlePath) || !bundle.SaveAs(bundlePath)))
+        Fail("Unable to save " + bundlePath);
     return result;
 }
 
@@ -430,9 +558,8 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         const auto e = TakeException(caught);
     }
     if (!pex || !pex->ReadAuxData(&aux, 0xFFFFFFFFu)) {
-        // Left in its newer form only: an older reader cannot show it.
-        SDLogPPErrorF("Unable to read the package %s", pexPath.c_str());
-        m_writeFailed = true;
+        // Left in its newer form only, an older reader could not show it.
+        Fail("Unable to read the package " + pexPath);
         return true;
     }
     const std::string exhibitName = bundle.GetAttributeValue(exhibit, "ExhibitName");
@@ -453,10 +580,9 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         std::string ocr;
         if (aux.HasOcr)
             pex->GetOcrFile(ocr);
-        if (!m_temp) {
-            m_temp = std::make_unique<CTempFolder>();
-            m_tempFolder = m_temp->GetPath();
-        }
+        if (!EnsureTemp())
+            return true;
+        bool built = false;
         try {
             if (upper == "PDF") {
                 std::string pdf;
@@ -464,7 +590,7 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
                     pub4compat::CPdfExportOptions options(nullptr, false);
                     options.Load();
                     if (options.PdfMethod == 0 && !ExtractPdfImages(pdf))
-                        m_writeFailed = true;
+                        Fail("Unable to extract the images of " + pexPath);
                     for (int32_t p = int32_t(m_pages.size()); p < m_pageCount && !m_cancelled; ++p) {
                         OnPdfPage(p, m_pageCount);
                         std::string out;
@@ -484,49 +610,50 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
                         for (int32_t p = 1; p <= m_pageCount; ++p)
                             m_pages.push_back(m_tempFolder + "/" + guid + "-" + std::to_string(p) + ".jpg");
                 } else {
-                    m_writeFailed = true;
+                    Fail("Unable to convert the pages of " + pexPath);
                 }
             }
-            if (!m_cancelled && m_pages.size() < (upper == "PNG" ? 1u : size_t(std::max(1, m_pageCount)))) {
+            if (!m_cancelled && !m_writeFailed &&
+                m_pages.size() < (upper == "PNG" ? 1u : size_t(std::max(1, m_pageCount)))) {
                 // A page that was not made would be missing from the older
                 // form.
-                SDLogPPErrorF("Not every page of %s could be converted", pexPath.c_str());
-                m_writeFailed = true;
-                m_pages.clear();
+                Fail("Not every page of " + pexPath + " could be converted");
             }
-            if (!m_cancelled && !m_pages.empty()) {
-                std::error_code ignored;
-                std::filesystem::create_directories(v1, ignored);
+            if (!m_cancelled && !m_writeFailed && MakeFolder(v1) && Preserve(rebuilt)) {
                 // One multi-page TIFF carries every page.
                 const uint32_t pagesOfOne = m_pages.size() == 1 ? uint32_t(std::max(1, m_pageCount)) : 1u;
-                const PexBuildResult built =
+                const PexBuildResult result =
                     CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &aux, pagesOfOne, ocr);
-                if (built == kPexBuildWriteFailed) {
-                    SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
-                    m_writeFailed = true;
-                } else if (built != kPexBuildOk) {
-                    SDLogPPWarnF("%s not built again (%d)", rebuilt.c_str(), int(built));
-                }
+                built = result == kPexBuildOk;
+                if (!built)
+                    Fail("Unable to build " + rebuilt + " (" + std::to_string(int(result)) + ")");
             }
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
-            SDLogPPErrorF("Converting %s failed: %s", pexPath.c_str(), e->GetDevString().c_str());
+            const std::string dev = e->GetDevString().empty() ? e->GetError() : e->GetDevString();
+            Fail("Converting " + pexPath + " failed: " + dev);
+        } catch (const std::exception& e) {
+            Fail("Converting " + pexPath + " failed: " + e.what());
         }
         for (const std::string& page : m_pages) {
             std::error_code ignored;
             std::filesystem::remove(page, ignored);
         }
-        PointAtRebuilt(bundle, exhibit, guid);
-        m_bundleChanged = true;
+        m_pages.clear();
+        // bundle.xml names the older form only once it is there.
+        if (built) {
+            PointAtRebuilt(bundle, exhibit, guid);
+            m_bundleChanged = true;
+        }
         return true;
     }
     if (!aux.IsImage)
         return RenderNativeExhibit(bundle, exhibit, aux, guid, v1, rebuilt);
     pex->Close();
     CWriterPEX writer;
-    if (!writer.ReplaceAuxData(pexPath, &aux)) {
+    if (!Preserve(pexPath) || !writer.ReplaceAuxData(pexPath, &aux)) {
         SDLogPPErrorF(" Unable to rewrite auxdata for %s", pexPath.c_str());
-        m_writeFailed = true;
+        Fail("Unable to rewrite the package " + pexPath);
     }
     Update(kProgressUnitsExhibit, std::string(), std::string());
     return true;
@@ -559,10 +686,8 @@ bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit
         Update(kProgressUnitsExhibit, std::string(), std::string());
         return true;
     }
-    if (!m_temp) {
-        m_temp = std::make_unique<CTempFolder>();
-        m_tempFolder = m_temp->GetPath();
-    }
+    if (!EnsureTemp())
+        return true;
     pub4compat::CPdfExportOptions options(nullptr, false);
     options.Load();
     const int32_t dpi = options.PdfImageResolution > 0 ? options.PdfImageResolution : 150;
@@ -580,28 +705,28 @@ bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit
         if (Update(int32_t(1.0 / m_pageCount * kProgressUnitsExhibit), line, kConverting))
             break;
     }
-    if (written && !m_pages.empty()) {
+    bool built = false;
+    if (!written) {
+        Fail("Unable to draw the pages of the document " + aux.Name);
+    } else if (!m_pages.empty() && MakeFolder(v1) && Preserve(rebuilt)) {
         // The drawn pages carry neither OCR text nor page markup.
         CPexAuxData copy(aux);
         copy.ClearOcrFile();
         copy.ClearPageMLFile();
         copy.Type = "Image";
-        std::error_code ignored;
-        std::filesystem::create_directories(v1, ignored);
-        const PexBuildResult built = CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &copy, 1, {});
-        if (built == kPexBuildWriteFailed) {
-            SDLogPPErrorF("Unable to build %s", rebuilt.c_str());
-            m_writeFailed = true;
-        }
+        const PexBuildResult result = CPEXFileFactory::ConstructImagePEXFile(rebuilt, &m_pages, &copy, 1, {});
+        built = result == kPexBuildOk;
+        if (!built)
+            Fail("Unable to build " + rebuilt + " (" + std::to_string(int(result)) + ")");
     }
     for (const std::string& page : m_pages) {
         std::error_code ignored;
         std::filesystem::remove(page, ignored);
     }
     m_pages.clear();
-    PointAtRebuilt(bundle, exhibit, guid);
-    m_bundleChanged = true;
-    if (!written)
-        m_writeFailed = true;
+    if (built) {
+        PointAtRebuilt(bundle, exhibit, guid);
+        m_bundleChanged = true;
+    }
     return written;
 }

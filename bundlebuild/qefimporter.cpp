@@ -345,12 +345,18 @@ bool CQefImporter::AddVideo()
     const std::string vid = m_packageFolder + "transcript.vid";
     const CContentId id(BundleEvent::kDataTypeTranscript, m_transcriptInfo->GetGuid());
     const bool converted = QefFileExists(vid) && ConvertVidFile(vid, id);
+    if (converted)
+        return true;
     // A transcript whose video could not be read does not claim media.
     CBundleManager* manager = CBundleManager::GetInstance();
-    if (!converted && manager != nullptr && !QefFileExists(manager->GetTranscriptVideoPath(id)))
+    if (manager != nullptr && !QefFileExists(manager->GetTranscriptVideoPath(id)))
         if (CPubBundle* bundle = manager->GetCurrentBundle())
             bundle->RemoveTranscriptVideo(id);
-    return converted;
+    // The links do not depend on the video: the run goes on to them, and the
+    // missing video is told with the other problems.
+    SDLogPPWarnF("No video imported from %s", vid.c_str());
+    AddError(QefText("Error importing video for %s", m_transcriptInfo->GetTitle()));
+    return true;
 }
 
 bool CQefImporter::AddLinks()

@@ -165,6 +165,7 @@ bool CPubSaveAs::Execute(bool report)
     SDLogPPDebug("bool CPubSaveAs::Execute(bool)");
     bool result = false;
     std::string target = "*UNDEFINED*";
+    m_cancelled = false;
     try {
         m_sourcePath = GetSourcePexPath();
         FillAuxData(m_auxData);
@@ -210,7 +211,8 @@ bool CPubSaveAs::Execute(bool report)
         SDLogPPWarnF("Save as failed: %s", e.what());
         result = false;
     }
-    if (!result && report) {
+    // A cancel is the user's choice, not a failure to tell of.
+    if (!result && report && !m_cancelled) {
         char text[4096];
         std::snprintf(text, sizeof text, "Failed to save %s to %s", m_sourcePath.c_str(), target.c_str());
         ShowPromptMessage(text);
@@ -230,6 +232,7 @@ std::string CPubSaveAs::GetSavePathname()
         return {};
     if (g_prompts == nullptr) {
         SDLogPPDebug("CFileDialog::DoModal failed");
+        m_cancelled = true;
         return {};
     }
     CSaveFileRequest request;
@@ -244,8 +247,10 @@ std::string CPubSaveAs::GetSavePathname()
         size_t(request.filterIndex) <= extensions.size())
         request.fileName += "." + extensions[size_t(request.filterIndex - 1)];
     CSaveFileChoice choice;
-    if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty())
+    if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty()) {
+        m_cancelled = true;
         return {};
+    }
     SDLogPPDebugF("CFileDialog::DoModal succeeded and returned path %s", choice.path.c_str());
     return choice.path;
 }
@@ -445,10 +450,10 @@ constexpr const char* kTitles[] = {"Parvex Bundle", "Parvex Bundle Disk", "Rarid
 const char* Filter(bool shortList)
 {
     return shortList ? "Parvex Bundle (*.ptz)|*.ptz|Rariduvuv 4 Bundle (Bundle.xml)|*.xml|Quovella 10 QEF "
-                       "(*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|Sanction MDB (*.mdb)|*.mdb||"
+                       "(*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|Sanction MDB, SQLite (*.mdb)|*.mdb||"
                      : "Parvex Bundle (*.ptz)|*.ptz|Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|Rariduvuv 4 "
                        "Bundle (Bundle.xml)|*.xml|Quovella 10 QEF (*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|"
-                       "Sanction MDB (*.mdb)|*.mdb|Sanction Case MDB (*.mdb)|*.mdb||";
+                       "Sanction MDB, SQLite (*.mdb)|*.mdb|Sanction Case MDB, SQLite (*.mdb)|*.mdb||";
 }
 
 const char* DefaultExtension(int32_t kind)

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -96,12 +97,15 @@ public:
     CPubSaveAs(const CContentId& id, EPubDocSaveType type);
     virtual ~CPubSaveAs();
 
-    // report: show "Failed to save %s to %s" when the save fails. Nothing
-    // throws; failures answer false.
+    // report: show "Failed to save %s to %s" when the save fails (a write
+    // that failed, an exhibit that cannot be read), never after the user
+    // cancelled the dialog. Nothing throws; failures answer false.
     bool Execute(bool report);
 
-    // The dialog; the chosen path or empty text.
+    // The dialog; the chosen path or empty text (IsCancelled tells a
+    // cancel from an exhibit whose formats could not be read).
     std::string GetSavePathname();
+    bool IsCancelled() const { return m_cancelled; }
     // The filter and its extensions from the package's aux data (read
     // into m_auxData); empty when it cannot be read.
     void GetSaveAsFilter(std::string& filter, std::vector<std::string>& extensions);
@@ -125,6 +129,7 @@ protected:
     CPexAuxData m_auxData;
     EPubDocSaveType m_saveType;
     int32_t m_defaultFilterIndex = 0;
+    bool m_cancelled = false;
 };
 
 // The image filter: for each name whose format is known, that format's
@@ -137,7 +142,8 @@ class CPubDocSaveAs : public CPubSaveAs {
 public:
     CPubDocSaveAs(const CContentId& id, int32_t type);
     ~CPubDocSaveAs() override;
-    // The callers' form: flags non-zero asks for the failure message.
+    // The callers' form: flags non-zero asks for the failure message (the
+    // program's document commands ask for it).
     bool Execute(int32_t flags) { return CPubSaveAs::Execute(flags != 0); }
     int32_t GetKind() const { return m_saveType; }
 
@@ -267,8 +273,11 @@ public:
     explicit CPub4BundleExporter(const std::string& chosenPath = std::string(), QWidget* parent = nullptr);
     ~CPub4BundleExporter() override;
 
-    // False when a file of the target could not be written (logged); a
-    // cancel answers true, with the target as far as it was written.
+    // False when a file of the target could not be written or an exhibit
+    // could not be rebuilt: the user is told why (through the prompts'
+    // message) and the target is as it was before, so nothing half made is
+    // left. A cancel answers true, with the target as far as it was
+    // written.
     bool Export(bool menuBar = true);
     // The callers' form: the path given here.
     bool Export(const std::string& chosenPath);
@@ -304,6 +313,17 @@ private:
     bool ConvertExhibit(XMLDoc& bundle, XMLNodePtr element, const std::string& targetFolder);
     bool RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit, const CPexAuxData& aux, const std::string& guid,
                              const std::string& v1, const std::string& rebuilt);
+    // Marks the export failed; the first reason is the one shown.
+    void Fail(const std::string& why);
+    // Keeps a copy of a file the target held before the export, ahead of
+    // its first rewrite; false (after Fail) when no copy could be made.
+    bool Preserve(const std::string& path);
+    // Notes what the target holds before anything is written.
+    void NoteTargetBefore();
+    // Takes away what the export wrote and puts back what it rewrote.
+    void RollBack();
+    bool MakeFolder(const std::string& folder);
+    bool EnsureTemp();
 
     std::string m_chosenPath;
     std::string m_sourceFolder;
@@ -321,6 +341,13 @@ private:
     bool m_menuBar = true;
     bool m_bundleChanged = false;
     bool m_writeFailed = false;
+    std::string m_failure;
+    // What the target held before this export (native paths), the first
+    // folder the export made, and the copies of rewritten files.
+    bool m_noted = false;
+    std::vector<std::string> m_before;
+    std::string m_madeRoot;
+    std::vector<std::pair<std::string, std::string>> m_kept;
     // The exporter whose folder copy runs (the copy's context is a number).
     static CPub4BundleExporter* s_copying;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -42,14 +43,41 @@ constexpr char kPageStartTail[] =
     R"RTF(\slmult1\nowidctlpar\faauto\rin0\lin0\itap0\f2\fs22\lang1033\langfe1033\cgrid\langnp1033\langfenp1033{)RTF";
 constexpr char kPageEnd[] = R"RTF(}\pard\plain \ql \li0\ri0\sl480\slmult1\nowidctlpar\faauto\rin0\lin0\itap0)RTF";
 constexpr char kParaHead[] = R"RTF(\pard\plain \ql \li0\ri0\sl)RTF";
+// The first paragraph of a page that follows one with rows: a page break
+// written after a table is lost by some readers, so the paragraph asks for
+// it instead.
+constexpr char kParaHeadNewPage[] = R"RTF(\pard\plain \pagebb\ql \li0\ri0\sl)RTF";
 constexpr char kNumbered[] = R"RTF(\slmult1\linemod1\f2\fs22   )RTF";
+// A continuation row is a one-cell table row: word processors leave lines
+// in tables out of their line numbers, and one that does not read \noline
+// would otherwise number the row as a line of its own.
+constexpr char kRowHead[] = R"RTF(\trowd\trgaph0\trleft0\trpaddl0\trpaddr0\trpaddt0\trpaddb0\cellx10040)RTF";
+constexpr char kContinuationHead[] = R"RTF(\pard\plain \intbl\ql \li0\ri0\sl)RTF";
 constexpr char kContinuation[] = R"RTF(\slmult1\noline\linemod0\f2\fs22   )RTF";
+constexpr char kRowEnd[] = R"RTF(\cell\row)RTF";
 
 // Height every page's lines fill, in twips.
 constexpr int32_t kPageTextHeight = 12000;
 // The spacing of the stylesheet's Normal paragraph, taken where a page has
 // no line to divide the height among.
 constexpr int32_t kDefaultSpacing = 480;
+
+// The pieces of a line's text: every CR, LF or CR LF ends one.
+std::vector<std::string_view> Pieces(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        pieces.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
 
 void AppendEscaped(std::string& out, std::string_view piece)
 {
@@ -87,44 +115,52 @@ void CTranscriptRtfWriter::WriteLine(std::string& out, const CNumberedLine& line
                                      bool lastOfPage)
 {
     const std::string spacing = std::to_string(m_lineSpacing);
-    auto paragraph = [&](std::string_view piece, bool numbered, bool closed) {
-        out += kParaHead;
-        out += spacing;
-        out += numbered ? kNumbered : kContinuation;
-        AppendEscaped(out, piece);
-        if (closed)
-            out += "\\par";
-        out += kEol;
-    };
-
     const std::string_view text = line.GetTextView();
+    const char* head = kParaHead;
+    if (firstOfPage && m_breakBefore) {
+        head = kParaHeadNewPage;
+        m_breakBefore = false;
+    }
     if (text.empty()) {
-        paragraph({}, true, true);
+        out += head + spacing + kNumbered + "\\par" + kEol;
         return;
     }
-    // Every CR and LF ends a piece; only the first piece of the page's first
-    // line stays closed on a one-line page's last line.
-    bool first = firstOfPage;
-    bool broken = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        paragraph(text.substr(start, i - start), true, first || !lastOfPage);
-        first = false;
-        broken = true;
-        start = i + 1;
+    // One transcript line is one line number, whatever breaks its text
+    // holds: the first piece is the numbered paragraph, every later piece a
+    // continuation row that takes no number. The page's last line stays
+    // open (the page break then joins it, and no empty line is made), unless
+    // it is the page's only line, rows follow it, or the page has rows and
+    // another page follows.
+    const std::vector<std::string_view> pieces = Pieces(text);
+    out += head;
+    out += spacing;
+    out += kNumbered;
+    AppendEscaped(out, pieces.front());
+    if (firstOfPage || !lastOfPage || pieces.size() > 1 || (m_pageHasRows && !m_lastPage))
+        out += "\\par";
+    out += kEol;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        out += kRowHead;
+        out += kContinuationHead;
+        out += spacing;
+        out += kContinuation;
+        AppendEscaped(out, pieces[i]);
+        out += kRowEnd;
+        out += kEol;
     }
-    const std::string_view rest = text.substr(start);
-    if (broken)
-        paragraph(rest, false, !lastOfPage);
-    else
-        paragraph(rest, true, first || !lastOfPage);
 }
 
 void CTranscriptRtfWriter::WritePage(std::string& out, const CTranscriptPage& page)
 {
-    m_lineSpacing = LineSpacing(page.GetLineCount());
+    // The rows share the height, so a page whose lines hold breaks still
+    // fits its document page.
+    uint32_t lines = 0, rows = 0;
+    for (const CNumberedLine* line = page.GetFirstLine(); line != nullptr; line = line->GetNext()) {
+        ++lines;
+        rows += uint32_t(Pieces(line->GetTextView()).size());
+    }
+    m_lineSpacing = LineSpacing(rows);
+    m_pageHasRows = rows > lines;
     out += kPageStartHead;
     out += std::to_string(m_lineSpacing);
     out += kPageStartTail;
@@ -145,19 +181,25 @@ void CTranscriptRtfWriter::WriteTrailer(std::string& out)
 std::string CTranscriptRtfWriter::ToText(CTXFile& transcript)
 {
     std::string out;
+    m_pageHasRows = false;
+    m_breakBefore = false;
     WriteHeader(out, transcript.GetPageNumber(0));
     const uint32_t pages = transcript.GetPageCount();
     for (uint32_t index = 0; index < pages; ++index) {
-        if (index != 0) {
+        if (index != 0 && m_pageHasRows) {
+            m_breakBefore = true;
+        } else if (index != 0) {
             out += "\\page";
             out += kEol;
         }
         // A page that cannot be read keeps its place: the separator stays.
         CTranscriptPage* page = transcript.GetPage(index);
         if (page == nullptr) {
+            m_pageHasRows = false;
             SDLOG_WARN("CTranscriptRtfWriter: page " + std::to_string(index) + " could not be read");
             continue;
         }
+        m_lastPage = index + 1 == pages;
         WritePage(out, *page);
         transcript.ReleasePage(page);
     }

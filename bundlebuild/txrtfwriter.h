@@ -3,7 +3,12 @@
 // document page per transcript page, the lines spaced to fill the page, the
 // word processor's line numbers on the transcript lines and the page number
 // in the header, counted from the first printed page number. The text is
-// Windows-1252 as the transcript holds it; lines end in CR LF.
+// Windows-1252 as the transcript holds it; lines end in CR LF. A transcript
+// line takes one line number whatever breaks (CR, LF, CR LF) its text
+// holds: the text after a break goes in a one-cell table row, which word
+// processors do not number, and a page's lines and rows share its height.
+// The page after one with rows starts itself (\pagebb), since a page
+// break right after a table is lost by some readers.
 //
 // The file is written through the one file replacement: a file that cannot
 // be written completely leaves the target as it was, and the answer is
@@ -53,6 +58,11 @@ private:
     void WriteTrailer(std::string& out);
 
     int32_t m_lineSpacing = 480;
+    // The page written last has continuation rows, and the next page's
+    // first paragraph is still to carry the page break.
+    bool m_pageHasRows = false;
+    bool m_lastPage = false;
+    bool m_breakBefore = false;
     Result m_result = Result::Written;
     int m_errno = 0;
 };

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scratch.Write(data, size);
 
     COCRXMLDoc doc;
-    if (!doc.Load(scratch.Path()))
+    if (!doc.LoadOCRFile(scratch.Path()))
         return 0;
     const std::string text = doc.ToText(2.0);
     again.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     COCRXMLDoc back;
-    if (!back.Load(again.Path()) || back.pages.size() != doc.pages.size())
+    if (!back.LoadOCRFile(again.Path()) || back.pages.size() != doc.pages.size())
         std::abort();
     for (size_t i = 0; i < doc.pages.size(); ++i)
         if (back.pages[i].words.size() != doc.pages[i].words.size())

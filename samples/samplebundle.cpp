@@ -125,11 +125,15 @@ bool WriteTiff(const std::string& path, std::vector<Bitmap>& pages)
 
 // The words of a text page's bands as OCR would find them: boxes over the
 // dashes of each band's first row (DrawTextPage's geometry), 8 rows high,
-// read out as the words of the text in turn. Windows-1252 text, ASCII
+// read out as the words of the text in turn, a line break after each band.
+// The file is laid out as an OCR run stores it in a package: no DOCTYPE,
+// CR LF line ends, the page by its 0-based place. Windows-1252 text, ASCII
 // here.
-std::string TextPageOcr(uint32_t width, uint32_t height, uint32_t salt, const std::vector<std::string>& words)
+std::string TextPageOcr(const std::string& guid, uint32_t width, uint32_t height, uint32_t salt,
+                        const std::vector<std::string>& words)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OCR>\n<Page>\n";
+    std::string xml = "<?xml version=\"1.0\" standalone=\"no\" ?>\r\n<OCRDocument GUID=\"" + guid +
+                      "\">\r\n  <Page PageNum=\"0\">\r\n";
     size_t next = 0;
     for (uint32_t y = 150; y + 7 < height - 100; y += 30) {
         uint32_t x = 100;
@@ -138,13 +142,14 @@ std::string TextPageOcr(uint32_t width, uint32_t height, uint32_t salt, const st
             seed = seed * 1103515245u + 12345u;
             const uint32_t word = 20 + (seed >> 16) % 70;
             const uint32_t end = std::min(x + word, width - 100);
-            xml += "<Word X1=\"" + std::to_string(x) + "\" Y1=\"" + std::to_string(y) + "\" X2=\"" +
+            xml += "    <Word X1=\"" + std::to_string(x) + "\" Y1=\"" + std::to_string(y) + "\" X2=\"" +
                    std::to_string(end - 1) + "\" Y2=\"" + std::to_string(y + 7) + "\">" +
-                   words[next++ % words.size()] + "</Word>\n";
+                   words[next++ % words.size()] + "</Word>\r\n";
             x += word + 14;
         }
+        xml += "    <CR/>\r\n";
     }
-    return xml + "</Page>\n</OCR>\n";
+    return xml + "  </Page>\r\n</OCRDocument>\r\n";
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -160,14 +165,14 @@ bool WriteBillOfLading(const std::string& path)
 }
 
 // The bill of lading's OCR text: the image tab's Find and word index read it.
-bool WriteBillOfLadingOcr(const std::string& path)
+bool WriteBillOfLadingOcr(const std::string& path, const std::string& guid)
 {
     const std::vector<std::string> words = {
         "BILL", "OF", "LADING", "Shipper:", "Marrow", "Freight", "Limited,", "depot", "3.", "Consignee:",
         "Harriet", "Vell.", "Trailer", "41,", "seal", "number", "88412.", "Forty", "crates", "of", "machine",
         "parts,", "received", "in", "apparent", "good", "order", "and", "condition.", "Carrier's", "liability",
         "as", "stated", "on", "the", "reverse.", "Signed", "for", "the", "shipper", "at", "21:10."};
-    const std::string xml = TextPageOcr(850, 1100, 0, words);
+    const std::string xml = TextPageOcr(guid, 850, 1100, 0, words);
     return WriteBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()));
 }
 
@@ -252,7 +257,7 @@ struct ExhibitRecord {
     COleDateTime date;
     bool (*write)(const std::string& path);
     // The exhibit's OCR XML, or none.
-    bool (*writeOcr)(const std::string& path);
+    bool (*writeOcr)(const std::string& path, const std::string& guid);
 };
 
 // The bundle's entry of an exhibit whose package is in the exhibits folder.
@@ -281,7 +286,7 @@ bool AddExhibit(CBundleManager& manager, CPubBundle& bundle, const std::string& 
     const std::string ocr = record.writeOcr != nullptr ? folder + "/" + record.file.guid + "-ocr.xml" : "";
     CPexAuxData aux;
     const bool built =
-        record.write(image) && (ocr.empty() || record.writeOcr(ocr)) &&
+        record.write(image) && (ocr.empty() || record.writeOcr(ocr, record.file.guid)) &&
         CPEXFileFactory::ConstructImagePEXFileFromFile(pex, image, &aux, record.file.pages, ocr) == kPexBuildOk;
     std::remove(image.c_str());
     if (!ocr.empty())

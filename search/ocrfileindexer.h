@@ -5,7 +5,9 @@
 // element's text and its box as the decimal attributes "X1", "Y1", "X2",
 // "Y2". Nothing else of the file is read, not even the root's name.
 //
-// Pages are numbered from 1 by their place; the index rows carry 16-bit
+// Pages are numbered from 1 by their place, whatever their "PageNum" (or
+// the older layout's "Number") says, so files of either layout of
+// bundlebuild/ocrxmldoc.h index alike; the index rows carry 16-bit
 // page numbers, so Page elements after the 65535th are not read. Box values
 // are taken as the C library reads a decimal int (leading blanks, a sign,
 // digits; anything else ends the number, none gives 0), held to the 32-bit

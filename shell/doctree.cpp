@@ -243,7 +243,7 @@ bool CDocTreeItem::SaveAs(int32_t kind, bool onlyAsk)
     if (onlyAsk)
         return m_nDataType == CPubDataTypes::Document;
     CPubDocSaveAs saveAs(m_contentId, kind);
-    saveAs.Execute(0);
+    saveAs.Execute(1);
     return true;
 }
 

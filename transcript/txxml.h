@@ -113,6 +113,11 @@ private:
     bool m_ok = true;
 };
 
+// The definition files the transcript document and the BinderTranscriptInfo
+// document name in their DOCTYPE lines (the second takes in the first).
+inline constexpr char kTranscriptXmlDefinition[] = "trnx2001_02_12.dtd";
+inline constexpr char kBinderXmlDefinition[] = "bndr2001_02_12.dtd";
+
 // Writes count blanks; false (nothing written) when count is below 1.
 bool WriteIndent(CXmlStore& store, int32_t count);
 

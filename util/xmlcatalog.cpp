@@ -10,6 +10,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
@@ -98,4 +99,19 @@ void XMLInstallCatalog()
         xmlInitParser();
         xmlSetExternalEntityLoader(CatalogLoader);
     });
+}
+
+int XMLPlaceDefinitionBeside(const std::string& documentPath, const std::string& name, bool& made)
+{
+    made = false;
+    const std::optional<std::string> definition = XMLResolveDefinitionFile(name);
+    if (!definition)
+        return ENOENT;
+    const size_t slash = documentPath.find_last_of('/');
+    const std::string target = (slash == std::string::npos ? std::string() : documentPath.substr(0, slash + 1)) + name;
+    const int e = XFileSys::CopyFileExclusive(*definition, target);
+    if (e == EEXIST)
+        return 0;
+    made = e == 0;
+    return e;
 }

@@ -39,3 +39,11 @@ std::string XMLUserFolder();
 // The native path of the definition file that a system id (UTF-8, as
 // libxml2 hands it over) resolves to, or none when it is refused or absent.
 std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId);
+
+// Puts a copy of the definition file name (as XMLResolveDefinitionFile
+// finds it) beside the document at documentPath (a native path), so that
+// other programs can read and check the document where it lies. A file of
+// that name already there is left alone. 0 when the file is there
+// afterwards (made: whether this call made it), ENOENT when the program has
+// no such definition, or the errno of the failed copy.
+int XMLPlaceDefinitionBeside(const std::string& documentPath, const std::string& name, bool& made);

@@ -70,6 +70,10 @@ enum : int {
     kCmdScheduleReporter = 33030,
     kCmdHelpContents = 33050,
     kCmdHelpAbout = 33031,
+    kCmdFilePrint = 57607,  // Ctrl+P
+    // The tabs' own full-sized prints.
+    kCmdPrintTranscript = 32816,
+    kCmdPrintDocument = 32977,
 };
 
 std::string FileNamePart(const std::string& path)
@@ -278,7 +282,7 @@ void RegisterViewerMenuResources()
                                                 {QKeySequence(Qt::CTRL | Qt::Key_Z), 57643},
                                                 {QKeySequence(Qt::CTRL | Qt::Key_N), 57600},
                                                 {QKeySequence(Qt::CTRL | Qt::Key_O), kCmdFileOpen},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_P), 57607},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_P), kCmdFilePrint},
                                                 {QKeySequence(Qt::CTRL | Qt::Key_S), 57603},
                                                 {QKeySequence(Qt::Key_F6), 57680},
                                                 {QKeySequence(Qt::SHIFT | Qt::Key_F6), 57681},
@@ -494,6 +498,8 @@ QV_BEGIN_MESSAGE_MAP(CViewerMainFrame, CBasePubMainFrm)
     QV_ON_UPDATE_COMMAND(33055, OnUpdateCatchAll)
     QV_ON_UPDATE_COMMAND(32846, OnUpdateCatchAll)
     QV_ON_UPDATE_COMMAND(32847, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(kCmdFilePrint, OnUpdateFilePrint)
+    QV_ON_COMMAND(kCmdFilePrint, OnFilePrint)
     QV_ON_COMMAND(kCmdHelpAbout, OnHelpAbout)
     QV_ON_COMMAND(kCmdHelpContents, OnHelpContents)
     QV_ON_COMMAND(kCmdFileExit, OnFileExit)
@@ -969,6 +975,28 @@ void CViewerMainFrame::OnSaveQef()
     CContentId none;
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
         ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false);
+}
+
+int CViewerMainFrame::GetActivePagePrintCommand() const
+{
+    CTabPageWnd* page = GetActivePage();
+    if (page == nullptr)
+        return 0;
+    return page->IsDocumentPage() ? kCmdPrintDocument : kCmdPrintTranscript;
+}
+
+void CViewerMainFrame::OnUpdateFilePrint(CCmdUI& ui)
+{
+    // As the tab's own Print says: a page that cannot print yet keeps the
+    // key disabled too.
+    const int id = GetActivePagePrintCommand();
+    ui.Enable(id != 0 && Router().UpdateCommand(id).Enabled().value_or(false));
+}
+
+void CViewerMainFrame::OnFilePrint()
+{
+    if (const int id = GetActivePagePrintCommand())
+        Router().RunCommand(id);
 }
 
 void CViewerMainFrame::OnHelpAbout()

@@ -177,6 +177,12 @@ public:
     void OnFileExit();
     void OnUpdateSaveQef(CCmdUI& ui);
     void OnSaveQef();
+    // Ctrl+P (57607): the active tab's own full-sized Print (a transcript's,
+    // or a document's or exhibit's), enabled as that command is.
+    void OnUpdateFilePrint(CCmdUI& ui);
+    void OnFilePrint();
+    // That command's id; 0 without an active tab.
+    int GetActivePagePrintCommand() const;
 
     const std::string& GetFileName() const { return m_strFileName; }
     bool IsLoadStarted() const { return m_bLoadStarted; }

@@ -3,6 +3,8 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
+#include "bundlebuild/docctlr.h"
+#include "shell/appmanager.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -113,22 +115,26 @@ void CDocumentContentCtrl::Open(CContentId id, const std::string& title)
 
 void CDocumentContentCtrl::OnProperties()
 {
-    THROW_SD_EXCEPTION(kSDErrorGeneral, "The document properties are not available in this version.", nullptr);
+    SDLogPPDebug("CDocumentContentCtrl::OnProperties()");
+    // The viewer edition shows the properties without letting them change.
+    CPublisherAppManager* manager = CPublisherAppManager::ExistingInstance();
+    cui::CPubDocUIController::GetInstance()->EditProperties(m_contentId, m_nDataType,
+                                                            manager != nullptr && manager->IsViewerEdition());
 }
 
 bool CDocumentContentCtrl::OnSaveAsPex()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypePEX).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypePEX).Execute(1);
 }
 
 bool CDocumentContentCtrl::OnSaveAsNative()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypeNative).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypeNative).Execute(1);
 }
 
 bool CDocumentContentCtrl::OnSaveAsImage()
 {
-    return CPubDocSaveAs(m_contentId, eSaveTypeImage).Execute(0);
+    return CPubDocSaveAs(m_contentId, eSaveTypeImage).Execute(1);
 }
 
 void CDocumentContentCtrl::Consume(CDrxEvent*)

@@ -39,6 +39,7 @@
 #include "util/xerr.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
+#include "util/xmlcatalog.h"
 #include "util/xtemp.h"
 #include "util/ui/qttext.h"
 
@@ -52,6 +53,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <cstdio>
 
@@ -549,6 +552,47 @@ bool CTxOpsUI::RemoveAllLinksForDoc(const CContentId& documentId)
 
 namespace {
 
+// The definition files a saved document names by relative system ids, put
+// beside it; saved() writes the document. Definitions already there are
+// left alone; those this call brought are taken away again when the save
+// fails, so a failed save leaves nothing of its own.
+bool SaveWithDefinitions(const std::string& target, std::initializer_list<const char*> names,
+                         const std::function<void(const char*)>& refused, const std::function<bool()>& save)
+{
+    const std::string native = NativePath(target);
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    std::vector<std::string> made;
+    const auto takeBack = [&] {
+        for (const std::string& path : made)
+            if (platform::fs::Current().Remove(path.c_str()) != 0)
+                SDLogPPWarnF("Unable to remove %s", path.c_str());
+    };
+    for (const char* name : names) {
+        bool madeOne = false;
+        const int placed = XMLPlaceDefinitionBeside(native, name, madeOne);
+        if (madeOne)
+            made.push_back(folder + name);
+        if (placed == ENOENT) {
+            // An installation without its definitions still saves the text.
+            SDLogPPWarnF("No %s to put beside %s", name, target.c_str());
+        } else if (placed != 0) {
+            SDLogPPErrorF("Unable to put %s beside %s: %s", name, target.c_str(), std::strerror(placed));
+            takeBack();
+            refused(name);
+            return false;
+        }
+    }
+    const bool saved = save();
+    if (!saved)
+        takeBack();
+    return saved;
+}
+
+}  // namespace
+
+namespace {
+
 struct FormatEntry {
     const char* description;
     const char* pattern;
@@ -691,7 +735,10 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
         return SaveTranscriptRtf(unlocked.Path(), choice.path, parent);
     case TxSaveFormat::BinderXml: {
         CWaitCursor wait;
-        return ExportTranscriptInfoXML(unlocked.Path(), id, choice.path);
+        // Its definition takes in the transcript document's.
+        return SaveWithDefinitions(
+            choice.path, {kBinderXmlDefinition, kTranscriptXmlDefinition}, [](const char*) {},
+            [&] { return ExportTranscriptInfoXML(unlocked.Path(), id, choice.path); });
     }
     case TxSaveFormat::Ptf:
         return RunExport(Exporter::Ptf, choice.path, id, parent);
@@ -787,16 +834,23 @@ bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& t
     return false;
 }
 
+// The document names its definition by a relative system id and uses its
+// entities: without the definition beside it other readers cannot read it.
 bool CTxOpsUI::SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent)
 {
-    return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptXml",
-                               [](CTXFile& transcript, int fd) {
-                                   constexpr int32_t kInitialBuffer = 16384;
-                                   CBinData buffer(kInitialBuffer);
-                                   return CTXToXML().ConvertToMemory(buffer, 0, transcript) &&
-                                          platform::fs::WriteAll(fd, buffer.GetData(),
-                                                                 size_t(buffer.GetLength())) == 0;
-                               });
+    return SaveWithDefinitions(
+        target, {kTranscriptXmlDefinition},
+        [&](const char*) { ShowMessage(kTxSaveFailedText, kMbOk | kMbIconExclamation, parent); },
+        [&] {
+            return WriteTranscriptForm(source, target, parent, "cui::CTxOpsUI::SaveTranscriptXml",
+                                       [](CTXFile& transcript, int fd) {
+                                           constexpr int32_t kInitialBuffer = 16384;
+                                           CBinData buffer(kInitialBuffer);
+                                           return CTXToXML().ConvertToMemory(buffer, 0, transcript) &&
+                                                  platform::fs::WriteAll(fd, buffer.GetData(),
+                                                                         size_t(buffer.GetLength())) == 0;
+                                       });
+        });
 }
 
 // ---------------------------------------------------------------- exports

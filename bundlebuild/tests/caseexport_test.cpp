@@ -673,6 +673,12 @@ TEST_F(CaseExportTest, ExchangePackageLayoutMembersListAndIndex)
         EXPECT_EQ(qvtest::ReadBytes(P("tmp/x/pvxdoc.ptx")),
                   qvtest::ReadBytes(m_folder + "/Transcripts/" + kPtfTx + ".ptx"));
 
+        // The packed transcript is a portable transcript, not a case file.
+        const std::vector<std::string> ptfLines = SplitLines(qvtest::ReadText(P("tmp/x/transcript.ptf")));
+        ASSERT_GE(ptfLines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(ptfLines.begin(), ptfLines.begin() + 4),
+                  (std::vector<std::string>{"begin=Head", "type=ptf", "version=1.3", "end=Head"}));
+
         // The fingerprint is the SHA-1 of the packed transcript.ptf.
         const std::vector<uint8_t> ptf = qvtest::ReadBytes(P("tmp/x/transcript.ptf"));
         QVFC::Sha1Context context;

@@ -269,7 +269,8 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
 }
 
 // A cancel asked at any step ends the export with nothing in place; a
-// failed write of the case's files does the same and is reported.
+// failed write of the case's database or folder does the same and is
+// reported. An exhibit that cannot be copied only ends the exhibits.
 TEST_F(MdbExportTest, CancelOrFailureLeavesNoCase)
 {
     MakeBundle();
@@ -286,8 +287,6 @@ TEST_F(MdbExportTest, CancelOrFailureLeavesNoCase)
         const char* name;
         std::function<Fault(const Call&)> rule;
     } cases[] = {
-        {"native copy", [](const Call& c) { return c.op == Op::Write && c.path.find("/CaseItems/Other/") !=
-                                                   std::string::npos ? Fault::Error(ENOSPC) : Fault::None(); }},
         {"database", [](const Call& c) { return c.op == Op::Rename && c.target.find("case.mdb") != std::string::npos
                                                 ? Fault::Error(EIO) : Fault::None(); }},
         {"case folder", [](const Call& c) { return c.op == Op::Rename && c.target.size() > 10 &&
@@ -305,6 +304,15 @@ TEST_F(MdbExportTest, CancelOrFailureLeavesNoCase)
         EXPECT_EQ(error->GetCode(), CCaseExportException::kFileIO);
         EXPECT_TRUE(Names(P("out")).empty());
     }
+    {
+        FaultyFileSystem fs([](const Call& c) {
+            return c.op == Op::Write && c.path.find("/CaseItems/Other/") != std::string::npos ? Fault::Error(ENOSPC)
+                                                                                              : Fault::None();
+        });
+        EXPECT_EQ(ExportCase(Out("Smith.mdb")), nullptr);
+    }
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT count(*) FROM MISCEX"), "0");
+    EXPECT_EQ(Names(Out("Smith/CaseItems/Other")), std::vector<std::string>{});
 }
 
 // An existing case folder keeps its other files; a second exhibit whose

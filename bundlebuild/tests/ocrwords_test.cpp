@@ -225,7 +225,7 @@ TEST(OcrPdfText, WordsOfTheTextLayer)
     COCRData data("g");
     ASSERT_TRUE(COCRManager::ExtractPdfText(*pdf, data, nullptr, nullptr));
     ASSERT_EQ(data.pages.size(), 1u);
-    EXPECT_EQ(data.pages[0].number, 1u);
+    EXPECT_EQ(data.pages[0].number, 0u);
     EXPECT_EQ(Items(data.pages[0]), (std::vector<std::string>{"W:Bill", "W:of", "W:lading", "W:caf", "W:s", "W:42"}));
     // "Bill": x 72 to 72 + 4 x 7.2 = 100.8 points: 300 to 420 pixels.
     const COCRItem& bill = data.pages[0].words[0];
@@ -270,7 +270,7 @@ TEST(OcrPdfText, RotatedPage)
     EXPECT_GT(half.pages[0].words[0].y2, 1666);
 }
 
-// Three pages are 0, 1 and 2 (numbered 1, 2, 3 in the file), each reported;
+// Three pages are 0, 1 and 2, each reported (as 1, 2 and 3 done);
 // a set cancel stops before the first; a file that is no PDF is false.
 TEST(OcrPdfText, PagesClientAndFailures)
 {
@@ -281,8 +281,8 @@ TEST(OcrPdfText, PagesClientAndFailures)
     RecordingClient client;
     ASSERT_TRUE(COCRManager::ExtractPdfText(*pdf, data, &client, nullptr));
     ASSERT_EQ(data.pages.size(), 3u);
-    EXPECT_EQ(data.pages[0].number, 1u);
-    EXPECT_EQ(data.pages[2].number, 3u);
+    EXPECT_EQ(data.pages[0].number, 0u);
+    EXPECT_EQ(data.pages[2].number, 2u);
     EXPECT_TRUE(data.pages[1].words.empty());
     EXPECT_EQ(Items(data.pages[2]), std::vector<std::string>{"W:three"});
     EXPECT_EQ(client.reported, (std::vector<uint16_t>{1, 2, 3}));

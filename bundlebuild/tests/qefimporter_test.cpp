@@ -188,21 +188,22 @@ TEST_F(QefImporterTest, ImportsThePackage)
 }
 
 // Without a video file although the package has a video item the run
-// answers false after the exhibits, creates no links and the transcript
-// does not claim media; a package without exhibits saves an empty link
-// set.
+// still makes the links, tells of the video, and the transcript does not
+// claim media; a package without exhibits saves an empty link set.
 TEST_F(QefImporterTest, IncompletePackages)
 {
     {
         ImportPrompts prompts;
         CQefImporter importer(nullptr);
         CTxImportDataList items = Package(true);
-        EXPECT_FALSE(importer.ImportBundle(items));
+        EXPECT_TRUE(importer.ImportBundle(items));
+        EXPECT_EQ(Errors(importer), std::vector<std::string>{"Error importing video for Fixture"});
         CPubBundleTranscript record;
         ASSERT_TRUE(Bundle().GetTranscript(CContentId(0, kZeroGuid), record));
         EXPECT_FALSE(record.bIsMediaPresent);
+        EXPECT_FALSE(qvtest::Exists(VideoFile(kZeroGuid)));
         EXPECT_EQ(Bundle().GetExhibits().size(), 2u);
-        EXPECT_FALSE(qvtest::Exists(LinksFile(kZeroGuid)));
+        EXPECT_FALSE(Links(kZeroGuid).empty());
     }
     {
         ImportPrompts prompts({kReplaceYesToAll});

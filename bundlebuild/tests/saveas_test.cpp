@@ -12,6 +12,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "testsupport/unprivileged.h"
 #include "testsupport/writerconformance.h"
 #include "util/xfilesys.h"
 #include "views/tests/bundletranscripts.h"
@@ -20,6 +21,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -200,6 +206,33 @@ TEST_F(SaveAsTest, UnreadablePackageShowsNoDialog)
     EXPECT_TRUE(m_prompts.requests.empty());
     ASSERT_EQ(m_prompts.messages.size(), 1u);
     EXPECT_EQ(m_prompts.messages[0], "Failed to save " + P("broken.pex") + " to ");
+}
+
+// The failure message comes for a save that did not happen, never for a
+// dialog the user cancelled.
+TEST_F(SaveAsTest, FailureIsToldCancelIsNot)
+{
+    const std::string pex = NativePex("doc.pex", "brief.txt", "The brief.");
+    ASSERT_EQ(mkdir(P("taken.txt").c_str(), 0700), 0);
+    struct Row {
+        const char* name;
+        std::string answer;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"cancelled dialog", "", ""},
+        {"target is a folder", P("taken.txt"), "Failed to save " + pex + " to " + P("taken.txt")},
+        {"target folder missing", P("none/doc.txt"), "Failed to save " + pex + " to " + P("none/doc.txt")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_prompts.messages.clear();
+        m_prompts.answer = row.answer;
+        EXPECT_FALSE(PathSaveAs(pex, eSaveTypeNative).Execute(true));
+        const std::vector<std::string> told =
+            row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message};
+        EXPECT_EQ(m_prompts.messages, told);
+    }
 }
 
 TEST_F(SaveAsTest, NativeDocumentIsCopiedAndNotPassedOffAsAnImage)
@@ -595,14 +628,15 @@ TEST_F(OlderLayoutTest, NativeDocumentDrawnPageByPage)
     EXPECT_TRUE(rebuilt->IsImage());
     EXPECT_EQ(rebuilt->GetPageCount(), 1u);
 
+    // A page that cannot be drawn fails the export: no half-converted
+    // folder is left behind, and the user is told.
     fail = true;
     CPub4BundleExporter failing(Out() + "/F.xml");
     failing.SetSourceFolder(P("src"));
     EXPECT_FALSE(failing.Export(true));
-    EXPECT_FALSE(qvtest::Exists(Out() + "/F/Exhibits/V1/" + kDoc + ".pex"));
-    // The conversion stopped before the image exhibit; the links were marked.
-    EXPECT_FALSE(qvtest::Exists(Out() + "/F/Exhibits/V1/" + std::string(kPng) + ".pex"));
-    EXPECT_NE(qvtest::ReadText(Out() + "/F/Links/" + kTx + ".xml").find("Action=\"Marked\""), std::string::npos);
+    EXPECT_FALSE(qvtest::Exists(Out() + "/F"));
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_NE(m_prompts.messages[0].find("Brief"), std::string::npos) << m_prompts.messages[0];
     SetNativePageWriter(before);
 }
 
@@ -622,6 +656,121 @@ TEST_F(OlderLayoutTest, LocatorOutsideTheFolderIsNotFollowed)
     EXPECT_TRUE(exporter.Export(true));
     EXPECT_EQ(qvtest::ReadBytes(Out() + "/outside.pex"), before);
     EXPECT_FALSE(qvtest::Exists(Out() + "/In/Exhibits/V1"));
+}
+
+// Every file and folder below root, as paths relative to it.
+std::vector<std::string> Tree(const std::string& root)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        found.push_back(std::filesystem::relative(it->path(), root).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A disk that fills up while the folder is copied (nothing free at all, or
+// room for 4 KB) fails the export: the new folder is gone, the reason is
+// shown, and no success is claimed.
+TEST_F(OlderLayoutTest, FullDiskFailsAndLeavesNothing)
+{
+    for (const size_t room : {size_t(0), size_t(4096)}) {
+        SCOPED_TRACE(room);
+        m_prompts.messages.clear();
+        size_t written = 0;
+        bool ok = true;
+        {
+            platform::fs::FaultyFileSystem full([&](const platform::fs::Call& call) {
+                if (call.op != platform::fs::Op::Write || call.path.find("/out/") == std::string::npos)
+                    return platform::fs::Fault::None();
+                if (written + call.count <= room) {
+                    written += call.count;
+                    return platform::fs::Fault::None();
+                }
+                return platform::fs::Fault::Error(ENOSPC);
+            });
+            CPub4BundleExporter exporter(Out() + "/Full.xml");
+            exporter.SetSourceFolder(P("src"));
+            ok = exporter.Export(true);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(qvtest::Exists(Out() + "/Full"));
+        ASSERT_EQ(m_prompts.messages.size(), 1u);
+        EXPECT_NE(m_prompts.messages[0].find(Out() + "/Full"), std::string::npos) << m_prompts.messages[0];
+        if (room == 0) {
+            EXPECT_NE(m_prompts.messages[0].find(std::strerror(ENOSPC)), std::string::npos) << m_prompts.messages[0];
+        }
+    }
+}
+
+// A failure in an export over an earlier one puts the folder back as it
+// was: files it held keep their bytes, files the failed run added go.
+TEST_F(OlderLayoutTest, FailureOverAnEarlierExportPutsItBack)
+{
+    CPub4BundleExporter first(Out() + "/Again.xml");
+    first.SetSourceFolder(P("src"));
+    ASSERT_TRUE(first.Export(true));
+    const std::string target = Out() + "/Again/";
+    // The earlier folder lacks the link document; the new run brings it and
+    // rewrites bundle.xml before its last step fails.
+    ASSERT_EQ(std::remove((target + "Links/" + kTx + ".xml").c_str()), 0);
+    qvtest::WriteText(target + "bundle.xml", Bundle(kTif));
+    const std::vector<std::string> before = Tree(target);
+    const std::vector<uint8_t> rebuilt = qvtest::ReadBytes(target + "Exhibits/V1/" + kPng + ".pex");
+    {
+        platform::fs::FaultyFileSystem fail;
+        fail.FailNth(platform::fs::Op::Rename, 1, EIO, std::string("Links/") + kTx);
+        CPub4BundleExporter again(Out() + "/Again.xml");
+        again.SetSourceFolder(P("src"));
+        EXPECT_FALSE(again.Export(true));
+    }
+    EXPECT_EQ(Tree(target), before);
+    EXPECT_EQ(qvtest::ReadText(target + "bundle.xml"), Bundle(kTif));
+    EXPECT_EQ(qvtest::ReadBytes(target + "Exhibits/V1/" + kPng + ".pex"), rebuilt);
+    EXPECT_EQ(m_prompts.messages.size(), 1u);
+}
+
+// An exhibit whose pages cannot be converted fails the export instead of
+// leaving a bundle.xml that names an older form never built.
+TEST_F(OlderLayoutTest, ExhibitThatCannotBeConvertedFailsTheExport)
+{
+    qvtest::WriteText(P("page1.png"), "no picture at all");
+    ASSERT_TRUE(imagetest::BuildPex(P("src/Exhibits/") + kPng + ".pex", {{P("page1.png"), 1}}));
+    CPub4BundleExporter exporter(Out() + "/Bad.xml");
+    exporter.SetSourceFolder(P("src"));
+    EXPECT_FALSE(exporter.Export(true));
+    EXPECT_FALSE(qvtest::Exists(Out() + "/Bad"));
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_NE(m_prompts.messages[0].find(kPng), std::string::npos) << m_prompts.messages[0];
+}
+
+// A target the user may not write: refused, said, and nothing claimed.
+TEST_F(OlderLayoutTest, ReadOnlyTargetAsUnprivilegedUser)
+{
+    if (!qvtest::IsRoot())
+        GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    qvtest::SharedTempDir shared("older-ro-");
+    std::filesystem::copy(P("src"), shared.Path() + "/src", std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared.Path() + "/src"))
+        chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    chmod((shared.Path() + "/src").c_str(), 0755);
+    for (const char* name : {"/locked", "/locked/Older"})
+        ASSERT_EQ(mkdir((shared.Path() + name).c_str(), 0555), 0);
+    chmod((shared.Path() + "/locked").c_str(), 0555);
+    for (const char* chosen : {"/locked/New.xml", "/locked/Older.xml"}) {
+        SCOPED_TRACE(chosen);
+        const int status = qvtest::RunAsNobody([&] {
+            m_prompts.messages.clear();
+            CPub4BundleExporter exporter(shared.Path() + chosen);
+            exporter.SetSourceFolder(shared.Path() + "/src");
+            const bool ok = exporter.Export(true);
+            const bool told = m_prompts.messages.size() == 1 &&
+                              m_prompts.messages[0].find(std::strerror(EACCES)) != std::string::npos;
+            return (ok ? 1 : 0) | (told ? 0 : 2);
+        });
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(Tree(shared.Path() + "/locked"), std::vector<std::string>{"Older"});
 }
 
 TEST_F(OlderLayoutTest, TargetFolderKeepsItsCase)

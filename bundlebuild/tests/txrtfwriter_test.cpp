@@ -45,10 +45,12 @@ std::string Numbered(int spacing, const std::string& text, bool closed)
     return "\\pard\\plain \\ql \\li0\\ri0\\sl" + std::to_string(spacing) + "\\slmult1\\linemod1\\f2\\fs22   " + text +
            (closed ? "\\par" : "") + "\r\n";
 }
-std::string Continuation(int spacing, const std::string& text, bool closed)
+// A later piece of a line: a one-cell row, which takes no line number.
+std::string Continuation(int spacing, const std::string& text)
 {
-    return "\\pard\\plain \\ql \\li0\\ri0\\sl" + std::to_string(spacing) +
-           "\\slmult1\\noline\\linemod0\\f2\\fs22   " + text + (closed ? "\\par" : "") + "\r\n";
+    return "\\trowd\\trgaph0\\trleft0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0\\cellx10040"
+           "\\pard\\plain \\intbl\\ql \\li0\\ri0\\sl" +
+           std::to_string(spacing) + "\\slmult1\\noline\\linemod0\\f2\\fs22   " + text + "\\cell\\row\r\n";
 }
 const std::string kPageEnd = "}\\pard\\plain \\ql \\li0\\ri0\\sl480\\slmult1\\nowidctlpar\\faauto\\rin0\\lin0\\itap0";
 
@@ -79,13 +81,18 @@ TEST(TranscriptRtfWriter, LinePieces)
         std::vector<std::string> lines;  // the page's lines
         std::string expected;            // a part of the page block
     };
-    const int s3 = CTranscriptRtfWriter::LineSpacing(3);
+    // The rows of a page (every piece of every line) share its height.
     const Row rows[] = {
         {"one line alone is numbered and closed", {"Only"}, Numbered(12000, "Only", true) + kPageEnd},
         {"a middle line split by a line feed", {"First", "Two\nWords", "Last"},
-         Numbered(s3, "Two", true) + Continuation(s3, "Words", true) + Numbered(s3, "Last", false)},
-        {"the last line split: its pieces stay open", {"First", "Last\rline"},
-         Numbered(6000, "Last", false) + Continuation(6000, "line", false) + kPageEnd},
+         Numbered(3000, "Two", true) + Continuation(3000, "Words") + Numbered(3000, "Last", false) + kPageEnd},
+        {"the last line split: the row ends the page", {"First", "Last\rline"},
+         Numbered(4000, "Last", true) + Continuation(4000, "line") + kPageEnd},
+        {"CR LF is one break", {"First", "A\r\nB", "Last"},
+         Numbered(3000, "A", true) + Continuation(3000, "B") + Numbered(3000, "Last", false)},
+        {"two breaks, one at the end", {"First", "A\nB\r", "Last"},
+         Numbered(2400, "A", true) + Continuation(2400, "B") + Continuation(2400, "") +
+             Numbered(2400, "Last", false)},
         {"an empty line is numbered and closed, also last", {"First", ""},
          Numbered(6000, "", true) + kPageEnd},
         {"backslash and braces are escaped", {"a\\b {c}"}, Numbered(12000, "a\\\\b \\{c\\}", true)},
@@ -98,6 +105,23 @@ TEST(TranscriptRtfWriter, LinePieces)
         transcript.AddPage(1, row.lines);
         EXPECT_THAT(CTranscriptRtfWriter().ToText(transcript), HasSubstr(row.expected));
     }
+}
+
+// A page break right after a table is lost by LibreOffice: a page with rows
+// closes its last line, and the next page's first paragraph starts the page
+// itself; a page without rows is followed by the usual break.
+TEST(TranscriptRtfWriter, PageAfterRowsStartsItself)
+{
+    CMemoryTXFile transcript;
+    transcript.AddPage(1, {"One", "Two\nmore", "Three"});
+    transcript.AddPage(2, {"Four", "Five"});
+    transcript.AddPage(3, {"Six"});
+    const std::string rtf = CTranscriptRtfWriter().ToText(transcript);
+    EXPECT_THAT(rtf, HasSubstr(Numbered(3000, "Three", true) + kPageEnd + "\\pard\\plain \\ql"));
+    EXPECT_THAT(rtf, HasSubstr("{\\pard\\plain \\pagebb\\ql \\li0\\ri0\\sl6000\\slmult1\\linemod1\\f2\\fs22   Four\\par"));
+    EXPECT_THAT(rtf, HasSubstr(Numbered(6000, "Five", false) + kPageEnd + "\\page\r\n"));
+    EXPECT_EQ(Count(rtf, "\\page\r\n"), 1u);
+    EXPECT_EQ(Count(rtf, "\\pagebb"), 1u);
 }
 
 // A page without lines has no count to share the height by: the block is
@@ -139,10 +163,11 @@ TEST(TranscriptRtfWriter, FailedWriteKeepsTheOldFile)
 }
 
 // What a reader of the file sees: LibreOffice lays it out as one page per
-// transcript page, each line with a line number that starts again on each
-// page; unrtf reads every text. (LibreOffice reads neither \noline nor
-// \pgnstart: it numbers the continuation paragraph too and counts the
-// header's pages from 1, so those two are checked in the text above.)
+// transcript page, each transcript line with its own number, starting again
+// on each page, however many breaks the lines hold (the text of a line
+// after a break has no number, as in the text save); unrtf reads every
+// text. (LibreOffice does not read \pgnstart: it counts the header's pages
+// from 1, so that is checked in the text above.)
 TEST(TranscriptRtfWriter, OutsideReadersSeeThePagination)
 {
     qvtest::TempDir dir("rtfwriter-");
@@ -150,8 +175,15 @@ TEST(TranscriptRtfWriter, OutsideReadersSeeThePagination)
     CMemoryTXFile transcript;
     std::vector<std::string> first = NumberedLines(25, "Question");
     first[3] = "Split here\nand continued";
+    first[9] += "\r\nafter a CR LF";
+    first[24] += "\nlast line broken";
     transcript.AddPage(7, first);
-    transcript.AddPage(8, NumberedLines(25, "Answer"));
+    // A page where every other line holds a break, two of them at times:
+    // its rows must still fit one page.
+    std::vector<std::string> second = NumberedLines(25, "Answer");
+    for (size_t n = 0; n < second.size(); n += 2)
+        second[n] += n % 4 == 0 ? "\nmore\nand more" : "\r\nmore";
+    transcript.AddPage(8, second);
     transcript.AddPage(9, NumberedLines(10, "Closing"));
     ASSERT_TRUE(CTranscriptRtfWriter().Write(transcript, path));
 
@@ -182,16 +214,25 @@ TEST(TranscriptRtfWriter, OutsideReadersSeeThePagination)
             {"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
         ASSERT_TRUE(text);
         const PageRow& row = pages[page - 1];
-        EXPECT_TRUE(std::regex_search(*text, std::regex("\\n\\s*1\\s+" + std::string(row.stem) + " 1\\b"))) << *text;
         for (int n = 1; n <= row.lines; ++n) {
             if (page == 1 && n == 4)
                 continue;
-            const std::string line = std::string(row.stem) + " " + std::to_string(n);
-            EXPECT_TRUE(std::regex_search(*text, std::regex("\\n\\s*[0-9]+\\s+" + line + "\\b"))) << line;
+            // The number LibreOffice prints is the transcript's line number.
+            const std::string line = std::to_string(n) + "\\s+" + row.stem + " " + std::to_string(n) + "\\b";
+            EXPECT_TRUE(std::regex_search(*text, std::regex("(^|\\n)\\s*" + line))) << line << "\n" << *text;
         }
+        // Text after a break stands on a row of its own, without a number.
+        const auto unnumbered = [&](const std::string& piece) {
+            return std::regex_search(*text, std::regex("\\n[ \\t]+" + piece + "\\b"));
+        };
         if (page == 1) {
             EXPECT_TRUE(std::regex_search(*text, std::regex("\\n\\s*4\\s+Split here")));
-            EXPECT_THAT(*text, HasSubstr("and continued"));
+            for (const char* piece : {"and continued", "after a CR LF", "last line broken"})
+                EXPECT_TRUE(unnumbered(piece)) << piece;
+        }
+        if (page == 2) {
+            EXPECT_TRUE(unnumbered("and more"));
+            EXPECT_FALSE(std::regex_search(*text, std::regex("\\n\\s*(2[6-9]|[3-9][0-9])\\s"))) << *text;
         }
         // Nothing of another page's lines.
         for (const PageRow& other : pages) {

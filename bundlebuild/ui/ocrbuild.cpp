@@ -11,6 +11,7 @@
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
+#include "util/xfilesys.h"
 #include "util/xtemp.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,9 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -69,6 +72,10 @@ std::string OcrFailureMessage(int32_t code, const std::string& name)
         return Formatted("The OCR Engine was not able to correctly analyze document \"%s\".", name);
     case kOcrHalted:
         return "The OCR Engine has been halted.";
+    case kOcrPartial:
+        return Formatted("The OCR Engine could not read every page of document \"%s\". The text of the pages it "
+                         "read was saved.",
+                         name);
     default:
         break;
     }
@@ -76,6 +83,14 @@ std::string OcrFailureMessage(int32_t code, const std::string& name)
                                  "\"%s\". Error ",
                                  name);
     return text + std::to_string(code) + ".";
+}
+
+std::string WorkFolderFailureMessage(int error)
+{
+    std::string text = "The OCR Engine could not make its working folder in \"" + GetTempFolderPath() + "\"";
+    if (error != 0)
+        text += std::string(": ") + std::strerror(error);
+    return text + ". No document was read; their OCR settings are unchanged.";
 }
 
 // ---------------------------------------------------------------- the run
@@ -140,15 +155,25 @@ void CBuildPubOCRUI::WorkerMain(CBaseOCRUIManager* front, COCRManager* ocr, CBun
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(StartDelay().load()));
     // The run's own folder: nobody else can plant or read files in it.
+    errno = 0;
     CTempFolder workRoot;
-    const bool stopFromStart = workRoot.GetPath().empty();
+    const int workError = errno;
     const std::string workFolder = workRoot.GetPath() + "/XML";
-    bool stop = stopFromStart;
+    bool stop = false;
 
     m_result = true;
     COcrProgress progress(m_dialog, workRoot.GetPath());
     progress.PostStatusText("Reading...");
     if (front == nullptr || ocr == nullptr || bundles == nullptr) {
+        m_result = false;
+        progress.PostFinished(false);
+        return;
+    }
+    if (workRoot.GetPath().empty()) {
+        // Nothing can be read, and that is no verdict on the exhibits:
+        // their flags stay as they are, and the user is told why.
+        m_status = WorkFolderFailureMessage(workError);
+        SDLogPPWarnF("%s", m_status.c_str());
         m_result = false;
         progress.PostFinished(false);
         return;
@@ -187,14 +212,19 @@ void CBuildPubOCRUI::WorkerMain(CBaseOCRUIManager* front, COCRManager* ocr, CBun
             for (const auto& page : aux.Pages)
                 pages += page->Pages == 0 ? 1 : page->Pages;
             progress.SetPageCount(pages);
-            const int32_t code = ocr->RecognizeDocument(pexPath, workFolder, entry.strGuid, &progress, true, 1.0f,
-                                                        std::string(), 1.0f, progress.CancelFlag());
-            if (code == kOcrOk) {
+            const int32_t code = ocr->RecognizeDocument(pexPath, workFolder, entry.strGuid, &progress, true, 1.0,
+                                                        std::string(), 1.0, progress.CancelFlag());
+            if (code == kOcrOk || code == kOcrPartial) {
+                // What was read of a partly read document is kept, and the
+                // user hears which document lacks pages.
                 if (!front->UpdatePexAndRemoveDTD(pexPath, workFolder, entry.strGuid)) {
                     // The package is as it was: the user hears of it.
                     m_status = OcrFailureMessage(kOcrSaveFailed, entry.strName);
                     m_result = false;
                     failed.push_back(entry);
+                } else if (code == kOcrPartial) {
+                    m_status = OcrFailureMessage(code, entry.strName);
+                    m_result = false;
                 }
             } else {
                 m_status = OcrFailureMessage(code, entry.strName);

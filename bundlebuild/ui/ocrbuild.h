@@ -13,7 +13,8 @@
 // and the packages are changed by the worker alone.
 //
 // Results are written in a private folder of the run (mode 0700), removed
-// when the run ends.
+// when the run ends. When that folder cannot be made nothing is read, no
+// exhibit's OCR flag changes and the run fails with the reason.
 //
 // Threads: construct and Run on the user-interface thread.
 #pragma once
@@ -48,6 +49,9 @@ inline constexpr int kWmOcrFinished = 1024 + 6;    // wParam: the result flag
 
 // The messages of a failed recognition (the exhibit's title fills %s).
 std::string OcrFailureMessage(int32_t code, const std::string& name);
+// The message of a run that could not make its working folder (error: the
+// errno that says why, 0 when unknown).
+std::string WorkFolderFailureMessage(int error);
 
 class CBuildPubOCRUI {
 public:

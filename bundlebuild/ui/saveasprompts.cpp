@@ -92,8 +92,12 @@ QStringList SaveAsNameFilters(const std::string& filter)
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty())
             break;
-        QString pattern = QString::fromStdString(parts[i + 1]).replace(';', ' ');
-        filters << QString::fromStdString(parts[i]) + " (" + pattern + ")";
+        const QString pattern = QString::fromStdString(parts[i + 1]).replace(';', ' ');
+        const QString description = QString::fromStdString(parts[i]);
+        // Most descriptions show their pattern already; the dialog reads the
+        // last parentheses, so only a description without it gets one.
+        const QString shown = " (" + pattern + ")";
+        filters << (description.endsWith(shown) ? description : description + shown);
     }
     return filters;
 }

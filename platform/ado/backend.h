@@ -45,7 +45,10 @@ protected:
     Connection& m_owner;
 };
 
-std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create);
+// utf8Text: the file keeps its texts as UTF-8 ("Text Encoding=UTF-8"):
+// texts and SQL are converted from the system's form on the way in and
+// back on the way out. Without it texts are stored byte for byte.
+std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create, bool utf8Text = false);
 std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path);
 std::unique_ptr<Backend> OpenPostgres(Connection& owner, const ConnEntries& entries, const std::string& user,
                                       const std::string& password);

@@ -213,8 +213,10 @@ void Connection::Open(const std::string& connectionString, const std::string& us
         const bool mayCreate =
             create != entries.end() && (QVFC::ToAsciiLower(create->second) == "true" || create->second == "1" ||
                                         QVFC::ToAsciiLower(create->second) == "yes");
+        const auto encoding = entries.find("text encoding");
+        const bool utf8Text = encoding != entries.end() && QVFC::ToAsciiLower(encoding->second) == "utf-8";
         if (path == ":memory:") {
-            m_backend = detail::OpenSqlite(*this, path, true);
+            m_backend = detail::OpenSqlite(*this, path, true, utf8Text);
         } else {
             const std::string format = DetectFileFormat(path);
             struct stat st {};
@@ -224,7 +226,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
             if (format == "Jet3" || format == "Jet4")
                 m_backend = detail::OpenJet(*this, path);
             else if (!exists || format == "SQLite" || st.st_size == 0)
-                m_backend = detail::OpenSqlite(*this, path, mayCreate);
+                m_backend = detail::OpenSqlite(*this, path, mayCreate, utf8Text);
             else
                 Fail(E_FAIL, "Unrecognized database format '" + path + "'.");
         }

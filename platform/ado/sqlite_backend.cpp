@@ -2,6 +2,7 @@
 #include "platform/ado/backend.h"
 
 #include "foundation/lascii.h"
+#include "platform/codepage/codepage.h"
 
 #include <sqlite3.h>
 
@@ -69,7 +70,18 @@ void AppendInteger(sqlite3_int64 v, RowStore* store) {
 // through its sqlite3_value: one column call instead of three or four, each
 // of which takes the statement's checks again (the connection is used by one
 // thread, so the unprotected value is safe until the next step).
-void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
+// A text of the file in the system's form: as stored, or from UTF-8 for a
+// database that keeps its texts as UTF-8.
+void AppendStoredText(const char* text, size_t length, bool utf8Text, RowStore* store) {
+    if (!utf8Text) {
+        store->AppendText(text, length, VT_BSTR);
+        return;
+    }
+    const std::string converted = codepage::TextFromUtf8(std::string_view(text, length));
+    store->AppendText(converted.data(), converted.size(), VT_BSTR);
+}
+
+void ReadValue(sqlite3_stmt* st, int col, Kind kind, bool utf8Text, RowStore* store) {
     sqlite3_value* value = sqlite3_column_value(st, col);
     const int storage = sqlite3_value_type(value);
     if (storage == SQLITE_NULL) {
@@ -90,7 +102,7 @@ void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
             if (OleDateFromText(text, &d))
                 store->AppendDouble(d, VT_DATE);
             else
-                store->AppendText(text, static_cast<size_t>(sqlite3_value_bytes(value)), VT_BSTR);
+                AppendStoredText(text, static_cast<size_t>(sqlite3_value_bytes(value)), utf8Text, store);
             return;
         }
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
@@ -122,7 +134,7 @@ void ReadValue(sqlite3_stmt* st, int col, Kind kind, RowStore* store) {
     default: {
         // Text first, then its length (the length of the text form).
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        store->AppendText(text, static_cast<size_t>(sqlite3_value_bytes(value)), VT_BSTR);
+        AppendStoredText(text, static_cast<size_t>(sqlite3_value_bytes(value)), utf8Text, store);
         return;
     }
     }
@@ -141,8 +153,8 @@ HRESULT CodeOf(int rc) {
 
 class SqliteBackend : public Backend {
 public:
-    SqliteBackend(Connection& owner, sqlite3* db, std::string name, bool jet)
-        : Backend(owner), m_db(db), m_name(std::move(name)), m_jet(jet) {}
+    SqliteBackend(Connection& owner, sqlite3* db, std::string name, bool jet, bool utf8Text = false)
+        : Backend(owner), m_db(db), m_name(std::move(name)), m_jet(jet), m_utf8Text(utf8Text) {}
     ~SqliteBackend() override { sqlite3_close_v2(m_db); }
 
     Engine GetEngine() const override { return Engine::Sqlite; }
@@ -158,7 +170,8 @@ public:
             Fail(rc);
     }
 
-    void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
+    void Execute(const std::string& text, const std::vector<Variant>& params, QueryResult* out) override {
+        const std::string sql = m_utf8Text ? codepage::TextToUtf8(text) : text;
         const char* tail = sql.c_str();
         const char* end = tail + sql.size();
         bool any = false;
@@ -213,7 +226,13 @@ private:
                 break;
             }
             case VT_BSTR:
-                rc = sqlite3_bind_text(st, i, v.GetText().data(), static_cast<int>(v.GetText().size()), SQLITE_TRANSIENT);
+                if (m_utf8Text) {
+                    const std::string text = codepage::TextToUtf8(v.GetText());
+                    rc = sqlite3_bind_text(st, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_text(st, i, v.GetText().data(), static_cast<int>(v.GetText().size()),
+                                           SQLITE_TRANSIENT);
+                }
                 break;
             case VT_ARRAY_UI1:
                 rc = sqlite3_bind_blob(st, i, v.GetText().data(), static_cast<int>(v.GetText().size()), SQLITE_TRANSIENT);
@@ -260,7 +279,7 @@ private:
             if (!out)
                 continue;
             for (int c = 0; c < ncols; ++c)
-                ReadValue(st, c, kinds[static_cast<size_t>(c)], &out->values);
+                ReadValue(st, c, kinds[static_cast<size_t>(c)], m_utf8Text, &out->values);
             out->values.EndRow();
             if (out->rowCount == 0) {
                 // Columns without a declared type take the type of the first row's value.
@@ -287,11 +306,13 @@ private:
     sqlite3* m_db;
     std::string m_name;
     bool m_jet;
+    // Texts are UTF-8 in the file and the system's form outside it.
+    bool m_utf8Text;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create) {
+std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create, bool utf8Text) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -310,7 +331,7 @@ std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, 
         sqlite3_close_v2(db);
         owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
     }
-    return std::make_unique<SqliteBackend>(owner, db, path, false);
+    return std::make_unique<SqliteBackend>(owner, db, path, false, utf8Text);
 }
 
 std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path) {

@@ -291,4 +291,28 @@ std::string AnsiLower(std::string_view bytes)
     return out;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    // A replacement character the input spells out itself is no fault.
+    size_t spelled = 0;
+    for (size_t at = bytes.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = bytes.find("\xEF\xBF\xBD", at + 3))
+        ++spelled;
+    size_t replaced = 0;
+    for (char32_t c : DecodeUtf8(bytes))
+        replaced += c == kReplacement;
+    return replaced == spelled;
+}
+
+std::string TextToUtf8(std::string_view text)
+{
+    return IsWellFormedUtf8(text) ? std::string(text) : ToUtf8(CodePage::Ansi1252, text);
+}
+
+std::string TextFromUtf8(std::string_view utf8)
+{
+    bool lost = false;
+    std::string ansi = FromUtf8(CodePage::Ansi1252, utf8, &lost);
+    return lost ? std::string(utf8) : ansi;
+}
+
 }  // namespace codepage

@@ -52,6 +52,17 @@ std::u32string DecodeUtf8(std::string_view utf8);
 // The replacement for malformed UTF-8.
 inline constexpr char32_t kReplacement = U'\uFFFD';
 
+// Whether the bytes are well-formed UTF-8 (DecodeUtf8 replaces nothing).
+bool IsWellFormedUtf8(std::string_view bytes);
+
+// The system's text form, as names read from outside are kept: Windows-1252
+// bytes, or UTF-8 for a text that page cannot hold. TextToUtf8 takes
+// well-formed UTF-8 as it is and anything else as Windows-1252;
+// TextFromUtf8 gives Windows-1252 when every character fits the page, else
+// the UTF-8 unchanged (so nothing is lost either way).
+std::string TextToUtf8(std::string_view text);
+std::string TextFromUtf8(std::string_view utf8);
+
 // Windows-1252 casing of one byte, as the Windows ANSI upper- and
 // lower-casing does it: ASCII letters, the Latin-1 letters 0xC0-0xDE /
 // 0xE0-0xFE (not the multiplication and division signs), and the pairs

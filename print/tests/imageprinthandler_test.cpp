@@ -269,4 +269,44 @@ TEST_F(ImagePrintHandler, PagesPrintedToPdfLandInTheirCells)
     EXPECT_GT(blueRight, 100);
 }
 
+// The page's own number is laid out inside its cell, above or below the
+// picture: on the PDF the words "Page 1" lie on the paper, and the box
+// pdftotext gives them has ink in both halves and none of the picture's red.
+TEST_F(ImagePrintHandler, PageNumberStaysClearOfThePicture)
+{
+    const std::string tiff = Tiff(85, 110, {0xFF0000});
+    for (int position : {2, 4}) {
+        SCOPED_TRACE(position);
+        CTxPS setup{CHdrFtr()};
+        setup.bIsBestFit = true;
+        setup.nPageNumInMargin = 0;
+        setup.nPageNumPos = position;
+        setup.nPageNumPage = 1;
+        setup.nPageNumberPitch = 14;
+        CQvImagePrintHandler handler(0, tiff, &setup);
+        const std::string pdf = TempPdf(position < 3 ? "qv_imgprint_top_" : "qv_imgprint_bottom_");
+        ASSERT_EQ(PrintToPdf(handler, pdf), 1);
+        if (!qvtest::ToolOrSkip("pdftotext") || !qvtest::ToolOrSkip("pdftoppm"))
+            return;
+        int words = 0;
+        const QRectF box = printtest::WordsBox(pdf, {"Page", "1"}, words);
+        ASSERT_EQ(words, 2);
+        EXPECT_GE(box.top(), 0.0);
+        EXPECT_LE(box.bottom(), 792.0);
+        const std::string stem = pdf + "_words";
+        ASSERT_TRUE(qvtest::RunToolText({"pdftoppm", "-r", "144", "-singlefile", "-png", pdf, stem}));
+        m_files.push_back(stem + ".png");
+        const QImage png(QString::fromStdString(stem + ".png"));
+        ASSERT_FALSE(png.isNull());
+        const printtest::SInk ink = printtest::InkIn(png, box, 144);
+        EXPECT_EQ(ink.coloured, 0) << "the picture covers the number";
+        EXPECT_GT(ink.above, 10);
+        EXPECT_GT(ink.below, 10) << "the number's lower half is hidden";
+        // And the picture is still there, below or above it.
+        const QColor inside = png.pixelColor(png.width() / 2, png.height() / 2);
+        EXPECT_GT(inside.red(), 200);
+        EXPECT_LT(inside.green(), 80);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -88,6 +90,74 @@ protected:
 
     std::unique_ptr<CThemeSD> m_theme = Theme("Court");
 };
+
+// No label of any sheet shows its mnemonic's '&': each marked label has the
+// control beside it as its buddy (Qt then underlines the letter), and the
+// key moves to that control.
+TEST_F(PageSetupPages, LabelsShowMnemonicsNotAmpersands)
+{
+    struct Row {
+        const char* name;
+        int printType;
+        int kind;  // 0 transcript, 1 image, 2 native document
+    } rows[] = {{"full", 1, 0},  {"condensed", 2, 0}, {"word index", 3, 0}, {"dictionary", 5, 0},
+                {"errata", 6, 0}, {"cover", 7, 0},    {"image", 15, 1},     {"native", 17, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<CTxPageSetupSheet> sheet;
+        if (row.kind == 1)
+            sheet = std::make_unique<CImagePageSetupSheet>(nullptr, m_theme.get(), row.printType, false, nullptr,
+                                                           nullptr, false, 1);
+        else if (row.kind == 2)
+            sheet = std::make_unique<CVTPageSetupSheet>(nullptr, m_theme.get(), row.printType, false, nullptr,
+                                                        nullptr, false, 1);
+        else
+            sheet = std::make_unique<CTxPageSetupSheet>(nullptr, m_theme.get(), row.printType, false, nullptr,
+                                                        nullptr, false);
+        ASSERT_TRUE(sheet->Show(nullptr, false, true));
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+            sheet->GetPage(i)->EnsureInitialised();
+        int marked = 0;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (!text.contains(u'&'))
+                continue;
+            ++marked;
+            EXPECT_NE(label->buddy(), nullptr) << text.toStdString() << " is shown with its ampersand";
+        }
+        EXPECT_GT(marked, 0);
+    }
+    // The margins' labels name their own edits.
+    auto sheet = Open(1);
+    auto* page = FindPage<CPageSetupPage>(*sheet);
+    const std::pair<const char*, int> margins[] = {{"&Left:", CPageSetupPage::kIdLeft},
+                                                   {"&Right:", CPageSetupPage::kIdRight},
+                                                   {"&Top:", CPageSetupPage::kIdTop},
+                                                   {"&Bottom:", CPageSetupPage::kIdBottom}};
+    for (const auto& [text, id] : margins) {
+        QLabel* label = nullptr;
+        for (QLabel* each : page->findChildren<QLabel*>())
+            if (each->text() == QString::fromUtf8(text))
+                label = each;
+        ASSERT_NE(label, nullptr) << text;
+        EXPECT_EQ(label->buddy(), page->Control<QLineEdit>(id)) << text;
+    }
+}
+
+TEST(MnemonicLabels, ALabelWithNoControlBesideItLosesTheMark)
+{
+    QWidget page;
+    auto* grid = new QGridLayout(&page);
+    auto* alone = new QLabel(QStringLiteral("&Style && size:"), &page);
+    auto* plain = new QLabel(QStringLiteral("Fish && chips"), &page);
+    grid->addWidget(alone, 0, 0);
+    grid->addWidget(plain, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("beside"), &page), 0, 1);
+    BuddyMnemonicLabels(page);
+    EXPECT_EQ(alone->text(), "Style & size:");
+    EXPECT_EQ(alone->buddy(), nullptr);
+    EXPECT_EQ(plain->text(), "Fish && chips") << "no mnemonic, nothing to do";
+}
 
 // Margins, presets and the cover-page group of the page-layout page.
 TEST_F(PageSetupPages, LayoutPagePresetsAndCover)

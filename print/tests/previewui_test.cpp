@@ -333,6 +333,19 @@ TEST_F(PreviewUI, RefusesEmptyHandlersAndMissingPrinters)
     SetPrinterSystem(none);
 }
 
+// A print of nothing is refused as the preview refuses it, before the
+// print dialog: no job, no file asked for or written.
+TEST_F(PreviewUI, PrintOfNoSheetsStartsNoJob)
+{
+    CSheetsHandler empty(0);
+    CNewPreviewUI bare(nullptr, nullptr);
+    EXPECT_FALSE(bare.Print(&empty, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr));
+    EXPECT_THAT(boxes, ElementsAre("Nothing to preview."));
+    EXPECT_EQ(printDialogs, 0);
+    EXPECT_TRUE(empty.drawn.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_pdf));
+}
+
 // The page-setup button asks by the handler's print type; a type the
 // preview does not know sends nothing.
 TEST_F(PreviewUI, PageSetupRequestsByPrintType)

@@ -39,14 +39,16 @@ public:
     CJobLog() : CDC(nullptr, SDeviceCaps::ForSheet(100, 100, 8.5, 11)) {}
     bool StartDoc(const std::string&, const std::string& file) override
     {
-        log.push_back("doc");
         files.push_back(file);
+        if (failStartDoc)
+            return false;
+        log.push_back("doc");
         return true;
     }
     bool EndDoc() override
     {
         log.push_back("end");
-        return true;
+        return ++m_nEndedDocs != failEndDoc;
     }
     bool AbortDoc() override
     {
@@ -68,10 +70,13 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> files;
     int failEndPage = 0;  // the n-th EndPage fails (0: none)
+    bool failStartDoc = false;
+    int failEndDoc = 0;  // the n-th EndDoc fails (0: none)
 
 private:
     std::string m_page;
     int m_nEnded = 0;
+    int m_nEndedDocs = 0;
 };
 
 class CLogEngine : public CPrintEngine {
@@ -243,43 +248,92 @@ TEST_F(PrintEngine, ManualDuplexCancelledAtThePrompt)
     EXPECT_EQ(dc.files.size(), 1u) << "no second file dialog";
 }
 
-TEST_F(PrintEngine, FailedBlankBack)
+// Every sheet the printer refuses is told, naming the page, and the job
+// answers false; the message comes with or without a progress window.
+TEST_F(PrintEngine, FailedSheetsAreTold)
 {
+    const std::string failed = kPrintJobFailedMessage;
+    EXPECT_EQ(CPrintEngine::PrintFailedText(2, false), failed + "\r\n\r\nPage 2 could not be printed.");
+    EXPECT_EQ(CPrintEngine::PrintFailedText(3, true),
+              failed + "\r\n\r\nThe blank page after page 3 could not be printed.");
+    EXPECT_EQ(CPrintEngine::PrintFailedText(0, true), failed + "\r\n\r\nA blank page could not be printed.");
+
     QWidget owner;
-    {
-        // One copy: the document is ended, the owner told, the job false.
+    struct Case {
+        const char* name;
+        int copies;
+        int autoDuplex;
+        int failEndPage;
+        int first;
+        int last;
+        bool withOwner;
+        std::vector<std::string> log;
+        std::string text;
+    } cases[] = {
+        // One copy: the document is ended, the job false.
+        {"blank back, one copy", 1, 1, 4, 1, 3, true, {"doc", "1f", "2b", "3f", "blank", "end"},
+         CPrintEngine::PrintFailedText(3, true)},
+        // Two copies: the next copy stops the job, aborted.
+        {"blank back, two copies", 2, 1, 6, 1, 3, true, {"doc", "1f", "2b", "1f", "2b", "3f", "blank", "abort"},
+         CPrintEngine::PrintFailedText(3, true)},
+        // A failed page ends the job at once, aborted.
+        {"page", 1, 0, 2, 1, 5, true, {"doc", "1f", "2f", "abort"}, CPrintEngine::PrintFailedText(2, false)},
+        {"page of a range, no window", 1, 0, 2, 3, 6, false, {"doc", "3f", "4f", "abort"},
+         CPrintEngine::PrintFailedText(4, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CLogEngine engine;
-        engine.m_nAutoDuplex = 1;
+        engine.m_nAutoDuplex = c.autoDuplex;
+        engine.m_nCopies = c.copies;
         CJobLog dc;
-        dc.failEndPage = 4;  // 1f, 2b, 3f, then the blank
+        dc.failEndPage = c.failEndPage;
         m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 3, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2b", "3f", "blank", "end"));
-        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{kPrintJobFailedMessage});
+        EXPECT_FALSE(engine.PrintRange(c.withOwner ? &owner : nullptr, "Job", &dc, c.first, c.last, true, true,
+                                       nullptr));
+        EXPECT_EQ(dc.log, c.log);
+        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{c.text});
         EXPECT_TRUE(owner.isEnabled());
     }
-    {
-        // Two copies: the next copy stops the job, aborted without a message.
+}
+
+// A document the printer or the file does not take is told too: nothing
+// came out, or what came out is not whole. A manual duplex whose backs
+// could not be finished asks for no fronts.
+TEST_F(PrintEngine, DocumentsNotStartedOrFinishedAreTold)
+{
+    struct Case {
+        const char* name;
+        bool toFile;
+        bool failStart;
+        int failEndDoc;
+        bool manual;
+        std::vector<std::string> log;
+        std::string text;
+    } cases[] = {
+        {"start refused", false, true, 0, false, {}, CPrintEngine::DocFailedText(true, "")},
+        {"file not written", true, true, 0, false, {}, CPrintEngine::DocFailedText(true, m_pdf)},
+        {"end refused", false, false, 1, false, {"doc", "1f", "2f", "end"}, CPrintEngine::DocFailedText(false, "")},
+        {"file not finished", true, false, 1, false, {"doc", "1f", "2f", "end"},
+         CPrintEngine::DocFailedText(false, m_pdf)},
+        {"backs not finished", false, false, 1, true, {"doc", "2b", "end"}, CPrintEngine::DocFailedText(false, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CLogEngine engine;
-        engine.m_nAutoDuplex = 1;
-        engine.m_nCopies = 2;
-        CJobLog dc;
-        dc.failEndPage = 6;  // 1f 2b 1f 2b 3f, then the first blank
+        engine.m_bPrintToFile = c.toFile;
+        engine.m_bManualDuplex = c.manual;
         m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 3, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2b", "1f", "2b", "3f", "blank", "abort"));
-        EXPECT_TRUE(m_boxes.texts.empty());
-    }
-    {
-        // A failed page ends the job at once, aborted, no message.
-        CLogEngine engine;
+        m_boxes.file = m_pdf;
         CJobLog dc;
-        dc.failEndPage = 2;
-        m_boxes = {};
-        EXPECT_FALSE(engine.PrintRange(&owner, "Job", &dc, 1, 5, true, true, nullptr));
-        EXPECT_THAT(dc.log, ElementsAre("doc", "1f", "2f", "abort"));
-        EXPECT_TRUE(m_boxes.texts.empty());
+        dc.failStartDoc = c.failStart;
+        dc.failEndDoc = c.failEndDoc;
+        EXPECT_FALSE(engine.PrintRange(nullptr, "Job", &dc, 1, 2, true, true, nullptr));
+        EXPECT_EQ(dc.log, c.log);
+        EXPECT_EQ(m_boxes.texts, std::vector<std::string>{c.text}) << "no duplex prompt either";
     }
+    EXPECT_EQ(CPrintEngine::DocFailedText(true, "/no/such/out.pdf"),
+              std::string(kPrintJobFailedMessage) + "\r\n\r\nThe file /no/such/out.pdf could not be written.");
 }
 
 TEST_F(PrintEngine, CancelInThePrintToFileDialog)
@@ -483,6 +537,14 @@ TEST_F(PrintEngine, PrintToFileThroughAHandler)
         EXPECT_THAT(*text, HasSubstr("Body of page 3"));
         EXPECT_THAT(*text, HasSubstr("Page 2"));
     }
+    // A file in a folder that does not exist: said, and nothing written.
+    const std::string nowhere = m_pdf + ".missing/out.pdf";
+    m_boxes.file = nowhere;
+    m_boxes.texts.clear();
+    EXPECT_FALSE(engine.PrintRange(nullptr, handler.GetDocumentTitle(), pd.dc.get(), pd.fromPage, pd.toPage, true,
+                                   true, nullptr));
+    EXPECT_EQ(m_boxes.texts, std::vector<std::string>{CPrintEngine::DocFailedText(true, nowhere)});
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
     // The next dialog starts from the printer chosen.
     SPrintDlg next;
     engine.InitPrintDlg(next);

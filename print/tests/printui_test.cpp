@@ -23,6 +23,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -359,6 +361,21 @@ public:
 
 // After an image preview its Page Setup opens the image sheet over the
 // preview; a request of the other family only logs.
+// An exhibit that cannot be read has nothing to print: the print is
+// refused as its preview is, before the print dialog and any file.
+TEST_F(PrintFrontEnd, AnUnreadableExhibitStartsNoPrint)
+{
+    std::ofstream(Path("broken.png")) << "not a picture";
+    cui::CPrintUI ui;
+    ASSERT_TRUE(ui.Initialize());
+    EXPECT_FALSE(ui.PrintImage(Path("broken.png"), 1, false));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_THAT(boxes[0], HasSubstr("Error opening"));
+    EXPECT_EQ(boxes[1], "Nothing to preview.");
+    EXPECT_EQ(printDialogs, 0);
+    EXPECT_FALSE(qvtest::Exists(Path("out.pdf")));
+}
+
 TEST_F(PrintFrontEnd, ImagePreviewAsksForTheImageSheet)
 {
     QImage page(200, 260, QImage::Format_RGB32);

@@ -12,14 +12,19 @@
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpages.h"
 #include "platform/print/printers.h"
+#include "platform/ui/modal.h"
 #include "print/tests/printpdf.h"
+#include "print/ui/previewui.h"
 #include "testsupport/pdfobjects.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
+#include <QCheckBox>
 
 #include <fstream>
 
@@ -373,18 +378,16 @@ TEST_F(VTPrintHandler, AnExhibitThatCannotBeOpenedHasNoPages)
 // raster, the page itself at the letter page's proportions.
 namespace {
 
-TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
+// A five-page text exhibit for the fake viewer, which shows every file as
+// five pages of 50 characters.
+std::string FakeExhibit(fakeviewer::CFakeViewer& fake, const qvtest::TempDir& dir)
 {
-    const auto before = SetPrinterSystem(std::make_shared<CPdfPrinters>(
-        std::vector<CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 300}}, "Test Printer"));
-    fakeviewer::CFakeKitViewer fake(QV_TESTKIT_DIR);
     fake.documentFor = [](const std::string&) {
         fakeviewer::SDocument document;
         document.text = std::string(50, 'x');
         document.pages = 5;
         return document;
     };
-    qvtest::TempDir dir("vtprint-fake-");
     const std::string text = dir.Path() + "/document.txt";
     std::ofstream(text) << std::string(50, 'x');
     const std::string pageXml = dir.Path() + "/pages.xml";
@@ -398,7 +401,17 @@ TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
     }
     const std::string pex = dir.Path() + "/exhibit.pex";
     CPexAuxData aux;
-    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, text, 5, &aux, pageXml, {}), kPexBuildOk);
+    EXPECT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, text, 5, &aux, pageXml, {}), kPexBuildOk);
+    return pex;
+}
+
+TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
+{
+    const auto before = SetPrinterSystem(std::make_shared<CPdfPrinters>(
+        std::vector<CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 300}}, "Test Printer"));
+    fakeviewer::CFakeKitViewer fake(QV_TESTKIT_DIR);
+    qvtest::TempDir dir("vtprint-fake-");
+    const std::string pex = FakeExhibit(fake, dir);
 
     CTxPS setup{CHdrFtr()};
     {
@@ -442,6 +455,63 @@ TEST(VTPrintHandlerMessages, PagesDrawnInOrderBetweenBeginAndEnd)
         EXPECT_GT(handler.GetLastTarget().Width(), 10000) << "the page itself is drawn that large";
     }
     EXPECT_EQ(fake.Count(kVwEndPageDraw), 1);
+    SetPrinterSystem(before);
+}
+
+// Pages the kit cannot draw: the job goes on to its last sheet, so that
+// the printout keeps its order, then names them and answers false.
+TEST(VTPrintHandlerMessages, PagesTheKitCannotDrawAreNamedAfterTheJob)
+{
+    const auto before = SetPrinterSystem(std::make_shared<CPdfPrinters>(
+        std::vector<CPdfPrinters::SPrinter>{{"Test Printer", {}, {}, 100}}, "Test Printer"));
+    CPrintEngine::ResetLastDialog();
+    fakeviewer::CFakeKitViewer fake(QV_TESTKIT_DIR);
+    qvtest::TempDir dir("vtprint-fail-");
+    const std::string pex = FakeExhibit(fake, dir);
+    const std::string pdf = dir.Path() + "/printed.pdf";
+    std::vector<std::string> boxes;
+    CScopedModalHook answers([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return QMessageBox::Ok;
+        }
+        if (auto* print = dynamic_cast<CPrintDialog*>(&dialog)) {
+            print->PrintToFile()->setChecked(true);
+            print->accept();
+            return QDialog::Accepted;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QString::fromStdString(pdf));
+            return QDialog::Accepted;
+        }
+        ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+        return 0;
+    });
+
+    CTxPS setup{CHdrFtr()};
+    {
+        CVTPrintHandler handler(1, pex, &setup);
+        ASSERT_EQ(handler.GetPageCount(), 5);
+        fake.drawPageCodes = {{1, kKitNoSuchPage}, {3, kKitNoSuchPage}};
+        fake.ClearMessages();
+        CNewPreviewUI printer(nullptr, nullptr);
+        EXPECT_FALSE(printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false,
+                                   nullptr));
+        std::vector<uint32_t> drawn;
+        for (const fakeviewer::SMessage& m : fake.Of(kVwDrawPage))
+            drawn.push_back(m.a);
+        EXPECT_EQ(drawn, (std::vector<uint32_t>{0, 1, 2, 3, 4})) << "every page asked for, in order";
+        EXPECT_TRUE(handler.TakePagesNotDrawn().empty()) << "the job took them";
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{CNewPreviewUI::PagesNotDrawnText({2, 4})});
+    EXPECT_EQ(CNewPreviewUI::PagesNotDrawnText({2, 4}),
+              "Pages 2 and 4 of the document could not be drawn; their places in the printout are blank.");
+    EXPECT_EQ(CNewPreviewUI::PagesNotDrawnText({3}),
+              "Page 3 of the document could not be drawn; its place in the printout is blank.");
+    if (qvtest::ToolOrSkip("pdfinfo")) {
+        EXPECT_THAT(qvtest::RunToolText({"pdfinfo", pdf}).value_or(""),
+                    ::testing::HasSubstr("Pages:           5\n"));
+    }
     SetPrinterSystem(before);
 }
 

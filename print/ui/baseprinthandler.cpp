@@ -610,6 +610,29 @@ void CBasePrintHandler::PlacePageNumber(int position, const std::string& text, b
     DrawAlignedText(attributeFont.get(), outputFont.get(), text, x, y, column, draw);
 }
 
+void CBasePrintHandler::PlacePageNumberInside(int position, const std::string& text, SRect& rect, double points,
+                                              bool draw)
+{
+    if (position < 0 || position > 5)
+        return;
+    // PlacePageNumber sets the number half a line beyond the rectangle's
+    // top (and most of a line below its bottom), in the margin a transcript
+    // keeps there; the band it takes off tells the line's height.
+    SRect probe = rect;
+    PlacePageNumber(position, text, false, probe, points, false);
+    SRect band = rect;
+    if (IsTop(position)) {
+        const int h = probe.top - rect.top;
+        band.top = rect.top + h / 4 + h / 2;
+    } else {
+        const int h = static_cast<int>((rect.bottom - probe.bottom) / 1.25);
+        band.bottom = rect.bottom - h / 4 - static_cast<int>(0.75 * h);
+    }
+    PlacePageNumber(position, text, false, band, points, draw);
+    rect.top = std::max(rect.top, band.top);
+    rect.bottom = std::min(rect.bottom, band.bottom);
+}
+
 void CBasePrintHandler::DrawHeaderFooterLine(int line, const CHdrFtr& texts, SRect& rect, bool draw)
 {
     const std::string left = texts.GetLeft(line);

@@ -141,6 +141,10 @@ public:
     // Places (and when draw, draws) a text at a position 0..5 of the
     // rectangle; -1 draws nothing and keeps the rectangle.
     void PlacePageNumber(int position, const std::string& text, bool hasSuffix, SRect& rect, double points, bool draw);
+    // The same number laid out wholly inside rect (a cell that a page's
+    // picture fills): rect loses the band the number takes, so that the
+    // picture drawn into what is left cannot cover it.
+    void PlacePageNumberInside(int position, const std::string& text, SRect& rect, double points, bool draw);
     // The thickness of a border style in 1/144 inch.
     static int BorderWidth(int style);
     // Whether a margin question shows anywhere in the program.

@@ -179,6 +179,8 @@ bool CQvImagePrintHandler::DoDrawPage(const SRect& cell, int page, const SPageSt
         m_fImageZoom = m_pSetup->nZoomPercent / 100.0f;
         image.SetZoomScale(m_fImageZoom);
     }
+    // The cell less the page number's band: the picture is opaque.
+    SRect picture = cell;
     if (style.drawsOwnNumber) {
         double points = 10;
         if (style.fullSize) {
@@ -188,11 +190,10 @@ bool CQvImagePrintHandler::DoDrawPage(const SRect& cell, int page, const SPageSt
             CTxPS* setup = AsTranscriptSetup(m_pSetup);
             points = 10.0 * 2 / std::max(2, setup ? setup->nTranscriptRows : 2);
         }
-        SRect numberRect = cell;
-        PlacePageNumber(style.fullSize ? m_pSetup->nPageNumPos : m_pSetup->nCondensedPagePos,
-                        PageNumberText(page + 1, {}), false, numberRect, points, true);
+        PlacePageNumberInside(style.fullSize ? m_pSetup->nPageNumPos : m_pSetup->nCondensedPagePos,
+                              PageNumberText(page + 1, {}), picture, points, true);
     }
-    m_rcView = cell;
+    m_rcView = picture;
     ToOutputRect(m_pOutputDC, m_pAttributeDC, m_rcView, m_fZoom);
     if (!m_pOutputDC || !m_pOutputDC->Painter())
         return true;

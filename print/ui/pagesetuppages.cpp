@@ -201,6 +201,77 @@ bool CTxSetupPage::IsCondensedSetup() const
     return m_setup != nullptr && m_setup->nCondensed != 0;
 }
 
+namespace {
+
+// Whether the text marks a mnemonic: an '&' before anything but another '&'.
+bool HasMnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+QString WithoutMnemonic(const QString& text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+bool TakesFocus(const QWidget* widget)
+{
+    return widget != nullptr && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// The control laid out after the label (the next cell of its grid row, the
+// next item of a box), searched in the layout and its nested layouts.
+QWidget* ControlAfter(QLayout* layout, const QLabel* label)
+{
+    if (layout == nullptr)
+        return nullptr;
+    const int index = layout->indexOf(label);
+    if (index >= 0) {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            QLayoutItem* next = grid->itemAtPosition(row, column + columns);
+            return next != nullptr && TakesFocus(next->widget()) ? next->widget() : nullptr;
+        }
+        QLayoutItem* next = layout->itemAt(index + 1);
+        return next != nullptr && TakesFocus(next->widget()) ? next->widget() : nullptr;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* found = ControlAfter(layout->itemAt(i)->layout(), label))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+void BuddyMnemonicLabels(QWidget& page)
+{
+    // A label shows its '&' literally unless it has a buddy: give it the
+    // control beside it, or drop the mark where there is none.
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr || label->textFormat() == Qt::RichText || !HasMnemonic(label->text()))
+            continue;
+        QWidget* parent = label->parentWidget();
+        if (QWidget* control = parent != nullptr ? ControlAfter(parent->layout(), label) : nullptr)
+            label->setBuddy(control);
+        else
+            label->setText(WithoutMnemonic(label->text()));
+    }
+}
+
 void CTxSetupPage::EnsureInitialised()
 {
     if (m_initialised)
@@ -208,6 +279,7 @@ void CTxSetupPage::EnsureInitialised()
     m_initialised = true;
     m_filling = true;
     OnInitDialog();
+    BuddyMnemonicLabels(*this);
     DoDataExchange(false);
     m_filling = false;
 }

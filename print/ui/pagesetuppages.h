@@ -110,6 +110,12 @@ int32_t ParseMargin(const std::string& text);
 
 // ---- the page base ---------------------------------------------------------------
 
+// Every label of the page that marks a mnemonic ("&Left:") gets the
+// control laid out after it as its buddy, so that Qt underlines the letter
+// and the key reaches the control; a label with no control beside it loses
+// the mark. Pages run it once they are built.
+void BuddyMnemonicLabels(QWidget& page);
+
 class CTxSetupPage : public CWnd {
 public:
     CTxSetupPage(CBasePS* setup, CTxPageSetupSheet* sheet, int templateId, std::string title, uint32_t helpTopic,

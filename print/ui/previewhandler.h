@@ -175,6 +175,10 @@ public:
     virtual void SetZoomPercent(int percent);
     virtual CTXAuxData* GetAuxData();
     virtual CTXFile* GetTranscriptFile();
+    // The document pages (numbers as printed) whose sheets were produced
+    // without them since the last call, in order; the list starts empty
+    // again. A handler that always draws what it is asked answers none.
+    virtual std::vector<int> TakePagesNotDrawn() { return {}; }
 
     CPreviewHandlerMessageUI* GetMessageUI() const { return m_pMessageUI.get(); }
     void SetMessageUI(std::unique_ptr<CPreviewHandlerMessageUI> ui) { m_pMessageUI = std::move(ui); }

@@ -199,7 +199,7 @@ int CNewPreviewUI::ShowPreview(const QRect& rect, CPreviewHandler* handler, int 
         m_nSheetCount = 0;
     }
     if (m_nSheetCount <= 0) {
-        ShowPreviewBox(m_pOwner, "Nothing to preview.", kMbOk | kMbIconAsterisk);
+        ShowPreviewBox(m_pOwner, kNothingToPreviewText, kMbOk | kMbIconAsterisk);
         m_bCreating = false;
         Reset();
         return kNothingToPreview;
@@ -467,9 +467,16 @@ bool CNewPreviewUI::Print(CPreviewHandler* handler, int first, int last, bool pa
     } restore{m_pHandler, before};
 
     int count = m_nSheetCount;
+    bool counted = m_pWnd != nullptr;
     if (!m_pWnd) {
         auto ic = CreateICForDefaultPrinter(nullptr, nullptr, nullptr, nullptr);
         count = ic ? handler->GetSheetCount(m_pOwner, ic.get(), ic.get(), IsDuplexJob()) : 0;
+        counted = ic != nullptr;
+    }
+    // Nothing to print starts no job: no print dialog, no file asked for.
+    if (counted && count <= 0 && !continueJob) {
+        ShowPreviewBox(m_pOwner, kNothingToPreviewText, kMbOk | kMbIconAsterisk);
+        return false;
     }
     SPrintDlg own;
     SPrintDlg& pd = record != nullptr ? *record : own;
@@ -490,6 +497,11 @@ bool CNewPreviewUI::Print(CPreviewHandler* handler, int first, int last, bool pa
         return false;
 
     count = handler->GetSheetCount(m_pOwner, dc, dc, IsDuplexJob());
+    if (count <= 0) {
+        if (!continueJob)
+            ShowPreviewBox(m_pOwner, kNothingToPreviewText, kMbOk | kMbIconAsterisk);
+        return continueJob;
+    }
     const bool ranged = (pd.flags & kPdPageNums) != 0;
     int from = 1;
     int to = count;
@@ -503,11 +515,20 @@ bool CNewPreviewUI::Print(CPreviewHandler* handler, int first, int last, bool pa
     // A range that reaches into the word index prints it already.
     const bool append = ranged && appended > 0 && defaults != nullptr &&
                         static_cast<CTxPS*>(defaults)->nAppendWordIndex != 0 && to < indexFrom;
+    // What a preview failed to draw is not this job's.
+    (void)handler->TakePagesNotDrawn();
     bool printed = PrintRange(m_pOwner, handler->GetDocumentTitle(), dc, from, to, !continueJob,
                               !continueJob && !append, PrintJobArgument(1));
     if (append && printed)
         printed = PrintRange(m_pOwner, handler->GetDocumentTitle(), dc, indexFrom, count, false, !continueJob,
                              PrintJobArgument(to + 1));
+    // The job ran to its end with a blank where a page could not be drawn,
+    // so that the sheets stay in order; the pages are named afterwards.
+    const std::vector<int> missing = handler->TakePagesNotDrawn();
+    if (!missing.empty()) {
+        ShowPreviewBox(m_pOwner, PagesNotDrawnText(missing), kMbOk | kMbIconExclamation);
+        printed = false;
+    }
     if (m_pWnd) {
         CountSheets();
         m_pWnd->viewport()->update();
@@ -515,6 +536,19 @@ bool CNewPreviewUI::Print(CPreviewHandler* handler, int first, int last, bool pa
             m_pCanvas->update();
     }
     return printed;
+}
+
+std::string CNewPreviewUI::PagesNotDrawnText(const std::vector<int>& pages)
+{
+    std::string list;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == pages.size() ? " and " : ", ";
+        list += std::to_string(pages[i]);
+    }
+    if (pages.size() == 1)
+        return "Page " + list + " of the document could not be drawn; its place in the printout is blank.";
+    return "Pages " + list + " of the document could not be drawn; their places in the printout are blank.";
 }
 
 // ---- the dialogs ---------------------------------------------------------------

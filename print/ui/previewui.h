@@ -27,6 +27,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CPreviewHandler;
 class QFrame;
@@ -68,6 +70,8 @@ private:
     int m_nWheel = 0;
 };
 
+inline constexpr char kNothingToPreviewText[] = "Nothing to preview.";
+
 class CNewPreviewUI : public CPrintEngine, public CEventProducer, public IRenderPagePreview {
 public:
     static constexpr int kNoPrinter = -1;
@@ -96,7 +100,9 @@ public:
     // set: the range the print dialog gives. record: the caller's print
     // dialog record (null: one of the job's own). False when the handler
     // is refused, the printer choice fails or is cancelled, or the job
-    // stops.
+    // stops. A handler without sheets is refused with "Nothing to
+    // preview." before any dialog. Pages the handler could not draw are
+    // printed blank, named in a message after the job, and make it false.
     bool Print(CPreviewHandler* handler, int first, int last, bool pageRange, bool continueJob, SPrintDlg* record);
     void GoToSheet(int index, bool force);
     // 0 means 75; below 25 means 25.
@@ -109,6 +115,9 @@ public:
     void Reset();
 
     void Render(qvprint::CDC& dc) override;
+
+    // The message for pages (numbers as printed) a job could not draw.
+    static std::string PagesNotDrawnText(const std::vector<int>& pages);
 
     // --- engine ---
     bool StartDoc(qvprint::CDC* dc, const std::string& title, bool& stop) override;

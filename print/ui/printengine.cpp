@@ -386,17 +386,33 @@ bool CPrintEngine::StartDoc(CDC* dc, const std::string& title, bool& stop)
         output = dialog.selectedFiles().front().toStdString();
     }
     if (!dc || !dc->StartDoc(title, output)) {
+        // Not a cancel: the job is told why nothing came out.
+        m_strDocFailure = DocFailedText(true, output);
         stop = true;
         return false;
     }
+    m_strOutputFile = output;
     return true;
 }
 
 bool CPrintEngine::EndDoc(CDC* dc)
 {
-    if (dc)
-        dc->EndDoc();
+    if (dc && !dc->EndDoc()) {
+        m_strDocFailure = DocFailedText(false, m_strOutputFile);
+        return false;
+    }
     return true;
+}
+
+std::string CPrintEngine::DocFailedText(bool starting, const std::string& file)
+{
+    std::string text = kPrintJobFailedMessage;
+    if (!file.empty())
+        text += "\r\n\r\nThe file " + file + (starting ? " could not be written." : " could not be finished.");
+    else
+        text += starting ? "\r\n\r\nThe printer did not take the print job."
+                         : "\r\n\r\nThe printer did not take the end of the print job.";
+    return text;
 }
 
 void CPrintEngine::PreparePage(CDC*, int, void*) {}
@@ -455,6 +471,7 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
     m_pDC = dc;
     m_nFirstPage = first;
     m_nLastPage = last;
+    m_strDocFailure.clear();
     bool stop = false;
     bool failed = false;
     bool docOpen = !startDoc;
@@ -480,13 +497,30 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
     const int total = (last - first + 1) * repeat * passes + ((first > 1 || (first == 1 && last == 1)) ? 1 : 0);
     int done = 0;
     const bool oddCount = (last - first) % 2 == 0;
+    // What the printer refused, for the message: a page, or the blank
+    // after the page last printed.
+    int failedPage = 0;
+    bool failedBlank = false;
+    int lastPrinted = 0;
     auto print = [&](int page, int side) {
-        if (!stop && !PrintPage(page, side, total, done, job))
-            failed = stop = true;
+        if (stop)
+            return;
+        if (PrintPage(page, side, total, done, job)) {
+            lastPrinted = page;
+            return;
+        }
+        failed = stop = true;
+        failedPage = page;
+    };
+    auto blankFailed = [&] {
+        failedBlank = true;
+        failedPage = lastPrinted;
     };
     auto blank = [&] {
-        if (!stop && !PrintBlankPage())
+        if (!stop && !PrintBlankPage()) {
             failed = stop = true;
+            blankFailed();
+        }
     };
 
     if (!stop) {
@@ -501,8 +535,10 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
                     print(page, 0);
                     if (page + 1 <= last)
                         print(page + 1, 1);
-                    else if (!stop && !PrintBlankPage())
+                    else if (!stop && !PrintBlankPage()) {
                         failed = true;
+                        blankFailed();
+                    }
                 }
             }
         } else {
@@ -536,20 +572,24 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
             }
             if (m_bManualDuplex && !stop) {
                 if (first < last) {
-                    EndDoc(dc);
                     docOpen = false;
-                    if (m_pProgress)
-                        m_pProgress->hide();
-                    const int answer = ShowBox(owner, kManualDuplexPrompt, kManualDuplexCaption,
-                                               kMbOkCancel | kMbIconAsterisk);
-                    if (m_pProgress)
-                        m_pProgress->show();
-                    if (answer != kIdOk) {
-                        stop = true;
-                    } else if (StartDoc(dc, title, stop)) {
-                        docOpen = true;
-                    } else {
+                    // Backs that could not be finished get no fronts.
+                    if (!EndDoc(dc)) {
                         failed = stop = true;
+                    } else {
+                        if (m_pProgress)
+                            m_pProgress->hide();
+                        const int answer = ShowBox(owner, kManualDuplexPrompt, kManualDuplexCaption,
+                                                   kMbOkCancel | kMbIconAsterisk);
+                        if (m_pProgress)
+                            m_pProgress->show();
+                        if (answer != kIdOk) {
+                            stop = true;
+                        } else if (StartDoc(dc, title, stop)) {
+                            docOpen = true;
+                        } else {
+                            failed = stop = true;
+                        }
                     }
                 }
                 for (int pass = 0; pass < passes && !stop; ++pass) {
@@ -567,8 +607,8 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
     if (stop) {
         if (docOpen && dc)
             dc->AbortDoc();
-    } else if (endDoc && docOpen) {
-        EndDoc(dc);
+    } else if (endDoc && docOpen && !EndDoc(dc)) {
+        failed = true;
     }
     if (progress) {
         m_pProgress = nullptr;
@@ -578,12 +618,26 @@ bool CPrintEngine::PrintRange(QWidget* owner, const std::string& title, CDC* dc,
         progress.reset();
         owner->setEnabled(true);
     }
-    if (failed && !stop) {
-        if (owner)
-            ShowBox(owner, kPrintJobFailedMessage, {}, kMbOk | kMbIconHand);
+    // A sheet the printer refused is said, with or without a progress
+    // window: the job would otherwise read as printed.
+    if (failedPage != 0 || failedBlank)
+        ShowBox(owner, PrintFailedText(failedPage, failedBlank), {}, kMbOk | kMbIconHand);
+    else if (!m_strDocFailure.empty())
+        ShowBox(owner, m_strDocFailure, {}, kMbOk | kMbIconHand);
+    if (failed && !stop)
         return false;
-    }
     return !stop;
+}
+
+std::string CPrintEngine::PrintFailedText(int page, bool blankAfter)
+{
+    std::string text = kPrintJobFailedMessage;
+    if (blankAfter)
+        text += page > 0 ? "\r\n\r\nThe blank page after page " + std::to_string(page) + " could not be printed."
+                         : std::string("\r\n\r\nA blank page could not be printed.");
+    else
+        text += "\r\n\r\nPage " + std::to_string(page) + " could not be printed.";
+    return text;
 }
 
 // ---- the print dialog ----------------------------------------------------------

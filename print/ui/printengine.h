@@ -90,8 +90,11 @@ public:
     virtual std::string GetKeySuffix() const { return {}; }
     virtual int GetAutoDuplex() { return m_nAutoDuplex; }
     // With print to file, asks for the file first; a cancel or a failure
-    // sets stop and answers false.
+    // sets stop and answers false (a failure also keeps its message for
+    // the job).
     virtual bool StartDoc(qvprint::CDC* dc, const std::string& title, bool& stop);
+    // False (its message kept for the job) when the printer or the file
+    // did not take the end of the document.
     virtual bool EndDoc(qvprint::CDC* dc);
     virtual void PreparePage(qvprint::CDC* dc, int page, void* job);
     // Draws page (0-based) on side 0 (front) or 1 (back); false on failure.
@@ -104,7 +107,10 @@ public:
     bool SetupPrinter(QWidget* owner, SPrintDlg& pd, bool silent);
     void InitPrintDlg(SPrintDlg& pd);
     // Prints pages first to last (1-based); true when the job was neither
-    // cancelled nor failed.
+    // cancelled nor failed. A page or blank page the printer refuses ends
+    // the job and is told in a message box (PrintFailedText) over the owner,
+    // or with no owner at all, as is a document that could not be started
+    // or finished (DocFailedText); a cancel is not.
     bool PrintRange(QWidget* owner, const std::string& title, qvprint::CDC* dc, int first, int last, bool startDoc,
                     bool endDoc, void* job);
     // An information context of the default printer; with an engine, its
@@ -117,6 +123,13 @@ public:
     // The printer context for the printer and device mode (null on failure,
     // the error state set).
     std::unique_ptr<qvprint::CDC> CreatePrinterDC(const std::string& printer, qvprint::SDevMode mode);
+
+    // The failed-job message naming the page that failed, or (blankAfter)
+    // the blank page printed after that page (0: no page before it).
+    static std::string PrintFailedText(int page, bool blankAfter);
+    // The failed-job message for a document that could not be started or
+    // finished, naming the file when it printed to one.
+    static std::string DocFailedText(bool starting, const std::string& file);
 
     static PrintError GetErrorState();
     static void SetErrorState(PrintError state);
@@ -153,6 +166,9 @@ protected:
     int32_t m_nLastPage = 0;
     int16_t m_nSavedTTOption = 0;
     uint32_t m_nLastSystemError = 0;
+    // The running job's file (print to file) and why its document failed.
+    std::string m_strOutputFile;
+    std::string m_strDocFailure;
 
 private:
     int64_t m_nLastPump = 0;

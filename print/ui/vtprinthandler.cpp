@@ -240,6 +240,15 @@ void CVTPrintHandler::DrawHeaderFooter(int page, SRect& text, bool fullSize, boo
     CBasePrintHandler::DrawHeaderFooter(page, text, fullSize, sheetNumberShown, number, suffix, false, stationery);
 }
 
+std::vector<int> CVTPrintHandler::TakePagesNotDrawn()
+{
+    std::vector<int> pages = std::move(m_pagesNotDrawn);
+    m_pagesNotDrawn.clear();
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
 bool CVTPrintHandler::IsPageDrawn(int page) const
 {
     return page >= 0 && static_cast<size_t>(page) < m_pageDrawn.size() && m_pageDrawn[page] != 0;
@@ -373,6 +382,7 @@ void CVTPrintHandler::OnPrintPage(int page, CDC* output, CDC* attribute, const S
     if (code != kKitOk && code != kKitAtLastPage) {
         SDLogPPWarnF("VT rendering error: %s %s", GetViewerTechErrorTitle(code).c_str(),
                      GetViewerTechErrorDescription(code).c_str());
+        m_pagesNotDrawn.push_back(page + 1);
         return;
     }
     if (!output || !output->Painter())

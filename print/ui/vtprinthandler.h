@@ -92,6 +92,8 @@ public:
     void ToggleBestFit() override;
     void ZoomIn() override;
     void ZoomOut() override;
+    // Pages the kit answered an error for: their cells stay blank.
+    std::vector<int> TakePagesNotDrawn() override;
 
     // --- base handler ---
     int SheetToFirstPage(int sheet, bool& fullSize) override;
@@ -131,6 +133,7 @@ private:
     SRect m_rcView;
     SRect m_rcLastTarget;
     std::vector<uint8_t> m_pageDrawn;
+    std::vector<int> m_pagesNotDrawn;
     bool m_bTwoVersions = false;
     bool m_bCreated = false;
 };

@@ -2,8 +2,9 @@
 // runs, on the sample package; the transcript's Print Preview from the File
 // menu (the modal preview with the sheet drawn, paging and zoom), its Print
 // through the print dialog to the PDF file printer (read back with pdfinfo
-// and pdftotext), and an exhibit's preview and print; the shut-down with
-// the log free of errors.
+// and pdftotext), and an exhibit's preview and print; Ctrl+P typed into
+// each tab printing it as its Print does; the shut-down with the log free
+// of errors.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -35,6 +36,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,6 +72,19 @@ struct SPreviewSeen {
     double ink = 0;
     bool image = false;
 };
+
+// Types Ctrl+P into the widget of the active main window, as a user does,
+// and lets the job run; false when the window does not become active.
+bool PressCtrlP(QWidget& frame, QWidget* target)
+{
+    frame.activateWindow();
+    if (!QTest::qWaitForWindowActive(&frame) || target == nullptr)
+        return false;
+    target->setFocus();
+    QTest::keySequence(target, QKeySequence(Qt::CTRL | Qt::Key_P));
+    qvtest::Settle(3);
+    return true;
+}
 
 }  // namespace
 
@@ -213,6 +228,18 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
         EXPECT_THAT(text, HasSubstr(longest));
     }
 
+    // Ctrl+P, typed into the transcript's window, prints the transcript as
+    // its Print does: the print dialog, then the file.
+    output = home.Path() + "/transcript-key.pdf";
+    ASSERT_TRUE(PressCtrlP(*frame, window));
+    EXPECT_EQ(printDialogs, 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(qvtest::Exists(output));
+    if (qvtest::ToolOrSkip("pdfinfo")) {
+        EXPECT_THAT(qvtest::RunToolText({"pdfinfo", output}).value_or(""),
+                    HasSubstr("Pages:           " + std::to_string(seen.sheets) + "\n"));
+    }
+
     // An exhibit of the transcript's links: previewed in the image preview
     // and printed to the PDF file printer.
     CBundleManager* bundles = CBundleManager::ExistingInstance();
@@ -243,6 +270,18 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
         EXPECT_THAT(info, HasSubstr("Pages:           " + std::to_string(seen.sheets) + "\n"));
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // And Ctrl+P in the exhibit's tab prints the exhibit.
+    output = home.Path() + "/exhibit-key.pdf";
+    ASSERT_TRUE(PressCtrlP(*frame, frame->GetActivePage()));
+    EXPECT_EQ(printDialogs, 4);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(qvtest::Exists(output));
+    if (qvtest::ToolOrSkip("pdfinfo") && qvtest::ToolOrSkip("pdftotext")) {
+        EXPECT_THAT(qvtest::RunToolText({"pdfinfo", output}).value_or(""),
+                    HasSubstr("Pages:           " + std::to_string(seen.sheets) + "\n"));
+        EXPECT_THAT(qvtest::RunToolText({"pdftotext", output, "-"}).value_or(""), HasSubstr("Page 1"));
+    }
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
     app.DestroyMainWnd();

@@ -1,9 +1,12 @@
 // Saving in other forms through the program: the start-up that quorant runs
 // on the sample package, then File > Save As > Document > Image File... on
-// an exhibit (a multi-page TIFF, read back with tiffinfo) and File > Save
+// an exhibit (a multi-page TIFF, read back with tiffinfo; a cancel that
+// stays silent and a failed save that is told), the tab's Properties (the
+// document properties dialog) and File > Save
 // As > Bundle > Rariduvuv 4 Bundle... (the older layout's folder, its
 // rebuilt exhibits checked with unzip, native documents drawn as letter
-// pages by the document viewer, and its bundle.xml checked with xmllint).
+// pages by the document viewer, and its bundle.xml checked with xmllint;
+// one that cannot be written is told).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -50,6 +53,7 @@ int TiffPages(const std::string& path)
 
 constexpr int kCmdSaveDocumentImage = 33023;
 constexpr int kCmdSaveOlderBundle = 32879;
+constexpr int kCmdProperties = 32845;
 
 TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
 {
@@ -100,6 +104,54 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
+    // A save that cannot be written is told; a cancelled dialog is not.
+    bool cancel = true;
+    CScopedModalHook canceller([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            if (cancel)
+                return QDialog::Rejected;
+            title = files->windowTitle();
+            preselected = files->selectedNameFilter();
+            files->selectFile(QString::fromStdString(answer));
+            return QDialog::Accepted;
+        }
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveDocumentImage));
+    qvtest::Settle(3);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    cancel = false;
+    qvtest::WriteText(home.Path() + "/plain", "a file, not a folder");
+    answer = home.Path() + "/plain/receipts.tif";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveDocumentImage));
+    qvtest::Settle(3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Failed to save ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(" to " + answer), std::string::npos) << boxes[0];
+    boxes.clear();
+
+    // The tab's Properties command shows the document's properties dialog.
+    std::vector<std::string> dialogs;
+    {
+        CScopedModalHook properties([&](QDialog& dialog) -> int {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes.push_back(box->text().toStdString());
+                return int(QMessageBox::Ok);
+            }
+            dialogs.push_back(dialog.windowTitle().toStdString());
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdProperties));
+        qvtest::Settle(3);
+    }
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Document Properties"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    boxes.clear();
+
     // The bundle in the older layout.
     answer = home.Path() + "/Older.xml";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveOlderBundle));
@@ -137,6 +189,15 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         }
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // An older-layout folder that cannot be made is told, and nothing is
+    // left of it: "plain" is a file.
+    answer = home.Path() + "/plain.xml";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveOlderBundle));
+    qvtest::Settle(3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unable to save the bundle to " + home.Path() + "/plain/.", 0), 0u) << boxes[0];
+    EXPECT_EQ(qvtest::ReadText(home.Path() + "/plain"), "a file, not a folder");
 
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);

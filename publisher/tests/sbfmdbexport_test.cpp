@@ -92,7 +92,7 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
     // no transcript named the database is the case's.
     boxes.clear();
     answer = home.Path() + "/Sample case.mdb";
-    filter = "Sanction MDB (*.mdb) (*.mdb)";
+    filter = "Sanction MDB, SQLite (*.mdb)";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveBundleSbf));
     qvtest::Settle(3);
     EXPECT_TRUE(boxes.empty()) << boxes.front();

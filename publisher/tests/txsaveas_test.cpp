@@ -2,9 +2,11 @@
 // that quorant runs on the sample package, the deposition opened from the
 // tree, then File > Save As > Transcript > RTF... (the save-as dialog with
 // its types and options panel) and the RTF read back by unrtf; and
-// ASCII... with a style preset chosen in the panel; the next RTF... opens
-// where the last RTF went, with the transcript's name, and the settings
-// store keeps that folder (read with sqlite3).
+// ASCII... with a style preset chosen in the panel; then the RTF laid out
+// by LibreOffice, whose page:line citations must be the text save's; and
+// XML..., checked by xmllint against the definition saved beside it. The
+// last RTF... opens where the first RTF went, with the transcript's name,
+// and the settings store keeps that folder (read with sqlite3).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -31,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -41,6 +46,63 @@ using ::testing::HasSubstr;
 
 constexpr int kCmdSaveAsText = 33018;
 constexpr int kCmdSaveAsRtf = 33019;
+constexpr int kCmdSaveAsXml = 33020;
+
+// Page (from 1) and line number to the text cited there, blanks folded.
+using Citations = std::map<std::pair<int, int>, std::string>;
+
+std::string Folded(const std::string& text)
+{
+    std::istringstream words(text);
+    std::string word, out;
+    while (words >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The text save: a line of five digits opens a page, "%3u   text" is a
+// numbered line, an indented line without number continues the one before.
+Citations TextSaveCitations(const std::string& text)
+{
+    Citations out;
+    std::istringstream lines(text);
+    std::string line;
+    int page = 0;
+    const std::regex pageLine("^[0-9]{5}\r?$"), numbered("^ *([0-9]+)   (.*?)\r?$");
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, pageLine))
+            ++page;
+        else if (std::regex_match(line, m, numbered))
+            out[{page, std::stoi(m[1])}] = Folded(m[2]);
+    }
+    return out;
+}
+
+// pdftotext's layout of the converted RTF: pages end in a form feed; a line
+// starting with a number is numbered, the header's page number (a line of
+// numbers only) is not a citation.
+Citations PdfCitations(const std::string& layout)
+{
+    Citations out;
+    int page = 1;
+    const std::regex numbered("^ *([0-9]+)(?: +(.*))?$"), header("^ *[0-9]+ +[0-9]+ *$");
+    std::smatch m;
+    size_t start = 0;
+    while (start < layout.size()) {
+        size_t end = layout.find('\n', start);
+        if (end == std::string::npos)
+            end = layout.size();
+        std::string line = layout.substr(start, end - start);
+        start = end + 1;
+        for (; !line.empty() && line[0] == '\f'; line.erase(0, 1))
+            ++page;
+        if (std::regex_match(line, header) || !std::regex_match(line, m, numbered))
+            continue;
+        out[{page, std::stoi(m[1])}] = Folded(m[2]);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -124,6 +186,54 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
     EXPECT_EQ(CSaveTXAsSettings::Values().ZeroPadSize, 5);
     EXPECT_THAT(qvtest::ReadText(txt), ::testing::ContainsRegex("0000[1-9]"));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // XML...: the document and its definition beside it, which xmllint
+    // checks it against.
+    const std::string xml = home.Path() + "/deposition.xml";
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        d.selectFile(QString::fromStdString(xml));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsXml));
+    qvtest::Settle(3);
+    ASSERT_TRUE(qvtest::Exists(xml));
+    EXPECT_TRUE(qvtest::Exists(home.Path() + "/trnx2001_02_12.dtd"));
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--valid", "--noout", "--nonet", xml}).has_value());
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // A word processor cites the RTF as the text save does: page for page,
+    // every transcript line under its own number, text after a break in a
+    // line under none.
+    if (qvtest::ToolOrSkip("soffice") && qvtest::ToolOrSkip("pdftotext")) {
+        const auto converted =
+            qvtest::RunToolText({"soffice", "-env:UserInstallation=file://" + home.Path() + "/lo", "--headless",
+                                 "--convert-to", "pdf", "--outdir", home.Path(), rtf});
+        ASSERT_TRUE(converted);
+        const auto layout = qvtest::RunToolText({"pdftotext", "-layout", home.Path() + "/deposition.pdf", "-"});
+        ASSERT_TRUE(layout);
+        const Citations fromText = TextSaveCitations(qvtest::ReadText(txt));
+        const Citations fromRtf = PdfCitations(*layout);
+        ASSERT_GT(fromText.size(), 250u);
+        // A document cannot end in a table: after a last line that holds a
+        // break, LibreOffice adds an empty paragraph and numbers it. Nothing
+        // else may be numbered that the text save does not number.
+        const int lastPage = fromText.rbegin()->first.first;
+        for (const auto& [place, line] : fromRtf) {
+            if (fromText.count(place) == 0) {
+                EXPECT_TRUE(place.first == lastPage && line.empty())
+                    << place.first << ":" << place.second << " \"" << line << "\"";
+            }
+        }
+        int shown = 0;
+        for (const auto& [place, line] : fromText) {
+            const auto found = fromRtf.find(place);
+            const std::string got = found == fromRtf.end() ? "(none)" : found->second;
+            if (got != line && shown++ < 5)
+                ADD_FAILURE() << place.first << ":" << place.second << " is \"" << got << "\", not \"" << line << "\"";
+        }
+    }
 
     // RTF... again: where the last RTF went, the same name offered.
     EXPECT_FALSE(offeredName.isEmpty());

@@ -204,8 +204,8 @@ TEST(OcrFileIndexerTest, UnreadableFilesAndReopening)
 }
 
 #ifdef QV_SAMPLES_DIR
-// The sample bundle's bill of lading carries OCR XML: well-formed to
-// xmllint, read through the exhibit package as the word index reads it,
+// The sample bundle's bill of lading carries OCR XML: valid to xmllint,
+// read through the exhibit package as the word index reads it,
 // its boxes on the 850 by 1100 page.
 TEST(OcrFileIndexerTest, SampleExhibitOcr)
 {
@@ -231,9 +231,14 @@ TEST(OcrFileIndexerTest, SampleExhibitOcr)
     ASSERT_NE(pex, nullptr);
     std::string ocr;
     ASSERT_TRUE(pex->GetOcrFile(ocr));
+    // Laid out as an OCR run stores it: valid under the program's definition.
     if (qvtest::RunToolText({"xmllint", "--version"})) {
-        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--noout", ocr}).has_value());
+        EXPECT_TRUE(qvtest::RunToolText(
+                        {"xmllint", "--noout", "--dtdvalid", std::string(QV_XML_DIR) + "/ocr2002_11_07.dtd", ocr})
+                        .has_value());
     }
+    const std::string text = qvtest::ReadText(ocr);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n<OCRDocument GUID=\"c4e2a9d1-7b36-4f08-9e5a-18d3b6f0a7c2\">\r\n  <Page PageNum=\"0\">\r\n", 0), 0u);
 
     COcrFileIndexer indexer;
     ASSERT_EQ(indexer.IndexOcrWords(nullptr, ocr), kIndexerOk);

@@ -24,6 +24,7 @@
 #include "viewer/viewerstart.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
 #include "util/ui/dialoghelpers.h"
@@ -371,12 +372,38 @@ TEST_F(ViewerFrameTest, CommandStatesFollowTheBundleAndTheStandIns)
     // here).
     EXPECT_TRUE(m_frame->Router().RunCommand(32877));
     EXPECT_EQ(m_env.script.fileFilters.size(), 5);
-    // Disabled commands do not run: nothing prints in this build.
+    // Ctrl+P prints the active tab: without one it is disabled and runs
+    // nothing.
     EXPECT_FALSE(Enabled(57607));
     EXPECT_FALSE(m_frame->Router().RunCommand(57607));
     // The cover page again, from the View menu.
     EXPECT_TRUE(m_frame->Router().RunCommand(32846));
     EXPECT_EQ(m_env.script.coverPages, 2);
+}
+
+// Ctrl+P (57607) follows the active tab's own Print: a document tab's
+// full-sized print runs it, up to the print dialog; a tab whose Print is
+// disabled keeps the key disabled.
+TEST_F(ViewerFrameTest, CtrlPPrintsTheActiveTab)
+{
+    m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
+    CPubBundle* bundle = CBundleManager::GetInstance()->FindCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_FALSE(bundle->GetExhibits().empty());
+    const CContentId exhibit(0, bundle->GetExhibits().begin()->second.strGuid);
+    ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Document, exhibit, false));
+    qvtest::Settle(3);
+    ASSERT_TRUE(m_frame->GetActivePage()->IsDocumentPage());
+    ASSERT_TRUE(Enabled(32977));
+    EXPECT_TRUE(Enabled(57607));
+    m_env.script.printDialogs = 0;
+    EXPECT_TRUE(m_frame->Router().RunCommand(57607));
+    EXPECT_EQ(m_env.script.printDialogs, 1);
+
+    // The frame's own transcript stand-in cannot print: nor can Ctrl+P.
+    ASSERT_TRUE(m_frame->OpenTabPage(CPubDataTypes::Transcript, FirstTranscriptId(), false));
+    ASSERT_FALSE(m_frame->GetActivePage()->IsDocumentPage());
+    EXPECT_EQ(Enabled(57607), Enabled(32816));
 }
 
 // Each bundle save command of the menu bar and the frame opens the save

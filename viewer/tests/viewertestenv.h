@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/profile.h"
+#include "print/ui/printengine.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
@@ -70,6 +71,7 @@ struct ModalScript {
     std::string fileToChoose;  // the file dialog's answer; empty: cancel
     QStringList fileFilters;   // what the last file dialog offered
     QString fileFilterShown;   // the entry it showed when it opened
+    int printDialogs = 0;      // print dialogs shown (each cancelled)
 
     int operator()(QDialog& dialog)
     {
@@ -96,6 +98,10 @@ struct ModalScript {
                 return QDialog::Rejected;
             files->selectFile(QString::fromStdString(fileToChoose));
             return QDialog::Accepted;
+        }
+        if (dynamic_cast<CPrintDialog*>(&dialog) != nullptr) {
+            ++printDialogs;
+            return QDialog::Rejected;
         }
         if (auto* cover = dynamic_cast<CCoverPagePreviewDlg*>(&dialog)) {
             ++coverPages;

@@ -397,6 +397,41 @@ TEST_F(TxOpsTest, SaveAsTextAndXml)
     EXPECT_TRUE(m_script.messages.empty());
 }
 
+// The transcript XML names its definition by a relative system id and uses
+// its entities: the definition goes beside it, so xmllint can check the
+// file where it lies. One already there is left alone, and a failed save
+// takes away the one it brought.
+TEST_F(TxOpsTest, XmlSaveBringsItsDefinition)
+{
+    AddTranscript(kGuidA, "Smith");
+    auto hook = ScriptModals();
+    const std::string dtd = Out() + "/trnx2001_02_12.dtd";
+    ChooseTranscriptTarget(3, Out() + "/smith.xml");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::ParvexXml, CContentId(0, kGuidA), nullptr));
+    EXPECT_EQ(ReadText(dtd), ReadText(std::string(QV_XML_DIR) + "/trnx2001_02_12.dtd"));
+    // The fixture's double blanks come out as the definition's entity.
+    EXPECT_NE(ReadText(Out() + "/smith.xml").find("&nbsp;"), std::string::npos);
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--valid", "--noout", "--nonet", Out() + "/smith.xml"}));
+    }
+
+    qvtest::WriteText(dtd, "<!-- the user's own -->");
+    ChooseTranscriptTarget(3, Out() + "/again.xml");
+    ASSERT_TRUE(m_ops->SaveTranscriptAs(TxSaveFormat::ParvexXml, CContentId(0, kGuidA), nullptr));
+    EXPECT_EQ(ReadText(dtd), "<!-- the user's own -->");
+    EXPECT_TRUE(m_script.messages.empty());
+
+    ASSERT_EQ(mkdir((Out() + "/sub").c_str(), 0700), 0);
+    ChooseTranscriptTarget(3, Out() + "/sub/failed.xml");
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Write, 1, ENOSPC, "failed.xml");
+        EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::ParvexXml, CContentId(0, kGuidA), nullptr));
+    }
+    EXPECT_TRUE(qvtest::FolderNames(Out() + "/sub").empty());
+    EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxSaveFailedText});
+}
+
 // The sixth entry runs the portable transcript exporter with the progress
 // window; a cancel asked there ends it without a word and without a file,
 // and an export failure is shown with its message and details.
@@ -462,6 +497,14 @@ TEST_F(TxOpsTest, BinderXmlWritesTheTranscriptInformation)
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("<Title>Smith</Title>"), std::string::npos);
     EXPECT_TRUE(m_script.messages.empty());
+    // Its definition and the transcript document's it takes in lie beside
+    // it; without video it has no VideoEx, and is valid so.
+    for (const char* name : {"bndr2001_02_12.dtd", "trnx2001_02_12.dtd"})
+        EXPECT_EQ(ReadText(Out() + "/" + name), ReadText(std::string(QV_XML_DIR) + "/" + name)) << name;
+    EXPECT_EQ(text.find("<VideoEx>"), std::string::npos);
+    if (qvtest::ToolOrSkip("xmllint")) {
+        EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--valid", "--noout", "--nonet", Out() + "/info.xml"}));
+    }
 }
 
 // The rich-text entry writes the transcript as RTF over the chosen file;

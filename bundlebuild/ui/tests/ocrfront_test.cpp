@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -256,6 +257,28 @@ TEST_F(OcrFrontEnd, CancelHaltsTheRun)
     EXPECT_FALSE(FlagOf("C0000000-0000-0000-0000-000000000002"));
 }
 
+// Without a working folder nothing can be read, which says nothing about
+// the exhibits: the run fails with the reason and every flag stays on.
+TEST_F(OcrFrontEnd, NoWorkingFolderFailsAndKeepsTheFlags)
+{
+    const std::string pex = AddExhibit("F0000000-0000-0000-0000-000000000001", "Folio", {"Folio"}, true);
+    cui::CBaseOCRUIManager* front = Publisher();
+    RunEndedCounter ended;
+    CScopedModalHook hook(Script());
+    {
+        qvtest::ScopedEnv tmp("TMPDIR", P("no-such-folder"));
+        front->RunOCR();
+    }
+    EXPECT_EQ(ended.count, 1);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("could not make its working folder in \"" + P("no-such-folder/") + "\""),
+              std::string::npos)
+        << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find(std::strerror(ENOENT)), std::string::npos) << m_boxes[0];
+    EXPECT_TRUE(FlagOf("F0000000-0000-0000-0000-000000000001"));
+    EXPECT_FALSE(AuxOf(pex).HasOcr);
+}
+
 // A package that cannot be rewritten keeps its bytes, and the user hears of
 // it: the run is not reported as a success.
 TEST_F(OcrFrontEnd, FailedStoreLeavesTheExhibitAndIsReported)
@@ -297,6 +320,27 @@ TEST_F(OcrFrontEnd, OnlyTheLastFailureIsShown)
     EXPECT_EQ(m_boxes[0], "The OCR Engine could not find the image files for document \"Second\".");
     EXPECT_FALSE(FlagOf("E1000000-0000-0000-0000-000000000001"));
     EXPECT_FALSE(FlagOf("E2000000-0000-0000-0000-000000000002"));
+}
+
+// A document with one page of two that cannot be read keeps the text of the
+// other: it is stored, the flag stays on, and the box names the document.
+TEST_F(OcrFrontEnd, PartlyReadDocumentKeepsWhatWasRead)
+{
+    const std::string guid = "E3000000-0000-0000-0000-000000000003";
+    const std::string pex = AddExhibit(guid, "Half", {"Deed of Trust"}, true);
+    qvtest::WriteText(P("broken.png"), "not a picture");
+    CPexAuxData aux = AuxOf(pex);
+    const std::vector<std::string> images{P(guid + ".png"), P("broken.png")};
+    ::unlink(pex.c_str());
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(pex, &images, &aux, 1, {}), kPexBuildOk);
+    cui::CBaseOCRUIManager* front = Publisher();
+    CScopedModalHook hook(Script());
+    front->RunOCR();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"The OCR Engine could not read every page of document \"Half\". "
+                                                "The text of the pages it read was saved."});
+    EXPECT_TRUE(AuxOf(pex).HasOcr);
+    EXPECT_EQ(IndexedWords(pex), (std::vector<std::string>{"Deed", "of", "Trust"}));
+    EXPECT_TRUE(FlagOf(guid));
 }
 
 // A package that is not an image exhibit is not read; its flag goes off and

@@ -7,6 +7,7 @@
 #include "image/imagedefaults.h"
 #include "image/pdfexportoptions.h"
 #include "image/qvimage.h"
+#include "platform/fs/faultfs.h"
 #include "platform/ocr/tests/ocrpage.h"
 #include "testsupport/env.h"
 #include "util/settings.h"
@@ -18,6 +19,8 @@
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -100,12 +103,12 @@ TEST_F(OcrManager, ReadsEveryPageIntoTheResultFolder)
     const std::string pex = Package({Png("one.png", {"Alpha Bravo"}), Pdf("two.pdf", "Charlie")});
     CountingClient client(m_dir.Path());
     const std::string folder = P("XML");
-    ASSERT_EQ(manager->RecognizeDocument(pex, folder, "9A-GUID", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    ASSERT_EQ(manager->RecognizeDocument(pex, folder, "9A-GUID", &client, false, 1.0, {}, 1.0, nullptr), kOcrOk);
     EXPECT_EQ(client.pages, 2);
     EXPECT_EQ(client.copies, 1);
-    EXPECT_TRUE(qvtest::Exists(folder + "/ocr.dtd"));
+    EXPECT_TRUE(qvtest::Exists(folder + "/ocr2002_11_07.dtd"));
     COCRXMLDoc doc;
-    ASSERT_TRUE(doc.Load(folder + "/9A-GUID.xml"));
+    ASSERT_TRUE(doc.LoadOCRFile(folder + "/9A-GUID.xml"));
     EXPECT_EQ(doc.guid, "9A-GUID");
     ASSERT_EQ(doc.pages.size(), 2u);
     EXPECT_EQ(WordsOf(doc.pages[0]), (std::vector<std::string>{"Alpha", "Bravo"}));
@@ -113,10 +116,64 @@ TEST_F(OcrManager, ReadsEveryPageIntoTheResultFolder)
     // Each line ends in a line break.
     ASSERT_FALSE(doc.pages[0].words.empty());
     EXPECT_EQ(doc.pages[0].words.back().kind, kOcrItemLineBreak);
-    EXPECT_EQ(doc.pages[1].number, 2u);
+    EXPECT_EQ(doc.pages[1].number, 1u);
     // Valid under the definition written beside it.
     const std::string lint = "xmllint --noout --valid " + folder + "/9A-GUID.xml 2>&1";
     EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+}
+
+// A page file that cannot be read does not end the run: the others are
+// read and saved, its page stays empty so the later ones keep their places,
+// and the result says that not all were read. The secondary folder gets the
+// same at its own scale; without DOCTYPE when asked.
+TEST_F(OcrManager, AFailingFileIsSkippedAndTheRestSaved)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    qvtest::WriteText(P("broken.png"), "not a picture");
+    const std::string pex = Package({Png("one.png", {"Alpha"}), P("broken.png"), Png("three.png", {"Charlie"})});
+    CountingClient client(m_dir.Path());
+    ASSERT_EQ(manager->RecognizeDocument(pex, P("XML"), "P-GUID", &client, true, 1.0, P("Half"), 0.5, nullptr),
+              kOcrPartial);
+    const std::string text = qvtest::ReadText(P("XML/P-GUID.xml"));
+    EXPECT_EQ(text.find("DOCTYPE"), std::string::npos);
+    COCRXMLDoc doc;
+    ASSERT_TRUE(doc.LoadOCRFile(P("XML/P-GUID.xml")));
+    ASSERT_EQ(doc.pages.size(), 3u);
+    EXPECT_EQ(WordsOf(doc.pages[0]), std::vector<std::string>{"Alpha"});
+    EXPECT_TRUE(doc.pages[1].words.empty());
+    EXPECT_EQ(WordsOf(doc.pages[2]), std::vector<std::string>{"Charlie"});
+    for (uint16_t i = 0; i < 3; ++i)
+        EXPECT_EQ(doc.pages[i].number, i);
+
+    COCRXMLDoc half;
+    ASSERT_TRUE(half.LoadOCRFile(P("Half/P-GUID.xml")));
+    ASSERT_EQ(half.pages.size(), 3u);
+    ASSERT_FALSE(half.pages[2].words.empty());
+    EXPECT_EQ(half.pages[2].words[0].x2, int32_t(doc.pages[2].words[0].x2 * 0.5));
+    EXPECT_TRUE(qvtest::Exists(P("Half/ocr2002_11_07.dtd")));
+
+    // When no file can be read, the last failure is the answer and nothing
+    // is saved.
+    const std::string none = Package({P("broken.png")});
+    EXPECT_EQ(manager->RecognizeDocument(none, P("None"), "N-GUID", &client, true, 1.0, {}, 1.0, nullptr),
+              kOcrImagesNotFound);
+    EXPECT_FALSE(qvtest::Exists(P("None")));
+}
+
+// A result that cannot be written is reported, and the folder the save
+// made is gone again with the definition copied into it.
+TEST_F(OcrManager, FailedSaveLeavesNothing)
+{
+    COCRManager* manager = COCRManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const std::string pex = Package({Png("one.png", {"Alpha"})});
+    platform::fs::FaultScope fault([](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+        return op == platform::fs::Op::Write && path.find("S-GUID.xml") != std::string::npos ? ENOSPC : 0;
+    });
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "S-GUID", nullptr, false, 1.0, {}, 1.0, nullptr),
+              kOcrSaveFailed);
+    EXPECT_FALSE(qvtest::Exists(P("XML")));
 }
 
 // A client that answers false after the first page halts the reading, and
@@ -127,13 +184,13 @@ TEST_F(OcrManager, HaltsAndMissingPackages)
     const std::string pex = Package({Png("a.png", {"One"}), Png("b.png", {"Two"})});
     CountingClient client(m_dir.Path());
     client.stopAfter = 1;
-    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrHalted);
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0, {}, 1.0, nullptr), kOcrHalted);
     EXPECT_EQ(client.pages, 1);
     EXPECT_FALSE(qvtest::Exists(P("XML/g.xml")));
 
     std::atomic<bool> stop{true};
-    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, &stop), kOcrHalted);
-    EXPECT_EQ(manager->RecognizeDocument(P("none.pex"), P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr),
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", nullptr, true, 1.0, {}, 1.0, &stop), kOcrHalted);
+    EXPECT_EQ(manager->RecognizeDocument(P("none.pex"), P("XML"), "g", nullptr, true, 1.0, {}, 1.0, nullptr),
               kOcrImagesNotFound);
 }
 
@@ -143,14 +200,14 @@ TEST_F(OcrManager, RefusesWhatIsNoImagePackage)
     COCRManager* manager = COCRManager::GetInstance();
     ASSERT_NE(manager, nullptr);
     const std::string pdf = Pdf("page.pdf", "Echo");
-    EXPECT_EQ(manager->RecognizeDocument(pdf, P("XML"), "g", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrNotPackage);
+    EXPECT_EQ(manager->RecognizeDocument(pdf, P("XML"), "g", nullptr, true, 1.0, {}, 1.0, nullptr), kOcrNotPackage);
     const std::string upper = P("UPPER.PEX");
     ASSERT_EQ(std::rename(Package({Png("e.png", {"Echo"})}).c_str(), upper.c_str()), 0);
-    EXPECT_EQ(manager->RecognizeDocument(upper, P("XML"), "u", nullptr, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    EXPECT_EQ(manager->RecognizeDocument(upper, P("XML"), "u", nullptr, true, 1.0, {}, 1.0, nullptr), kOcrOk);
     qvtest::WriteText(P("native.txt"), "Text");
     CPexAuxData aux;
     ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(P("text.pex"), P("native.txt"), 1, &aux, {}, {}), kPexBuildOk);
-    EXPECT_EQ(manager->RecognizeDocument(P("text.pex"), P("XML"), "t", nullptr, true, 1.0f, {}, 1.0f, nullptr),
+    EXPECT_EQ(manager->RecognizeDocument(P("text.pex"), P("XML"), "t", nullptr, true, 1.0, {}, 1.0, nullptr),
               kOcrNotImage);
     EXPECT_FALSE(qvtest::Exists(P("XML/t.xml")));
     // The steps of a recognition take no page outside one.
@@ -195,10 +252,10 @@ TEST_F(OcrManager, TextPdfTakesItsWordsFromTheTextLayer)
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->IsPdfTextExtractionDisabled(), c.disabled);
         CountingClient client(m_dir.Path());
-        ASSERT_EQ(manager->RecognizeDocument(pex, P("XML"), "T-GUID", &client, true, 1.0f, {}, 1.0f, nullptr),
+        ASSERT_EQ(manager->RecognizeDocument(pex, P("XML"), "T-GUID", &client, true, 1.0, {}, 1.0, nullptr),
                   kOcrOk);
         COCRXMLDoc doc;
-        ASSERT_TRUE(doc.Load(P("XML/T-GUID.xml")));
+        ASSERT_TRUE(doc.LoadOCRFile(P("XML/T-GUID.xml")));
         ASSERT_EQ(doc.pages.size(), 1u);
         EXPECT_EQ(WordsOf(doc.pages[0]), c.words);
         EXPECT_EQ(client.pages, 1);
@@ -218,7 +275,7 @@ TEST_F(OcrManager, OneRunAtATime)
         bool OCRUpdateProgress() override
         {
             if (inner == -1)
-                inner = COCRManager::GetInstance()->RecognizeDocument(pex, folder, "n", nullptr, true, 1.0f, {}, 1.0f,
+                inner = COCRManager::GetInstance()->RecognizeDocument(pex, folder, "n", nullptr, true, 1.0, {}, 1.0,
                                                                        nullptr);
             return true;
         }
@@ -227,7 +284,7 @@ TEST_F(OcrManager, OneRunAtATime)
     } client(m_dir.Path());
     client.pex = pex;
     client.folder = P("XML");
-    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0f, {}, 1.0f, nullptr), kOcrOk);
+    EXPECT_EQ(manager->RecognizeDocument(pex, P("XML"), "g", &client, true, 1.0, {}, 1.0, nullptr), kOcrOk);
     EXPECT_EQ(client.inner, kOcrBusy);
 }
 

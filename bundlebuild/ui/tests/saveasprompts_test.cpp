@@ -25,12 +25,23 @@ CSaveFileRequest WordPerfectRequest()
     return request;
 }
 
+// A description that shows its pattern keeps it once; one that shows
+// something else in parentheses still ends with its pattern, which the
+// dialog reads.
+TEST(SaveAsPrompts, EachEntryShowsItsPatternOnce)
+{
+    EXPECT_EQ(SaveAsNameFilters("Quovella 10 QEF (*.qef)|*.qef|Sanction MDB (*.mdb)|*.mdb|Plain|*.txt;*.asc|"
+                                "Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|Rariduvuv 4 Bundle (Bundle.xml)|*.xml||"),
+              (QStringList{"Quovella 10 QEF (*.qef)", "Sanction MDB (*.mdb)", "Plain (*.txt *.asc)",
+                           "Parvex Bundle Disk (*.ptz, viewer.exe) (*.ptz)", "Rariduvuv 4 Bundle (Bundle.xml) (*.xml)"}));
+}
+
 TEST(SaveAsPrompts, TypedNameGetsTheChosenEntrysExtension)
 {
     qvtest::TempDir dir{"saveasprompts-"};
     const QStringList filters = SaveAsNameFilters(WordPerfectRequest().filter);
     ASSERT_EQ(filters.size(), 4);
-    EXPECT_EQ(filters[2], "WordPerfect File (*.wpd) (*.wpd)");
+    EXPECT_EQ(filters[2], "WordPerfect File (*.wpd)");
 
     struct Row {
         const char* name;

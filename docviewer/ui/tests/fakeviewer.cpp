@@ -305,6 +305,10 @@ intptr_t CFakeViewer::Handle(SccVwWindow* window, uint32_t message, uintptr_t wP
         m.a = r->page;
         m.b = static_cast<uint32_t>(r->outputWidth);
         m.c = static_cast<uint32_t>(r->outputHeight);
+        if (auto it = drawPageCodes.find(r->page); it != drawPageCodes.end()) {
+            answer = it->second;
+            break;
+        }
         // A mark of the page drawn in the first pixel's blue.
         if (r->target != nullptr && r->target->bits != nullptr)
             r->target->bits[0] = static_cast<uint8_t>(r->page);

@@ -93,6 +93,7 @@ public:
     uint32_t createCode = kKitOk;
     uint32_t viewFileCode = kKitOk;
     std::map<uint32_t, uint32_t> codes;  // message -> answer instead of 0
+    std::map<uint32_t, uint32_t> drawPageCodes;  // page (from 0) -> the draw-page answer
     // When set, a view-file that succeeds queues ready, progress, complete.
     bool autoLoad = true;
 

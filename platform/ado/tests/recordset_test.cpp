@@ -438,3 +438,35 @@ TEST_F(SqliteTest, FailedStepsCleanUpBehindThem) {
                   inTransaction ? "gamma" : "delta");
     }
 }
+
+// A file opened with "Text Encoding=UTF-8" keeps its texts as UTF-8 (what
+// sqlite3 shows), bound or written in the SQL, and gives them back in the
+// system's form; a connection without it sees the stored bytes.
+TEST_F(SqliteTest, Utf8TextEncoding) {
+    const std::string path = m_dir.Path() + "/u.db";
+    auto c = Connection::Create();
+    c->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + path + "\";Create=True;Text Encoding=UTF-8");
+    c->Execute("CREATE TABLE U (t VARCHAR(255))", nullptr, adExecuteNoRecords);
+    c->ExecuteParams("INSERT INTO U (t) VALUES (?)", {Variant(std::string("Caf\xE9"))}, nullptr, adExecuteNoRecords);
+    c->ExecuteParams("INSERT INTO U (t) VALUES (?)", {Variant(std::string("\xCE\xA9mega"))}, nullptr,
+                     adExecuteNoRecords);
+    c->Execute("INSERT INTO U (t) VALUES ('\x80 5')", nullptr, adExecuteNoRecords);
+    c->Close();
+
+    if (qvtest::ToolOrSkip("sqlite3")) {
+        EXPECT_EQ(qvtest::RunToolText({"sqlite3", "-readonly", path, "SELECT hex(t) FROM U"}).value_or(""),
+                  "436166C3A9\nCEA96D656761\nE282AC2035\n");
+    }
+
+    auto read = [&](const std::string& options) {
+        auto r = Connection::Create();
+        r->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + path + "\"" + options);
+        RecordsetPtr rows = r->Execute("SELECT t FROM U");
+        std::vector<std::string> texts;
+        for (; !rows->IsEOF(); rows->MoveNext())
+            texts.push_back(rows->GetValue(0).AsString());
+        return texts;
+    };
+    EXPECT_EQ(read(";Text Encoding=UTF-8"), (std::vector<std::string>{"Caf\xE9", "\xCE\xA9mega", "\x80 5"}));
+    EXPECT_EQ(read(""), (std::vector<std::string>{"Caf\xC3\xA9", "\xCE\xA9mega", "\xE2\x82\xAC 5"}));
+}

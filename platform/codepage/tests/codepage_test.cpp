@@ -313,3 +313,27 @@ TEST(AnsiCase, StringsKeepTheirLength)
     EXPECT_EQ(AnsiLower(AnsiUpper(mixed)), std::string("stra\xDF" "e caf\xE9 \x9C\x00x", 13));
     EXPECT_EQ(AnsiUpper(""), "");
 }
+
+// The system's text form: Windows-1252 bytes where the page holds the
+// text, UTF-8 where it does not; both ways keep every character.
+TEST(TextForm, ToAndFromUtf8)
+{
+    struct Row {
+        const char* name;
+        std::string text;  // the system's form
+        std::string utf8;
+    } rows[] = {
+        {"ascii", "Brief 1", "Brief 1"},
+        {"windows-1252", "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"outside the page", "\xCE\xA9mega", "\xCE\xA9mega"},
+        {"spelled replacement", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(codepage::TextToUtf8(row.text), row.utf8);
+        EXPECT_EQ(codepage::TextFromUtf8(row.utf8), row.text);
+    }
+    EXPECT_TRUE(codepage::IsWellFormedUtf8("\xC3\xA9"));
+    EXPECT_FALSE(codepage::IsWellFormedUtf8("\xE9t\xE9"));
+    EXPECT_FALSE(codepage::IsWellFormedUtf8("\xC0\xAF"));  // overlong
+}
