@@ -15,6 +15,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txxml.h"
+#include "util/dialogfolders.h"
 #include "util/nativepath.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
@@ -239,6 +240,12 @@ std::string CPubSaveAs::GetSavePathname()
     request.filter = filter;
     request.extensions = extensions;
     request.filterIndex = m_defaultFilterIndex;
+    // The document's title is the name offered; a dot in it would pass for
+    // an extension, so such a title carries the offered entry's.
+    request.fileName = SafeFileNameOf(m_auxData.Name);
+    if (request.fileName.find('.') != std::string::npos && request.filterIndex >= 1 &&
+        size_t(request.filterIndex) <= extensions.size())
+        request.fileName += "." + extensions[size_t(request.filterIndex - 1)];
     CSaveFileChoice choice;
     if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty()) {
         m_cancelled = true;

@@ -13,7 +13,16 @@
 
 namespace {
 
-constexpr char kRightsNotice[] = "Copyright (C) Quovella. All rights reserved.";
+// The program links libraries under the GNU AGPL (MuPDF, jbig2dec), and is
+// itself licensed so.
+constexpr char kRightsNotice[] = "Copyright (C) Quovella. Licensed under the GNU AGPL, version 3 or later.";
+constexpr char kLicenceGrant[] =
+    "This program is free software: you can redistribute it and/or modify it under the terms of the GNU "
+    "Affero General Public License as published by the Free Software Foundation, either version 3 of the "
+    "License, or (at your option) any later version (AGPL-3.0-or-later).\r\n"
+    "It is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even the implied "
+    "warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU Affero General Public "
+    "License for more details: its full text is the file LICENSE at the top of the program's source.\r\n";
 constexpr char kMakerName[] = "Quovella";
 constexpr char kMakerWeb[] = "https://www.quovella.example";
 constexpr char kMakerSupport[] = "Support: +1 555 0100";
@@ -106,6 +115,8 @@ std::string CViewerAboutBoxDlg::CreditsText()
         text += std::string(credit.name) + ", under " + credit.licence + ". " + credit.notice + "\r\n";
     text += "\r\n";
     text += kLicenceTexts;
+    text += "\r\n";
+    text += kLicenceGrant;
     return text;
 }
 

@@ -1,15 +1,11 @@
 #include "shell/filedialog.h"
 
 #include "platform/ui/modal.h"
+#include "util/ui/filedialogstart.h"
 #include "util/ui/qttext.h"
 
-#include "util/xfilesys.h"
-
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -29,7 +25,7 @@ std::string ExtensionOfName(const std::string& name)
 CFileDialogNoMFC::CFileDialogNoMFC(bool open, const std::string& defaultExt, const std::string& fileName,
                                    unsigned flags, const std::string& filter, QWidget* parent)
     : m_bOpen(open), m_strDefaultExt(defaultExt), m_strPath(fileName), m_nFlags(flags),
-      m_strFilter(filter), m_pParent(parent)
+      m_strFilter(filter), m_strKind(FileDialogKindOf(defaultExt, open)), m_pParent(parent)
 {
 }
 
@@ -104,39 +100,14 @@ QStringList CFileDialogNoMFC::NameFilters(const std::string& filter)
     return filters;
 }
 
-namespace {
-
-std::string& LastFolder()
+std::string CFileDialogNoMFC::StartFolder(const std::string& kind)
 {
-    static std::string folder;
-    return folder;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-std::string CFileDialogNoMFC::StartFolder()
-{
-    if (IsFolder(LastFolder()))
-        return LastFolder();
-    if (!GetCommonFolders().initialised)
-        InitCommonFolders();
-    std::string documents = GetCommonFolders().personalDocuments;
-    while (documents.size() > 1 && documents.back() == '/')
-        documents.pop_back();
-    if (IsFolder(documents))
-        return documents;
-    return FromQString(QDir::homePath());
+    return FileDialogStartFolder(kind);
 }
 
 void CFileDialogNoMFC::ForgetLastFolder()
 {
-    LastFolder().clear();
+    CFileDialogFolders::ForgetAll();
 }
 
 std::string CFileDialogNoMFC::GetFileExt() const
@@ -171,10 +142,7 @@ int CFileDialogNoMFC::DoModal()
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
     // A bare name (or none) opens in a folder the user knows.
-    if (m_strPath.find('/') == std::string::npos)
-        dialog->setDirectory(ToQString(StartFolder()));
-    if (!m_strPath.empty())
-        dialog->selectFile(ToQString(m_strPath));
+    StartFileDialogAt(*dialog, m_strKind, ToQString(m_strPath));
     QObject::connect(dialog.get(), &QFileDialog::currentChanged, [this](const QString&) { OnFileNameChange(); });
     QObject::connect(dialog.get(), &QFileDialog::directoryEntered, [this](const QString&) { OnFolderChange(); });
     QObject::connect(dialog.get(), &QFileDialog::filterSelected, [this](const QString&) { OnTypeChange(); });
@@ -191,9 +159,7 @@ int CFileDialogNoMFC::DoModal()
             break;
         m_strPath = FromQString(chosen.front());
         if (OnFileNameOK() == 0) {
-            const size_t slash = m_strPath.find_last_of('/');
-            if (slash != std::string::npos)
-                LastFolder() = slash == 0 ? std::string("/") : m_strPath.substr(0, slash);
+            RememberFileDialogChoice(m_strKind, chosen.front());
             answer = 1;
             break;
         }

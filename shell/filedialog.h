@@ -1,11 +1,14 @@
 // CFileDialogNoMFC: the open and save file dialogs without the frame's
 // dialog class, over QFileDialog, run through the modal hook. The chosen
 // path and the typed extension are texts of any length. A dialog whose
-// initial name has no folder opens in the folder last chosen, else in the
-// user's documents folder.
+// initial name has no folder opens in the folder last chosen for its kind
+// of file (kept across runs, util/dialogfolders.h), else in the folder last
+// chosen in any dialog, else in the user's documents folder.
 //
 // Threads: the user-interface thread.
 #pragma once
+
+#include "util/dialogfolders.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -38,13 +41,18 @@ public:
     // no entry. The one conversion every file dialog's filter goes through.
     static QStringList NameFilters(const std::string& filter);
 
-    // Where a dialog opens when its initial name has no folder: the folder
-    // of the last file chosen in any file dialog, else the user's documents
-    // folder (the home folder when there is none). Never the working
-    // folder.
-    static std::string StartFolder();
-    // Forgets the last folder chosen (tests).
+    // Where a dialog of the kind opens when its initial name has no
+    // folder: the kind's folder, else the folder of the last file chosen
+    // in any file dialog, else the user's documents folder (the home
+    // folder when there is none). Never the working folder.
+    static std::string StartFolder(const std::string& kind = CFileDialogFolders::kAnyKind);
+    // Forgets the folders chosen, stored ones too (tests).
     static void ForgetLastFolder();
+
+    // The kind of file whose folder the dialog opens in and remembers: by
+    // default the default extension ("ptx"), else "Open" or "Save".
+    void SetKind(const std::string& kind) { m_strKind = kind; }
+    const std::string& GetKind() const { return m_strKind; }
 
     // The chosen path after DoModal (the initial name before).
     std::string GetPathName() const { return m_strPath; }
@@ -69,6 +77,7 @@ private:
     std::string m_strPath;
     unsigned m_nFlags;
     std::string m_strFilter;
+    std::string m_strKind;
     QPointer<QWidget> m_pParent;
     QPointer<QFileDialog> m_pDialog;
 };

@@ -125,7 +125,10 @@ public:
 class CViewerMainFrame : public CBasePubMainFrm, public ISelectedTranscriptSource {
     QV_DECLARE_MESSAGE_MAP()
 public:
+    // First, and so chosen when the dialog opens: every kind LoadViewerFile
+    // opens, a loose bundle document too.
     static constexpr char kFileFilter[] =
+        "All supported files|*.ptz;*.ptx;*.pex;bundle.xml|"
         "Parvex Bundle (*.ptz)|*.ptz|Parvex File (*.ptx)|*.ptx|Portable Exhibit File (*.pex)|*.pex||";
     static constexpr char kPasswordMessage[] = "%s requires a valid password.  Unable to load transcript";
     static constexpr char kTranscriptMissingMessage[] = "The transcript file is damaged or missing.";

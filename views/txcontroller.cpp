@@ -536,8 +536,10 @@ void CBaseTxUI::ShowTranscriptProperties()
 
 void CBaseTxUI::CopySelectionCommand()
 {
+    // Each copied line keeps its own line in what is pasted; the embedding
+    // interface's copy keeps the joined form its callers expect.
     if (HasSelection())
-        CopySelection(DisplayOptions()->IncludePageLine, 0);
+        CopySelection(DisplayOptions()->IncludePageLine, 1);
 }
 
 void CBaseTxUI::GoToPageCommand()

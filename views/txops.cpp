@@ -31,6 +31,7 @@
 #include "transcript/txwriter.h"
 #include "transcript/txxml.h"
 #include "util/bindata.h"
+#include "util/dialogfolders.h"
 #include "util/ui/messagebox.h"
 #include "util/nativepath.h"
 #include "util/process.h"
@@ -275,16 +276,7 @@ private:
 
 std::string SafeDefaultFileName(std::string name)
 {
-    for (char& c : name) {
-        switch (c) {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '*': case '?':
-            c = '_';
-            break;
-        default:
-            break;
-        }
-    }
-    return name;
+    return SafeFileNameOf(std::move(name));
 }
 
 bool CheckTranscriptAccess(const std::string& path, QWidget* parent)

@@ -510,11 +510,14 @@ TEST_F(LoggerProcessTest, MacrosWriteLocatedLines) {
         CHILD_CHECK(s_built == 1);
     });
     const std::string text = ReadWholeFile(log);
-    EXPECT_TRUE(std::regex_search(text, std::regex("WARN qvsd : warn here\t[^ ]*sdlogger_test\\.cpp [0-9]+ .+\n")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("ERROR qvsd : error here\t[^ ]*sdlogger_test\\.cpp [0-9]+ .+\n")));
+    // The file is named from the top of the source tree, whichever form
+    // the compiler was handed (absolute, or relative to the build folder).
+    EXPECT_TRUE(std::regex_search(text, std::regex("WARN qvsd : warn here\tbase/tests/sdlogger_test\\.cpp [0-9]+ .+\n")))
+        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("ERROR qvsd : error here\tbase/tests/sdlogger_test\\.cpp [0-9]+ .+\n")));
     EXPECT_THAT(text, HasSubstr("INFO qvsd : info here\n"));
     EXPECT_TRUE(std::regex_search(
-        text, std::regex("ERROR qvsd : UNIMPLEMENTED CODE section\\.\nFile: [^\n]*sdlogger_test\\.cpp\nLine: [0-9]+\n"
+        text, std::regex("ERROR qvsd : UNIMPLEMENTED CODE section\\.\nFile: base/tests/sdlogger_test\\.cpp\nLine: [0-9]+\n"
                          "Datetime: [A-Z][a-z]{2} [ 0-9]{2} [0-9]{4} [0-9:]{8}\n")));
     EXPECT_THAT(text, Not(HasSubstr("never")));
 }

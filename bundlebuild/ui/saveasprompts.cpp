@@ -1,6 +1,8 @@
 #include "bundlebuild/ui/saveasprompts.h"
 
 #include "platform/ui/modal.h"
+#include "util/dialogfolders.h"
+#include "util/ui/filedialogstart.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
@@ -103,6 +105,13 @@ QStringList SaveAsNameFilters(const std::string& filter)
 bool CQtSaveAsPrompts::ChooseSavePath(const CSaveFileRequest& request, CSaveFileChoice& choice)
 {
     const QStringList filters = SaveAsNameFilters(request.filter);
+    // The folder is remembered per extension of the entry: a PDF goes where
+    // PDFs went last.
+    auto kindOf = [&](int32_t index) {
+        return index >= 1 && size_t(index) <= request.extensions.size()
+                   ? FileDialogKindOf(request.extensions[size_t(index - 1)], false)
+                   : FileDialogKindOf("", false);
+    };
     for (;;) {
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -111,8 +120,7 @@ bool CQtSaveAsPrompts::ChooseSavePath(const CSaveFileRequest& request, CSaveFile
         dialog.setNameFilters(filters);
         if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.filterIndex - 1]);
-        if (!request.fileName.empty())
-            dialog.selectFile(QString::fromStdString(request.fileName));
+        StartFileDialogAt(dialog, kindOf(request.filterIndex), QString::fromStdString(request.fileName));
         if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         const int index = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -135,6 +143,7 @@ bool CQtSaveAsPrompts::ChooseSavePath(const CSaveFileRequest& request, CSaveFile
         }
         choice.path = path;
         choice.filterIndex = index;
+        RememberFileDialogChoice(kindOf(index), QString::fromStdString(path));
         return true;
     }
 }

@@ -2,15 +2,14 @@
 
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"
+#include "util/dialogfolders.h"
 #include "util/ui/dialoghelpers.h"
+#include "util/ui/filedialogstart.h"
 #include "util/ui/qttext.h"
-#include "util/xfilesys.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,6 +53,12 @@ int Clamped(const QComboBox* list, int index)
 
 }  // namespace
 
+std::string CTranscriptSaveAsDlg::Kind(int32_t type)
+{
+    const char* extension = TxSaveType(type).extension;
+    return *extension != '\0' ? std::string(extension) : FileDialogKindOf("", false);
+}
+
 const STxSaveType& TxSaveType(int32_t type)
 {
     return kTypes[size_t(type >= 0 && type <= kTxSaveTypeCount ? type : 0)];
@@ -87,19 +92,9 @@ CTranscriptSaveAsDlg::CTranscriptSaveAsDlg(int32_t type, const std::string& defa
     if (m_type >= 1)
         selectNameFilter(filters[m_type - 1]);
 
-    // A bare name opens in the user's documents folder, never the working
-    // folder.
-    if (defaultName.find('/') == std::string::npos) {
-        if (!GetCommonFolders().initialised)
-            InitCommonFolders();
-        std::string documents = GetCommonFolders().personalDocuments;
-        while (documents.size() > 1 && documents.back() == '/')
-            documents.pop_back();
-        const QString folder = QString::fromStdString(documents);
-        setDirectory(!documents.empty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
-    }
-    if (!defaultName.empty())
-        selectFile(ToQString(defaultName));
+    // A bare name opens where this type was last saved, never in the
+    // working folder.
+    StartFileDialogAt(*this, Kind(m_type), ToQString(defaultName));
 
     BuildPanel();
     LoadOptions();
@@ -314,6 +309,7 @@ int CTranscriptSaveAsDlg::DoModal()
     if (answer != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty())
         return 2;
     m_path = FromQString(chosen.front());
+    RememberFileDialogChoice(Kind(m_type), chosen.front());
     return 1;
 }
 

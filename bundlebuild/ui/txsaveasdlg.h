@@ -56,7 +56,8 @@ public:
     };
 
     // type: 0 to 8, the initial file type; defaultName: the file name
-    // offered (a bare name opens in the user's documents folder).
+    // offered (a bare name opens in the folder this type was last saved
+    // in, util/dialogfolders.h).
     CTranscriptSaveAsDlg(int32_t type, const std::string& defaultName, QWidget* parent);
     ~CTranscriptSaveAsDlg() override;
 
@@ -71,6 +72,9 @@ public:
 
     // "entry|pattern|...|" of the eight types, ended by an extra "|".
     static std::string FilterText();
+    // The kind of file whose folder the dialog opens in and remembers: the
+    // type's extension.
+    static std::string Kind(int32_t type);
 
     void LoadOptions();
     void SaveOptions();

@@ -3,10 +3,14 @@
 // settings per printer, and a job printed to a PDF file through a handler of
 // the tests' own (read back with pdfinfo and pdftotext).
 #include "platform/print/printers.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "print/ui/baseprinthandler.h"
 #include "print/ui/printengine.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "util/dialogfolders.h"
 #include "util/settings.h"
 #include "util/ui/messagebox.h"
 
@@ -15,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -545,4 +550,56 @@ TEST_F(PrintEngine, PrintToFileThroughAHandler)
     engine.InitPrintDlg(next);
     EXPECT_EQ(next.deviceName, std::optional<std::string>("Simple"));
     EXPECT_FALSE(next.flags & kPdPrintToFile) << "the box was not ticked";
+}
+
+// The print-to-file dialog opens where the last print to file went, in the
+// next run too (read back from the registry store), with the document's
+// title as the name.
+TEST_F(PrintEngine, PrintToFileOpensWhereTheLastOneWentNamedAfterTheDocument)
+{
+    qvtest::TempDir home{"printtofile-"};
+    const std::string target = home.Path() + "/Out";
+    ASSERT_TRUE(std::filesystem::create_directory(target));
+    platform::registry::CloseStores();
+    qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", (home.Path() + "/registry").c_str()};
+    CFileDialogFolders::ForgetAll();
+
+    QString folder;
+    QString name;
+    std::string answer;
+    CScopedModalHook files([&](QDialog& dialog) {
+        auto& chooser = static_cast<QFileDialog&>(dialog);
+        folder = chooser.directory().absolutePath();
+        auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name = edit ? edit->text() : QString();
+        chooser.selectFile(QString::fromStdString(answer));
+        return int(QDialog::Accepted);
+    });
+    CLogEngine engine;
+    engine.m_bPrintToFile = true;
+    CJobLog dc;
+    answer = target + "/first.prn";
+    ASSERT_TRUE(engine.PrintRange(nullptr, "Smith v. Jones 3/4", &dc, 1, 1, true, true, nullptr));
+    EXPECT_NE(folder.toStdString(), target);
+    EXPECT_EQ(name.toStdString(), "Smith v. Jones 3_4.prn");
+
+    CFileDialogFolders::ForgetSession();
+    answer = target + "/second.prn";
+    ASSERT_TRUE(engine.PrintRange(nullptr, "Smith v. Jones 3/4", &dc, 1, 1, true, true, nullptr));
+    EXPECT_EQ(folder.toStdString(), target);
+    EXPECT_EQ(name.toStdString(), "Smith v. Jones 3_4.prn");
+    EXPECT_THAT(dc.files, ElementsAre(target + "/first.prn", target + "/second.prn"));
+
+    platform::registry::HKEY key = nullptr;
+    ASSERT_EQ(platform::registry::OpenKey(platform::registry::HKEY_CURRENT_USER,
+                                          std::string(kMainProgramSettingsRoot) + "\\FileDialogFolders",
+                                          platform::registry::KEY_READ, &key),
+              platform::registry::ERROR_SUCCESS);
+    std::vector<uint8_t> stored;
+    uint32_t type = 0;
+    EXPECT_EQ(platform::registry::QueryValue(key, "prn", &type, &stored), platform::registry::ERROR_SUCCESS);
+    platform::registry::CloseKey(key);
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), target + std::string(1, '\0'));
+    CFileDialogFolders::ForgetAll();
+    platform::registry::CloseStores();
 }

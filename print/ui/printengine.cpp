@@ -1,6 +1,8 @@
 #include "print/ui/printengine.h"
 
 #include "platform/ui/modal.h"
+#include "util/dialogfolders.h"
+#include "util/ui/filedialogstart.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
 
@@ -370,10 +372,17 @@ bool CPrintEngine::StartDoc(CDC* dc, const std::string& title, bool& stop)
         dialog.setNameFilter(pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("Printer Files (*.prn)"));
         dialog.setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("prn"));
         dialog.setFileMode(QFileDialog::AnyFile);
+        // Where the last print to file went, named after the document.
+        const std::string kind = pdf ? "pdf" : "prn";
+        QString name = ToQString(SafeFileNameOf(title));
+        if (!name.isEmpty() && !name.endsWith(QString::fromStdString("." + kind), Qt::CaseInsensitive))
+            name += QString::fromStdString("." + kind);
+        StartFileDialogAt(dialog, kind, name);
         if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             stop = true;
             return false;
         }
+        RememberFileDialogChoice(kind, dialog.selectedFiles().front());
         output = dialog.selectedFiles().front().toStdString();
     }
     if (!dc || !dc->StartDoc(title, output)) {

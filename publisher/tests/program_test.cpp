@@ -9,6 +9,7 @@
 //
 // The log's shut-down is final for a process, so the whole walk is one
 // test in an executable of its own.
+#include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
 #include "platform/help/help.h"
@@ -47,12 +48,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +145,10 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     CQuorantApp app(&steps);
     app.SetCommandLine({package});
     ASSERT_TRUE(app.InitInstance());
+    // Every line written from here on, so that the log's located lines can
+    // be read.
+    ASSERT_NE(CSDLogger::GetLogger(), nullptr);
+    CSDLogger::GetLogger()->SetLogLevel(0);
     auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
     qvtest::Settle(3);
@@ -208,6 +215,13 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     const QString copied = clipboard->text();
     EXPECT_FALSE(copied.isEmpty());
     EXPECT_TRUE(copied.contains(QString::fromStdString(expected.substr(0, 12)))) << copied.toStdString();
+    // Pasted, the page's number heads the two lines, each a line of its own
+    // with its number, not one run together.
+    const QStringList pasted = copied.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    ASSERT_EQ(pasted.size(), 3) << copied.toStdString();
+    EXPECT_EQ(pasted[0].trimmed(), "2");
+    EXPECT_TRUE(pasted[1].startsWith(" 3   Q.")) << copied.toStdString();
+    EXPECT_TRUE(pasted[2].startsWith(" 4   A.")) << copied.toStdString();
 
     // Ctrl+C and Ctrl+Insert, as typed into the control of the active
     // window.
@@ -340,13 +354,26 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);
 
-    // Nothing on the way was an error.
+    // Nothing on the way was an error, and a line that names its source
+    // names it from the top of the tree, not from the build machine's
+    // folders.
     std::istringstream lines(qvtest::ReadText(log));
     std::string errors;
-    for (std::string line; std::getline(lines, line);)
+    std::string absoluteSources;
+    int locatedLines = 0;
+    for (std::string line; std::getline(lines, line);) {
         if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
             errors += line + "\n";
+        static const std::regex located("\t[^ \t]+\\.(cpp|h) [0-9]+ ");
+        static const std::regex outsideTheTree("\t(\\.\\./|/)[^ \t]*\\.(cpp|h) [0-9]+ ");
+        if (std::regex_search(line, located))
+            ++locatedLines;
+        if (std::regex_search(line, outsideTheTree))
+            absoluteSources += line + "\n";
+    }
     EXPECT_EQ(errors, "");
+    EXPECT_GT(locatedLines, 0);
+    EXPECT_EQ(absoluteSources, "");
 }
 
 }  // namespace

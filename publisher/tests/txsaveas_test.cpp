@@ -4,7 +4,9 @@
 // its types and options panel) and the RTF read back by unrtf; and
 // ASCII... with a style preset chosen in the panel; then the RTF laid out
 // by LibreOffice, whose page:line citations must be the text save's; and
-// XML..., checked by xmllint against the definition saved beside it.
+// XML..., checked by xmllint against the definition saved beside it. The
+// last RTF... opens where the first RTF went, with the transcript's name,
+// and the settings store keeps that folder (read with sqlite3).
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -24,6 +26,7 @@
 #include "views/txwindow.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <gmock/gmock.h>
@@ -33,6 +36,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -137,8 +141,14 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
 
     // RTF...: the dialog starts at the rich-text type with its title; the
     // options panel is off for it.
-    const std::string rtf = home.Path() + "/deposition.rtf";
+    const std::string outFolder = home.Path() + "/Out";
+    ASSERT_EQ(mkdir(outFolder.c_str(), 0700), 0);
+    const std::string rtf = outFolder + "/deposition.rtf";
+    QString offeredName;
     onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        EXPECT_NE(d.directory().absolutePath().toStdString(), outFolder);
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            offeredName = name->text();
         EXPECT_EQ(d.windowTitle().toStdString(), "Save As Rich Text");
         EXPECT_EQ(d.selectedNameFilter().toStdString(), "Rich Text File(*.rtf)");
         EXPECT_FALSE(d.PresetList()->isEnabled());
@@ -223,6 +233,29 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
             if (got != line && shown++ < 5)
                 ADD_FAILURE() << place.first << ":" << place.second << " is \"" << got << "\", not \"" << line << "\"";
         }
+    }
+
+    // RTF... again: where the last RTF went, the same name offered.
+    EXPECT_FALSE(offeredName.isEmpty());
+    QString openedIn;
+    QString offeredAgain;
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        openedIn = d.directory().absolutePath();
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            offeredAgain = name->text();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsRtf));
+    qvtest::Settle(3);
+    EXPECT_EQ(openedIn.toStdString(), outFolder);
+    EXPECT_EQ(offeredAgain, offeredName);
+    if (qvtest::ToolOrSkip("sqlite3")) {
+        const auto stored = qvtest::RunToolText(
+            {"sqlite3", home.Path() + "/registry/HKCU.sqlite",
+             "SELECT CAST(v.data AS TEXT) FROM vals v JOIN keys k ON v.key = k.id "
+             "WHERE k.name = 'FileDialogFolders' AND v.name = 'rtf'"});
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, outFolder + "\n");
     }
 
     EXPECT_EQ(app.ExitInstance(), 0);

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +25,12 @@ TEST(AboutBox, ShowsTitleVersionAndAcknowledgements)
         CScopedModalHook hook([&](QDialog& shown) {
             EXPECT_EQ(shown.windowTitle(), "Parvex Bundle Viewer");
             EXPECT_EQ(dialog.Version()->text(), "Version: 5.5.1.149");
-            EXPECT_FALSE(dialog.Rights()->text().isEmpty());
+            // The program's own licence, not a reservation of rights it
+            // cannot make over the AGPL libraries it links.
+            EXPECT_EQ(dialog.Rights()->text(), "Copyright (C) Quovella. Licensed under the GNU AGPL, version 3 or later.");
+            EXPECT_TRUE(dialog.Credits()->toPlainText().contains(
+                "under the terms of the GNU Affero General Public License as published by the Free Software "
+                "Foundation, either version 3 of the License, or (at your option) any later version"));
             const QStringList lines = dialog.Credits()->toPlainText().split('\n', Qt::SkipEmptyParts);
             // The product's two acknowledgements first, then each library.
             EXPECT_GT(lines.size(), 2);
@@ -44,6 +52,22 @@ TEST(AboutBox, ShowsTitleVersionAndAcknowledgements)
     }
     EXPECT_EQ(answer, CViewerAboutBoxDlg::kIdOk);
     SetPublisherAppName("");
+}
+
+// The licence About names is the one the source tree carries, whole.
+TEST(AboutBox, TheSourceTreeCarriesTheAgplText)
+{
+    std::ifstream file(QV_LICENSE_FILE);
+    ASSERT_TRUE(file.good()) << QV_LICENSE_FILE;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 600u);
+    EXPECT_EQ(lines[0], "                    GNU AFFERO GENERAL PUBLIC LICENSE");
+    EXPECT_EQ(lines[1], "                       Version 3, 19 November 2007");
+    for (const char* heading : {"  0. Definitions.", "  13. Remote Network Interaction; Use with the GNU General Public License.",
+                                "  17. Interpretation of Sections 15 and 16.", "                     END OF TERMS AND CONDITIONS"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), heading), lines.end()) << heading;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "testsupport/sanitizers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
@@ -258,7 +259,8 @@ TEST(FileFilters, EveryFilterTheProgramBuildsNamesEachTypeOnceWithItsPatterns)
         }
     }
     EXPECT_EQ(CFileDialogNoMFC::NameFilters(CViewerMainFrame::kFileFilter),
-              (QStringList{"Parvex Bundle (*.ptz)", "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"}));
+              (QStringList{"All supported files (*.ptz *.ptx *.pex bundle.xml)", "Parvex Bundle (*.ptz)",
+                           "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"}));
     EXPECT_EQ(CFileDialogNoMFC::NameFilters("TIFF Document(*.tif;*.tiff;*.jfx)|*.tif;*.tiff;*.jfx|"),
               QStringList{"TIFF Document (*.tif *.tiff *.jfx)"});
     // A description whose parentheses say something else keeps them.
@@ -266,12 +268,21 @@ TEST(FileFilters, EveryFilterTheProgramBuildsNamesEachTypeOnceWithItsPatterns)
               QStringList{"Sanction MDB (whole bundle) (*.mdb)"});
 }
 
-TEST_F(ProgramDialogs, FileOpenOffersTheBundleTranscriptAndExhibitTypes)
+// File > Open shows every kind it opens at once: the first entry, shown when
+// the dialog opens, takes each of them in any case and nothing else.
+TEST_F(ProgramDialogs, FileOpenOffersAllSupportedFilesFirstThenEachType)
 {
     m_env.script.fileToChoose.clear();
     m_frame->RouteCommand(32869);
-    EXPECT_EQ(m_env.script.fileFilters,
-              (QStringList{"Parvex Bundle (*.ptz)", "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"}));
+    ASSERT_EQ(m_env.script.fileFilters,
+              (QStringList{"All supported files (*.ptz *.ptx *.pex bundle.xml)", "Parvex Bundle (*.ptz)",
+                           "Parvex File (*.ptx)", "Portable Exhibit File (*.pex)"}));
+    EXPECT_EQ(m_env.script.fileFilterShown, m_env.script.fileFilters.front());
+    const QStringList patterns = QtPatterns(m_env.script.fileFilters.front());
+    for (const char* name : {"Case.PTZ", "deposition.ptx", "Exhibit 4.pex", "bundle.xml", "BUNDLE.XML"})
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+    for (const char* name : {"notes.txt", "other.xml", "viewer.exe"})
+        EXPECT_FALSE(QDir::match(patterns, QString::fromLatin1(name))) << name;
 }
 
 // ---- the about box and the program's libraries ---------------------------------------

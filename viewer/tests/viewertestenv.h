@@ -70,6 +70,7 @@ struct ModalScript {
     std::string coverText;  // the last cover page shown
     std::string fileToChoose;  // the file dialog's answer; empty: cancel
     QStringList fileFilters;   // what the last file dialog offered
+    QString fileFilterShown;   // the entry it showed when it opened
     int printDialogs = 0;      // print dialogs shown (each cancelled)
 
     int operator()(QDialog& dialog)
@@ -92,6 +93,7 @@ struct ModalScript {
         }
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             fileFilters = files->nameFilters();
+            fileFilterShown = files->selectedNameFilter();
             if (fileToChoose.empty())
                 return QDialog::Rejected;
             files->selectFile(QString::fromStdString(fileToChoose));

@@ -24,6 +24,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
+#include "transcript/txtext.h"
 #include "transcript/txpage.h"
 #include "util/tests/settings_fixture.h"
 
@@ -233,6 +234,48 @@ TEST_F(TxControllerTest, SettingsComeFromTheDisplayOptions)
     EXPECT_EQ(control.GetCopyNums(), 0);
     EXPECT_EQ(control.GetCopyCite(), 1);
     EXPECT_TRUE(control.IsShowTimestamps());
+}
+
+// The window's Copy (Edit > Copy, Ctrl+C) ends each copied line with a line
+// break, numbered or not; the embedding interface's copy joins the lines
+// with a blank as before.
+TEST_F(TxControllerTest, CopyCommandKeepsEachLineOnItsOwnLine)
+{
+    class Capture : public ITXClipboard {
+    public:
+        bool Open(void*) override { return true; }
+        void Empty() override { text.clear(); }
+        bool SetText(TXGlobalHandle block) override
+        {
+            text = reinterpret_cast<const char*>(block->Data());
+            return true;
+        }
+        void Close() override {}
+        std::string text;
+    } clipboard;
+    ITXClipboard* before = SetTXClipboard(&clipboard);
+    AddPages(1, 5);
+    CBaseTxUI& control = Open();
+    CTranscriptDisplayOptions* display = COptionsController::GetInstance()->GetTranscriptDisplayOptions();
+    display->IncludeCitation = false;
+    control.SetSelection(CTranscriptRange(CTranscriptPoint(0, 2, 0), CTranscriptPoint(0, 3, 255)));
+
+    struct Row {
+        bool numbers;
+        const char* lines;  // what follows the first selected line's text
+    };
+    for (const Row& row : {Row{true, "alpha bravo charlie 2\r\n 3   alpha bravo charlie 3"},
+                           Row{false, "alpha bravo charlie 2\r\nalpha bravo charlie 3"}}) {
+        SCOPED_TRACE(row.numbers);
+        display->IncludePageLine = row.numbers;
+        clipboard.text.clear();
+        control.CopySelectionCommand();
+        EXPECT_NE(clipboard.text.find(row.lines), std::string::npos) << clipboard.text;
+        EXPECT_EQ(clipboard.text.find("charlie 2 "), std::string::npos) << clipboard.text;
+    }
+    control.CopySelection(false, 0);
+    EXPECT_NE(clipboard.text.find("alpha bravo charlie 2 alpha bravo charlie 3"), std::string::npos) << clipboard.text;
+    SetTXClipboard(before);
 }
 
 TEST_F(TxControllerTest, MarginTintPageLabelAndVisiblePages)
