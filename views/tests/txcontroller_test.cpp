@@ -4,6 +4,7 @@
 // viewer's find and selection announcements. Pixels are sampled from the
 // control's rendered frame.
 #include "views/txcontroller.h"
+#include "views/tests/captureclipboard.h"
 #include "views/tests/linkset.h"
 #include "txview/txlinks.h"
 #include "views/txtoolbar.h"
@@ -241,18 +242,7 @@ TEST_F(TxControllerTest, SettingsComeFromTheDisplayOptions)
 // with a blank as before.
 TEST_F(TxControllerTest, CopyCommandKeepsEachLineOnItsOwnLine)
 {
-    class Capture : public ITXClipboard {
-    public:
-        bool Open(void*) override { return true; }
-        void Empty() override { text.clear(); }
-        bool SetText(TXGlobalHandle block) override
-        {
-            text = reinterpret_cast<const char*>(block->Data());
-            return true;
-        }
-        void Close() override {}
-        std::string text;
-    } clipboard;
+    qvtest::CaptureClipboard clipboard;
     ITXClipboard* before = SetTXClipboard(&clipboard);
     AddPages(1, 5);
     CBaseTxUI& control = Open();

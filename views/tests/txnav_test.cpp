@@ -6,6 +6,7 @@
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
+#include "views/tests/captureclipboard.h"
 #include "memtxfile.h"
 #include "platform/ui/modal.h"
 #include "shell/txoptions.h"
@@ -124,19 +125,6 @@ struct BoxCounter {
     }
 };
 
-// The clipboard, captured.
-class CaptureClipboard : public ITXClipboard {
-public:
-    bool Open(void*) override { return true; }
-    void Empty() override { text.clear(); }
-    bool SetText(TXGlobalHandle block) override
-    {
-        text = reinterpret_cast<const char*>(block->Data());
-        return true;
-    }
-    void Close() override {}
-    std::string text;
-};
 
 // ---- scrolling and paging ----
 
@@ -634,7 +622,7 @@ TEST_F(FindViewTest, NoMatchLeavesSelectionAndViewAndSaysSoOnce)
 
 TEST_F(FindViewTest, CopyWithNumbersAndCitation)
 {
-    CaptureClipboard clipboard;
+    qvtest::CaptureClipboard clipboard;
     ITXClipboard* before = SetTXClipboard(&clipboard);
     ui->SetSelection(CTranscriptRange(P(0, 1, 0), P(0, 2, 4)));
 
@@ -666,7 +654,7 @@ TEST(NavOddTranscripts, EveryOperationEndsOnAPageThatExists)
 {
     ASSERT_TRUE(g_fontDpi);
     CTXSessionMgr* oldSessions = SetSessionManager(nullptr);
-    CaptureClipboard clipboard;
+    qvtest::CaptureClipboard clipboard;
     ITXClipboard* oldClipboard = SetTXClipboard(&clipboard);
     BoxCounter boxes;
     CScopedModalHook hook(boxes.Hook());
