@@ -1,18 +1,18 @@
 // Transcript comparison against git's patience diff: two versions of a
 // 2,500-page transcript (25 lines a page) in which 1% of the lines were
 // edited (one word added), and the worst case beside, every line edited.
-// Ours: the comparer as a user runs it, from the two transcript files
-// (copied, opened through the session manager, every page decoded, lines
-// and words aligned) to the share of matching words the update shows;
-// and, for reference, the same on transcripts already held in memory.
-// Theirs: `git diff --no-index --patience` of the two transcripts' text
-// exports (one line a line), process start included. The summary prints
-// both times and ours / git's, and our time for twice the pages against
-// it (2 is linear). Each
-// time is the fastest of five repetitions, and the repetitions of all the
-// cases run interleaved in random order, so that a spell of load from
-// elsewhere on the machine falls on both sides of a ratio rather than on
-// one.
+// Ours: the comparer as a user meets it, a new process (txcompare_process,
+// beside this program) from the two transcript files (copied, opened
+// through the session manager, every page decoded, lines and words
+// aligned) to the share of matching words the update shows; and, for
+// reference, the same in this process, warm, and on transcripts already
+// held in memory. Theirs: `git diff --no-index --patience` of the two
+// transcripts' text exports (one line a line), process start included. The
+// summary prints both times and ours / git's, and our time for twice the
+// pages against it (2 is linear). Each time is the fastest of five
+// repetitions, and the repetitions of all the cases run interleaved in
+// random order, so that a spell of load from elsewhere on the machine falls
+// on both sides of a ratio rather than on one.
 #include "transcript/txcompare.h"
 
 #include "bench/bench_report.h"
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -209,6 +210,39 @@ BENCHMARK(BM_CompareFiles)
     ->Args({2 * kPages, kOnePercent})
     ->Apply(Repeated);
 
+// The comparer's own process, beside this program.
+const std::string& ComparerProcess()
+{
+    static const std::string path = [] {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0)
+            std::abort();
+        std::string p(self, size_t(n));
+        return p.substr(0, p.rfind('/') + 1) + "txcompare_process";
+    }();
+    return path;
+}
+
+// A user's comparison: a new process from the two files. Arguments: pages,
+// edits.
+void BM_CompareProcess(benchmark::State& state)
+{
+    Fixture& f = Data(static_cast<int>(state.range(0)), static_cast<Edits>(state.range(1)));
+    for (auto _ : state) {
+        if (qvbench::RunQuietly({ComparerProcess(), f.dirtyFile, f.cleanFile}) != 0) {
+            state.SkipWithError("the comparer's process failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CompareProcess)
+    ->Args({kPages, kOnePercent})
+    ->Args({kPages, kEveryLine})
+    ->Args({2 * kPages, kOnePercent})
+    ->UseRealTime()
+    ->Apply(Repeated);
+
 void BM_CompareGitPatience(benchmark::State& state)
 {
     Fixture& f = Data(kPages, static_cast<Edits>(state.range(0)));
@@ -235,13 +269,15 @@ int main(int argc, char** argv)
     return qvbench::RunWithSummary(
         count, args.data(), FastestRepetition,
         [](const qvbench::SummaryReporter& r) {
-            r.PrintPair(52, "compare 2,500-page files, 1% edited (ms)", "git --patience", "BM_CompareFiles/2500/0",
-                        "BM_CompareGitPatience/0");
-            r.PrintPair(52, "compare 2,500-page files, every line edited (ms)", "git --patience",
-                        "BM_CompareFiles/2500/1", "BM_CompareGitPatience/1");
-            r.PrintPair(52, "compare 5,000-page files against 2,500 (ms)", "2,500 pages", "BM_CompareFiles/5000/0",
-                        "BM_CompareFiles/2500/0");
-            r.PrintPair(52, "for reference: 2,500 pages in memory, 1% edited (ms)", "git --patience",
+            r.PrintPair(56, "compare 2,500-page files, 1% edited, processes (ms)", "git --patience",
+                        "BM_CompareProcess/2500/0", "BM_CompareGitPatience/0");
+            r.PrintPair(56, "compare 2,500-page files, every line edited, processes (ms)", "git --patience",
+                        "BM_CompareProcess/2500/1", "BM_CompareGitPatience/1");
+            r.PrintPair(56, "compare 5,000-page files against 2,500, processes (ms)", "2,500 pages",
+                        "BM_CompareProcess/5000/0", "BM_CompareProcess/2500/0");
+            r.PrintPair(56, "for reference: 2,500-page files in this process, 1% (ms)", "git --patience",
+                        "BM_CompareFiles/2500/0", "BM_CompareGitPatience/0");
+            r.PrintPair(56, "for reference: 2,500 pages in memory, 1% edited (ms)", "git --patience",
                         "BM_CompareOurs/2500", "BM_CompareGitPatience/0");
         },
         [] {
