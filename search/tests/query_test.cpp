@@ -886,6 +886,45 @@ TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
     ExpectEveryPairFound();
 }
 
+// Dense transcripts: both words of a pair on most lines, so that each
+// document's sides are placed among the wheel's words whole and paired by
+// a moving window; lines left empty, columns 0 and 255, a page missing,
+// line 255.
+class QueryDenseSweepTest : public QueryPagesSweepTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 9001;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        const std::vector<uint32_t> pages[] = {{1, 2, 3}, {1, 3, 4}, {2}, {1, 2}};
+        for (uint32_t d = 0; d < 4; ++d) {
+            Doc doc;
+            for (uint32_t page : pages[d])
+                for (uint32_t line = 1; line <= 26; ++line) {
+                    const uint32_t number = line == 26 ? 255 : line;
+                    const uint32_t words = next(9);  // 0: an empty line
+                    for (uint32_t w = 0; w < words; ++w) {
+                        const uint32_t r = next(20);
+                        const char* word = r < 8 ? "ab" : r < 13 ? "cd" : r < 18 ? "gh" : "on";
+                        const uint32_t column = w + 1 == 8 ? 255 : 30 * w + next(3);
+                        doc.words[word].push_back({Point(page, number, column), 0, 0});
+                    }
+                    doc.lines.push_back(Point(page, number, 0));
+                    doc.passages.push_back({Point(page, number, 0), Point(page, number, 0xFF), 8});
+                }
+            Add(300 + d, std::move(doc));
+        }
+    }
+};
+
+TEST_F(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
+{
+    ExpectEveryPairFound();
+}
+
 // Sort keys stand a word's rows out of document order: its side is made
 // from hits, with the same pairs.
 class QueryPagesSortKeysTest : public QueryPagesSweepTest {
