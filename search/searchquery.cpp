@@ -1676,15 +1676,18 @@ void CSearchClient::CheckWheelFolder()
 
 std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t wordId)
 {
-    // Blocks stay open as the other tables do, until CloseSearch; the
-    // oldest goes past a few (a query reading its rows in place holds it
-    // on).
-    constexpr size_t kKeptBlocks = 16;
+    // Blocks stay open as the other tables do, until CloseSearch; the one
+    // used longest ago goes past a few (a query reading its rows in place
+    // holds it on). A prefix's words lie in many blocks: kept too few, each
+    // such query would map and unmap them all again.
+    constexpr size_t kKeptBlocks = 64;
     CEngineHold hold(m_lock);
     const uint32_t number = WordIndexBlockOf(wordId);
-    for (auto& [n, table] : m_queryBlocks)
-        if (n == number)
-            return table;
+    for (auto it = m_queryBlocks.begin(); it != m_queryBlocks.end(); ++it)
+        if (it->first == number) {
+            std::rotate(it, it + 1, m_queryBlocks.end());
+            return m_queryBlocks.back().second;
+        }
     auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
     const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again

@@ -424,6 +424,41 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     EXPECT_EQ(fileSteps(true), 1);
 }
 
+// A document of many words of one prefix, more than a few blocks' worth
+// (256 word ids a block).
+class QueryManyBlocksTest : public QueryTest {
+protected:
+    static constexpr uint32_t kWords = 21 * 256;
+    void AddDocuments() override
+    {
+        Doc doc;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "px%05u", unsigned(w));
+            const uint32_t line = w / 10;
+            doc.words[word].push_back({Point(1 + line / 250, 1 + line % 250, 20 * (w % 10)), 0, 0});
+        }
+        Add(101, std::move(doc));
+    }
+};
+
+// The blocks a prefix's first query opened serve the next one: none is
+// opened and mapped again.
+TEST_F(QueryManyBlocksTest, RepeatedPrefixQueryOpensNoBlockAgain)
+{
+    uint32_t count = 0;
+    ASSERT_EQ(engine.SearchCount("px!", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, kWords);
+    platform::fs::FaultyFileSystem fs;
+    ASSERT_EQ(engine.SearchCount("px!", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, kWords);
+    const auto calls = fs.Calls();
+    const auto blockOpens = std::count_if(calls.begin(), calls.end(), [](const platform::fs::Call& c) {
+        return c.op == platform::fs::Op::Open && c.path.ends_with(".wix");
+    });
+    EXPECT_EQ(blockOpens, 0);
+}
+
 TEST_F(QueryTest, LineAndPageContexts)
 {
     // lineContext 5 on line 2 of four: the lines above and below it all.
