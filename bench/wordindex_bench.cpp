@@ -10,15 +10,19 @@
 //     floor (32 bytes an occurrence, the word texts, the line rows;
 //     target <= 1.1);
 //   - query latency on that index, every hit written (our result set with
-//     contexts, FTS5's instances, all Xapian matches): words and Boolean
-//     queries <= 2 x FTS5, phrases and proximity <= 3 x; the worst case a
-//     phrase and /5 of two frequent words;
+//     contexts, FTS5's instances, all Xapian matches): every kind <= 1.5 x
+//     FTS5; the worst case a phrase and /5 of two frequent words;
+//   - the same queries on real prose: the Debian changelogs under
+//     /usr/share/doc (on every machine our packages are installed on), its
+//     lines as transcript lines, 25 a page, some 4 million words, the
+//     query words taken by the same frequency ranks;
 //   - ten times the text (the same transcripts listed ten times): build
 //     time <= 12 x;
 //   - a 5,000-page transcript's word index ready to show (the item's build
 //     and its word list's first 50 words with their references) against
 //     reading every page once through CTXFile: target <= 3.
-// Environment: QV_WORDINDEX_DIR (default $TMPDIR or /tmp) for the data.
+// Environment: QV_WORDINDEX_DIR (default $TMPDIR or /tmp) for the data,
+// QV_WORDINDEX_PROSE (default /usr/share/doc) for the prose.
 #include "bench_report.h"
 #include "peerindexes.h"
 
@@ -36,6 +40,8 @@
 #include <memory>
 #include <random>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <zlib.h>
 
 namespace {
 
@@ -112,21 +118,20 @@ private:
     const std::vector<double>* m_cumulative;
 };
 
-// A transcript of `pages` pages of 25 lines, Q. and A. by turns, 6 to 12
-// words a line.
-void WriteTranscript(const std::string& path, int pages, uint32_t seed)
+constexpr int kLinesPerPage = 25;
+
+// A transcript of `pages` pages of 25 lines, Q. and A. by turns, each
+// line's words from line(l).
+void WriteTranscriptOf(const std::string& path, int pages, const std::function<std::string()>& line)
 {
     using namespace ptxfixture;
-    WordSource words(seed);
     Spec spec;
     for (int p = 1; p <= pages; ++p) {
         Record record;
-        for (int l = 1; l <= 25; ++l) {
+        for (int l = 1; l <= kLinesPerPage; ++l) {
             const bool question = l % 2 == 1;
             std::string text = question ? "Q.  " : "A.  ";
-            const uint32_t count = 6 + words.Below(7);
-            for (uint32_t k = 0; k < count; ++k)
-                text += (k ? " " : "") + words.Next();
+            text += line();
             text += question ? "?" : ".";
             record.lines.push_back({uint16_t(l), text, {}});
             record.classes.push_back(int16_t(question ? 0x1002 : 0x1004));
@@ -135,6 +140,19 @@ void WriteTranscript(const std::string& path, int pages, uint32_t seed)
     }
     if (!WriteFile(path, Build(spec, Root())))
         std::abort();
+}
+
+// A generated transcript: 6 to 12 words a line.
+void WriteTranscript(const std::string& path, int pages, uint32_t seed)
+{
+    WordSource words(seed);
+    WriteTranscriptOf(path, pages, [&words] {
+        std::string text;
+        const uint32_t count = 6 + words.Below(7);
+        for (uint32_t k = 0; k < count; ++k)
+            text += (k ? " " : "") + words.Next();
+        return text;
+    });
 }
 
 // The transcripts' folder: kTranscripts files, and each linked under
@@ -155,9 +173,97 @@ const std::string& Transcripts()
     return folder;
 }
 
-std::string DocPath(int number)
+// --- the prose ---
+
+constexpr size_t kProseWords = 4000000;
+
+// The changelogs' lines in path order, printable ASCII only (other bytes
+// become blanks), blank lines left out, until kProseWords words.
+std::vector<std::string> ProseLines()
 {
-    return Transcripts() + "/" + std::to_string(number) + ".ptx";
+    const char* given = std::getenv("QV_WORDINDEX_PROSE");
+    const std::string top = given ? given : "/usr/share/doc";
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (fsys::recursive_directory_iterator it(top, ignored), end; it != end; it.increment(ignored)) {
+        const std::string name = it->path().filename();
+        if (name.starts_with("changelog") && name.ends_with(".gz") && it->is_regular_file(ignored))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    size_t words = 0;
+    char buffer[4096];
+    for (const std::string& file : files) {
+        gzFile in = gzopen(file.c_str(), "rb");
+        if (in == nullptr)
+            continue;
+        while (words < kProseWords && gzgets(in, buffer, sizeof buffer) != nullptr) {
+            std::string line;
+            bool blank = true;
+            for (const char* c = buffer; *c != 0; ++c) {
+                const bool printable = *c > ' ' && *c < 0x7F;
+                if (printable || !blank)
+                    line.push_back(printable ? *c : ' ');
+                if (!printable && !blank)
+                    ++words;
+                blank = !printable;
+            }
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            if (line.empty())
+                continue;
+            if (blank)
+                ++words;
+            lines.push_back(std::move(line));
+        }
+        gzclose(in);
+        if (words >= kProseWords)
+            break;
+    }
+    std::printf("prose: %zu changelogs, %zu lines, about %zu words\n", files.size(), lines.size(), words);
+    return lines;
+}
+
+// The prose's folder: its lines as transcripts of kPages pages; the count
+// made is left in g_proseTranscripts.
+int g_proseTranscripts = 0;
+const std::string& ProseTranscripts()
+{
+    static const std::string folder = [] {
+        const std::string f = Root() + "/prose";
+        ::mkdir(f.c_str(), 0700);
+        const std::vector<std::string> lines = ProseLines();
+        const size_t perTranscript = size_t(kPages) * kLinesPerPage;
+        for (size_t first = 0; first < lines.size(); first += perTranscript) {
+            size_t at = first;
+            ++g_proseTranscripts;
+            WriteTranscriptOf(f + "/" + std::to_string(g_proseTranscripts) + ".ptx", kPages,
+                              [&] { return at < lines.size() ? lines[at++] : std::string(); });
+        }
+        return f;
+    }();
+    return folder;
+}
+
+// A corpus: its transcripts' folder and count.
+struct Corpus {
+    std::string folder;
+    int count;
+};
+Corpus Generated()
+{
+    return {Transcripts(), kTranscripts};
+}
+Corpus Prose()
+{
+    const std::string& folder = ProseTranscripts();
+    return {folder, g_proseTranscripts};
+}
+
+std::string DocPath(int number, const std::string& folder = Transcripts())
+{
+    return folder + "/" + std::to_string(number) + ".ptx";
 }
 
 // --- the builds ---
@@ -187,37 +293,37 @@ OurIndex PrepareOurs(const std::string& name, int count)
     return ix;
 }
 
-bool BuildOurs(OurIndex& ix)
+bool BuildOurs(OurIndex& ix, const std::string& transcripts = Transcripts())
 {
     // A folder for each of the document types 1 to 5.
     std::vector<CDocumentDir> folders;
     for (uint32_t type = 1; type <= 5; ++type)
-        folders.push_back({type, Transcripts() + "/"});
+        folders.push_back({type, transcripts + "/"});
     CBuildProgress silent;
     return ix.engine->BuildIndex(&silent, uint32_t(folders.size()), folders.data(), Root() + "/noise.txt", 0,
                                  nullptr) == ESCR_OK;
 }
 
-qvpeer::DocTokens Tokens(int number)
+qvpeer::DocTokens Tokens(int number, const std::string& folder = Transcripts())
 {
     CPtxFileIndexer indexer;
-    if (indexer.IndexLines(nullptr, DocPath(number)) != kIndexerOk)
+    if (indexer.IndexLines(nullptr, DocPath(number, folder)) != kIndexerOk)
         std::abort();
     return qvpeer::TokensOf(indexer, uint32_t(number));
 }
 
-void BuildXapian(qvpeer::XapianIndex& xapian, int count)
+void BuildXapian(qvpeer::XapianIndex& xapian, int count, const std::string& folder = Transcripts())
 {
     for (int d = 1; d <= count; ++d)
-        xapian.Add(Tokens(d));
+        xapian.Add(Tokens(d, folder));
     xapian.Commit();
 }
 
-void BuildFts5(qvpeer::Fts5Index& fts5, int count)
+void BuildFts5(qvpeer::Fts5Index& fts5, int count, const std::string& folder = Transcripts())
 {
     fts5.Begin();
     for (int d = 1; d <= count; ++d)
-        fts5.Add(Tokens(d));
+        fts5.Add(Tokens(d, folder));
     fts5.Commit();
 }
 
@@ -323,18 +429,48 @@ void BM_BuildFts5(benchmark::State& state)
 }
 BENCHMARK(BM_BuildFts5)->Arg(kTranscripts)->Iterations(1)->Apply(qvbench::Repeated<3>);
 
-// --- queries on the 100-transcript index ---
+// --- queries on the 100-transcript index and on the prose ---
 
-// Frequent words (of the 50 most frequent), middling ones and a rare one.
-const std::string kF1 = Word(2), kF2 = Word(5), kM1 = Word(300), kM2 = Word(600), kM3 = Word(900),
-                  kRare = Word(15000);
+// The query words of a corpus: frequent ones (of the 50 most frequent),
+// middling ones and a rare one, by their frequency ranks.
+struct QueryWords {
+    std::string f1, f2, m1, m2, m3, rare;
+};
+constexpr int kRankF1 = 2, kRankF2 = 5, kRankM1 = 300, kRankM2 = 600, kRankM3 = 900, kRankRare = 15000;
+
+QueryWords GeneratedWords()
+{
+    return {Word(kRankF1), Word(kRankF2), Word(kRankM1), Word(kRankM2), Word(kRankM3), Word(kRankRare)};
+}
+
+// The prose's words of letters alone (so that no query word reads as a
+// number) by their counts in the index's tokens, most frequent first,
+// ties by text.
+QueryWords RankedWords(int count, const std::string& folder)
+{
+    std::unordered_map<std::string, size_t> counts;
+    for (int d = 1; d <= count; ++d)
+        for (std::string& w : Tokens(d, folder).words)
+            ++counts[std::move(w)];
+    std::vector<std::pair<size_t, std::string>> ranked;
+    for (auto& [w, n] : counts)
+        if (std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            ranked.emplace_back(n, w);
+    std::sort(ranked.begin(), ranked.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    if (ranked.empty())
+        std::abort();
+    auto at = [&](int r) -> const std::string& { return ranked[std::min<size_t>(size_t(r), ranked.size() - 1)].second; };
+    std::printf("prose query words: %s %s %s %s %s %s (of %zu words)\n", at(kRankF1).c_str(), at(kRankF2).c_str(),
+                at(kRankM1).c_str(), at(kRankM2).c_str(), at(kRankM3).c_str(), at(kRankRare).c_str(), ranked.size());
+    return {at(kRankF1), at(kRankF2), at(kRankM1), at(kRankM2), at(kRankM3), at(kRankRare)};
+}
 
 struct Query {
     const char* label;
     std::string ours;
     std::string fts5;
     std::function<Xapian::Query()> xapian;
-    bool proximity;  // phrases and /n: the 3 x bound
 };
 
 Xapian::Query Term(const std::string& w)
@@ -351,66 +487,81 @@ std::string Quoted(const std::string& w)
     return "\"" + w + "\"";
 }
 
-const std::vector<Query>& Queries()
+constexpr int kQueryKinds = 11;
+
+std::vector<Query> MakeQueries(const QueryWords& q)
 {
-    static const std::vector<Query> queries = {
-        {"word, rare", kRare, Quoted(kRare), [] { return Term(kRare); }, false},
-        {"word, frequent", kF1, Quoted(kF1), [] { return Term(kF1); }, false},
-        {"AND", kM1 + " & " + kM2, Quoted(kM1) + " AND " + Quoted(kM2),
-         [] { return Xapian::Query(Xapian::Query::OP_AND, Term(kM1), Term(kM2)); }, false},
-        {"OR", kM1 + " " + kM2, Quoted(kM1) + " OR " + Quoted(kM2),
-         [] { return Xapian::Query(Xapian::Query::OP_OR, Term(kM1), Term(kM2)); }, false},
-        {"BUT NOT", kM1 + " % " + kM2, Quoted(kM1) + " NOT " + Quoted(kM2),
-         [] { return Xapian::Query(Xapian::Query::OP_AND_NOT, Term(kM1), Term(kM2)); }, false},
-        {"prefix", kM1.substr(0, 4) + "!", Quoted(kM1.substr(0, 4)) + " *",
-         [] { return Xapian::Query(Xapian::Query::OP_WILDCARD, kM1.substr(0, 4)); }, false},
-        {"phrase, two words", "\"" + kF1 + " " + kM1 + "\"", "\"" + kF1 + " " + kM1 + "\"",
-         [] { return Pair(Xapian::Query::OP_PHRASE, kF1, kM1); }, true},
-        {"phrase, three words", "\"" + kF1 + " " + kF2 + " " + kM1 + "\"", "\"" + kF1 + " " + kF2 + " " + kM1 + "\"",
-         [] {
-             const std::vector<Xapian::Query> t = {Term(kF1), Term(kF2), Term(kM1)};
+    const std::string f1 = q.f1, f2 = q.f2, m1 = q.m1, m2 = q.m2, m3 = q.m3, rare = q.rare;
+    const std::string prefix = m1.substr(0, 4);
+    return {
+        {"word, rare", rare, Quoted(rare), [=] { return Term(rare); }},
+        {"word, frequent", f1, Quoted(f1), [=] { return Term(f1); }},
+        {"AND", m1 + " & " + m2, Quoted(m1) + " AND " + Quoted(m2),
+         [=] { return Xapian::Query(Xapian::Query::OP_AND, Term(m1), Term(m2)); }},
+        {"OR", m1 + " " + m2, Quoted(m1) + " OR " + Quoted(m2),
+         [=] { return Xapian::Query(Xapian::Query::OP_OR, Term(m1), Term(m2)); }},
+        {"BUT NOT", m1 + " % " + m2, Quoted(m1) + " NOT " + Quoted(m2),
+         [=] { return Xapian::Query(Xapian::Query::OP_AND_NOT, Term(m1), Term(m2)); }},
+        {"prefix", prefix + "!", Quoted(prefix) + " *",
+         [=] { return Xapian::Query(Xapian::Query::OP_WILDCARD, prefix); }},
+        {"phrase, two words", "\"" + f1 + " " + m1 + "\"", "\"" + f1 + " " + m1 + "\"",
+         [=] { return Pair(Xapian::Query::OP_PHRASE, f1, m1); }},
+        {"phrase, three words", "\"" + f1 + " " + f2 + " " + m1 + "\"", "\"" + f1 + " " + f2 + " " + m1 + "\"",
+         [=] {
+             const std::vector<Xapian::Query> t = {Term(f1), Term(f2), Term(m1)};
              return Xapian::Query(Xapian::Query::OP_PHRASE, t.begin(), t.end());
-         },
-         true},
-        {"/5", kM1 + " /5 " + kM3, "NEAR(" + Quoted(kM1) + " " + Quoted(kM3) + ", 4)",
-         [] { return Pair(Xapian::Query::OP_NEAR, kM1, kM3, 6); }, true},
-        {"phrase, two frequent", "\"" + kF1 + " " + kF2 + "\"", "\"" + kF1 + " " + kF2 + "\"",
-         [] { return Pair(Xapian::Query::OP_PHRASE, kF1, kF2); }, true},
-        {"/5, two frequent", kF1 + " /5 " + kF2, "NEAR(" + Quoted(kF1) + " " + Quoted(kF2) + ", 4)",
-         [] { return Pair(Xapian::Query::OP_NEAR, kF1, kF2, 6); }, true},
+         }},
+        {"/5", m1 + " /5 " + m3, "NEAR(" + Quoted(m1) + " " + Quoted(m3) + ", 4)",
+         [=] { return Pair(Xapian::Query::OP_NEAR, m1, m3, 6); }},
+        {"phrase, two frequent", "\"" + f1 + " " + f2 + "\"", "\"" + f1 + " " + f2 + "\"",
+         [=] { return Pair(Xapian::Query::OP_PHRASE, f1, f2); }},
+        {"/5, two frequent", f1 + " /5 " + f2, "NEAR(" + Quoted(f1) + " " + Quoted(f2) + ", 4)",
+         [=] { return Pair(Xapian::Query::OP_NEAR, f1, f2, 6); }},
     };
-    return queries;
 }
 
 struct QueryIndexes {
     OurIndex ours;
     std::unique_ptr<qvpeer::Fts5Index> fts5;
     std::unique_ptr<qvpeer::XapianIndex> xapian;
+    std::vector<Query> queries;
 };
 
-// Made once, when the first query benchmark runs.
+// The three indexes of a corpus and its queries, made once, when the
+// corpus's first query benchmark runs.
+QueryIndexes MakeIndexes(const std::string& name, const Corpus& corpus, const QueryWords& words)
+{
+    QueryIndexes q;
+    q.ours = PrepareOurs(name, corpus.count);
+    if (!BuildOurs(q.ours, corpus.folder))
+        std::abort();
+    q.ours.engine->SetMaxResults(UINT32_MAX);
+    q.ours.engine->GetNoiseWords().CopyFrom(NoiseWordList());
+    q.fts5 = std::make_unique<qvpeer::Fts5Index>(Root() + "/fts5-" + name + ".sqlite");
+    BuildFts5(*q.fts5, corpus.count, corpus.folder);
+    q.xapian = std::make_unique<qvpeer::XapianIndex>(Root() + "/xapian-" + name);
+    BuildXapian(*q.xapian, corpus.count, corpus.folder);
+    q.queries = MakeQueries(words);
+    return q;
+}
+
 QueryIndexes& Indexes()
 {
+    static QueryIndexes ix = MakeIndexes("query", Generated(), GeneratedWords());
+    return ix;
+}
+QueryIndexes& ProseIndexes()
+{
     static QueryIndexes ix = [] {
-        QueryIndexes q;
-        q.ours = PrepareOurs("query", kTranscripts);
-        if (!BuildOurs(q.ours))
-            std::abort();
-        q.ours.engine->SetMaxResults(UINT32_MAX);
-        q.ours.engine->GetNoiseWords().CopyFrom(NoiseWordList());
-        q.fts5 = std::make_unique<qvpeer::Fts5Index>(Root() + "/fts5-query.sqlite");
-        BuildFts5(*q.fts5, kTranscripts);
-        q.xapian = std::make_unique<qvpeer::XapianIndex>(Root() + "/xapian-query");
-        BuildXapian(*q.xapian, kTranscripts);
-        return q;
+        const Corpus prose = Prose();
+        return MakeIndexes("prosequery", prose, RankedWords(prose.count, prose.folder));
     }();
     return ix;
 }
 
-void BM_QueryOurs(benchmark::State& state)
+void QueryOurs(benchmark::State& state, QueryIndexes& ix)
 {
-    QueryIndexes& ix = Indexes();
-    const Query& q = Queries()[size_t(state.range(0))];
+    const Query& q = ix.queries[size_t(state.range(0))];
     size_t hits = 0;
     for (auto _ : state) {
         CSearchResultSet results;
@@ -423,33 +574,59 @@ void BM_QueryOurs(benchmark::State& state)
     state.counters["hits"] = double(hits);
 }
 
-void BM_QueryFts5(benchmark::State& state)
+void QueryFts5(benchmark::State& state, QueryIndexes& ix)
 {
-    QueryIndexes& ix = Indexes();
-    const Query& q = Queries()[size_t(state.range(0))];
+    const Query& q = ix.queries[size_t(state.range(0))];
     size_t hits = 0;
     for (auto _ : state)
         hits = ix.fts5->CountHits(q.fts5);
     state.counters["hits"] = double(hits);
 }
 
-void BM_QueryXapian(benchmark::State& state)
+void QueryXapian(benchmark::State& state, QueryIndexes& ix)
 {
-    QueryIndexes& ix = Indexes();
-    const Query& q = Queries()[size_t(state.range(0))];
+    const Query& q = ix.queries[size_t(state.range(0))];
     size_t docs = 0;
     for (auto _ : state)
         docs = ix.xapian->Documents(q.xapian()).size();
     state.counters["docs"] = double(docs);
 }
 
+void BM_QueryOurs(benchmark::State& state)
+{
+    QueryOurs(state, Indexes());
+}
+void BM_QueryFts5(benchmark::State& state)
+{
+    QueryFts5(state, Indexes());
+}
+void BM_QueryXapian(benchmark::State& state)
+{
+    QueryXapian(state, Indexes());
+}
+void BM_ProseQueryOurs(benchmark::State& state)
+{
+    QueryOurs(state, ProseIndexes());
+}
+void BM_ProseQueryFts5(benchmark::State& state)
+{
+    QueryFts5(state, ProseIndexes());
+}
+void BM_ProseQueryXapian(benchmark::State& state)
+{
+    QueryXapian(state, ProseIndexes());
+}
+
 void QueryArgs(benchmark::internal::Benchmark* b)
 {
-    b->DenseRange(0, 10)->MinTime(0.2)->Apply(qvbench::Repeated<3>);
+    b->DenseRange(0, kQueryKinds - 1)->MinTime(0.2)->Apply(qvbench::Repeated<3>);
 }
 BENCHMARK(BM_QueryOurs)->Apply(QueryArgs);
 BENCHMARK(BM_QueryFts5)->Apply(QueryArgs);
 BENCHMARK(BM_QueryXapian)->Apply(QueryArgs);
+BENCHMARK(BM_ProseQueryOurs)->Apply(QueryArgs);
+BENCHMARK(BM_ProseQueryFts5)->Apply(QueryArgs);
+BENCHMARK(BM_ProseQueryXapian)->Apply(QueryArgs);
 
 // --- a 5,000-page transcript ready to show ---
 
@@ -567,21 +744,27 @@ void Summary(const qvbench::SummaryReporter& r)
     if (g_sizes.ours && g_sizes.fts5)
         std::printf("sizes: ours against FTS5's %.1f MB: ratio %.2f (reported)\n", g_sizes.fts5 / 1e6,
                     Ratio(double(g_sizes.ours), double(g_sizes.fts5)));
-    for (size_t k = 0; k < Queries().size(); ++k) {
-        const Query& q = Queries()[k];
-        const auto a = r.Find(Name("BM_QueryOurs", int(k)));
-        const auto b = r.Find(Name("BM_QueryFts5", int(k)));
-        const auto c = r.Find(Name("BM_QueryXapian", int(k)));
-        if (!a || !b) {
-            std::printf("query %-22s (not run)\n", q.label);
-            continue;
+    const std::vector<Query> labels = MakeQueries(GeneratedWords());
+    for (const char* corpus : {"", "Prose"}) {
+        std::printf("%s\n", *corpus ? "queries on the prose:" : "queries on the generated transcripts:");
+        for (int k = 0; k < kQueryKinds; ++k) {
+            const std::string ours = std::string("BM_") + corpus + "QueryOurs";
+            const std::string fts5 = std::string("BM_") + corpus + "QueryFts5";
+            const std::string xapian = std::string("BM_") + corpus + "QueryXapian";
+            const auto a = r.Find(Name(ours.c_str(), k));
+            const auto b = r.Find(Name(fts5.c_str(), k));
+            const auto c = r.Find(Name(xapian.c_str(), k));
+            if (!a || !b) {
+                std::printf("query %-22s (not run)\n", labels[size_t(k)].label);
+                continue;
+            }
+            std::printf("query %-22s ours %9.3f (%s)  FTS5 %9.3f (%s)  ratio %.2f (target <= 1.5)",
+                        labels[size_t(k)].label, *a, Spread(Name(ours.c_str(), k)).c_str(), *b,
+                        Spread(Name(fts5.c_str(), k)).c_str(), Ratio(*a, *b));
+            if (c)
+                std::printf("  Xapian %9.3f: ratio %.2f", *c, Ratio(*a, *c));
+            std::printf("\n");
         }
-        std::printf("query %-22s ours %9.3f (%s)  FTS5 %9.3f (%s)  ratio %.2f (target <= %d)", q.label, *a,
-                    Spread(Name("BM_QueryOurs", int(k))).c_str(), *b, Spread(Name("BM_QueryFts5", int(k))).c_str(),
-                    Ratio(*a, *b), q.proximity ? 3 : 2);
-        if (c)
-            std::printf("  Xapian %9.3f: ratio %.2f", *c, Ratio(*a, *c));
-        std::printf("\n");
     }
     const auto show = r.Find("BM_ReadyToShow");
     const auto read = r.Find("BM_ReadEveryPage");
@@ -599,12 +782,15 @@ void Summary(const qvbench::SummaryReporter& r)
 int main(int argc, char** argv)
 {
     // For profiling the query phase alone: QV_WORDINDEX_PROFILE_SECONDS=s
-    // adds BM_ProfileQueryOurs/k, each query run for s seconds once.
+    // adds BM_ProfileQueryOurs/k and BM_ProfileProseQueryOurs/k, each query
+    // run for s seconds once.
     if (const char* s = std::getenv("QV_WORDINDEX_PROFILE_SECONDS"))
-        benchmark::RegisterBenchmark("BM_ProfileQueryOurs", BM_QueryOurs)
-            ->DenseRange(0, int(Queries().size()) - 1)
-            ->MinTime(std::atof(s))
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        for (auto [name, run] : {std::pair{"BM_ProfileQueryOurs", &BM_QueryOurs},
+                                 std::pair{"BM_ProfileProseQueryOurs", &BM_ProseQueryOurs}})
+            benchmark::RegisterBenchmark(name, run)
+                ->DenseRange(0, kQueryKinds - 1)
+                ->MinTime(std::atof(s))
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
     return qvbench::RunWithSummary(argc, argv, qvbench::Median, Summary);
 }

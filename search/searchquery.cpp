@@ -23,6 +23,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kNativeTags[] = {0xFFFF, 0xFFFE, 0xFFFD};
@@ -846,6 +850,82 @@ private:
         return wheel.lineStarts.empty() ? UpperBoundFrom(wheel.positions, at, value) : wheel.UpperBound(value);
     }
 
+    // A hit's place among its document's wheel words: std::lower_bound and
+    // std::upper_bound of its position there.
+    struct SRank {
+        uint32_t lower, upper;
+    };
+    // A position's bounds among a lined wheel's: its line's start, then the
+    // line's columns below and not above its own counted 16 at a time.
+    static SRank RankInWheel(const CSearchClient::SDocumentWheel& wheel, uint32_t value)
+    {
+        const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+        const uint64_t slots = wheel.lineStarts.size() - 1;
+        const uint64_t slot = uint64_t(page - wheel.firstPage) * wheel.linesPerPage + line;
+        if (page < wheel.firstPage || line >= wheel.linesPerPage || slot >= slots) {
+            size_t lower = 0, upper = 0;
+            wheel.Bounds(value, lower, upper);
+            return {uint32_t(lower), uint32_t(upper)};
+        }
+        uint32_t lo = wheel.lineStarts[size_t(slot)];
+        const uint32_t hi = wheel.lineStarts[size_t(slot) + 1];
+        const uint8_t column = uint8_t(value);
+        const uint8_t* columns = wheel.columns.data();
+        const size_t total = wheel.columns.size();
+        uint32_t lower = UINT32_MAX;  // not yet found
+#if defined(__SSE2__)
+        const __m128i c = _mm_set1_epi8(char(column));
+        while (hi - lo >= 16 || (hi > lo && size_t(lo) + 16 <= total)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + lo));
+            // Bytes not above the column, and those equal to it.
+            const uint32_t notAbove = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, c), c)));
+            const uint32_t equal = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
+            const uint32_t n = std::min<uint32_t>(16, hi - lo);
+            const uint32_t inLine = n == 16 ? 0xFFFFu : (1u << n) - 1;
+            // The line's columns ascend, so both masks are runs from the
+            // first byte: their lengths are counted by the first zero bit.
+            const uint32_t below = std::min<uint32_t>(n, uint32_t(__builtin_ctz(~(notAbove & ~equal & inLine))));
+            const uint32_t upTo = std::min<uint32_t>(n, uint32_t(__builtin_ctz(~(notAbove & inLine))));
+            // A run short of n ends here.
+            if (lower == UINT32_MAX && below < n)
+                lower = lo + below;
+            if (upTo < n)
+                return {lower, lo + upTo};
+            lo += n;
+            if (lo >= hi)
+                return {lower == UINT32_MAX ? hi : lower, hi};
+        }
+#else
+        (void)total;
+#endif
+        if (lower == UINT32_MAX) {
+            while (lo < hi && columns[lo] < column)
+                ++lo;
+            lower = lo;
+        }
+        while (lo < hi && columns[lo] == column)
+            ++lo;
+        return {lower, lo};
+    }
+
+    // Whether a bit of m_marks from first to last (both in it) is set.
+    bool AnyMarked(uint64_t first, uint64_t last) const
+    {
+        const uint64_t* words = m_marks.data();
+        size_t w = size_t(first >> 6);
+        const size_t end = size_t(last >> 6);
+        uint64_t bits = words[w] & (~uint64_t(0) << (first & 63));
+        for (; w < end; bits = words[++w])
+            if (bits != 0)
+                return true;
+        return (bits & (~uint64_t(0) >> (63 - (last & 63)))) != 0;
+    }
+
+    // Sides this dense are placed in the wheel whole (PairBySweep): below,
+    // a look near each drive hit costs less than placing the other side.
+    static constexpr size_t kRankedDriveHits = 16;
+    static constexpr size_t kRankedOtherPerDrive = 16;
+
     // Drive hits whose wheel lines are fetched before they are reached,
     // and passages fetched ahead of a drive hit's.
     static constexpr size_t kPrefetchAhead = 16;
@@ -1172,48 +1252,50 @@ private:
         size_t otherAt = 0;
         uint32_t soughtBefore = 0;
         const bool partnersAfter = !ordered || driveX, partnersBefore = !ordered || !driveX;
+        // Two dense sides of a lined wheel: each hit placed among the
+        // wheel's words once (its lower and upper bound there), then a drive
+        // hit's partners fewer than n words away are a window of the other
+        // side's that moves forward with it: no search a hit. Sparse sides
+        // keep the sweep below, which looks at the wheel only near a partner.
+        bool ranked = false;
+        if (driveCount >= kRankedDriveHits && otherCount <= kRankedOtherPerDrive * driveCount) {
+            wheel = &Wheel(doc);
+            ranked = !wheel->lineStarts.empty();
+        }
+        size_t rankFrom = 0, rankTo = 0;
+        if (ranked) {
+            auto place = [&](const auto& side, size_t count, std::vector<SRank>& ranks) {
+                ranks.resize(count);
+                for (size_t j = 0; j < count; ++j) {
+                    // The lines of the hits to come, a few ahead.
+                    if (j + kPrefetchAhead < count)
+                        wheel->Prefetch(side.Occ(j + kPrefetchAhead).position, false);
+                    if (j + kPrefetchAhead / 2 < count)
+                        wheel->Prefetch(side.Occ(j + kPrefetchAhead / 2).position, true);
+                    ranks[j] = RankInWheel(*wheel, side.Occ(j).position);
+                }
+            };
+            place(drive, driveCount, m_rankD);
+            place(other, otherCount, m_rankO);
+        }
+        // The wheel words the other side's hits stand at (each hit's bounds
+        // and what lies between), a bit each: a drive hit with none set
+        // within n words of its own has no partner, and costs no more. A
+        // wheel of many words at one position is left to the window alone.
+        bool marked = ranked;
+        const size_t wheelWords = ranked ? wheel->positions.size() : 0;
+        if (marked) {
+            m_marks.assign(wheelWords / 64 + 2, 0);
+            for (size_t j = 0; j < otherCount && marked; ++j) {
+                const SRank r = m_rankO[j];
+                marked = r.upper - r.lower <= 64;
+                for (uint64_t b = r.lower; marked && b <= r.upper; ++b)
+                    m_marks[size_t(b >> 6)] |= uint64_t(1) << (b & 63);
+            }
+        }
         for (size_t k = 0; k < driveCount; ++k) {
             const SWordIndexRow& d = drive.Occ(k);
             const uint32_t dpos = d.position;
-            // Every hit is a word of the wheel: n drive hits at positions
-            // strictly between d and the other side's nearest hit on one
-            // side put every partner on that side n words away or more,
-            // with no look at the wheel (two frequent words mostly meet so).
-            otherAt = GallopIndex(otherAt, otherCount, [&](size_t j) { return other.Occ(j).position < dpos; });
-            if (otherAt == otherCount || other.Occ(otherAt).position != dpos) {
-                bool near = false;
-                if (partnersAfter && otherAt < otherCount) {
-                    const uint32_t limit = other.Occ(otherAt).position;
-                    uint32_t between = 0, last = dpos;
-                    for (size_t j = k + 1; j < driveCount && between < n; ++j) {
-                        const uint32_t pos = drive.Occ(j).position;
-                        if (pos >= limit)
-                            break;
-                        if (pos > last) {
-                            ++between;
-                            last = pos;
-                        }
-                    }
-                    near = between < n;
-                }
-                if (!near && partnersBefore && otherAt > 0) {
-                    const uint32_t limit = other.Occ(otherAt - 1).position;
-                    uint32_t between = 0, last = dpos;
-                    for (size_t j = k; j-- > 0 && between < n;) {
-                        const uint32_t pos = drive.Occ(j).position;
-                        if (pos <= limit)
-                            break;
-                        if (pos < last) {
-                            ++between;
-                            last = pos;
-                        }
-                    }
-                    near = between < n;
-                }
-                if (!near)
-                    continue;
-            }
-            size_t from = 0, to = otherCount;
             // d's passage and those within p of it (false: in none).
             auto placeD = [&]() {
                 const uint32_t sought = dpos & ~0xFFu;
@@ -1231,83 +1313,143 @@ private:
                 return true;
             };
             bool placed = false;
-            if (transcript && wheel == nullptr) {
-                // Until a partner is near, the passages alone: no wheel.
-                if (!placeD())
+            m_near.clear();
+            if (ranked) {
+                // Before d: fewer than n words from the other hit's upper
+                // bound to d's lower; after d: from d's upper bound to the
+                // other's lower. Both bounds rise with the position.
+                const uint64_t lower = m_rankD[k].lower, upper = m_rankD[k].upper;
+                if (marked && !AnyMarked(lower + 1 > n ? lower + 1 - n : 0, std::min<uint64_t>(upper + n - 1, wheelWords)))
                     continue;
-                placed = true;
-                const uint32_t ps = speech[passageFrom].start, pe = speech[passageTo].end | 0xFFu;
-                fromP = GallopIndex(fromP, otherCount, [&](size_t j) { return other.Occ(j).position < ps; });
-                toP = GallopIndex(std::max(fromP, toP), otherCount,
-                                  [&](size_t j) { return other.Occ(j).position <= pe; });
-                from = fromP;
-                to = toP;
+                while (rankFrom < otherCount && uint64_t(m_rankO[rankFrom].upper) + n <= lower)
+                    ++rankFrom;
+                rankTo = std::max(rankTo, rankFrom);
+                while (rankTo < otherCount && m_rankO[rankTo].lower < upper + n)
+                    ++rankTo;
+                for (size_t j = rankFrom; j < rankTo; ++j) {
+                    const uint32_t opos = other.Occ(j).position;
+                    if (ordered && (driveX ? dpos >= opos : opos >= dpos))
+                        continue;
+                    m_near.push_back(j);
+                }
+            } else {
+                // Every hit is a word of the wheel: n drive hits at positions
+                // strictly between d and the other side's nearest hit on one
+                // side put every partner on that side n words away or more,
+                // with no look at the wheel (two frequent words mostly meet so).
+                otherAt = GallopIndex(otherAt, otherCount, [&](size_t j) { return other.Occ(j).position < dpos; });
+                if (otherAt == otherCount || other.Occ(otherAt).position != dpos) {
+                    bool near = false;
+                    if (partnersAfter && otherAt < otherCount) {
+                        const uint32_t limit = other.Occ(otherAt).position;
+                        uint32_t between = 0, last = dpos;
+                        for (size_t j = k + 1; j < driveCount && between < n; ++j) {
+                            const uint32_t pos = drive.Occ(j).position;
+                            if (pos >= limit)
+                                break;
+                            if (pos > last) {
+                                ++between;
+                                last = pos;
+                            }
+                        }
+                        near = between < n;
+                    }
+                    if (!near && partnersBefore && otherAt > 0) {
+                        const uint32_t limit = other.Occ(otherAt - 1).position;
+                        uint32_t between = 0, last = dpos;
+                        for (size_t j = k; j-- > 0 && between < n;) {
+                            const uint32_t pos = drive.Occ(j).position;
+                            if (pos <= limit)
+                                break;
+                            if (pos < last) {
+                                ++between;
+                                last = pos;
+                            }
+                        }
+                        near = between < n;
+                    }
+                    if (!near)
+                        continue;
+                }
+                size_t from = 0, to = otherCount;
+                if (transcript && wheel == nullptr) {
+                    // Until a partner is near, the passages alone: no wheel.
+                    if (!placeD())
+                        continue;
+                    placed = true;
+                    const uint32_t ps = speech[passageFrom].start, pe = speech[passageTo].end | 0xFFu;
+                    fromP = GallopIndex(fromP, otherCount, [&](size_t j) { return other.Occ(j).position < ps; });
+                    toP = GallopIndex(std::max(fromP, toP), otherCount,
+                                      [&](size_t j) { return other.Occ(j).position <= pe; });
+                    from = fromP;
+                    to = toP;
+                    if (from >= to)
+                        continue;
+                }
+                if (wheel == nullptr)
+                    wheel = &Wheel(doc);
+                const std::vector<uint32_t>& w = wheel->positions;
+                const bool lined = !wheel->lineStarts.empty();
+                size_t up = 0, down = 0;
+                uint32_t lo = 0, hi = UINT32_MAX;
+                if (lined) {
+                    // The lines of the wheel words n before and n after: a
+                    // position outside them is n words away or more.
+                    wheel->Bounds(dpos, down, up);
+                    size_t slot = wheel->SlotNear(dpos);
+                    if (up + n - 1 < w.size())
+                        hi = wheel->LineLastPoint(up + n - 1, slot);
+                    slot = wheel->SlotNear(dpos);
+                    if (down >= n)
+                        lo = wheel->LineFirstPoint(down - n, slot);
+                    // The lines of the drive hits to come, a few ahead.
+                    if (k + kPrefetchAhead < driveCount)
+                        wheel->Prefetch(drive.Occ(k + kPrefetchAhead).position, false);
+                    if (k + kPrefetchAhead / 2 < driveCount)
+                        wheel->Prefetch(drive.Occ(k + kPrefetchAhead / 2).position, true);
+                } else {
+                    up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
+                    down = up;  // before the wheel words at dpos (mostly d's own)
+                    while (down > 0 && w[down - 1] == dpos)
+                        --down;
+                    // Only positions from the nth wheel word before to the nth
+                    // after can be fewer than n words away.
+                    hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+                    lo = down >= n ? w[down - n] : 0;
+                }
+                // The words strictly between d and a position of that window.
+                auto wordsBetween = [&](uint32_t pos) -> size_t {
+                    if (lined)
+                        return pos > dpos ? wheel->LowerBound(pos) - up : pos < dpos ? down - wheel->UpperBound(pos) : 0;
+                    if (pos > dpos) {
+                        const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
+                        return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
+                    }
+                    if (pos < dpos) {
+                        const auto begin = w.begin() + ptrdiff_t(down >= n ? down - n : 0);
+                        return down - size_t(std::upper_bound(begin, w.begin() + ptrdiff_t(down), pos) - w.begin());
+                    }
+                    return 0;
+                };
+                fromW = GallopIndex(fromW, otherCount, [&](size_t j) { return other.Occ(j).position < lo; });
+                toW = GallopIndex(std::max(fromW, toW), otherCount, [&](size_t j) { return other.Occ(j).position <= hi; });
+                from = std::max(from, fromW);
+                to = std::min(to, toW);
                 if (from >= to)
                     continue;
-            }
-            if (wheel == nullptr)
-                wheel = &Wheel(doc);
-            const std::vector<uint32_t>& w = wheel->positions;
-            const bool lined = !wheel->lineStarts.empty();
-            size_t up = 0, down = 0;
-            uint32_t lo = 0, hi = UINT32_MAX;
-            if (lined) {
-                // The lines of the wheel words n before and n after: a
-                // position outside them is n words away or more.
-                wheel->Bounds(dpos, down, up);
-                size_t slot = wheel->SlotNear(dpos);
-                if (up + n - 1 < w.size())
-                    hi = wheel->LineLastPoint(up + n - 1, slot);
-                slot = wheel->SlotNear(dpos);
-                if (down >= n)
-                    lo = wheel->LineFirstPoint(down - n, slot);
-                // The lines of the drive hits to come, a few ahead.
-                if (k + kPrefetchAhead < driveCount)
-                    wheel->Prefetch(drive.Occ(k + kPrefetchAhead).position, false);
-                if (k + kPrefetchAhead / 2 < driveCount)
-                    wheel->Prefetch(drive.Occ(k + kPrefetchAhead / 2).position, true);
-            } else {
-                up = wheelAt = UpperBoundFrom(w, wheelAt, dpos);
-                down = up;  // before the wheel words at dpos (mostly d's own)
-                while (down > 0 && w[down - 1] == dpos)
-                    --down;
-                // Only positions from the nth wheel word before to the nth
-                // after can be fewer than n words away.
-                hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
-                lo = down >= n ? w[down - n] : 0;
-            }
-            // The words strictly between d and a position of that window.
-            auto wordsBetween = [&](uint32_t pos) -> size_t {
-                if (lined)
-                    return pos > dpos ? wheel->LowerBound(pos) - up : pos < dpos ? down - wheel->UpperBound(pos) : 0;
-                if (pos > dpos) {
-                    const auto end = w.begin() + ptrdiff_t(std::min<uint64_t>(w.size(), uint64_t(up) + n));
-                    return size_t(std::lower_bound(w.begin() + ptrdiff_t(up), end, pos) - w.begin()) - up;
+                // The partners in order and near enough in words first: only
+                // their passages, and d's, are looked up.
+
+                for (size_t j = from; j < to; ++j) {
+                    const uint32_t opos = other.Occ(j).position;
+                    const uint32_t xpos = driveX ? dpos : opos;
+                    const uint32_t ypos = driveX ? opos : dpos;
+                    if (ordered && xpos >= ypos)
+                        continue;
+                    if (wordsBetween(opos) >= n)
+                        continue;
+                    m_near.push_back(j);
                 }
-                if (pos < dpos) {
-                    const auto begin = w.begin() + ptrdiff_t(down >= n ? down - n : 0);
-                    return down - size_t(std::upper_bound(begin, w.begin() + ptrdiff_t(down), pos) - w.begin());
-                }
-                return 0;
-            };
-            fromW = GallopIndex(fromW, otherCount, [&](size_t j) { return other.Occ(j).position < lo; });
-            toW = GallopIndex(std::max(fromW, toW), otherCount, [&](size_t j) { return other.Occ(j).position <= hi; });
-            from = std::max(from, fromW);
-            to = std::min(to, toW);
-            if (from >= to)
-                continue;
-            // The partners in order and near enough in words first: only
-            // their passages, and d's, are looked up.
-            m_near.clear();
-            for (size_t j = from; j < to; ++j) {
-                const uint32_t opos = other.Occ(j).position;
-                const uint32_t xpos = driveX ? dpos : opos;
-                const uint32_t ypos = driveX ? opos : dpos;
-                if (ordered && xpos >= ypos)
-                    continue;
-                if (wordsBetween(opos) >= n)
-                    continue;
-                m_near.push_back(j);
             }
             if (m_near.empty())
                 continue;
@@ -1435,6 +1577,8 @@ private:
     std::vector<uint8_t> m_docsL, m_docsR, m_matched;
     std::vector<SQueryHit> m_madeX, m_madeY;
     std::vector<size_t> m_near;
+    std::vector<SRank> m_rankD, m_rankO;
+    std::vector<uint64_t> m_marks;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
     std::vector<SPlaced> m_placed;
     std::vector<int64_t> m_passages;
@@ -1532,15 +1676,18 @@ void CSearchClient::CheckWheelFolder()
 
 std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t wordId)
 {
-    // Blocks stay open as the other tables do, until CloseSearch; the
-    // oldest goes past a few (a query reading its rows in place holds it
-    // on).
-    constexpr size_t kKeptBlocks = 16;
+    // Blocks stay open as the other tables do, until CloseSearch; the one
+    // used longest ago goes past a few (a query reading its rows in place
+    // holds it on). A prefix's words lie in many blocks: kept too few, each
+    // such query would map and unmap them all again.
+    constexpr size_t kKeptBlocks = 64;
     CEngineHold hold(m_lock);
     const uint32_t number = WordIndexBlockOf(wordId);
-    for (auto& [n, table] : m_queryBlocks)
-        if (n == number)
-            return table;
+    for (auto it = m_queryBlocks.begin(); it != m_queryBlocks.end(); ++it)
+        if (it->first == number) {
+            std::rotate(it, it + 1, m_queryBlocks.end());
+            return m_queryBlocks.back().second;
+        }
     auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
     const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again

@@ -424,6 +424,41 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     EXPECT_EQ(fileSteps(true), 1);
 }
 
+// A document of many words of one prefix, more than a few blocks' worth
+// (256 word ids a block).
+class QueryManyBlocksTest : public QueryTest {
+protected:
+    static constexpr uint32_t kWords = 21 * 256;
+    void AddDocuments() override
+    {
+        Doc doc;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "px%05u", unsigned(w));
+            const uint32_t line = w / 10;
+            doc.words[word].push_back({Point(1 + line / 250, 1 + line % 250, 20 * (w % 10)), 0, 0});
+        }
+        Add(101, std::move(doc));
+    }
+};
+
+// The blocks a prefix's first query opened serve the next one: none is
+// opened and mapped again.
+TEST_F(QueryManyBlocksTest, RepeatedPrefixQueryOpensNoBlockAgain)
+{
+    uint32_t count = 0;
+    ASSERT_EQ(engine.SearchCount("px!", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, kWords);
+    platform::fs::FaultyFileSystem fs;
+    ASSERT_EQ(engine.SearchCount("px!", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, kWords);
+    const auto calls = fs.Calls();
+    const auto blockOpens = std::count_if(calls.begin(), calls.end(), [](const platform::fs::Call& c) {
+        return c.op == platform::fs::Op::Open && c.path.ends_with(".wix");
+    });
+    EXPECT_EQ(blockOpens, 0);
+}
+
 TEST_F(QueryTest, LineAndPageContexts)
 {
     // lineContext 5 on line 2 of four: the lines above and below it all.
@@ -882,6 +917,45 @@ protected:
 };
 
 TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
+{
+    ExpectEveryPairFound();
+}
+
+// Dense transcripts: both words of a pair on most lines, so that each
+// document's sides are placed among the wheel's words whole and paired by
+// a moving window; lines left empty, columns 0 and 255, a page missing,
+// line 255.
+class QueryDenseSweepTest : public QueryPagesSweepTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 9001;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        const std::vector<uint32_t> pages[] = {{1, 2, 3}, {1, 3, 4}, {2}, {1, 2}};
+        for (uint32_t d = 0; d < 4; ++d) {
+            Doc doc;
+            for (uint32_t page : pages[d])
+                for (uint32_t line = 1; line <= 26; ++line) {
+                    const uint32_t number = line == 26 ? 255 : line;
+                    const uint32_t words = next(9);  // 0: an empty line
+                    for (uint32_t w = 0; w < words; ++w) {
+                        const uint32_t r = next(20);
+                        const char* word = r < 8 ? "ab" : r < 13 ? "cd" : r < 18 ? "gh" : "on";
+                        const uint32_t column = w + 1 == 8 ? 255 : 30 * w + next(3);
+                        doc.words[word].push_back({Point(page, number, column), 0, 0});
+                    }
+                    doc.lines.push_back(Point(page, number, 0));
+                    doc.passages.push_back({Point(page, number, 0), Point(page, number, 0xFF), 8});
+                }
+            Add(300 + d, std::move(doc));
+        }
+    }
+};
+
+TEST_F(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
