@@ -544,7 +544,7 @@ EndorsementBox UpwardBox(const platform::pdf::Box& b)
 
 }  // namespace
 
-int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins)
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins, const std::atomic<bool>* cancel)
 {
     SDLOG_DEBUG("PdfHasBodyText");
     std::string error;
@@ -556,6 +556,10 @@ int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins)
     const int pages = doc->PageCount();
     std::vector<platform::pdf::PageObject> objects;
     for (int page = 0; page < pages; ++page) {
+        if (cancel && cancel->load()) {
+            SDLogPPInfoF("PdfHasBodyText: cancelled before page %d of %s", page + 1, pdfPath);
+            return 0;
+        }
         platform::pdf::Box box;
         if (!doc->PageObjects(page, &objects, &box)) continue;  // a page that does not open
         // A page without objects has no body text; later pages still count.

@@ -18,7 +18,8 @@
 // boxes (OK goes on, Cancel stops).
 //
 // PdfHasBodyText reads the PDF through the PDF kit: 1 when some page has a
-// text object outside the margin bands, 2 when none has, 0 on failure.
+// text object outside the margin bands, 2 when none has, 0 on failure or
+// when cancel (may be null; set from any thread) is set before a page.
 //
 // Paths are native. Threads: the user-interface thread (modal boxes, and
 // the run waits for the helper).
@@ -26,6 +27,7 @@
 
 #include "print/endorsementmargins.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,4 +109,5 @@ private:
     std::string m_strPdfPath;  // the run's PDF, as the caller named it
 };
 
-int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins);
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins,
+                   const std::atomic<bool>* cancel = nullptr);

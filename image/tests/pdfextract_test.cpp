@@ -9,8 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -445,6 +448,65 @@ TEST_F(PdfBodyText, UnreadableFilesGiveZero)
     EXPECT_EQ(PdfHasBodyText((dir.Path() + "/broken.pdf").c_str(), CEndorsementTextMargins{}), 0);
     EXPECT_EQ(PdfHasBodyText((dir.Path() + "/missing.pdf").c_str(), CEndorsementTextMargins{}), 0);
     EXPECT_EQ(PdfHasBodyText(dir.Path().c_str(), CEndorsementTextMargins{}), 0);  // a folder
+}
+
+// A PDF of many pages, all blank but the last, which has body text: the
+// pages share one empty content stream, so the file stays small.
+std::string ManyPagesTextLast(const std::string& path, int pages)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",  // the page tree, once the pages are numbered
+        "<< /Length 0 >>\nstream\n\nendstream", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length 43 >>\nstream\nBT /F1 10 Tf 200 400 Td (Exhibit 7) Tj ET\nendstream"};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+                          ">> /Contents " + std::string(i + 1 < pages ? "3" : "5") + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    qvtest::WriteText(path, pdf);
+    return path;
+}
+
+// The check stops at the next page once its cancel is set, here from
+// another thread while it runs: it gives 0, never the last page's 1.
+TEST_F(PdfBodyText, StopsWithinAPageOfACancel)
+{
+    const std::string pdf = ManyPagesTextLast(dir.Path() + "/long.pdf", 20000);
+    CEndorsementTextMargins margins;
+    margins.SetMargins(0.5, 0.5, 0.5, 0.5);
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), margins, &cancel), 1);  // the whole file, read to its last page
+
+    cancel = true;
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), margins, &cancel), 0);
+
+    cancel = false;
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started) std::this_thread::yield();
+        cancel = true;
+    });
+    started = true;
+    const int result = PdfHasBodyText(pdf.c_str(), margins, &cancel);
+    canceller.join();
+    EXPECT_EQ(result, 0);
 }
 
 // Margins kept as points read the same as inches.
