@@ -305,9 +305,10 @@ bool COCRManager::ExtractPdfText(const std::string& path, COCRData& target, IOCR
     return true;
 }
 
-bool COCRManager::IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins)
+bool COCRManager::IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins,
+                            const std::atomic<bool>* cancel)
 {
-    return PdfHasBodyText(NativePath(path).c_str(), margins) == 1;
+    return PdfHasBodyText(NativePath(path).c_str(), margins, cancel) == 1;
 }
 
 const CEndorsementTextMargins& COCRManager::GetEndorsementMargins()
@@ -498,12 +499,14 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
         if (!reader.ExtractPage(entry.get(), member)) {
             code = kOcrImagesNotFound;
         } else if (!m_pdfTextDisabled && QVFC::AsciiEndsWithNoCase(member, ".pdf") &&
-                   IsTextPDF(member, GetEndorsementMargins())) {
+                   IsTextPDF(member, GetEndorsementMargins(), stop)) {
             SDLogPPInfoF("Recognizing %s as a text based PDF.", member.c_str());
             const size_t before = result.pages.size();
             code = ExtractPdfText(member, result, client, stop) ? kOcrOk : kOcrHalted;
             // Later members go on from the PDF's last page.
             RunState().page += uint32_t(result.pages.size() - before);
+        } else if (stop && stop->load()) {
+            code = kOcrHalted;  // perhaps in the middle of the text check
         } else {
             code = pagesInMember > 1 || !platform::ocr::Engine::CanReadFile(member)
                        ? PrepareImageFormatNotHandledByOCR(member, pagesInMember, client, stop)

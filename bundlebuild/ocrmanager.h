@@ -125,7 +125,9 @@ public:
     const CEndorsementTextMargins& GetEndorsementMargins();
     // Whether some page of the PDF has text inside its body, the margins
     // left out.
-    static bool IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins);
+    // Stops (false) at the next page once cancel (may be null) is set.
+    static bool IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins,
+                          const std::atomic<bool>* cancel = nullptr);
 
     // Whether the OCR engine and its language are there.
     bool IsEngineLoaded() const;

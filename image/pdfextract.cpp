@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -112,6 +113,8 @@ std::map<int, PdfPicture> ListPictures(const std::string& pdfPath)
         picture.xPpi = Ppi(f[12]);
         picture.yPpi = Ppi(f[13]);
         picture.object = Ppi(f[10]);
+        picture.page = Ppi(f[0]);
+        if (picture.page < 1) continue;  // "-f 0" would be the whole PDF
         pictures[std::atoi(f[1].c_str())] = picture;
     }
     // A picture object placed again is the picture already listed.
@@ -347,7 +350,6 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
     }
     const std::string folder = WithoutTrailingSlashes(outputFolder);
     const std::string pattern = folder + "/" + prefix + "-*.*";
-    const std::string arguments = "-j " + PathArgument(pdfPath) + " " + PathArgument(folder + "/" + prefix);
     FreeImageRun freeImage;
 
     // Nothing the helper writes stays, whichever way the run ends: the files
@@ -375,21 +377,24 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
         return false;
     }
 
-    // No box when the helper fails: the caller falls back to rendering.
-    CExecProcess helper(ToolPath(), "PDF image extraction", arguments, nullptr);
-    if (!helper.RunAndWait()) {
-        SDLogPPDebugF("CPDFImageExtractor: %s did not succeed", helper.GetCommandText().c_str());
+    if (m_pictures.empty()) {
+        SDLogPPInfoF("CPDFImageExtractor: %s lists no pictures in %s", ToolPath().c_str(), pdfPath);
+        return false;
+    }
+    // A page placing a picture thousands of times would have the helper
+    // write a file for each: refused before it writes any.
+    std::map<int, int> placements;  // by page
+    for (const auto& [number, picture] : m_pictures) ++placements[picture.page];
+    for (const auto& [number, picture] : m_pictures) {
+        if (IsMask(picture) || picture.repeat || placements[picture.page] <= kMostPlacementsPerPage) continue;
+        SDLogPPWarnF("CPDFImageExtractor: page %d of %s places %d pictures, more than one picture a page allows; "
+                     "its pictures are not extracted",
+                     picture.page, pdfPath, placements[picture.page]);
         return false;
     }
 
-    // Masks and pictures placed again go before anything is counted: a
-    // picture with a soft mask is one picture, and so is one placed twice.
-    for (CDirectoryIterator all(pattern.c_str()); all.IsValid(); all.Next()) {
-        if (helperFiles.before.count(all.GetFileName())) continue;
-        auto picture = m_pictures.find(PictureNumber(all.GetFileTitle()));
-        if (picture != m_pictures.end() && (IsMask(picture->second) || picture->second.repeat))
-            RemoveFile(folder + "/" + all.GetFileName());
-    }
+    // No box when the helper fails: the caller falls back to rendering.
+    if (!ExtractPages(folder, prefix)) return false;
 
     CDirectoryIterator files(pattern.c_str());
     if (!files.IsValid()) {
@@ -420,6 +425,66 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
         if (!ok) return false;
     }
     if (outFiles) *outFiles = m_files;
+    return true;
+}
+
+bool CPDFImageExtractor::ExtractPages(const std::string& folder, const std::string& prefix)
+{
+    // Each page's run numbers its pictures from 0, so it writes into a
+    // folder of its own, emptied after each page.
+    struct Scratch {
+        std::string path;
+        void Empty() const
+        {
+            for (CDirectoryIterator it(path.c_str()); it.IsValid(); it.Next()) RemoveFile(path + "/" + it.GetFileName());
+        }
+        ~Scratch()
+        {
+            if (path.empty()) return;
+            Empty();
+            if (platform::fs::Current().RemoveFolder(path.c_str()) != 0)
+                SDLogPPWarnF("Failed to delete %s: %s", path.c_str(), std::strerror(errno));
+        }
+    } scratch;
+    std::string made = folder + "/.pdfimages-XXXXXX";
+    if (platform::fs::Current().MakeTempFolder(made) != 0) {
+        SDLogPPErrorF("CPDFImageExtractor: cannot make a folder in %s: %s", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    scratch.path = made;
+
+    std::map<int, std::vector<int>> onPage;  // the page's picture numbers, in the helper's order
+    std::set<int> pages;                     // the pages to run on
+    for (const auto& [number, picture] : m_pictures) {
+        onPage[picture.page].push_back(number);
+        if (!IsMask(picture) && !picture.repeat) pages.insert(picture.page);
+    }
+    for (const int page : pages) {
+        const std::string number = std::to_string(page);
+        const std::string arguments = "-j -f " + number + " -l " + number + " " + PathArgument(m_strPdfPath) + " " +
+                                      PathArgument(scratch.path + "/p");
+        CExecProcess helper(ToolPath(), "PDF image extraction", arguments, nullptr);
+        if (!helper.RunAndWait()) {
+            SDLogPPDebugF("CPDFImageExtractor: %s did not succeed", helper.GetCommandText().c_str());
+            return false;
+        }
+        const std::vector<int>& numbers = onPage[page];
+        for (CDirectoryIterator it(scratch.path.c_str()); it.IsValid(); it.Next()) {
+            const int local = PictureNumber(it.GetFileTitle());
+            if (local < 0 || static_cast<size_t>(local) >= numbers.size()) continue;  // not listed: it goes
+            const PdfPicture& picture = m_pictures[numbers[static_cast<size_t>(local)]];
+            if (IsMask(picture) || picture.repeat) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "-%03d", numbers[static_cast<size_t>(local)]);
+            const std::string from = scratch.path + "/" + it.GetFileName();
+            const std::string to = folder + "/" + prefix + name + it.GetFileExt();
+            if (platform::fs::Current().Rename(from.c_str(), to.c_str()) != 0) {
+                SDLogPPErrorF("Failed to move %s to %s: %s", from.c_str(), to.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        scratch.Empty();
+    }
     return true;
 }
 
@@ -544,7 +609,7 @@ EndorsementBox UpwardBox(const platform::pdf::Box& b)
 
 }  // namespace
 
-int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins)
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins, const std::atomic<bool>* cancel)
 {
     SDLOG_DEBUG("PdfHasBodyText");
     std::string error;
@@ -556,6 +621,10 @@ int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins)
     const int pages = doc->PageCount();
     std::vector<platform::pdf::PageObject> objects;
     for (int page = 0; page < pages; ++page) {
+        if (cancel && cancel->load()) {
+            SDLogPPInfoF("PdfHasBodyText: cancelled before page %d of %s", page + 1, pdfPath);
+            return 0;
+        }
         platform::pdf::Box box;
         if (!doc->PageObjects(page, &objects, &box)) continue;  // a page that does not open
         // A page without objects has no body text; later pages still count.

@@ -7,18 +7,22 @@
 // inverted) and image<N+1>.jpg (copied) in the output folder. The helper's
 // listing ("-list") tells which files are masks (a picture's soft or
 // explicit mask, removed and never counted), which are a picture placed
-// again (one picture, however often the pages place it: the later files
-// are removed) and each picture's resolution where the page places it,
+// again (one picture, however often the pages place it) and each picture's
+// resolution where the page places it,
 // which every image file then carries (a copied JPEG in its JFIF header,
 // one added where the stream has none; an RGB stream, which JFIF cannot
-// describe, is encoded again). More distinct pictures than pages fail the
-// run before the helper writes anything, and nothing the helper wrote
-// stays in the folder, whichever way the run ends. Every file is written through the file layer's
+// describe, is encoded again). The helper runs page by page, on the pages
+// that place a picture first only, so a picture placed again elsewhere is
+// never written. More distinct pictures than pages, a page placing more
+// than kMostPlacementsPerPage pictures, or no listing fail the run before
+// the helper writes anything, and nothing the helper wrote stays in the
+// folder, whichever way the run ends. Every file is written through the file layer's
 // replacement primitive. Per-file failures ask the user through message
 // boxes (OK goes on, Cancel stops).
 //
 // PdfHasBodyText reads the PDF through the PDF kit: 1 when some page has a
-// text object outside the margin bands, 2 when none has, 0 on failure.
+// text object outside the margin bands, 2 when none has, 0 on failure or
+// when cancel (may be null; set from any thread) is set before a page.
 //
 // Paths are native. Threads: the user-interface thread (modal boxes, and
 // the run waits for the helper).
@@ -26,6 +30,7 @@
 
 #include "print/endorsementmargins.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +64,7 @@ struct PdfPicture {
     int xPpi = 0, yPpi = 0;  // its pixels over its placed size on the page
     int object = 0;          // its object number; 0 for a picture inline in a page
     bool repeat = false;     // an object an earlier picture number already placed
+    int page = 0;            // the page that places it, from 1
 };
 
 class IPdfExtractorProgress {
@@ -86,7 +92,16 @@ public:
     // The helper that extracts the pictures (absolute; tests point it elsewhere).
     static std::string& ToolPath();
 
+    // One picture with its masks, placed a few times over: a page that
+    // places more is no scanned page, and the helper would write a file for
+    // each placement.
+    static constexpr int kMostPlacementsPerPage = 16;
+
 private:
+    // Runs the helper on each page that places a picture first, leaving
+    // the files it wrote of those pictures under the names a run over the
+    // whole PDF gives them; the masks and placements again it writes go.
+    bool ExtractPages(const std::string& folder, const std::string& prefix);
     bool ConvertFile(const std::string& folder, const CDirectoryIterator& file, int loadFormat, int saveFormat);
     bool CopyJpegFile(const std::string& folder, const CDirectoryIterator& file);
     // The listed resolution of the picture whose file has this title, if any.
@@ -107,4 +122,5 @@ private:
     std::string m_strPdfPath;  // the run's PDF, as the caller named it
 };
 
-int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins);
+int PdfHasBodyText(const char* pdfPath, const CEndorsementTextMargins& margins,
+                   const std::atomic<bool>* cancel = nullptr);

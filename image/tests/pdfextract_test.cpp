@@ -2,6 +2,7 @@
 
 #include "pdffixture.h"
 #include "base/sdexception.h"
+#include "base/sdlogger.h"
 #include "platform/fs/faultfs.h"
 
 #include <FreeImage.h>
@@ -9,8 +10,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -378,8 +382,15 @@ TEST_F(PdfExtract, AFailedWriteKeepsTheOldFileAndIsReported)
 TEST_F(PdfExtract, APictureThatCannotBeReadIsNamedByThePdf)
 {
     const std::string tool = fixture.dir.Path() + "/fake-pdfimages";
-    // Extraction writes one unreadable picture; the listing lists nothing.
-    qvtest::WriteText(tool, "#!/bin/sh\n[ \"$1\" = -j ] && printf 'not a picture' > \"$3-000.ppm\"\nexit 0\n");
+    // The listing lists one picture on page 1; extraction writes it unreadable.
+    qvtest::WriteText(tool, "#!/bin/sh\n"
+                            "if [ \"$1\" = -list ]; then\n"
+                            "  echo 'page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio'\n"
+                            "  echo '   1     0 image 16 16 rgb 3 8 image no 7 0 12 23 768B 100%'\n"
+                            "  exit 0\n"
+                            "fi\n"
+                            "for last; do :; done\n"
+                            "printf 'not a picture' > \"$last-000.ppm\"\n");
     ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
     const std::string before = CPDFImageExtractor::ToolPath();
     CPDFImageExtractor::ToolPath() = tool;
@@ -390,6 +401,112 @@ TEST_F(PdfExtract, APictureThatCannotBeReadIsNamedByThePdf)
     EXPECT_TRUE(ok);
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(g_boxes, std::vector<std::string>{"Failed to load image file!\n" + fixture.pdf + ", picture 1"});
+}
+
+// A PDF of the given objects (numbered from 1, the first the catalogue),
+// with its cross-reference table.
+void WritePdf(const std::string& path, const std::vector<std::string>& objects)
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    qvtest::WriteText(path, pdf);
+}
+
+std::string Stream(const std::string& dictionary, const std::string& data)
+{
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One 2 x 2 picture object, placed by each page as often as placements
+// says; the pages share the object, as writers that place a letterhead do.
+std::string PlacedPicturePdf(const std::string& path, const std::vector<int>& placements)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace "
+                                               "/DeviceRGB /BitsPerComponent 8",
+                                               std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12))};
+    std::string kids;
+    for (int count : placements) {
+        std::string content;
+        for (int i = 0; i < count; ++i)
+            content += "q 20 0 0 20 " + std::to_string(10 + i % 8 * 22) + " " + std::to_string(10 + i / 8 * 22) +
+                       " cm /Im1 Do Q\n";
+        objects.push_back(Stream("", content));
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 3 0 R "
+                          ">> >> /Contents " + std::to_string(objects.size()) + " 0 R >>");
+        kids += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(placements.size()) + " /Kids [" + kids + "] >>";
+    WritePdf(path, objects);
+    return path;
+}
+
+std::string LogFile()
+{
+    const std::string configured = CSDLogger::GetLogger() ? CSDLogger::GetLogger()->GetLogFileName() : "";
+    return configured.empty() ? CSDLogger::DefaultLogFileName() : configured;
+}
+
+// The helper writes a file for every placement of a page it runs on: it
+// runs only on the pages placing a picture first, and a page placing more
+// than a scanned page would is refused before it writes anything. The
+// real helper is wrapped to count what each extraction writes.
+TEST_F(PdfExtract, WritesOnlyThePicturesItKeeps)
+{
+    const std::string runs = fixture.dir.Path() + "/runs.txt", tool = fixture.dir.Path() + "/counting-pdfimages";
+    qvtest::WriteText(tool, "#!/bin/sh\n" + CPDFImageExtractor::ToolPath() +
+                                " \"$@\" || exit $?\n"
+                                "[ \"$1\" = -list ] && exit 0\n"
+                                "for last; do :; done\n"
+                                "echo \"$2 $3 $4 $5 $(ls -A \"$(dirname \"$last\")\" | wc -l)\" >> " + runs + "\n");
+    ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
+    const std::string realTool = CPDFImageExtractor::ToolPath();
+    CPDFImageExtractor::ToolPath() = tool;
+    CSDLogger::GetLogger()->SetLogLevel(2);
+    struct Case {
+        const char* what;
+        std::vector<int> placements;  // by page
+        bool ok;
+        std::string runs;  // each extraction's page range and the files it wrote
+    } cases[] = {
+        {"placed first on page 2, again on page 3", {0, 1, 2}, true, "-f 2 -l 2 1\n"},
+        {"placed on one page as often as a page may", {CPDFImageExtractor::kMostPlacementsPerPage}, true,
+         "-f 1 -l 1 " + std::to_string(CPDFImageExtractor::kMostPlacementsPerPage) + "\n"},
+        {"placed on one page 200 times", {200}, false, ""},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove(runs.c_str());
+        const std::string pdf =
+            PlacedPicturePdf(fixture.dir.Path() + "/placed" + std::to_string(++made) + ".pdf", c.placements);
+        const size_t logged = qvtest::ReadText(LogFile()).size();
+        CPDFImageExtractor extractor(nullptr, false);
+        std::vector<std::string> files;
+        EXPECT_EQ(extractor.SaveAsImageFiles(int(c.placements.size()), pdf.c_str(), out.c_str(), "p", &files), c.ok);
+        EXPECT_EQ(qvtest::ReadText(runs), c.runs);
+        EXPECT_EQ(FolderNames(out), c.ok ? std::vector<std::string>{"image1.jpg"} : std::vector<std::string>{});
+        if (!c.ok) {
+            const std::string log = qvtest::ReadText(LogFile()).substr(logged);
+            EXPECT_NE(log.find("page 1 of " + pdf + " places 200 pictures"), std::string::npos) << log;
+        }
+        for (const std::string& name : FolderNames(out)) remove((out + "/" + name).c_str());
+    }
+    CPDFImageExtractor::ToolPath() = realTool;
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 class PdfBodyText : public ::testing::Test {
@@ -445,6 +562,49 @@ TEST_F(PdfBodyText, UnreadableFilesGiveZero)
     EXPECT_EQ(PdfHasBodyText((dir.Path() + "/broken.pdf").c_str(), CEndorsementTextMargins{}), 0);
     EXPECT_EQ(PdfHasBodyText((dir.Path() + "/missing.pdf").c_str(), CEndorsementTextMargins{}), 0);
     EXPECT_EQ(PdfHasBodyText(dir.Path().c_str(), CEndorsementTextMargins{}), 0);  // a folder
+}
+
+// A PDF of many pages, all blank but the last, which has body text: the
+// pages share one empty content stream, so the file stays small.
+std::string ManyPagesTextLast(const std::string& path, int pages)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", Stream("", ""),
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                        Stream("", "BT /F1 10 Tf 200 400 Td (Exhibit 7) Tj ET")};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+                          ">> /Contents " + std::string(i + 1 < pages ? "3" : "5") + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>";
+    WritePdf(path, objects);
+    return path;
+}
+
+// The check stops at the next page once its cancel is set, here from
+// another thread while it runs: it gives 0, never the last page's 1.
+TEST_F(PdfBodyText, StopsWithinAPageOfACancel)
+{
+    const std::string pdf = ManyPagesTextLast(dir.Path() + "/long.pdf", 20000);
+    CEndorsementTextMargins margins;
+    margins.SetMargins(0.5, 0.5, 0.5, 0.5);
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), margins, &cancel), 1);  // the whole file, read to its last page
+
+    cancel = true;
+    EXPECT_EQ(PdfHasBodyText(pdf.c_str(), margins, &cancel), 0);
+
+    cancel = false;
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started) std::this_thread::yield();
+        cancel = true;
+    });
+    started = true;
+    const int result = PdfHasBodyText(pdf.c_str(), margins, &cancel);
+    canceller.join();
+    EXPECT_EQ(result, 0);
 }
 
 // Margins kept as points read the same as inches.

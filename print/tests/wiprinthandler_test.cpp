@@ -27,6 +27,7 @@
 using namespace qvprint;
 using ::testing::HasSubstr;
 using wifixture::CFixtureWordList;
+using wifixture::DocRow;
 using wifixture::TxRow;
 
 namespace {
@@ -388,6 +389,24 @@ TEST_F(WIPrintHandler, BundleHandlerWritesItsOwnReferences)
         EXPECT_NE(word.text[0], ',') << word.text;
         EXPECT_GT(word.x, byText["pursuant"].x + 5) << word.text;
     }
+}
+
+// Exhibits and native documents have pages without lines: each page is
+// printed once for all its hits, beside transcript references as before.
+TEST_F(WIPrintHandler, BundleHandlerPrintsAPageWithoutLinesOnce)
+{
+    auto list = std::make_shared<CFixtureWordList>();
+    list->AddHeading('E');
+    list->AddWord("exhibit", {DocRow(3), DocRow(3), DocRow(3), DocRow(5), DocRow(5), DocRow(9)});
+    list->AddWord("evidence", {TxRow(12, 3), DocRow(4), DocRow(4), TxRow(14, 1), TxRow(14, 2)});
+    cui::CPubWIPrintHandler handler(nullptr, list, false, &m_setup);
+    ASSERT_EQ(Print(handler), 1);
+    if (!qvtest::ToolOrSkip("pdftotext"))
+        return;
+    const auto text = qvtest::RunToolText({"pdftotext", "-layout", m_pdf, "-"});
+    ASSERT_TRUE(text);
+    EXPECT_THAT(*text, HasSubstr("exhibit 3 5 9\n"));
+    EXPECT_THAT(*text, HasSubstr("evidence 12:3 4 14:1,2\n"));
 }
 
 TEST_F(WIPrintHandler, WordIndexMakesTheBundleHandlerOnceInstalled)

@@ -57,6 +57,9 @@ int CPubWIPrintHandler::FormatWordReferences(QPainter& dc, uint32_t mode, int& y
         if (m_pHeaderRenderer &&
             m_pHeaderRenderer->RenderHeader(dc, rect.left, y, width, lineHeight, offset, mode) && x > 0)
             newLine();
+        // A page without lines is listed once, however many hits it has.
+        if (line < 0 && static_cast<int64_t>(page) == previousPage)
+            continue;
         const std::string full = std::to_string(page) + (line >= 0 ? ":" + std::to_string(line & 0xFF) : "");
         std::string text;
         int pieceWidth = 0;

@@ -9,6 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/pubtxinfo.h"
+#include "bundlebuild/saveas.h"
 #include "bundlebuild/ui/signaturedlg.h"
 #include "bundlebuild/ui/sigrecipientsdlg.h"
 #include "platform/spawn/spawn.h"
@@ -237,6 +238,8 @@ TEST(FileFilters, EveryFilterTheProgramBuildsNamesEachTypeOnceWithItsPatterns)
             filters.push_back(cui::CTxOpsUI::BundleSaveFilter(format, list));
     for (int i = 0; i < GetImageKindCount(); ++i)
         filters.push_back(std::string(GetImageKindEntry(i).filter) + "|");
+    for (bool shortList : {false, true})
+        filters.push_back(BundleSaveKinds::Filter(shortList));
 
     for (const std::string& filter : filters) {
         SCOPED_TRACE(filter);
@@ -256,6 +259,10 @@ TEST(FileFilters, EveryFilterTheProgramBuildsNamesEachTypeOnceWithItsPatterns)
             EXPECT_EQ(QtPatterns(name), wanted) << name.toStdString();
             EXPECT_EQ(name.count(QLatin1Char('(') + wanted.join(QLatin1Char(' ')) + QLatin1Char(')')), 1)
                 << name.toStdString();
+            // The Sanction databases are SQLite files, whatever their extension says.
+            if (wanted == QStringList{QStringLiteral("*.mdb")}) {
+                EXPECT_TRUE(name.contains(QStringLiteral("SQLite"))) << name.toStdString();
+            }
         }
     }
     EXPECT_EQ(CFileDialogNoMFC::NameFilters(CViewerMainFrame::kFileFilter),
