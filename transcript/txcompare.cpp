@@ -199,9 +199,11 @@ CSWord::CSWord(std::string_view text, const CTranscriptPoint& start, const CTran
 }
 
 CSWord::CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end)
-    : CDataItem(kWord, key), m_start(start), m_end(end)
+    : CDataItem(kWord, key), m_endColumn(static_cast<uint8_t>(end.GetColumn())), m_start(start)
 {
 }
+
+static_assert(sizeof(CSWord) == 32, "a word item fills its base's spare byte");
 
 CSWord::~CSWord()
 {
@@ -224,7 +226,7 @@ bool CSWord::Match(CDataItem* other)
 void CSWord::Dump(std::ostream& out) const
 {
     out << '<' << m_start.GetPage() << ':' << m_start.GetLine() << "  " << m_start.GetColumn() << '-'
-        << m_end.GetColumn() << '>';
+        << unsigned{m_endColumn} << '>';
 }
 
 CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)

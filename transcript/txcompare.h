@@ -165,14 +165,18 @@ public:
 
     CSWord* GetPartner() const { return static_cast<CSWord*>(m_match); }
     const CTranscriptPoint& GetStart() const { return m_start; }
-    const CTranscriptPoint& GetEnd() const { return m_end; }
+    // On the start's page and line, at the word's last character.
+    CTranscriptPoint GetEnd() const { return CTranscriptPoint((m_start.GetPacked() & ~0xFFu) | m_endColumn); }
 
 private:
     friend class CSLine;
     CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end);
 
+    // A word lies on one line, so its end needs only a column: the item
+    // fits 32 bytes (the column takes the base's last spare byte), and a
+    // million of them touch a fifth less fresh memory.
+    uint8_t m_endColumn;
     CTranscriptPoint m_start;
-    CTranscriptPoint m_end;
 };
 
 class CSLine final : public CDataItem {
