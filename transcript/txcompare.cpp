@@ -85,8 +85,46 @@ constexpr size_t kArenaFirstBlock = 64 * 1024;
 constexpr size_t kArenaLastBlock = 4 * 1024 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kArenaAlign = alignof(std::max_align_t);
+constexpr size_t kArenaMostExpected = 64 * 1024 * 1024;
 
 }  // namespace
+
+namespace {
+
+size_t HugePages(size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Whole huge pages, which the system places on a huge-page boundary; null
+// when the system has no room.
+std::byte* MapHuge(size_t size)
+{
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    ::madvise(mapped, size, MADV_HUGEPAGE);
+    return static_cast<std::byte*>(mapped);
+}
+
+}  // namespace
+
+void* AllocateLong(size_t bytes)
+{
+    if (bytes < kHugePage)
+        return ::operator new(bytes);
+    if (std::byte* at = MapHuge(HugePages(bytes)))
+        return at;
+    throw std::bad_alloc();
+}
+
+void FreeLong(void* at, size_t bytes)
+{
+    if (bytes < kHugePage)
+        ::operator delete(at);
+    else
+        ::munmap(at, HugePages(bytes));
+}
 
 void* CItemArena::Room(size_t bytes)
 {
@@ -94,17 +132,15 @@ void* CItemArena::Room(size_t bytes)
     if (bytes <= m_left)
         return m_next;
     const size_t grown = std::min(kArenaLastBlock, kArenaFirstBlock << std::min<size_t>(m_blocks.size(), 6));
-    size_t size = std::max(grown, bytes);
+    size_t size = std::max({grown, bytes, std::min(m_expected, kArenaMostExpected)});
+    m_expected = 0;
     Block block{nullptr, size, false};
     if (size >= kHugePage) {
-        // A whole number of huge pages, which the system places on a
-        // huge-page boundary.
-        size = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+        size = HugePages(size);
+        std::byte* mapped = MapHuge(size);
+        if (!mapped)
             throw std::bad_alloc();
-        ::madvise(mapped, size, MADV_HUGEPAGE);
-        block = Block{static_cast<std::byte*>(mapped), size, true};
+        block = Block{mapped, size, true};
     } else {
         block.data = static_cast<std::byte*>(::operator new(size));
     }
@@ -140,6 +176,7 @@ void CItemArena::Release()
     m_blocks.clear();
     m_next = nullptr;
     m_left = 0;
+    m_expected = 0;
 }
 
 // ---- Items
@@ -162,9 +199,11 @@ CSWord::CSWord(std::string_view text, const CTranscriptPoint& start, const CTran
 }
 
 CSWord::CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end)
-    : CDataItem(kWord, key), m_start(start), m_end(end)
+    : CDataItem(kWord, key), m_endColumn(static_cast<uint8_t>(end.GetColumn())), m_start(start)
 {
 }
+
+static_assert(sizeof(CSWord) == 32, "a word item fills its base's spare byte");
 
 CSWord::~CSWord()
 {
@@ -187,7 +226,7 @@ bool CSWord::Match(CDataItem* other)
 void CSWord::Dump(std::ostream& out) const
 {
     out << '<' << m_start.GetPage() << ':' << m_start.GetLine() << "  " << m_start.GetColumn() << '-'
-        << m_end.GetColumn() << '>';
+        << unsigned{m_endColumn} << '>';
 }
 
 CSLine::CSLine(std::string_view text, uint16_t page, uint8_t line)
@@ -489,7 +528,7 @@ inline size_t Slot(uint32_t key, size_t mask)
 
 void CBinTree::Grow()
 {
-    std::vector<Entry> old = std::move(m_entries);
+    auto old = std::move(m_entries);
     m_entries.assign(old.empty() ? 16 : old.size() * 2, Entry{0, 0, nullptr});
     const size_t mask = m_entries.size() - 1;
     for (const Entry& e : old) {
@@ -1050,8 +1089,15 @@ private:
                     m_changed.wait(wait, [this] { return m_stop || m_ready.size() < kMostReady; });
                     if (m_stop)
                         break;
+                    const size_t text = batch.text.size();
+                    const size_t lengths = batch.lengths.size();
                     m_ready.push_back(std::move(batch));
+                    // Sized like the last, so that it is not grown (and
+                    // copied) a dozen times over.
                     batch = PageBatch{};
+                    batch.text.reserve(text + text / 4);
+                    batch.lengths.reserve(lengths + lengths / 4);
+                    batch.lineCounts.reserve(kBatchPages);
                     m_changed.notify_all();
                 }
             }
@@ -1130,6 +1176,10 @@ void CSyncTran::ReadLines(CTXFile& file, CSList& lines, CSList& words, CItemAren
             };
             reserve(lines);
             reserve(words);
+            // The arenas likewise: one block for the rest, not a dozen
+            // grown ones of small pages.
+            lineArena.Expect(lines.GetCount() * (count - 1) * LineBytes() / 4 * 5);
+            wordArena.Expect(words.GetCount() * (count - 1) * WordBytes() / 4 * 5);
         }
         if (progress)
             progress->SetPos(static_cast<int32_t>(p));
@@ -1203,9 +1253,11 @@ bool CSyncTran::Load()
         const CSLine* line = static_cast<const CSLine*>(m_dirtyLines->At(i));
         m_dirtyLineIndex.emplace_back(LineKey(line->GetPage(), line->GetLine()), line);
     }
-    // Read in page order already; sorted for the numbers that wrap.
-    std::stable_sort(m_dirtyLineIndex.begin(), m_dirtyLineIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Read in page order already; sorted for the numbers that wrap (the
+    // check spares the sort's buffer, fresh memory, when none do).
+    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(m_dirtyLineIndex.begin(), m_dirtyLineIndex.end(), byKey))
+        std::stable_sort(m_dirtyLineIndex.begin(), m_dirtyLineIndex.end(), byKey);
     return true;
 }
 

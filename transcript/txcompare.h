@@ -72,6 +72,9 @@ public:
         Commit(bytes);
         return at;
     }
+    // About bytes more will be carved: the next block is made that large
+    // (up to 64 MiB) at once, in huge pages, rather than grown to.
+    void Expect(size_t bytes) { m_expected = bytes; }
     // Drops every block; what was carved from them must be gone.
     void Release();
 
@@ -84,6 +87,32 @@ private:
     std::vector<Block> m_blocks;
     std::byte* m_next = nullptr;
     size_t m_left = 0;
+    size_t m_expected = 0;
+};
+
+// Room for the comparer's long arrays (lists, key tables): from 2 MiB up
+// it is mapped on its own and backed by huge pages where offered, as the
+// arena's large blocks are, since fresh small pages cost a fault apiece and
+// a list of a million words spans thousands. Throws std::bad_alloc.
+void* AllocateLong(size_t bytes);
+void FreeLong(void* at, size_t bytes);
+
+template <typename T>
+class CLongAllocator {
+public:
+    using value_type = T;
+    CLongAllocator() = default;
+    template <typename U>
+    CLongAllocator(const CLongAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(AllocateLong(count * sizeof(T))); }
+    void deallocate(T* at, size_t count) noexcept { FreeLong(at, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const CLongAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 class CDataItem {
@@ -136,14 +165,18 @@ public:
 
     CSWord* GetPartner() const { return static_cast<CSWord*>(m_match); }
     const CTranscriptPoint& GetStart() const { return m_start; }
-    const CTranscriptPoint& GetEnd() const { return m_end; }
+    // On the start's page and line, at the word's last character.
+    CTranscriptPoint GetEnd() const { return CTranscriptPoint((m_start.GetPacked() & ~0xFFu) | m_endColumn); }
 
 private:
     friend class CSLine;
     CSWord(uint32_t key, const CTranscriptPoint& start, const CTranscriptPoint& end);
 
+    // A word lies on one line, so its end needs only a column: the item
+    // fits 32 bytes (the column takes the base's last spare byte), and a
+    // million of them touch a fifth less fresh memory.
+    uint8_t m_endColumn;
     CTranscriptPoint m_start;
-    CTranscriptPoint m_end;
 };
 
 class CSLine final : public CDataItem {
@@ -252,7 +285,7 @@ public:
     size_t GetCursor() const { return m_cursor; }
 
 private:
-    std::vector<CDataItem*> m_items;
+    std::vector<CDataItem*, CLongAllocator<CDataItem*>> m_items;
     size_t m_cursor = 0;  // == count: off the end
     bool m_owning;
 };
@@ -276,7 +309,7 @@ private:
     const Entry* Lookup(uint32_t key) const;
     void Grow();
 
-    std::vector<Entry> m_entries;
+    std::vector<Entry, CLongAllocator<Entry>> m_entries;
     size_t m_used = 0;
 };
 
@@ -345,6 +378,8 @@ protected:
         return NewLine(text, page, line, m_lineArena, m_arena);
     }
     static CSLine* NewLine(std::string_view text, uint16_t page, uint8_t line, CItemArena& lines, CItemArena& words);
+    static size_t LineBytes() { return sizeof(CSLine); }
+    static size_t WordBytes() { return sizeof(CSWord); }
     // Frees every list and the arena. The lines and words carved from the
     // arena are dropped with it unrun: all that points at them goes too.
     void ReleaseLists();

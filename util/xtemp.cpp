@@ -70,11 +70,15 @@ CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
         return;
     }
     if (kind == Copy::Scratch) {
-        // Not flushed: the name made above is replaced whole all the same.
+        // Not flushed, and written at the name made above (which only held
+        // it): a file renamed over another is pushed to the disk at once by
+        // ext4, and removing it afterwards then cost milliseconds apiece. A
+        // name taken by someone else meanwhile fails the exclusive open.
         platform::fs::FileReplacement::Options options;
-        options.overwriteReadOnly = true;
-        options.replaceLink = true;
         options.scratch = true;
+        options.exclusive = true;
+        options.inPlace = true;
+        (void)platform::fs::Current().Remove(NativePath(m_fileName).c_str());
         if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options);
             e != 0) {
             SDLogPPErrorF("Unable to open temporary file: %s (%s)", source.c_str(), GetSystemErrorText(e).c_str());

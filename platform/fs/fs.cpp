@@ -411,7 +411,9 @@ int CopyInto(const std::string& source, const std::string& target, FileReplaceme
     FileReplacement replacement;
     if (int e = replacement.Begin(target, options); e != 0)
         return e;
-    std::vector<char> buffer(1 << 20);
+    // Small enough to come from the heap again and again: a fresh mapping
+    // of a megabyte costs more in page faults than the extra reads.
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         const ssize_t n = fs.Read(in, buffer.data(), buffer.size());
         if (n < 0) {

@@ -506,4 +506,36 @@ TEST(TranscriptCompare, LinesInTheComparersBlocks)
     EXPECT_EQ(i, lines->GetCount());
 }
 
+// Lists, key tables and arenas past the size from which their room is
+// mapped apart in huge pages: growing from the heap into such room, and
+// back out on release, keeps every item, count and place.
+TEST(TranscriptCompare, LongRoomKeepsItems)
+{
+    constexpr uint32_t kItems = 400000;  // 3.2 MB of list, 12.8 MB of table
+    cu::CItemArena arena;
+    cu::CSList list(false);
+    cu::CBinTree table;
+    std::vector<cu::CDataItem*> made;
+    made.reserve(kItems);
+    for (uint32_t i = 0; i < kItems; ++i) {
+        if (i == 1000)
+            arena.Expect(size_t{kItems} * sizeof(cu::CDataItem));
+        auto* item = new (arena.Allocate(sizeof(cu::CDataItem))) cu::CDataItem(cu::CDataItem::kWord, i % 300000);
+        made.push_back(item);
+        list.Append(item);
+        table.Insert(item);
+    }
+    ASSERT_EQ(list.GetCount(), size_t{kItems});
+    for (uint32_t i = 0; i < kItems; i += 997) {
+        ASSERT_EQ(list.At(i), made[i]);
+        ASSERT_EQ(made[i]->GetIndex(), i);
+        ASSERT_EQ(table.Count(i % 300000), i % 300000 < kItems - 300000 ? 2u : 1u) << i;
+        ASSERT_EQ(table.Find(i % 300000), made[i % 300000]) << i;
+    }
+    EXPECT_EQ(table.Count(300000), 0u);
+    EXPECT_EQ(list.MoveTo(made.back()), made.back());
+    for (cu::CDataItem* item : made)
+        item->~CDataItem();
+}
+
 }  // namespace

@@ -113,6 +113,12 @@ TEST_F(XTempTest, ScratchCopyIsFlushedOnlyWhenRenamed) {
     ASSERT_FALSE(file.IsFailed());
     EXPECT_EQ(fstest::ReadText(file.GetFileName()), "content");
     EXPECT_EQ(flushes(), 0);
+    // Written where it stays: a copy renamed over its name is pushed to the
+    // disk by ext4 all the same, and is then slow to remove.
+    const auto calls = fs.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const platform::fs::Call& c) { return c.op == platform::fs::Op::Rename; }),
+              0);
     ASSERT_TRUE(file.Rename(P("kept")));
     EXPECT_GE(flushes(), 1);
     EXPECT_EQ(fstest::ReadText(P("kept")), "content");
