@@ -78,6 +78,10 @@ CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
         options.scratch = true;
         options.exclusive = true;
         options.inPlace = true;
+        // Made anew, not over the private name: the mode is set as that
+        // name's was, the owner's alone.
+        options.haveMode = true;
+        options.mode = 0600;
         (void)platform::fs::Current().Remove(NativePath(m_fileName).c_str());
         if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options);
             e != 0) {

@@ -113,6 +113,10 @@ TEST_F(XTempTest, ScratchCopyIsFlushedOnlyWhenRenamed) {
     ASSERT_FALSE(file.IsFailed());
     EXPECT_EQ(fstest::ReadText(file.GetFileName()), "content");
     EXPECT_EQ(flushes(), 0);
+    // A private copy in a shared folder: its owner's alone.
+    struct stat st;
+    ASSERT_EQ(stat(file.GetFileName().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Written where it stays: a copy renamed over its name is pushed to the
     // disk by ext4 all the same, and is then slow to remove.
     const auto calls = fs.Calls();
