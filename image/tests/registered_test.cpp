@@ -263,7 +263,8 @@ TEST_F(RegisteredPlugins, LibtiffTagLookupsLogAtDebugAndDamageAtError)
         EXPECT_NE(text.find("DEBUG qvsd : TIFFFetchNormalTag: Defined set_field_type of custom tag 37500"),
                   std::string::npos)
             << text;
-        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        // Other suites running beside this one write the same log.
+        EXPECT_EQ(text.find("ERROR qvsd : TIFFFetchNormalTag"), std::string::npos) << text;
     }
     {
         qvtest::LogWatch log;
