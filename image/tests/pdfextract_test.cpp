@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "platform/fs/faultfs.h"
+#include "testsupport/pdfobjects.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -403,26 +404,10 @@ TEST_F(PdfExtract, APictureThatCannotBeReadIsNamedByThePdf)
     EXPECT_EQ(g_boxes, std::vector<std::string>{"Failed to load image file!\n" + fixture.pdf + ", picture 1"});
 }
 
-// A PDF of the given objects (numbered from 1, the first the catalogue),
-// with its cross-reference table.
+// A PDF of the given objects (numbered from 1, the first the catalogue).
 void WritePdf(const std::string& path, const std::vector<std::string>& objects)
 {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    qvtest::WriteText(path, pdf);
+    qvtest::WriteText(path, qvtest::PdfOfObjects(objects, "1.4"));
 }
 
 std::string Stream(const std::string& dictionary, const std::string& data)

@@ -1,6 +1,7 @@
 #include "platform/pdf/pdfkit.h"
 
 #include "pdffixture.h"
+#include "testsupport/pdfobjects.h"
 
 #include <gtest/gtest.h>
 
@@ -202,25 +203,11 @@ TEST(PdfKitInput, RefusesWhatIsNoPdfWithAReason)
 }
 
 // A PDF of the objects given (object k is bodies[k - 1], object 1 the
-// catalogue), with its cross-reference table; written here byte by byte so
-// that page trees MuPDF's tools would not write can be tried.
+// catalogue), written here byte by byte so that page trees MuPDF's tools
+// would not write can be tried.
 qvtest::Bytes PdfOf(const std::vector<std::string>& bodies)
 {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t k = 0; k < bodies.size(); ++k) {
-        offsets.push_back(out.size());
-        out += std::to_string(k + 1) + " 0 obj\n" + bodies[k] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = qvtest::PdfOfObjects(bodies, "1.4");
     return qvtest::Bytes(out.begin(), out.end());
 }
 
