@@ -17,6 +17,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
+#include "util/dialogfolders.h"
 #include "util/nativepath.h"
 #include "util/xmldoc.h"
 #include "util/xtemp.h"
@@ -45,7 +46,6 @@ constexpr const char* kMessages[] = {
      "path name."),
 };
 
-constexpr char kFileNameSet[] = "<>:\"/\\|*?";
 constexpr size_t kMaxPathChars = 260;
 constexpr size_t kMaxDetailsChars = 255;
 
@@ -186,11 +186,7 @@ void CPubCaseExportBase::ReportProgress(bool soft)
 
 std::string CPubCaseExportBase::SanitizeFileName(const std::string& name, char replacement)
 {
-    std::string result = name;
-    for (char& c : result)
-        if (c != '\0' && std::strchr(kFileNameSet, c) != nullptr)
-            c = replacement;
-    return result;
+    return SafeFileNameOf(name, replacement);
 }
 
 void CPubCaseExportBase::CheckPathLength(const std::string& path)

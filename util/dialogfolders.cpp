@@ -96,12 +96,12 @@ std::string FileDialogStartFolder(const std::string& kind)
     return home != nullptr && IsFolder(home) ? std::string(home) : std::string("/");
 }
 
-std::string SafeFileNameOf(std::string title)
+std::string SafeFileNameOf(std::string title, char replacement)
 {
     for (char& c : title) {
         switch (c) {
         case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '*': case '?':
-            c = '_';
+            c = replacement;
             break;
         default:
             break;

@@ -43,9 +43,9 @@ public:
 // See the header comment.
 std::string FileDialogStartFolder(const std::string& kind);
 
-// A title made a file name to fill in: each of < > : " / \ | * ? becomes
-// "_" (names that travel to other systems stay valid there too).
-std::string SafeFileNameOf(std::string title);
+// A title made a file name: each of < > : " / \ | * ? becomes the
+// replacement (names that travel to other systems stay valid there too).
+std::string SafeFileNameOf(std::string title, char replacement = '_');
 
 // The kind a dialog is known by when the caller names none: the default
 // extension in lower case without its dot, else "Open" or "Save".

@@ -90,7 +90,7 @@ std::string WithTrailing(std::string folder) {
 }
 
 std::string Utf8Argument(const std::string& text) {
-    return IsValidUtf8(text) ? text : codepage::ToUtf8(codepage::CodePage::Ansi1252, text);
+    return codepage::TextToUtf8(text);
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ std::u32string DecodeUtf8(std::string_view utf8);
 // The replacement for malformed UTF-8.
 inline constexpr char32_t kReplacement = U'\uFFFD';
 
-// Whether the bytes are well-formed UTF-8 (DecodeUtf8 replaces nothing).
+// Whether the bytes are well-formed UTF-8: no overlong forms, surrogates or
+// code points above U+10FFFF (DecodeUtf8 replaces nothing).
 bool IsWellFormedUtf8(std::string_view bytes);
 
 // The system's text form, as names read from outside are kept: Windows-1252
