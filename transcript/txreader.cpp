@@ -83,8 +83,10 @@ CTXFile* OpenTranscriptForReading::Open(const std::string& path, const CTranscri
     return m_file;
 }
 
-bool OpenTranscriptForReading::MakePrivateCopy(const std::string& source, const std::string& name)
+bool OpenTranscriptForReading::MakePrivateCopy(const std::string& sourcePath, const std::string& name)
 {
+    // The source may be Path() itself, cleared below.
+    const std::string source = sourcePath;
     Close();
     m_path.clear();
     m_isCopy = false;
@@ -139,8 +141,7 @@ void OpenTranscriptForReading::Close()
 void OpenTranscriptForReading::Reset()
 {
     Close();
-    if (m_isCopy)
-        m_path.clear();
+    m_path.clear();
     m_isCopy = false;
     m_folder.reset();
 }
@@ -153,6 +154,14 @@ CTXFile* OpenTranscriptForReading::TakeFile()
 std::string OpenTranscriptForReading::CopyFolder() const
 {
     return m_folder ? m_folder->GetPath() : std::string();
+}
+
+void OpenTranscriptForReading::UseFile(const std::string& path, const CTranscriptKey& key)
+{
+    Close();
+    m_path = path;
+    m_key = key;
+    m_isCopy = false;
 }
 
 void OpenTranscriptForReading::AdoptPrivateFile(const std::string& path, const CTranscriptKey& key)

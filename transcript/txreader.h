@@ -52,8 +52,9 @@ public:
     // that does not open with key.
     CTXFile* Open(const std::string& path, const CTranscriptKey& key = CTranscriptKey());
     // Copies source whole into the private folder (made at the first copy)
-    // under name and makes the copy the path to read; the session, if any,
-    // is given back first. False when no folder can be made or the copy
+    // under name and makes the copy the path to read (source may be Path(),
+    // and a copy made before stays beside it); the session, if any, is given
+    // back first. False when no folder can be made or the copy
     // fails (CopyError; an earlier path is cleared).
     bool MakePrivateCopy(const std::string& source, const std::string& name);
     // MakePrivateCopy, then Open of the copy.
@@ -67,7 +68,7 @@ public:
 
     // Gives the session back; the copy stays.
     void Close();
-    // Close, and the private copy goes with its folder.
+    // Close, and the private copy goes with its folder; Path() is cleared.
     void Reset();
     // Hands the session's hold to the caller, who gives it back to
     // GetSessions(); the reader keeps the copy.
@@ -85,6 +86,8 @@ public:
     // The errno of the last failed copy (0 after a good one).
     int CopyError() const { return m_copyError; }
 
+    // Records path as what is read, not opened yet (OpenPath opens it).
+    void UseFile(const std::string& path, const CTranscriptKey& key = CTranscriptKey());
     // Records that path, written into CopyFolder() by the caller, is what
     // is read (an unprotected rewrite of a protected transcript).
     void AdoptPrivateFile(const std::string& path, const CTranscriptKey& key = CTranscriptKey());
