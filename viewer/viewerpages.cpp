@@ -7,7 +7,6 @@
 #include "shell/optionscontroller.h"
 #include "shell/txoptions.h"
 #include "views/txpage.h"
-#include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txpoint.h"
 #include "transcript/txreader.h"

@@ -16,7 +16,6 @@
 #include "shell/txnavpane.h"
 #include "shell/txoptions.h"
 #include "transcript/auxdata.h"
-#include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txreader.h"
 #include "video/historicalvideoevents.h"

@@ -32,8 +32,6 @@
 #include "util/nativepath.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
-#include "util/xfilesys.h"
-#include "util/xtemp.h"
 
 #include <QApplication>
 #include <QMainWindow>
