@@ -8,6 +8,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 
 #include <algorithm>
@@ -106,12 +107,10 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
 {
     firstPage = 1;
     pageLength = kDefaultPageLength;
-    CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(NativePath(path));
-    if (transcript == nullptr)
+    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, NativePath(path));
+    if (reader.File() == nullptr)
         return;
-    FirstPageFigures(*transcript, firstPage, pageLength);
-    sessions.CloseSession(transcript);
+    FirstPageFigures(*reader.File(), firstPage, pageLength);
 }
 
 void CPubCaseExportPTF::WriteTranscriptBody(std::string& out, CTXFile& transcript, const COleDateTime& date,

@@ -20,6 +20,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/xerr.h"
@@ -95,16 +96,10 @@ std::string NewGuidText()
 
 int32_t ReadAuxData(const std::string& path, const std::string& password, CTXAuxData& aux, bool allowAdding)
 {
-    CTXSessionMgr* sessions = GetSessionManager();
-    if (sessions == nullptr)
+    const OpenTranscriptForReading reader(GetSessionManager(), path, CTranscriptKey(password));
+    if (reader.File() == nullptr)
         return 0;
-    CTXFile* file = sessions->OpenSession(path, CTranscriptKey(password));
-    if (file == nullptr)
-        return 0;
-    uint16_t hdrFtrOption = 0;
-    const bool read = file->ReadHeader(aux, hdrFtrOption, allowAdding);
-    sessions->CloseSession(file);
-    return read ? 1 : 0;
+    return reader.ReadHeader(aux, nullptr, allowAdding) ? 1 : 0;
 }
 
 }  // namespace txreplace

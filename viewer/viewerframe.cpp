@@ -9,7 +9,6 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/sigverify.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
@@ -31,6 +30,8 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/nativepath.h"
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
@@ -721,10 +722,10 @@ void CViewerMainFrame::LoadTranscriptFile()
     // The readable form: the transcript itself, or an unprotected copy in
     // a private folder when it has a password. An earlier one goes first.
     m_pUnlocked.reset();
-    auto unlocked = std::make_unique<CUnlockedTranscript>();
+    auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
     bool opened = false;
     try {
-        opened = unlocked->Unlock(m_strFileName, this);
+        opened = OpenTranscriptWithPrompt(*unlocked, m_strFileName, this);
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         SDShowReport(e->GetUserString(), kSDMessageBoxOK);
@@ -738,13 +739,10 @@ void CViewerMainFrame::LoadTranscriptFile()
         return;
     m_pUnlocked = std::move(unlocked);
 
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(m_pUnlocked->Path()) : nullptr;
-    if (file == nullptr)
+    if (m_pUnlocked->OpenPath() == nullptr)
         return;
     m_pAuxData = std::make_unique<CTXAuxData>();
-    uint16_t hdrFtr = 0;
-    file->ReadHeader(*m_pAuxData, hdrFtr, false);
+    m_pUnlocked->ReadHeader(*m_pAuxData);
 
     bool openTab = true;
     if (m_pAuxData->dwSplashTextLen != 0 || (m_pAuxData->dwFlags & kTXFlagSigned) != 0) {
@@ -758,7 +756,7 @@ void CViewerMainFrame::LoadTranscriptFile()
     info.SetFromAuxData(*m_pAuxData);
     CPubBundleTranscript record;
     info.CopyToBundleRecord(record, false, true);
-    sessions->CloseSession(file);
+    m_pUnlocked->Close();
     record.strPath = m_pUnlocked->Path();
     record.strPathType = "FULL";
 
@@ -849,13 +847,15 @@ std::string CViewerMainFrame::DamagedHeaderNote(TXFileIntegrity integrity)
 
 void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageWnd& page)
 {
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(path) : nullptr;
-    if (file == nullptr)
-        return;
-    const bool damaged = file->IsDamaged();
-    const TXFileIntegrity integrity = file->GetIntegrity();
-    sessions->CloseSession(file);
+    bool damaged = false;
+    TXFileIntegrity integrity{};
+    {
+        const OpenTranscriptForReading reader(GetSessionManager(), path);
+        if (reader.File() == nullptr)
+            return;
+        damaged = reader.File()->IsDamaged();
+        integrity = reader.File()->GetIntegrity();
+    }
     if (!damaged)
         return;
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
@@ -976,13 +976,12 @@ std::string CViewerMainFrame::GetSchedulingPage()
             CBndSessionMgr local;
             CBundleManager* manager = CBundleManager::ExistingInstance();
             const std::string path = manager ? NativePath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid))) : "";
-            if (CTXFile* file = local.OpenSession(path)) {
+            const OpenTranscriptForReading reader(&local, path);
+            if (reader.File() != nullptr) {
                 CTXAuxData aux;
-                uint16_t hdrFtr = 0;
-                file->ReadHeader(aux, hdrFtr, false);
+                reader.ReadHeader(aux);
                 if (aux.szCompanySchedulePage.c_str()[0] != '\0')
                     page = aux.szCompanySchedulePage.c_str();
-                local.CloseSession(file);
             }
         }
     } else if (!bundle->GetPublisher().strSchedulingPage.empty()) {

@@ -16,7 +16,6 @@
 #include "bundlebuild/savetxas.h"
 #include "bundlebuild/txrtfwriter.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
@@ -28,8 +27,10 @@
 #include "transcript/themes/thememanager.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "transcript/txxml.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/bindata.h"
 #include "util/dialogfolders.h"
 #include "util/ui/messagebox.h"
@@ -140,43 +141,14 @@ private:
     bool m_on = false;
 };
 
-// The session manager of the program, or one of our own for a caller
-// without an application manager (tests, tools).
-class CSessionScope {
-public:
-    CSessionScope() : m_manager(GetSessionManager() ? GetSessionManager() : &m_own) {}
-    ~CSessionScope()
-    {
-        if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
-    }
-    CSessionScope(const CSessionScope&) = delete;
-    CSessionScope& operator=(const CSessionScope&) = delete;
-
-    CTXFile* Open(const std::string& path, const std::string& password = std::string())
-    {
-        Close();
-        m_file = m_manager->OpenSession(path, password);
-        return m_file;
-    }
-    void Close()
-    {
-        if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
-    }
-
-private:
-    CTXSessionMgr m_own;
-    CTXSessionMgr* m_manager;
-    CTXFile* m_file = nullptr;
-};
-
 // The auxiliary data and the header option of a transcript, and whether
 // the file opened and its header read.
 TxAuxRead ReadHeaderOf(const std::string& path, const std::string& password, CTXAuxData& aux,
                        uint16_t& hdrFtrOption)
 {
-    CSessionScope session;
+    // The program's session manager, or one of our own for a caller
+    // without one (tests, tools).
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* file = session.Open(path, password);
     if (file == nullptr)
         return TxAuxRead::NotOpened;
@@ -225,8 +197,8 @@ bool UnlockBundleTranscript(const std::string& path, QWidget* parent)
 {
     if (!FileExists(path) || !IsTranscriptPasswordProtected(path))
         return true;
-    CUnlockedTranscript unlocked;
-    if (!unlocked.Unlock(path, parent))
+    OpenTranscriptForReading unlocked(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(unlocked, path, parent))
         return false;
     if (!unlocked.IsCopy())
         return true;
@@ -712,8 +684,8 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
     }
     // A protected transcript is read through an unprotected copy of ours;
     // the bundle's file is left alone.
-    CUnlockedTranscript unlocked;
-    if (!unlocked.Unlock(path, parent))
+    OpenTranscriptForReading unlocked(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(unlocked, path, parent))
         return false;
 
     TxSaveChoice choice;
@@ -778,7 +750,7 @@ bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string&
         ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
-    CSessionScope session;
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* transcript = session.Open(source);
     if (transcript == nullptr) {
         file.Abandon();
@@ -815,7 +787,7 @@ bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& 
 bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent)
 {
     CWaitCursor wait;
-    CSessionScope session;
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* transcript = session.Open(source);
     if (transcript == nullptr)
         return false;

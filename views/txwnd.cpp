@@ -7,7 +7,7 @@
 #include "shell/quorantapp.h"
 #include "shell/txformats.h"
 #include "transcript/auxdata.h"
-#include "util/xtemp.h"
+#include "transcript/txreader.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"
 #include "views/txops.h"

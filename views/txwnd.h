@@ -31,7 +31,7 @@
 
 class CBaseTxUI;
 class CCmdUI;
-class CTempFile;
+class OpenTranscriptForReading;
 class CTXAuxData;
 class CTXOptions;
 
@@ -125,7 +125,7 @@ public:
     // The tab page sets the transcript before CreateTranscriptControl.
     void SetContentId(const CContentId& id) { m_contentId = id; }
     CBaseTxUI* GetControl() const { return m_control.get(); }
-    CTempFile* GetTempCopy() const { return m_tempCopy.get(); }
+    OpenTranscriptForReading* GetTempCopy() const { return m_tempCopy.get(); }
     const std::vector<CTranscriptRange>& GetSearchHits() const { return m_searchHits; }
 
     // Selects the range (an empty range: from its point to the end of its
@@ -196,7 +196,7 @@ protected:
 
     CContentId m_contentId;
     std::shared_ptr<CTXOptions> m_txOptions;
-    std::unique_ptr<CTempFile> m_tempCopy;
+    std::unique_ptr<OpenTranscriptForReading> m_tempCopy;
     std::unique_ptr<CBaseTxUI> m_control;
     std::vector<CTranscriptRange> m_searchHits;
 

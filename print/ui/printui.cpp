@@ -5,7 +5,6 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
 #include "platform/print/printers.h"
 #include "platform/ui/modal.h"
@@ -27,12 +26,12 @@
 #include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/guid.h"
 #include "util/nativepath.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
-#include "util/xfilesys.h"
-#include "util/xtemp.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -182,15 +181,6 @@ private:
     QPointer<QWidget> m_window;
 };
 
-std::string ExtensionOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return path.substr(dot);
-}
-
 }  // namespace
 
 // ---- CDate and the settings checker ----------------------------------------------
@@ -334,15 +324,12 @@ bool CPrintUI::IsImage(const CContentId& id, int dataType)
 bool CPrintUI::IsTranscriptSigned(const std::string& path)
 {
     m_isSigned = false;
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(path)) : nullptr;
-    if (file == nullptr)
+    OpenTranscriptForReading reader(GetSessionManager(), NativePath(path));
+    if (reader.File() == nullptr)
         return false;
     CTXAuxData aux;
-    uint16_t option = 0;
-    if (file->ReadHeader(aux, option, false))
+    if (reader.ReadHeader(aux))
         m_isSigned = (aux.dwFlags & kTXFlagSigned) != 0;
-    sessions->CloseSession(file);
     return m_isSigned;
 }
 
@@ -566,42 +553,43 @@ bool CPrintUI::PreviewWordIndex(const std::string& path, QWidget* parent)
 
 bool CPrintUI::MakeJobCopy(const std::string& path)
 {
-    m_tempFolder = std::make_unique<CTempFolder>();
-    if (m_tempFolder->GetPath().empty()) {
-        SDLogPPErrorF("No folder for printing %s.", path.c_str());
-        return false;
-    }
+    if (!m_job)
+        m_job = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
+    // A job that reads its copy already goes on reading it.
+    if (m_job->File() != nullptr)
+        return true;
     // The reader takes a self-viewing transcript by its ".exe" name.
-    const std::string source = m_unlocked ? m_unlocked->Path() : NativePath(path);
-    m_tempCopyPath = m_tempFolder->GetPath() + "/~pr" + ExtensionOf(source);
-    if (const int e = XFileSys::ReplaceWithCopy(source, m_tempCopyPath); e != 0) {
-        SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(), std::strerror(e));
+    const std::string source = m_job->Path().empty() ? NativePath(path) : m_job->Path();
+    if (!m_job->MakePrivateCopy(source, OpenTranscriptForReading::CopyNameFor("~pr", source))) {
+        if (m_job->CopyFolder().empty())
+            SDLogPPErrorF("No folder for printing %s.", path.c_str());
+        else
+            SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(),
+                          std::strerror(m_job->CopyError()));
         m_tempCopyPath.clear();
         return false;
     }
+    m_tempCopyPath = m_job->Path();
     return true;
 }
 
 bool CPrintUI::OpenJobCopy()
 {
-    if (m_txFile != nullptr)
-        return true;
-    CTXSessionMgr* sessions = GetSessionManager();
-    m_txFile = sessions != nullptr ? sessions->OpenSession(m_tempCopyPath) : nullptr;
-    return m_txFile != nullptr;
+    return m_job && m_job->OpenPath() != nullptr;
 }
 
 void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
 {
     CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
-    if (manager == nullptr || !m_tempFolder)
+    if (manager == nullptr || !m_job || m_job->CopyFolder().empty())
         return;
+    const std::string folder = m_job->CopyFolder();
     // An item of the job's own: the tab's index of the same transcript is
     // left alone when the job lets go of this one.
-    m_searchItem = "~pr" + record.strGuid + m_tempFolder->GetPath();
+    m_searchItem = "~pr" + record.strGuid + folder;
     try {
         m_searchClient =
-            manager->GetSearchClientForItem(m_tempFolder->GetPath(), m_searchItem, kWordIndexTranscript, m_tempCopyPath);
+            manager->GetSearchClientForItem(folder, m_searchItem, kWordIndexTranscript, m_tempCopyPath);
     } catch (CSDException* caught) {
         // A transcript prints without its word index.
         LOG_SD_EXCEPTION(caught);  // deletes it
@@ -639,13 +627,13 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetPreviewHandler(const std::string& 
         return nullptr;
     m_auxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
-    m_txFile->ReadHeader(*m_auxData, option, false);
+    m_job->File()->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
     CPubBundleTranscript record;
     FindBundleTranscript(m_auxData->TxGuid, record);
     LoadWordList(record);
-    auto index = std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), false);
-    return std::make_unique<CFenbrookTXPrintHandler>(m_txFile, m_auxData.get(), 0, nullptr, condensed,
+    auto index = std::make_unique<CPubWIPrintHandler>(m_job->File(), SharedWordList(), false);
+    return std::make_unique<CFenbrookTXPrintHandler>(m_job->File(), m_auxData.get(), 0, nullptr, condensed,
                                                      std::move(index));
 }
 
@@ -655,7 +643,7 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string
         return nullptr;
     m_auxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
-    m_txFile->ReadHeader(*m_auxData, option, false);
+    m_job->File()->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
     CPubBundleTranscript record;
     if (FindBundleTranscript(m_auxData->TxGuid, record)) {
@@ -664,7 +652,7 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string
             m_auxData->TxDate = CTXDate::FromU32(date.GetWord());
     }
     LoadWordList(record);
-    return std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), true);
+    return std::make_unique<CPubWIPrintHandler>(m_job->File(), SharedWordList(), true);
 }
 
 std::shared_ptr<IWIWordList> CPrintUI::SharedWordList()
@@ -689,14 +677,9 @@ void CPrintUI::ReleasePrintJob(std::unique_ptr<CPreviewHandler> handler)
 void CPrintUI::EndTranscriptJob()
 {
     ReleasePrintJob(nullptr);
-    if (m_txFile != nullptr)
-        if (CTXSessionMgr* sessions = GetSessionManager())
-            sessions->CloseSession(m_txFile);
-    m_txFile = nullptr;
-    // The copy goes with its folder.
+    // The session goes first, then the copies with their folder.
     m_tempCopyPath.clear();
-    m_tempFolder.reset();
-    m_unlocked.reset();
+    m_job.reset();
 }
 
 bool CPrintUI::RunPreview(CPreviewHandler& handler, bool image)
@@ -763,10 +746,10 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget*
     EndTranscriptJob();
     // A protected transcript is printed from an unprotected copy of the
     // job's own: the file itself is never the target.
-    auto unlocked = std::make_unique<CUnlockedTranscript>();
-    if (!unlocked->Unlock(NativePath(path), parent))
+    auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(*unlocked, NativePath(path), parent))
         return false;
-    m_unlocked = std::move(unlocked);
+    m_job = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
         kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
     if (!handler) {

@@ -36,8 +36,7 @@ class CQvPreviewUI;
 class CRTFPrintHandler;
 class CSearchSD;
 class CSimpleWordList;
-class CTempFolder;
-class CUnlockedTranscript;
+class OpenTranscriptForReading;
 class CSDException;
 class IWIWordList;
 struct GUID;
@@ -258,8 +257,9 @@ private:
     std::shared_ptr<CSearchSD> m_searchClient;
     std::string m_searchItem;
     std::unique_ptr<CSimpleWordList> m_wordList;
-    std::unique_ptr<CTempFolder> m_tempFolder;
-    std::unique_ptr<CUnlockedTranscript> m_unlocked;
+    // The job's transcript: an unprotected copy when it has a password,
+    // then the job's own copy, which is what is read.
+    std::unique_ptr<OpenTranscriptForReading> m_job;
     std::string m_savedDefaultPrinter;
     std::string m_tempCopyPath;
     CQvPreviewUI* m_preview = nullptr;
@@ -268,7 +268,6 @@ private:
     std::unique_ptr<IPageSetupSheet> m_imageSheet;
     std::unique_ptr<IPageSetupSheet> m_vtSheet;
     bool m_isSigned = false;
-    CTXFile* m_txFile = nullptr;
     std::unique_ptr<CTXAuxData> m_auxData;
     int m_printDepth = 0;
     CContentId m_lastContent{-1, ""};

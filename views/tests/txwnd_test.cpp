@@ -26,6 +26,7 @@
 #include "transcript/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "util/nativepath.h"
 #include "video/historicalvideoevents.h"
@@ -350,7 +351,7 @@ TEST_F(TranscriptPageTest, PrivateCopyIsReadAndDeleted)
     ASSERT_NE(page, nullptr);
     CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
     ASSERT_NE(wnd->GetTempCopy(), nullptr);
-    const std::string copy = wnd->GetTempCopy()->GetFileName();
+    const std::string copy = wnd->GetTempCopy()->Path();
     EXPECT_NE(copy, TranscriptPath(kGuidA));
     EXPECT_EQ(ReadText(copy), original);
     ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);
@@ -384,7 +385,7 @@ TEST_F(TranscriptPageTest, PrivateCopyOfASelfViewingTranscriptStaysAnEnvelope)
     ASSERT_NE(page, nullptr);
     CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
     ASSERT_NE(wnd->GetTempCopy(), nullptr);
-    const std::string copy = wnd->GetTempCopy()->GetFileName();
+    const std::string copy = wnd->GetTempCopy()->Path();
     EXPECT_TRUE(copy.ends_with(".exe")) << copy;
     ASSERT_NE(wnd->GetControl(), nullptr);
     ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);

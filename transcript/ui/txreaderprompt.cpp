@@ -1,4 +1,4 @@
-#include "bundlebuild/ui/txunlock.h"
+#include "transcript/ui/txreaderprompt.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -11,6 +11,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txcipher.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "transcript/ui/passwordprompt.h"
 #include "util/nativepath.h"
@@ -129,21 +130,19 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     return true;
 }
 
-CUnlockedTranscript::CUnlockedTranscript() = default;
-CUnlockedTranscript::~CUnlockedTranscript() = default;
-
-bool CUnlockedTranscript::Unlock(const std::string& transcriptPath, QWidget* parent)
+bool OpenTranscriptWithPrompt(OpenTranscriptForReading& reader, const std::string& path, QWidget* parent)
 {
-    m_path.clear();
-    m_isCopy = false;
-    m_folder = std::make_unique<CTempFolder>();
-    if (m_folder->GetPath().empty())
-        THROW_SD_EXCEPTION(kSDErrorFile, FileNameOf(transcriptPath).c_str(), "Unable to create a temporary folder");
+    reader.Reset();
+    const std::string& folder = reader.EnsureCopyFolder();
+    if (folder.empty())
+        THROW_SD_EXCEPTION(kSDErrorFile, FileNameOf(path).c_str(), "Unable to create a temporary folder");
     // A plain transcript's name: the copy never carries an envelope.
-    std::string target = m_folder->GetPath() + "/transcript.ptx";
-    if (!UnlockTranscript(transcriptPath, target, parent))
+    std::string target = folder + "/transcript.ptx";
+    if (!UnlockTranscript(path, target, parent))
         return false;
-    m_isCopy = target != transcriptPath;
-    m_path = target;
+    if (target != path)
+        reader.AdoptPrivateFile(target);
+    else
+        reader.UseFile(path);
     return true;
 }
