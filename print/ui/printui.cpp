@@ -119,8 +119,6 @@ std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& 
     return std::make_unique<CVTPrintHandler>(dataType, path, setup);
 }
 
-constexpr int kDataTranscript = 0;
-constexpr int kDataExhibit = 1;
 constexpr int kPrintFull = 1;
 constexpr int kPrintCondensed = 2;
 constexpr int kPrintWordIndex = 3;
@@ -300,7 +298,7 @@ bool CPrintUI::DeInitialize()
 
 int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
 {
-    if (dataType != kDataExhibit)
+    if (dataType != CPubDataTypes::Document)
         return condensed ? kPrintCondensed : kPrintFull;
     if (condensed)
         return isImage ? kPrintImageCondensed : kPrintVTCondensed;
@@ -310,9 +308,9 @@ int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
 CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 {
     int type = 0;
-    if (dataType == kDataTranscript)
+    if (dataType == CPubDataTypes::Transcript)
         type = condensed ? ThemePrintType::kCondensedTranscript : ThemePrintType::kFullSizeTranscript;
-    else if (dataType == kDataExhibit)
+    else if (dataType == CPubDataTypes::Document)
         type = condensed ? ThemePrintType::kCondensedDocument : ThemePrintType::kFullSizeDocument;
     else
         return nullptr;
@@ -323,7 +321,7 @@ CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 
 bool CPrintUI::IsImage(const CContentId& id, int dataType)
 {
-    if (dataType != kDataExhibit)
+    if (dataType != CPubDataTypes::Document)
         return false;
     CBundleManager* bundles = CBundleManager::GetInstance();
     CPubBundle* bundle = bundles != nullptr ? bundles->GetCurrentBundle() : nullptr;
@@ -348,8 +346,10 @@ bool CPrintUI::IsTranscriptSigned(const std::string& path)
 
 // ---- by content id ---------------------------------------------------------------
 
-bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::Print(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                     QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::Print(const CContentId&, int, bool, bool, HWND)");
     if (m_printDepth != 0) {
         // One print at a time: the running one's dialog comes to the front.
@@ -370,54 +370,57 @@ bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, 
         explicit SDepth(int& d) : depth(d) { ++depth; }
         ~SDepth() { --depth; }
     };
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        return PrintPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false, parent);
     }
-    if (dataType == kDataExhibit) {
+    if (dataType == CPubDataTypes::Document) {
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+        return PrintPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                          isImage || IsImage(id, dataType), parent);
     }
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PrintPreview(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::PrintPreview(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                            QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(const CContentId&, int, bool, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false, parent);
     }
-    if (dataType == kDataExhibit)
-        return PrintPreviewPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+    if (dataType == CPubDataTypes::Document)
+        return PrintPreviewPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                                 isImage || IsImage(id, dataType), parent);
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PageSetup(const std::string& contentId, int dataType, int condensed, QWidget* parent)
+bool CPrintUI::PageSetup(const std::string& contentId, int32_t dataType, TxPrintLayout layout, QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PageSetup(const CContentId&, int, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PageSetupPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false,
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PageSetupPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
                              parent != nullptr ? parent : MainWindow());
     }
-    if (dataType == kDataExhibit)
-        return PageSetupPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0, IsImage(id, dataType),
+    if (dataType == CPubDataTypes::Document)
+        return PageSetupPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed, IsImage(id, dataType),
                              parent != nullptr ? parent : MainWindow());
     SDLOG_UNIMPLEMENTED();
     return false;
@@ -928,7 +931,7 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 
 bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
@@ -939,7 +942,7 @@ bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int
 
 bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
     if (!handler)
         return false;
@@ -949,7 +952,7 @@ bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int p
 
 bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     return OpenTranscriptSheet(printType, false);
@@ -989,7 +992,7 @@ bool CPrintUI::PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentI
 
 void CPrintUI::OnPageSetupApplied()
 {
-    if (IsViewerEdition() || m_lastContent.GetNumber() != kDataTranscript || !Services().updateTranscriptTheme)
+    if (IsViewerEdition() || m_lastContent.GetNumber() != CPubDataTypes::Transcript || !Services().updateTranscriptTheme)
         return;
     CBundleManager* bundles = CBundleManager::GetInstance();
     const std::string path = bundles != nullptr ? bundles->GetTranscriptFilePath(CContentId(0, m_lastContent.GetIdText()))
@@ -1028,9 +1031,9 @@ void CPrintUI::Consume(CDrxEvent* event)
                 return;
             OpenTranscriptSheet(wanted, true);
         } else if (wanted == (condensed ? kPrintImageCondensed : kPrintImage)) {
-            PageSetupImage({}, image != nullptr ? image->GetDataType() : kDataExhibit, condensed, true);
+            PageSetupImage({}, image != nullptr ? image->GetDataType() : CPubDataTypes::Document, condensed, true);
         } else if (wanted == (condensed ? kPrintVTCondensed : kPrintVT)) {
-            PageSetupVT(m_lastVTPath, kDataExhibit, condensed, true);
+            PageSetupVT(m_lastVTPath, CPubDataTypes::Document, condensed, true);
         } else {
             SDLOG_UNIMPLEMENTED();
         }
