@@ -119,15 +119,6 @@ std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& 
     return std::make_unique<CVTPrintHandler>(dataType, path, setup);
 }
 
-constexpr int kPrintFull = 1;
-constexpr int kPrintCondensed = 2;
-constexpr int kPrintWordIndex = 3;
-constexpr int kPrintErrata = 6;
-constexpr int kPrintCover = 7;
-constexpr int kPrintImage = 14;
-constexpr int kPrintImageCondensed = 15;
-constexpr int kPrintVT = 16;
-constexpr int kPrintVTCondensed = 17;
 // The word index of a bundle transcript, as the index builds it.
 constexpr uint32_t kWordIndexTranscript = 1;
 
@@ -299,10 +290,10 @@ bool CPrintUI::DeInitialize()
 int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
 {
     if (dataType != CPubDataTypes::Document)
-        return condensed ? kPrintCondensed : kPrintFull;
+        return condensed ? kPrintTypeCondensed : kPrintTypeFull;
     if (condensed)
-        return isImage ? kPrintImageCondensed : kPrintVTCondensed;
-    return isImage ? kPrintImage : kPrintVT;
+        return isImage ? kPrintTypeImageCondensed : kPrintTypeVTCondensed;
+    return isImage ? kPrintTypeImage : kPrintTypeVT;
 }
 
 CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
@@ -489,12 +480,12 @@ bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, 
     SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PrintTranscript(path, TxKind::Full, parent);
-        case kPrintCondensed: return PrintTranscript(path, TxKind::Condensed, parent);
-        case kPrintImage: return PrintImage(path, dataType, false);
-        case kPrintImageCondensed: return PrintImage(path, dataType, true);
-        case kPrintVT: return PrintVT(path, dataType, false);
-        case kPrintVTCondensed: return PrintVT(path, dataType, true);
+        case kPrintTypeFull: return PrintTranscript(path, TxPrintLayout::Full, parent);
+        case kPrintTypeCondensed: return PrintTranscript(path, TxPrintLayout::Condensed, parent);
+        case kPrintTypeImage: return PrintImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PrintImage(path, dataType, true);
+        case kPrintTypeVT: return PrintVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PrintVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -505,12 +496,12 @@ bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool cond
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PreviewTxFullsized(path, parent);
-        case kPrintCondensed: return PreviewTxCondensed(path, parent);
-        case kPrintImage: return PreviewImage(path, dataType, false);
-        case kPrintImageCondensed: return PreviewImage(path, dataType, true);
-        case kPrintVT: return PreviewVT(path, dataType, false);
-        case kPrintVTCondensed: return PreviewVT(path, dataType, true);
+        case kPrintTypeFull: return PreviewTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PreviewTxCondensed(path, parent);
+        case kPrintTypeImage: return PreviewImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PreviewImage(path, dataType, true);
+        case kPrintTypeVT: return PreviewVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PreviewVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -524,12 +515,12 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
             return false;
         m_txSheet.reset();
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PageSetupTxFullsized(path, parent);
-        case kPrintCondensed: return PageSetupTxCondensed(path, parent);
-        case kPrintImage: return PageSetupImage(path, dataType, false, false);
-        case kPrintImageCondensed: return PageSetupImage(path, dataType, true, false);
-        case kPrintVT: return PageSetupVT(path, dataType, false, false);
-        case kPrintVTCondensed: return PageSetupVT(path, dataType, true, false);
+        case kPrintTypeFull: return PageSetupTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PageSetupTxCondensed(path, parent);
+        case kPrintTypeImage: return PageSetupImage(path, dataType, false, false);
+        case kPrintTypeImageCondensed: return PageSetupImage(path, dataType, true, false);
+        case kPrintTypeVT: return PageSetupVT(path, dataType, false, false);
+        case kPrintTypeVTCondensed: return PageSetupVT(path, dataType, true, false);
         default: return std::nullopt;
         }
     });
@@ -537,32 +528,32 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
 
 bool CPrintUI::PrintTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Full, parent);
+    return PrintTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PrintTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Condensed, parent);
+    return PrintTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PrintWordIndex(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::WordIndex, parent);
+    return PrintTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 bool CPrintUI::PreviewTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Full, parent);
+    return PreviewTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PreviewTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Condensed, parent);
+    return PreviewTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PreviewWordIndex(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::WordIndex, parent);
+    return PreviewTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 // ---- the transcript job ------------------------------------------------------------
@@ -722,7 +713,7 @@ bool CPrintUI::RunPrint(CPreviewHandler& handler)
     return printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr);
 }
 
-bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PreviewTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -733,13 +724,13 @@ bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* 
     }
 }
 
-bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget*)
+bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget*)
 {
     EndTranscriptJob();
     IsTranscriptSigned(path);
-    m_pageSetupType = kind == TxKind::Full ? kPrintFull : kind == TxKind::Condensed ? kPrintCondensed : kPrintWordIndex;
+    m_pageSetupType = kind == TxPrintLayout::Full ? kPrintTypeFull : kind == TxPrintLayout::Condensed ? kPrintTypeCondensed : kPrintTypeWordIndex;
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -750,7 +741,7 @@ bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidge
     return true;
 }
 
-bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -761,7 +752,7 @@ bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* pa
     }
 }
 
-bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     EndTranscriptJob();
     // A protected transcript is printed from an unprotected copy of the
@@ -771,7 +762,7 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget*
         return false;
     m_unlocked = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -791,7 +782,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintImageCondensed : kPrintImage;
+    m_pageSetupType = condensed ? kPrintTypeImageCondensed : kPrintTypeImage;
     CQvImagePrintHandler handler(dataType, NativePath(path), setup);
     return RunPreview(handler, true);
 }
@@ -814,7 +805,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
+    m_pageSetupType = condensed ? kPrintTypeVTCondensed : kPrintTypeVT;
     m_lastVTPath = path;
     std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
     return handler != nullptr && RunPreview(*handler, false);
@@ -860,7 +851,7 @@ bool CPrintUI::OpenTranscriptSheet(int printType, bool fromPreview)
     request.printType = printType;
     request.fromPreview = false;
     m_txSheet = MakeSheet(request);
-    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintWordIndex);
+    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintTypeWordIndex);
 }
 
 bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::string&, int dataType, bool condensed,
@@ -874,8 +865,8 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
     request.parent = SheetParent(fromPreview);
     request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
     const bool image = kind == SPageSetupSheetRequest::Kind::Image;
-    request.printType = image ? (condensed ? kPrintImageCondensed : kPrintImage)
-                              : (condensed ? kPrintVTCondensed : kPrintVT);
+    request.printType = image ? (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)
+                              : (condensed ? kPrintTypeVTCondensed : kPrintTypeVT);
     request.fromPreview = fromPreview;
     request.setup = GetPrintSettings(dataType, condensed);
     request.dataType = dataType;
@@ -887,13 +878,13 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
 bool CPrintUI::PageSetupTxFullsized(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintFull, false);
+    return OpenTranscriptSheet(kPrintTypeFull, false);
 }
 
 bool CPrintUI::PageSetupTxCondensed(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintCondensed, false);
+    return OpenTranscriptSheet(kPrintTypeCondensed, false);
 }
 
 bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
@@ -901,7 +892,7 @@ bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
     if (!OneTranscriptSheet())
         return false;
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintWordIndex, false);
+    return OpenTranscriptSheet(kPrintTypeWordIndex, false);
 }
 
 bool CPrintUI::PageSetupImage(const std::string& path, int dataType, bool condensed, bool fromPreview)
@@ -920,9 +911,9 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 {
     printstate::SetPrintTheme(aux.AppliedTheme.Theme);
     auto handler = std::make_unique<CRTFPrintHandler>();
-    if (printType != kPrintCover && printType != kPrintErrata)
+    if (printType != kPrintTypeCover && printType != kPrintTypeErrata)
         return handler;
-    const CTXTextBlock& text = printType == kPrintCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
+    const CTXTextBlock& text = printType == kPrintTypeCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
     handler->SetRTF(text.c_str(), text.Length);
     handler->SetStoredPrintType(printType);
     printstate::SetRichTextSetup(printstate::GetThemeSetup(printType));
@@ -960,32 +951,32 @@ bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, i
 
 bool CPrintUI::PreviewCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintCover);
+    return PreviewAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PreviewErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintErrata);
+    return PreviewAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PrintCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintCover);
+    return PrintAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PrintErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintErrata);
+    return PrintAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PageSetupCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintCover);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintErrata);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 // ---- events ------------------------------------------------------------------------
@@ -1026,13 +1017,13 @@ void CPrintUI::Consume(CDrxEvent* event)
     case kPageSetupCondensed: {
         const bool condensed = type == kPageSetupCondensed;
         const int wanted = m_pageSetupType;
-        if (wanted == (condensed ? kPrintCondensed : kPrintFull)) {
+        if (wanted == (condensed ? kPrintTypeCondensed : kPrintTypeFull)) {
             if (condensed && !OneTranscriptSheet())
                 return;
             OpenTranscriptSheet(wanted, true);
-        } else if (wanted == (condensed ? kPrintImageCondensed : kPrintImage)) {
+        } else if (wanted == (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)) {
             PageSetupImage({}, image != nullptr ? image->GetDataType() : CPubDataTypes::Document, condensed, true);
-        } else if (wanted == (condensed ? kPrintVTCondensed : kPrintVT)) {
+        } else if (wanted == (condensed ? kPrintTypeVTCondensed : kPrintTypeVT)) {
             PageSetupVT(m_lastVTPath, CPubDataTypes::Document, condensed, true);
         } else {
             SDLOG_UNIMPLEMENTED();
@@ -1041,10 +1032,10 @@ void CPrintUI::Consume(CDrxEvent* event)
     }
     case kPageSetupWordIndex:
         if (OneTranscriptSheet())
-            OpenTranscriptSheet(kPrintWordIndex, true);
+            OpenTranscriptSheet(kPrintTypeWordIndex, true);
         return;
-    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintErrata, true); return;
-    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintCover, true); return;
+    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintTypeErrata, true); return;
+    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintTypeCover, true); return;
     default: return;
     }
 }

@@ -229,11 +229,10 @@ public:
     const std::string& GetTempCopyPath() const { return m_tempCopyPath; }
 
 private:
-    using TxKind = TxPrintLayout;
-    bool PrintTranscript(const std::string& path, TxKind kind, QWidget* parent);
-    bool PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent);
-    bool PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
-    bool PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
+    bool PrintTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PreviewTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PrintTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PreviewTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent);
     bool RunPreview(CPreviewHandler& handler, bool image);
     bool RunPrint(CPreviewHandler& handler);
     bool MakeJobCopy(const std::string& path);
