@@ -252,7 +252,8 @@ bool CDocTreeItem::Print(bool condensed, bool onlyAsk)
 {
     if (onlyAsk)
         return true;
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), m_nDataType, FullOrCondensed(!condensed), false, nullptr);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), m_nDataType, FullOrCondensed(!condensed), false,
+                                        nullptr);
     return true;
 }
 

@@ -58,19 +58,20 @@ struct TxSaveCommand {
 
 // Every save command of the menus, toolbars and the tree's context menu.
 inline constexpr TxSaveCommand kTxSaveCommands[] = {
-    {ID_TX_SAVE_AS, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},       // "Save As"
-    {ID_SAVE_TX_PARVEX, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},       // "Parvex..."
-    {ID_SAVE_TX_ASCII, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Text)},         // "ASCII..."
-    {ID_SAVE_TX_RTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Rtf)},          // "RTF..."
-    {ID_SAVE_TX_XML, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::BinderXml)},    // "XML..."
-    {ID_SAVE_TX_PTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Ptf)},          // "PTF..."
-    {ID_SAVE_TX_SBF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Sbf)},          // "Summation SBF..."
+    {ID_TX_SAVE_AS, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},  // "Save As"
+    {ID_SAVE_TX_PARVEX, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},  // "Parvex..."
+    {ID_SAVE_TX_ASCII, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Text)},  // "ASCII..."
+    {ID_SAVE_TX_RTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Rtf)},  // "RTF..."
+    {ID_SAVE_TX_XML, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::BinderXml)},  // "XML..."
+    {ID_SAVE_TX_PTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Ptf)},  // "PTF..."
+    {ID_SAVE_TX_SBF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Sbf)},  // "Summation SBF..."
     {ID_SAVE_TX_MDB, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::SanctionMdb)},  // "Sanction MDB..."
-    {ID_BUNDLE_SAVE, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},      // "Save" (toolbar)
-    {ID_SAVE_BUNDLE_PARVEX, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},      // "Parvex Bundle..."
-    {ID_SAVE_BUNDLE_RARIDUVUV, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Older)},        // "Rariduvuv 4 Bundle..."
-    {ID_SAVE_BUNDLE_QEF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Qef)},          // "Quovella 10 QEF..."
-    {ID_SAVE_BUNDLE_SBF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Sbf)},          // "Summation SBF..."
+    {ID_BUNDLE_SAVE, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},  // "Save" (toolbar)
+    {ID_SAVE_BUNDLE_PARVEX, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},  // "Parvex Bundle..."
+    // "Rariduvuv 4 Bundle..."
+    {ID_SAVE_BUNDLE_RARIDUVUV, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Older)},
+    {ID_SAVE_BUNDLE_QEF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Qef)},  // "Quovella 10 QEF..."
+    {ID_SAVE_BUNDLE_SBF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Sbf)},  // "Summation SBF..."
     {ID_SAVE_BUNDLE_MDB, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::TranscriptMdb)},  // "Sanction MDB..."
 };
 

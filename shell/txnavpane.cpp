@@ -154,8 +154,8 @@ bool CPubTxNavigationPane::Create(QWidget* parent)
         return false;
     m_pTree = CreateTreeCtrl();
     if (m_pTree == nullptr ||
-        !m_pTree->Create(this, AFX_IDW_PANE_FIRST, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
-                                          TVS_INFOTIP)) {
+        !m_pTree->Create(this, AFX_IDW_PANE_FIRST,
+                         WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP)) {
         delete m_pTree;
         m_pTree = nullptr;
         return false;

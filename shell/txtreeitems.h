@@ -167,7 +167,7 @@ namespace NavTreeItems {
 
 // The transcript commands the items carry out (menu texts in the comments).
 namespace TxCmd {
-inline constexpr uint32_t kPageSetupFull = ID_TX_PAGESETUP_FULL;       // Page Setup "Full-sized..."
+inline constexpr uint32_t kPageSetupFull = ID_TX_PAGESETUP_FULL;  // Page Setup "Full-sized..."
 inline constexpr uint32_t kPageSetupCondensed = ID_TX_PAGESETUP_CONDENSED;  // "Condensed..."
 inline constexpr uint32_t kPageSetupWordIndex = ID_TX_PAGESETUP_WORDINDEX;  // "Word Index..."
 inline constexpr uint32_t kPreviewFull = ID_TX_PREVIEW_FULL;
@@ -189,24 +189,25 @@ inline constexpr uint32_t kSaveXml = ID_SAVE_TX_XML;
 inline constexpr uint32_t kSavePtf = ID_SAVE_TX_PTF;
 inline constexpr uint32_t kSaveSbf = ID_SAVE_TX_SBF;
 inline constexpr uint32_t kSaveMdb = ID_SAVE_TX_MDB;
-inline constexpr uint32_t kSaveBundleQef = ID_SAVE_BUNDLE_QEF;        // Save As Bundle "Quovella 10 QEF..."
-inline constexpr uint32_t kUpdateFromManager = ID_UPDATE_TX_FROM_MANAGER;    // "Update Transcript (from Parvex Manager)..."
-inline constexpr uint32_t kUpdateFromFile = ID_UPDATE_TX_FROM_FILE;       // "Update Transcript (from file)..."
-inline constexpr uint32_t kProperties = ID_TX_PROPERTIES;           // "Properties..."
-inline constexpr uint32_t kTreeProperties = ID_EDIT_PROPERTIES;       // "Properties..." of the context menu
-inline constexpr uint32_t kDelete = ID_TX_DELETE;               // "Delete..."
-inline constexpr uint32_t kCoverPage = ID_VIEW_TX_COVERPAGE;            // "Transcript Cover Page..."
-inline constexpr uint32_t kErrataSheet = ID_VIEW_ERRATA_SHEET;          // "Errata Sheet..."
-inline constexpr uint32_t kSignature = ID_VIEW_SIGNATURE;            // "Signature..."
-inline constexpr uint32_t kOpen = ID_TX_OPEN;                 // "Open"
-inline constexpr uint32_t kMediaSync = ID_MEDIASYNC;            // "MediaSync..."
-inline constexpr uint32_t kLink = ID_LINK;                 // "Link..."
-inline constexpr uint32_t kOpenLinkedDoc = ID_LINKEDDOC_OPEN;        // "Open" of a linked document
+inline constexpr uint32_t kSaveBundleQef = ID_SAVE_BUNDLE_QEF;  // Save As Bundle "Quovella 10 QEF..."
+// "Update Transcript (from Parvex Manager)..."
+inline constexpr uint32_t kUpdateFromManager = ID_UPDATE_TX_FROM_MANAGER;
+inline constexpr uint32_t kUpdateFromFile = ID_UPDATE_TX_FROM_FILE;  // "Update Transcript (from file)..."
+inline constexpr uint32_t kProperties = ID_TX_PROPERTIES;  // "Properties..."
+inline constexpr uint32_t kTreeProperties = ID_EDIT_PROPERTIES;  // "Properties..." of the context menu
+inline constexpr uint32_t kDelete = ID_TX_DELETE;  // "Delete..."
+inline constexpr uint32_t kCoverPage = ID_VIEW_TX_COVERPAGE;  // "Transcript Cover Page..."
+inline constexpr uint32_t kErrataSheet = ID_VIEW_ERRATA_SHEET;  // "Errata Sheet..."
+inline constexpr uint32_t kSignature = ID_VIEW_SIGNATURE;  // "Signature..."
+inline constexpr uint32_t kOpen = ID_TX_OPEN;  // "Open"
+inline constexpr uint32_t kMediaSync = ID_MEDIASYNC;  // "MediaSync..."
+inline constexpr uint32_t kLink = ID_LINK;  // "Link..."
+inline constexpr uint32_t kOpenLinkedDoc = ID_LINKEDDOC_OPEN;  // "Open" of a linked document
 inline constexpr uint32_t kDeleteLinkedDoc = ID_LINKEDDOC_DELETE;
 inline constexpr uint32_t kLinkedDocProperties = ID_LINKEDDOC_PROPERTIES;
-inline constexpr uint32_t kOpenLink = ID_LINK_OPEN;             // "&Open" of a link
-inline constexpr uint32_t kUnlink = ID_LINK_UNLINK;               // "&Unlink"
-inline constexpr uint32_t kUnlinkAll = ID_LINK_UNLINK_ALL;            // "Unlink &All"
+inline constexpr uint32_t kOpenLink = ID_LINK_OPEN;  // "&Open" of a link
+inline constexpr uint32_t kUnlink = ID_LINK_UNLINK;  // "&Unlink"
+inline constexpr uint32_t kUnlinkAll = ID_LINK_UNLINK_ALL;  // "Unlink &All"
 inline constexpr uint32_t kReserved = ID_TX_RESERVED;
 }  // namespace TxCmd
 

@@ -387,7 +387,8 @@ bool CPrintUI::PrintPreview(const std::string& contentId, int32_t dataType, TxPr
     if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
         m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
-        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false, parent);
+        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
+                                parent);
     }
     if (dataType == CPubDataTypes::Document)
         return PrintPreviewPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
@@ -728,9 +729,12 @@ bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxPrintLayout kind,
 {
     EndTranscriptJob();
     IsTranscriptSigned(path);
-    m_pageSetupType = kind == TxPrintLayout::Full ? kPrintTypeFull : kind == TxPrintLayout::Condensed ? kPrintTypeCondensed : kPrintTypeWordIndex;
+    m_pageSetupType = kind == TxPrintLayout::Full        ? kPrintTypeFull
+                      : kind == TxPrintLayout::Condensed ? kPrintTypeCondensed
+                                                         : kPrintTypeWordIndex;
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -762,7 +766,8 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, Q
         return false;
     m_unlocked = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
