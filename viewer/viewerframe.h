@@ -177,7 +177,7 @@ public:
     void OnFileExit();
     void OnUpdateSaveQef(CCmdUI& ui);
     void OnSaveQef();
-    // Ctrl+P (57607): the active tab's own full-sized Print (a transcript's,
+    // Ctrl+P (ID_FILE_PRINT): the active tab's own full-sized Print (a transcript's,
     // or a document's or exhibit's), enabled as that command is.
     void OnUpdateFilePrint(CCmdUI& ui);
     void OnFilePrint();

@@ -642,21 +642,23 @@ std::string CTxOpsUI::BundleSaveFilter(int32_t format, bool offerList)
     return offerList ? FilterOf(kBundleFormats, 0, size_t(count)) : FilterOf(kBundleFormats, size_t(format - 1), 1);
 }
 
-bool CTxOpsUI::ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
+bool CTxOpsUI::ChooseTranscriptTarget(TxSaveFormat format, const std::string& defaultName, QWidget* parent,
                                       TxSaveChoice& out)
 {
-    CTranscriptSaveAsDlg dialog(format, defaultName, parent);
+    // The dialog speaks positions in its type list, which are the formats.
+    CTranscriptSaveAsDlg dialog(int32_t(format), defaultName, parent);
     if (dialog.DoModal() != 1)
         return false;
-    out.format = dialog.GetFormat();
+    out.format = static_cast<TxSaveFormat>(dialog.GetFormat());
     out.path = dialog.GetPathName();
     return !out.path.empty();
 }
 
-bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList,
-                                  BundleSaveChoice& out)
+bool CTxOpsUI::ChooseBundleTarget(BundleSaveFormat asked, const std::string& defaultName, QWidget* parent,
+                                  bool offerList, BundleSaveChoice& out)
 {
     const int32_t count = int32_t(std::size(kBundleFormats));
+    int32_t format = int32_t(asked);
     if (format < 1 || format > count)
         format = 1;
     // Without the list only the asked format is offered.
@@ -665,7 +667,7 @@ bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName
                              kBundleFormats[format - 1].extension, first, format, parent);
     if (dialog.DoModal() != 1)
         return false;
-    out.format = dialog.Chosen();
+    out.format = static_cast<BundleSaveFormat>(dialog.Chosen());
     out.path = dialog.GetPathName();
     out.title = TitleOf(out.path);
     return !out.path.empty();
@@ -690,13 +692,12 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
 
     TxSaveChoice choice;
     const std::string defaultName = SafeDefaultFileName(record.strName);
-    const int32_t position = int32_t(format);
-    const bool chosen = m_txSaveDialog ? m_txSaveDialog(position, defaultName, parent, choice)
-                                       : ChooseTranscriptTarget(position, defaultName, parent, choice);
+    const bool chosen = m_txSaveDialog ? m_txSaveDialog(format, defaultName, parent, choice)
+                                       : ChooseTranscriptTarget(format, defaultName, parent, choice);
     if (!chosen)
         return false;
 
-    switch (static_cast<TxSaveFormat>(choice.format)) {
+    switch (choice.format) {
     case TxSaveFormat::Parvex:
         return SaveTranscriptCopy(unlocked.Path(), choice.path, parent);
     case TxSaveFormat::Text:
@@ -721,7 +722,7 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
         return SaveAsSanctionMDB(target, choice.path, parent, false);
     }
     }
-    LogFailure("cui::CTxOpsUI::SaveTranscriptAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    LogFailure("cui::CTxOpsUI::SaveTranscriptAs", "Unknown format " + std::to_string(int32_t(choice.format)), __LINE__);
     return false;
 }
 
@@ -912,13 +913,12 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
     defaultName = SafeDefaultFileName(defaultName);
 
     BundleSaveChoice choice;
-    const int32_t position = int32_t(format);
-    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(position, defaultName, parent, offerList, choice)
-                                           : ChooseBundleTarget(position, defaultName, parent, offerList, choice);
+    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(format, defaultName, parent, offerList, choice)
+                                           : ChooseBundleTarget(format, defaultName, parent, offerList, choice);
     if (!chosen)
         return false;
 
-    switch (static_cast<BundleSaveFormat>(choice.format)) {
+    switch (choice.format) {
     case BundleSaveFormat::Package:
         return SaveBundlePackage(choice.path, choice.title, false, parent);
     case BundleSaveFormat::DiskFolder:
@@ -936,7 +936,7 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
     case BundleSaveFormat::BundleMdb:
         return RunExport(Exporter::Mdb, choice.path, CContentId(), parent);
     }
-    LogFailure("cui::CTxOpsUI::SaveBundleAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    LogFailure("cui::CTxOpsUI::SaveBundleAs", "Unknown format " + std::to_string(int32_t(choice.format)), __LINE__);
     return false;
 }
 

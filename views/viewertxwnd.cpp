@@ -223,12 +223,14 @@ void CViewerTranscriptUIWnd::ApplyZoom(int z)
 
 void CViewerTranscriptUIWnd::OnPrintPreviewCmd()
 {
-    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, 0, false, this);
+    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), CPubDataTypes::Transcript,
+                                               TxPrintLayout::Full, false, this);
 }
 
 void CViewerTranscriptUIWnd::OnPrintCmd()
 {
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, 0, false, this);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), CPubDataTypes::Transcript, TxPrintLayout::Full,
+                                        false, this);
 }
 
 void CViewerTranscriptUIWnd::OnPlayVideo()

@@ -55,7 +55,7 @@ public:
     static constexpr int32_t kDocumentClosingCode = DrxEventCode::kClosing;
     static constexpr int32_t kClosingSources[] = {9000, 9900, 8200};
     // Only bundle documents are drawn.
-    static constexpr int32_t kDocumentDataType = 1;
+    static constexpr int32_t kDocumentDataType = CPubDataTypes::Document;
     // The hidden window's size and control id.
     static constexpr int kWindowWidth = 640;
     static constexpr int kWindowHeight = 480;

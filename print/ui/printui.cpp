@@ -118,17 +118,6 @@ std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& 
     return std::make_unique<CVTPrintHandler>(dataType, path, setup);
 }
 
-constexpr int kDataTranscript = 0;
-constexpr int kDataExhibit = 1;
-constexpr int kPrintFull = 1;
-constexpr int kPrintCondensed = 2;
-constexpr int kPrintWordIndex = 3;
-constexpr int kPrintErrata = 6;
-constexpr int kPrintCover = 7;
-constexpr int kPrintImage = 14;
-constexpr int kPrintImageCondensed = 15;
-constexpr int kPrintVT = 16;
-constexpr int kPrintVTCondensed = 17;
 // The word index of a bundle transcript, as the index builds it.
 constexpr uint32_t kWordIndexTranscript = 1;
 
@@ -290,19 +279,19 @@ bool CPrintUI::DeInitialize()
 
 int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
 {
-    if (dataType != kDataExhibit)
-        return condensed ? kPrintCondensed : kPrintFull;
+    if (dataType != CPubDataTypes::Document)
+        return condensed ? kPrintTypeCondensed : kPrintTypeFull;
     if (condensed)
-        return isImage ? kPrintImageCondensed : kPrintVTCondensed;
-    return isImage ? kPrintImage : kPrintVT;
+        return isImage ? kPrintTypeImageCondensed : kPrintTypeVTCondensed;
+    return isImage ? kPrintTypeImage : kPrintTypeVT;
 }
 
 CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 {
     int type = 0;
-    if (dataType == kDataTranscript)
+    if (dataType == CPubDataTypes::Transcript)
         type = condensed ? ThemePrintType::kCondensedTranscript : ThemePrintType::kFullSizeTranscript;
-    else if (dataType == kDataExhibit)
+    else if (dataType == CPubDataTypes::Document)
         type = condensed ? ThemePrintType::kCondensedDocument : ThemePrintType::kFullSizeDocument;
     else
         return nullptr;
@@ -313,7 +302,7 @@ CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 
 bool CPrintUI::IsImage(const CContentId& id, int dataType)
 {
-    if (dataType != kDataExhibit)
+    if (dataType != CPubDataTypes::Document)
         return false;
     CBundleManager* bundles = CBundleManager::GetInstance();
     CPubBundle* bundle = bundles != nullptr ? bundles->GetCurrentBundle() : nullptr;
@@ -335,8 +324,10 @@ bool CPrintUI::IsTranscriptSigned(const std::string& path)
 
 // ---- by content id ---------------------------------------------------------------
 
-bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::Print(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                     QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::Print(const CContentId&, int, bool, bool, HWND)");
     if (m_printDepth != 0) {
         // One print at a time: the running one's dialog comes to the front.
@@ -357,54 +348,58 @@ bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, 
         explicit SDepth(int& d) : depth(d) { ++depth; }
         ~SDepth() { --depth; }
     };
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        return PrintPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false, parent);
     }
-    if (dataType == kDataExhibit) {
+    if (dataType == CPubDataTypes::Document) {
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+        return PrintPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                          isImage || IsImage(id, dataType), parent);
     }
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PrintPreview(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::PrintPreview(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                            QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(const CContentId&, int, bool, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
+                                parent);
     }
-    if (dataType == kDataExhibit)
-        return PrintPreviewPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+    if (dataType == CPubDataTypes::Document)
+        return PrintPreviewPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                                 isImage || IsImage(id, dataType), parent);
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PageSetup(const std::string& contentId, int dataType, int condensed, QWidget* parent)
+bool CPrintUI::PageSetup(const std::string& contentId, int32_t dataType, TxPrintLayout layout, QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PageSetup(const CContentId&, int, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PageSetupPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false,
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PageSetupPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
                              parent != nullptr ? parent : MainWindow());
     }
-    if (dataType == kDataExhibit)
-        return PageSetupPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0, IsImage(id, dataType),
+    if (dataType == CPubDataTypes::Document)
+        return PageSetupPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed, IsImage(id, dataType),
                              parent != nullptr ? parent : MainWindow());
     SDLOG_UNIMPLEMENTED();
     return false;
@@ -473,12 +468,12 @@ bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, 
     SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PrintTranscript(path, TxKind::Full, parent);
-        case kPrintCondensed: return PrintTranscript(path, TxKind::Condensed, parent);
-        case kPrintImage: return PrintImage(path, dataType, false);
-        case kPrintImageCondensed: return PrintImage(path, dataType, true);
-        case kPrintVT: return PrintVT(path, dataType, false);
-        case kPrintVTCondensed: return PrintVT(path, dataType, true);
+        case kPrintTypeFull: return PrintTranscript(path, TxPrintLayout::Full, parent);
+        case kPrintTypeCondensed: return PrintTranscript(path, TxPrintLayout::Condensed, parent);
+        case kPrintTypeImage: return PrintImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PrintImage(path, dataType, true);
+        case kPrintTypeVT: return PrintVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PrintVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -489,12 +484,12 @@ bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool cond
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PreviewTxFullsized(path, parent);
-        case kPrintCondensed: return PreviewTxCondensed(path, parent);
-        case kPrintImage: return PreviewImage(path, dataType, false);
-        case kPrintImageCondensed: return PreviewImage(path, dataType, true);
-        case kPrintVT: return PreviewVT(path, dataType, false);
-        case kPrintVTCondensed: return PreviewVT(path, dataType, true);
+        case kPrintTypeFull: return PreviewTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PreviewTxCondensed(path, parent);
+        case kPrintTypeImage: return PreviewImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PreviewImage(path, dataType, true);
+        case kPrintTypeVT: return PreviewVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PreviewVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -508,12 +503,12 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
             return false;
         m_txSheet.reset();
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PageSetupTxFullsized(path, parent);
-        case kPrintCondensed: return PageSetupTxCondensed(path, parent);
-        case kPrintImage: return PageSetupImage(path, dataType, false, false);
-        case kPrintImageCondensed: return PageSetupImage(path, dataType, true, false);
-        case kPrintVT: return PageSetupVT(path, dataType, false, false);
-        case kPrintVTCondensed: return PageSetupVT(path, dataType, true, false);
+        case kPrintTypeFull: return PageSetupTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PageSetupTxCondensed(path, parent);
+        case kPrintTypeImage: return PageSetupImage(path, dataType, false, false);
+        case kPrintTypeImageCondensed: return PageSetupImage(path, dataType, true, false);
+        case kPrintTypeVT: return PageSetupVT(path, dataType, false, false);
+        case kPrintTypeVTCondensed: return PageSetupVT(path, dataType, true, false);
         default: return std::nullopt;
         }
     });
@@ -521,32 +516,32 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
 
 bool CPrintUI::PrintTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Full, parent);
+    return PrintTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PrintTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Condensed, parent);
+    return PrintTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PrintWordIndex(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::WordIndex, parent);
+    return PrintTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 bool CPrintUI::PreviewTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Full, parent);
+    return PreviewTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PreviewTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Condensed, parent);
+    return PreviewTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PreviewWordIndex(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::WordIndex, parent);
+    return PreviewTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 // ---- the transcript job ------------------------------------------------------------
@@ -702,7 +697,7 @@ bool CPrintUI::RunPrint(CPreviewHandler& handler)
     return printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr);
 }
 
-bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PreviewTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -713,13 +708,16 @@ bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* 
     }
 }
 
-bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget*)
+bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget*)
 {
     EndTranscriptJob();
     IsTranscriptSigned(path);
-    m_pageSetupType = kind == TxKind::Full ? kPrintFull : kind == TxKind::Condensed ? kPrintCondensed : kPrintWordIndex;
+    m_pageSetupType = kind == TxPrintLayout::Full        ? kPrintTypeFull
+                      : kind == TxPrintLayout::Condensed ? kPrintTypeCondensed
+                                                         : kPrintTypeWordIndex;
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -730,7 +728,7 @@ bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidge
     return true;
 }
 
-bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -741,7 +739,7 @@ bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* pa
     }
 }
 
-bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     EndTranscriptJob();
     // A protected transcript is printed from an unprotected copy of the
@@ -751,7 +749,8 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget*
         return false;
     m_job = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -771,7 +770,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintImageCondensed : kPrintImage;
+    m_pageSetupType = condensed ? kPrintTypeImageCondensed : kPrintTypeImage;
     CQvImagePrintHandler handler(dataType, NativePath(path), setup);
     return RunPreview(handler, true);
 }
@@ -794,7 +793,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
+    m_pageSetupType = condensed ? kPrintTypeVTCondensed : kPrintTypeVT;
     m_lastVTPath = path;
     std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
     return handler != nullptr && RunPreview(*handler, false);
@@ -840,7 +839,7 @@ bool CPrintUI::OpenTranscriptSheet(int printType, bool fromPreview)
     request.printType = printType;
     request.fromPreview = false;
     m_txSheet = MakeSheet(request);
-    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintWordIndex);
+    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintTypeWordIndex);
 }
 
 bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::string&, int dataType, bool condensed,
@@ -854,8 +853,8 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
     request.parent = SheetParent(fromPreview);
     request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
     const bool image = kind == SPageSetupSheetRequest::Kind::Image;
-    request.printType = image ? (condensed ? kPrintImageCondensed : kPrintImage)
-                              : (condensed ? kPrintVTCondensed : kPrintVT);
+    request.printType = image ? (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)
+                              : (condensed ? kPrintTypeVTCondensed : kPrintTypeVT);
     request.fromPreview = fromPreview;
     request.setup = GetPrintSettings(dataType, condensed);
     request.dataType = dataType;
@@ -867,13 +866,13 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
 bool CPrintUI::PageSetupTxFullsized(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintFull, false);
+    return OpenTranscriptSheet(kPrintTypeFull, false);
 }
 
 bool CPrintUI::PageSetupTxCondensed(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintCondensed, false);
+    return OpenTranscriptSheet(kPrintTypeCondensed, false);
 }
 
 bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
@@ -881,7 +880,7 @@ bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
     if (!OneTranscriptSheet())
         return false;
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintWordIndex, false);
+    return OpenTranscriptSheet(kPrintTypeWordIndex, false);
 }
 
 bool CPrintUI::PageSetupImage(const std::string& path, int dataType, bool condensed, bool fromPreview)
@@ -900,9 +899,9 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 {
     printstate::SetPrintTheme(aux.AppliedTheme.Theme);
     auto handler = std::make_unique<CRTFPrintHandler>();
-    if (printType != kPrintCover && printType != kPrintErrata)
+    if (printType != kPrintTypeCover && printType != kPrintTypeErrata)
         return handler;
-    const CTXTextBlock& text = printType == kPrintCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
+    const CTXTextBlock& text = printType == kPrintTypeCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
     handler->SetRTF(text.c_str(), text.Length);
     handler->SetStoredPrintType(printType);
     printstate::SetRichTextSetup(printstate::GetThemeSetup(printType));
@@ -911,7 +910,7 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 
 bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
@@ -922,7 +921,7 @@ bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int
 
 bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
     if (!handler)
         return false;
@@ -932,7 +931,7 @@ bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int p
 
 bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     return OpenTranscriptSheet(printType, false);
@@ -940,39 +939,39 @@ bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, i
 
 bool CPrintUI::PreviewCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintCover);
+    return PreviewAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PreviewErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintErrata);
+    return PreviewAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PrintCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintCover);
+    return PrintAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PrintErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintErrata);
+    return PrintAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PageSetupCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintCover);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintErrata);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 // ---- events ------------------------------------------------------------------------
 
 void CPrintUI::OnPageSetupApplied()
 {
-    if (IsViewerEdition() || m_lastContent.GetNumber() != kDataTranscript || !Services().updateTranscriptTheme)
+    if (IsViewerEdition() || m_lastContent.GetNumber() != CPubDataTypes::Transcript || !Services().updateTranscriptTheme)
         return;
     CBundleManager* bundles = CBundleManager::GetInstance();
     const std::string path = bundles != nullptr ? bundles->GetTranscriptFilePath(CContentId(0, m_lastContent.GetIdText()))
@@ -1006,14 +1005,14 @@ void CPrintUI::Consume(CDrxEvent* event)
     case kPageSetupCondensed: {
         const bool condensed = type == kPageSetupCondensed;
         const int wanted = m_pageSetupType;
-        if (wanted == (condensed ? kPrintCondensed : kPrintFull)) {
+        if (wanted == (condensed ? kPrintTypeCondensed : kPrintTypeFull)) {
             if (condensed && !OneTranscriptSheet())
                 return;
             OpenTranscriptSheet(wanted, true);
-        } else if (wanted == (condensed ? kPrintImageCondensed : kPrintImage)) {
-            PageSetupImage({}, image != nullptr ? image->GetDataType() : kDataExhibit, condensed, true);
-        } else if (wanted == (condensed ? kPrintVTCondensed : kPrintVT)) {
-            PageSetupVT(m_lastVTPath, kDataExhibit, condensed, true);
+        } else if (wanted == (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)) {
+            PageSetupImage({}, image != nullptr ? image->GetDataType() : CPubDataTypes::Document, condensed, true);
+        } else if (wanted == (condensed ? kPrintTypeVTCondensed : kPrintTypeVT)) {
+            PageSetupVT(m_lastVTPath, CPubDataTypes::Document, condensed, true);
         } else {
             SDLOG_UNIMPLEMENTED();
         }
@@ -1021,10 +1020,10 @@ void CPrintUI::Consume(CDrxEvent* event)
     }
     case kPageSetupWordIndex:
         if (OneTranscriptSheet())
-            OpenTranscriptSheet(kPrintWordIndex, true);
+            OpenTranscriptSheet(kPrintTypeWordIndex, true);
         return;
-    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintErrata, true); return;
-    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintCover, true); return;
+    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintTypeErrata, true); return;
+    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintTypeCover, true); return;
     default: return;
     }
 }

@@ -468,8 +468,8 @@ TEST_F(TranscriptPageTest, SaveAsAndCoverPagesReachTheOperations)
     ASSERT_NE(ops, nullptr);
 
     std::vector<std::pair<int32_t, std::string>> saves;
-    ops->SetTranscriptSaveDialog([&saves](int32_t format, const std::string& name, QWidget*, cui::TxSaveChoice&) {
-        saves.emplace_back(format, name);
+    ops->SetTranscriptSaveDialog([&saves](TxSaveFormat format, const std::string& name, QWidget*, cui::TxSaveChoice&) {
+        saves.emplace_back(int32_t(format), name);
         return false;  // cancelled
     });
     std::vector<std::pair<int32_t, std::string>> shown;
