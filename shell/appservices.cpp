@@ -22,7 +22,7 @@
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/errordlgs.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "shell/quorantapp.h"
 #include "shell/replacedlg.h"
 #include "transcript/shellservices.h"

@@ -16,7 +16,7 @@
 // Threads: the user-interface thread; events are delivered synchronously.
 #pragma once
 
-#include "shell/optionrecord.h"
+#include "shellbase/optionrecord.h"
 #include "util/eventbus.h"
 
 #include <cstdint>

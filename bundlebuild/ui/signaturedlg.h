@@ -18,7 +18,7 @@
 
 #include "bundle/bundleevents.h"
 #include "platform/ui/modal.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 
