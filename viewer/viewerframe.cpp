@@ -15,7 +15,7 @@
 #include "platform/ui/wndmsg.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
-#include "shell/appservices.h"
+#include "shell/appsteps.h"
 #include "shell/bundletoolbar.h"
 #include "shell/displayoptions.h"
 #include "shell/filedialog.h"

@@ -1,9 +1,7 @@
-// Start-up's links to the other parts of the program: the application
-// manager and the options controller are the shell's own, the document
-// controllers bundle building's; the frame is a plain frame that opens a bundle
-// package into a list of its transcripts until the viewer's main frame
-// comes.
-#include "shell/appservices.h"
+// Start-up's links to the other parts of the program: the controllers of
+// bundle building, the video window's services and the import front end's
+// windows.
+#include "viewer/appservices.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -34,29 +32,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QMenuBar>
-
-void StartAppManager()
-{
-    if (CPublisherAppManager* manager = CPublisherAppManager::GetInstance())
-        manager->SetViewerEdition(true);
-}
-
-void StopAppManager()
-{
-    CPublisherAppManager::DestroyInstance();
-}
-
-bool ReadUseReporterSettingsOption()
-{
-    COptionsController* options = COptionsController::GetInstance();
-    CTranscriptDisplayOptions* display = options ? options->GetTranscriptDisplayOptions() : nullptr;
-    return display ? display->UseReporterSettings : true;
-}
-
-void StopOptionsController()
-{
-    COptionsController::DestroyInstance();
-}
 
 namespace {
 
@@ -204,35 +179,4 @@ void InstallImportServices(QWidget* frame)
     // The add-transcript dialog's Browse.
     static CQtArchiveFolderBrowser archiveBrowser;
     SetArchiveFolderBrowser(&archiveBrowser);
-}
-
-std::unique_ptr<QWidget> CreateViewerMainFrame()
-{
-    auto frame = std::make_unique<CFrameWnd>();
-    frame->setWindowTitle(ToQString(kViewerProductTitle));
-    LoadMenuBar(frame->menuBar(), kIdrMainFrame, frame->Router());
-    frame->setCentralWidget(new QListWidget(frame.get()));
-    frame->resize(800, 600);
-    return frame;
-}
-
-void OpenViewerFileInFrame(QWidget& frame, const std::string& path)
-{
-    SDLogPPInfo("Opening " + path);
-    if (!QVFC::AsciiEndsWithNoCase(path, ".ptz"))
-        return;
-    CBundleManager* manager = CBundleManager::GetInstance();
-    if (!manager || !manager->OpenBundle(path)) {
-        SDShowReport("Unable to open the bundle " + path + ".", 0x30);
-        return;
-    }
-    auto* main = dynamic_cast<CFrameWnd*>(&frame);
-    auto* list = main ? dynamic_cast<QListWidget*>(main->centralWidget()) : nullptr;
-    CPubBundle* bundle = manager->GetCurrentBundle();
-    if (!list || !bundle)
-        return;
-    list->clear();
-    CPubBundleTranscriptSet set = bundle->GetBundleSet();
-    for (CPubBundleTranscript record = set.First(); !set.IsEnd(); record = set.Next())
-        list->addItem(ToQString(record.strName));
 }
