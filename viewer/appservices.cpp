@@ -3,7 +3,6 @@
 // windows.
 #include "viewer/appservices.h"
 
-#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/bundledatautil.h"
@@ -15,23 +14,16 @@
 #include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "bundlebuild/ui/ocrui.h"
-#include "foundation/lascii.h"
-#include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/errordlgs.h"
 #include "shellbase/helpers.h"
-#include "shell/quorantapp.h"
 #include "shell/replacedlg.h"
 #include "transcript/shellservices.h"
-#include "util/settings.h"
-#include "util/ui/qttext.h"
 #include "video/ui/videoservices.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QPointer>
-#include <QMenuBar>
 
 namespace {
 
