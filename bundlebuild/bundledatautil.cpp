@@ -11,7 +11,7 @@
 #include "bundlebuild/ocrfixer.h"
 #include "bundlebuild/txctlr.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

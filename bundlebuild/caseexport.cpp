@@ -14,7 +14,7 @@
 #include "foundation/lfiletest.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txreader.h"

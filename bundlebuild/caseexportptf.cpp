@@ -4,7 +4,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/casevideo.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -13,7 +13,7 @@
 #include "bundlebuild/pubtxinfo.h"
 #include "contentwizard/dataimportdata.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

@@ -15,7 +15,7 @@
 #include "bundlebuild/txreplace_p.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/bundleservices.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"

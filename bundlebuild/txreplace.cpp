@@ -14,7 +14,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/casexml.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"

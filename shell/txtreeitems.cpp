@@ -10,7 +10,7 @@
 #include "shell/navtree.h"
 #include "shell/txfolders.h"
 #include "shell/xhtmldraw.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txreader.h"

@@ -28,7 +28,7 @@
 #include "platform/ui/modal.h"
 #include "shell/aboutbox.h"
 #include "shell/mainframe.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "bundle/pubbundle.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "views/txpage.h"
 #include "transcript/shellservices.h"
 #include "transcript/txpoint.h"

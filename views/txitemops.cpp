@@ -3,7 +3,7 @@
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/ui/signaturedlg.h"
 #include "print/ui/printui.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "views/txops.h"
 
 namespace {

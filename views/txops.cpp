@@ -21,7 +21,7 @@
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/filedialog.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/thememanager.h"

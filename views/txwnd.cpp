@@ -6,7 +6,7 @@
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
 #include "shell/txformats.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txreader.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"

@@ -19,7 +19,7 @@
 #include "bundle/bundleevents.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 

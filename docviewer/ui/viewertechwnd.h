@@ -31,9 +31,9 @@
 
 #include "base/sdexception.h"
 #include "docviewer/starannotation.h"
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "docviewer/viewertechpages.h"
-#include "image/imagelib.h"
+#include "image/core/imagelib.h"
 #include "platform/docview/viewerrecords.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"

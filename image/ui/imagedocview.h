@@ -28,7 +28,7 @@
 // inside the call that changed the image.
 #pragma once
 
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "image/hilites.h"
 #include "image/qvimage.h"
 #include "image/ui/recttracker.h"

@@ -3,7 +3,7 @@
 #include "image/sigimage.h"
 #include "print/ui/printstate.h"
 #include "print/ui/pubwiprinthandler.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/themesd.h"
 
 #include <cstdint>

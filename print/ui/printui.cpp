@@ -19,7 +19,7 @@
 #include "print/ui/rtfprinthandler.h"
 #include "search/ui/simplewordlist.h"
 #include "search/wordindexmanager.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
 #include "transcript/themes/themeevent.h"

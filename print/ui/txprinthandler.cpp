@@ -4,7 +4,7 @@
 #include "image/ui/imagedraw.h"
 #include "print/sigbmp.h"
 #include "print/ui/sigbmpdraw.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -2,7 +2,7 @@
 
 #include "print/ui/printstate.h"
 #include "print/ui/rtfprinthandler.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/printsetup.h"

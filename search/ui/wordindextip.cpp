@@ -1,7 +1,7 @@
 #include "search/ui/wordindextip.h"
 
 #include "search/wordchars.h"
-#include "shell/placement.h"
+#include "shellbase/placement.h"
 #include "transcript/previewrange.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

@@ -5,7 +5,7 @@
 #include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/modal.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"

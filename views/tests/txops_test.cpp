@@ -26,7 +26,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/unprivileged.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -23,7 +23,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "transcript/txreader.h"

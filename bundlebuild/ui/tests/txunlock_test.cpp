@@ -9,7 +9,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
