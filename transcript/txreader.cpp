@@ -1,6 +1,6 @@
 #include "transcript/txreader.h"
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

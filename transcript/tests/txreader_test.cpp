@@ -4,7 +4,7 @@
 
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
