@@ -67,7 +67,7 @@ bool DefaultResave(const std::string& path, bool clearDraft)
     if (file == nullptr)
         return false;
     const bool read = file->ReadHeader(aux, hdrFtrOption, false);
-    manager->CloseSession(file);
+    (void)manager->CloseSession(file);  // closing a session cannot fail
     if (!read)
         return false;
     if (clearDraft)

@@ -180,7 +180,7 @@ bool CBundleImporter::GetTranscript(int32_t index, CPubBundleTranscript& record,
                 item.nLinesPerPage = static_cast<int32_t>(page->GetLineCount());
                 file->ReleasePage(page);
             }
-            manager->CloseSession(file);
+            (void)manager->CloseSession(file);  // closing a session cannot fail
         }
     }
     return true;

@@ -418,7 +418,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     if (transcript == nullptr)
         return false;
     const bool loaded = data.Load(doc, transcript);
-    sessions.CloseSession(transcript);
+    (void)sessions.CloseSession(transcript);  // the transcript was only read
     return loaded && !data.GetVideos().empty();
 }
 
@@ -457,7 +457,7 @@ CCaseExportSession::CCaseExportSession(const std::string& path) : m_sessions(std
 
 CCaseExportSession::~CCaseExportSession()
 {
-    m_sessions->CloseSession(m_file);
+    (void)m_sessions->CloseSession(m_file);  // closing a session cannot fail
 }
 
 std::string CaseExportWithoutRoot(const std::string& path)

@@ -111,7 +111,7 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
     if (transcript == nullptr)
         return;
     FirstPageFigures(*transcript, firstPage, pageLength);
-    sessions.CloseSession(transcript);
+    (void)sessions.CloseSession(transcript);  // the transcript was only read
 }
 
 void CPubCaseExportPTF::WriteTranscriptBody(std::string& out, CTXFile& transcript, const COleDateTime& date,

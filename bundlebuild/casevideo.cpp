@@ -254,7 +254,7 @@ void CCaseExportVID::WriteVideoFilesSection(std::vector<uint8_t>& out, const CCa
         AppendU32(out, (lineOffsets.empty() ? 0 : lineOffsets.back()) + kEndOffsetGap);
     }
     if (transcript != nullptr)
-        sessions.CloseSession(transcript);
+        (void)sessions.CloseSession(transcript);  // the transcript was only read
 }
 
 std::vector<uint8_t> CCaseExportVID::Build(const CCaseVideoData& data, const std::string& transcriptPath)

@@ -145,7 +145,7 @@ bool CQefImporter::Prepare(CTxImportDataList& items, bool updating)
     uint16_t hdrFtrOption = 0;
     const bool read = file->ReadHeader(aux, hdrFtrOption, false);
     m_pageCount = read ? file->GetPageCount() : 0;
-    sessions.CloseSession(file);
+    (void)sessions.CloseSession(file);  // closing a session cannot fail
     if (!read)
         ThrowSDExceptionFn(kSDErrorGeneral, "Unable to read AuxData", "QefImporter", __FILE__, __LINE__);
     m_transcriptInfo->SetFromAuxData(aux);
@@ -422,7 +422,7 @@ bool CQefImporter::AddLinks()
             }
         }
     }
-    sessions.CloseSession(file);
+    (void)sessions.CloseSession(file);  // closing a session cannot fail
     if (cancelled)
         return OnCancel();
 

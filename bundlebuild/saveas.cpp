@@ -396,7 +396,7 @@ bool CPubSaveAs::SaveAsNative(const std::string& target)
         ok = platform::fs::ReplaceContentsWithFile(extracted, NativePath(target), options) == 0;
     }
     SDLogPPDebugF("Save of input PEX file 0 as %s %s", target.c_str(), ok ? "succeeded" : "failed");
-    pex->Close();
+    (void)pex->Close();  // the package was only read
     return ok;
 }
 
@@ -615,7 +615,7 @@ CTXExporter::CTXExporter(const std::string& transcriptPath, const CContentId& id
 CTXExporter::~CTXExporter()
 {
     if (m_transcript != nullptr)
-        m_sessions->CloseSession(m_transcript);
+        (void)m_sessions->CloseSession(m_transcript);  // closing a session cannot fail
 }
 
 CTXXMLExporter::CTXXMLExporter(const std::string& transcriptPath, const CContentId& id,

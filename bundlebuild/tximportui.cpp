@@ -103,7 +103,7 @@ int32_t ReadAuxData(const std::string& path, const std::string& password, CTXAux
         return 0;
     uint16_t hdrFtrOption = 0;
     const bool read = file->ReadHeader(aux, hdrFtrOption, allowAdding);
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     return read ? 1 : 0;
 }
 
@@ -149,7 +149,7 @@ CTxUpdateLock::CTxUpdateLock(const CContentId& id) : m_id(id)
         const std::string details = lock + ": " + std::strerror(errno);
         THROW_SD_EXCEPTION(kSDErrorFile, "Unable to create the transcript lock", details.c_str());
     }
-    platform::fs::Current().Close(fd);
+    (void)platform::fs::Current().Close(fd);  // nothing was written through it
     m_strLockPath = lock;
 }
 
@@ -350,7 +350,7 @@ bool CTxImportUI::UpdateTranscript(ITxImportCallback* callback, const CContentId
         DeleteUpdateLock();
         return false;
     }
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
 
     m_pCallback = callback != nullptr ? callback : &g_dummyCallback;
     m_target = target;

@@ -101,7 +101,7 @@ bool RewriteWithAux(const std::string& source, const std::string& password, cons
     if (CTXSessionMgr* sessions = GetSessionManager()) {
         if (CTXFile* file = sessions->OpenSession(source, CTranscriptKey(password))) {
             file->ReadHeader(stored, hdrFtrOption, true);
-            sessions->CloseSession(file);
+            (void)sessions->CloseSession(file);  // closing a session cannot fail
         }
     }
     if (!RewriteTranscriptFile(source, CTranscriptKey(password), target, CTranscriptKey(), false, false, hdrFtrOption,

@@ -734,12 +734,12 @@ CPtxFileIndexer::CPtxFileIndexer() : m_pSessions(std::make_unique<CTXSessionMgr>
 
 CPtxFileIndexer::~CPtxFileIndexer()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 bool CPtxFileIndexer::Open(const std::string& path)
 {
-    Close();
+    (void)Close();  // whatever was open is let go first
     m_pFile = m_pSessions->OpenSession(path);
     if (m_pFile == nullptr)
         return false;
@@ -748,7 +748,7 @@ bool CPtxFileIndexer::Open(const std::string& path)
         m_pReader = std::make_unique<CPageReader>(*m_pFile, m_nPageCount);
     } catch (const std::system_error& e) {
         SDLogPPErrorF("CPtxFileIndexer::Open - no reader thread: %s", e.what());
-        Close();
+        (void)Close();  // the failure above is the one answered
         return false;
     }
     return true;
@@ -801,7 +801,7 @@ bool CPtxFileIndexer::Close()
     m_nChunkPage = 0;
     m_nPageLine = 0;
     if (m_pFile != nullptr)
-        m_pSessions->CloseSession(m_pFile);
+        (void)m_pSessions->CloseSession(m_pFile);  // closing a session cannot fail
     m_pFile = nullptr;
     m_nPageCount = 0;
     return true;

@@ -73,7 +73,7 @@ public:
     ~CTranscriptSession()
     {
         if (m_pFile)
-            m_pSessions->CloseSession(m_pFile);
+            (void)m_pSessions->CloseSession(m_pFile);  // closing a session cannot fail
     }
     CTranscriptSession(const CTranscriptSession&) = delete;
     CTranscriptSession& operator=(const CTranscriptSession&) = delete;

@@ -319,7 +319,7 @@ std::unique_ptr<CTXAuxData> CTxTreeItem::ReadAuxData() const
     auto aux = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
     const bool read = file->ReadHeader(*aux, option, false);
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     return read ? std::move(aux) : nullptr;
 }
 

@@ -148,7 +148,7 @@ public:
     ~CSessionScope()
     {
         if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
+            (void)m_manager->CloseSession(m_file);  // closing a session cannot fail
     }
     CSessionScope(const CSessionScope&) = delete;
     CSessionScope& operator=(const CSessionScope&) = delete;
@@ -162,7 +162,7 @@ public:
     void Close()
     {
         if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
+            (void)m_manager->CloseSession(m_file);  // closing a session cannot fail
     }
 
 private:
@@ -295,7 +295,7 @@ bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
         RunModal(*box);
         return false;
     }
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     return true;
 }
 

@@ -49,7 +49,7 @@ public:
     ~CSession()
     {
         if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
+            (void)m_manager->CloseSession(m_file);  // closing a session cannot fail
     }
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;

@@ -216,7 +216,8 @@ CPrintSettingsChecker::CPrintSettingsChecker(const CContentId& id)
         return;
     if (Services().applyReporterSettings)
         Services().applyReporterSettings(Services().useReporterSettings ? Services().useReporterSettings() : true);
-    WriteString("LastGUID", id.GetIdText());
+    // Unstored, the id only brings the same offer again next time.
+    (void)WriteString("LastGUID", id.GetIdText());
 }
 
 // ---- lifetime --------------------------------------------------------------------
@@ -342,7 +343,7 @@ bool CPrintUI::IsTranscriptSigned(const std::string& path)
     uint16_t option = 0;
     if (file->ReadHeader(aux, option, false))
         m_isSigned = (aux.dwFlags & kTXFlagSigned) != 0;
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     return m_isSigned;
 }
 
@@ -691,7 +692,7 @@ void CPrintUI::EndTranscriptJob()
     ReleasePrintJob(nullptr);
     if (m_txFile != nullptr)
         if (CTXSessionMgr* sessions = GetSessionManager())
-            sessions->CloseSession(m_txFile);
+            (void)sessions->CloseSession(m_txFile);  // closing a session cannot fail
     m_txFile = nullptr;
     // The copy goes with its folder.
     m_tempCopyPath.clear();

@@ -358,7 +358,7 @@ SWIPreview CTooltipWordIndexControl::BuildPreview()
             }
         }
     }
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     return preview;
 }
 
