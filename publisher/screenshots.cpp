@@ -171,7 +171,7 @@ int main(int argc, char** argv)
                 CTXAuxData aux;
                 uint16_t hdrFtr = 0;
                 file->ReadHeader(aux, hdrFtr, false);
-                sessions->CloseSession(file);
+                (void)sessions->CloseSession(file);  // closing a session cannot fail
                 CSignatureConsentDlg consent(aux, frame);
                 consent.show();
                 ok &= Shot(consent, folder, "5-consent");

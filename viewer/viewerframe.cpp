@@ -758,7 +758,7 @@ void CViewerMainFrame::LoadTranscriptFile()
     info.SetFromAuxData(*m_pAuxData);
     CPubBundleTranscript record;
     info.CopyToBundleRecord(record, false, true);
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     record.strPath = m_pUnlocked->Path();
     record.strPathType = "FULL";
 
@@ -855,7 +855,7 @@ void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageW
         return;
     const bool damaged = file->IsDamaged();
     const TXFileIntegrity integrity = file->GetIntegrity();
-    sessions->CloseSession(file);
+    (void)sessions->CloseSession(file);  // closing a session cannot fail
     if (!damaged)
         return;
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
