@@ -275,9 +275,9 @@ void CWriterExXml::WriteFileElement(CXmlStream& s, const char* indent, const CPe
     // IDs are GUID texts when this system makes them; one read from a
     // package may hold anything, so it is escaped like every other value
     // (a GUID text comes out unchanged).
+    // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write(indent);
     (void)s.Write("<File ID=\"");
-    // The stream keeps its first failure; Write checks it at the end.
     (void)WriteEscaped(s, file.ID);
     (void)s.Write("\">");
     (void)WriteEscaped(s, file.FileName);
@@ -295,6 +295,7 @@ public:
     void Text(const char* indent, const char* name, const std::string& text)
     {
         Open(indent, name);
+        // The stream keeps its first failure; Write checks it at the end.
         (void)m_writer.WriteEscaped(m_stream, text.c_str(), static_cast<int32_t>(text.size()));
         Close(name);
     }
@@ -319,6 +320,7 @@ public:
 private:
     void Open(const char* indent, const char* name)
     {
+        // The stream keeps its first failure; Write checks it at the end.
         (void)m_stream.Write(indent);
         m_stream.Put('<');
         (void)m_stream.Write(name);
@@ -346,7 +348,7 @@ bool CWriterExXml::WriteHeader(const CPexAuxData& a, CXmlStream& s)
     w.Line("<AuxData>");
     // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write("<Document GUID=\"");
-    (void)WriteEscaped(s, a.GUID);  // the stream keeps its first failure; Write checks it at the end
+    (void)WriteEscaped(s, a.GUID);
     (void)s.Write("\">");
     (void)s.Write(kCrLf);
     (void)s.Write(kCrLf);
@@ -358,12 +360,12 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Text("  ", "Name", a.Name);
     w.Text("  ", "Description", a.Description);
+    // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write(kCrLf);
     w.Literal("  ", "DataFormat", a.IsImage ? "Image" : "Text");
     w.Literal("  ", "DataType", DataTypeName(a.DataType));
     w.Number("  ", "AuxDataVersion", a.AuxDataVersion);
     (void)s.Write("  <Exhibit Prefix=\"");
-    // The stream keeps its first failure; Write checks it at the end.
     (void)WriteEscaped(s, a.ExhibitPrefix);
     (void)s.Write("\" Number=\"");
     (void)WriteEscaped(s, a.ExhibitNumber);
@@ -420,6 +422,7 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
 bool CWriterExXml::WritePages(const CPexAuxData& a, CXmlStream& s)
 {
     ElementWriter w(*this, s);
+    // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write("  <Pages Number=\"");
     (void)WriteNumber(s, static_cast<uint32_t>(a.Pages.size()));
     (void)s.Write("\">");
@@ -431,7 +434,7 @@ bool CWriterExXml::WritePages(const CPexAuxData& a, CXmlStream& s)
         (void)s.Write("\" Number=\"");
         (void)WriteNumber(s, page->Number);
         (void)s.Write("\" Type=\"");
-        (void)WriteEscaped(s, page->Type);  // the stream keeps its first failure; Write checks it at the end
+        (void)WriteEscaped(s, page->Type);
         (void)s.Write("\" Pages=\"");
         (void)WriteNumber(s, page->Pages);
         (void)s.Write("\">");
@@ -454,6 +457,7 @@ bool CWriterExXml::WriteOcr(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Ocr>");
     WriteFileElement(s, "   ", a.OcrFile);
     w.Line("  </Ocr>");
+    // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write(kCrLf);
     return true;
 }
@@ -466,6 +470,7 @@ bool CWriterExXml::WritePageML(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <PageML>");
     WriteFileElement(s, "   ", a.PageMLFile);
     w.Line("  </PageML>");
+    // The stream keeps its first failure; Write checks it at the end.
     (void)s.Write(kCrLf);
     return true;
 }
@@ -491,8 +496,8 @@ bool CWriterExXml::WriteLinks(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Links>");
     for (const auto& link : a.Links) {
-        (void)s.Write("   <TranscriptLink ID=\"");
         // The stream keeps its first failure; Write checks it at the end.
+        (void)s.Write("   <TranscriptLink ID=\"");
         (void)WriteEscaped(s, link->ID);
         (void)s.Write("\" Action=\"");
         (void)WriteEscaped(s, link->Action);
@@ -524,10 +529,10 @@ bool CWriterExXml::WriteIssues(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Issues>");
     for (const auto& issue : a.Issues) {
+        // The stream keeps its first failure; Write checks it at the end.
         (void)s.Write("   <Issue ID=\"Iss");
         (void)WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
         (void)s.Write("\" Color=\"");
-        // The stream keeps its first failure; Write checks it at the end.
         (void)WriteEscaped(s, issue->Color);
         (void)s.Write("\">");
         (void)WriteEscaped(s, issue->Text);
@@ -545,6 +550,7 @@ bool CWriterExXml::WriteAnnotations(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Annotations>");
     int32_t index = 0;
     for (const auto& annotation : a.Annotations) {
+        // The stream keeps its first failure; Write checks it at the end.
         (void)s.Write("   <Annotation ID=\"Ann");
         (void)WritePaddedNumber(s, index++);
         (void)s.Write("\" Page=\"p");
@@ -585,7 +591,7 @@ bool CWriterExXml::WriteAnnotations(const CPexAuxData& a, CXmlStream& s)
         (void)s.Write(kCrLf);
         w.Text("    ", "Comment", annotation->Comment);
         (void)s.Write("    <Attachment><Locator>");
-        (void)WriteEscaped(s, annotation->Locator);  // the stream keeps its first failure; Write checks it at the end
+        (void)WriteEscaped(s, annotation->Locator);
         (void)s.Write("</Locator></Attachment>");
         (void)s.Write(kCrLf);
         w.Line("   </Annotation>");
@@ -869,6 +875,7 @@ bool CPEXAuxDataParserXML::ReadAnnotations(const XMLDoc& doc, XMLNodePtr documen
             annotation->Comment = doc.GetElementText(comment);
         if (XMLNodePtr locator = doc.FindChildElement(doc.FindChildElement(node, "Attachment"), "Locator"))
             annotation->Locator = doc.GetNodeText(locator);
+        // The stream keeps its first failure; Write checks it at the end.
         (void)ReadAnnotationIssues(doc, node, a, *annotation);
         a.Annotations.push_back(std::move(annotation));
     }

@@ -312,7 +312,6 @@ bool CTXToXML::Convert(CXmlStore& store, int32_t indent, CTXFile& transcript)
     (void)WriteHeader(store, at, transcript);
     // Unreadable auxiliary data leaves the head empty; the body still goes out.
     (void)WriteInfo(store, at, transcript);
-    // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, n + 2);
     (void)store.WriteText("</Head>\r\n");
     (void)WriteIndent(store, n + 2);
@@ -331,10 +330,10 @@ bool CTXToXML::WriteHeader(CBinData& out, int32_t& indent, CTXFile& transcript)
 bool CTXToXML::WriteHeader(CXmlStore& store, int32_t& indent, CTXFile&)
 {
     if (indent == 0) {
+        // The store keeps its first failure; Ok() answers for the lot.
         (void)store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
         (void)store.WriteText("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\" >\r\n");
     }
-    // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, indent);
     (void)store.WriteText("<Transcript>\r\n");
     (void)WriteIndent(store, indent + 2);
@@ -357,7 +356,8 @@ bool CTXToXML::WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript)
         return false;
 
     auto element = [&](const char* name, const char* text) {
-        (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
         (void)store.WriteText(std::string("<") + name + ">");
         (void)WriteEscaped(store, text, -1);
         (void)store.WriteText(std::string("</") + name + ">\r\n");
@@ -408,8 +408,8 @@ bool CTXToXML::WriteBody(CXmlStore& store, int32_t indent, CTXFile& transcript, 
         }
     };
 
-    (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
     // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent);
     (void)store.WriteText("<Layout>\r\n");
     int32_t spanCounter = 0;
     forPages([&](CTranscriptPage& page) {
@@ -491,8 +491,8 @@ bool CTXToXML::WritePage(CXmlStore& store, int32_t& indent, CTranscriptPage& pag
                          CTranscriptPoint end, int32_t& spanCounter)
 {
     const std::string prefix = Prefix();
-    (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
     // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent);
     (void)store.WriteText(Format("<Page ID=\"%sPage%d\" Number=\"%ld\">\r\n", prefix.c_str(), int(page.wPageIndex),
                            long(page.dwPageNumber)));
     int32_t rowCounter = 0;
@@ -509,6 +509,7 @@ bool CTXToXML::WriteTextPage(CXmlStore& store, int32_t& indent, CTranscriptPage&
 {
     int32_t rowCounter = 0;
     ForLinesInRange(page, start, end, rowCounter, [&](const CNumberedLine& line, uint32_t from, uint32_t to) {
+        // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteSpeech(store, line, indent);
         (void)WriteSpans(store, indent, page.wPageIndex, line, from, to, rowCounter, spanCounter);
     });
@@ -527,9 +528,9 @@ bool CTXToXML::WriteLine(CXmlStore& store, int32_t indent, uint32_t pageIndex, c
         if (row.blanks > 0)
             tag += Format(" Indent=\"%d\"", int(row.blanks));
         first = false;
-        (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
         if (row.HasContent()) {
-            // The store keeps its first failure; Ok() answers for the lot.
             (void)store.WriteText(tag + ">\r\n");
             (void)WriteIndent(store, indent + 2);
             (void)store.WriteText(Format("<SpanRef IDREF=\"%sSpan%d\"/>\r\n", prefix.c_str(), spanCounter));
@@ -554,8 +555,8 @@ bool CTXToXML::WriteSpans(CXmlStore& store, int32_t indent, uint32_t, const CNum
         ++rowCounter;
         if (!row.HasContent())
             return;
-        (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
         // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
         (void)store.WriteText(Format("<Span ID=\"%sSpan%d\"", prefix.c_str(), spanCounter));
         // The second text goes with the line's first span, so that a line
         // whose first row is blank keeps it too.
@@ -584,8 +585,8 @@ bool CTXToXML::WriteSpeech(CXmlStore& store, const CNumberedLine& line, int32_t&
         return store.Ok();
     if (bInSpeech) {
         indent -= 2;
-        (void)WriteIndent(store, indent);  // the store keeps its first failure; Ok() answers for the lot
         // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
         (void)store.WriteText("</Speech>\r\n");
     }
     const char* type = (flags & SPEECH_QUESTION) ? "Question" : (flags & SPEECH_ANSWER) ? "Answer" : "Other";
@@ -695,7 +696,8 @@ bool CRuviTxToXmlSuper::BeginVideoSource(const std::string& source, uint32_t ind
     if (!pStore)
         return false;
     CXmlStore& store = *pStore;
-    (void)WriteIndent(store, 6);  // the store keeps its first failure; Ok() answers for the lot
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, 6);
     (void)store.WriteText(Format("<VideoSource ID=\"vs%3.3lu\" Type=\"file\" Format=\"Mpeg2\" Source=\"",
                            static_cast<unsigned long>(index)));
     (void)WriteEscaped(store, source);
@@ -719,8 +721,8 @@ bool CRuviTxToXmlSuper::EndVideoSource()
     CXmlStore& store = *pStore;
     if (!pOffsets.empty()) {
         auto key = [](uint32_t k) { return static_cast<unsigned long>(k); };
-        (void)WriteIndent(store, 10 + 14);  // the store keeps its first failure; Ok() answers for the lot
         // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, 10 + 14);
         (void)store.WriteText(Format("<Offsets StartID=\"Off-Line%3.3lu-0\" EndID=\"Off-Line%3.3lu-end\">\r\n",
                                key(pOffsets.front().dwLineKey), key(pOffsets.back().dwLineKey)));
         for (const CRuviOffset& o : pOffsets) {
@@ -745,6 +747,7 @@ bool CRuviTxToXmlSuper::EndInfoFile()
     if (!pStore || !m_file)
         return false;
     CXmlFileStore& store = *m_store;
+    // The store keeps its first failure; Ok() answers for the lot.
     (void)store.WriteText("    </VideoSources>\r\n");
     (void)store.WriteText("  </VideoEx>\r\n");
     (void)store.WriteText("</BinderTranscriptInfo>\r\n");
@@ -814,7 +817,6 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
         }
     }
     video.Close();
-    // The store keeps its first failure; Ok() answers for the lot.
     (void)sessions->CloseSession(transcript);
     return ok;
 }
