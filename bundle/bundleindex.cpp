@@ -184,7 +184,7 @@ bool CPubBundleIndex::AddIndexItem(CPubBundleIndexItem& item)
     if (m_items.count(item.strGuid)) {
         UpdateIndexItem(item);
     } else if (FindItemByPath(item.strPath, found)) {
-        ReplaceIndexItemByPath(item);
+        (void)ReplaceIndexItemByPath(item);  // the path was just found; a failed save is logged
     } else {
         item.nNumber = NextItemNumber();
         m_items.emplace(item.strGuid, item);

@@ -84,7 +84,7 @@ public:
     bool UpdateIndexItem(CPubBundleIndexItem& item);
     // Replaces the first item (GUID order) of the same path, case ignored;
     // false when there is none.
-    bool ReplaceIndexItemByPath(CPubBundleIndexItem& item);
+    [[nodiscard]] bool ReplaceIndexItemByPath(CPubBundleIndexItem& item);
     // Removes the item of the item's GUID; false when there is none.
     bool RemoveIndexItem(const CPubBundleIndexItem& item);
     bool FindItemByGuid(const std::string& guid, CPubBundleIndexItem& item) const;

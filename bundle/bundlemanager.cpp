@@ -154,10 +154,11 @@ bool CPTZAutoSaveSettings::Save(const char* location)
 {
     SettingsBatch batch;
     (void)CDrxSettings::Save(location);  // the base only keeps the location
-    WriteString("TempFolder", TempFolder);
-    WriteString("PTZFileName", PTZFileName);
-    WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);
-    WriteInt("BundleDirty", BundleDirty ? 1 : 0);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteString("TempFolder", TempFolder);
+    (void)WriteString("PTZFileName", PTZFileName);
+    (void)WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);
+    (void)WriteInt("BundleDirty", BundleDirty ? 1 : 0);
     return batch.Commit();
 }
 

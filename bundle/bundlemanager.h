@@ -147,7 +147,7 @@ public:
     // The open bundle or null; never makes one.
     CPubBundle* FindCurrentBundle() const { return m_pBundle.get(); }
     // Announces 22 and deletes the open bundle. True.
-    bool CloseBundle();
+    [[nodiscard]] bool CloseBundle();
     bool HasBundlePackage() const;
     // True without a bundle; false with a portable exhibit; else whether
     // there is no transcript.

@@ -285,8 +285,9 @@ CReaderPTZ::~CReaderPTZ()
 void CReaderPTZ::Reset()
 {
     if (m_archive != nullptr && m_engine != nullptr) {
-        m_engine->CloseEntry(m_archive);
-        m_engine->CloseArchive(m_archive);
+        // The archive was only read: closing it loses nothing.
+        (void)m_engine->CloseEntry(m_archive);
+        (void)m_engine->CloseArchive(m_archive);
     }
     m_archive = nullptr;
     m_folder.reset();
@@ -317,8 +318,9 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
     // then the archive.
     m_folder.reset();
     if (m_archive != nullptr) {
-        m_engine->CloseEntry(m_archive);
-        m_engine->CloseArchive(m_archive);
+        // The archive was only read: closing it loses nothing.
+        (void)m_engine->CloseEntry(m_archive);
+        (void)m_engine->CloseArchive(m_archive);
         m_archive = nullptr;
     }
     return result;
@@ -388,7 +390,7 @@ PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& fold
         }
     }
     folder = m_folder->GetPath();
-    m_engine->CloseArchive(m_archive);
+    (void)m_engine->CloseArchive(m_archive);  // the archive was only read: closing it loses nothing
     m_archive = nullptr;
     return kPtzOpened;
 }

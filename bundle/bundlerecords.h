@@ -116,7 +116,7 @@ public:
     // Inserts it unless its GUID is present (the present one stays); true.
     bool AddLocator(const CPubBundleLocator& locator);
     // Overwrites the locator of the same GUID; false when there is none.
-    bool ReplaceLocator(const CPubBundleLocator& locator);
+    [[nodiscard]] bool ReplaceLocator(const CPubBundleLocator& locator);
     // The title when the name is empty or equals it; else name, blank, title.
     std::string GetDisplayName() const;
 

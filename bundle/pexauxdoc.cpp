@@ -182,7 +182,7 @@ bool CXmlFileStream::Close()
 {
     if (!m_file.IsOpen())
         return false;
-    FlushBuffer();
+    (void)FlushBuffer();  // a failure sets m_failed, checked next
     if (m_failed || m_file.HasWriteFailed() || !m_file.Flush()) {
         m_file.Abandon();
         m_failed = true;
@@ -231,7 +231,8 @@ bool CWriterExXml::WriteEscaped(CXmlStream& stream, const char* text, int32_t le
     XmlEscapeRules rules;
     rules.controls = XmlEscapeRules::Controls::Nbsp;
     rules.repeatedBlankAsNbsp = true;
-    stream.Write(XmlEscaped(std::string_view(text, count), rules).c_str());
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)stream.Write(XmlEscaped(std::string_view(text, count), rules).c_str());
     return true;
 }
 
@@ -253,19 +254,20 @@ void CWriterExXml::WriteDate(CXmlStream& s, const COleDateTime& date)
 {
     // An invalid date's parts are -1, which the number form writes as
     // 4294967295.
-    s.Write(" Year=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetYear()));
-    s.Write("\" Month=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetMonth()));
-    s.Write("\" Day=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetDay()));
-    s.Write("\" Hour=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetHour()));
-    s.Write("\" Minute=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetMinute()));
-    s.Write("\" Second=\"");
-    WriteNumber(s, static_cast<uint32_t>(date.GetSecond()));
-    s.Write("\"");
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(" Year=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetYear()));
+    (void)s.Write("\" Month=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetMonth()));
+    (void)s.Write("\" Day=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetDay()));
+    (void)s.Write("\" Hour=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetHour()));
+    (void)s.Write("\" Minute=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetMinute()));
+    (void)s.Write("\" Second=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(date.GetSecond()));
+    (void)s.Write("\"");
 }
 
 void CWriterExXml::WriteFileElement(CXmlStream& s, const char* indent, const CPexAuxDataFile& file)
@@ -273,13 +275,14 @@ void CWriterExXml::WriteFileElement(CXmlStream& s, const char* indent, const CPe
     // IDs are GUID texts when this system makes them; one read from a
     // package may hold anything, so it is escaped like every other value
     // (a GUID text comes out unchanged).
-    s.Write(indent);
-    s.Write("<File ID=\"");
-    WriteEscaped(s, file.ID);
-    s.Write("\">");
-    WriteEscaped(s, file.FileName);
-    s.Write("</File>");
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(indent);
+    (void)s.Write("<File ID=\"");
+    (void)WriteEscaped(s, file.ID);
+    (void)s.Write("\">");
+    (void)WriteEscaped(s, file.FileName);
+    (void)s.Write("</File>");
+    (void)s.Write(kCrLf);
 }
 
 namespace {
@@ -292,41 +295,43 @@ public:
     void Text(const char* indent, const char* name, const std::string& text)
     {
         Open(indent, name);
-        m_writer.WriteEscaped(m_stream, text.c_str(), static_cast<int32_t>(text.size()));
+        // The stream keeps its first failure; Write checks it at the end.
+        (void)m_writer.WriteEscaped(m_stream, text.c_str(), static_cast<int32_t>(text.size()));
         Close(name);
     }
     void Number(const char* indent, const char* name, uint32_t value)
     {
         Open(indent, name);
-        m_writer.WriteNumber(m_stream, value);
+        (void)m_writer.WriteNumber(m_stream, value);
         Close(name);
     }
     void Literal(const char* indent, const char* name, const char* text)
     {
         Open(indent, name);
-        m_stream.Write(text);
+        (void)m_stream.Write(text);
         Close(name);
     }
     void Line(const char* text)
     {
-        m_stream.Write(text);
-        m_stream.Write(kCrLf);
+        (void)m_stream.Write(text);
+        (void)m_stream.Write(kCrLf);
     }
 
 private:
     void Open(const char* indent, const char* name)
     {
-        m_stream.Write(indent);
+        // The stream keeps its first failure; Write checks it at the end.
+        (void)m_stream.Write(indent);
         m_stream.Put('<');
-        m_stream.Write(name);
+        (void)m_stream.Write(name);
         m_stream.Put('>');
     }
     void Close(const char* name)
     {
-        m_stream.Write("</");
-        m_stream.Write(name);
+        (void)m_stream.Write("</");
+        (void)m_stream.Write(name);
         m_stream.Put('>');
-        m_stream.Write(kCrLf);
+        (void)m_stream.Write(kCrLf);
     }
 
     CWriterExXml& m_writer;
@@ -341,11 +346,12 @@ bool CWriterExXml::WriteHeader(const CPexAuxData& a, CXmlStream& s)
     w.Line("<?xml version=\"1.0\"?>");
     w.Line("<!DOCTYPE AuxData [<!ENTITY nbsp \"&#32;\">]>");
     w.Line("<AuxData>");
-    s.Write("<Document GUID=\"");
-    WriteEscaped(s, a.GUID);
-    s.Write("\">");
-    s.Write(kCrLf);
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write("<Document GUID=\"");
+    (void)WriteEscaped(s, a.GUID);
+    (void)s.Write("\">");
+    (void)s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -354,33 +360,34 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Text("  ", "Name", a.Name);
     w.Text("  ", "Description", a.Description);
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(kCrLf);
     w.Literal("  ", "DataFormat", a.IsImage ? "Image" : "Text");
     w.Literal("  ", "DataType", DataTypeName(a.DataType));
     w.Number("  ", "AuxDataVersion", a.AuxDataVersion);
-    s.Write("  <Exhibit Prefix=\"");
-    WriteEscaped(s, a.ExhibitPrefix);
-    s.Write("\" Number=\"");
-    WriteEscaped(s, a.ExhibitNumber);
-    s.Write("\" />");
-    s.Write(kCrLf);
-    s.Write(kCrLf);
-    s.Write("  <Bates Start=\"");
-    WriteEscaped(s, a.BatesStart);
-    s.Write("\" End=\"");
-    WriteEscaped(s, a.BatesEnd);
-    s.Write("\" />");
-    s.Write(kCrLf);
+    (void)s.Write("  <Exhibit Prefix=\"");
+    (void)WriteEscaped(s, a.ExhibitPrefix);
+    (void)s.Write("\" Number=\"");
+    (void)WriteEscaped(s, a.ExhibitNumber);
+    (void)s.Write("\" />");
+    (void)s.Write(kCrLf);
+    (void)s.Write(kCrLf);
+    (void)s.Write("  <Bates Start=\"");
+    (void)WriteEscaped(s, a.BatesStart);
+    (void)s.Write("\" End=\"");
+    (void)WriteEscaped(s, a.BatesEnd);
+    (void)s.Write("\" />");
+    (void)s.Write(kCrLf);
     w.Text("  ", "Type", a.Type);
     w.Text("  ", "Author", a.Author);
     w.Text("  ", "Recipient", a.Recipient);
     w.Text("  ", "Category", a.Category);
     w.Text("  ", "Comments", a.Comments);
     if (a.HasDateTime && a.DateTime.GetStatus() == COleDateTime::valid) {
-        s.Write("  <DateTime");
+        (void)s.Write("  <DateTime");
         WriteDate(s, a.DateTime);
-        s.Write(" />");
-        s.Write(kCrLf);
+        (void)s.Write(" />");
+        (void)s.Write(kCrLf);
     }
     w.Number("  ", "IsHarlScope", a.IsHarlScope ? 1 : 0);
     if (a.IsHarlScope) {
@@ -396,48 +403,49 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
         w.Text("  ", "HSPersistentURL", a.HSPersistentURL);
         w.Text("  ", "HSQuillmarkURL", a.HSQuillmarkURL);
         if (a.HasHSRequestDate && a.HSRequestDate.GetStatus() == COleDateTime::valid) {
-            s.Write("  <HSRequestDate");
+            (void)s.Write("  <HSRequestDate");
             WriteDate(s, a.HSRequestDate);
-            s.Write(" />");
-            s.Write(kCrLf);
+            (void)s.Write(" />");
+            (void)s.Write(kCrLf);
         }
         if (a.HasHSQuillmarkUpdateDate && a.HSQuillmarkUpdateDate.GetStatus() == COleDateTime::valid) {
-            s.Write("  <HSQuillmarkUpdateDate");
+            (void)s.Write("  <HSQuillmarkUpdateDate");
             WriteDate(s, a.HSQuillmarkUpdateDate);
-            s.Write(" />");
-            s.Write(kCrLf);
+            (void)s.Write(" />");
+            (void)s.Write(kCrLf);
         }
     }
-    s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
 bool CWriterExXml::WritePages(const CPexAuxData& a, CXmlStream& s)
 {
     ElementWriter w(*this, s);
-    s.Write("  <Pages Number=\"");
-    WriteNumber(s, static_cast<uint32_t>(a.Pages.size()));
-    s.Write("\">");
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write("  <Pages Number=\"");
+    (void)WriteNumber(s, static_cast<uint32_t>(a.Pages.size()));
+    (void)s.Write("\">");
+    (void)s.Write(kCrLf);
     uint32_t index = 0;
     for (const auto& page : a.Pages) {
-        s.Write("   <Page ID=\"p");
-        WriteNumber(s, index++);
-        s.Write("\" Number=\"");
-        WriteNumber(s, page->Number);
-        s.Write("\" Type=\"");
-        WriteEscaped(s, page->Type);
-        s.Write("\" Pages=\"");
-        WriteNumber(s, page->Pages);
-        s.Write("\">");
-        s.Write(kCrLf);
+        (void)s.Write("   <Page ID=\"p");
+        (void)WriteNumber(s, index++);
+        (void)s.Write("\" Number=\"");
+        (void)WriteNumber(s, page->Number);
+        (void)s.Write("\" Type=\"");
+        (void)WriteEscaped(s, page->Type);
+        (void)s.Write("\" Pages=\"");
+        (void)WriteNumber(s, page->Pages);
+        (void)s.Write("\">");
+        (void)s.Write(kCrLf);
         w.Text("    ", "Original", page->Original);
         WriteFileElement(s, "    ", page->File);
         w.Number("    ", "NativeDPI", page->NativeDPI);
         w.Line("   </Page>");
     }
     w.Line("  </Pages>");
-    s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -449,7 +457,8 @@ bool CWriterExXml::WriteOcr(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Ocr>");
     WriteFileElement(s, "   ", a.OcrFile);
     w.Line("  </Ocr>");
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -461,7 +470,8 @@ bool CWriterExXml::WritePageML(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <PageML>");
     WriteFileElement(s, "   ", a.PageMLFile);
     w.Line("  </PageML>");
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -474,7 +484,8 @@ bool CWriterExXml::WriteAttachments(const CPexAuxData& a, CXmlStream& s)
     for (const auto& file : a.Attachments)
         WriteFileElement(s, "   ", *file);
     w.Line("  </Attachments>");
-    s.Write(kCrLf);
+    // The stream keeps its first failure; Write checks it at the end.
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -485,30 +496,31 @@ bool CWriterExXml::WriteLinks(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Links>");
     for (const auto& link : a.Links) {
-        s.Write("   <TranscriptLink ID=\"");
-        WriteEscaped(s, link->ID);
-        s.Write("\" Action=\"");
-        WriteEscaped(s, link->Action);
-        s.Write("\">");
-        s.Write(kCrLf);
+        // The stream keeps its first failure; Write checks it at the end.
+        (void)s.Write("   <TranscriptLink ID=\"");
+        (void)WriteEscaped(s, link->ID);
+        (void)s.Write("\" Action=\"");
+        (void)WriteEscaped(s, link->Action);
+        (void)s.Write("\">");
+        (void)s.Write(kCrLf);
         const CPexAuxDataTxLinkPoint* points[2] = {&link->StartPoint, &link->EndPoint};
         const char* names[2] = {"    <StartPoint Page=\"", "    <EndPoint Page=\""};
         for (int i = 0; i < 2; ++i) {
-            s.Write(names[i]);
-            WriteNumber(s, points[i]->Page);
-            s.Write("\" Line=\"");
-            WriteNumber(s, points[i]->Line);
-            s.Write("\" Pos=\"");
-            WriteNumber(s, points[i]->Pos);
-            s.Write("\"/>");
-            s.Write(kCrLf);
+            (void)s.Write(names[i]);
+            (void)WriteNumber(s, points[i]->Page);
+            (void)s.Write("\" Line=\"");
+            (void)WriteNumber(s, points[i]->Line);
+            (void)s.Write("\" Pos=\"");
+            (void)WriteNumber(s, points[i]->Pos);
+            (void)s.Write("\"/>");
+            (void)s.Write(kCrLf);
         }
         w.Text("    ", "Title", link->Title);
         w.Text("    ", "Text", link->Text);
         w.Line("   </TranscriptLink>");
     }
     w.Line("  </Links>");
-    s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -517,17 +529,18 @@ bool CWriterExXml::WriteIssues(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Issues>");
     for (const auto& issue : a.Issues) {
-        s.Write("   <Issue ID=\"Iss");
-        WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
-        s.Write("\" Color=\"");
-        WriteEscaped(s, issue->Color);
-        s.Write("\">");
-        WriteEscaped(s, issue->Text);
-        s.Write("</Issue>");
-        s.Write(kCrLf);
+        // The stream keeps its first failure; Write checks it at the end.
+        (void)s.Write("   <Issue ID=\"Iss");
+        (void)WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
+        (void)s.Write("\" Color=\"");
+        (void)WriteEscaped(s, issue->Color);
+        (void)s.Write("\">");
+        (void)WriteEscaped(s, issue->Text);
+        (void)s.Write("</Issue>");
+        (void)s.Write(kCrLf);
     }
     w.Line("  </Issues>");
-    s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -537,53 +550,54 @@ bool CWriterExXml::WriteAnnotations(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Annotations>");
     int32_t index = 0;
     for (const auto& annotation : a.Annotations) {
-        s.Write("   <Annotation ID=\"Ann");
-        WritePaddedNumber(s, index++);
-        s.Write("\" Page=\"p");
-        WriteNumber(s, annotation->Page);
-        s.Write("\" X1=\"");
-        WriteNumber(s, annotation->X1);
-        s.Write("\" Y1=\"");
-        WriteNumber(s, annotation->Y1);
-        s.Write("\" X2=\"");
-        WriteNumber(s, annotation->X2);
-        s.Write("\" Y2=\"");
-        WriteNumber(s, annotation->Y2);
-        s.Write("\">");
-        s.Write(kCrLf);
+        // The stream keeps its first failure; Write checks it at the end.
+        (void)s.Write("   <Annotation ID=\"Ann");
+        (void)WritePaddedNumber(s, index++);
+        (void)s.Write("\" Page=\"p");
+        (void)WriteNumber(s, annotation->Page);
+        (void)s.Write("\" X1=\"");
+        (void)WriteNumber(s, annotation->X1);
+        (void)s.Write("\" Y1=\"");
+        (void)WriteNumber(s, annotation->Y1);
+        (void)s.Write("\" X2=\"");
+        (void)WriteNumber(s, annotation->X2);
+        (void)s.Write("\" Y2=\"");
+        (void)WriteNumber(s, annotation->Y2);
+        (void)s.Write("\">");
+        (void)s.Write(kCrLf);
         if (annotation->HasDateTime) {
-            s.Write("    <DateTime");
+            (void)s.Write("    <DateTime");
             WriteDate(s, annotation->DateTime);
-            s.Write(" />");
-            s.Write(kCrLf);
+            (void)s.Write(" />");
+            (void)s.Write(kCrLf);
         }
         w.Line("    <IssueList>");
         for (const CPexAuxDataIssue* issue : annotation->IssueRefs) {
             if (!issue)
                 continue;
-            s.Write("     <IssueID IDREF=\"Iss");
-            WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
-            s.Write("\"/>");
-            s.Write(kCrLf);
+            (void)s.Write("     <IssueID IDREF=\"Iss");
+            (void)WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
+            (void)s.Write("\"/>");
+            (void)s.Write(kCrLf);
         }
         w.Line("    </IssueList>");
-        s.Write("    <Flags FollowUp=\"");
-        s.Write(annotation->FollowUp ? "Yes" : "No");
-        s.Write("\" Importance=\"");
-        WriteNumber(s, annotation->Importance);
-        s.Write("\" Weight=\"");
-        WriteNumber(s, annotation->Weight);
-        s.Write("\" />");
-        s.Write(kCrLf);
+        (void)s.Write("    <Flags FollowUp=\"");
+        (void)s.Write(annotation->FollowUp ? "Yes" : "No");
+        (void)s.Write("\" Importance=\"");
+        (void)WriteNumber(s, annotation->Importance);
+        (void)s.Write("\" Weight=\"");
+        (void)WriteNumber(s, annotation->Weight);
+        (void)s.Write("\" />");
+        (void)s.Write(kCrLf);
         w.Text("    ", "Comment", annotation->Comment);
-        s.Write("    <Attachment><Locator>");
-        WriteEscaped(s, annotation->Locator);
-        s.Write("</Locator></Attachment>");
-        s.Write(kCrLf);
+        (void)s.Write("    <Attachment><Locator>");
+        (void)WriteEscaped(s, annotation->Locator);
+        (void)s.Write("</Locator></Attachment>");
+        (void)s.Write(kCrLf);
         w.Line("   </Annotation>");
     }
     w.Line("  </Annotations>");
-    s.Write(kCrLf);
+    (void)s.Write(kCrLf);
     return true;
 }
 
@@ -599,7 +613,7 @@ std::string CWriterExXml::ToText(const CPexAuxData& auxData)
 {
     CXmlStringStream stream;
     CWriterExXml writer;
-    writer.Write(&auxData, &stream);
+    (void)writer.Write(&auxData, &stream);  // a text in memory takes every write
     return stream.GetText();
 }
 
@@ -861,6 +875,7 @@ bool CPEXAuxDataParserXML::ReadAnnotations(const XMLDoc& doc, XMLNodePtr documen
             annotation->Comment = doc.GetElementText(comment);
         if (XMLNodePtr locator = doc.FindChildElement(doc.FindChildElement(node, "Attachment"), "Locator"))
             annotation->Locator = doc.GetNodeText(locator);
+        // The stream keeps its first failure; Write checks it at the end.
         (void)ReadAnnotationIssues(doc, node, a, *annotation);
         a.Annotations.push_back(std::move(annotation));
     }

@@ -42,7 +42,7 @@ public:
     virtual ~CXmlStream() = default;
 
     // Writes a NUL-terminated text; false when it could not be written.
-    virtual bool Write(const char* text) = 0;
+    [[nodiscard]] virtual bool Write(const char* text) = 0;
     // Writes one character.
     virtual bool Put(char c) = 0;
 
@@ -56,7 +56,7 @@ protected:
 // memory).
 class CXmlStringStream : public CXmlStream {
 public:
-    bool Write(const char* text) override;
+    [[nodiscard]] bool Write(const char* text) override;
     bool Put(char c) override;
     const std::string& GetText() const { return m_text; }
 
@@ -76,7 +76,7 @@ public:
     // Opens (creates or truncates) the stored path; false after a report in
     // the error state.
     bool Open(const std::string& path);
-    bool Write(const char* text) override;
+    [[nodiscard]] bool Write(const char* text) override;
     bool Put(char c) override;
     // Flushes and puts the file in place; false when any write failed
     // (the old file, if any, then stays).
@@ -84,7 +84,7 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
 
 private:
-    bool FlushBuffer();
+    [[nodiscard]] bool FlushBuffer();
 
     XFile m_file;
     std::string m_buffer;
@@ -101,24 +101,24 @@ public:
     // Attachments, Links, Issues, Annotations, footer. False, with nothing
     // written, when the model or the stream is missing; false too when the
     // stream failed on the way.
-    virtual bool Write(const CPexAuxData* auxData, CXmlStream* stream);
-    virtual bool WriteHeader(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteProperties(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteOcr(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WritePageML(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WritePages(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteAttachments(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteLinks(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteAnnotations(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteIssues(const CPexAuxData& auxData, CXmlStream& stream);
-    virtual bool WriteFooter(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool Write(const CPexAuxData* auxData, CXmlStream* stream);
+    [[nodiscard]] virtual bool WriteHeader(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteProperties(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteOcr(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WritePageML(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WritePages(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteAttachments(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteLinks(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteAnnotations(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteIssues(const CPexAuxData& auxData, CXmlStream& stream);
+    [[nodiscard]] virtual bool WriteFooter(const CPexAuxData& auxData, CXmlStream& stream);
     // One text with the escaping rules; a negative length takes the text up
     // to its NUL. An empty text writes nothing and answers false.
-    virtual bool WriteEscaped(CXmlStream& stream, const char* text, int32_t length);
+    [[nodiscard]] virtual bool WriteEscaped(CXmlStream& stream, const char* text, int32_t length);
     // "%u".
-    virtual bool WriteNumber(CXmlStream& stream, uint32_t value);
+    [[nodiscard]] virtual bool WriteNumber(CXmlStream& stream, uint32_t value);
     // "%03d".
-    virtual bool WritePaddedNumber(CXmlStream& stream, int32_t value);
+    [[nodiscard]] virtual bool WritePaddedNumber(CXmlStream& stream, int32_t value);
 
     // Convenience: the document as text.
     static std::string ToText(const CPexAuxData& auxData);
@@ -127,7 +127,7 @@ public:
     [[nodiscard]] static bool WriteFile(const CPexAuxData& auxData, const std::string& path);
 
 private:
-    bool WriteEscaped(CXmlStream& stream, const std::string& text);
+    [[nodiscard]] bool WriteEscaped(CXmlStream& stream, const std::string& text);
     void WriteDate(CXmlStream& stream, const COleDateTime& date);
     void WriteFileElement(CXmlStream& stream, const char* indent, const CPexAuxDataFile& file);
 };

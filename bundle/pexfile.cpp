@@ -237,8 +237,9 @@ void CReaderPEX::CloseArchive()
     m_extractFolder.reset();
     if (m_archive && m_engine) {
         if (m_archive->openCount)
-            m_engine->CloseEntry(m_archive);
-        m_engine->CloseArchive(m_archive);
+            // The archive was only read: closing it loses nothing.
+            (void)m_engine->CloseEntry(m_archive);
+        (void)m_engine->CloseArchive(m_archive);
     }
     m_archive = nullptr;
     m_auxDataIndex = -1;
@@ -251,7 +252,7 @@ bool CReaderPEX::Opened(ZipArchive* archive)
         return false;
     const int32_t index = m_engine->FindEntry(archive, kPexAuxDataMember);
     if (index < 0) {
-        m_engine->CloseArchive(archive);
+        (void)m_engine->CloseArchive(archive);  // the archive was only read: closing it loses nothing
         return false;
     }
     m_archive = archive;
@@ -394,7 +395,7 @@ CPEXFile::CPEXFile(std::string path) : m_cache(std::make_unique<CPexAuxData>()),
 
 CPEXFile::~CPEXFile()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 void CPEXFile::OpenPexFile()
@@ -414,7 +415,7 @@ void CPEXFile::OpenPexFileWithHandle(FILE* stream)
 {
     m_path = kPexOpenedWithHandle;
     m_openedWithHandle = true;
-    Close();
+    (void)Close();  // whatever was open is let go first
     auto reader = std::make_unique<CReaderPEX>();
     if (!reader->OpenStream(stream)) {
         SDLogPPDebugF("CPEXFile::OpenPexReaderWithFileHandle could not open PEX file '%s'.", m_path.c_str());

@@ -192,7 +192,7 @@ class IPEXFile {
 public:
     virtual ~IPEXFile() = default;
     virtual bool Open() = 0;
-    virtual bool Close() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
     virtual bool IsOpen() const = 0;
     virtual std::string GetGUID() = 0;
     virtual std::string GetName() = 0;
@@ -233,7 +233,7 @@ public:
     void OpenPexFileWithHandle(FILE* stream);
 
     bool Open() override;
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
     bool IsOpen() const override { return m_reader != nullptr; }
     std::string GetGUID() override;
     std::string GetName() override;

@@ -942,7 +942,7 @@ bool ZlibEngineEx::ReadEntryToBuffer(ZipArchive* archive, int32_t index, void** 
     *size = total;
     auto* block = total == 0 ? nullptr : static_cast<uint8_t*>(std::malloc(total));
     if (block == nullptr) {
-        CloseEntry(archive);
+        (void)CloseEntry(archive);  // out of memory already; the entry was only read
         return false;
     }
     uint32_t filled = 0;

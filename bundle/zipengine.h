@@ -176,7 +176,7 @@ public:
     uint32_t ReadEntry(void* buffer, uint32_t size, ZipArchive* archive);
     // kZipOk; kZipBadHandle when the handle is none or no member is open;
     // kZipBadData when the member was found damaged while it was read.
-    int32_t CloseEntry(ZipArchive* archive);
+    [[nodiscard]] int32_t CloseEntry(ZipArchive* archive);
     // Reads the whole member into a new block (malloc; the caller frees it
     // with free) and its size into size. False for an empty member, a
     // member that cannot be opened, a failed allocation or a damaged
@@ -185,7 +185,7 @@ public:
     // kZipOk after freeing the handle and closing an owned file;
     // kZipBadHandle when the handle is none or a member is still open (the
     // handle stays valid).
-    int32_t CloseArchive(ZipArchive* archive);
+    [[nodiscard]] int32_t CloseArchive(ZipArchive* archive);
 
     // The result of the current or last operation (see the codes above).
     int32_t GetLastResult() const { return m_lastResult; }

@@ -332,7 +332,7 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
     }
     const int32_t members = engine.GetEntryCount(archive);
     if (int64_t(newCount) + members - removeCount < 1) {
-        engine.CloseArchive(archive);
+        (void)engine.CloseArchive(archive);  // the archive was only read: closing it loses nothing
         return false;
     }
     std::vector<std::string> names;
@@ -375,7 +375,7 @@ bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* c
             paths.emplace_back(newPaths[k]);
         }
     }
-    engine.CloseArchive(archive);
+    (void)engine.CloseArchive(archive);  // the archive was only read: closing it loses nothing
     if (failed || names.empty() || temp.GetPath().empty()) {
         return false;
     }
@@ -675,8 +675,9 @@ int32_t CZipXmlDoc::LoadFromZipEntry(ZlibEngineEx* engine, ZipArchive* archive, 
         return kXMLDocFail;
     }
     const int written = platform::fs::WriteAll(fd, bytes.data(), bytes.size());
-    files.Close(fd);
-    if (written != 0) {
+    // A close can be where the file system first says the bytes did not land.
+    const int closed = files.Close(fd);
+    if (written != 0 || closed != 0) {
         files.Remove(path.c_str());
         return kXMLDocFail;
     }

@@ -167,11 +167,11 @@ public:
     // member turned out damaged.
     int32_t Read(void* buffer, uint32_t count, uint32_t* countRead);
     // None of these apply to a member being inflated: E_UNEXPECTED.
-    int32_t Write(const void* buffer, uint32_t count, uint32_t* written);
+    [[nodiscard]] int32_t Write(const void* buffer, uint32_t count, uint32_t* written);
     int32_t Seek(int64_t move, uint32_t origin, uint64_t* newPosition);
     int32_t SetSize(uint64_t size);
     int32_t CopyTo(CZipStream* target, uint64_t count, uint64_t* read, uint64_t* written);
-    int32_t Commit(uint32_t flags);
+    [[nodiscard]] int32_t Commit(uint32_t flags);
     int32_t Revert();
     int32_t LockRegion(uint64_t offset, uint64_t count, uint32_t type);
     int32_t UnlockRegion(uint64_t offset, uint64_t count, uint32_t type);

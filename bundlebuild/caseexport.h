@@ -251,7 +251,7 @@ public:
     CPubPEXSaveAs(const std::string& pexPath, int32_t kind);
     // Writes the package's native PDF at path through the one file
     // replacement; true when written.
-    bool SaveNativePdf(const std::string& path);
+    [[nodiscard]] bool SaveNativePdf(const std::string& path);
 
 private:
     std::string m_strPexPath;

@@ -112,7 +112,7 @@ protected:
     void WriteVideoRows(const CPubBundleTranscript& record, const std::string& table);
     void CopyVideoFiles();
     void WriteExhibits(const std::string& caseFolder);
-    bool WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, int32_t share);
+    [[nodiscard]] bool WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, int32_t share);
     void WriteExhibitRows(const std::string& caseFolder, CCaseExhibit& exhibit);
 
 private:

@@ -313,7 +313,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
     own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;
     const int e = platform::fs::ReplaceWithCopy(extracted, OnDisk(folder, own), {});
     SDLogPPDebugF("Copy of the native file of %s as %s: %d", exhibit.strPexPath.c_str(), own.c_str(), e);
-    pex->Close();
+    (void)pex->Close();  // the package was only read
     if (e != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, own + ": " + std::strerror(e));
     fileName = own;

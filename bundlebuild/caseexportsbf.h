@@ -36,7 +36,7 @@ public:
 
     // Writes one exhibit's file into folder; false when it could not be
     // written. fileName receives the name of the file written.
-    bool WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, std::string& fileName, int32_t share);
+    [[nodiscard]] bool WriteExhibit(const std::string& folder, CCaseExhibit& exhibit, std::string& fileName, int32_t share);
 
     // The texts of the folder's files, for one transcript (CRLF lines).
     static std::string TranscriptText(CTXFile& transcript);

@@ -253,7 +253,7 @@ bool CPubBundleContentFileCreator::ImportAsPEX(const std::string& sourcePath, CD
     }
     if (!message.empty()) {
         if (package)
-            package->Close();
+            (void)package->Close();  // the package was only read
         SDLogPPDebug(message);
         errors.AddError(message);
         return false;
@@ -262,7 +262,7 @@ bool CPubBundleContentFileCreator::ImportAsPEX(const std::string& sourcePath, CD
     guid = aux.GUID;
     isImage = aux.IsImage;
     pageCount = package->GetPageCount();
-    package->Close();
+    (void)package->Close();  // the package was only read
 
     item.SetAuthor(aux.Author);
     item.SetBatesEnd(aux.BatesEnd);

@@ -91,7 +91,7 @@ bool ReadAux(const std::string& pexPath, CPexAuxData& aux)
     if (!file)
         return false;
     const bool read = file->ReadAuxData(&aux, kAllAuxGroups);
-    file->Close();
+    (void)file->Close();  // the package was only read
     return read;
 }
 
@@ -137,7 +137,7 @@ bool MayWrite(const std::string& native)
     const bool locked = fs.Lock(fd, LOCK_EX | LOCK_NB) == 0;
     if (locked)
         fs.Lock(fd, LOCK_UN);
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     return locked;
 }
 

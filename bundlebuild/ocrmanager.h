@@ -69,7 +69,7 @@ public:
     }
     // A JPEG copy of one page of the image (loaded from source, held for
     // the call) at jpegPath (filled when empty); false when none was made.
-    virtual bool SaveImageAsJpg(const std::string& source, std::string& jpegPath, uint32_t page,
+    [[nodiscard]] virtual bool SaveImageAsJpg(const std::string& source, std::string& jpegPath, uint32_t page,
                                 const std::shared_ptr<CQvImage>& image) = 0;
     virtual ~IOCRClient() = default;
 };

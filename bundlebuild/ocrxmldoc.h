@@ -95,7 +95,7 @@ public:
     // Writes the document with every box coordinate multiplied by factor
     // (other than exactly 1) and truncated toward zero. False when the file
     // cannot be written (the error number in GetLastError).
-    bool Write(const std::string& path, double factor = 1.0) const;
+    [[nodiscard]] bool Write(const std::string& path, double factor = 1.0) const;
     // The document's text as Write would put it.
     std::string ToText(double factor = 1.0) const;
 
@@ -150,7 +150,7 @@ public:
 
     // Writes the document, without a DOCTYPE line, at path (an open page
     // is ended first).
-    bool SaveToFile(const std::string& path, double scale);
+    [[nodiscard]] bool SaveToFile(const std::string& path, double scale);
     // Writes <folder>/<GUID>.xml (the folder is made, mode 0700, when
     // missing) with the definition file beside it when the folder has none
     // (a failure to write that one is not the save's). A loaded document
@@ -158,7 +158,7 @@ public:
     // the object's (and its own DOCTYPE kept). A failed save leaves neither
     // the definition nor a folder that it made. An open page is ended
     // first.
-    bool SaveToFolder(const std::string& folder, bool withoutDoctype, double scale);
+    [[nodiscard]] bool SaveToFolder(const std::string& folder, bool withoutDoctype, double scale);
     // Reads the source: the file itself, or <source>/<GUID>.xml. True at
     // once when already loaded. The object's GUID is kept when it has one.
     bool LoadFromSource(bool pathIsFile);

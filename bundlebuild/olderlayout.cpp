@@ -649,7 +649,7 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
     }
     if (!aux.IsImage)
         return RenderNativeExhibit(bundle, exhibit, aux, guid, v1, rebuilt);
-    pex->Close();
+    (void)pex->Close();  // the package was only read
     CWriterPEX writer;
     if (!Preserve(pexPath) || !writer.ReplaceAuxData(pexPath, &aux)) {
         SDLogPPErrorF(" Unable to rewrite auxdata for %s", pexPath.c_str());

@@ -397,7 +397,7 @@ bool CPubSaveAs::SaveAsNative(const std::string& target)
         ok = platform::fs::ReplaceContentsWithFile(extracted, NativePath(target), options) == 0;
     }
     SDLogPPDebugF("Save of input PEX file 0 as %s %s", target.c_str(), ok ? "succeeded" : "failed");
-    pex->Close();
+    (void)pex->Close();  // the package was only read
     return ok;
 }
 

@@ -109,8 +109,8 @@ public:
     // The filter and its extensions from the package's aux data (read
     // into m_auxData); empty when it cannot be read.
     void GetSaveAsFilter(std::string& filter, std::vector<std::string>& extensions);
-    bool SaveAsPEX(const std::string& target);
-    bool SaveAsNative(const std::string& target);
+    [[nodiscard]] bool SaveAsPEX(const std::string& target);
+    [[nodiscard]] bool SaveAsNative(const std::string& target);
     // The entries for a native extension (with its dot), no trailing "|";
     // their extensions appended to the list.
     static std::string GetNativeFilter(const std::string& nativeExtension, std::vector<std::string>& extensions);
@@ -201,12 +201,12 @@ public:
     CTXExporter(const std::string& transcriptPath, const CContentId& id, const std::string& outputPath);
     virtual ~CTXExporter();
     virtual bool Open() = 0;
-    virtual bool Close() = 0;
-    virtual bool WriteHeader() = 0;
-    virtual bool WriteStructureEntries(bool all) = 0;
-    virtual bool WriteIssues(bool all) = 0;
-    virtual bool WriteAnnotations(bool all) = 0;
-    virtual bool WriteTranscript() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
+    [[nodiscard]] virtual bool WriteHeader() = 0;
+    [[nodiscard]] virtual bool WriteStructureEntries(bool all) = 0;
+    [[nodiscard]] virtual bool WriteIssues(bool all) = 0;
+    [[nodiscard]] virtual bool WriteAnnotations(bool all) = 0;
+    [[nodiscard]] virtual bool WriteTranscript() = 0;
 
     bool Failed() const { return m_failed; }
 
@@ -227,12 +227,12 @@ public:
     ~CTXXMLExporter() override;
     bool Open() override;
     // Puts the file in place, then adds the bundle's video data.
-    bool Close() override;
-    bool WriteHeader() override;
-    bool WriteStructureEntries(bool all) override;
-    bool WriteIssues(bool all) override;
-    bool WriteAnnotations(bool all) override;
-    bool WriteTranscript() override;
+    [[nodiscard]] bool Close() override;
+    [[nodiscard]] bool WriteHeader() override;
+    [[nodiscard]] bool WriteStructureEntries(bool all) override;
+    [[nodiscard]] bool WriteIssues(bool all) override;
+    [[nodiscard]] bool WriteAnnotations(bool all) override;
+    [[nodiscard]] bool WriteTranscript() override;
 
 private:
     void AppendSection(const char* name);

@@ -144,7 +144,7 @@ CTxUpdateLock::CTxUpdateLock(const CContentId& id) : m_id(id)
         const std::string details = lock + ": " + std::strerror(errno);
         THROW_SD_EXCEPTION(kSDErrorFile, "Unable to create the transcript lock", details.c_str());
     }
-    platform::fs::Current().Close(fd);
+    (void)platform::fs::Current().Close(fd);  // nothing was written through it
     m_strLockPath = lock;
 }
 
@@ -345,7 +345,7 @@ bool CTxImportUI::UpdateTranscript(ITxImportCallback* callback, const CContentId
         DeleteUpdateLock();
         return false;
     }
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
 
     m_pCallback = callback != nullptr ? callback : &g_dummyCallback;
     m_target = target;

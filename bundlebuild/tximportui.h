@@ -129,7 +129,7 @@ private:
         std::string original;
         bool present = false;
     };
-    bool Save(SItem& item);
+    [[nodiscard]] bool Save(SItem& item);
     static bool PutBack(const SItem& item);
 
     std::unique_ptr<CZipTempDir> m_folder;

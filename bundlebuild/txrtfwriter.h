@@ -40,7 +40,7 @@ public:
     // Writes the document at path (a native path; an existing file, read
     // only too, is replaced once the new one is whole). True when written;
     // GetResult and GetErrno say why not.
-    bool Write(CTXFile& transcript, const std::string& path);
+    [[nodiscard]] bool Write(CTXFile& transcript, const std::string& path);
     // The document as text (what Write puts in the file).
     std::string ToText(CTXFile& transcript);
 

@@ -86,7 +86,7 @@ public:
     // Gives the existing file at path exactly the list's form, through the
     // one file replacement: a failed save leaves the old file whole. False
     // (logged) when the file does not exist or cannot be replaced.
-    bool Save(const std::string& path, const CStarAnnotationList& annotations);
+    [[nodiscard]] bool Save(const std::string& path, const CStarAnnotationList& annotations);
     // Appends the file's StarAnnot elements (name in any letter case;
     // absent numbers read 0). False (logged) when the file does not load;
     // what was appended stays.

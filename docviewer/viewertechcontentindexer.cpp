@@ -68,7 +68,7 @@ CViewerTechContentIndexer::CViewerTechContentIndexer(ViewerTechPageXmlWriter wri
 CViewerTechContentIndexer::~CViewerTechContentIndexer()
 {
     SDLogPPDebug(__PRETTY_FUNCTION__);
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 bool CViewerTechContentIndexer::Open(const std::string& path, bool repair)

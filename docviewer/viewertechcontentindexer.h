@@ -52,7 +52,7 @@ public:
     // read). False when the package or its members cannot be read.
     virtual bool Open(const std::string& path, bool repair);
     // Closes the line file, clears the repaired flag. Always true.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
     // The page count of the package's page XML.
     virtual uint16_t GetNumPages();
     // The next word, its page, the offset of its first character and its

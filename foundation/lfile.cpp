@@ -138,7 +138,7 @@ void LFile::Close()
 {
     if (!IsOpen())
         return;
-    Flush();
+    (void)Flush();  // nothing is written through LFile; a caller that needs an fsync calls Flush
     ::close(m_handle);
     m_handle = kInvalidHandle;
 }

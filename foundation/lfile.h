@@ -98,7 +98,7 @@ public:
 
     // True when the system flushed the file to disk; false for a file opened
     // read only, which has nothing to flush.
-    bool Flush();
+    [[nodiscard]] bool Flush();
     // Flushes and closes when open.
     void Close();
 

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         std::unique_ptr<CPEXFile> file = CPEXFileFactory::OpenPEXFile(scratch.Path());
         Exercise(*file);
-        file->Close();
+        (void)file->Close();  // the package was only read
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
     }

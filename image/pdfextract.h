@@ -82,7 +82,7 @@ public:
     // then holds them in order. False when the helper failed, wrote nothing,
     // wrote more pictures than pageCount, or a file failed and the user
     // stopped.
-    bool SaveAsImageFiles(int pageCount, const char* pdfPath, const char* outputFolder, const char* prefix,
+    [[nodiscard]] bool SaveAsImageFiles(int pageCount, const char* pdfPath, const char* outputFolder, const char* prefix,
                           std::vector<std::string>* outFiles);
 
     const std::vector<std::string>& GetProducedFiles() const { return m_files; }

@@ -35,8 +35,9 @@ bool CQvImage::Save(const char* location)
 {
     (void)CDrxSettings::Save(location);  // the base only keeps the location
     SettingsBatch batch;
-    WriteInt("MinZoom", m_minZoom);
-    WriteInt("MaxZoom", m_maxZoom);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteInt("MinZoom", m_minZoom);
+    (void)WriteInt("MaxZoom", m_maxZoom);
     return batch.Commit();
 }
 

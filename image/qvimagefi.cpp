@@ -401,7 +401,7 @@ int CQvImageFIImpl::CachePDF(const std::string& p)
                 SetLastImageMessage(Format("Unable to load file \"%s\". No temporary copy can be made.", p));
                 return 0;
             }
-            platform::fs::Current().Close(fd);
+            (void)platform::fs::Current().Close(fd);  // nothing was written through it
             platform::fs::FileReplacement::Options options;
             if (platform::fs::ReplaceWithCopy(x, t, options) != 0) {
                 platform::fs::Current().Remove(t.c_str());

@@ -24,10 +24,11 @@ EndorsementBox Normalised(const EndorsementBox& b)
 bool CEndorsementTextMargins::Save(const char*)
 {
     SettingsBatch batch;
-    WriteString(kTopName, Format(InInches(m_top)));
-    WriteString(kBottomName, Format(InInches(m_bottom)));
-    WriteString(kLeftName, Format(InInches(m_left)));
-    WriteString(kRightName, Format(InInches(m_right)));
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteString(kTopName, Format(InInches(m_top)));
+    (void)WriteString(kBottomName, Format(InInches(m_bottom)));
+    (void)WriteString(kLeftName, Format(InInches(m_left)));
+    (void)WriteString(kRightName, Format(InInches(m_right)));
     return batch.Commit();
 }
 

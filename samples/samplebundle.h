@@ -48,6 +48,6 @@ inline constexpr const char* kSampleResearchStarLinks[] = {
 // Writes folder/sample-bundle.ptz. writeTranscript(folder, name, which)
 // writes the bundle's transcript file there: which 0 the main deposition,
 // 1 the second. False when any step fails.
-bool WriteSampleBundle(
+[[nodiscard]] bool WriteSampleBundle(
     const std::string& folder,
     const std::function<bool(const std::string& folder, const std::string& name, int which)>& writeTranscript);

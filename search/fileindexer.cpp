@@ -737,12 +737,12 @@ CPtxFileIndexer::CPtxFileIndexer()
 
 CPtxFileIndexer::~CPtxFileIndexer()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 bool CPtxFileIndexer::Open(const std::string& path)
 {
-    Close();
+    (void)Close();  // whatever was open is let go first
     CTXFile* file = m_pTranscript->Open(path);
     if (file == nullptr)
         return false;
@@ -751,7 +751,7 @@ bool CPtxFileIndexer::Open(const std::string& path)
         m_pReader = std::make_unique<CPageReader>(*file, m_nPageCount);
     } catch (const std::system_error& e) {
         SDLogPPErrorF("CPtxFileIndexer::Open - no reader thread: %s", e.what());
-        Close();
+        (void)Close();  // the failure above is the one answered
         return false;
     }
     return true;

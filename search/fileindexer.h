@@ -109,7 +109,7 @@ public:
     virtual bool GetNextOcrWord(const char*& text, uint16_t& page, uint16_t& x1, uint16_t& y1, uint16_t& x2,
                                 uint16_t& y2);
     virtual bool CanContinue();
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
     virtual bool UsesPrintedPositions();
 
     // Appends {position, position2, page} to the word's occurrences and
@@ -220,7 +220,7 @@ public:
     uint32_t GetNumPages() override;
     bool GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page, uint8_t& line,
                      uint16_t& printedPage, uint8_t& printedLine) override;
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
 
 private:
     class CPageReader;

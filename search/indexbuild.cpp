@@ -79,7 +79,7 @@ bool ReadWheelStamp(const std::string& folder, uint32_t& id)
         return false;
     char buffer[16] = {};
     const ssize_t n = fs::Current().Read(fd, buffer, sizeof buffer - 1);
-    fs::Current().Close(fd);
+    (void)fs::Current().Close(fd);  // nothing was written through it
     if (n <= 0)
         return false;
     char* end = nullptr;
@@ -119,7 +119,7 @@ public:
                 documents.push_back({set->GetDocNumber(), set->GetLocalId(), set->GetType()});
             while (set->MoveNext());
         }
-        set->Close();
+        (void)set->Close();  // the rows were only read
         return true;
     }
 
@@ -362,8 +362,8 @@ int32_t CSearchClient::RunBuild(CBuildProgress* progress, bool silent, uint32_t 
 
     if (!MarkDocuments(*m_pDelegate, *toIndex, &skipped, 2) || !MarkDocuments(*m_pDelegate, *toRemove, nullptr, 4))
         return ESCR_STATUS_FAILED;
-    toIndex->Close();
-    toRemove->Close();
+    (void)toIndex->Close();  // the marks are made; the commit below answers
+    (void)toRemove->Close();  // the rows were only read
     if (!m_pDelegate->CommitBuildID(newId))
         return ESCR_COMMIT_FAILED;
     dropOnFailure.done = true;

@@ -71,7 +71,7 @@ bool CCreateSearchFiles::CreateIndexFiles(const std::string& folder)
             LogCreateFailure(path, errno);
             return false;
         }
-        files.Close(fd);
+        (void)files.Close(fd);  // nothing was written through it
     }
     return true;
 }

@@ -25,7 +25,7 @@ bool CIndexFileLock::Lock(const std::string& path)
     if (fd < 0)
         return false;
     if (files.Lock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return false;
     }
     m_fd = fd;
@@ -35,7 +35,7 @@ bool CIndexFileLock::Lock(const std::string& path)
 void CIndexFileLock::Unlock()
 {
     if (m_fd >= 0) {
-        platform::fs::Current().Close(m_fd);
+        (void)platform::fs::Current().Close(m_fd);  // a lock's descriptor: nothing was written through it
         m_fd = -1;
     }
 }

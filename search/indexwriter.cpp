@@ -111,7 +111,7 @@ public:
 private:
     int Fail(int error)
     {
-        fs::Current().Close(m_fd);
+        (void)fs::Current().Close(m_fd);  // the error returned is the one answered
         m_fd = -1;
         return m_error = error;
     }
@@ -130,7 +130,7 @@ private:
     void Abandon()
     {
         if (m_fd >= 0)
-            fs::Current().Close(m_fd);
+            (void)fs::Current().Close(m_fd);  // abandoned: nothing of it is kept
         m_fd = -1;
         m_buffer.clear();
     }
@@ -273,12 +273,12 @@ int32_t ReadRawBlock(const std::string& native, std::vector<SWordIndexRawRow>& r
     if (fd < 0)
         return errno == ENOENT ? kMapStatusOk : kMapStatusFileError;
     if (!locked) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return kMapStatusFileError;
     }
     struct stat status {};
     if (files.FileStat(fd, &status) != 0 || uint64_t(status.st_size) >= kMaxIndexFileSize + 1) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return kMapStatusFileError;
     }
     const size_t bytes = size_t(status.st_size) / sizeof(SWordIndexRawRow) * sizeof(SWordIndexRawRow);
@@ -286,7 +286,7 @@ int32_t ReadRawBlock(const std::string& native, std::vector<SWordIndexRawRow>& r
         if (rows.size() < bytes / sizeof(SWordIndexRawRow))
             rows.resize(bytes / sizeof(SWordIndexRawRow));
     } catch (const std::bad_alloc&) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return kMapStatusOutOfMemory;
     }
     auto* to = reinterpret_cast<char*>(rows.data());
@@ -296,14 +296,14 @@ int32_t ReadRawBlock(const std::string& native, std::vector<SWordIndexRawRow>& r
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            files.Close(fd);
+            (void)files.Close(fd);  // the failure above is the one answered
             return kMapStatusFileError;
         }
         if (n == 0)
             break;
         done += size_t(n);
     }
-    files.Close(fd);
+    (void)files.Close(fd);  // nothing was written through it
     count = uint32_t(done / sizeof(SWordIndexRawRow));
     return kMapStatusOk;
 }
@@ -616,7 +616,7 @@ bool CIndexFileWriter::MergeTextWordFiles()
                 break;
             }
         }
-        files.Close(fd);
+        (void)files.Close(fd);  // nothing was written through it
         return ok;
     };
     SDLogPPInfo("CSearchClient::MergeTextWordFiles - Merging TextRaw");
@@ -952,7 +952,7 @@ bool CIndexFileWriter::FlushWrittenWheel()
         const int fd = files.Open(path.c_str(), O_RDONLY, 0);
         const bool flushed = fd >= 0 && files.Flush(fd) == 0;
         if (fd >= 0)
-            files.Close(fd);
+            (void)files.Close(fd);  // opened only to flush; the flush answered
         if (!flushed) {
             SDLogPPErrorF("CSearchClient::FlushWrittenWheel - Failed to flush %s - Error = %d", path.c_str(),
                           int(LastError()));
@@ -964,7 +964,7 @@ bool CIndexFileWriter::FlushWrittenWheel()
         const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
         const bool flushed = fd >= 0 && files.Flush(fd) == 0;
         if (fd >= 0)
-            files.Close(fd);
+            (void)files.Close(fd);  // opened only to flush; the flush answered
         if (!flushed) {
             SDLogPPErrorF("CSearchClient::FlushWrittenWheel - Failed to flush %s - Error = %d", folder.c_str(),
                           int(LastError()));
@@ -994,7 +994,7 @@ bool CIndexFileWriter::FlushWorkFolder()
         const int fd = files.Open(path.c_str(), O_RDONLY, 0);
         const bool flushed = fd >= 0 && files.Flush(fd) == 0;
         if (fd >= 0)
-            files.Close(fd);
+            (void)files.Close(fd);  // opened only to flush; the flush answered
         if (!flushed) {
             SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to flush %s - Error = %d", path.c_str(),
                           int(LastError()));
@@ -1004,7 +1004,7 @@ bool CIndexFileWriter::FlushWorkFolder()
     const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
     const bool flushed = fd >= 0 && files.Flush(fd) == 0;
     if (fd >= 0)
-        files.Close(fd);
+        (void)files.Close(fd);  // opened only to flush; the flush answered
     return flushed;
 }
 

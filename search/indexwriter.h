@@ -86,7 +86,7 @@ public:
     // Each staged wheel file moved over its namesake in the wheel folder
     // (one rename each), then the staging folder's files gone. False at the
     // first file that cannot be moved; the ones after it stay staged.
-    bool CommitStagedWheel();
+    [[nodiscard]] bool CommitStagedWheel();
     // The staged wheel files removed; the wheel folder is left alone.
     void DropStagedWheel();
     const std::string& WorkFolder() const { return m_strWorkFolder; }
@@ -112,16 +112,16 @@ public:
                         uint16_t docType, const CIndexNoiseWords* noiseWords);
     // Word ids for the document's new words (staged in "text.raw" and
     // "looktext.raw"), its raw occurrences and its wheel files.
-    bool WriteIndexFiles(const CIndexWordMap& words, uint32_t docNumber, uint32_t localId, uint16_t docType,
+    [[nodiscard]] bool WriteIndexFiles(const CIndexWordMap& words, uint32_t docNumber, uint32_t localId, uint16_t docType,
                          const CIndexNoiseWords* noiseWords);
     // The staged words appended to "text.idx" and "looktext.idx", which is
     // then ordered by word text again.
     bool MergeTextWordFiles();
-    bool WriteSpeechIndexFiles(const std::vector<SIndexPassage>& passages, TLookupTable<SLookSpeechRow>& look,
+    [[nodiscard]] bool WriteSpeechIndexFiles(const std::vector<SIndexPassage>& passages, TLookupTable<SLookSpeechRow>& look,
                                uint32_t docNumber);
-    bool WritePageIndexFiles(const std::vector<uint32_t>& lines, TLookupTable<SLookPageRow>& look,
+    [[nodiscard]] bool WritePageIndexFiles(const std::vector<uint32_t>& lines, TLookupTable<SLookPageRow>& look,
                              uint32_t docNumber);
-    bool WriteVTPageIndexFiles(const std::vector<SIndexLineOffset>& lineOffsets, TLookupTable<SLookPageRow>& look,
+    [[nodiscard]] bool WriteVTPageIndexFiles(const std::vector<SIndexLineOffset>& lineOffsets, TLookupTable<SLookPageRow>& look,
                                uint32_t docNumber);
 
     // Every word's occurrences into the work folder's word blocks: the
@@ -136,10 +136,10 @@ public:
     // Every file of the work folder flushed to the disk, then the folder,
     // so a build can be committed durable; false at the first step that
     // fails.
-    bool FlushWorkFolder();
+    [[nodiscard]] bool FlushWorkFolder();
     // The wheel files stored since the last call flushed to the disk, then
     // their folders; false at the first step that fails.
-    bool FlushWrittenWheel();
+    [[nodiscard]] bool FlushWrittenWheel();
 
     // Exact look-up of a word in a look-text table over its text table.
     static bool FindWordId(const std::string& word, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,

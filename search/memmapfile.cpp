@@ -136,7 +136,7 @@ public:
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         for (const SKept& kept : m_files)
-            platform::fs::Current().Close(kept.fd);
+            (void)platform::fs::Current().Close(kept.fd);  // kept scratch files only, whose contents are spent
         m_files.clear();
     }
 
@@ -216,7 +216,7 @@ int OpenLockedWithRetry(const std::string& native, int flags, int lock, bool& lo
         locked = files.Lock(fd, lock | LOCK_NB) == 0;
         if (locked || errno != EWOULDBLOCK)
             return fd;
-        files.Close(fd);
+        (void)files.Close(fd);  // nothing was written through it
         if (!WaitBeforeLockRetry(attempt)) {
             errno = EWOULDBLOCK;
             return -1;
@@ -273,7 +273,7 @@ bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
     if (fd < 0)
         return false;
     if (truncate && files.SetLength(fd, 0) != 0) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return false;
     }
     m_fd = fd;
@@ -506,7 +506,7 @@ bool CMemoryMapFile::OpenAppendScratch()
     const int kept = ScratchFiles().Take(folder);
     if (kept >= 0) {
         if (files.Seek(kept, 0, SEEK_SET) < 0) {
-            files.Close(kept);
+            (void)files.Close(kept);  // the failure above is the one answered
             return false;
         }
         m_fd = kept;
@@ -589,7 +589,7 @@ void CMemoryMapFile::Close()
             const bool keep = files.FileStat(m_fd, &status) == 0 && status.st_size <= CScratchFiles::kLargest &&
                               ScratchFiles().Give(m_fd, m_strScratchFolder);
             if (!keep)
-                files.Close(m_fd);
+                (void)files.Close(m_fd);  // nothing is left to undo once the descriptor goes
             m_fd = -1;
         }
         m_nScratchLength = 0;
@@ -597,7 +597,7 @@ void CMemoryMapFile::Close()
         return;
     }
     if (IsOpen()) {
-        platform::fs::Current().Close(m_fd);
+        (void)platform::fs::Current().Close(m_fd);  // nothing is left to undo once the descriptor goes
         m_fd = -1;
         if (m_bDeleteOnClose) {
             platform::fs::Current().Remove(NativePath(m_strName).c_str());

@@ -30,7 +30,7 @@ bool NoiseWordList::LoadFromFile(WordSet& words)
         // by another is never cut.
         const int made = files.Open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (made >= 0)
-            files.Close(made);
+            (void)files.Close(made);  // nothing was written through it
         fd = files.Open(native.c_str(), O_RDONLY, 0);
     }
     if (fd < 0)
@@ -44,14 +44,14 @@ bool NoiseWordList::LoadFromFile(WordSet& words)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            files.Close(fd);
+            (void)files.Close(fd);  // the failure above is the one answered
             return false;
         }
         if (n == 0)
             break;
         bytes.append(buffer, size_t(n));
     }
-    files.Close(fd);
+    (void)files.Close(fd);  // nothing was written through it
     std::string word;
     for (char c : bytes) {
         if (c == '\r' || c == '\n') {

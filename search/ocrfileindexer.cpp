@@ -12,7 +12,7 @@ constexpr uint32_t kMaxOcrPages = 0xFFFF;
 
 COcrFileIndexer::~COcrFileIndexer()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 uint16_t COcrFileIndexer::BoxValue(const std::string& text)
@@ -29,15 +29,15 @@ uint16_t COcrFileIndexer::BoxValue(const std::string& text)
 
 bool COcrFileIndexer::Open(const std::string& path)
 {
-    Close();
+    (void)Close();  // whatever was open is let go first
     m_pDoc = std::make_unique<XMLDoc>();
     if (!m_pDoc->Load(path, true)) {
-        Close();
+        (void)Close();  // the failure above is the one answered
         return false;
     }
     const XMLNodePtr root = m_pDoc->GetRootElement();
     if (root == nullptr) {
-        Close();
+        (void)Close();  // the failure above is the one answered
         return false;
     }
     m_pages = m_pDoc->SelectNodes(root, "Page");

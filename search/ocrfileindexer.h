@@ -36,7 +36,7 @@ public:
     bool GetNextOcrWord(const char*& text, uint16_t& page, uint16_t& x1, uint16_t& y1, uint16_t& x2,
                         uint16_t& y2) override;
     // Lets go of the elements and the document. Always true.
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
 
     // An attribute value as a box coordinate (see above).
     static uint16_t BoxValue(const std::string& text);

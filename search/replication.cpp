@@ -92,7 +92,7 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
                 SDLogPPErrorF("Could not create file '%s'. Replication aborted.", to.c_str());
                 THROW_SD_EXCEPTION(2, ("Could not create file '" + to + "'. Replication aborted.").c_str(), nullptr);
             }
-            fs::Current().Close(fd);
+            (void)fs::Current().Close(fd);  // nothing was written through it
             continue;
         }
         SDLogPPDebugF("Copying file '%s' to '%s'.", from.c_str(), to.c_str());
@@ -205,7 +205,7 @@ int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool seco
         return ESCR_FILE_ERROR;
     }
     if (documents)
-        documents->Close();
+        (void)documents->Close();  // the documents were only read
     SDLogPPInfo("_SearchClient_: Replicate Word Index Complete.");
     return ESCR_OK;
 }

@@ -14,12 +14,12 @@ CRtxFileIndexer::CRtxFileIndexer(IRealtimeTranscriptSource* source) : m_pSource(
 
 CRtxFileIndexer::~CRtxFileIndexer()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 bool CRtxFileIndexer::Open(const std::string& path)
 {
-    Close();
+    (void)Close();  // whatever was open is let go first
     if (m_pSource == nullptr)
         return false;
     m_pReader = m_pSource->OpenReader(path);

@@ -91,7 +91,7 @@ public:
     bool GetNextLine(const char*& text, bool& speechStart, uint8_t& kind, uint16_t& page, uint8_t& line,
                      uint16_t& printedPage, uint8_t& printedLine) override;
     // Gives back the page, closes the reader. Always true.
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
 
 private:
     IRealtimeTranscriptSource* m_pSource;

@@ -42,7 +42,7 @@ int32_t CSearchClient::Open(const std::string& baseFolder, bool createBuild, con
     if (int32_t r = m_pDelegate->Open(baseFolder, createBuild))
         return r;
     if (int32_t r = CheckIndexVersion()) {
-        m_pDelegate->CloseDatabase();
+        (void)m_pDelegate->CloseDatabase();  // the version check's failure is the answer
         return r;
     }
     if (int32_t r = LoadActiveBuildID())

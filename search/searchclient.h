@@ -287,7 +287,7 @@ protected:
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
-    int32_t WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t first, uint32_t count, uint16_t docType,
+    [[nodiscard]] int32_t WriteWheelResultSet(CSearchWordWheel& wheel, uint32_t first, uint32_t count, uint16_t docType,
                                 CSearchResultSet& results);
     // GetHitContext over tables already open.
     int32_t ComputeHitContext(const SResultSetRow& row, uint32_t& start, uint32_t& end);

@@ -71,7 +71,7 @@ public:
     // False when there is no row (no more rows).
     virtual bool MoveFirst() = 0;
     virtual bool MoveNext() = 0;
-    virtual bool Close() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
     virtual uint32_t GetCount() = 0;
     virtual bool ReservedOperation() = 0;
 };
@@ -82,7 +82,7 @@ public:
     // First of the engine's open: may make the base folder, its "wheel\"
     // and the active build folder.
     virtual int32_t Open(const std::string& baseFolder, bool createBuild) = 0;
-    virtual bool CloseDatabase() = 0;
+    [[nodiscard]] virtual bool CloseDatabase() = 0;
     virtual int32_t GetActiveBuildID(uint32_t& buildId, uint32_t& buildStatus, bool create) = 0;
     virtual int32_t GetMajorVersion(uint32_t& version) = 0;
     virtual int32_t GetMinorVersion(uint32_t& version) = 0;
@@ -105,7 +105,7 @@ public:
     virtual bool GetGroupMembersOfType(uint32_t groupId, uint16_t docType, std::vector<uint32_t>& localIds) = 0;
     virtual bool GetGroupMembers(uint32_t groupId, std::vector<SGroupMember>& members) = 0;
     virtual bool CreateBuildID(uint32_t& buildId, uint32_t value) = 0;
-    virtual bool CommitBuildID(uint32_t buildId) = 0;
+    [[nodiscard]] virtual bool CommitBuildID(uint32_t buildId) = 0;
     virtual bool ForceActiveBuildID(uint32_t buildId, bool flag, uint32_t buildStatus) = 0;
     virtual bool UpdateDocumentsStatus(IDocumentsTableSet& documents) = 0;
     virtual bool PurgeOldBuilds(const std::string& baseFolder) = 0;
@@ -141,7 +141,7 @@ public:
 class CDefaultSearchClientDBDelegate : public ISearchClientDBDelegate {
 public:
     int32_t Open(const std::string& baseFolder, bool createBuild) override;
-    bool CloseDatabase() override;
+    [[nodiscard]] bool CloseDatabase() override;
     int32_t GetActiveBuildID(uint32_t& buildId, uint32_t& buildStatus, bool create) override;
     int32_t GetMajorVersion(uint32_t& version) override;
     int32_t GetMinorVersion(uint32_t& version) override;
@@ -163,7 +163,7 @@ public:
     bool GetGroupMembersOfType(uint32_t groupId, uint16_t docType, std::vector<uint32_t>& localIds) override;
     bool GetGroupMembers(uint32_t groupId, std::vector<SGroupMember>& members) override;
     bool CreateBuildID(uint32_t& buildId, uint32_t value) override;
-    bool CommitBuildID(uint32_t buildId) override;
+    [[nodiscard]] bool CommitBuildID(uint32_t buildId) override;
     bool ForceActiveBuildID(uint32_t buildId, bool flag, uint32_t buildStatus) override;
     bool UpdateDocumentsStatus(IDocumentsTableSet& documents) override;
     bool PurgeOldBuilds(const std::string& baseFolder) override;
@@ -206,7 +206,7 @@ public:
     bool IsOpen() override { return true; }
     bool MoveFirst() override { return true; }
     bool MoveNext() override { return false; }
-    bool Close() override { return true; }
+    [[nodiscard]] bool Close() override { return true; }
     uint32_t GetCount() override { return 1; }
     bool ReservedOperation() override { return true; }
 

@@ -596,7 +596,7 @@ public:
             if (n < m_filter.size())
                 m_filter[n] = 1;
         } while (set->MoveNext());
-        set->Close();
+        (void)set->Close();  // the rows were only read
         return ESCR_OK;
     }
 
@@ -2506,7 +2506,7 @@ int32_t CSearchClient::FindDocNumber(uint16_t docType, uint32_t localId, uint32_
     if (m_pDelegate->GetDocumentByLocalId(*set, docType, localId) != ESCR_OK || !set->IsOpen())
         return ESCR_DOCUMENTS_FAILED;
     number = set->GetDocNumber();
-    set->Close();
+    (void)set->Close();  // the rows were only read
     return ESCR_OK;
 }
 
@@ -2531,7 +2531,7 @@ int32_t CSearchClient::GetWordWheel(uint16_t docType, uint32_t localId, CSearchW
     if (!set->IsOpen())
         return ESCR_OK;
     const uint32_t n = set->GetDocNumber();
-    set->Close();
+    (void)set->Close();  // the rows were only read
     const std::string folder = m_strBaseFolder + indexfiles::kWheelFolder;
     wheel->OpenReadOnly(folder + indexfiles::WheelRows(n));
     if (words != nullptr)

@@ -9,7 +9,7 @@ CViewerTechFileIndexer::CViewerTechFileIndexer(IVTImgCacheFileIdFinder* engine, 
 
 CViewerTechFileIndexer::~CViewerTechFileIndexer()
 {
-    Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 std::unique_ptr<CViewerTechContentIndexer> CViewerTechFileIndexer::CreateContentIndexer()
@@ -21,7 +21,7 @@ bool CViewerTechFileIndexer::Open(const std::string& path)
 {
     if (CBuildProgressWrap* progress = Progress())
         progress->SetStatus("Opening Content...");
-    Close();
+    (void)Close();  // whatever was open is let go first
     m_strTitle = XFileName(path).GetTitle();
     m_pContent = CreateContentIndexer();
     return m_pContent->Open(path, m_bRepair);

@@ -33,7 +33,7 @@ public:
     uint32_t GetNumPages() override;
     bool GetNextContentWord(const char*& text, uint16_t& page, uint32_t& offset, uint8_t& line) override;
     // Deletes the content indexer. Always true.
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
 
     // The content indexer of the last Open, null after Close.
     CViewerTechContentIndexer* ContentIndexer() const { return m_pContent.get(); }

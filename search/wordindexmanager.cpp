@@ -165,17 +165,17 @@ std::unique_ptr<CPEXFile> ExtractOcrFileForIndexing(const std::string& path, std
         return nullptr;
     try {
         if (!package->GetOcrFile(ocrPath)) {
-            package->Close();
+            (void)package->Close();  // the package was only read
             SDLOG_INFO("Unable to extract from PEX File '" + path + "'. Cannot index this file.");
             return nullptr;
         }
     } catch (CSDException* e) {
-        package->Close();
+        (void)package->Close();  // the package was only read
         SDLOG_ERROR("Unable to index PEX File '" + path + "'. Error: " + e->GetError());
         delete e;
         return nullptr;
     } catch (...) {
-        package->Close();
+        (void)package->Close();  // the package was only read
         SDLOG_ERROR("Unknown Error while indexing PEX File '" + path + "'. Cannot index this file.");
         return nullptr;
     }
@@ -403,7 +403,7 @@ std::shared_ptr<CSearchSD> CSimpleSearchClientUser::GetSearchClientForItem(const
         ~SClosePackage()
         {
             if (package)
-                package->Close();
+                (void)package->Close();  // the package was only read
         }
     } closePackage{package};
 
@@ -416,7 +416,7 @@ std::shared_ptr<CSearchSD> CSimpleSearchClientUser::GetSearchClientForItem(const
     if (int32_t r = engine->Open(indexFolder, false, nullptr)) {
         SDLOG_ERROR("Word Index Open Failed Error:" + std::to_string(r));
         if (package)
-            package->Close();
+            (void)package->Close();  // the package was only read
         package.reset();
         THROW_SD_EXCEPTION(kSDErrorGeneral, "Failed to open the word index.", nullptr);
     }

@@ -149,13 +149,13 @@ int32_t CDocTreeItem::OnContextCmd(uint32_t command)
         PageSetupCondensed(false);
         return 1;
     case DocCommand::kSaveAsPex:
-        SaveAsPex(false);
+        (void)SaveAsPex(false);  // the dialog tells the user itself
         return 1;
     case DocCommand::kSaveAsNative:
-        SaveAsNative(false);
+        (void)SaveAsNative(false);  // the dialog tells the user itself
         return 1;
     case DocCommand::kSaveAsImage:
-        SaveAsImage(false);
+        (void)SaveAsImage(false);  // the dialog tells the user itself
         return 1;
     default:
         return 0;

@@ -78,9 +78,9 @@ public:
     std::string GetKindName() override { return "document"; }
     void UpdateText() override;
 
-    virtual bool SaveAsPex(bool onlyAsk) { return SaveAs(0, onlyAsk); }
-    virtual bool SaveAsNative(bool onlyAsk) { return SaveAs(1, onlyAsk); }
-    virtual bool SaveAsImage(bool onlyAsk) { return SaveAs(2, onlyAsk); }
+    [[nodiscard]] virtual bool SaveAsPex(bool onlyAsk) { return SaveAs(0, onlyAsk); }
+    [[nodiscard]] virtual bool SaveAsNative(bool onlyAsk) { return SaveAs(1, onlyAsk); }
+    [[nodiscard]] virtual bool SaveAsImage(bool onlyAsk) { return SaveAs(2, onlyAsk); }
     virtual bool PrintFullSize(bool onlyAsk) { return Print(false, onlyAsk); }
     virtual bool PrintCondensed(bool onlyAsk) { return Print(true, onlyAsk); }
     virtual bool PageSetupFullSize(bool onlyAsk) { return PageSetup(false, onlyAsk); }
@@ -101,7 +101,7 @@ protected:
     int32_t m_nDataType;
 
 private:
-    bool SaveAs(int32_t kind, bool onlyAsk);
+    [[nodiscard]] bool SaveAs(int32_t kind, bool onlyAsk);
     bool Print(bool condensed, bool onlyAsk);
     bool PageSetup(bool condensed, bool onlyAsk);
     bool Preview(bool condensed, bool onlyAsk);

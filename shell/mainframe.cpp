@@ -156,7 +156,7 @@ void CPersistentFrameWnd<Base>::SaveOnDestroy()
     if (m_bSaved)
         return;
     m_bSaved = true;
-    SavePlacement(m_strSection);
+    (void)SavePlacement(m_strSection);  // the window is going; its placement is a convenience
 }
 
 template class CPersistentFrameWnd<CFrameWnd>;
@@ -410,7 +410,7 @@ void CBasePubMainFrm::CloseActiveChild()
         return;
     auto* page = dynamic_cast<IFramePage*>(active);
     if (page == nullptr || page->CanClose())
-        m_pTabClient->CloseChild(active);
+        (void)m_pTabClient->CloseChild(active);  // a page that stays has asked the user itself
 }
 
 void CBasePubMainFrm::CloseAllButThis()

@@ -77,7 +77,7 @@ public:
     const std::string m_strMaximized = "Maximized";
     const std::string m_strRect = "FrameRect";
 
-    virtual bool SavePlacement(const std::string& section);
+    [[nodiscard]] virtual bool SavePlacement(const std::string& section);
     virtual void LoadPlacement(const std::string& section);
 
     // The placement step before the window shows: the stored rectangle

@@ -205,7 +205,7 @@ CQvTabWnd::CQvTabWnd(bool contextMenuOff, QWidget* parent)
     });
     QObject::connect(m_workspace, &QTabBar::tabCloseRequested, this, [this](int index) {
         if (auto* child = static_cast<CWindow*>(m_workspace->tabData(index).value<void*>()))
-            CloseChild(child);
+            (void)CloseChild(child);  // a page that stays has asked the user itself
     });
 }
 

@@ -103,7 +103,7 @@ public:
     void ActivateChild(CWindow* child);
     void MDINext();
     // Asks the child to close (WM_CLOSE); true when it went.
-    bool CloseChild(CWindow* child);
+    [[nodiscard]] bool CloseChild(CWindow* child);
     // The child's window is going: takes it out; the first child left
     // becomes active when it was the active one.
     void RemoveChild(CWindow* child);

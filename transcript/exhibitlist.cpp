@@ -8,12 +8,12 @@ namespace pqvc {
 
 CAbstractQVFileParser::~CAbstractQVFileParser()
 {
-    CAbstractQVFileParser::Close();
+    (void)CAbstractQVFileParser::Close();  // a destructor has no one to tell
 }
 
 bool CAbstractQVFileParser::Open(const std::string& path)
 {
-    Close();
+    (void)Close();  // whatever was open is let go first
     m_pLine = std::make_unique<char[]>(kLineRoom);
     m_pLine[0] = '\0';
     m_pFile = std::fopen(NativePath(path).c_str(), "rb");
@@ -151,7 +151,7 @@ int CExhibitQVFileParser::Parse(const std::string& path)
         }
         break;
     }
-    Close();
+    (void)Close();  // the list was only read
     return result;
 }
 

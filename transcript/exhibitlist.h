@@ -47,7 +47,7 @@ public:
     // path for reading at its start. False when it cannot be opened.
     virtual bool Open(const std::string& path);
     // Frees the line buffer and closes the file; false when none was open.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
     // The next line without its line end, or null when no file is open or
     // the file has ended. A line ends at a carriage return or a line feed
     // (a CR LF pair counts once); characters beyond the buffer's room are

@@ -278,7 +278,7 @@ uint16_t CTXSessionMgr::GetPageCount(const std::string& path, const CTranscriptK
         return 0;
     const uint16_t count = file->GetPageCount();
     file->CloseIfUnheld();
-    CloseSession(file);
+    (void)CloseSession(file);  // closing a session cannot fail
     return count;
 }
 
@@ -289,7 +289,7 @@ uint32_t CTXSessionMgr::GetPageNumber(const std::string& path, uint32_t pageInde
         return 0;
     const uint32_t number = pageIndex < file->GetPageCount() ? file->GetPageNumber(pageIndex) : 0;
     file->CloseIfUnheld();
-    CloseSession(file);
+    (void)CloseSession(file);  // closing a session cannot fail
     return number;
 }
 

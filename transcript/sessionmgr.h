@@ -42,7 +42,7 @@ public:
     // 3. Gives a file back (one hold dropped; deleted at the last, also
     // when CloseAll has taken it off the list); the caller's pointer is
     // cleared. Always true.
-    virtual bool CloseSession(CTXFile*& file);
+    [[nodiscard]] virtual bool CloseSession(CTXFile*& file);
     // 4. A hook for subclasses; 0 here.
     virtual int32_t SessionHook(void* argument);
     // 5. Deletes every file no longer held; held files are taken off the

@@ -98,7 +98,7 @@ public:
     [[nodiscard]] bool Write(const void* buffer, uint32_t count) override;
     // Completes a pending block with 'X' bytes, writes it, then flushes the
     // file. False (reported) on a failure.
-    bool Flush() override;
+    [[nodiscard]] bool Flush() override;
     // Flushes, frees the work buffer and closes; false when either failed.
     [[nodiscard]] bool Close() override;
 

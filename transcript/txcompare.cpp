@@ -988,9 +988,9 @@ void CSyncTran::CloseFiles()
     if (m_open && m_filesFromSessions) {
         if (CTXSessionMgr* sessions = GetSessionManager()) {
             if (m_dirtyFile)
-                sessions->CloseSession(m_dirtyFile);
+                (void)sessions->CloseSession(m_dirtyFile);  // closing a session cannot fail
             if (m_cleanFile)
-                sessions->CloseSession(m_cleanFile);
+                (void)sessions->CloseSession(m_cleanFile);  // closing a session cannot fail
         }
     }
     m_dirtyFile = nullptr;

@@ -58,7 +58,7 @@ inline constexpr uint32_t TXPAGE_NO_LINE_NUMBERS = 0x0002;  // its lines carry n
 class ITXTextSink {
 public:
     virtual ~ITXTextSink() = default;
-    virtual bool Write(const void* data, size_t count) = 0;
+    [[nodiscard]] virtual bool Write(const void* data, size_t count) = 0;
 };
 
 // A sink over an open XFile (not owned). The first failed write sticks:
@@ -66,7 +66,7 @@ public:
 class CTXFileTextSink : public ITXTextSink {
 public:
     explicit CTXFileTextSink(XFile& file) : m_file(file) {}
-    bool Write(const void* data, size_t count) override;
+    [[nodiscard]] bool Write(const void* data, size_t count) override;
     bool Ok() const { return m_ok; }
 
 private:
@@ -77,7 +77,7 @@ private:
 // A sink that appends to a string.
 class CTXStringTextSink : public ITXTextSink {
 public:
-    bool Write(const void* data, size_t count) override
+    [[nodiscard]] bool Write(const void* data, size_t count) override
     {
         m_text.append(static_cast<const char*>(data), count);
         return true;
@@ -89,7 +89,7 @@ private:
 };
 
 // Writes count blanks when 1 <= count <= 79, else nothing (true then).
-bool WriteSpaces(ITXTextSink& file, int32_t count);
+[[nodiscard]] bool WriteSpaces(ITXTextSink& file, int32_t count);
 
 class CNumberedLine {
 public:

@@ -134,7 +134,7 @@ bool OpenTranscriptForReading::ReadHeader(CTXAuxData& aux, uint16_t* hdrFtrOptio
 void OpenTranscriptForReading::Close()
 {
     if (m_file != nullptr && m_sessions != nullptr)
-        m_sessions->CloseSession(m_file);
+        (void)m_sessions->CloseSession(m_file);  // a session given back cannot fail
     m_file = nullptr;
 }
 

@@ -150,7 +150,7 @@ std::string CTxClipboard::FormatRangeText(CTXFile& transcript, const CTranscript
 CTranscriptLocationTranslator::~CTranscriptLocationTranslator()
 {
     if (pSessionMgr && bSessionOpen && pTranscript)
-        pSessionMgr->CloseSession(pTranscript);
+        (void)pSessionMgr->CloseSession(pTranscript);  // closing a session cannot fail
 }
 
 bool MovePointToPreviousLineEnd(CTranscriptPoint& point, CTXFile* transcript)

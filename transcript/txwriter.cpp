@@ -492,19 +492,20 @@ bool CopyLumpRegion(const std::string& outputPath, const std::string& tempPath, 
 
 bool WriteSignatureRecord(CTXAuxWriter& writer, const CTXSignature& signature)
 {
-    writer.WriteText(signature.szText1.c_str(), 32);
+    // The writer keeps its first failure; Ok() answers for the record.
+    (void)writer.WriteText(signature.szText1.c_str(), 32);
     if (signature.szText1.Empty())
         return writer.Ok();
-    writer.WriteText(signature.szText2.c_str(), 32);
-    writer.WriteText(signature.szText3.c_str(), 127);
-    writer.WriteText(signature.szText4.c_str(), 64);
-    writer.WriteText(signature.szText5.c_str(), 127);
-    writer.WriteU32(static_cast<uint32_t>(signature.Data.size()));
+    (void)writer.WriteText(signature.szText2.c_str(), 32);
+    (void)writer.WriteText(signature.szText3.c_str(), 127);
+    (void)writer.WriteText(signature.szText4.c_str(), 64);
+    (void)writer.WriteText(signature.szText5.c_str(), 127);
+    (void)writer.WriteU32(static_cast<uint32_t>(signature.Data.size()));
     if (!signature.Data.empty())
-        writer.WriteBytes(signature.Data.data(), signature.Data.size());
-    writer.WriteDouble(signature.Date);
-    writer.WriteU16(static_cast<uint16_t>(signature.Page));
-    writer.WriteU16(static_cast<uint16_t>(signature.Line));
+        (void)writer.WriteBytes(signature.Data.data(), signature.Data.size());
+    (void)writer.WriteDouble(signature.Date);
+    (void)writer.WriteU16(static_cast<uint16_t>(signature.Page));
+    (void)writer.WriteU16(static_cast<uint16_t>(signature.Line));
     return writer.Ok();
 }
 
@@ -675,7 +676,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& 
     XFileSys fs;
     std::string tempPath;
     if (!fs.MakeUniqueTempFile("~pvx", tempPath)) {
-        manager->CloseSession(source);
+        (void)manager->CloseSession(source);  // closing a session cannot fail
         return false;
     }
 
@@ -713,7 +714,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& 
         if (!ok)
             lumps.Close();
     }
-    manager->CloseSession(source);
+    (void)manager->CloseSession(source);  // closing a session cannot fail
 
     if (ok) {
         aux.szPassword.Set(newPassword.Upper());

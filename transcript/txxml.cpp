@@ -116,7 +116,7 @@ bool CXmlStore::WriteText(const char* text)
 CXmlFileStore::~CXmlFileStore()
 {
     if (pFile && pFile->IsOpen())
-        Flush();
+        (void)Flush();  // a destructor has no one to tell
 }
 
 bool CXmlFileStore::Write(const void* bytes, size_t n)
@@ -308,15 +308,16 @@ bool CTXToXML::Convert(CXmlStore& store, int32_t indent, CTXFile& transcript)
 {
     const int32_t n = indent;
     int32_t at = indent;
-    WriteHeader(store, at, transcript);
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteHeader(store, at, transcript);
     // Unreadable auxiliary data leaves the head empty; the body still goes out.
-    WriteInfo(store, at, transcript);
-    WriteIndent(store, n + 2);
-    store.WriteText("</Head>\r\n");
-    WriteIndent(store, n + 2);
-    store.WriteText("<Body>\r\n");
-    WriteBody(store, n + 4, transcript, CTranscriptPoint(0, 0, 0), CTranscriptPoint(kLastPage, 0, 0));
-    WriteFooter(store, at, transcript);
+    (void)WriteInfo(store, at, transcript);
+    (void)WriteIndent(store, n + 2);
+    (void)store.WriteText("</Head>\r\n");
+    (void)WriteIndent(store, n + 2);
+    (void)store.WriteText("<Body>\r\n");
+    (void)WriteBody(store, n + 4, transcript, CTranscriptPoint(0, 0, 0), CTranscriptPoint(kLastPage, 0, 0));
+    (void)WriteFooter(store, at, transcript);
     return store.Ok();
 }
 
@@ -329,13 +330,14 @@ bool CTXToXML::WriteHeader(CBinData& out, int32_t& indent, CTXFile& transcript)
 bool CTXToXML::WriteHeader(CXmlStore& store, int32_t& indent, CTXFile&)
 {
     if (indent == 0) {
-        store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
-        store.WriteText("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\" >\r\n");
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
+        (void)store.WriteText("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\" >\r\n");
     }
-    WriteIndent(store, indent);
-    store.WriteText("<Transcript>\r\n");
-    WriteIndent(store, indent + 2);
-    store.WriteText("<Head>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Transcript>\r\n");
+    (void)WriteIndent(store, indent + 2);
+    (void)store.WriteText("<Head>\r\n");
     indent += 4;
     return store.Ok();
 }
@@ -354,19 +356,20 @@ bool CTXToXML::WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript)
         return false;
 
     auto element = [&](const char* name, const char* text) {
-        WriteIndent(store, indent);
-        store.WriteText(std::string("<") + name + ">");
-        WriteEscaped(store, text, -1);
-        store.WriteText(std::string("</") + name + ">\r\n");
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
+        (void)store.WriteText(std::string("<") + name + ">");
+        (void)WriteEscaped(store, text, -1);
+        (void)store.WriteText(std::string("</") + name + ">\r\n");
     };
     element("Title", aux.szTitle);
     std::string date = Format("%d-%d-%d", int(aux.TxDate.Year), int(aux.TxDate.Month), int(aux.TxDate.Day));
     if (aux.TxTime != 0xFFFF)
         date += Format(" %d:%02d", int(aux.TxTime >> 8), int(aux.TxTime & 0xFF));
-    WriteIndent(store, indent);
-    store.WriteText("<Date>" + date + "</Date>\r\n");
-    WriteIndent(store, indent);
-    store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(aux.dwFlags & kTXFlagDraft) + "\" IsSealed=\"" +
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Date>" + date + "</Date>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(aux.dwFlags & kTXFlagDraft) + "\" IsSealed=\"" +
                     YesNo(aux.dwFlags & kTXFlagSealed) + "\"/>\r\n");
     const std::pair<const char*, const char*> optional[] = {
         {"Reporter", aux.szReporter}, {"Company", aux.szCompany},  {"JobNumber", aux.szJobNumber},
@@ -376,8 +379,8 @@ bool CTXToXML::WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript)
         if (text[0] != '\0')
             element(name, text);
     }
-    WriteIndent(store, indent);
-    store.WriteText("<GUID>" + FormatGuid(aux.TxGuid) + "</GUID>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<GUID>" + FormatGuid(aux.TxGuid) + "</GUID>\r\n");
     return store.Ok();
 }
 
@@ -405,29 +408,30 @@ bool CTXToXML::WriteBody(CXmlStore& store, int32_t indent, CTXFile& transcript, 
         }
     };
 
-    WriteIndent(store, indent);
-    store.WriteText("<Layout>\r\n");
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Layout>\r\n");
     int32_t spanCounter = 0;
     forPages([&](CTranscriptPage& page) {
         int32_t at = indent + 2;
-        WritePage(store, at, page, start, end, spanCounter);
+        (void)WritePage(store, at, page, start, end, spanCounter);
     });
-    WriteIndent(store, indent);
-    store.WriteText("</Layout>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("</Layout>\r\n");
 
-    WriteIndent(store, indent);
-    store.WriteText("<Text>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Text>\r\n");
     spanCounter = 0;
     bInSpeech = false;
     int32_t at = indent + 2;
-    forPages([&](CTranscriptPage& page) { WriteTextPage(store, at, page, start, end, spanCounter); });
+    forPages([&](CTranscriptPage& page) { (void)WriteTextPage(store, at, page, start, end, spanCounter); });
     if (bInSpeech) {
-        WriteIndent(store, indent + 2);
-        store.WriteText("</Speech>\r\n");
+        (void)WriteIndent(store, indent + 2);
+        (void)store.WriteText("</Speech>\r\n");
         bInSpeech = false;
     }
-    WriteIndent(store, indent);
-    store.WriteText("</Text>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("</Text>\r\n");
     return store.Ok();
 }
 
@@ -439,10 +443,11 @@ bool CTXToXML::WriteFooter(CBinData& out, int32_t& indent, CTXFile& transcript)
 
 bool CTXToXML::WriteFooter(CXmlStore& store, int32_t& indent, CTXFile&)
 {
-    WriteIndent(store, indent - 2);
-    store.WriteText("</Body>\r\n");
-    WriteIndent(store, indent - 4);
-    store.WriteText("</Transcript>\r\n");
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent - 2);
+    (void)store.WriteText("</Body>\r\n");
+    (void)WriteIndent(store, indent - 4);
+    (void)store.WriteText("</Transcript>\r\n");
     indent -= 4;
     return store.Ok();
 }
@@ -486,15 +491,16 @@ bool CTXToXML::WritePage(CXmlStore& store, int32_t& indent, CTranscriptPage& pag
                          CTranscriptPoint end, int32_t& spanCounter)
 {
     const std::string prefix = Prefix();
-    WriteIndent(store, indent);
-    store.WriteText(Format("<Page ID=\"%sPage%d\" Number=\"%ld\">\r\n", prefix.c_str(), int(page.wPageIndex),
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText(Format("<Page ID=\"%sPage%d\" Number=\"%ld\">\r\n", prefix.c_str(), int(page.wPageIndex),
                            long(page.dwPageNumber)));
     int32_t rowCounter = 0;
     ForLinesInRange(page, start, end, rowCounter, [&](const CNumberedLine& line, uint32_t from, uint32_t to) {
-        WriteLine(store, indent + 2, page.wPageIndex, line, from, to, rowCounter, spanCounter);
+        (void)WriteLine(store, indent + 2, page.wPageIndex, line, from, to, rowCounter, spanCounter);
     });
-    WriteIndent(store, indent);
-    store.WriteText("</Page>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("</Page>\r\n");
     return store.Ok();
 }
 
@@ -503,8 +509,9 @@ bool CTXToXML::WriteTextPage(CXmlStore& store, int32_t& indent, CTranscriptPage&
 {
     int32_t rowCounter = 0;
     ForLinesInRange(page, start, end, rowCounter, [&](const CNumberedLine& line, uint32_t from, uint32_t to) {
-        WriteSpeech(store, line, indent);
-        WriteSpans(store, indent, page.wPageIndex, line, from, to, rowCounter, spanCounter);
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteSpeech(store, line, indent);
+        (void)WriteSpans(store, indent, page.wPageIndex, line, from, to, rowCounter, spanCounter);
     });
     return store.Ok();
 }
@@ -521,16 +528,17 @@ bool CTXToXML::WriteLine(CXmlStore& store, int32_t indent, uint32_t pageIndex, c
         if (row.blanks > 0)
             tag += Format(" Indent=\"%d\"", int(row.blanks));
         first = false;
-        WriteIndent(store, indent);
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
         if (row.HasContent()) {
-            store.WriteText(tag + ">\r\n");
-            WriteIndent(store, indent + 2);
-            store.WriteText(Format("<SpanRef IDREF=\"%sSpan%d\"/>\r\n", prefix.c_str(), spanCounter));
+            (void)store.WriteText(tag + ">\r\n");
+            (void)WriteIndent(store, indent + 2);
+            (void)store.WriteText(Format("<SpanRef IDREF=\"%sSpan%d\"/>\r\n", prefix.c_str(), spanCounter));
             ++spanCounter;
-            WriteIndent(store, indent);
-            store.WriteText("</Line>\r\n");
+            (void)WriteIndent(store, indent);
+            (void)store.WriteText("</Line>\r\n");
         } else {
-            store.WriteText(tag + "/>\r\n");
+            (void)store.WriteText(tag + "/>\r\n");
         }
         ++rowCounter;
     });
@@ -547,23 +555,24 @@ bool CTXToXML::WriteSpans(CXmlStore& store, int32_t indent, uint32_t, const CNum
         ++rowCounter;
         if (!row.HasContent())
             return;
-        WriteIndent(store, indent);
-        store.WriteText(Format("<Span ID=\"%sSpan%d\"", prefix.c_str(), spanCounter));
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
+        (void)store.WriteText(Format("<Span ID=\"%sSpan%d\"", prefix.c_str(), spanCounter));
         // The second text goes with the line's first span, so that a line
         // whose first row is blank keeps it too.
         if (!beginWritten && line.szText2 && line.GetText2Length() > 0) {
-            store.WriteText(" Begin=\"");
-            WriteEscaped(store, line.szText2, static_cast<int32_t>(line.GetText2Length()));
-            store.WriteChar('"');
+            (void)store.WriteText(" Begin=\"");
+            (void)WriteEscaped(store, line.szText2, static_cast<int32_t>(line.GetText2Length()));
+            (void)store.WriteChar('"');
         }
         beginWritten = true;
-        store.WriteText(">\r\n");
-        WriteIndent(store, indent);
+        (void)store.WriteText(">\r\n");
+        (void)WriteIndent(store, indent);
         const uint32_t from = row.begin + row.blanks;
-        WriteEscaped(store, text.data() + from, static_cast<int32_t>(row.end - from));
-        store.WriteText(kCrLf);
-        WriteIndent(store, indent);
-        store.WriteText("</Span>\r\n");
+        (void)WriteEscaped(store, text.data() + from, static_cast<int32_t>(row.end - from));
+        (void)store.WriteText(kCrLf);
+        (void)WriteIndent(store, indent);
+        (void)store.WriteText("</Span>\r\n");
         ++spanCounter;
     });
     return store.Ok();
@@ -576,12 +585,13 @@ bool CTXToXML::WriteSpeech(CXmlStore& store, const CNumberedLine& line, int32_t&
         return store.Ok();
     if (bInSpeech) {
         indent -= 2;
-        WriteIndent(store, indent);
-        store.WriteText("</Speech>\r\n");
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, indent);
+        (void)store.WriteText("</Speech>\r\n");
     }
     const char* type = (flags & SPEECH_QUESTION) ? "Question" : (flags & SPEECH_ANSWER) ? "Answer" : "Other";
-    WriteIndent(store, indent);
-    store.WriteText(std::string("<Speech Type=\"") + type + "\">\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText(std::string("<Speech Type=\"") + type + "\">\r\n");
     indent += 2;
     bInSpeech = true;
     return store.Ok();
@@ -622,25 +632,26 @@ CRuviTxToXmlSuper::~CRuviTxToXmlSuper()
 
 bool CRuviTxToXmlSuper::WriteInfo(CXmlStore& store, int32_t indent, CTXFile&)
 {
-    WriteIndent(store, indent);
-    store.WriteText("<Title>");
-    WriteEscaped(store, strTitle);
-    store.WriteText("</Title>\r\n");
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Title>");
+    (void)WriteEscaped(store, strTitle);
+    (void)store.WriteText("</Title>\r\n");
     std::string date = Format("%lu-%lu-%lu", static_cast<unsigned long>(dwDate >> 16),
                               static_cast<unsigned long>((dwDate >> 8) & 0xFF),
                               static_cast<unsigned long>(dwDate & 0xFF));
     if (dwTime > 0)
         date += Format(" %d:%02d", int((dwTime >> 8) & 0xFF), int(dwTime & 0xFF));
-    WriteIndent(store, indent);
-    store.WriteText("<Date>" + date + "</Date>\r\n");
-    WriteIndent(store, indent);
-    store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(bDraft) + "\" IsSealed=\"No\"/>\r\n");
-    WriteIndent(store, indent);
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText("<Date>" + date + "</Date>\r\n");
+    (void)WriteIndent(store, indent);
+    (void)store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(bDraft) + "\" IsSealed=\"No\"/>\r\n");
+    (void)WriteIndent(store, indent);
     // The GUID text comes from the bundle's record: escaped like every other
     // text, so that no record can break the document.
-    store.WriteText("<GUID>");
-    WriteEscaped(store, strGuid);
-    store.WriteText("</GUID>\r\n");
+    (void)store.WriteText("<GUID>");
+    (void)WriteEscaped(store, strGuid);
+    (void)store.WriteText("</GUID>\r\n");
     return store.Ok();
 }
 
@@ -666,16 +677,17 @@ bool CRuviTxToXmlSuper::BeginInfoFile(const std::string& path)
     pStore = m_store.get();
 
     CXmlStore& store = *pStore;
-    store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
-    store.WriteText("<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\" >\r\n");
-    store.WriteText("<BinderTranscriptInfo>\r\n");
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
+    (void)store.WriteText("<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\" >\r\n");
+    (void)store.WriteText("<BinderTranscriptInfo>\r\n");
     for (const char* group : {"StructureEntries", "Issues", "Annotations"}) {
-        store.WriteText(std::string("  <") + group + ">\r\n");
-        store.WriteText(std::string("  </") + group + ">\r\n");
+        (void)store.WriteText(std::string("  <") + group + ">\r\n");
+        (void)store.WriteText(std::string("  </") + group + ">\r\n");
     }
     Convert(store, 2, *pTranscript);
-    store.WriteText("  <VideoEx>\r\n");
-    store.WriteText("    <VideoSources>\r\n");
+    (void)store.WriteText("  <VideoEx>\r\n");
+    (void)store.WriteText("    <VideoSources>\r\n");
     return store.Ok();
 }
 
@@ -684,15 +696,16 @@ bool CRuviTxToXmlSuper::BeginVideoSource(const std::string& source, uint32_t ind
     if (!pStore)
         return false;
     CXmlStore& store = *pStore;
-    WriteIndent(store, 6);
-    store.WriteText(Format("<VideoSource ID=\"vs%3.3lu\" Type=\"file\" Format=\"Mpeg2\" Source=\"",
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)WriteIndent(store, 6);
+    (void)store.WriteText(Format("<VideoSource ID=\"vs%3.3lu\" Type=\"file\" Format=\"Mpeg2\" Source=\"",
                            static_cast<unsigned long>(index)));
-    WriteEscaped(store, source);
-    store.WriteText("\">\r\n");
-    WriteIndent(store, 8);
-    store.WriteText("<MediaLabel>");
-    WriteEscaped(store, label);
-    store.WriteText("</MediaLabel>\r\n");
+    (void)WriteEscaped(store, source);
+    (void)store.WriteText("\">\r\n");
+    (void)WriteIndent(store, 8);
+    (void)store.WriteText("<MediaLabel>");
+    (void)WriteEscaped(store, label);
+    (void)store.WriteText("</MediaLabel>\r\n");
     return store.Ok();
 }
 
@@ -708,23 +721,24 @@ bool CRuviTxToXmlSuper::EndVideoSource()
     CXmlStore& store = *pStore;
     if (!pOffsets.empty()) {
         auto key = [](uint32_t k) { return static_cast<unsigned long>(k); };
-        WriteIndent(store, 10 + 14);
-        store.WriteText(Format("<Offsets StartID=\"Off-Line%3.3lu-0\" EndID=\"Off-Line%3.3lu-end\">\r\n",
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)WriteIndent(store, 10 + 14);
+        (void)store.WriteText(Format("<Offsets StartID=\"Off-Line%3.3lu-0\" EndID=\"Off-Line%3.3lu-end\">\r\n",
                                key(pOffsets.front().dwLineKey), key(pOffsets.back().dwLineKey)));
         for (const CRuviOffset& o : pOffsets) {
-            WriteIndent(store, 14);
-            store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-0\" Off=\"%lu\"/>\r\n", key(o.dwLineKey),
+            (void)WriteIndent(store, 14);
+            (void)store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-0\" Off=\"%lu\"/>\r\n", key(o.dwLineKey),
                                    static_cast<unsigned long>(o.dwOffset)));
         }
-        WriteIndent(store, 14);
-        store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-end\" Off=\"%lu\"/>\r\n",
+        (void)WriteIndent(store, 14);
+        (void)store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-end\" Off=\"%lu\"/>\r\n",
                                key(pOffsets.back().dwLineKey), static_cast<unsigned long>(pOffsets.back().dwOffset)));
-        WriteIndent(store, 10);
-        store.WriteText("</Offsets>\r\n");
+        (void)WriteIndent(store, 10);
+        (void)store.WriteText("</Offsets>\r\n");
         pOffsets.clear();
     }
-    WriteIndent(store, 6);
-    store.WriteText("</VideoSource>\r\n");
+    (void)WriteIndent(store, 6);
+    (void)store.WriteText("</VideoSource>\r\n");
     return store.Ok();
 }
 
@@ -733,9 +747,10 @@ bool CRuviTxToXmlSuper::EndInfoFile()
     if (!pStore || !m_file)
         return false;
     CXmlFileStore& store = *m_store;
-    store.WriteText("    </VideoSources>\r\n");
-    store.WriteText("  </VideoEx>\r\n");
-    store.WriteText("</BinderTranscriptInfo>\r\n");
+    // The store keeps its first failure; Ok() answers for the lot.
+    (void)store.WriteText("    </VideoSources>\r\n");
+    (void)store.WriteText("  </VideoEx>\r\n");
+    (void)store.WriteText("</BinderTranscriptInfo>\r\n");
     const bool written = store.Flush();
     m_store.reset();
     pStore = nullptr;
@@ -771,7 +786,8 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
 
     pqvc::CVidFile video;
     if (!video.Open(videoPath)) {
-        sessions->CloseSession(transcript);
+        // The store keeps its first failure; Ok() answers for the lot.
+        (void)sessions->CloseSession(transcript);
         return true;
     }
     bool ok = false;
@@ -801,6 +817,6 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
         }
     }
     video.Close();
-    sessions->CloseSession(transcript);
+    (void)sessions->CloseSession(transcript);
     return ok;
 }

@@ -40,10 +40,10 @@ class CXmlStore {
 public:
     virtual ~CXmlStore() = default;
     // True when all n bytes were written (and nothing failed before).
-    virtual bool Write(const void* bytes, size_t n) = 0;
-    virtual bool WriteText(const char* text);
-    virtual bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
-    virtual bool WriteChar(char c) { return Write(&c, 1); }
+    [[nodiscard]] virtual bool Write(const void* bytes, size_t n) = 0;
+    [[nodiscard]] virtual bool WriteText(const char* text);
+    [[nodiscard]] virtual bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
+    [[nodiscard]] virtual bool WriteChar(char c) { return Write(&c, 1); }
     // False once any write failed.
     virtual bool Ok() const = 0;
 };
@@ -56,9 +56,9 @@ class CXmlFileStore : public CXmlStore {
 public:
     explicit CXmlFileStore(XFile& file) : pFile(&file) {}
     ~CXmlFileStore() override;
-    bool Write(const void* bytes, size_t n) override;
+    [[nodiscard]] bool Write(const void* bytes, size_t n) override;
     bool Ok() const override { return m_ok; }
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     XFile* pFile;
 
@@ -73,7 +73,7 @@ private:
 class CXmlMemoryStore : public CXmlStore {
 public:
     explicit CXmlMemoryStore(CBinData& buffer) : pBuffer(&buffer) {}
-    bool Write(const void* bytes, size_t n) override;
+    [[nodiscard]] bool Write(const void* bytes, size_t n) override;
     bool Ok() const override { return m_ok; }
 
     CBinData* pBuffer;
@@ -95,7 +95,7 @@ public:
     static constexpr size_t kHugeFrom = size_t(32) << 20;
 
     explicit CXmlBufferStore(CBinData& out);
-    bool Write(const void* bytes, size_t n) override;
+    [[nodiscard]] bool Write(const void* bytes, size_t n) override;
     bool Ok() const override { return m_ok; }
     size_t Size() const { return m_length; }
     // Makes room for a document of about this size at once, so that it
@@ -119,7 +119,7 @@ inline constexpr char kTranscriptXmlDefinition[] = "trnx2001_02_12.dtd";
 inline constexpr char kBinderXmlDefinition[] = "bndr2001_02_12.dtd";
 
 // Writes count blanks; false (nothing written) when count is below 1.
-bool WriteIndent(CXmlStore& store, int32_t count);
+[[nodiscard]] bool WriteIndent(CXmlStore& store, int32_t count);
 
 class CTXToXML {
 public:
@@ -137,43 +137,43 @@ public:
 
     // The prolog (at indent 0), the Transcript and Head start tags; indent
     // becomes that of the head elements.
-    virtual bool WriteHeader(CBinData& out, int32_t& indent, CTXFile& transcript);
-    virtual bool WriteHeader(CXmlStore& store, int32_t& indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteHeader(CBinData& out, int32_t& indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteHeader(CXmlStore& store, int32_t& indent, CTXFile& transcript);
     // The head elements from the transcript's auxiliary data; false (and
     // nothing written) when it cannot be read.
-    virtual bool WriteInfo(CBinData& out, int32_t indent, CTXFile& transcript);
-    virtual bool WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteInfo(CBinData& out, int32_t indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript);
     // Layout and Text sections of the range from start to end (end column
     // 255: to the end of its line; an end past the last page: to the end).
-    virtual bool WriteBody(CBinData& out, int32_t indent, CTXFile& transcript, CTranscriptPoint start,
+    [[nodiscard]] virtual bool WriteBody(CBinData& out, int32_t indent, CTXFile& transcript, CTranscriptPoint start,
                            CTranscriptPoint end);
-    virtual bool WriteBody(CXmlStore& store, int32_t indent, CTXFile& transcript, CTranscriptPoint start,
+    [[nodiscard]] virtual bool WriteBody(CXmlStore& store, int32_t indent, CTXFile& transcript, CTranscriptPoint start,
                            CTranscriptPoint end);
     // The Body and Transcript end tags; indent goes back to the document's.
-    virtual bool WriteFooter(CBinData& out, int32_t& indent, CTXFile& transcript);
-    virtual bool WriteFooter(CXmlStore& store, int32_t& indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteFooter(CBinData& out, int32_t& indent, CTXFile& transcript);
+    [[nodiscard]] virtual bool WriteFooter(CXmlStore& store, int32_t& indent, CTXFile& transcript);
 
     // One Page element of the Layout section.
-    virtual bool WritePage(CXmlStore& store, int32_t& indent, CTranscriptPage& page, CTranscriptPoint start,
+    [[nodiscard]] virtual bool WritePage(CXmlStore& store, int32_t& indent, CTranscriptPage& page, CTranscriptPoint start,
                            CTranscriptPoint end, int32_t& spanCounter);
     // The speeches and spans of one page in the Text section.
-    virtual bool WriteTextPage(CXmlStore& store, int32_t& indent, CTranscriptPage& page, CTranscriptPoint start,
+    [[nodiscard]] virtual bool WriteTextPage(CXmlStore& store, int32_t& indent, CTranscriptPage& page, CTranscriptPoint start,
                                CTranscriptPoint end, int32_t& spanCounter);
     // The Line elements of one numbered line, from startColumn up to (not
     // including) endColumn.
-    virtual bool WriteLine(CXmlStore& store, int32_t indent, uint32_t pageIndex, const CNumberedLine& line,
+    [[nodiscard]] virtual bool WriteLine(CXmlStore& store, int32_t indent, uint32_t pageIndex, const CNumberedLine& line,
                            uint32_t startColumn, uint32_t endColumn, int32_t& rowCounter, int32_t& spanCounter);
     // The Span elements of the same rows.
-    virtual bool WriteSpans(CXmlStore& store, int32_t indent, uint32_t pageIndex, const CNumberedLine& line,
+    [[nodiscard]] virtual bool WriteSpans(CXmlStore& store, int32_t indent, uint32_t pageIndex, const CNumberedLine& line,
                             uint32_t startColumn, uint32_t endColumn, int32_t& rowCounter, int32_t& spanCounter);
     // Escaped text (length < 0: up to the terminator).
-    virtual bool WriteEscaped(CXmlStore& store, const char* text, int32_t length);
-    bool WriteEscaped(CXmlStore& store, const std::string& text)
+    [[nodiscard]] virtual bool WriteEscaped(CXmlStore& store, const char* text, int32_t length);
+    [[nodiscard]] bool WriteEscaped(CXmlStore& store, const std::string& text)
     {
         return WriteEscaped(store, text.data(), static_cast<int32_t>(text.size()));
     }
     // Closes an open Speech and opens one when the line starts a speech.
-    virtual bool WriteSpeech(CXmlStore& store, const CNumberedLine& line, int32_t& indent);
+    [[nodiscard]] virtual bool WriteSpeech(CXmlStore& store, const CNumberedLine& line, int32_t& indent);
     // Put before every element ID; null here.
     virtual const char* GetIdPrefix() const { return nullptr; }
 
@@ -185,7 +185,7 @@ public:
 protected:
     // The escaping shared by the writers; controlAsNbsp: control characters
     // become "&nbsp;" rather than a blank.
-    bool WriteEscapedText(CXmlStore& store, const char* text, int32_t length, bool controlAsNbsp);
+    [[nodiscard]] bool WriteEscapedText(CXmlStore& store, const char* text, int32_t length, bool controlAsNbsp);
     std::string Prefix() const;
     // Lines in range of one page: calls back with the line's columns, in
     // page order; rows of lines skipped before the start are added to
@@ -215,8 +215,8 @@ public:
 
     using CTXToXML::WriteInfo;
     using CTXToXML::WriteEscaped;
-    bool WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript) override;
-    bool WriteEscaped(CXmlStore& store, const char* text, int32_t length) override;
+    [[nodiscard]] bool WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript) override;
+    [[nodiscard]] bool WriteEscaped(CXmlStore& store, const char* text, int32_t length) override;
 
     // Creates the file and writes the document's beginning with the
     // embedded transcript XML. False when the file cannot be made, there is

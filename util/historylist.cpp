@@ -136,5 +136,6 @@ void CHistoryListEx::OnKeyDown(int key)
         m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(entry));
     m_view->DeleteString(selection);
     const std::vector<std::string> remaining = m_list;
-    Replace(remaining, true);
+    // The entry is gone from the list shown either way; a failed store keeps it for next time.
+    (void)Replace(remaining, true);
 }

@@ -630,15 +630,16 @@ bool CDrxSettings::SaveWindowPlacement(PlacementWindow& window)
 
     m_placement = placement;
     SettingsBatch batch;
-    WriteInt("ShowCmd", static_cast<int32_t>(placement.showCmd));
-    WriteInt("MinLeft", placement.ptMinPosition.x);
-    WriteInt("MinTop", placement.ptMinPosition.y);
-    WriteInt("MaxLeft", placement.ptMaxPosition.x);
-    WriteInt("MaxTop", placement.ptMaxPosition.y);
-    WriteInt("NormalLeft", placement.rcNormalPosition.left);
-    WriteInt("NormalTop", placement.rcNormalPosition.top);
-    WriteInt("NormalRight", placement.rcNormalPosition.right);
-    WriteInt("NormalBottom", placement.rcNormalPosition.bottom);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteInt("ShowCmd", static_cast<int32_t>(placement.showCmd));
+    (void)WriteInt("MinLeft", placement.ptMinPosition.x);
+    (void)WriteInt("MinTop", placement.ptMinPosition.y);
+    (void)WriteInt("MaxLeft", placement.ptMaxPosition.x);
+    (void)WriteInt("MaxTop", placement.ptMaxPosition.y);
+    (void)WriteInt("NormalLeft", placement.rcNormalPosition.left);
+    (void)WriteInt("NormalTop", placement.rcNormalPosition.top);
+    (void)WriteInt("NormalRight", placement.rcNormalPosition.right);
+    (void)WriteInt("NormalBottom", placement.rcNormalPosition.bottom);
     return batch.Commit();
 }
 
@@ -800,9 +801,10 @@ bool CStringRegList::SaveList()
         char valueName[16];
         std::snprintf(valueName, sizeof valueName, "%d", i + 1);
         if (static_cast<size_t>(i) < m_list.size())
-            WriteString(valueName, m_list[static_cast<size_t>(i)].c_str());
+            // Inside the batch: its Commit answers for every write.
+            (void)WriteString(valueName, m_list[static_cast<size_t>(i)].c_str());
         else
-            WriteString(valueName, nullptr);
+            (void)WriteString(valueName, nullptr);
     }
     return batch.Commit();
 }

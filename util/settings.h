@@ -214,10 +214,10 @@ public:
     // Writes. name null: registry: deletes the object's key (only when it has
     // no subkeys); INI: removes the section. text null: removes the value
     // (entry). Result true on success (inside a batch, INI writes: kept).
-    bool WriteString(const char* name, const char* text);
-    bool WriteString(const char* name, const std::string& text) { return WriteString(name, text.c_str()); }
-    bool WriteDword(const char* name, uint32_t value);
-    bool WriteInt(const char* name, int32_t value);
+    [[nodiscard]] bool WriteString(const char* name, const char* text);
+    [[nodiscard]] bool WriteString(const char* name, const std::string& text) { return WriteString(name, text.c_str()); }
+    [[nodiscard]] bool WriteDword(const char* name, uint32_t value);
+    [[nodiscard]] bool WriteInt(const char* name, int32_t value);
 
     // Deletes path below parent with everything under it. path is a writable
     // buffer of at least kDeleteKeyTreeChars characters that the routine
@@ -253,7 +253,7 @@ private:
     // Opens the key for one value: OpenKey(GetKeyName()).
     HKEY OpenOwnKey();
     // An INI write: kept inside a batch, else written at once.
-    bool WriteIni(const char* name, const char* text);
+    [[nodiscard]] bool WriteIni(const char* name, const char* text);
     std::string IniFile() const;
 };
 
@@ -329,7 +329,7 @@ public:
     // replaceAll false: the given texts first, then the stored ones not among
     // them; replaceAll true: the key is deleted and the given texts saved
     // alone. One batch, deletion included; false when it was not stored.
-    bool Replace(const std::vector<std::string>& texts, bool replaceAll);
+    [[nodiscard]] bool Replace(const std::vector<std::string>& texts, bool replaceAll);
 
     const std::vector<std::string>& List() const { return m_list; }
     std::vector<std::string>& List() { return m_list; }

@@ -95,7 +95,7 @@ int XFile::OpenHandle(const std::string& nativePath, uint32_t mode) {
     struct stat st;
     if (files.FileStat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder is not a file: refuse it.
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         return Mapped(EACCES);
     }
     m_fd = fd;

@@ -268,7 +268,7 @@ bool XFileSys::MakeTempFileNameIn(const char* prefix, const char* folder, std::s
         XErrReport("XERR_DEVICETEMPLIMIT", m_name.c_str());
         return false;
     }
-    files.Close(fd);
+    (void)files.Close(fd);  // nothing was written through it
     name = StoredPathJoin(storedFolder, StoredNameFromNative(BaseOfNative(tmpl)));
     return true;
 }
@@ -304,7 +304,7 @@ bool XFileSys::MakeUniqueTempFile(const char* prefix, const char* folder, std::s
         if (fd < 0) {
             continue;
         }
-        files.Close(fd);
+        (void)files.Close(fd);  // nothing was written through it
         path = full;
         return true;
     }
@@ -389,7 +389,7 @@ int FileReadError(const std::string& path) {
     const int fd = fs.Open(native.c_str(), O_RDONLY, 0);
     if (fd < 0)
         return errno != 0 ? errno : EACCES;
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     return 0;
 }
 

@@ -490,7 +490,7 @@ void CViewerMenuBar::OnBundleSave(int id)
     CContentId none;
     cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
     if (format && ops != nullptr)
-        ops->SaveBundleAs(*format, none, nullptr, true);
+        (void)ops->SaveBundleAs(*format, none, nullptr, true);  // it tells the user itself
 }
 
 void CViewerMenuBar::OnUpdateBundleSave(CCmdUI& ui)
@@ -717,7 +717,7 @@ void CViewerMainFrame::LoadViewerFile()
     } else if (extension == "ptx" || extension == "exe" || extension == "pex") {
         std::string folder;
         if (manager != nullptr)
-            manager->CloseBundle();
+            (void)manager->CloseBundle();  // it always closes
         if (manager == nullptr || !manager->CreateWorkingFolder(folder))
             SDLogPPErrorF("Unable to load file %s in CViewerMainFrame::LoadViewerFile() (%s, %d, %s)",
                           m_strFileName.c_str(), "viewerframe", __LINE__, kSignature);
@@ -1030,7 +1030,7 @@ void CViewerMainFrame::OnSaveQef()
 {
     CContentId none;
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false);
+        (void)ops->SaveBundleAs(BundleSaveFormat::Qef, none, nullptr, false);  // it tells the user itself
 }
 
 int CViewerMainFrame::GetActivePagePrintCommand() const

@@ -78,12 +78,14 @@ public:
     }
     void SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent) override
     {
-        Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
+        // The operation tells the user of a failure itself.
+        (void)Controller("Saving a transcript").SaveTranscriptAs(format, id, parent);
     }
     void SaveBundleAs(BundleSaveFormat format, const CContentId& id, bool offerList) override
     {
         CContentId target = id;
-        Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
+        // The operation tells the user of a failure itself.
+        (void)Controller("Saving the bundle").SaveBundleAs(format, target, nullptr, offerList);
     }
     void UpdateFromTranscriptManager(const CContentId& id) override
     {

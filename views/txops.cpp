@@ -267,7 +267,7 @@ bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
         RunModal(*box);
         return false;
     }
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     return true;
 }
 

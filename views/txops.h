@@ -177,21 +177,21 @@ public:
     bool TranscriptProperties(const CContentId& id, QWidget* parent, bool readOnly);
 
     // Save As of one bundle transcript, the dialog starting at format.
-    bool SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent);
+    [[nodiscard]] bool SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidget* parent);
     // Save As of the bundle, the dialog starting at format; id may be
     // changed to the bundle's only transcript (QEF).
-    bool SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* parent, bool offerList);
+    [[nodiscard]] bool SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* parent, bool offerList);
     // Raises "Cannot save as Quovella 10 QEF." / "No transcript is
     // selected." when the bundle's one transcript has no file.
-    bool SaveAsQEF(CContentId& id, const std::string& targetPath, const std::string& name, QWidget* parent);
+    [[nodiscard]] bool SaveAsQEF(CContentId& id, const std::string& targetPath, const std::string& name, QWidget* parent);
     // Raises "Cannot save as Sanction MDB." / "No transcript is selected."
     // unless skipCheck, when no transcript can be found.
-    bool SaveAsSanctionMDB(CContentId& id, const std::string& targetPath, QWidget* parent, bool skipCheck);
+    [[nodiscard]] bool SaveAsSanctionMDB(CContentId& id, const std::string& targetPath, QWidget* parent, bool skipCheck);
     // Writes the bundle package at targetPath, or as a disk folder beside
     // it: <folder>/<name>/<name>.ptz with autorun.inf, Viewer.exe and the
     // program files in Bin/. False (message shown) when the package could
     // not be written; the old package is then as it was.
-    bool SaveBundlePackage(const std::string& targetPath, const std::string& name, bool asDisk, QWidget* parent);
+    [[nodiscard]] bool SaveBundlePackage(const std::string& targetPath, const std::string& name, bool asDisk, QWidget* parent);
     // Copies the program files into destination (and its XPDF folder);
     // false when cancelled or a file of the three lists was not copied.
     bool CopyViewerFiles(const std::string& destination, ITxOpsProgress* progress);
@@ -200,7 +200,7 @@ public:
     // Rewrites the transcript at path with aux (old password password, no
     // new one); the file is replaced only by the complete new one. False
     // when the rewrite fails (the file unchanged).
-    bool WriteAuxData(CTXAuxData& aux, const std::string& path, const std::string& password);
+    [[nodiscard]] bool WriteAuxData(CTXAuxData& aux, const std::string& path, const std::string& password);
     // Rewrites the transcript with its own auxiliary data, the draft flag
     // cleared when asked.
     bool RewriteTranscript(const std::string& path, bool clearDraft);
@@ -227,11 +227,11 @@ protected:
     CTxOpsUI();
 
 private:
-    bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
-    bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
-    bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
-    bool SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent);
-    bool WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,
+    [[nodiscard]] bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
+    [[nodiscard]] bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
+    [[nodiscard]] bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
+    [[nodiscard]] bool SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent);
+    [[nodiscard]] bool WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,
                              const char* operation, const std::function<bool(CTXFile&, int)>& write);
     // The export run of a case exporter (format: TxSaveFormat or
     // BundleSaveFormat meaning, see the .cpp).

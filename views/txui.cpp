@@ -190,7 +190,7 @@ void CTranscriptUI::ReleaseTranscript()
     if (m_pTranscript == nullptr)
         return;
     if (CTXSessionMgr* manager = GetSessionManager())
-        manager->CloseSession(m_pTranscript);
+        (void)manager->CloseSession(m_pTranscript);  // closing a session cannot fail
     else
         SDLOG_WARN("CTranscriptUI::ReleaseTranscript: no session manager to give the transcript back to");
     m_pTranscript = nullptr;

@@ -363,7 +363,8 @@ void CBaseTranscriptUIWnd::OnErrata(int id)
 void CBaseTranscriptUIWnd::OnSaveAs(int id)
 {
     if (cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance())
-        ops->SaveTranscriptAs(TxSaveFormatOfCommand(id).value_or(TxSaveFormat::Parvex), m_contentId, this);
+        // The operation tells the user of a failure itself.
+        (void)ops->SaveTranscriptAs(TxSaveFormatOfCommand(id).value_or(TxSaveFormat::Parvex), m_contentId, this);
 }
 
 void CBaseTranscriptUIWnd::OnSaveBundleAs()
@@ -373,7 +374,8 @@ void CBaseTranscriptUIWnd::OnSaveBundleAs()
         return;
     CContentId id = m_control ? m_control->GetContentId() : m_contentId;
     CPublisherAppManager* app = CPublisherAppManager::ExistingInstance();
-    ops->SaveBundleAs(BundleSaveFormat::Qef, id, nullptr, app != nullptr && app->IsViewerEdition());
+    // The operation tells the user of a failure itself.
+    (void)ops->SaveBundleAs(BundleSaveFormat::Qef, id, nullptr, app != nullptr && app->IsViewerEdition());
 }
 
 // Save As and Properties: both reach the transcript operations controller.

@@ -651,7 +651,7 @@ TEST_F(BundleManagerTest, ClosingIsAnnouncedWhenAnotherProducerRegisteredIt)
     ASSERT_NE(m_manager, nullptr);
     m_manager->GetCurrentBundle();
     BundleRecorder recorder;
-    m_manager->CloseBundle();
+    EXPECT_TRUE(m_manager->CloseBundle());
     EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleClosing}));
 }
 

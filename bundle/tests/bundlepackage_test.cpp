@@ -593,7 +593,7 @@ TEST_F(BundlePackageTest, SigningBlockFromSettings)
         EXPECT_EQ(reader.Open(package, folder, false), kPtzSignatureFailed);
     }
     // A malformed value falls back to the default block.
-    settings.WriteString("SigningBlock", "not hexadecimal");
+    ASSERT_TRUE(settings.WriteString("SigningBlock", "not hexadecimal"));
     EXPECT_EQ(DigestOf({"x"}), defaultDigest);
     {
         CReaderPTZ reader;

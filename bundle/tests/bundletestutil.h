@@ -64,7 +64,7 @@ inline Members ReadArchive(const std::string& zip)
         }
         out.emplace_back(engine.GetEntryName(archive, i), content);
     }
-    engine.CloseArchive(archive);
+    (void)engine.CloseArchive(archive);  // the archive was only read
     return out;
 }
 

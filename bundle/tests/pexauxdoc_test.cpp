@@ -70,7 +70,7 @@ std::string Escaped(const std::string& text)
 {
     CXmlStringStream stream;
     CWriterExXml writer;
-    writer.WriteEscaped(stream, text.c_str(), -1);
+    (void)writer.WriteEscaped(stream, text.c_str(), -1);  // a text in memory takes every write
     return stream.GetText();
 }
 

@@ -36,7 +36,7 @@ std::vector<std::string> MemberNames(const std::string& zip)
         return names;
     for (int32_t i = 0; i < engine.GetEntryCount(archive); ++i)
         names.emplace_back(engine.GetEntryName(archive, i));
-    engine.CloseArchive(archive);
+    (void)engine.CloseArchive(archive);  // the archive was only read
     return names;
 }
 
@@ -176,7 +176,7 @@ TEST_F(PexFile, SingleMultiPageImage)
     EXPECT_TRUE(file->GetFile(again));
     EXPECT_EQ(again, path);
     // The extracted files go with the reader.
-    file->Close();
+    (void)file->Close();  // the package was only read
     EXPECT_FALSE(Exists(path));
 }
 
@@ -317,7 +317,7 @@ TEST_F(PexFile, CacheReadsOnlyWhatIsMissing)
     {
         auto file = CPEXFileFactory::OpenPEXFile(pex);
         EXPECT_EQ(file->GetPageCount(), 3u);
-        file->Close();
+        (void)file->Close();  // the package was only read
         ASSERT_EQ(::rename(pex.c_str(), P("away.pex").c_str()), 0);
         EXPECT_EQ(file->GetGUID(), aux.GUID);  // from the cache
         EXPECT_EQ(file->GetCachedGroups(), kPexGroupProperties | kPexGroupPages);
@@ -338,7 +338,7 @@ TEST_F(PexFile, CacheReadsOnlyWhatIsMissing)
     {
         auto file = CPEXFileFactory::OpenPEXFile(pex);
         EXPECT_EQ(file->GetGUID(), aux.GUID);
-        file->Close();
+        (void)file->Close();  // the package was only read
         ASSERT_EQ(::rename(pex.c_str(), P("away.pex").c_str()), 0);
         EXPECT_EQ(file->GetPageCount(), 0u);  // had to read again, and could not
         EXPECT_EQ(file->GetName(), "Three pages");
@@ -456,7 +456,7 @@ TEST_F(PexFile, OpenFromStream)
         std::string path;
         EXPECT_TRUE(file->GetFile(1u, path));
         EXPECT_EQ(ReadText(path), "bytes of b.tiff");
-        file->Close();
+        (void)file->Close();  // the package was only read
         const auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.Path());
         ASSERT_EQ(::symlink(pex.c_str(), kPexOpenedWithHandle), 0);
@@ -595,7 +595,7 @@ TEST_F(PexFile, FailedDocumentIsNotTriedAgain)
     EXPECT_EQ(ocr, nullptr);
     EXPECT_EQ(temporaries(), 0u);
     // Opened afresh, the package is read again.
-    file->Close();
+    (void)file->Close();  // the package was only read
     EXPECT_EQ(file->GetGUID(), "");
     EXPECT_EQ(temporaries(), 1u);
 }

@@ -434,7 +434,7 @@ TEST_F(ZipEngineTest, UnreadableDirectoriesAreRefused)
         ZipArchive* archive = engine.OpenArchive(bad.c_str(), "r");
         EXPECT_EQ(archive, nullptr);
         if (archive != nullptr) {
-            engine.CloseArchive(archive);
+            (void)engine.CloseArchive(archive);  // the archive was only read
         }
     }
 }

@@ -324,6 +324,29 @@ TEST_F(ZipTempTest, XmlDocumentFromMember)
     EXPECT_EQ(engine.CloseArchive(archive), 0);
 }
 
+// The member is parsed from a copy in the temporary folder: a copy whose
+// close fails is a failure of this machine, not of the member.
+TEST_F(ZipTempTest, XmlDocumentFailsWhenItsCopyDoesNotClose)
+{
+    const std::string zip = Path("c.zip");
+    MakeArchive(dir.Path(), zip, {{"doc.xml", "<r><a/></r>"}});
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(zip.c_str(), "r");
+    ASSERT_NE(archive, nullptr);
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Close, 1, EIO, "zipxml");
+        platform::fs::ScopedFileSystem installed(fs);
+        CZipXmlDoc doc;
+        ASSERT_EQ(engine.OpenEntry(archive, 0), archive);
+        EXPECT_EQ(doc.LoadFromZipEntry(&engine, archive), kXMLDocFail);
+        EXPECT_EQ(doc.GetRootElement(), nullptr);
+        EXPECT_FALSE(doc.MemberAtFault());
+        EXPECT_EQ(engine.CloseEntry(archive), 0);
+    }
+    EXPECT_EQ(engine.CloseArchive(archive), 0);
+}
+
 // With the folder's listing kept by the folder, members differing in case
 // only still meet: "Dir/A.txt" then "dir/a.txt" finds the first (kept,
 // not fed), as without the listing.

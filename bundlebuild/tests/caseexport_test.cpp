@@ -526,7 +526,7 @@ TEST_F(CaseExportTest, PortableTranscriptOfAnOpenTranscriptAndDamage)
     EXPECT_FALSE(qvtest::Exists(P("out/bad.ptf")));
     EXPECT_EQ(CodeOf([&] { CPubCaseExportPCF().ExportTranscript(P("out/x"), *transcript, aux); }),
               CCaseExportException::kUnsupported);
-    sessions.CloseSession(transcript);
+    EXPECT_TRUE(sessions.CloseSession(transcript));
 }
 
 TEST_F(CaseExportTest, PortableCaseInGuidOrderWithVideoAsHex)
@@ -610,7 +610,7 @@ TEST_F(CaseExportTest, IndexKeyFromTheSettings)
         std::string GetKeyName() const override { return "CaseExport"; }
     } keys;
     const std::string standard = EncodeEexText("sixteen bytes...", 16, true, 2);
-    keys.WriteString("ExhibitIndexKey2", "0011223344556677");
+    ASSERT_TRUE(keys.WriteString("ExhibitIndexKey2", "0011223344556677"));
     const std::string chosen = EncodeEexText("sixteen bytes...", 16, true, 2);
     EXPECT_NE(chosen, standard);
     std::vector<uint8_t> bytes = QVFC::HexToBytes(chosen.data(), chosen.size());
@@ -619,7 +619,7 @@ TEST_F(CaseExportTest, IndexKeyFromTheSettings)
     cipher.SetKey(key, 8);
     cipher.Decrypt(bytes.data(), int64_t(bytes.size()));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "sixteen bytes...");
-    keys.WriteString("ExhibitIndexKey2", "not a key");
+    ASSERT_TRUE(keys.WriteString("ExhibitIndexKey2", "not a key"));
     EXPECT_EQ(EncodeEexText("sixteen bytes...", 16, true, 2), standard);
 }
 

@@ -128,7 +128,7 @@ TEST_F(MdbExportTest, OpenTranscriptHasNoVideo)
     aux.szWitnessLast.Set("");
     const std::string db = Out("open.mdb");
     const auto error = RunExport([&] { CPubCaseExportMDB().ExportTranscript(db, *transcript, aux); });
-    sessions.CloseSession(transcript);
+    EXPECT_TRUE(sessions.CloseSession(transcript));
     ASSERT_EQ(error, nullptr) << error->GetUserString();
     EXPECT_EQ(Sql(db, "SELECT FirstName, LastName FROM Info"), "Ann|_");
     EXPECT_EQ(Sql(db, "SELECT count(*), count(TimeCode) FROM Main"), "78|0");

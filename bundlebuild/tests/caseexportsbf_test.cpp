@@ -218,7 +218,7 @@ TEST_F(SbfExportTest, NumberedText)
     CTXFile* transcript = sessions.OpenSession(path);
     ASSERT_NE(transcript, nullptr);
     const std::string text = CPubCaseExportSBF::TranscriptText(*transcript);
-    sessions.CloseSession(transcript);
+    EXPECT_TRUE(sessions.CloseSession(transcript));
     EXPECT_EQ(text, "00007\r\n 1    Q.  First\r\n 2    A.  Two\r\n      parts\r\n 3    Last\r\n");
 }
 

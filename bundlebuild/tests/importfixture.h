@@ -41,7 +41,7 @@ inline int PageCount(const std::string& path)
     if (file == nullptr)
         return -1;
     const int pages = file->GetPageCount();
-    manager.CloseSession(file);
+    (void)manager.CloseSession(file);  // the transcript was only read
     return pages;
 }
 

@@ -78,7 +78,7 @@ bool ReadAux(const std::string& path, CTXAuxData& aux)
         return false;
     uint16_t option = 0;
     const bool read = file->ReadHeader(aux, option, true);
-    GetSessionManager()->CloseSession(file);
+    (void)GetSessionManager()->CloseSession(file);  // closing a session cannot fail
     return read;
 }
 

@@ -136,7 +136,7 @@ public:
     bool StartFile() override;
     bool OCRUpdateProgress() override;
     bool EndFile() override;
-    bool SaveImageAsJpg(const std::string& source, std::string& jpegPath, uint32_t page,
+    [[nodiscard]] bool SaveImageAsJpg(const std::string& source, std::string& jpegPath, uint32_t page,
                         const std::shared_ptr<CQvImage>& image) override;
 
     void SetFileCount(uint16_t files);

@@ -162,7 +162,7 @@ bool IsUtf8File(const std::string& path)
     // The first 16 MiB decide.
     while (data.size() < (size_t{16} << 20) && (n = fs.Read(fd, buffer, sizeof buffer)) > 0)
         data.append(buffer, static_cast<size_t>(n));
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
     const size_t size = data.size();
     size_t i = 0;
@@ -503,7 +503,7 @@ uint32_t DAOpenDocument(DAHandle* document, uint32_t specType, const char* path,
         return kKitFileOpenFailed;
     struct stat st {};
     const bool stated = fs.FileStat(fd, &st) == 0;
-    fs.Close(fd);
+    (void)fs.Close(fd);  // nothing was written through it
     if (!stated || !S_ISREG(st.st_mode))
         return kKitFileOpenFailed;
     if (st.st_size == 0)

@@ -70,8 +70,8 @@ public:
     ssize_t Write(int fd, const void* data, size_t count) override;
     off_t Seek(int fd, off_t offset, int whence) override;
     int SetLength(int fd, off_t length) override;
-    int Flush(int fd) override;
-    int Close(int fd) override;
+    [[nodiscard]] int Flush(int fd) override;
+    [[nodiscard]] int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int RenameNoReplace(const char* from, const char* to) override;
     int Exchange(const char* first, const char* second) override;

@@ -65,8 +65,8 @@ public:
     virtual ssize_t Write(int fd, const void* data, size_t count);
     virtual off_t Seek(int fd, off_t offset, int whence);
     virtual int SetLength(int fd, off_t length);
-    virtual int Flush(int fd);
-    virtual int Close(int fd);
+    [[nodiscard]] virtual int Flush(int fd);
+    [[nodiscard]] virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);
     // A rename that fails with EEXIST instead of replacing an existing name.
     virtual int RenameNoReplace(const char* from, const char* to);

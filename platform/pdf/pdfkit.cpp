@@ -926,7 +926,7 @@ struct Document::Impl {
             fz_drop_document(ctx, doc);
             fz_drop_context(ctx);
         }
-        if (fd >= 0) platform::fs::Current().Close(fd);
+        if (fd >= 0) (void)platform::fs::Current().Close(fd);  // nothing was written through it
     }
 };
 
@@ -1003,7 +1003,7 @@ std::unique_ptr<Document> Document::OpenFile(const std::string& path, const char
     }
     struct stat status {};
     if (fs.FileStat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        fs.Close(fd);
+        (void)fs.Close(fd);  // the failure above is the one answered
         if (error) *error = "not a regular file";
         return nullptr;
     }
@@ -1017,7 +1017,7 @@ std::unique_ptr<Document> Document::OpenFile(const std::string& path, const char
                          },
                          pictureKind, error);
     if (!document) {
-        fs.Close(fd);
+        (void)fs.Close(fd);  // the failure above is the one answered
         return nullptr;
     }
     document->m_impl->fd = fd;

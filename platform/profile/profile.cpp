@@ -51,7 +51,7 @@ Load ReadFile(const char* path, std::string* bytes, int32_t* error)
     }
     struct stat info;
     if (files.FileStat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        files.Close(fd);
+        (void)files.Close(fd);  // the failure above is the one answered
         *error = ERROR_ACCESS_DENIED;
         return Load::Failed;
     }
@@ -61,20 +61,20 @@ Load ReadFile(const char* path, std::string* bytes, int32_t* error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            files.Close(fd);
+            (void)files.Close(fd);  // the failure above is the one answered
             *error = ERROR_READ_FAULT;
             return Load::Failed;
         }
         if (n == 0)
             break;
         if (bytes->size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            files.Close(fd);
+            (void)files.Close(fd);  // the failure above is the one answered
             *error = ERROR_FILE_TOO_LARGE;
             return Load::Failed;
         }
         bytes->append(chunk, static_cast<size_t>(n));
     }
-    files.Close(fd);
+    (void)files.Close(fd);  // nothing was written through it
     return Load::Read;
 }
 

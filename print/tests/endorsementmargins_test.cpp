@@ -42,7 +42,7 @@ TEST_F(EndorsementMarginsTest, SavesInchesAndReadsThemBack)
     EXPECT_EQ(back.GetRightMargin(), 18.0);
 
     // A text that is no number loads as 0.
-    back.WriteString(CEndorsementTextMargins::kTopName, "wide");
+    ASSERT_TRUE(back.WriteString(CEndorsementTextMargins::kTopName, "wide"));
     ASSERT_TRUE(back.Load());
     EXPECT_EQ(back.GetTopPoints(), 0.0);
 }

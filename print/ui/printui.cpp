@@ -195,7 +195,8 @@ CPrintSettingsChecker::CPrintSettingsChecker(const CContentId& id)
         return;
     if (Services().applyReporterSettings)
         Services().applyReporterSettings(Services().useReporterSettings ? Services().useReporterSettings() : true);
-    WriteString("LastGUID", id.GetIdText());
+    // Unstored, the id only brings the same offer again next time.
+    (void)WriteString("LastGUID", id.GetIdText());
 }
 
 // ---- lifetime --------------------------------------------------------------------

@@ -254,7 +254,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
         const CTranscriptPoint printed = file->ToPageNumberPoint(start);
         cited.push_back(std::to_string(printed.GetPage()) + ":" + std::to_string(start.GetLine()));
     }
-    sessions->CloseSession(file);
+    EXPECT_TRUE(sessions->CloseSession(file));
 
     const std::vector<HTREEITEM> folders = ExpandChildren(*tree, tree->GetRootItem());
     std::vector<std::string> captions;

@@ -175,7 +175,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     CTXFile* file = GetSessionManager()->OpenSession(NativePath(bundles->GetTranscriptFilePath(id)));
     ASSERT_NE(file, nullptr);
     const uint32_t pages = file->GetPageCount();
-    GetSessionManager()->CloseSession(file);
+    EXPECT_TRUE(GetSessionManager()->CloseSession(file));
     CTranscriptRange shown;
     control->GetSelection(shown);
     EXPECT_EQ(shown.GetStart().GetPage(), pages - 1);

@@ -532,7 +532,7 @@ public:
         : CViewerTechFileIndexer(nullptr, repair), m_words(std::move(words))
     {
     }
-    ~TableViewerTechIndexer() override { Close(); }
+    ~TableViewerTechIndexer() override { (void)Close(); }
 
     int alive = 0;
     // How many were alive each time a new one was made.

@@ -18,7 +18,10 @@ protected:
         CPublisherAppManager::DestroyInstance();
         SettingsTest::TearDown();
     }
-    void StoreRecent(int n, const std::string& text) { NamedSettings("Recent Files").WriteString(Name(n).c_str(), text); }
+    void StoreRecent(int n, const std::string& text)
+    {
+        EXPECT_TRUE(NamedSettings("Recent Files").WriteString(Name(n).c_str(), text));
+    }
     std::string StoredRecent(int n) const
     {
         std::string text;

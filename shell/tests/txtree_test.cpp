@@ -504,7 +504,7 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
 
     // Closing the bundle empties the tree; no item stays a listener.
     EXPECT_EQ(tree->GetListeners().size(), 3u);
-    Bundles().CloseBundle();
+    EXPECT_TRUE(Bundles().CloseBundle());
     EXPECT_EQ(tree->GetCount(), 0u);
     EXPECT_TRUE(tree->GetListeners().empty());
 }

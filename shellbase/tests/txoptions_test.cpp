@@ -82,8 +82,8 @@ TEST_F(WindowOptions, MissingOrOverlongValuesKeepTheMember)
 {
     {
         NamedSettings probe("WordIndexOpt");
-        probe.WriteString("CommonPath", std::string(300, 'x'));
-        probe.WriteInt("DisplayLeft", 7);
+        ASSERT_TRUE(probe.WriteString("CommonPath", std::string(300, 'x')));
+        ASSERT_TRUE(probe.WriteInt("DisplayLeft", 7));
     }
     CWIOptions wi;
     wi.CommonPath = "kept";

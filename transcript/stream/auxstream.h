@@ -96,19 +96,19 @@ public:
     explicit CTXAuxWriter(XFile& out) : m_out(out) {}
     virtual ~CTXAuxWriter() = default;
 
-    bool WriteBytes(const void* data, size_t count);
-    bool WriteU8(uint8_t value);
-    bool WriteU16(uint16_t value);
-    bool WriteI16(int16_t value);
-    bool WriteU32(uint32_t value);
-    bool WriteI32(int32_t value);
-    bool WriteDouble(double value);
-    bool WriteGuid(const uint8_t guid[16]);
+    [[nodiscard]] bool WriteBytes(const void* data, size_t count);
+    [[nodiscard]] bool WriteU8(uint8_t value);
+    [[nodiscard]] bool WriteU16(uint16_t value);
+    [[nodiscard]] bool WriteI16(int16_t value);
+    [[nodiscard]] bool WriteU32(uint32_t value);
+    [[nodiscard]] bool WriteI32(int32_t value);
+    [[nodiscard]] bool WriteDouble(double value);
+    [[nodiscard]] bool WriteGuid(const uint8_t guid[16]);
     // u16 length (cut to maxLength, at most 65535) and the bytes.
-    bool WriteText(const char* text, size_t maxLength = 65535);
-    bool WriteText(const std::string& text, size_t maxLength = 65535);
+    [[nodiscard]] bool WriteText(const char* text, size_t maxLength = 65535);
+    [[nodiscard]] bool WriteText(const std::string& text, size_t maxLength = 65535);
     // u32 length and the bytes.
-    bool WriteBlob(const void* data, uint32_t length);
+    [[nodiscard]] bool WriteBlob(const void* data, uint32_t length);
 
     bool Ok() const { return m_ok; }
     // Bytes written so far.

@@ -35,7 +35,7 @@ protected:
         file = sessions.OpenSession(path);
         ASSERT_NE(file, nullptr);
     }
-    void TearDown() override { sessions.CloseSession(file); }
+    void TearDown() override { (void)sessions.CloseSession(file); }
 
     qvtest::TempDir dir{"prv-"};
     std::string path;

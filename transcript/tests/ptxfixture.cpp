@@ -65,16 +65,17 @@ Bytes EncodeRecord(const Record& record)
 
 void MinimalAuxBlock(CTXAuxWriter& w, uint32_t pageDataCrc, const std::string& title)
 {
-    w.WriteU32(4);
+    // The writer keeps its first failure for the caller's Ok().
+    (void)w.WriteU32(4);
     for (int i = 0; i < 12; ++i)
-        w.WriteText("");
-    w.WriteU16(0);       // header/footer option
-    w.WriteI16(0);       // index groups
-    w.WriteU16(0);       // option bits
-    w.WriteText(title);  // title
-    w.WriteText("");     // splash text
-    w.WriteU32(0);       // date
-    w.WriteU32(pageDataCrc);
+        (void)w.WriteText("");
+    (void)w.WriteU16(0);       // header/footer option
+    (void)w.WriteI16(0);       // index groups
+    (void)w.WriteU16(0);       // option bits
+    (void)w.WriteText(title);  // title
+    (void)w.WriteText("");     // splash text
+    (void)w.WriteU32(0);       // date
+    (void)w.WriteU32(pageDataCrc);
 }
 
 Bytes Build(const Spec& spec, const std::string& scratchFolder)

@@ -112,7 +112,7 @@ TEST_F(SessionTest, PageCountAndNumberOfFilesNotOpen)
     EXPECT_EQ(mgr.GetPageNumber(path, 0, ""), 1u);
     EXPECT_EQ(mgr.GetFirstFile(), held);
     EXPECT_EQ(held->GetHoldCount(), 1);
-    mgr.CloseSession(held);
+    EXPECT_TRUE(mgr.CloseSession(held));
 }
 
 TEST_F(SessionTest, DeleteRefusesHeldFileThenDeletes)
@@ -125,7 +125,7 @@ TEST_F(SessionTest, DeleteRefusesHeldFileThenDeletes)
     EXPECT_TRUE(qvtest::Exists(path));
     EXPECT_EQ(mgr.GetFirstFile(), view);
     EXPECT_EQ(view->GetHoldCount(), 1);
-    mgr.CloseSession(view);
+    EXPECT_TRUE(mgr.CloseSession(view));
     EXPECT_TRUE(mgr.DeleteTranscript(path, denied));
     EXPECT_FALSE(qvtest::Exists(path));
     EXPECT_TRUE(mgr.DeleteTranscript(path, denied));  // a missing file is deleted already
@@ -162,7 +162,7 @@ TEST_F(SessionTest, MoveCopiesWithoutOverwritingThenDeletesSource)
     CTXFile* view = mgr.OpenSession(source);
     EXPECT_FALSE(mgr.MoveTranscript(source, target, denied));
     EXPECT_FALSE(qvtest::Exists(target));
-    mgr.CloseSession(view);
+    EXPECT_TRUE(mgr.CloseSession(view));
 
     EXPECT_TRUE(mgr.MoveTranscript(source, target, denied));
     EXPECT_FALSE(qvtest::Exists(source));
@@ -213,7 +213,7 @@ TEST_F(SessionTest, CloseAllKeepsHeldFilesAlive)
     EXPECT_EQ(mgr.GetFirstFile(), nullptr);
     EXPECT_EQ(held->GetPageCount(), 2);  // still usable: its holder owns it now
     EXPECT_FALSE(mgr.IsOpenSession(held));
-    mgr.CloseSession(held);  // not in the list: deleted
+    EXPECT_TRUE(mgr.CloseSession(held));  // not in the list: deleted
     EXPECT_EQ(held, nullptr);
 }
 

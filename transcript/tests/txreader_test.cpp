@@ -56,7 +56,7 @@ TEST_F(TxReaderTest, HoldsOneSessionForItsLife)
         EXPECT_EQ(shared->GetHoldCount(), 2);
     }
     EXPECT_EQ(shared->GetHoldCount(), 1);
-    mgr.CloseSession(shared);
+    EXPECT_TRUE(mgr.CloseSession(shared));
     EXPECT_EQ(mgr.GetFirstFile(), nullptr);
 }
 
@@ -164,7 +164,7 @@ TEST_F(TxReaderTest, TakenSessionIsNotGivenBackTwice)
     EXPECT_EQ(taken->GetHoldCount(), 1);
     reader.Close();
     EXPECT_TRUE(mgr.IsOpenSession(taken));
-    mgr.CloseSession(taken);
+    EXPECT_TRUE(mgr.CloseSession(taken));
     EXPECT_TRUE(qvtest::Exists(reader.Path()));
     reader.Reset();
     EXPECT_TRUE(reader.Path().empty());

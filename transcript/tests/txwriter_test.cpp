@@ -865,7 +865,7 @@ TEST_F(TXRewriteTest, FileHeldOpenIsNotWrittenOver)
     EXPECT_EQ("XERR_FILESHAREVIOLATION", XErrGetCode());
     EXPECT_EQ(before, qvtest::ReadBytes(other));
 
-    m_manager.CloseSession(view);
+    EXPECT_TRUE(m_manager.CloseSession(view));
     EXPECT_TRUE(RewriteTranscriptFile(m_source, "", other, "", false, true, 1, aux, 0, ""));
 }
 
@@ -922,7 +922,7 @@ TEST_F(TXRewriteTest, RewriteOntoItselfReplacesTheSource)
         EXPECT_EQ(held->GetLine(k)->GetTextView(), fresh->GetLine(k)->GetTextView());
     view->ReleasePage(fresh);
     view->ReleasePage(held);
-    m_manager.CloseSession(view);
+    EXPECT_TRUE(m_manager.CloseSession(view));
 
     CTXFile file;
     ASSERT_TRUE(file.Open(m_source, "LOCK"));
@@ -952,7 +952,7 @@ TEST_F(TXRewriteTest, PasswordRemovedFromAnOpenSourceLeavesItReadable)
     ASSERT_TRUE(original.Open(m_source, ""));
     ExpectSamePages(original, *view);
     view->ReleasePage(held);
-    m_manager.CloseSession(view);
+    EXPECT_TRUE(m_manager.CloseSession(view));
     EXPECT_EQ(nullptr, m_manager.GetFirstFile());
 }
 

@@ -22,14 +22,15 @@ CCompanyInfo::~CCompanyInfo() = default;
 bool CCompanyInfo::Save(const char*)
 {
     SettingsBatch batch;
-    WriteString("CompanyName", m_companyName);
-    WriteString("PhoneNumber", m_phone);
-    WriteString("FaxNumber", m_fax);
-    WriteString("Email", m_email);
-    WriteString("HomePage", m_homePage);
-    WriteString("AboutText", m_aboutText);
-    WriteString("SchedulingPage", m_schedulingPage);
-    WriteString("AdminSite", m_adminSite);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteString("CompanyName", m_companyName);
+    (void)WriteString("PhoneNumber", m_phone);
+    (void)WriteString("FaxNumber", m_fax);
+    (void)WriteString("Email", m_email);
+    (void)WriteString("HomePage", m_homePage);
+    (void)WriteString("AboutText", m_aboutText);
+    (void)WriteString("SchedulingPage", m_schedulingPage);
+    (void)WriteString("AdminSite", m_adminSite);
     return batch.Commit();
 }
 
@@ -254,11 +255,12 @@ bool CHdrFtr::Save(const char*)
 {
     SettingsBatch batch;
     for (int i = 0; i < kPositions; ++i)
-        WriteString(kLeftNames[i], GetLeft(i));
+        // Inside the batch: its Commit answers for every write.
+        (void)WriteString(kLeftNames[i], GetLeft(i));
     for (int i = 0; i < kPositions; ++i)
-        WriteString(kCenterNames[i], GetCenter(i));
+        (void)WriteString(kCenterNames[i], GetCenter(i));
     for (int i = 0; i < kPositions; ++i)
-        WriteString(kRightNames[i], GetRight(i));
+        (void)WriteString(kRightNames[i], GetRight(i));
     return batch.Commit();
 }
 
@@ -313,7 +315,7 @@ CSplashText::~CSplashText() = default;
 bool CSplashText::Save(const char*)
 {
     SettingsBatch batch;  // so that a theme's Save hears of a failure
-    WriteString("SplashText", m_text);
+    (void)WriteString("SplashText", m_text);  // inside the batch: its Commit answers for every write
     return batch.Commit();
 }
 

@@ -113,12 +113,13 @@ void CBasePS::SaveFields(std::span<const PrintSetupField<Setup>> fields)
             continue;
         if (f.caseKey)
             szOverrideKeyName = CaseKeyName();
+        // The callers' batch answers for these writes at its Commit.
         switch (f.kind) {
-        case PrintSetupFieldKind::kNumber: WriteInt(f.key, self.*f.number); break;
-        case PrintSetupFieldKind::kFlag: WriteInt(f.key, self.*f.flag ? 1 : 0); break;
+        case PrintSetupFieldKind::kNumber: (void)WriteInt(f.key, self.*f.number); break;
+        case PrintSetupFieldKind::kFlag: (void)WriteInt(f.key, self.*f.flag ? 1 : 0); break;
         case PrintSetupFieldKind::kFont:
-        case PrintSetupFieldKind::kText: WriteString(f.key, self.*f.text); break;
-        case PrintSetupFieldKind::kIssueList: WriteString(f.key, CTxPS::FormatIssueList(self.*f.issues)); break;
+        case PrintSetupFieldKind::kText: (void)WriteString(f.key, self.*f.text); break;
+        case PrintSetupFieldKind::kIssueList: (void)WriteString(f.key, CTxPS::FormatIssueList(self.*f.issues)); break;
         }
         if (f.caseKey)
             szOverrideKeyName.clear();

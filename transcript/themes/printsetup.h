@@ -147,7 +147,7 @@ public:
     // and word index setups add theirs). Both answer false at the first
     // failure.
     virtual bool ReadFromTranscript(CTXAuxReader& reader);
-    virtual bool WriteToTranscript(CTXAuxWriter& writer) const;
+    [[nodiscard]] virtual bool WriteToTranscript(CTXAuxWriter& writer) const;
 
     // Copies the layout of other (not the key identity, adjustments,
     // read-only flag, override key name or zoom scale).
@@ -224,11 +224,11 @@ public:
 protected:
     // The base record of the transcript copy.
     bool ReadBaseRecord(CTXAuxReader& reader);
-    bool WriteBaseRecord(CTXAuxWriter& writer) const;
+    [[nodiscard]] bool WriteBaseRecord(CTXAuxWriter& writer) const;
     // A font read from the registry: kept only when it fits the field.
     void GetFont(const char* name, std::string& font);
     static bool ReadFont(CTXAuxReader& reader, std::string& font);
-    static bool WriteFont(CTXAuxWriter& writer, const std::string& font);
+    [[nodiscard]] static bool WriteFont(CTXAuxWriter& writer, const std::string& font);
     // The key name for the case-specific values: case prefix + key name.
     std::string CaseKeyName() const;
 
@@ -283,7 +283,7 @@ public:
     bool Load(const char* location = nullptr) override;
     void UpgradeValues() override;
     bool ReadFromTranscript(CTXAuxReader& reader) override;
-    bool WriteToTranscript(CTXAuxWriter& writer) const override;
+    [[nodiscard]] bool WriteToTranscript(CTXAuxWriter& writer) const override;
     const char* GetFixedKeyName() const override { return nCondensed ? kCondensedFixedKey : kFixedKey; }
 
     void Assign(const CTxPS& other);
@@ -399,7 +399,7 @@ public:
     [[nodiscard]] bool Save(const char* location = nullptr) override;
     bool Load(const char* location = nullptr) override;
     bool ReadFromTranscript(CTXAuxReader& reader) override;
-    bool WriteToTranscript(CTXAuxWriter& writer) const override;
+    [[nodiscard]] bool WriteToTranscript(CTXAuxWriter& writer) const override;
     const char* GetFixedKeyName() const override { return kFixedKey; }
 
     void Assign(const CWordIndexPS& other);

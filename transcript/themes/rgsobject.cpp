@@ -161,7 +161,7 @@ CRtfRgsObject::~CRtfRgsObject() = default;
 bool CRtfRgsObject::Save(const char*)
 {
     SettingsBatch batch;  // so that a theme's Save hears of a failure
-    WriteString("FileName", m_fileName);
+    (void)WriteString("FileName", m_fileName);  // inside the batch: its Commit answers for every write
     return batch.Commit();
 }
 

@@ -125,13 +125,14 @@ bool CStationery::IsEqual(const CStationery& other) const
 bool CStationery::Save(const char*)
 {
     SettingsBatch batch;
-    WriteInt("Length", static_cast<int32_t>(m_length));
-    WriteInt("Width", m_width);
-    WriteInt("Height", m_height);
-    WriteInt("Position", m_position);
-    WriteString("FileName", m_fileName);
-    WriteString("OriginalFileName", m_originalFileName);
-    WriteInt("Type", m_type);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteInt("Length", static_cast<int32_t>(m_length));
+    (void)WriteInt("Width", m_width);
+    (void)WriteInt("Height", m_height);
+    (void)WriteInt("Position", m_position);
+    (void)WriteString("FileName", m_fileName);
+    (void)WriteString("OriginalFileName", m_originalFileName);
+    (void)WriteInt("Type", m_type);
     return batch.Commit();
 }
 

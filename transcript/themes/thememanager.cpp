@@ -161,15 +161,16 @@ bool CThemeManager::Save(const char*)
 {
     // The three theme identities are one record: all or nothing.
     SettingsBatch batch;
-    WriteString("CurrentThemeName", m_current.name);
-    WriteString("CurrentThemeGUID", m_current.guid);
-    WriteString("CurrentThemeVersion", m_current.version);
-    WriteString("CompanyThemeName", m_company.name);
-    WriteString("CompanyThemeGUID", m_company.guid);
-    WriteString("CompanyThemeVersion", m_company.version);
-    WriteString("MailboxThemeName", m_mailbox.name);
-    WriteString("MailboxThemeGUID", m_mailbox.guid);
-    WriteString("MailboxThemeVersion", m_mailbox.version);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteString("CurrentThemeName", m_current.name);
+    (void)WriteString("CurrentThemeGUID", m_current.guid);
+    (void)WriteString("CurrentThemeVersion", m_current.version);
+    (void)WriteString("CompanyThemeName", m_company.name);
+    (void)WriteString("CompanyThemeGUID", m_company.guid);
+    (void)WriteString("CompanyThemeVersion", m_company.version);
+    (void)WriteString("MailboxThemeName", m_mailbox.name);
+    (void)WriteString("MailboxThemeGUID", m_mailbox.guid);
+    (void)WriteString("MailboxThemeVersion", m_mailbox.version);
     return batch.Commit();
 }
 

@@ -182,13 +182,14 @@ bool CThemeSD::Save(const char*)
     // The theme and every part in one batch: a theme is never stored half
     // old, half new.
     SettingsBatch batch;
-    WriteString("ThemeName", m_themeName);
-    WriteString("ThemeVersion", m_themeVersion);
-    WriteInt("HasHdrFtr", m_bHasHdrFtr ? 1 : 0);
-    WriteInt("HasCoverPage", m_bHasCoverPage ? 1 : 0);
-    WriteInt("HasSplashScreen", m_bHasSplashScreen ? 1 : 0);
-    WriteInt("HasErrataSheet", m_bHasErrataSheet ? 1 : 0);
-    WriteInt("HasStationery", m_bHasStationery ? 1 : 0);
+    // Inside the batch: its Commit answers for every write.
+    (void)WriteString("ThemeName", m_themeName);
+    (void)WriteString("ThemeVersion", m_themeVersion);
+    (void)WriteInt("HasHdrFtr", m_bHasHdrFtr ? 1 : 0);
+    (void)WriteInt("HasCoverPage", m_bHasCoverPage ? 1 : 0);
+    (void)WriteInt("HasSplashScreen", m_bHasSplashScreen ? 1 : 0);
+    (void)WriteInt("HasErrataSheet", m_bHasErrataSheet ? 1 : 0);
+    (void)WriteInt("HasStationery", m_bHasStationery ? 1 : 0);
     // A part's writes join this batch, whose Commit answers for them; a
     // part's own answer adds nothing (a read-only setup answers false and
     // writes nothing).

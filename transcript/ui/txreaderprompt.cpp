@@ -50,7 +50,7 @@ void ReadAuxData(CTXSessionMgr& manager, const std::string& path, const CTranscr
     CTXFile* file = manager.OpenSession(path, password);
     const bool read = file != nullptr && file->ReadHeader(aux, hdrFtrOption, false);
     if (file != nullptr)
-        manager.CloseSession(file);
+        (void)manager.CloseSession(file);  // closing a session cannot fail
     if (!read)
         THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), "Failed to open transcript");
 }

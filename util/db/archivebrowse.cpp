@@ -84,6 +84,6 @@ bool CArchiveBrowseDlg::BrowseForArchiveFolder(void* owner, std::string& path, b
         return false;
     path = chosen;
     CArchiveBrowseSettings settings;
-    settings.WriteString(kValueName, path);
+    (void)settings.WriteString(kValueName, path);  // only the folder offered next time; the choice stands
     return true;
 }

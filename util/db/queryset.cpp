@@ -267,7 +267,7 @@ void CSandorianQuerySet::ClearSortOrders() {
 }
 
 void CSandorianQuerySet::ClearFields() {
-    Close();
+    (void)Close();  // the rows go whatever the driver says
     m_aFields.clear();
     m_bPositionsStale = true;
     m_aTables.clear();

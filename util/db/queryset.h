@@ -57,7 +57,7 @@ public:
     // Runs the open statement again (opens when closed).
     virtual bool ReQuery();
     // Always leaves the set closed; true.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
 
     // Navigation; false when closed or on a driver error. MoveNext past the
     // last row (MovePrevious before the first) answers false and, when
@@ -189,7 +189,7 @@ public:
     void SetWindowRows(long rows) { m_nWindowRows = rows; }
 
     // --- Updateable form ---
-    bool SaveCurrentRecordset();
+    [[nodiscard]] bool SaveCurrentRecordset();
     bool MakeNewRecord();
     // True when the last SaveCurrentRecordset failed because the row had
     // been changed or removed by someone else since it was read.

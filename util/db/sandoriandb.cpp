@@ -52,7 +52,7 @@ CSandorianDB::CSandorianDB() : m_connection(ado::Connection::Create()) {
 }
 
 CSandorianDB::~CSandorianDB() {
-    Close();
+    (void)Close();  // a destructor has no one to tell
     m_connection.reset();
 }
 

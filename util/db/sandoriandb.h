@@ -55,7 +55,7 @@ public:
     virtual bool OpenWithParams(const char* dataSource, std::string* error = nullptr);
     // True when closed, also when the connection was closed already (the
     // driver's adErrObjectClosed); false, logged, on any other driver error.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
     virtual bool IsRemoteAccess() { return false; }
     // Schema of the query sets (empty in this base).
     virtual std::string GetTableAlias(int table);
@@ -119,7 +119,7 @@ public:
     // transaction. Counted; false when the engine could not be told (logged).
     bool HoldWrites();
     void ReleaseWrites();
-    bool WritesHeld() const { return m_nWriteHolds > 0; }
+    [[nodiscard]] bool WritesHeld() const { return m_nWriteHolds > 0; }
 
     bool EnsureColumnExists(int table, int field);
     bool GetLogicalMdfAndLogFileNames(std::string& dataName, std::string& logName);

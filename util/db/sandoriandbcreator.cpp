@@ -37,6 +37,6 @@ bool CSandorianDBCreator::RestoreDatabase(const std::string& server, const std::
     const bool ok = db.GetDialect().RestoreAsNewDatabase(*db.GetConnection(), databaseName, backupFile,
                                                          logicalDataName, dataFilePath, logicalLogName, logFilePath,
                                                          &error);
-    db.Close();
+    (void)db.Close();  // the restore's result is the answer; this only ends the session
     return ok;
 }

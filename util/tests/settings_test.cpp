@@ -37,10 +37,11 @@ public:
     bool Save(const char* location = nullptr) override
     {
         (void)CDrxSettings::Save(location);  // the base only keeps the location
-        WriteString("Title", m_title);
-        WriteInt("Count", m_count);
-        WriteInt("Enabled", m_enabled ? 1 : 0);
-        WriteDword("Size", static_cast<uint32_t>(m_size));
+        // A plain record: the tests read back what reached the store.
+        (void)WriteString("Title", m_title);
+        (void)WriteInt("Count", m_count);
+        (void)WriteInt("Enabled", m_enabled ? 1 : 0);
+        (void)WriteDword("Size", static_cast<uint32_t>(m_size));
         return true;
     }
     bool Load(const char* location = nullptr) override
@@ -560,13 +561,13 @@ TEST_F(SettingsTest, StringListReplace)
     list.Add("x");
     list.Add("y");
     list.Add("z");  // z y x
-    list.Replace({"y", "new"}, false);
+    EXPECT_TRUE(list.Replace({"y", "new"}, false));
     list.LoadList();
     EXPECT_EQ(list.List(), (std::vector<std::string>{"y", "new", "z", "x"}));
 
     NamedSettings extra("R\\ListEntries\\Sub");
     ASSERT_TRUE(extra.WriteInt("n", 1));
-    list.Replace({"alone"}, true);
+    EXPECT_TRUE(list.Replace({"alone"}, true));
     list.LoadList();
     EXPECT_EQ(list.List(), (std::vector<std::string>{"alone"}));
     EXPECT_FALSE(KeyExists(Full("R\\ListEntries\\Sub")));
@@ -710,7 +711,7 @@ TEST_F(SettingsTest, WindowWithoutStoredValuesIsNotMoved)
     EXPECT_EQ(window.current.rcNormalPosition.right, 3);
 
     // NormalRight stored but NormalBottom 0: still not moved.
-    positions.WriteInt("NormalRight", 500);
+    ASSERT_TRUE(positions.WriteInt("NormalRight", 500));
     positions.RestoreWindowPlacement(window);
     EXPECT_EQ(window.applied, 0);
     EXPECT_EQ(positions.GetPlacementRecord().rcNormalPosition.right, 0);
@@ -786,10 +787,11 @@ public:
     {
         SettingsBatch batch;
         (void)CDrxSettings::Save(location);  // the base only keeps the location
-        WriteInt("Left", left);
-        WriteString("Name", name);
-        WriteInt("Right", right);
-        WriteInt("Zoom", zoom);
+        // Inside the batch: its Commit answers for every write.
+        (void)WriteInt("Left", left);
+        (void)WriteString("Name", name);
+        (void)WriteInt("Right", right);
+        (void)WriteInt("Zoom", zoom);
         return batch.Commit();
     }
     bool Load(const char* location = nullptr) override

@@ -114,7 +114,7 @@ protected:
         if (file != nullptr) {
             uint16_t option = 0;
             file->ReadHeader(aux, option, false);
-            sessions.CloseSession(file);
+            EXPECT_TRUE(sessions.CloseSession(file));
         }
     }
 

@@ -229,7 +229,7 @@ TEST_F(ViewerReliabilityTest, ShortPlacementTablesAndExtremeDates)
             ASSERT_NE(file, nullptr);
             uint16_t hdrFtr = 0;
             ASSERT_TRUE(file->ReadHeader(aux, hdrFtr, false));
-            sessions.CloseSession(file);
+            EXPECT_TRUE(sessions.CloseSession(file));
         }
         ASSERT_GE(aux.SignatureCount, 2);
         if (aux.ExtraItems.size() > row.placements)

@@ -121,7 +121,7 @@ protected:
         ASSERT_NE(file, nullptr) << path;
         uint16_t option = 0;
         EXPECT_TRUE(file->ReadHeader(aux, option, false));
-        sessions.CloseSession(file);
+        EXPECT_TRUE(sessions.CloseSession(file));
     }
     static uint32_t FlagsOf(const std::string& path)
     {
@@ -678,7 +678,7 @@ TEST_F(TxOpsTest, SanctionSaveWithoutTranscriptRaises)
     CContentId none;
     std::string error, details;
     try {
-        m_ops->SaveAsSanctionMDB(none, Out() + "/x.mdb", nullptr, false);
+        (void)m_ops->SaveAsSanctionMDB(none, Out() + "/x.mdb", nullptr, false);  // it throws
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         error = e->GetError();

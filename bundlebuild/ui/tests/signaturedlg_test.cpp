@@ -134,7 +134,7 @@ protected:
         ASSERT_TRUE(file->ReadHeader(stored, option, false));
         CDrxCertifyRequest request;
         ASSERT_TRUE(FillCertifyRequest(stored, 0, *file, request));
-        m_sessions.CloseSession(file);
+        EXPECT_TRUE(m_sessions.CloseSession(file));
         // The notary client sends the sign position and seal digest.
         aux.Signatures[0].Data = certifier->Sign(BuildSignedRecord(request), signer);
         ASSERT_FALSE(aux.Signatures[0].Data.empty());
@@ -240,7 +240,7 @@ TEST_F(SignatureDlgTest, TextDigestAgreesWithTheOpensslTool)
     ASSERT_NE(file, nullptr);
     uint8_t digest[kTranscriptSha1Size];
     ASSERT_TRUE(ComputeTranscriptSha1(*file, digest));
-    m_sessions.CloseSession(file);
+    EXPECT_TRUE(m_sessions.CloseSession(file));
     std::string hex;
     for (uint8_t b : digest) {
         static const char digits[] = "0123456789abcdef";
@@ -301,7 +301,7 @@ TEST_F(SignatureDlgTest, VerifyShowsTheOutcome)
             CTXAuxData aux;
             uint16_t option = 0;
             ASSERT_TRUE(file->ReadHeader(aux, option, false));
-            m_sessions.CloseSession(file);
+            EXPECT_TRUE(m_sessions.CloseSession(file));
             ASSERT_TRUE(Write(aux, "Q.  Where were you not?"));
         }
         SigScript script;

@@ -92,7 +92,7 @@ protected:
         if (file == nullptr)
             return -1;
         const int pages = file->GetPageCount();
-        m_manager.CloseSession(file);
+        (void)m_manager.CloseSession(file);  // the transcript was only read
         return pages;
     }
 
@@ -162,7 +162,7 @@ TEST_F(UnlockTest, ProtectedTranscriptIsRewrittenWithoutPassword)
         uint16_t option = 0;
         ASSERT_TRUE(copy->ReadHeader(aux, option, false));
         EXPECT_STREQ(aux.szTitle.c_str(), "Fixture");
-        m_manager.CloseSession(copy);
+        EXPECT_TRUE(m_manager.CloseSession(copy));
         m_manager.CloseAll();
         ASSERT_EQ(::unlink(target.c_str()), 0);
     }

@@ -259,7 +259,7 @@ TEST(ParvexJet, ForeignJetFileOpensButHasNoArchives) {
     CArchiveQS archives(&db);
     EXPECT_FALSE(archives.EnsureOpen());
     db.RunStatement("DELETE FROM Shippers");
-    db.Close();
+    EXPECT_TRUE(db.Close());
     EXPECT_TRUE(ReadFile(copy) == original);
 }
 

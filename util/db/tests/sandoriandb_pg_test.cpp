@@ -50,7 +50,7 @@ protected:
                                       "INSERT INTO \"Cases\" (name) VALUES ('one'), ('two');"));
     }
     void TearDown() override {
-        m_db.Close();
+        (void)m_db.Close();  // the test's own checks have spoken by now
         reg::CloseStores();
     }
 
@@ -126,7 +126,7 @@ TEST_F(ServerDbTest, CreateFromBackupWithTheStoredLogin) {
     ado::Variant v;
     EXPECT_TRUE(db.ExecuteScalar("SELECT count(*) FROM \"Cases\"", v));
     EXPECT_EQ(v.GetI4(), 2);
-    db.Close();
+    EXPECT_TRUE(db.Close());
     // An existing database is never replaced.
     EXPECT_FALSE(m_db.CreateFromBackup(Server().c_str(), "sdb_copy", backup, "Data", "Log", "/srv/x.mdf", error));
     EXPECT_NE(error.find("exists already"), std::string::npos) << error;

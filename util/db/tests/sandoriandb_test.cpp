@@ -379,7 +379,7 @@ TEST_F(DbTest, SchemaOperations) {
     EXPECT_TRUE(db.GetLogicalMdfAndLogFileNames(data, log));
     EXPECT_EQ(data, "main");
     EXPECT_EQ(log, "keep");  // NULL leaves it
-    db.Close();
+    EXPECT_TRUE(db.Close());
     EXPECT_FALSE(db.EnsureColumnExists(0, 1));
 }
 

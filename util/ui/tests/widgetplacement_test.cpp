@@ -78,11 +78,11 @@ TEST_F(WidgetPlacementTest, MaximisedWindowKeepsItsNormalGeometry)
 TEST_F(WidgetPlacementTest, MinimisedWindowOpensRestored)
 {
     CWindowPositions positions("Min");
-    positions.WriteInt("ShowCmd", 2);
-    positions.WriteInt("NormalLeft", 10);
-    positions.WriteInt("NormalTop", 10);
-    positions.WriteInt("NormalRight", 210);
-    positions.WriteInt("NormalBottom", 110);
+    ASSERT_TRUE(positions.WriteInt("ShowCmd", 2));
+    ASSERT_TRUE(positions.WriteInt("NormalLeft", 10));
+    ASSERT_TRUE(positions.WriteInt("NormalTop", 10));
+    ASSERT_TRUE(positions.WriteInt("NormalRight", 210));
+    ASSERT_TRUE(positions.WriteInt("NormalBottom", 110));
     QWidget widget;
     RestoreWindowPlacement(positions, &widget);
     widget.show();
