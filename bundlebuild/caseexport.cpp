@@ -475,7 +475,7 @@ std::string CaseExportWithoutRoot(const std::string& path)
 
 bool CaseExportIsPdfName(const std::string& name)
 {
-    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
+    return QVFC::AsciiEndsWithNoCase(name, ".pdf");
 }
 
 std::string CaseExportUtf8Name(const std::string& name)

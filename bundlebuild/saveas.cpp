@@ -8,6 +8,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/caseexportmdb.h"
 #include "bundlebuild/docctlr.h"
+#include "foundation/lascii.h"
 #include "image/imagemanager.h"
 #include "image/pdfexportoptions.h"
 #include "platform/fs/fs.h"
@@ -30,12 +31,6 @@
 namespace {
 
 ISaveAsPrompts* g_prompts = nullptr;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 void ShowPromptMessage(const std::string& text)
 {
@@ -105,7 +100,7 @@ std::vector<std::string> SplitComma(const std::string& text)
 
 const ImageFormat* FormatOfName(const std::string& name)
 {
-    const std::string ext = Lower(ExtensionOf(name));
+    const std::string ext = QVFC::ToAsciiLower(ExtensionOf(name));
     if (ext.size() < 2)
         return nullptr;
     for (const ImageFormat& format : kImageFormats)
@@ -174,14 +169,14 @@ bool CPubSaveAs::Execute(bool report)
             const std::string folder = FolderOf(target);
             const std::string base = BaseNameOf(target);
             const std::string extension = ExtensionOf(target);
-            const std::string last4 = Lower(target.size() >= 4 ? target.substr(target.size() - 4) : target);
+            const std::string last4 = QVFC::ToAsciiLower(target.size() >= 4 ? target.substr(target.size() - 4) : target);
             if (last4 == ".pex") {
                 FillAuxData(m_auxData);
                 result = SaveAsPEX(target);
             } else if (!m_auxData.IsImage) {
                 // A native document has no pages to draw here: a copy of
                 // its file under an image name would be no image at all.
-                const std::string native = Lower(ExtensionOf(FirstPageName(m_auxData)));
+                const std::string native = QVFC::ToAsciiLower(ExtensionOf(FirstPageName(m_auxData)));
                 if (last4 == ".png" && native != ".png") {
                     ShowPromptMessage("Saving a native document as page images is not available in this version.");
                     SDLogPPWarnF("Native document %s not saved as page image %s", m_sourcePath.c_str(),
@@ -193,7 +188,7 @@ bool CPubSaveAs::Execute(bool report)
                 // The stored file is a PDF only when the pages are: TIFF
                 // bytes under a PDF name would open nowhere.
                 const bool pdfPages = !m_auxData.Pages.empty() && m_auxData.Pages.front() &&
-                                      Lower(m_auxData.Pages.front()->Type) == "pdf";
+                                      QVFC::ToAsciiLower(m_auxData.Pages.front()->Type) == "pdf";
                 if (pdfPages)
                     result = SaveAsNative(target);
                 else
@@ -336,7 +331,7 @@ std::string CPubSaveAs::GetNativeFilter(const std::string& native, std::vector<s
 
 void CPubSaveAs::SetDefaultFilterIndex(const std::string& firstPageName, bool isImage)
 {
-    const std::string last3 = Lower(firstPageName.size() >= 3 ? firstPageName.substr(firstPageName.size() - 3)
+    const std::string last3 = QVFC::ToAsciiLower(firstPageName.size() >= 3 ? firstPageName.substr(firstPageName.size() - 3)
                                                               : firstPageName);
     switch (m_saveType) {
     case eSaveTypeNative:
@@ -695,7 +690,7 @@ bool CTXXMLExporter::Close()
 void CTXXMLExporter::MergeVideo()
 {
     // The video data lies beside the transcripts folder of the bundle.
-    const std::string lower = Lower(m_transcriptPath);
+    const std::string lower = QVFC::ToAsciiLower(m_transcriptPath);
     size_t at = std::string::npos;
     for (const char* marker : {"transcripts/", "transcripts\\"}) {
         const size_t found = lower.find(marker);
