@@ -16,7 +16,7 @@
 #include "bundlebuild/ui/archivebrowser.h"
 #include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
-#include "bundlebuild/ui/ocrui.h"
+#include "bundlebuild/ocr/ui/ocrui.h"
 #include "foundation/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
