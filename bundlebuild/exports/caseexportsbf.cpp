@@ -18,7 +18,7 @@
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
 #include "util/xmldoc.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <sys/stat.h>
 
@@ -93,9 +93,9 @@ void SbfLeaveBreadcrumb(const std::string& exhibitName)
 // Texts of traninfo.xml: UTF-8, the XML's own encoding, escaped.
 std::string SbfXmlText(const std::string& text)
 {
-    XmlEscapeRules rules;
+    QVFC::XmlEscapeRules rules;
     rules.ansiAsReferences = false;
-    return XmlEscaped(CaseExportUtf8Name(text), rules);
+    return QVFC::XmlEscaped(CaseExportUtf8Name(text), rules);
 }
 
 // The file an exhibit gets in its folder, in UTF-8 (the archive's names).

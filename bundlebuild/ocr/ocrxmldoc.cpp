@@ -4,7 +4,7 @@
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/xmlcatalog.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 #include "util/xfilesys.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 
 namespace {
 
-const XmlEscapeRules kRules{};
+const QVFC::XmlEscapeRules kRules{};
 constexpr const char* kEol = "\r\n";
 constexpr const char* kDocTypeName = "OCRDocument";
 // Lines of the redirected copy are read in pieces of at most this many
@@ -226,7 +226,7 @@ std::string COCRXMLDoc::ToText(double factor) const
     // The GUID is escaped although GUID texts need none: a stray quote in
     // one must not break the file.
     out += "<OCRDocument GUID=\"";
-    AppendXmlEscaped(out, guid, kRules);
+    QVFC::AppendXmlEscaped(out, guid, kRules);
     out += std::string("\">") + kEol;
     int indent = 0;
     for (const COCRPage& page : pages) {
@@ -242,7 +242,7 @@ std::string COCRXMLDoc::ToText(double factor) const
                 out += std::string("<") + name + " X1=\"" + std::to_string(Scaled(item.x1, factor)) + "\" Y1=\"" +
                        std::to_string(Scaled(item.y1, factor)) + "\" X2=\"" + std::to_string(Scaled(item.x2, factor)) +
                        "\" Y2=\"" + std::to_string(Scaled(item.y2, factor)) + "\">";
-                AppendXmlEscaped(out, item.text, kRules);
+                QVFC::AppendXmlEscaped(out, item.text, kRules);
                 out += std::string("</") + name + ">" + kEol;
             }
             indent -= 2;

@@ -1,10 +1,10 @@
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Controls = XmlEscapeRules::Controls;
+using Controls = QVFC::XmlEscapeRules::Controls;
 
 // Each form a document uses, on one text with every case in it: markup,
 // an apostrophe, a run of blanks, a Windows-1252 byte, tab and a control.
@@ -13,7 +13,7 @@ TEST(XmlEscape, EachDocumentsFormOnTheSameText)
     const std::string text = "a<b>&\"c' \xE9  \t\x01";
     struct Row {
         const char* form;
-        XmlEscapeRules rules;
+        QVFC::XmlEscapeRules rules;
         const char* escaped;
     } rows[] = {
         {"xml documents", {true, true, Controls::Blank, false}, "a&lt;b&gt;&amp;&quot;c&apos; &#xE9;  \t "},
@@ -24,20 +24,20 @@ TEST(XmlEscape, EachDocumentsFormOnTheSameText)
         {"rich text", {false, false, Controls::Keep, false}, "a&lt;b&gt;&amp;&quot;c' \xE9  \t\x01"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(XmlEscaped(text, row.rules), row.escaped) << row.form;
+        EXPECT_EQ(QVFC::XmlEscaped(text, row.rules), row.escaped) << row.form;
 }
 
 // A blank after an escaped blank still counts as repeated; the first of a
 // run stays a blank, so a single blank never becomes an entity.
 TEST(XmlEscape, RunsOfBlanks)
 {
-    XmlEscapeRules rules;
+    QVFC::XmlEscapeRules rules;
     rules.repeatedBlankAsNbsp = true;
-    EXPECT_EQ(XmlEscaped(" ", rules), " ");
-    EXPECT_EQ(XmlEscaped("a   b", rules), "a &nbsp;&nbsp;b");
-    EXPECT_EQ(XmlEscaped(std::string_view("\0 ", 2), rules), "  ");
+    EXPECT_EQ(QVFC::XmlEscaped(" ", rules), " ");
+    EXPECT_EQ(QVFC::XmlEscaped("a   b", rules), "a &nbsp;&nbsp;b");
+    EXPECT_EQ(QVFC::XmlEscaped(std::string_view("\0 ", 2), rules), "  ");
     std::string out = "<x>";
-    AppendXmlEscaped(out, "&", rules);
+    QVFC::AppendXmlEscaped(out, "&", rules);
     EXPECT_EQ(out, "<x>&amp;");
 }
 
