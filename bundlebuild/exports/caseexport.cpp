@@ -494,6 +494,36 @@ std::string CaseExportAnsiName(const std::string& utf8)
     return out;
 }
 
+bool CaseExportNativeFile(const std::string& pexPath,
+                          const std::function<std::string(const std::string& stored)>& destination,
+                          const platform::fs::FileReplacement::Options& options, bool openFailure, int* copyError)
+{
+    if (copyError)
+        *copyError = 0;
+    std::unique_ptr<CPEXFile> pex;
+    try {
+        pex = CPEXFileFactory::OpenPEXFile(NativePath(pexPath));
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+    }
+    if (!pex) {
+        SDLogPPDebugF("CPEXFileFactory::OpenPEXFile(%s) failed", pexPath.c_str());
+        return openFailure;
+    }
+    std::string stored;
+    if (!pex->GetFile(0, stored)) {
+        SDLogPPDebugF("No native file in %s", pexPath.c_str());
+        return false;
+    }
+    const std::string target = destination(stored);
+    SDLogPPDebugF("Exhibit destination path: %s", target.c_str());
+    const int e = platform::fs::ReplaceWithCopy(stored, target, options);
+    SDLogPPDebugF("Save of input PEX file 0 as %s %s", target.c_str(), e == 0 ? "succeeded" : "failed");
+    if (copyError)
+        *copyError = e;
+    return e == 0;
+}
+
 void CaseExportTellUser(const std::string& text)
 {
     SDLogPPWarnF("%s", text.c_str());

@@ -19,9 +19,11 @@
 
 #include "base/sdexception.h"
 #include "bundle/pexauxdata.h"
+#include "platform/fs/fs.h"
 #include "util/oledate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +228,17 @@ std::string CaseExportAnsiName(const std::string& utf8);
 // Tells the user something at the end of an export that still succeeded,
 // through the save-as prompts (the log without them).
 void CaseExportTellUser(const std::string& text);
+// An exhibit's native file, the one its package stores, copied out to the
+// path that destination gives for the stored file's own path (called only
+// once the package has opened and given its file), through the one file
+// replacement with those options. What a package that does not open answers
+// is the exporter's: openFailure. False when the package holds no file or
+// the copy fails (*copyError, when given, then the copy's errno; 0 for the
+// rest).
+bool CaseExportNativeFile(const std::string& pexPath,
+                          const std::function<std::string(const std::string& stored)>& destination,
+                          const platform::fs::FileReplacement::Options& options, bool openFailure,
+                          int* copyError = nullptr);
 // printf into a text as long as it needs to be.
 std::string CaseExportFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1001,26 +1001,12 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
         return false;
     // The native file keeps the exhibit's own name, within the folder.
     // The name without its separators, so that the file stays in the folder.
-    const std::string destination = staged + "/" + base;
-    SDLogPPDebugF("Exhibit destination path: %s", destination.c_str());
-    std::unique_ptr<CPEXFile> pex;
-    try {
-        pex = CPEXFileFactory::OpenPEXFile(exhibit.strPexPath);
-    } catch (CSDException* caught) {
-        const auto e = TakeException(caught);
-        SDLogPPDebugF("CPEXFileFactory::OpenPEXFile(%s) failed", exhibit.strPexPath.c_str());
-        return true;
-    }
-    std::string attached;
-    if (!pex->GetFile(0, attached)) {
-        SDLogPPDebug("IPEXFile::GetFile(0) failed");
-        return false;
-    }
+    // A package that does not open keeps its rows: the case is written on,
+    // and the file can be put in place later.
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
-    const bool copied = platform::fs::ReplaceWithCopy(attached, destination, options) == 0;
-    SDLogPPDebugF("Save of input PEX file 0 as %s %s", destination.c_str(), copied ? "succeeded" : "failed");
-    return copied;
+    return CaseExportNativeFile(
+        exhibit.strPexPath, [&](const std::string&) { return staged + "/" + base; }, options, true);
 }
 
 void CPubCaseExportMDB::WriteExhibitRows(const std::string& caseFolder, CCaseExhibit& exhibit)

@@ -279,43 +279,37 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         fileName = base + ".tif";
         return;
     }
-    std::unique_ptr<CPEXFile> pex;
-    try {
-        pex = CPEXFileFactory::OpenPEXFile(NativePath(exhibit.strPexPath));
-    } catch (CSDException* caught) {
-        const auto e = TakeException(caught);
-    }
-    SDLogPPDebugF(pex ? "CPEXFileFactory::OpenPEXFile(%s) succeeded" : "CPEXFileFactory::OpenPEXFile(%s) failed",
-                  exhibit.strPexPath.c_str());
-    std::string extracted;
-    if (!pex || !pex->GetFile(0, extracted)) {
-        SDLogPPDebugF("No native file in %s", exhibit.strPexPath.c_str());
+    // The native file under the name it came with, made unique. A package
+    // that does not open, like one without its file, is left out with its
+    // links, and named at the end.
+    std::string own;
+    int copyError = 0;
+    const auto destination = [&](const std::string& extracted) {
+        if (!exhibit.auxData.Pages.empty() && exhibit.auxData.Pages.front()) {
+            const CPexAuxDataPage& page = *exhibit.auxData.Pages.front();
+            // The name the document came with; the member's own name else.
+            own = page.Original.empty() ? page.File.FileName : page.Original;
+        }
+        const size_t slash = own.find_last_of("/\\");
+        if (slash != std::string::npos)
+            own.erase(0, slash + 1);
+        if (own.empty())
+            own = extracted.substr(extracted.find_last_of('/') + 1);
+        own = PackageName(own);
+        // The name comes with the package: one that names a folder step is no
+        // file name of its own.
+        if (own.empty() || own == "." || own == "..")
+            own = exhibit.strId;
+        const size_t dot = own.find_last_of('.');
+        const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
+        own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;
+        return OnDisk(folder, own);
+    };
+    if (!CaseExportNativeFile(exhibit.strPexPath, destination, {}, false, &copyError)) {
+        if (copyError != 0)
+            THROW_CASE_EXPORT(CCaseExportException::kFileIO, own + ": " + std::strerror(copyError));
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, "No native file in " + exhibit.strPexPath);
     }
-    std::string own;
-    if (!exhibit.auxData.Pages.empty() && exhibit.auxData.Pages.front()) {
-        const CPexAuxDataPage& page = *exhibit.auxData.Pages.front();
-        // The name the document came with; the member's own name else.
-        own = page.Original.empty() ? page.File.FileName : page.Original;
-    }
-    const size_t slash = own.find_last_of("/\\");
-    if (slash != std::string::npos)
-        own.erase(0, slash + 1);
-    if (own.empty())
-        own = extracted.substr(extracted.find_last_of('/') + 1);
-    own = PackageName(own);
-    // The name comes with the package: one that names a folder step is no
-    // file name of its own.
-    if (own.empty() || own == "." || own == "..")
-        own = exhibit.strId;
-    const size_t dot = own.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : own.substr(dot);
-    own = unique(own.substr(0, own.size() - extension.size()), extension) + extension;
-    const int e = platform::fs::ReplaceWithCopy(extracted, OnDisk(folder, own), {});
-    SDLogPPDebugF("Copy of the native file of %s as %s: %d", exhibit.strPexPath.c_str(), own.c_str(), e);
-    pex->Close();
-    if (e != 0)
-        THROW_CASE_EXPORT(CCaseExportException::kFileIO, own + ": " + std::strerror(e));
     fileName = own;
 }
 

@@ -408,25 +408,10 @@ bool CPubCaseExportSBF::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     }
     SDLogPPDebugF("Output %s as Native", exhibit.auxData.Name.c_str());
     // The name is taken without its separators, so that the file stays in
-    // the folder.
-    const std::string destination = nativeFolder + "/" + fileName;
-    SDLogPPDebugF("Exhibit destination path: %s", destination.c_str());
-    std::unique_ptr<CPEXFile> pex;
-    try {
-        pex = CPEXFileFactory::OpenPEXFile(exhibit.strPexPath);
-    } catch (CSDException* caught) {
-        const auto e = TakeException(caught);
-        SDLogPPDebugF("CPEXFileFactory::OpenPEXFile(%s) failed", exhibit.strPexPath.c_str());
-        return false;
-    }
-    SDLogPPDebugF("Opened %s", exhibit.strPexPath.c_str());
-    std::string attached;
-    bool copied = false;
-    if (pex->GetFile(0, attached)) {
-        platform::fs::FileReplacement::Options options;
-        options.scratch = true;
-        copied = platform::fs::ReplaceWithCopy(attached, destination, options) == 0;
-    }
-    SDLogPPDebugF("Save of input PEX file 0 as %s %s", destination.c_str(), copied ? "succeeded" : "failed");
-    return copied;
+    // the folder. A package that does not open is not written: the package
+    // goes on without it.
+    platform::fs::FileReplacement::Options options;
+    options.scratch = true;
+    return CaseExportNativeFile(
+        exhibit.strPexPath, [&](const std::string&) { return nativeFolder + "/" + fileName; }, options, false);
 }
