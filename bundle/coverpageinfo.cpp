@@ -10,7 +10,7 @@
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 
 namespace {
@@ -67,10 +67,10 @@ std::string CCoverPageInfoFile::XMLEscape(const std::string& text)
 {
     // The file is written in the code page: bytes and control characters
     // stay as they are.
-    XmlEscapeRules rules;
+    QVFC::XmlEscapeRules rules;
     rules.ansiAsReferences = false;
-    rules.controls = XmlEscapeRules::Controls::Keep;
-    return XmlEscaped(text, rules);
+    rules.controls = QVFC::XmlEscapeRules::Controls::Keep;
+    return QVFC::XmlEscaped(text, rules);
 }
 
 std::string CCoverPageInfoFile::BuildContent(CPubBundle& bundle, const std::string& workingFolder,

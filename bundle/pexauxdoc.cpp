@@ -2,7 +2,7 @@
 
 #include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <cstdio>
 
@@ -228,11 +228,11 @@ bool CWriterExXml::WriteEscaped(CXmlStream& stream, const char* text, int32_t le
     }
     if (count < 1)
         return false;
-    XmlEscapeRules rules;
-    rules.controls = XmlEscapeRules::Controls::Nbsp;
+    QVFC::XmlEscapeRules rules;
+    rules.controls = QVFC::XmlEscapeRules::Controls::Nbsp;
     rules.repeatedBlankAsNbsp = true;
     // The stream keeps its first failure; Write checks it at the end.
-    (void)stream.Write(XmlEscaped(std::string_view(text, count), rules).c_str());
+    (void)stream.Write(QVFC::XmlEscaped(std::string_view(text, count), rules).c_str());
     return true;
 }
 

@@ -2,12 +2,12 @@
 // the parts this build carries (the summary record, the controllers,
 // unlocking, the recipients dialog): the events of the import and OCR
 // front ends. (The transcript import front end, cui::CTxImportUI, is in
-// tximportui.h; the transcript controller, cui::CTxCtlr, in txctlr.h, the
-// save-as operations in saveas.h and the case exporters with their
-// framework in caseexport*.h, all included here for their callers; the
-// transcript save-as dialog and the export progress are in
+// tximportui.h; the transcript controller, cui::CTxCtlr, in txctlr.h and the
+// save-as operations in saveas.h, all included here for their callers; the
+// case exporters with their framework are in bundlebuild/exports/, the
+// transcript save-as dialog and the export progress in
 // bundlebuild/ui/txsaveasdlg.h and the signature dialogs in
-// bundlebuild/ui/signaturedlg.h.)
+// bundlebuild/signatures/ui/signaturedlg.h.)
 //
 // Each operation that would do work raises the application exception
 // (CSDException*, kSDErrorGeneral) whose text says what is not available
@@ -24,11 +24,6 @@
 #include "util/eventbus.h"
 #include "util/oledate.h"
 #include "bundlebuild/saveas.h"
-#include "bundlebuild/caseexport.h"
-#include "bundlebuild/caseexportptf.h"
-#include "bundlebuild/caseexportmdb.h"
-#include "bundlebuild/caseexportqef.h"
-#include "bundlebuild/caseexportsbf.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "bundle/pubbundle.h"
 #include "bundle/ziptemp.h"
 #include "bundlebuild/docctlr.h"
-#include "bundlebuild/ocrfixer.h"
+#include "bundlebuild/ocr/ocrfixer.h"
 #include "bundlebuild/txctlr.h"
 #include "platform/fs/fs.h"
 #include "transcript/stream/auxdata.h"

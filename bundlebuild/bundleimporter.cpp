@@ -7,6 +7,7 @@
 #include "bundle/bundlerecords.h"
 #include "bundle/bundleview.h"
 #include "bundle/pubbundle.h"
+#include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
@@ -26,7 +27,7 @@ namespace {
 
 bool EqualNoCase(const std::string& a, const char* b)
 {
-    return ::strcasecmp(a.c_str(), b) == 0;
+    return QVFC::AsciiEqualNoCase(a, b);
 }
 
 bool Exists(const std::string& path, bool folder)
@@ -47,7 +48,7 @@ std::string WithName(const char* format, const std::string& value)
 std::string ReplaceNoCase(const std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t at = 0; at + from.size() <= text.size(); ++at)
-        if (::strncasecmp(text.c_str() + at, from.c_str(), from.size()) == 0)
+        if (QVFC::AsciiEqualNoCase(std::string_view(text).substr(at, from.size()), from))
             return text.substr(0, at) + to + text.substr(at + from.size());
     return text;
 }
@@ -75,7 +76,7 @@ std::string FolderOfPath(const std::string& path)
 
 bool CTxFilesCopy::SkipFile(const char* extension)
 {
-    return extension != nullptr && ::strcasecmp(extension, ".ptx") == 0;
+    return extension != nullptr && QVFC::AsciiEqualNoCase(extension, ".ptx");
 }
 
 CBundleImporter::CBundleImporter(bool fixExhibitOcr, QWidget* parent) : CBundleDataUtil(fixExhibitOcr, parent) {}
@@ -316,7 +317,7 @@ std::string CBundleImporter::SideDocumentPath(int32_t index, const char* folder,
     std::string pathType;
     std::string path =
         ReplaceNoCase(transcript->GetPath(pathType), "\\transcripts\\", std::string("\\") + folder + "\\");
-    if (path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".ptx") == 0)
+    if (QVFC::AsciiEndsWithNoCase(path, ".ptx"))
         path = path.substr(0, path.size() - 4) + ".xml";
     return SourceFile(path, pathType, *m_source);
 }

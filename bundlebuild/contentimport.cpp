@@ -63,20 +63,6 @@ bool EndsWithPex(const std::string& name)
     return QVFC::AsciiEndsWithNoCase(name, ".pex");
 }
 
-// The package's GUID names its file in Exhibits: only the plain
-// 8-4-4-4-12 hex form may, whatever a package from outside carries.
-bool IsGuidText(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : QVFC::HexDigitValue(text[i]) < 0)
-            return false;
-    }
-    return true;
-}
-
 void Detail(IPubDataUtilityProgressInterface* progress, const std::string& text)
 {
     if (progress != nullptr)
@@ -148,11 +134,6 @@ void FillAuxData(CPexAuxData& aux, const CDataImportData& item, const std::strin
     aux.GUID = guid;
     aux.DataType = dataType;
     aux.IsImage = isImage;
-}
-
-std::string Lower(const std::string& text)
-{
-    return QVFC::ToAsciiLower(text);
 }
 
 }  // namespace
@@ -246,7 +227,7 @@ bool CPubBundleContentFileCreator::ImportAsPEX(const std::string& sourcePath, CD
             message = Format("%s already exists as %s content and cannot be imported.", sourcePath.c_str(),
                              GetKindName().c_str());
         } else {
-            Detail(progress, Format("Adding file %s to current %s", sourcePath.c_str(), Lower(GetKindName()).c_str()));
+            Detail(progress, Format("Adding file %s to current %s", sourcePath.c_str(), QVFC::ToAsciiLower(GetKindName()).c_str()));
             if (target.empty() || XFileSys::CopyFileExclusive(sourcePath, target) != 0)
                 message = Format("Copy of PEX %s failed.", sourcePath.c_str());
         }
@@ -339,7 +320,7 @@ bool CPubBundleContentFileCreator::ImportAsImage(CDataImportData& item, const st
                 "uint32_t&, CMultiErrMgr&, IPubDataUtilityProgressInterface*)");
     const std::vector<std::string> files = item.GetFileNames();
     const std::string title = item.GetTitle();
-    const std::string kind = Lower(GetKindName());
+    const std::string kind = QVFC::ToAsciiLower(GetKindName());
 
     std::string tempDir;
     if (CreateTempDir(tempDir) != 1) {
@@ -480,7 +461,7 @@ bool CPubBundleContentFileCreator::ImportAsViewerTech(CDataImportData& item, con
     }
     const CImportFolder removedAtTheEnd(tempDir);
     EmptyFolder(tempDir);
-    Detail(progress, Format("Adding file %s to current %s", file.c_str(), Lower(GetKindName()).c_str()));
+    Detail(progress, Format("Adding file %s to current %s", file.c_str(), QVFC::ToAsciiLower(GetKindName()).c_str()));
 
     const std::string fileName = XFileName(file).GetFileName();
     const std::string pageXml = Format("%s%s.xml", tempDir.c_str(), fileName.c_str());

@@ -71,19 +71,6 @@ bool FindExhibit(const std::string& guid, CPubBundleExhibit& exhibit)
     return bundle != nullptr && bundle->GetExhibit(CContentId(0, guid), exhibit);
 }
 
-// The GUID names the package file: only the plain 8-4-4-4-12 hex form.
-bool IsGuidText(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : QVFC::HexDigitValue(text[i]) < 0)
-            return false;
-    }
-    return true;
-}
-
 // The package's aux data, every group; false when it cannot be read.
 bool ReadAux(const std::string& pexPath, CPexAuxData& aux)
 {

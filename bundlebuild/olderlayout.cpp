@@ -6,6 +6,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
+#include "foundation/lascii.h"
 #include "image/imagemanager.h"
 #include "image/pdfextract.h"
 #include "image/pdfexportoptions.h"
@@ -34,9 +35,9 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-// A GUID text as bundles write it: hex digits and hyphens only, so that it
-// is safe as a file name.
-bool IsGuidText(const std::string& text)
+// A GUID text as older bundles write it: hex digits and hyphens only, of no
+// fixed form, so that it is safe as a file name.
+bool IsStoredGuidName(const std::string& text)
 {
     if (text.empty() || text.size() > 64)
         return false;
@@ -459,7 +460,7 @@ bool CPub4BundleExporter::FixTranscriptLinks(const std::string& targetFolder)
     for (XMLNodePtr transcript : transcripts) {
         const std::string guid = bundle.GetAttributeValue(transcript, "GUID");
         // The GUID names a file: nothing else may come in through it.
-        if (!IsGuidText(guid))
+        if (!IsStoredGuidName(guid))
             continue;
         XMLDoc links;
         const std::string path = targetFolder + "Links/" + guid + ".xml";
@@ -539,7 +540,7 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
     m_pages.clear();
     const std::string guid = bundle.GetAttributeValue(exhibit, "GUID");
     // The GUID names the rebuilt file: only a GUID text may.
-    if (!IsGuidText(guid)) {
+    if (!IsStoredGuidName(guid)) {
         SDLogPPWarnF("Exhibit with the identifier \"%s\" left as it is", guid.c_str());
         return true;
     }
@@ -569,9 +570,7 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
     m_exhibitName = aux.Name;
     const std::string type =
         aux.Pages.empty() || !aux.Pages.front() ? std::string() : aux.Pages.front()->Type;
-    std::string upper = type;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = QVFC::ToAsciiUpper(type);
 
     const std::string v1 = folder + "V1";
     const std::string rebuilt = v1 + "/" + guid + ".pex";

@@ -22,19 +22,6 @@ uint32_t PackDate(int32_t year, int32_t month, int32_t day)
     return (uint32_t(year) << 16) | ((uint32_t(month) & 0xFF) << 8) | (uint32_t(day) & 0xFF);
 }
 
-// ParseGuid takes any 36 characters; only the GUID form is taken here.
-bool IsGuidText(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : QVFC::HexDigitValue(text[i]) < 0)
-            return false;
-    }
-    return true;
-}
-
 bool SameRecordDate(const COleDateTime& a, const COleDateTime& b)
 {
     if (a.GetStatus() != b.GetStatus())

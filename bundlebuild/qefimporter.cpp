@@ -12,6 +12,7 @@
 #include "bundlebuild/multierrmgr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "contentwizard/dataimportdata.h"
+#include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
@@ -196,7 +197,7 @@ int CQefImporter::OnEntry()
         return 0;
     std::vector<std::string>& references = found->second.references;
     const bool known = std::any_of(references.begin(), references.end(), [&](const std::string& r) {
-        return ::strcasecmp(r.c_str(), GetReference().c_str()) == 0;
+        return QVFC::AsciiEqualNoCase(r, GetReference());
     });
     if (!known) {
         references.push_back(GetReference());

@@ -6,8 +6,8 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/caseexportmdb.h"
 #include "bundlebuild/docctlr.h"
+#include "foundation/lascii.h"
 #include "image/imagemanager.h"
 #include "image/pdfexportoptions.h"
 #include "platform/fs/fs.h"
@@ -31,12 +31,6 @@
 namespace {
 
 ISaveAsPrompts* g_prompts = nullptr;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 void ShowPromptMessage(const std::string& text)
 {
@@ -106,7 +100,7 @@ std::vector<std::string> SplitComma(const std::string& text)
 
 const ImageFormat* FormatOfName(const std::string& name)
 {
-    const std::string ext = Lower(ExtensionOf(name));
+    const std::string ext = QVFC::ToAsciiLower(ExtensionOf(name));
     if (ext.size() < 2)
         return nullptr;
     for (const ImageFormat& format : kImageFormats)
@@ -175,14 +169,14 @@ bool CPubSaveAs::Execute(bool report)
             const std::string folder = FolderOf(target);
             const std::string base = BaseNameOf(target);
             const std::string extension = ExtensionOf(target);
-            const std::string last4 = Lower(target.size() >= 4 ? target.substr(target.size() - 4) : target);
+            const std::string last4 = QVFC::ToAsciiLower(target.size() >= 4 ? target.substr(target.size() - 4) : target);
             if (last4 == ".pex") {
                 FillAuxData(m_auxData);
                 result = SaveAsPEX(target);
             } else if (!m_auxData.IsImage) {
                 // A native document has no pages to draw here: a copy of
                 // its file under an image name would be no image at all.
-                const std::string native = Lower(ExtensionOf(FirstPageName(m_auxData)));
+                const std::string native = QVFC::ToAsciiLower(ExtensionOf(FirstPageName(m_auxData)));
                 if (last4 == ".png" && native != ".png") {
                     ShowPromptMessage("Saving a native document as page images is not available in this version.");
                     SDLogPPWarnF("Native document %s not saved as page image %s", m_sourcePath.c_str(),
@@ -194,7 +188,7 @@ bool CPubSaveAs::Execute(bool report)
                 // The stored file is a PDF only when the pages are: TIFF
                 // bytes under a PDF name would open nowhere.
                 const bool pdfPages = !m_auxData.Pages.empty() && m_auxData.Pages.front() &&
-                                      Lower(m_auxData.Pages.front()->Type) == "pdf";
+                                      QVFC::ToAsciiLower(m_auxData.Pages.front()->Type) == "pdf";
                 if (pdfPages)
                     result = SaveAsNative(target);
                 else
@@ -337,7 +331,7 @@ std::string CPubSaveAs::GetNativeFilter(const std::string& native, std::vector<s
 
 void CPubSaveAs::SetDefaultFilterIndex(const std::string& firstPageName, bool isImage)
 {
-    const std::string last3 = Lower(firstPageName.size() >= 3 ? firstPageName.substr(firstPageName.size() - 3)
+    const std::string last3 = QVFC::ToAsciiLower(firstPageName.size() >= 3 ? firstPageName.substr(firstPageName.size() - 3)
                                                               : firstPageName);
     switch (m_saveType) {
     case eSaveTypeNative:
@@ -436,116 +430,6 @@ void CPubDocSaveAs::FillAuxData(CPexAuxData& aux)
     aux.BatesEnd = data.strBatesEnd;
     aux.DataType = kPexDataTypeDocument;
     aux.IsImage = data.bIsImage;
-}
-
-// ---------------------------------------------------------------- bundle save as
-
-namespace BundleSaveKinds {
-
-namespace {
-constexpr const char* kExtensions[] = {"ptz", "ptz", "xml", "qef", "sbf", "mdb", "mdb"};
-constexpr const char* kTitles[] = {"Parvex Bundle", "Parvex Bundle Disk", "Rariduvuv 4 Bundle", "Quovella",
-                                   "Summation",     "Sanction",           "Sanction Case"};
-}  // namespace
-
-const char* Filter(bool shortList)
-{
-    return shortList ? "Parvex Bundle (*.ptz)|*.ptz|Rariduvuv 4 Bundle (Bundle.xml)|*.xml|Quovella 10 QEF "
-                       "(*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|Sanction MDB, SQLite (*.mdb)|*.mdb||"
-                     : "Parvex Bundle (*.ptz)|*.ptz|Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|Rariduvuv 4 "
-                       "Bundle (Bundle.xml)|*.xml|Quovella 10 QEF (*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|"
-                       "Sanction MDB, SQLite (*.mdb)|*.mdb|Sanction Case MDB, SQLite (*.mdb)|*.mdb||";
-}
-
-const char* DefaultExtension(int32_t kind)
-{
-    return kind >= kFirst && kind <= kLast ? kExtensions[kind - 1] : kExtensions[0];
-}
-
-const char* TitleWord(int32_t kind, bool shortList)
-{
-    if (kind < kFirst || kind > kLast)
-        return kTitles[0];
-    if (shortList && kind == kDisk)
-        return kTitles[0];
-    return kTitles[kind - 1];
-}
-
-int32_t IndexOfKind(int32_t kind, bool shortList)
-{
-    if (!shortList)
-        return kind >= kFirst && kind <= kLast ? kind : 0;
-    switch (kind) {
-    case 1: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return 4;
-    case 6: return 5;
-    default: return 0;
-    }
-}
-
-int32_t KindOfIndex(int32_t index, bool shortList)
-{
-    if (!shortList)
-        return index;
-    return index <= 1 ? 1 : index + 1;
-}
-
-}  // namespace BundleSaveKinds
-
-CBundleSaveAsDlgEx::CBundleSaveAsDlgEx(int32_t kind, const std::string& defaultName, QWidget*, bool shortList)
-    : m_kind(kind), m_openedKind(kind), m_defaultName(defaultName), m_shortList(shortList)
-{
-    if (CBundleManager* manager = CBundleManager::ExistingInstance())
-        if (const CPubBundle* bundle = manager->FindCurrentBundle())
-            m_caseName = bundle->GetCaseDescriptor().strCaseName;
-}
-
-int CBundleSaveAsDlgEx::DoModal()
-{
-    SDLogPPDebug("int CBundleSaveAsDlgEx::DoModal()");
-    if (g_prompts == nullptr)
-        return 2;
-    CSaveFileRequest request;
-    request.title = std::string("Save As ") + BundleSaveKinds::TitleWord(m_openedKind, m_shortList);
-    request.filter = BundleSaveKinds::Filter(m_shortList);
-    for (int32_t index = 1;; ++index) {
-        const int32_t kind = BundleSaveKinds::KindOfIndex(index, m_shortList);
-        if (kind > BundleSaveKinds::kLast)
-            break;
-        request.extensions.push_back(BundleSaveKinds::DefaultExtension(kind));
-    }
-    request.filterIndex = BundleSaveKinds::IndexOfKind(m_openedKind, m_shortList);
-    request.fileName = m_defaultName;
-    // The disk form writes a folder beside the package: nothing to ask.
-    request.overwritePrompt = m_openedKind != BundleSaveKinds::kDisk;
-    for (;;) {
-        CSaveFileChoice choice;
-        if (!g_prompts->ChooseSavePath(request, choice) || choice.path.empty())
-            return 2;
-        m_path = choice.path;
-        const size_t slash = m_path.find_last_of("/\\");
-        std::string title = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-        const size_t dot = title.rfind('.');
-        if (dot != std::string::npos && dot != 0)
-            title.erase(dot);
-        if (m_openedKind != BundleSaveKinds::kCaseDatabase)
-            while (!title.empty() && (title.back() == '.' || title.back() == ' '))
-                title.pop_back();
-        m_title = title;
-        m_kind = BundleSaveKinds::KindOfIndex(choice.filterIndex, m_shortList);
-        if (m_kind != BundleSaveKinds::kCaseDatabase)
-            return 1;
-        // A case whose General row would be too long for the presentation
-        // program's database is refused here, and the name asked again.
-        const std::string folder = slash == std::string::npos ? std::string(".") : m_path.substr(0, slash);
-        const int32_t excess = CPubCaseExportMDB::GetRecordLengthExcess(folder + "/" + title, m_caseName);
-        if (excess <= 0)
-            return 1;
-        CDBPathTooLong(folder, title, excess, nullptr).DoModal();
-        request.fileName = title;
-    }
 }
 
 // ---------------------------------------------------------------- transcript information
@@ -688,7 +572,7 @@ bool CTXXMLExporter::Close()
 void CTXXMLExporter::MergeVideo()
 {
     // The video data lies beside the transcripts folder of the bundle.
-    const std::string lower = Lower(m_transcriptPath);
+    const std::string lower = QVFC::ToAsciiLower(m_transcriptPath);
     size_t at = std::string::npos;
     for (const char* marker : {"transcripts/", "transcripts\\"}) {
         const size_t found = lower.find(marker);

@@ -1,6 +1,5 @@
 // Saving bundle documents and the bundle in other forms: a document's Save
-// As (CPubSaveAs, CPubDocSaveAs), the bundle Save As dialog's formats
-// (CBundleSaveAsDlgEx), the transcript-information export
+// As (CPubSaveAs, CPubDocSaveAs), the transcript-information export
 // (ExportTranscriptInfoXML) and the older-layout bundle export
 // (CPub4BundleExporter).
 //
@@ -151,46 +150,6 @@ protected:
     std::string GetSourcePexPath() override;
     void FillAuxData(CPexAuxData& auxData) override;
     std::string GetSaveAsTitle() override { return "Document"; }
-};
-
-// ---------------------------------------------------------------- bundle save as
-
-// The bundle's save formats (kinds 1-7) in the dialog.
-namespace BundleSaveKinds {
-inline constexpr int32_t kFirst = 1;
-inline constexpr int32_t kLast = 7;
-inline constexpr int32_t kDisk = 2;
-inline constexpr int32_t kOlder = 3;
-inline constexpr int32_t kCaseDatabase = 7;
-// The full list (all seven) or the short one (kinds 1, 3, 4, 5, 6).
-const char* Filter(bool shortList);
-const char* DefaultExtension(int32_t kind);
-const char* TitleWord(int32_t kind, bool shortList);
-// 1-based entry of a kind; 0 when the list lacks it.
-int32_t IndexOfKind(int32_t kind, bool shortList);
-int32_t KindOfIndex(int32_t index, bool shortList);
-}  // namespace BundleSaveKinds
-
-// The Save As dialog of the bundle. DoModal: 1 when confirmed (path,
-// title and kind set), 2 otherwise.
-class CBundleSaveAsDlgEx {
-public:
-    CBundleSaveAsDlgEx(int32_t kind, const std::string& defaultName, QWidget* parent, bool shortList);
-    int DoModal();
-    int32_t GetFormat() const { return m_kind; }
-    const std::string& GetPath() const { return m_path; }
-    const std::string& GetTitle() const { return m_title; }
-    // The case name the case-database check uses.
-    void SetCaseName(const std::string& name) { m_caseName = name; }
-
-private:
-    int32_t m_kind;
-    int32_t m_openedKind;
-    std::string m_defaultName;
-    bool m_shortList;
-    std::string m_path;
-    std::string m_title;
-    std::string m_caseName;
 };
 
 // ---------------------------------------------------------------- transcript information

@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "docviewer/vtdetail_p.h"
 #include "foundation/lascii.h"
+#include "foundation/lxmlescape.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
@@ -75,29 +76,6 @@ bool AddStarAnnotation(CStarAnnotationList& list, uint32_t startPos, uint32_t en
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::string& text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (byte >= 0x80)
-                out += vtdetail::Format("&#x%lX;", static_cast<unsigned long>(
-                                                       codepage::ToUnicode(codepage::CodePage::Ansi1252, byte)));
-            else if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                out += ' ';
-            else
-                out += c;
-            break;
-        }
-    }
-}
-
 void LogOpenFailure(const std::string& path, int error, int line)
 {
     if (SDLoggingAtLevel(3))
@@ -116,7 +94,7 @@ std::string CStarAnnotationXMLFile::Format(const CStarAnnotationList& annotation
         text += vtdetail::Format("  <StarAnnot StartPos=\"%d\" EndPos=\"%d\" User=\"%d\" Data=\"%d\">",
                                  static_cast<int32_t>(a->GetStartPos()), static_cast<int32_t>(a->GetEndPos()),
                                  a->GetUser(), a->GetData());
-        AppendEscaped(text, a->GetText());
+        QVFC::AppendXmlEscaped(text, a->GetText(), QVFC::XmlEscapeRules{});
         text += "</StarAnnot>\r\n";
     }
     text += "</StarAnnotations>\r\n";

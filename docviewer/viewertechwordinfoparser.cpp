@@ -5,10 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
-
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/xmlerror.h>
+#include "util/xmlstream.h"
 
 #include <cstring>
 #include <deque>
@@ -34,45 +31,8 @@ struct SStackEntry {
     std::string text;  // Windows-1252, one byte per character
 };
 
-struct SAttribute {
-    std::string_view name;  // qualified
-    std::string_view value;  // UTF-8
-};
-
-std::string QualifiedName(const xmlChar* prefix, const xmlChar* local)
-{
-    std::string name;
-    if (prefix && *prefix) {
-        name = reinterpret_cast<const char*>(prefix);
-        name += ':';
-    }
-    if (local)
-        name += reinterpret_cast<const char*>(local);
-    return name;
-}
-
-size_t CountCodePoints(std::string_view utf8)
-{
-    size_t n = 0;
-    for (const char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-// UTF-8 to Windows-1252, one byte per character; plain ASCII is copied.
-void AppendAnsi(std::string& out, std::string_view utf8)
-{
-    size_t ascii = 0;
-    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
-        ++ascii;
-    out.append(utf8.data(), ascii);
-    if (ascii < utf8.size())
-        out += codepage::FromUtf8(codepage::CodePage::Ansi1252, utf8.substr(ascii));
-}
-
 // The content handler: a stack of states over the word list it fills.
-class CVTWordInfoSAXParser {
+class CVTWordInfoSAXParser : public XMLStreamHandler {
 public:
     explicit CVTWordInfoSAXParser(CViewerTechWordList& words) : m_words(words)
     {
@@ -80,9 +40,10 @@ public:
         m_stack.push_back({EState::Document, 0, {}});
     }
 
-    void StartElement(const std::string& name, const std::vector<SAttribute>& attributes);
-    void EndElement(const std::string& name);
-    void Characters(std::string_view utf8);
+    void OnStartElement(const std::string& name, const std::vector<XMLStreamAttribute>& attributes) override;
+    void OnEndElement(const std::string& name) override;
+    void OnCharacters(std::string_view text) override;
+    bool HasFailed() const override { return Failed(); }
 
     // The first failure of the handler; the parse stops at it.
     bool Failed() const { return !m_error.empty(); }
@@ -92,9 +53,6 @@ public:
         if (m_error.empty())
             m_error = std::move(error);
     }
-
-    xmlParserCtxtPtr m_ctxt = nullptr;
-    std::string m_parseError;  // the first error libxml2 reported
 
 private:
     SStackEntry& Top()
@@ -142,13 +100,12 @@ private:
             to += text;
     }
     // The attribute's value; fails the parse when it is missing.
-    bool Required(const std::string& element, const std::vector<SAttribute>& attributes, std::string_view name,
-                  std::string* value)
+    bool Required(const std::string& element, const std::vector<XMLStreamAttribute>& attributes,
+                  std::string_view name, std::string* value)
     {
-        for (const SAttribute& a : attributes) {
+        for (const XMLStreamAttribute& a : attributes) {
             if (a.name == name) {
-                value->clear();
-                AppendAnsi(*value, a.value);
+                *value = a.value;
                 return true;
             }
         }
@@ -163,7 +120,7 @@ private:
     std::string m_error;
 };
 
-void CVTWordInfoSAXParser::StartElement(const std::string& name, const std::vector<SAttribute>& attributes)
+void CVTWordInfoSAXParser::OnStartElement(const std::string& name, const std::vector<XMLStreamAttribute>& attributes)
 {
     const bool hasAttributes = !attributes.empty();
     std::string value;
@@ -234,7 +191,7 @@ void CVTWordInfoSAXParser::StartElement(const std::string& name, const std::vect
     }
 }
 
-void CVTWordInfoSAXParser::EndElement(const std::string& name)
+void CVTWordInfoSAXParser::OnEndElement(const std::string& name)
 {
     switch (Top().state) {
     case EState::Document:
@@ -287,108 +244,17 @@ void CVTWordInfoSAXParser::EndElement(const std::string& name)
     }
 }
 
-void CVTWordInfoSAXParser::Characters(std::string_view utf8)
+void CVTWordInfoSAXParser::OnCharacters(std::string_view text)
 {
     SStackEntry& top = Top();
     if (top.state == EState::Text || top.state == EState::Field) {
-        const size_t before = top.text.size();
-        AppendAnsi(top.text, utf8);
-        if (!Gather(top.text.size() - before))
-            top.text.resize(before);
+        if (Gather(text.size()))
+            top.text += text;
     } else if (top.state == EState::Hidden) {
-        const size_t n = CountCodePoints(utf8);
-        if (Gather(n))
-            top.text.append(n, CViewerTechWordInfoParser::kFillerChar);
+        // One byte per character: as many fillers as characters.
+        if (Gather(text.size()))
+            top.text.append(text.size(), CViewerTechWordInfoParser::kFillerChar);
     }
-}
-
-// ------------------------------------------------------------ libxml2 glue
-
-CVTWordInfoSAXParser* Handler(void* context)
-{
-    return static_cast<CVTWordInfoSAXParser*>(context);
-}
-
-void StopOnFailure(CVTWordInfoSAXParser* handler)
-{
-    if (handler->Failed() && handler->m_ctxt)
-        xmlStopParser(handler->m_ctxt);
-}
-
-void OnStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* /*uri*/,
-                    int /*nbNamespaces*/, const xmlChar** /*namespaces*/, int nbAttributes, int /*nbDefaulted*/,
-                    const xmlChar** attributes)
-{
-    CVTWordInfoSAXParser* handler = Handler(context);
-    if (handler->Failed())
-        return;
-    std::vector<SAttribute> list;
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(nbAttributes));
-    for (int i = 0; i < nbAttributes; ++i) {
-        const xmlChar** a = attributes + 5 * i;
-        names.push_back(QualifiedName(a[1], a[0]));
-        list.push_back({names.back(), std::string_view(reinterpret_cast<const char*>(a[3]),
-                                                       static_cast<size_t>(a[4] - a[3]))});
-    }
-    handler->StartElement(QualifiedName(prefix, localname), list);
-    StopOnFailure(handler);
-}
-
-void OnEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* /*uri*/)
-{
-    CVTWordInfoSAXParser* handler = Handler(context);
-    if (handler->Failed())
-        return;
-    handler->EndElement(QualifiedName(prefix, localname));
-    StopOnFailure(handler);
-}
-
-void OnCharacters(void* context, const xmlChar* text, int length)
-{
-    CVTWordInfoSAXParser* handler = Handler(context);
-    if (handler->Failed() || length <= 0)
-        return;
-    handler->Characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
-    StopOnFailure(handler);
-}
-
-void OnError(void* context, xmlErrorPtr error)
-{
-    CVTWordInfoSAXParser* handler = Handler(context);
-    if (!error || error->level < XML_ERR_ERROR || !handler->m_parseError.empty())
-        return;
-    std::string message = error->message ? error->message : "XML error";
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    handler->m_parseError = codepage::FromUtf8(codepage::CodePage::Ansi1252, message);
-    if (error->line > 0)
-        handler->m_parseError += vtdetail::Format(" (line %d)", error->line);
-}
-
-struct SFileInput {
-    int fd = -1;
-};
-
-int ReadInput(void* context, char* buffer, int length)
-{
-    auto* input = static_cast<SFileInput*>(context);
-    for (;;) {
-        const ssize_t n = platform::fs::Current().Read(input->fd, buffer, static_cast<size_t>(length));
-        if (n >= 0)
-            return static_cast<int>(n);
-        if (errno != EINTR)
-            return -1;
-    }
-}
-
-int CloseInput(void* context)
-{
-    auto* input = static_cast<SFileInput*>(context);
-    if (input->fd >= 0)
-        (void)platform::fs::Current().Close(input->fd);
-    input->fd = -1;
-    return 0;
 }
 
 [[noreturn]] void RaiseReadError(const std::string& path, const std::string& reason)
@@ -444,47 +310,21 @@ bool CViewerTechWordInfoParser::ReadWithSax()
     if (g_bNoSaxReader)
         return false;
 
-    xmlInitParser();
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = OnStartElement;
-    sax.endElementNs = OnEndElement;
-    sax.characters = OnCharacters;
-    sax.cdataBlock = OnCharacters;
-    sax.ignorableWhitespace = OnCharacters;
-    sax.serror = OnError;
-
     CVTWordInfoSAXParser handler(m_words);
-    SFileInput input;
     const std::string nativePath = NativePath(m_path);
-    input.fd = platform::fs::Current().Open(nativePath.c_str(), O_RDONLY, 0);
-    if (input.fd < 0)
+    const int fd = platform::fs::Current().Open(nativePath.c_str(), O_RDONLY, 0);
+    if (fd < 0)
         RaiseReadError(m_path, std::string("the file cannot be opened: ") + std::strerror(errno));
+    std::string parseError;
+    const XMLStreamResult result = StreamXMLFile(fd, handler, &parseError);
+    (void)platform::fs::Current().Close(fd);
 
-    // Takes over the input: freeing the context closes it.
-    xmlParserCtxtPtr ctxt =
-        xmlCreateIOParserCtxt(&sax, &handler, ReadInput, CloseInput, &input, XML_CHAR_ENCODING_NONE);
-    if (!ctxt) {
-        CloseInput(&input);
+    if (result == XMLStreamResult::NoReader)
         return false;
-    }
-    // Never the network; no DTD is read and no entity is declared, so only
-    // the predefined entities and character references resolve.
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
-    handler.m_ctxt = ctxt;
-    (void)xmlParseDocument(ctxt);
-    const bool wellFormed = ctxt->wellFormed != 0;
-    if (ctxt->myDoc)
-        xmlFreeDoc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    xmlFreeParserCtxt(ctxt);
-    CloseInput(&input);
-
     if (handler.Failed())
         RaiseReadError(m_path, handler.Error());
-    if (!wellFormed)
-        RaiseReadError(m_path, handler.m_parseError.empty() ? "The document is not well-formed."
-                                                            : handler.m_parseError);
+    if (result == XMLStreamResult::NotWellFormed)
+        RaiseReadError(m_path, parseError.empty() ? "The document is not well-formed." : parseError);
     return true;
 }
 

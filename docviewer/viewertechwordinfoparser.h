@@ -3,9 +3,9 @@
 // which the paragraph's text starts and that text (Windows-1252, one byte
 // per character), laid out so that character i stands at offset start + i.
 //
-// The file is streamed through libxml2's SAX2 interface into a small state
-// machine (CVTWordInfoSAXParser, in the .cpp) that keeps hidden text and
-// gaps as filler characters (kFillerChar) so that offsets stay exact:
+// The file is streamed through the utility library's XML stream
+// (util/xmlstream.h) into a small state machine (CVTWordInfoSAXParser, in
+// the .cpp) that keeps hidden text and gaps as filler characters (kFillerChar) so that offsets stay exact:
 //   "p"          a paragraph; "offset" its first character's offset
 //   "r"          a run; first attribute "hidden", "on" for hidden text
 //   "offset"     a marker; "value" the offset at which the next text starts

@@ -63,6 +63,21 @@ constexpr bool AsciiEqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The texts' order with ASCII letters compared without regard to case, byte
+// by byte as unsigned char (strcasecmp's order in the C locale): negative,
+// zero or positive.
+constexpr int AsciiCompareNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = AsciiLower(static_cast<unsigned char>(a[i]));
+        const int cb = AsciiLower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca - cb;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // Whether text begins with head, ASCII letters compared without regard to case.
 constexpr bool AsciiStartsWithNoCase(std::string_view text, std::string_view head)
 {

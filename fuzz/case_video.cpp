@@ -2,8 +2,8 @@
 // video synchronisation document, then writes its ".vid" bytes: whatever
 // loads makes a file that the exchange package's reader opens with the
 // same number of videos.
-#include "bundlebuild/caseexport.h"
-#include "bundlebuild/casevideo.h"
+#include "bundlebuild/exports/caseexport.h"
+#include "bundlebuild/exports/casevideo.h"
 #include "transcript/videosync.h"
 #include "util/xmldoc.h"
 

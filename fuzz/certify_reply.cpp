@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the certification service's reply parser as the
 // reply body: whatever comes, the reply says valid only with a signer.
-#include "bundlebuild/sigverify.h"
+#include "bundlebuild/signatures/sigverify.h"
 
 #include <cstdint>
 #include <cstdlib>

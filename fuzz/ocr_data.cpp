@@ -2,7 +2,7 @@
 // OCR file. Whatever loads writes out as a document that loads again to the
 // same pages and items (words, marks, line breaks), and writes out the same
 // again.
-#include "bundlebuild/ocrxmldoc.h"
+#include "bundlebuild/ocr/ocrxmldoc.h"
 
 #include "fuzz/scratch_file.h"
 

@@ -6,7 +6,7 @@
 //   openssl cms -sign -binary -nodetach [-nocerts] -outform DER -in record ...
 // over a three-field record (with and without the certificate), the first
 // 100 bytes of the first, and the sample transcript's 48-byte block.
-#include "bundlebuild/sigverify.h"
+#include "bundlebuild/signatures/sigverify.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "image/cropping.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
@@ -45,7 +46,7 @@ FREE_IMAGE_FORMAT FormatOfPath(const std::string& path)
     for (char& c : ext) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return FIF_UNKNOWN;
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        c = QVFC::AsciiLower(c);
     }
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(("x." + ext).c_str());
     return format != FIF_UNKNOWN && FreeImage_FIFSupportsWriting(format) ? format : FIF_UNKNOWN;

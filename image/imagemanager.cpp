@@ -241,8 +241,7 @@ int CImageManager::SavePEXAs(const std::string& source, const std::string& folde
     if (!QVFC::AsciiEndsWithNoCase(source, ".pex"))
         return fail(head + "It is not in the required format.");
     if (out == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(out)) {
-        std::string upper = extension;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const std::string upper = QVFC::ToAsciiUpper(extension);
         return fail(head + "Format for \"" + upper + " Save As\" is not supported.");
     }
     std::unique_ptr<CQvImage> image(CreateQvImage(false));

@@ -1,6 +1,7 @@
 #include "image/pdfextract.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
@@ -67,7 +68,7 @@ int PictureNumber(const std::string& title)
 
 bool EqualNoCase(const std::string& a, const char* b)
 {
-    return strcasecmp(a.c_str(), b) == 0;
+    return QVFC::AsciiEqualNoCase(a, b);
 }
 
 void RemoveFile(const std::string& path)

@@ -339,7 +339,7 @@ int CQvImageFIImpl::LoadFromBitmap(const void* packedDib, size_t size)
 
 bool CQvImageFIImpl::IsPDFSource(const std::string& path)
 {
-    if (strcasecmp(path.c_str(), m_pdfQuestion.c_str()) == 0 && !m_pdfQuestion.empty())
+    if (QVFC::AsciiEqualNoCase(path, m_pdfQuestion) && !m_pdfQuestion.empty())
         return m_pdfAnswer;
     m_pdfQuestion = path;
     m_pdfAnswer = false;

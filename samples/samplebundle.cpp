@@ -10,7 +10,7 @@
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/pdf/pdfwriter.h"
 #include "util/settings.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <tiffio.h>
 
@@ -319,11 +319,11 @@ std::string CarriageAgreement()
 // import reads no "&apos;".
 std::string Escape(const std::string& text)
 {
-    XmlEscapeRules rules;
+    QVFC::XmlEscapeRules rules;
     rules.apostrophe = false;
     rules.ansiAsReferences = false;
-    rules.controls = XmlEscapeRules::Controls::Keep;
-    return XmlEscaped(text, rules);
+    rules.controls = QVFC::XmlEscapeRules::Controls::Keep;
+    return QVFC::XmlEscaped(text, rules);
 }
 
 // A research document with star pagination: its own citation at the top,

@@ -7,7 +7,7 @@
 //
 // Pages are numbered from 1 by their place, whatever their "PageNum" (or
 // the older layout's "Number") says, so files of either layout of
-// bundlebuild/ocrxmldoc.h index alike; the index rows carry 16-bit
+// bundlebuild/ocr/ocrxmldoc.h index alike; the index rows carry 16-bit
 // page numbers, so Page elements after the 65535th are not read. Box values
 // are taken as the C library reads a decimal int (leading blanks, a sign,
 // digits; anything else ends the number, none gives 0), held to the 32-bit

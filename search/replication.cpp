@@ -8,6 +8,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
 #include "util/nativepath.h"
@@ -32,7 +33,7 @@ std::string Trimmed(std::string native)
 
 bool EndsWithMtx(const std::string& name)
 {
-    return name.size() >= 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".mtx") == 0;
+    return QVFC::AsciiEndsWithNoCase(name, ".mtx");
 }
 
 // staged takes the place of target in one step; what was there (hadTarget)

@@ -2,6 +2,7 @@
 
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
+#include "foundation/lascii.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/historycombobox.h"
 #include "util/ui/qttext.h"
@@ -177,7 +178,7 @@ void CBundlePropertiesDlg::OnInitDialog()
     // An empty title follows the parties as one equal to their automatic
     // title does; any other title was the user's.
     const std::string title = FromQString(m_caseTitle->text());
-    if (!title.empty() && strcasecmp(title.c_str(), MakeAutoTitle().c_str()) != 0)
+    if (!title.empty() && !QVFC::AsciiEqualNoCase(title, MakeAutoTitle()))
         m_bAutoTitle = false;
 
     if (m_bReadOnly) {

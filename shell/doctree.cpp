@@ -5,6 +5,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/docctlr.h"
+#include "foundation/lascii.h"
 #include "platform/ui/cmdids.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
@@ -46,7 +47,7 @@ namespace {
 // Case-insensitive, by the bytes' ASCII case.
 int CompareNoCase(const std::string& a, const std::string& b)
 {
-    const int answer = strcasecmp(a.c_str(), b.c_str());
+    const int answer = QVFC::AsciiCompareNoCase(a, b);
     return answer < 0 ? -1 : answer > 0 ? 1 : 0;
 }
 

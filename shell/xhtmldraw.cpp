@@ -1,7 +1,7 @@
 #include "shell/xhtmldraw.h"
 
 #include "util/ui/qttext.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -251,11 +251,11 @@ Style BaseStyle(const QFont& painterFont, const XHTMLDRAWSTRUCT& settings)
 std::string EscapeMarkupText(const std::string& text)
 {
     // Rich text for the viewer in UTF-8: the apostrophe needs no entity.
-    XmlEscapeRules rules;
+    QVFC::XmlEscapeRules rules;
     rules.apostrophe = false;
     rules.ansiAsReferences = false;
-    rules.controls = XmlEscapeRules::Controls::Keep;
-    return XmlEscaped(text, rules);
+    rules.controls = QVFC::XmlEscapeRules::Controls::Keep;
+    return QVFC::XmlEscaped(text, rules);
 }
 
 int CXHtmlDraw::Measure(const std::string& markup, const XHTMLDRAWSTRUCT& settings) const

@@ -1,5 +1,6 @@
 #include "transcript/casexml.h"
 
+#include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
@@ -80,12 +81,12 @@ CBinderXMLDoc::~CBinderXMLDoc() = default;
 
 void CBinderXMLDoc::OnDocType(const std::string& name)
 {
-    if (::strcasecmp(name.c_str(), "Deprecated") == 0) {
+    if (QVFC::AsciiEqualNoCase(name, "Deprecated")) {
         m_bDeprecated = true;
         return;
     }
     for (const KindRow& row : kKinds) {
-        if (::strcasecmp(name.c_str(), row.name) == 0) {
+        if (QVFC::AsciiEqualNoCase(name, row.name)) {
             dwDocKind = row.kind;
             return;
         }

@@ -9,7 +9,7 @@
 #include "transcript/videosync.h"
 #include "util/bindata.h"
 #include "util/guid.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include <algorithm>
 #include <climits>
@@ -607,10 +607,10 @@ bool CTXToXML::WriteEscapedText(CXmlStore& store, const char* text, int32_t leng
     if (!text)
         return store.Ok();
     const size_t n = length < 0 ? std::strlen(text) : size_t(length);
-    XmlEscapeRules rules;
-    rules.controls = controlAsNbsp ? XmlEscapeRules::Controls::Nbsp : XmlEscapeRules::Controls::Blank;
+    QVFC::XmlEscapeRules rules;
+    rules.controls = controlAsNbsp ? QVFC::XmlEscapeRules::Controls::Nbsp : QVFC::XmlEscapeRules::Controls::Blank;
     rules.repeatedBlankAsNbsp = true;
-    const std::string out = XmlEscaped(std::string_view(text, n), rules);
+    const std::string out = QVFC::XmlEscaped(std::string_view(text, n), rules);
     return store.WriteText(out);
 }
 

@@ -1,7 +1,6 @@
 #include "txview/txlinks.h"
 
 #include "base/sdlogger.h"
-#include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
@@ -356,13 +355,8 @@ void DrawLinkedRow(ITxLinkCanvas& canvas, int32_t x, int32_t y, std::string_view
 
 // ---------------------------------------------------------------- CTxExhibitLinkRenderer
 
-std::shared_ptr<CTranscriptLinks> BundleManagerLinkSource(const CContentId& contentId)
-{
-    return CBundleManager::GetInstance()->GetTranscriptLinks(contentId);
-}
-
 CTxExhibitLinkRenderer::CTxExhibitLinkRenderer(CTXFile* file, const CContentId& contentId, LinkSource source)
-    : m_contentId(contentId), m_pFile(file), m_source(source ? std::move(source) : LinkSource(BundleManagerLinkSource))
+    : m_contentId(contentId), m_pFile(file), m_source(std::move(source))
 {
 }
 
@@ -379,7 +373,7 @@ bool CTxExhibitLinkRenderer::BeginLoadLinks()
     m_index.Clear();
     if (m_pFile == nullptr)
         return false;
-    const std::shared_ptr<CTranscriptLinks> links = m_source(m_contentId);
+    const std::shared_ptr<CTranscriptLinks> links = m_source ? m_source(m_contentId) : nullptr;
     m_index.Reset(ReadLinkPositions(links.get()), m_pFile->GetPageCount());
     return !m_index.GetLinks().empty();
 }

@@ -197,8 +197,9 @@ public:
     // RGB(0, 0, 255) as a COLORREF (0x00BBGGRR).
     static constexpr uint32_t kLinkColour = 0x00FF0000u;
 
-    // The file is not owned and may be null (then nothing loads). Without a
-    // source the open bundle's links are fetched (BundleManagerLinkSource).
+    // The file is not owned and may be null (then nothing loads). The source
+    // comes from the window that shows the transcript; without one there
+    // are no links.
     CTxExhibitLinkRenderer(CTXFile* file, const CContentId& contentId, LinkSource source = {});
     ~CTxExhibitLinkRenderer() override;
 
@@ -260,6 +261,3 @@ private:
     CTxLinkIndex m_index;
     uint32_t m_linkColour = kLinkColour;
 };
-
-// The open bundle's link set of the transcript (the bundle manager's).
-std::shared_ptr<CTranscriptLinks> BundleManagerLinkSource(const CContentId& contentId);

@@ -99,6 +99,18 @@ std::string FormatGuid(const GUID& guid)
     return text;
 }
 
+bool IsGuidText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : QVFC::HexDigitValue(text[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool ParseGuid(const char* text, GUID& guid)
 {
     if (!text || std::strlen(text) != 36)

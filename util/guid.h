@@ -48,6 +48,11 @@ void FormatGuid(const GUID& guid, std::string& text);
 std::string FormatGuid(const GUID& guid);
 void FormatGuid(const GUID& guid, char text[37]);
 
+// Whether text is a GUID's 36-character form: hex digits (either case) in
+// groups of 8, 4, 4, 4 and 12 joined by hyphens, no braces. ParseGuid takes
+// any 36 characters; a GUID text that names a file is checked with this.
+bool IsGuidText(const std::string& text);
+
 // The reverse of FormatGuid for a text of exactly 36 characters (either
 // case). The separators at 8, 13, 18 and 23 and the digits are not checked:
 // a text of the right length but not of the form gives an unspecified GUID.

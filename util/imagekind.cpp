@@ -1,5 +1,6 @@
 #include "util/imagekind.h"
 
+#include "foundation/lascii.h"
 #include "util/nativepath.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ bool ListHolds(const char* list, std::string_view extension)
     while (!rest.empty()) {
         const size_t bar = rest.find('|');
         const std::string_view item = rest.substr(0, bar);
-        if (item.size() == extension.size() && strncasecmp(item.data(), extension.data(), item.size()) == 0)
+        if (QVFC::AsciiEqualNoCase(item, extension))
             return true;
         if (bar == std::string_view::npos)
             break;

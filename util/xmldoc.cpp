@@ -2,7 +2,7 @@
 #include "util/xmldoc.h"
 
 #include "platform/fs/fs.h"
-#include "util/xmlescape.h"
+#include "foundation/lxmlescape.h"
 
 #include "base/sdlogger.h"
 #include "foundation/lencode.h"
@@ -858,7 +858,7 @@ bool XMLDoc::SetTypedAttribute(XMLNodePtr node, const std::string& name,
 
 std::string XMLEscape(const std::string& text)
 {
-    return XmlEscaped(text, XmlEscapeRules{});
+    return QVFC::XmlEscaped(text, QVFC::XmlEscapeRules{});
 }
 
 std::string XMLUnescape(const std::string& text)

@@ -13,7 +13,7 @@
 #include "bundlebuild/ui/archivebrowser.h"
 #include "bundlebuild/ui/contentimportviewer.h"
 #include "bundlebuild/ui/docpropdlg.h"
-#include "bundlebuild/ui/ocrui.h"
+#include "bundlebuild/ocr/ui/ocrui.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/errordlgs.h"

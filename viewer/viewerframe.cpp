@@ -8,7 +8,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
-#include "bundlebuild/sigverify.h"
+#include "bundlebuild/signatures/sigverify.h"
 #include "foundation/lascii.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"

@@ -1,7 +1,7 @@
 #include "viewer/viewerstart.h"
 
 #include "base/sdlogger.h"
-#include "bundlebuild/sigverify.h"
+#include "bundlebuild/signatures/sigverify.h"
 #include "platform/ui/profile.h"
 #include "shell/appmanager.h"
 #include "viewer/appservices.h"

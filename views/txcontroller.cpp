@@ -1,8 +1,9 @@
 #include "views/txcontroller.h"
 
 #include "base/sdlogger.h"
+#include "bundle/bundlemanager.h"
 #include "bundlebuild/buildservices.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/messagemap.h"
 #include "shell/appmanager.h"
@@ -75,6 +76,12 @@ const std::vector<MenuItem>& ContextMenu(int resource)
     return resource == kIdrExhibitLinkContext ? link : text;
 }
 
+// The open bundle's link set of the transcript.
+std::shared_ptr<CTranscriptLinks> OpenBundleLinks(const CContentId& contentId)
+{
+    return CBundleManager::GetInstance()->GetTranscriptLinks(contentId);
+}
+
 }  // namespace
 
 CBaseTxUI::CBaseTxUI(std::shared_ptr<CTXOptions> options, const CContentId& contentId,
@@ -83,7 +90,8 @@ CBaseTxUI::CBaseTxUI(std::shared_ptr<CTXOptions> options, const CContentId& cont
     : CTranscriptUI(std::move(options)),
       m_contentId(contentId),
       m_uiCmd(uiCmd),
-      m_linkRenderer(std::make_unique<CTxExhibitLinkRenderer>(transcript, contentId, std::move(links))),
+      m_linkRenderer(std::make_unique<CTxExhibitLinkRenderer>(transcript, contentId,
+                                                              links ? std::move(links) : LinkSource(OpenBundleLinks))),
       m_hitProvider(hitProvider)
 {
     SetTextIndent(10);

@@ -1,7 +1,7 @@
 #include "views/txitemops.h"
 
 #include "bundlebuild/buildservices.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "print/ui/printui.h"
 #include "transcript/stream/auxdata.h"
 #include "views/txops.h"

@@ -4,7 +4,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/ui/sigrecipientsdlg.h"
+#include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
 #include "shell/appmanager.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"

@@ -1,11 +1,12 @@
 #include "views/txprops.h"
 #include "bundlebuild/saveas.h"
+#include "bundlebuild/exports/bundlesaveas.h"
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "foundation/lascii.h"
 #include "shell/appmanager.h"
 #include "shellbase/helpers.h"

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "platform/ui/messagemap.h"
 #include "shell/appmanager.h"
 #include "shell/contentfinddlg.h"

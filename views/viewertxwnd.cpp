@@ -8,7 +8,7 @@
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"

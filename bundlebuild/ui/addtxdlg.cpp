@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/ui/txunlock.h"
+#include "foundation/lascii.h"
 #include "util/db/archivebrowse.h"
 #include "util/nativepath.h"
 #include "util/settings.h"
@@ -305,8 +306,7 @@ bool CAddTranscriptDlg::Browse()
     if (DIR* dir = ::opendir(NativePath(folder).c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            const std::string lower = QVFC::ToAsciiLower(name);
             if (lower.size() > 4 && lower.ends_with(".mdb"))
                 found.push_back(StoredNameFromNative(name));
         }

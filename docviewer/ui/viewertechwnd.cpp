@@ -8,6 +8,7 @@
 #include "docviewer/viewertechwordinfo.h"
 #include "docviewer/vtdetail_p.h"
 #include "docviewer/vterrors.h"
+#include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
 #include "util/ui/dialoghelpers.h"
 
@@ -92,7 +93,7 @@ bool HasTxtExtension(const std::string& path)
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
-    return ::strcasecmp(path.c_str() + dot, ".txt") == 0;
+    return QVFC::AsciiEqualNoCase(std::string_view(path).substr(dot), ".txt");
 }
 
 struct SCommandMapping {

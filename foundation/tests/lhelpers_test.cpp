@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
@@ -121,6 +123,21 @@ TEST(AsciiCase, CaseFreeComparisons)
     EXPECT_TRUE(AsciiEndsWithNoCase("x", ""));
     EXPECT_FALSE(AsciiEndsWithNoCase("ptx", ".ptx"));
     EXPECT_FALSE(AsciiEndsWithNoCase("a.ptx.bak", ".ptx"));
+}
+
+// The order is the C library's strcasecmp in the C locale: letters folded
+// to lower case, so '_' (between the cases) sorts before every letter, and
+// bytes from 0x80 up after them; a prefix sorts first.
+TEST(AsciiCase, CaseFreeOrderIsStrcasecmps)
+{
+    const char* texts[] = {"", "a", "A", "ab", "aB", "b", "_", "[", "Z", "z", "\xC0", "\xE0", "a\xC0", "Bundle", "bundles"};
+    auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const char* a : texts)
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a) + " / " + b);
+            EXPECT_EQ(sign(AsciiCompareNoCase(a, b)), sign(::strcasecmp(a, b)));
+        }
+    static_assert(AsciiCompareNoCase("_x", "Ax") < 0);
 }
 
 // Digits of both cases read; everything around them in the byte order, and

@@ -1,5 +1,6 @@
 #include "foundation/wsspi/sspipackage.h"
 
+#include "foundation/lascii.h"
 #include "foundation/wsspi/gssapi_p.h"
 
 #include <strings.h>
@@ -47,7 +48,7 @@ const KnownPackage kPackages[] = {
 const KnownPackage* FindKnown(const char* name)
 {
     for (const KnownPackage& p : kPackages) {
-        if (strcasecmp(p.name, name) == 0)
+        if (QVFC::AsciiEqualNoCase(p.name, name))
             return &p;
     }
     return nullptr;

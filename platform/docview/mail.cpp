@@ -1,6 +1,7 @@
 #include "platform/docview/mail.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lxmlescape.h"
 #include "platform/docview/docviewkit.h"
 
 #include <gmime/gmime.h>
@@ -29,18 +30,7 @@ void Initialise()
 
 std::string Escape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return QVFC::XmlEscaped(text, QVFC::kXmlEscapeMarkupOnly);
 }
 
 // Text in UTF-8 from the part's character set; what cannot be converted

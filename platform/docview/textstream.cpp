@@ -9,6 +9,7 @@
 #include "platform/docview/kit.h"
 
 #include "base/sdlogger.h"
+#include "foundation/lxmlescape.h"
 #include "platform/codepage/codepage.h"
 #include "platform/pdf/pdfkit.h"
 
@@ -35,19 +36,6 @@ char ByteOf(char32_t code)
         return ' ';
     const auto byte = codepage::FromUnicode(codepage::CodePage::Ansi1252, code);
     return byte ? static_cast<char>(*byte) : codepage::kDefaultChar;
-}
-
-void AppendEscaped(std::string& out, std::string_view utf8)
-{
-    for (const char c : utf8) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
 }
 
 long Twips(double points)
@@ -149,7 +137,7 @@ std::string WordOffsetXmlOf(const TextStream& stream)
         out += "<p offset=\"" + std::to_string(line.first) + "\"><r hidden=\"off\">";
         const std::string_view bytes(stream.text.data() + (line.first - TextStream::kFirstOffset),
                                      line.end - line.first);
-        AppendEscaped(out, codepage::ToUtf8(codepage::CodePage::Ansi1252, bytes));
+        QVFC::AppendXmlEscaped(out, codepage::ToUtf8(codepage::CodePage::Ansi1252, bytes), QVFC::kXmlEscapeMarkupOnly);
         out += "</r></p>\n";
     }
     out += "</document>\n";

@@ -1,4 +1,5 @@
 #include "platform/ocr/ocrkit.h"
+#include "foundation/lascii.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -26,9 +27,7 @@ std::string LowerExtension(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
     std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return QVFC::ToAsciiLower(ext);
 }
 
 // The engine's own cancel callback: polled while a page is read.

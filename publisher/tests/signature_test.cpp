@@ -8,9 +8,9 @@
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
-#include "bundlebuild/sigverify.h"
-#include "bundlebuild/ui/signaturedlg.h"
-#include "bundlebuild/ui/sigrecipientsdlg.h"
+#include "bundlebuild/signatures/sigverify.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
 #include "publisher/tests/programtest.h"

@@ -5,6 +5,7 @@
 // through a transcript file from a bundle's link set.
 #include "txview/txlinks.h"
 
+#include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
 #include "testsupport/env.h"
 #include "transcript/txfile.h"
@@ -342,6 +343,21 @@ TEST_F(TxLinkRendererTest, LoadsFromTheLinkSetReadingOnlyLinkedPages)
     });
     noFile.LoadLinks();
     EXPECT_TRUE(noFile.GetIndex().GetLinks().empty());
+}
+
+// The renderer fetches links only from the source its window gives it:
+// without one it has none and never reaches for the bundle manager.
+TEST_F(TxLinkRendererTest, WithoutASourceNoLinksAndNoBundleManager)
+{
+    Pages pages(3);
+    MemoryTXFile file(pages);
+    CTxExhibitLinkRenderer renderer(&file, CContentId(0, "5d7c1e2a-3b4f-4a6d-8e9f-0a1b2c3d4e5f"));
+    EXPECT_FALSE(renderer.BeginLoadLinks());
+    renderer.EndLoadLinks();
+    renderer.LoadLinks();
+    EXPECT_TRUE(renderer.GetIndex().GetLinks().empty());
+    EXPECT_EQ(file.pagesRead, 0);
+    EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
 }
 
 // A click on linked text opens its exhibit through the opener; just after

@@ -13,7 +13,7 @@
 #include "views/viewertxui.h"
 
 #include "bundle/translinks.h"
-#include "bundlebuild/ui/signaturedlg.h"
+#include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/tests/reporthook.h"
 #include "shell/appmanager.h"

@@ -10,7 +10,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/ui/sigrecipientsdlg.h"
+#include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
 #include "platform/fs/faultfs.h"
 #include "ptxfixture.h"
 #include "platform/registry/registry.h"

@@ -8,7 +8,7 @@
 
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/ui/sigrecipientsdlg.h"
+#include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
 #include "shell/smalldialogs.h"
 #include "shell/tabwnd.h"
 #include "viewer/viewerpages.h"

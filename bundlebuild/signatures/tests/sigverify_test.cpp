@@ -1,0 +1,331 @@
+#include "bundlebuild/signatures/sigverify.h"
+#include "bundlebuild/signatures/tests/testcertifier.h"
+#include "platform/http/tests/httpstandin.h"
+#include "testsupport/env.h"
+
+#include "transcript/stream/auxdata.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+double OleNow()
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    return 25569.0 + static_cast<double>(seconds) / 86400.0;
+}
+
+CDrxCertifyRequest SampleRequest()
+{
+    CDrxCertifyRequest r;
+    r.signerId = "R-17";
+    r.fullName = "Ann Reporter";
+    r.locality = "Springfield";
+    r.commission = "C-9921";
+    r.recipients = "Counsel for the Plaintiff\r\nThe Court";
+    r.guid = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+    r.title = "Deposition of A. Witness";
+    r.signedAt = OleNow();
+    r.pageCount = 12;
+    for (size_t i = 0; i < kTranscriptSha1Size; ++i)
+        r.textDigest[i] = static_cast<uint8_t>(i * 13);
+    return r;
+}
+
+// The clock and the zone's name: 12-hour clock, "12" after midnight and
+// noon, a leading zero below ten minutes, AM below noon.
+TEST(SignatureTime, TwelveHourClockWithTheZone)
+{
+    struct Case {
+        int hour, minute;
+        const char* zone;
+        const char* text;
+    } cases[] = {
+        {14, 5, "EST", "3/7/2006 at 2:05PM EST"},
+        {0, 30, "CET", "3/7/2006 at 12:30AM CET"},
+        {12, 0, "", "3/7/2006 at 12:00PM "},
+        {11, 59, "GMT", "3/7/2006 at 11:59AM GMT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::tm local {};
+        local.tm_year = 106;
+        local.tm_mon = 2;
+        local.tm_mday = 7;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        EXPECT_EQ(FormatSignatureTime(local, c.zone), c.text);
+    }
+    // The stored time is UTC: 00:30 on 1 January 2024 in a zone one hour
+    // ahead is 1:30 AM.
+    setenv("TZ", "XYZ-1", 1);
+    tzset();
+    EXPECT_EQ(FormatSignatureTime(45292.0 + 0.5 / 24.0), "1/1/2024 at 1:30AM XYZ");
+    unsetenv("TZ");
+    tzset();
+}
+
+// A signed record checked against the transcript and the certifiers: each
+// way it can go wrong has its own outcome.
+TEST(SignedRecord, OutcomesOfTheCheck)
+{
+    qvtest::TestCertifier certifier;
+    ASSERT_TRUE(certifier.Ok()) << "the openssl tool is needed";
+    using Signer = qvtest::TestCertifier::Signer;
+    const CDrxCertifyRequest signedOne = SampleRequest();
+    const std::string record = BuildSignedRecord(signedOne);
+
+    struct Case {
+        const char* name;
+        Signer signer;
+        std::function<void(CDrxCertifyRequest&)> change;
+        SignatureCheck expected;
+    } cases[] = {
+        {"good signature", Signer::Issued, nullptr, SignatureCheck::Verified},
+        {"tampered transcript", Signer::Issued, [](CDrxCertifyRequest& r) { r.textDigest[3] ^= 1; },
+         SignatureCheck::TranscriptChanged},
+        {"a page added", Signer::Issued, [](CDrxCertifyRequest& r) { r.pageCount++; },
+         SignatureCheck::DetailsChanged},
+        {"recipients widened", Signer::Issued, [](CDrxCertifyRequest& r) { r.recipients.clear(); },
+         SignatureCheck::DetailsChanged},
+        {"missing certificate", Signer::IssuedWithoutCertificate, nullptr, SignatureCheck::CertificateMissing},
+        {"self-issued certificate", Signer::Stranger, nullptr, SignatureCheck::CertificateUntrusted},
+        {"no signed record", Signer::Issued,
+         [](CDrxCertifyRequest& r) { r.signedRecord.assign(48, 7); }, SignatureCheck::NotCertified},
+        {"damaged signature", Signer::Issued,
+         [](CDrxCertifyRequest& r) { r.signedRecord[r.signedRecord.size() - 3] ^= 0x40; },
+         SignatureCheck::SignatureDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrxCertifyRequest request = signedOne;
+        request.signedRecord = certifier.Sign(record, c.signer);
+        ASSERT_FALSE(request.signedRecord.empty());
+        if (c.change)
+            c.change(request);
+        const CDrxCertifyReply reply = CheckSignedRecord(request, certifier.TrustFile());
+        EXPECT_EQ(reply.outcome, c.expected) << reply.detail;
+        if (c.expected == SignatureCheck::Verified) {
+            EXPECT_EQ(reply.fullName, "Ann Reporter");  // from the certificate
+        }
+    }
+}
+
+// Without the certifiers' certificates nothing verifies, and the reason
+// names the file.
+TEST(SignedRecord, NoTrustFileTrustsNothing)
+{
+    qvtest::TestCertifier certifier;
+    ASSERT_TRUE(certifier.Ok());
+    CDrxCertifyRequest request = SampleRequest();
+    request.signedRecord = certifier.Sign(BuildSignedRecord(request));
+    const CDrxCertifyReply reply = CheckSignedRecord(request, "/nonexistent/certifiers.pem");
+    EXPECT_EQ(reply.outcome, SignatureCheck::CertificateUntrusted);
+    EXPECT_NE(reply.detail.find("/nonexistent/certifiers.pem"), std::string::npos);
+}
+
+// The record escapes line ends, so a recipients text cannot forge a field.
+TEST(SignedRecord, LineEndsInTextsCannotAddFields)
+{
+    CDrxCertifyRequest a = SampleRequest();
+    a.recipients = "X\ntext-sha1=00";
+    const std::string record = BuildSignedRecord(a);
+    EXPECT_NE(record.find("recipients=X\\ntext-sha1=00\n"), std::string::npos);
+    EXPECT_EQ(record.find("\ntext-sha1=00\n"), std::string::npos);
+}
+
+// The certificate page: the notary record, else the transcript's signature
+// page, else the signature's own page; never past the last page.
+TEST(CertificatePage, WhereItIs)
+{
+    CTXAuxData aux;
+    aux.SignatureCount = 2;
+    aux.Signatures[1].Page = 7;
+    EXPECT_EQ(CertificatePagePoint(aux, 1, 10), CTranscriptPoint(7, 0, 0));
+    EXPECT_EQ(CertificatePagePoint(aux, 0, 10), CTranscriptPoint(9, 0, 0));  // nothing stored: the last page
+    aux.wExtraIndex = 4;
+    EXPECT_EQ(CertificatePagePoint(aux, 1, 10), CTranscriptPoint(4, 0, 0));
+    CTXExtraItem item;
+    item.dwValue1 = 3;
+    item.dwValue2 = (uint32_t(12) << 16) | 5;  // column 12, line 5
+    item.Text = "seal";
+    aux.ExtraItems.push_back(item);
+    EXPECT_EQ(CertificatePagePoint(aux, 0, 10), CTranscriptPoint(3, 5, 12));
+    EXPECT_EQ(CertificatePagePoint(aux, 1, 10), CTranscriptPoint(4, 0, 0));  // no record of its own
+    aux.wExtraIndex = 40;
+    EXPECT_EQ(CertificatePagePoint(aux, 1, 10), CTranscriptPoint(9, 0, 0));
+    const TXNotaryRecord notary = GetNotaryRecord(aux, 0);
+    EXPECT_TRUE(notary.present);
+    EXPECT_EQ(notary.seal, "seal");
+}
+
+// Seal digests are SHA-1 in upper-case hexadecimal (FIPS 180 "abc").
+TEST(SignedRecord, SealDigestIsUpperCaseSha1)
+{
+    EXPECT_EQ(Sha1Hex("abc", 3), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+}
+
+}  // namespace
+
+// ---- the certification web service over HTTP ------------------------------------
+
+namespace {
+
+CDrxCertifyRequest ServiceRequest()
+{
+    CDrxCertifyRequest request;
+    request.vendor = 7;
+    request.application = 9;
+    request.signerId = "R-1234";
+    request.locality = "Cook County, IL";
+    request.commission = "A&B=1";
+    request.recipients = "Counsel for the Plaintiff";
+    request.guid = "{00000000-0000-0000-0000-000000000000}";
+    request.title = "Smith v. Jones";
+    request.pageCount = 12;
+    request.textDigest[0] = 0x0A;
+    request.textDigest[1] = 0xFF;
+    request.signedRecord = {0x0A, 0xFF, 0x00};
+    return request;
+}
+
+// The stand-in of the service: records what it is sent, answers with reply.
+struct Service {
+    explicit Service(std::string reply, int status = 200)
+        : server([this, reply, status](const httptest::Request&) {
+              httptest::Response response;
+              response.status = status;
+              response.reason = status == 200 ? "OK" : "Error";
+              response.body = reply;
+              return response;
+          })
+    {
+    }
+    httptest::CHttpStandIn server;
+};
+
+// Sends the request to the stand-in and waits for the answer.
+bool Certify(CDrxCertify& client, Service& service, const CDrxCertifyRequest& request, CDrxCertifyReply& reply)
+{
+    if (!client.Connect("http://" + service.server.Server(), ""))
+        return false;
+    if (!client.SendRequest(request))
+        return false;
+    for (int i = 0; i < 100 && !client.WaitForReply(100); ++i) {
+    }
+    return client.GetResult(reply);
+}
+
+}  // namespace
+
+TEST(CertificationForm, FieldsInOrderAndEscaped)
+{
+    CDrxCertifyRequest request = ServiceRequest();
+    const std::string body = CDrxCertify::BuildValidateBody(request, false);
+    EXPECT_EQ(body.rfind("&Signer=R-1234&FullName=&Locality=Cook%20County%2C%20IL&DERODNum=A%26B%3D1"
+                         "&Recipient=Counsel%20for%20the%20Plaintiff&Pages=12"
+                         "&Guid=00000000-0000-0000-0000-000000000000&Title=Smith%20v.%20Jones&TimeStamp=",
+                         0),
+              0u)
+        << body;
+    EXPECT_EQ(body.find("VendorID"), std::string::npos);
+    EXPECT_EQ(body.find("AppID"), std::string::npos);
+    EXPECT_NE(body.find("&Hash=0AFF000000000000000000000000000000000000&Record=0AFF00"), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 14), "&Record=0AFF00");
+
+    request.signPage = 3;
+    request.signLine = 4;
+    request.signColumn = 5;
+    request.sealDigest = std::string(40, 'A');
+    const std::string withPosition = CDrxCertify::BuildValidateBody(request, true);
+    EXPECT_EQ(withPosition.find("&Pages="), std::string::npos);
+    EXPECT_NE(withPosition.find("&Title=Smith%20v.%20Jones&SignPage=3&SignLine=4&SignColumn=5&ImageHash=" +
+                                std::string(40, 'A') + "&TimeStamp="),
+              std::string::npos);
+    // A value cannot add a field of its own.
+    request.title = "x&Signer=forged";
+    EXPECT_EQ(CDrxCertify::BuildValidateBody(request, false).find("&Signer=forged"), std::string::npos);
+}
+
+TEST(CertificationForm, Replies)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        std::string expectText;
+        std::string expectVersion;
+    } rows[] = {
+        {"ok in any case", "<DrxValidate><Version>2.0</Version><Signer>R-1</Signer><Return>ok</Return></DrxValidate>",
+         "", "2.0"},
+        {"refused", "<DrxValidate><Version>2.0</Version><Signer>R-1</Signer><Return>Revoked</Return></DrxValidate>",
+         "Validation Error:  Revoked", "2.0"},
+        {"no signer", "<DrxValidate><Version>2.0</Version><Return>OK</Return></DrxValidate>",
+         "Parse Error:  Invalid Data.", "2.0"},
+        {"empty signer counts as missing",
+         "<DrxValidate><Version>2.0</Version><Signer></Signer><Return>OK</Return></DrxValidate>",
+         "Parse Error:  Invalid Data.", "2.0"},
+        {"service error", "<DrxError><Version>1.2</Version><Text>Unknown record</Text><Code>-7x</Code></DrxError>",
+         "Unknown record", "1.2"},
+        {"service error incomplete", "<DrxError><Text>Busy</Text></DrxError>", "Parse Error:  Invalid Data.", "1.0"},
+        {"a proxy's page", "<html><body>Welcome</body></html>", "Parse Error:  No Data.", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SValidateReply reply;
+        CDrxCertify::ParseValidateReply(row.text, reply);
+        EXPECT_EQ(reply.Text, row.expectText);
+        EXPECT_EQ(reply.Version, row.expectVersion);
+    }
+    SValidateReply error;
+    CDrxCertify::ParseValidateReply(
+        "<DrxError><Version>1.2</Version><Text>Unknown record</Text><Code>-7x</Code></DrxError>", error);
+    EXPECT_EQ(error.Code, -7);
+}
+
+// The client through the service over HTTP: a valid record, a refused
+// one, an error status and an address of another scheme.
+TEST(CertificationService, OverHttp)
+{
+    qvtest::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    {
+        Service service("<DrxValidate><Version>2.0</Version><Signer>R-1234</Signer><FullName>Ann Reporter"
+                        "</FullName><Return>OK</Return></DrxValidate>");
+        CDrxCertify client("");
+        CDrxCertifyReply reply;
+        EXPECT_TRUE(Certify(client, service, ServiceRequest(), reply)) << client.GetLastError();
+        EXPECT_EQ(reply.outcome, SignatureCheck::Verified);
+        EXPECT_EQ(reply.fullName, "Ann Reporter");
+        const auto seen = service.server.Requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].target, "/signatures/api/trancert.dll?ValidateHash");
+        EXPECT_EQ(seen[0].body, CDrxCertify::BuildValidateBody(ServiceRequest(), false));
+        EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/4.0");
+    }
+    {
+        Service service("<DrxValidate><Version>2.0</Version><Signer>R-1234</Signer><Return>Revoked</Return>"
+                        "</DrxValidate>");
+        CDrxCertifyX client("");
+        CDrxCertifyReply reply;
+        EXPECT_FALSE(Certify(client, service, ServiceRequest(), reply));
+        EXPECT_EQ(client.GetLastError(), "Validation Error:  Revoked");
+        EXPECT_EQ(service.server.Requests().at(0).target, "/signatures/api/trancert.dll?ValidateHash2");
+    }
+    {
+        Service service("oops", 500);
+        CDrxCertify client("");
+        CDrxCertifyReply reply;
+        EXPECT_FALSE(Certify(client, service, ServiceRequest(), reply));
+        EXPECT_EQ(client.GetLastError(),
+                  "The server encountered an unexpected condition that prevented it from fulfilling the request.");
+    }
+    CDrxCertify client("");
+    EXPECT_FALSE(client.Connect("ftp://certify.example.org", ""));
+    EXPECT_NE(client.GetLastError().find("not an http or https address"), std::string::npos);
+    EXPECT_TRUE(client.Connect("file.example.org/../x", ""));  // a host is checked when sent
+    EXPECT_FALSE(client.SendRequest(ServiceRequest()));
+    EXPECT_EQ(client.GetLastError().rfind("CDrxHttp::BuildRequest:  ", 0), 0u);
+}
