@@ -13,6 +13,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ bool EqualNoCase(const std::string& a, const char* b)
 bool Exists(const std::string& path, bool folder)
 {
     struct stat st {};
-    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 &&
+    return !path.empty() && pathfs::Stat(StoredPath(path), &st) == 0 &&
            (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
 }
 

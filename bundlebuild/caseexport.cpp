@@ -19,6 +19,7 @@
 #include "transcript/txfile.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 #include "util/xtemp.h"
 
@@ -230,7 +231,7 @@ std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& re
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
 {
     path = parent + "/" + SanitizeFileName(name, '_');
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777) == 0 ? 0 : errno;
     if (e == ENAMETOOLONG)
         THROW_CASE_EXPORT(CCaseExportException::kPathTooLong, path);
@@ -268,7 +269,7 @@ void CPubCaseExportBase::DeleteFilesByExtension(const std::string& folder, const
         start = bar + 1;
     }
     CStdFolderFileList list;
-    list.Collect(NativePath(folder) + "/", "", "*.*");
+    list.Collect(NativePath(StoredPath(folder)).native() + "/", "", "*.*");
     for (const std::string& file : list.GetFiles()) {
         const std::string name = LastComponent(file);
         const size_t dot = name.find_last_of('.');
@@ -287,7 +288,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
                                    const std::string& prefix)
 {
     CStdFolderFileList list;
-    list.Collect(NativePath(folder) + "/", "", "*.*");
+    list.Collect(NativePath(StoredPath(folder)).native() + "/", "", "*.*");
     m_nFilesZipped = int32_t(list.GetFiles().size());
     if (m_nFilesZipped == 0)
         return false;
@@ -295,7 +296,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     names.reserve(list.GetFiles().size());
     for (const std::string& file : list.GetFiles()) {
         // The names the files have on disk (UTF-8), not the listing's text.
-        const std::string native = NativePath(file);
+        const std::string native = NativePath(StoredPath(file)).native();
         std::string name = LastComponent(native);
         if (!prefix.empty())
             name = prefix + "\\" + LastComponent(FolderOfPath(native)) + "\\" + name;
@@ -309,7 +310,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     }
     ZlibEngineEx engine;
     engine.SetUtf8Names(!m_bAnsiMemberNames);
-    const std::string target = NativePath(archivePath);
+    const std::string target = NativePath(StoredPath(archivePath)).native();
     return engine.CreateArchive(m_nFilesZipped, sources.data(), members.data(), target.c_str(), 6, nullptr) ==
            kZipOk;
 }
@@ -320,7 +321,7 @@ namespace {
 void ReadExhibitAuxData(CCaseExhibit& exhibit)
 {
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(exhibit.strPexPath));
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(exhibit.strPexPath)).native());
         if (pex && pex->ReadAuxData(&exhibit.auxData, 0xFFFFFFFFu))
             exhibit.bAuxDataRead = true;
     } catch (CSDException* caught) {
@@ -340,7 +341,7 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
     if (!IsPlainId(record.strGuid))
         return exhibits;
     const std::string linkPath = folder + "/Links/" + record.strGuid + ".xml";
-    const std::string native = NativePath(linkPath);
+    const std::string native = NativePath(StoredPath(linkPath)).native();
     if (!QVFC::FileExists(native))
         return exhibits;
     XMLDoc doc;
@@ -388,7 +389,7 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
         if (!IsPlainId(key))
             continue;
         const std::string path = folder + "/Exhibits/" + key + ".pex";
-        if (!QVFC::FileExists(NativePath(path)))
+        if (!pathfs::FileExists(StoredPath(path)))
             continue;
         auto exhibit = std::make_unique<CCaseExhibit>();
         exhibit->strId = key;
@@ -405,7 +406,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     if (!IsPlainId(record.strGuid))
         return false;
     const std::string folder = GetBundleFolder();
-    const std::string videoPath = NativePath(folder + "/Video/" + record.strGuid + ".xml");
+    const std::string videoPath = NativePath(StoredPath(folder + "/Video/" + record.strGuid + ".xml")).native();
     if (!QVFC::FileExists(videoPath))
         return false;
     XMLDoc doc;
@@ -414,7 +415,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     // A session manager of the export's own: nothing of the program's
     // sessions is held past the export.
     CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(NativePath(folder + "/Transcripts/" + record.strGuid + ".ptx"));
+    CTXFile* transcript = sessions.OpenSession(NativePath(StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx")).native());
     if (transcript == nullptr)
         return false;
     const bool loaded = data.Load(doc, transcript);
@@ -431,13 +432,13 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
     if (m_nKind != 1)
         return false;
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(m_strPexPath));
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(m_strPexPath)).native());
         if (!pex)
             return false;
         std::string stored;
         if (!pex->GetFile(0, stored) || stored.empty())
             return false;
-        return platform::fs::ReplaceWithCopy(stored, NativePath(path), {}) == 0;
+        return pathfs::ReplaceWithCopy(NativePath::FromNative(stored), StoredPath(path), {}) == 0;
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         SDLogPPWarnF("Native PDF of %s not saved: %s", m_strPexPath.c_str(), e->GetDevString().c_str());
@@ -447,7 +448,7 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
 
 CCaseExportSession::CCaseExportSession(const std::string& path) : m_sessions(std::make_unique<CTXSessionMgr>())
 {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     if (!VerifyTranscriptChecksum(native))
         THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + native);
     m_file = m_sessions->OpenSession(native);

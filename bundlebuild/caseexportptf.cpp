@@ -9,6 +9,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +108,7 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
     firstPage = 1;
     pageLength = kDefaultPageLength;
     CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(NativePath(path));
+    CTXFile* transcript = sessions.OpenSession(NativePath(StoredPath(path)).native());
     if (transcript == nullptr)
         return;
     FirstPageFigures(*transcript, firstPage, pageLength);
@@ -198,7 +199,7 @@ bool CPubCaseExportPTF::BuildVideoFile(const CPubBundleTranscript& record, std::
 
 void CPubCaseExportPTF::BeginTarget(platform::fs::FileReplacement& file, const std::string& path)
 {
-    if (const int e = file.Begin(NativePath(path)); e != 0)
+    if (const int e = pathfs::Begin(file, StoredPath(path)); e != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(e));
 }
 

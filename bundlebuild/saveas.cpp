@@ -17,6 +17,7 @@
 #include "transcript/txxml.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
 
@@ -393,7 +394,7 @@ bool CPubSaveAs::SaveAsNative(const std::string& target)
         SDLogPPDebugF("IPEXFile::GetFile(0) failed (%s:%d)", __FILE__, __LINE__);
     } else {
         platform::fs::FileReplacement::Options options;
-        ok = platform::fs::ReplaceContentsWithFile(extracted, NativePath(target), options) == 0;
+        ok = pathfs::ReplaceContentsWithFile(NativePath::FromNative(extracted), StoredPath(target), options) == 0;
     }
     SDLogPPDebugF("Save of input PEX file 0 as %s %s", target.c_str(), ok ? "succeeded" : "failed");
     pex->Close();
@@ -607,7 +608,7 @@ CTXExporter::CTXExporter(const std::string& transcriptPath, const CContentId& id
         m_ownSessions = std::make_unique<CTXSessionMgr>();
         m_sessions = m_ownSessions.get();
     }
-    m_transcript = m_sessions->OpenSession(NativePath(transcriptPath));
+    m_transcript = m_sessions->OpenSession(NativePath(StoredPath(transcriptPath)).native());
     if (m_transcript == nullptr)
         m_failed = true;
 }
@@ -628,7 +629,7 @@ CTXXMLExporter::~CTXXMLExporter() = default;
 
 bool CTXXMLExporter::Open()
 {
-    if (m_output->file.Begin(NativePath(m_outputPath)) != 0)
+    if (pathfs::Begin(m_output->file, StoredPath(m_outputPath)) != 0)
         return false;
     m_output->open = true;
     return true;
@@ -707,16 +708,16 @@ void CTXXMLExporter::MergeVideo()
     const char sep = m_transcriptPath[at + 11];
     const std::string video = m_transcriptPath.substr(0, at) + "Video" + sep + m_record.strGuid + ".xml";
     struct stat st {};
-    if (stat(NativePath(video).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (pathfs::Stat(StoredPath(video), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     XMLDoc output;
     XMLDoc source;
-    if (!output.Load(NativePath(m_outputPath)) || !source.Load(NativePath(video)))
+    if (!output.Load(NativePath(StoredPath(m_outputPath)).native()) || !source.Load(NativePath(StoredPath(video)).native()))
         return;
     XMLNodePtr element = source.FindRootChild("VideoEx");
     if (element == nullptr)
         return;
-    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(NativePath(m_outputPath)))
+    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(NativePath(StoredPath(m_outputPath)).native()))
         SDLogPPWarnF("The video data could not be added to %s", m_outputPath.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -419,7 +420,7 @@ void CViewerTechWordInfoParser::CloseReader()
     m_bOpen = false;
     m_pDom.reset();
     if (m_bDeleteFile && !m_path.empty())
-        (void)platform::fs::Current().Remove(NativePath(m_path).c_str());
+        (void)pathfs::Remove(StoredPath(m_path));
 }
 
 bool CViewerTechWordInfoParser::Open(std::string xmlPath, bool deleteFile)
@@ -456,7 +457,7 @@ bool CViewerTechWordInfoParser::ReadWithSax()
 
     CVTWordInfoSAXParser handler(m_words);
     SFileInput input;
-    const std::string nativePath = NativePath(m_path);
+    const std::string nativePath = NativePath(StoredPath(m_path)).native();
     input.fd = platform::fs::Current().Open(nativePath.c_str(), O_RDONLY, 0);
     if (input.fd < 0)
         RaiseReadError(m_path, std::string("the file cannot be opened: ") + std::strerror(errno));

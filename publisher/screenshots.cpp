@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         CBundleManager* bundles = CBundleManager::ExistingInstance();
         CContentId id;
         if (frame->GetActiveTranscriptId(id) && sessions != nullptr && bundles != nullptr)
-            if (CTXFile* file = sessions->OpenSession(NativePath(bundles->GetTranscriptFilePath(id)))) {
+            if (CTXFile* file = sessions->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native())) {
                 CTXAuxData aux;
                 uint16_t hdrFtr = 0;
                 file->ReadHeader(aux, hdrFtr, false);

@@ -161,10 +161,10 @@ bool CBinderXMLDoc::RewriteDocType()
     if (source.empty() || name.empty() || folder.empty())
         return false;
     const std::string target = folder + name;
-    if (!MakeFolders(NativePath(folder.substr(0, folder.size() - 1))))
+    if (!MakeFolders(NativePath(StoredPath(folder.substr(0, folder.size() - 1))).native()))
         return false;
 
-    std::FILE* in = std::fopen(NativePath(source).c_str(), "rb");
+    std::FILE* in = std::fopen(NativePath(StoredPath(source)).c_str(), "rb");
     if (!in)
         return false;
     XFile out;

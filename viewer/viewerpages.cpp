@@ -40,7 +40,7 @@ int CViewerTxStandInPage::OnCreate()
         return -1;
     m_strTitle = record.strName;
     CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(manager->GetTranscriptFilePath(m_contentId))) : nullptr;
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(StoredPath(manager->GetTranscriptFilePath(m_contentId))).native()) : nullptr;
     if (file == nullptr) {
         SDLogPPError("The transcript file of " + m_strTitle + " does not open.");
         return -1;

@@ -335,7 +335,7 @@ bool CPrintUI::IsTranscriptSigned(const std::string& path)
 {
     m_isSigned = false;
     CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(path)) : nullptr;
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(StoredPath(path)).native()) : nullptr;
     if (file == nullptr)
         return false;
     CTXAuxData aux;
@@ -572,9 +572,9 @@ bool CPrintUI::MakeJobCopy(const std::string& path)
         return false;
     }
     // The reader takes a self-viewing transcript by its ".exe" name.
-    const std::string source = m_unlocked ? m_unlocked->Path() : NativePath(path);
-    m_tempCopyPath = m_tempFolder->GetPath() + "/~pr" + ExtensionOf(source);
-    if (const int e = XFileSys::ReplaceWithCopy(source, m_tempCopyPath); e != 0) {
+    const NativePath source = m_unlocked ? NativePath::FromNative(m_unlocked->Path()) : NativePath(StoredPath(path));
+    m_tempCopyPath = m_tempFolder->GetPath() + "/~pr" + ExtensionOf(source.native());
+    if (const int e = XFileSys::ReplaceWithCopy(source, NativePath::FromNative(m_tempCopyPath)); e != 0) {
         SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(), std::strerror(e));
         m_tempCopyPath.clear();
         return false;
@@ -764,7 +764,7 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget*
     // A protected transcript is printed from an unprotected copy of the
     // job's own: the file itself is never the target.
     auto unlocked = std::make_unique<CUnlockedTranscript>();
-    if (!unlocked->Unlock(NativePath(path), parent))
+    if (!unlocked->Unlock(NativePath(StoredPath(path)).native(), parent))
         return false;
     m_unlocked = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
@@ -789,7 +789,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintImageCondensed : kPrintImage;
-    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
     return RunPreview(handler, true);
 }
 
@@ -800,7 +800,7 @@ bool CPrintUI::PrintImage(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
     return RunPrint(handler);
 }
 
@@ -813,7 +813,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
     m_lastVTPath = path;
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
     return handler != nullptr && RunPreview(*handler, false);
 }
 
@@ -824,7 +824,7 @@ bool CPrintUI::PrintVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
     return handler != nullptr && RunPrint(*handler);
 }
 
