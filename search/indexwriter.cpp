@@ -773,7 +773,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     };
     // Every block's name is new to the folder: NativePath would read the
     // whole folder for each, to match it without case.
-    NativePathListingCache workNames(NativePath(StoredPath(work)).native(), false);
+    NativePathListingCache workNames(NativePath(StoredPath(work)), false);
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));

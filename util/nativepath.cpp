@@ -137,8 +137,8 @@ struct NativePathListingCache::Listings {
     }
 };
 
-NativePathListingCache::NativePathListingCache(std::string_view folder, bool madeEmpty)
-    : m_folder(WithoutTrailingSeparators(folder)), m_madeEmpty(madeEmpty), m_listings(std::make_unique<Listings>()) {
+NativePathListingCache::NativePathListingCache(const NativePath& folder, bool madeEmpty)
+    : m_folder(WithoutTrailingSeparators(folder.native())), m_madeEmpty(madeEmpty), m_listings(std::make_unique<Listings>()) {
     if (m_madeEmpty) {
         m_listings->folders.emplace(m_folder, Listings::Names());
     }

@@ -63,9 +63,9 @@ std::string StoredPathJoin(std::string_view folder, std::string_view name);
 // read matches nothing).
 class NativePathListingCache {
 public:
-    // folder: a native folder path (a trailing "/" or not). madeEmpty: the
-    // owner has just made it, so there is nothing to read.
-    NativePathListingCache(std::string_view folder, bool madeEmpty);
+    // folder: a trailing "/" or not. madeEmpty: the owner has just made it,
+    // so there is nothing to read.
+    NativePathListingCache(const NativePath& folder, bool madeEmpty);
     ~NativePathListingCache();
     NativePathListingCache(const NativePathListingCache&) = delete;
     NativePathListingCache& operator=(const NativePathListingCache&) = delete;

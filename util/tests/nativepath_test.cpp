@@ -62,7 +62,7 @@ TEST(NativePathTest, ListingCacheResolvesAsNativePathDoes) {
     qvtest::TempDir dir;
     std::ofstream(dir.Path() + "/B.txt") << "1";
     std::ofstream(dir.Path() + "/Caf\xC3\xA9.txt") << "1";
-    NativePathListingCache cache(dir.Path() + "/", false);
+    NativePathListingCache cache(NativePath::FromNative(dir.Path() + "/"), false);
     EXPECT_EQ(cache.Folder(), dir.Path());
     bool known = true;
     EXPECT_EQ(cache.Resolve("a.txt", &known), dir.Path() + "/a.txt");
@@ -99,10 +99,10 @@ TEST(NativePathTest, ListingCacheReadsEachFolderOnce) {
     qvtest::TempDir dir;
     ASSERT_EQ(::mkdir((dir.Path() + "/made").c_str(), 0700), 0);
     std::ofstream(dir.Path() + "/made/X.txt") << "1";
-    NativePathListingCache fresh(dir.Path() + "/made", true);
+    NativePathListingCache fresh(NativePath::FromNative(dir.Path() + "/made"), true);
     EXPECT_EQ(fresh.Resolve("x.txt"), dir.Path() + "/made/x.txt");  // known empty: not read
 
-    NativePathListingCache cache(dir.Path(), false);
+    NativePathListingCache cache(NativePath::FromNative(dir.Path()), false);
     EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");
     std::ofstream(dir.Path() + "/C.txt") << "1";
     EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");  // kept listing
