@@ -712,12 +712,12 @@ void CTXXMLExporter::MergeVideo()
         return;
     XMLDoc output;
     XMLDoc source;
-    if (!output.Load(NativePath(StoredPath(m_outputPath)).native()) || !source.Load(NativePath(StoredPath(video)).native()))
+    if (!output.Load(m_outputPath) || !source.Load(video))
         return;
     XMLNodePtr element = source.FindRootChild("VideoEx");
     if (element == nullptr)
         return;
-    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(NativePath(StoredPath(m_outputPath)).native()))
+    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(m_outputPath))
         SDLogPPWarnF("The video data could not be added to %s", m_outputPath.c_str());
 }
 

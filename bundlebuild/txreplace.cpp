@@ -383,7 +383,7 @@ bool CTxImportUI::RemapLinks(const std::string& oldId, const std::string& newId,
         return false;
 
     {
-        CTranscriptLinkList input(NativePath(StoredPath(source)).native());
+        CTranscriptLinkList input(source);
         std::unique_ptr<CTranscriptLinks> links = input.IsValid() ? input.GetTranscriptLinks(oldId) : nullptr;
         if (links) {
             CTranscriptLinkList out;
@@ -403,7 +403,7 @@ bool CTxImportUI::RemapLinks(const std::string& oldId, const std::string& newId,
                 moved.AddLink(*link);
             }
             // The old document goes only once the new one is written.
-            if (!out.AddLinks(moved) || !out.SaveAs(NativePath(StoredPath(output)).native())) {
+            if (!out.AddLinks(moved) || !out.SaveAs(output)) {
                 SDLogPPErrorF("The re-mapped links could not be written to %s", output.c_str());
                 return false;
             }
@@ -425,7 +425,7 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
     for (const std::string* input : {&first, &second}) {
         if (!Exists(*input))
             continue;
-        CTranscriptLinkList document(NativePath(StoredPath(*input)).native());
+        CTranscriptLinkList document(*input);
         std::unique_ptr<CTranscriptLinks> links = document.IsValid() ? document.GetTranscriptLinks(newId) : nullptr;
         if (!links)
             continue;
@@ -433,7 +433,7 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
             if (std::unique_ptr<CTranscriptLink> link = links->GetLink(i))
                 merged.AddLink(*link);
     }
-    if (!out.AddLinks(merged) || !out.SaveAs(NativePath(StoredPath(output)).native())) {
+    if (!out.AddLinks(merged) || !out.SaveAs(output)) {
         SDLogPPErrorF("The merged links could not be written to %s", output.c_str());
         return 0;
     }
@@ -486,7 +486,7 @@ bool CTxImportUI::_SyncVideo(const std::string& newPath, const CContentId& oldId
     }
     const std::string oldVideo = manager->GetTranscriptVideoPath(oldId);
     CBinderXMLDoc input;
-    if (oldVideo.empty() || !input.Load(NativePath(StoredPath(oldVideo)).native())) {
+    if (oldVideo.empty() || !input.Load(oldVideo)) {
         SDLogPPErrorF("Unable to open old Video xml: %s", oldVideo.c_str());
         return false;
     }

@@ -457,8 +457,7 @@ bool CViewerTechWordInfoParser::ReadWithSax()
 
     CVTWordInfoSAXParser handler(m_words);
     SFileInput input;
-    const std::string nativePath = NativePath(StoredPath(m_path)).native();
-    input.fd = platform::fs::Current().Open(nativePath.c_str(), O_RDONLY, 0);
+    input.fd = pathfs::Open(StoredPath(m_path), O_RDONLY, 0);
     if (input.fd < 0)
         RaiseReadError(m_path, std::string("the file cannot be opened: ") + std::strerror(errno));
 

@@ -59,8 +59,7 @@ std::string StagingWheelFolder(unsigned long id)
 
 bool MakeFolder(const std::string& stored)
 {
-    const std::string native = NativePath(StoredPath(stored)).native();
-    if (fs::Current().MakeFolder(native.c_str(), 0777) == 0)
+    if (pathfs::MakeFolder(StoredPath(stored), 0777) == 0)
         return true;
     return errno == EEXIST && IsDirectory(stored);
 }
@@ -74,8 +73,7 @@ bool WriteWheelStamp(const std::string& folder, uint32_t id)
 // The id the wheel folder is stamped with; false when it has none.
 bool ReadWheelStamp(const std::string& folder, uint32_t& id)
 {
-    const std::string native = NativePath(StoredPath(folder + kWheelStamp)).native();
-    const int fd = fs::Current().Open(native.c_str(), O_RDONLY, 0);
+    const int fd = pathfs::Open(StoredPath(folder + kWheelStamp), O_RDONLY, 0);
     if (fd < 0)
         return false;
     char buffer[16] = {};

@@ -87,8 +87,7 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
         }
         if (EndsWithMtx(name)) {
             // Lock files are the copy's own, never the source's.
-            const std::string native = NativePath(StoredPath(to)).native();
-            const int fd = fs::Current().Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
+            const int fd = pathfs::Open(StoredPath(to), O_WRONLY | O_CREAT, 0666);
             if (fd < 0) {
                 SDLogPPErrorF("Could not create file '%s'. Replication aborted.", to.c_str());
                 THROW_SD_EXCEPTION(2, ("Could not create file '" + to + "'. Replication aborted.").c_str(), nullptr);

@@ -243,9 +243,8 @@ bool CTXSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied
         DeleteFileObject(file);
     if (path.empty())
         return true;
-    const std::string native = NativePath(StoredPath(path)).native();
     int e = 0;
-    if (platform::fs::Current().Remove(native.c_str()) != 0)
+    if (pathfs::Remove(StoredPath(path)) != 0)
         e = errno;
     if (e != 0 && e != ENOENT) {
         XFileErrObj::ReportSystemError(e, path.c_str());

@@ -64,9 +64,8 @@ bool CopyFileWithOemName(XFileErrObj* /*status*/, const std::string& source, con
         XFileErrObj::ReportSystemError(e, e == EACCES ? destination.c_str() : source.c_str());
         return false;
     }
-    const std::string native = NativePath(StoredPath(source)).native();
     e = 0;
-    if (platform::fs::Current().Remove(native.c_str()) != 0)
+    if (pathfs::Remove(StoredPath(source)) != 0)
         e = errno;
     if (e != 0) {
         // The source stays: take the copy away again so that the file is

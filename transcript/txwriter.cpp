@@ -113,8 +113,7 @@ std::unique_ptr<XFile> MakeOutputFile(const CTranscriptKey& password)
 // Removes a file the writer made; false (with errno) when it stays.
 int RemoveFile(const std::string& path)
 {
-    const std::string native = NativePath(StoredPath(path)).native();
-    if (platform::fs::Current().Remove(native.c_str()) != 0 && errno != ENOENT)
+    if (pathfs::Remove(StoredPath(path)) != 0 && errno != ENOENT)
         return errno;
     return 0;
 }

@@ -307,9 +307,8 @@ bool XDirectory::IsCurrent(bool& flag) const {
 
 bool XDirectory::Create(bool withParents) {
     if (!withParents) {
-        const std::string native = NativePath(StoredPath(m_name)).native();
         int e = 0;
-        if (platform::fs::Current().MakeFolder(native.c_str(), 0777) != 0) {
+        if (pathfs::MakeFolder(StoredPath(m_name), 0777) != 0) {
             e = errno;
         }
         if (e == 0) {
@@ -362,8 +361,7 @@ bool XDirectory::Remove(bool withContents) {
             XErrReport("XERR_FILEBADPATH", m_name.c_str());
             return false;
         }
-        const std::string native = NativePath(StoredPath(m_name)).native();
-        if (platform::fs::Current().RemoveFolder(native.c_str()) == 0) {
+        if (pathfs::RemoveFolder(StoredPath(m_name)) == 0) {
             return true;
         }
         const int e = errno;

@@ -302,10 +302,9 @@ bool XFileSys::MakeUniqueTempFile(const char* prefix, const char* folder, std::s
         }
         name.SetTitle(title);
         const std::string full = name.GetFullPath();
-        const std::string native = NativePath(StoredPath(full)).native();
         // O_EXCL: the name is ours only when we made the file.
         platform::fs::FileSystem& files = platform::fs::Current();
-        int fd = files.Open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        int fd = pathfs::Open(StoredPath(full), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             continue;
         }
@@ -359,8 +358,7 @@ void XFileSys::DeleteFilesIn(const std::string& folder) {
     }
     do {
         const std::string stored = StoredPathJoin(folder, data.name);
-        const std::string native = NativePath(StoredPath(stored)).native();
-        if (platform::fs::Current().Remove(native.c_str()) == 0) {
+        if (pathfs::Remove(StoredPath(stored)) == 0) {
             continue;
         }
         ReportError(MapSystemErrorToErrno(), stored.c_str());

@@ -37,8 +37,7 @@ void MakeFolderQuietly(const std::string& stored) {
 // Deletes a file, writable first; false when it stays.
 bool DeleteFile(const std::string& stored) {
     XFile::SetAttributes(stored, 0);
-    const std::string native = NativePath(StoredPath(stored)).native();
-    if (platform::fs::Current().Remove(native.c_str()) == 0) {
+    if (pathfs::Remove(StoredPath(stored)) == 0) {
         return true;
     }
     XFileErrObj::ReportSystemError(errno, stored.c_str());
@@ -266,8 +265,7 @@ bool CStdFolderCopy::DeleteFolderTree(const std::string& folder) {
         }
     }
     const std::string self = WithoutLast(folder);
-    const std::string native = NativePath(StoredPath(self)).native();
-    if (platform::fs::Current().RemoveFolder(native.c_str()) != 0) {
+    if (pathfs::RemoveFolder(StoredPath(self)) != 0) {
         SDLogPPWarnF("Failed to delete folder %s", self.c_str());
         return false;
     }
