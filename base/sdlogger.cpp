@@ -2,8 +2,6 @@
 #include "base/sdlogger.h"
 #include "base/sdlogtime.h"
 
-#include "foundation/lascii.h"
-
 #include <log4cpp/Category.hh>
 #include <log4cpp/Layout.hh>
 #include <log4cpp/LoggingEvent.hh>
@@ -210,7 +208,11 @@ std::string DefaultLogFolder() {
 
 bool IsSecretName(const std::string& name) {
     static const char* const kMarks[] = {"PASS", "PWD", "SECRET", "TOKEN", "KEY", "CREDENTIAL"};
-    const std::string upper = QVFC::ToAsciiUpper(name);
+    // ASCII only, by hand: the logger sits below the foundation's helpers.
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     for (const char* mark : kMarks)
         if (upper.find(mark) != std::string::npos)
             return true;

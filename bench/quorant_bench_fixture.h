@@ -11,7 +11,7 @@
 #include "platform/ui/modal.h"
 #include "ptxfixture.h"
 #include "shell/optionscontroller.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

@@ -23,6 +23,15 @@
 class CPubBundleTranscript;
 class CPubBundleExhibit;
 
+// The kind of item a content id names.
+struct CPubDataTypes {
+    enum DataType : int32_t {
+        Transcript = 0,  // a transcript record, shown by a transcript tab page
+        Document = 1,    // an exhibit record, shown by a document tab page
+    };
+    static bool IsValid(int32_t type) { return type == Transcript || type == Document; }
+};
+
 // Source numbers (event types) and codes of the bundle events.
 namespace BundleEvent {
 
@@ -64,7 +73,7 @@ inline constexpr int32_t kLinkCode41 = 41;   // sent by bundle building
 inline constexpr int32_t kLinksRemoved = 39; // CMultiPubLinkEvent, all links to one exhibit
 
 // Data type of a transcript item (the only kind the bundle announces).
-inline constexpr int32_t kDataTypeTranscript = 0;
+inline constexpr int32_t kDataTypeTranscript = CPubDataTypes::Transcript;
 
 }  // namespace BundleEvent
 

@@ -11,11 +11,12 @@
 #include "bundlebuild/ocrfixer.h"
 #include "bundlebuild/txctlr.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txwriter.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xerr.h"
@@ -60,17 +61,15 @@ std::string DevTextOf(CSDException& e)
 // data written anew, the whole file replaced only when complete.
 bool DefaultResave(const std::string& path, bool clearDraft)
 {
-    CTXSessionMgr own;
-    CTXSessionMgr* manager = GetSessionManager() != nullptr ? GetSessionManager() : &own;
     CTXAuxData aux;
     uint16_t hdrFtrOption = 0;
-    CTXFile* file = manager->OpenSession(path);
-    if (file == nullptr)
-        return false;
-    const bool read = file->ReadHeader(aux, hdrFtrOption, false);
-    manager->CloseSession(file);
-    if (!read)
-        return false;
+    {
+        const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::ProgramOrOwn, path);
+        if (reader.File() == nullptr)
+            return false;
+        if (!reader.ReadHeader(aux, &hdrFtrOption))
+            return false;
+    }
     if (clearDraft)
         aux.dwFlags &= ~uint32_t(0x1);
     return RewriteTranscriptFile(path, CTranscriptKey(), path, CTranscriptKey(), false, false, hdrFtrOption, aux, 0,

@@ -12,6 +12,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xfilesys.h"
@@ -173,15 +174,13 @@ bool CBundleImporter::GetTranscript(int32_t index, CPubBundleTranscript& record,
     if (m_items != nullptr && index < static_cast<int32_t>(m_items->size())) {
         CTxImportData& item = (*m_items)[static_cast<size_t>(index)];
         item.strTitle = record.strName;
-        CTXSessionMgr own;
-        CTXSessionMgr* manager = GetSessionManager() != nullptr ? GetSessionManager() : &own;
-        if (CTXFile* file = sourcePath.empty() ? nullptr : manager->OpenSession(sourcePath)) {
+        const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::ProgramOrOwn, sourcePath);
+        if (CTXFile* file = reader.File()) {
             item.nPageCount = file->GetPageCount();
             if (CTranscriptPage* page = item.nPageCount > 0 ? file->GetPage(0) : nullptr) {
                 item.nLinesPerPage = static_cast<int32_t>(page->GetLineCount());
                 file->ReleasePage(page);
             }
-            manager->CloseSession(file);
         }
     }
     return true;

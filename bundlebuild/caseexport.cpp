@@ -14,9 +14,10 @@
 #include "foundation/lfiletest.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -414,12 +415,12 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
         return false;
     // A session manager of the export's own: nothing of the program's
     // sessions is held past the export.
-    CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(NativePath(StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx")).native());
-    if (transcript == nullptr)
+    OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own,
+                                    NativePath(StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx")).native());
+    if (reader.File() == nullptr)
         return false;
-    const bool loaded = data.Load(doc, transcript);
-    sessions.CloseSession(transcript);
+    const bool loaded = data.Load(doc, reader.File());
+    reader.Close();
     return loaded && !data.GetVideos().empty();
 }
 
@@ -446,19 +447,21 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
     }
 }
 
-CCaseExportSession::CCaseExportSession(const std::string& path) : m_sessions(std::make_unique<CTXSessionMgr>())
+CCaseExportSession::CCaseExportSession(const std::string& path)
+    : m_reader(std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::Own))
 {
     const std::string native = NativePath(StoredPath(path)).native();
     if (!VerifyTranscriptChecksum(native))
         THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + native);
-    m_file = m_sessions->OpenSession(native);
-    if (m_file == nullptr)
+    if (m_reader->Open(native) == nullptr)
         THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + native);
 }
 
-CCaseExportSession::~CCaseExportSession()
+CCaseExportSession::~CCaseExportSession() = default;
+
+CTXFile& CCaseExportSession::File() const
 {
-    m_sessions->CloseSession(m_file);
+    return *m_reader->File();
 }
 
 std::string CaseExportWithoutRoot(const std::string& path)

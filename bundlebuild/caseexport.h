@@ -31,7 +31,7 @@ class CPubBundle;
 class CPubBundleTranscript;
 class CTXAuxData;
 class CTXFile;
-class CTXSessionMgr;
+class OpenTranscriptForReading;
 class CZipTempDir;
 class CCaseVideoData;
 
@@ -238,11 +238,10 @@ public:
     ~CCaseExportSession();
     CCaseExportSession(const CCaseExportSession&) = delete;
     CCaseExportSession& operator=(const CCaseExportSession&) = delete;
-    CTXFile& File() const { return *m_file; }
+    CTXFile& File() const;
 
 private:
-    std::unique_ptr<CTXSessionMgr> m_sessions;
-    CTXFile* m_file = nullptr;
+    std::unique_ptr<OpenTranscriptForReading> m_reader;
 };
 
 // The document save-as of one package file instead of a bundle content id;

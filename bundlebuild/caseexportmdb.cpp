@@ -12,7 +12,7 @@
 #include "bundlebuild/saveas.h"
 #include "platform/ado/recordset.h"
 #include "image/imagemanager.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -4,10 +4,11 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/casevideo.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 
@@ -107,12 +108,10 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
 {
     firstPage = 1;
     pageLength = kDefaultPageLength;
-    CTXSessionMgr sessions;
-    CTXFile* transcript = sessions.OpenSession(NativePath(StoredPath(path)).native());
-    if (transcript == nullptr)
+    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, NativePath(StoredPath(path)).native());
+    if (reader.File() == nullptr)
         return;
-    FirstPageFigures(*transcript, firstPage, pageLength);
-    sessions.CloseSession(transcript);
+    FirstPageFigures(*reader.File(), firstPage, pageLength);
 }
 
 void CPubCaseExportPTF::WriteTranscriptBody(std::string& out, CTXFile& transcript, const COleDateTime& date,

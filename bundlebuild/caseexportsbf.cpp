@@ -12,7 +12,7 @@
 #include "image/imagemanager.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -7,6 +7,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xmldoc.h"
@@ -200,11 +201,11 @@ void CCaseExportVID::WriteVideoFilesSection(std::vector<uint8_t>& out, const CCa
 {
     // A session manager of its own, and only for a file whose stored
     // checksum holds: without it no gap lines are filled.
-    CTXSessionMgr sessions;
-    CTXFile* transcript = nullptr;
+    OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own);
     const std::string native = NativePath(StoredPath(transcriptPath)).native();
     if (!transcriptPath.empty() && VerifyTranscriptChecksum(native))
-        transcript = sessions.OpenSession(native);
+        reader.Open(native);
+    CTXFile* transcript = reader.File();
 
     AppendU32(out, uint32_t(data.GetVideos().size()));
     for (const auto& video : data.GetVideos()) {
@@ -254,8 +255,6 @@ void CCaseExportVID::WriteVideoFilesSection(std::vector<uint8_t>& out, const CCa
             AppendU32(out, offset);
         AppendU32(out, (lineOffsets.empty() ? 0 : lineOffsets.back()) + kEndOffsetGap);
     }
-    if (transcript != nullptr)
-        sessions.CloseSession(transcript);
 }
 
 std::vector<uint8_t> CCaseExportVID::Build(const CCaseVideoData& data, const std::string& transcriptPath)

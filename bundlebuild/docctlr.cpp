@@ -53,7 +53,7 @@ CPubDocUIController::SServices& UIServices()
     return services;
 }
 
-constexpr int32_t kDocumentDataType = 1;
+constexpr int32_t kDocumentDataType = CPubDataTypes::Document;
 constexpr uint32_t kAllAuxGroups = 0xFFFFFFFF;
 constexpr char kCannotRemoveText[] =
     "This document can not be removed;\n it is currently open by another user or\n you do not have the required "

@@ -7,7 +7,7 @@
 #include "bundle/pubbundle.h"
 #include "foundation/lascii.h"
 #include "foundation/lencode.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/guid.h"
 
 namespace {

@@ -13,13 +13,14 @@
 #include "bundlebuild/pubtxinfo.h"
 #include "contentwizard/dataimportdata.h"
 #include "platform/fs/fs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
 #include "transcript/txxml.h"
 #include "transcript/videosync.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/transcripttext.h"
@@ -67,11 +68,6 @@ std::string WithoutExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
     return dot == std::string::npos || dot < NameStart(path) ? path : path.substr(0, dot);
-}
-
-CTXSessionMgr& Sessions(CTXSessionMgr& own)
-{
-    return GetSessionManager() != nullptr ? *GetSessionManager() : own;
 }
 
 }  // namespace
@@ -137,16 +133,16 @@ bool CQefImporter::Prepare(CTxImportDataList& items, bool updating)
     SDLogPPDebugF("*  CQEFImporter::ImportQef ( ) - %d exhibits", static_cast<int>(m_exhibitEntries.size()));
     m_exhibitEntryCount = static_cast<int32_t>(m_exhibitEntries.size());
 
-    CTXSessionMgr own;
-    CTXSessionMgr& sessions = Sessions(own);
-    CTXFile* file = sessions.OpenSession(items[1].strOutputPath);
-    if (file == nullptr)
-        ThrowSDExceptionFn(kSDErrorGeneral, "Unable to open transcript", "QefImporter", __FILE__, __LINE__);
     CTXAuxData aux;
-    uint16_t hdrFtrOption = 0;
-    const bool read = file->ReadHeader(aux, hdrFtrOption, false);
-    m_pageCount = read ? file->GetPageCount() : 0;
-    sessions.CloseSession(file);
+    bool read = false;
+    {
+        const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::ProgramOrOwn,
+                                              items[1].strOutputPath);
+        if (reader.File() == nullptr)
+            ThrowSDExceptionFn(kSDErrorGeneral, "Unable to open transcript", "QefImporter", __FILE__, __LINE__);
+        read = reader.ReadHeader(aux);
+        m_pageCount = read ? reader.File()->GetPageCount() : 0;
+    }
     if (!read)
         ThrowSDExceptionFn(kSDErrorGeneral, "Unable to read AuxData", "QefImporter", __FILE__, __LINE__);
     m_transcriptInfo->SetFromAuxData(aux);
@@ -369,12 +365,11 @@ bool CQefImporter::AddLinks()
     CBundleManager* manager = CBundleManager::GetInstance();
     CPubBundle* bundle = manager != nullptr ? manager->GetCurrentBundle() : nullptr;
     CContentId id(BundleEvent::kDataTypeTranscript, m_transcriptInfo->GetGuid());
-    CTXSessionMgr own;
-    CTXSessionMgr& sessions = Sessions(own);
-    CTXFile* file = manager != nullptr ? sessions.OpenSession(manager->GetTranscriptFilePath(id)) : nullptr;
+    OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::ProgramOrOwn);
+    CTXFile* file = manager != nullptr ? reader.Open(manager->GetTranscriptFilePath(id)) : nullptr;
     if (file == nullptr && (Flags() & kImportRunTranscripts) == 0 && manager != nullptr) {
         id = m_updateId;
-        file = sessions.OpenSession(manager->GetTranscriptFilePath(id));
+        file = reader.Open(manager->GetTranscriptFilePath(id));
     }
     if (file == nullptr || bundle == nullptr)
         ThrowSDExceptionFn(kSDErrorGeneral, "Unable to open transcript", "QefImporter", __FILE__, __LINE__);
@@ -423,7 +418,7 @@ bool CQefImporter::AddLinks()
             }
         }
     }
-    sessions.CloseSession(file);
+    reader.Close();
     if (cancelled)
         return OnCancel();
 

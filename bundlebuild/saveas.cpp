@@ -15,6 +15,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txxml.h"
+#include "transcript/txreader.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -603,21 +604,13 @@ CTXExporter::CTXExporter(const std::string& transcriptPath, const CContentId& id
         m_failed = true;
         return;
     }
-    m_sessions = GetSessionManager();
-    if (m_sessions == nullptr) {
-        m_ownSessions = std::make_unique<CTXSessionMgr>();
-        m_sessions = m_ownSessions.get();
-    }
-    m_transcript = m_sessions->OpenSession(NativePath(StoredPath(transcriptPath)).native());
+    m_reader = std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::ProgramOrOwn);
+    m_transcript = m_reader->Open(NativePath(StoredPath(transcriptPath)).native());
     if (m_transcript == nullptr)
         m_failed = true;
 }
 
-CTXExporter::~CTXExporter()
-{
-    if (m_transcript != nullptr)
-        m_sessions->CloseSession(m_transcript);
-}
+CTXExporter::~CTXExporter() = default;
 
 CTXXMLExporter::CTXXMLExporter(const std::string& transcriptPath, const CContentId& id,
                                const std::string& outputPath)

@@ -31,7 +31,7 @@
 class QWidget;
 class CTXAuxData;
 class CTXFile;
-class CTXSessionMgr;
+class OpenTranscriptForReading;
 
 // ---------------------------------------------------------------- prompts
 
@@ -214,9 +214,9 @@ protected:
     CPubBundleTranscript m_record;
     std::string m_transcriptPath;
     std::string m_outputPath;
+    // The reader's file (null when it did not open).
     CTXFile* m_transcript = nullptr;
-    CTXSessionMgr* m_sessions = nullptr;
-    std::unique_ptr<CTXSessionMgr> m_ownSessions;
+    std::unique_ptr<OpenTranscriptForReading> m_reader;
     CContentId m_contentId;
     bool m_failed = false;
 };

@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "foundation/lsha1.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "txview/txsignatures.h"

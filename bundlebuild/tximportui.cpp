@@ -15,11 +15,12 @@
 #include "bundlebuild/txreplace_p.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/bundleservices.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -96,16 +97,10 @@ std::string NewGuidText()
 
 int32_t ReadAuxData(const std::string& path, const std::string& password, CTXAuxData& aux, bool allowAdding)
 {
-    CTXSessionMgr* sessions = GetSessionManager();
-    if (sessions == nullptr)
+    const OpenTranscriptForReading reader(GetSessionManager(), path, CTranscriptKey(password));
+    if (reader.File() == nullptr)
         return 0;
-    CTXFile* file = sessions->OpenSession(path, CTranscriptKey(password));
-    if (file == nullptr)
-        return 0;
-    uint16_t hdrFtrOption = 0;
-    const bool read = file->ReadHeader(aux, hdrFtrOption, allowAdding);
-    sessions->CloseSession(file);
-    return read ? 1 : 0;
+    return reader.ReadHeader(aux, nullptr, allowAdding) ? 1 : 0;
 }
 
 }  // namespace txreplace

@@ -31,6 +31,7 @@
 
 #include "bundle/bundleevents.h"
 #include "import/tximpexports.h"
+#include "platform/ui/cmdids.h"
 #include "util/eventbus.h"
 
 #include <cstdint>
@@ -152,8 +153,8 @@ struct CAddTranscriptPick {
 
 class CTxImportUI : public CEventProducer {
 public:
-    static constexpr int32_t kUpdateFromManagerCommand = 32888;
-    static constexpr int32_t kUpdateFromFileCommand = 32889;
+    static constexpr int32_t kUpdateFromManagerCommand = ID_UPDATE_TX_FROM_MANAGER;
+    static constexpr int32_t kUpdateFromFileCommand = ID_UPDATE_TX_FROM_FILE;
 
     static constexpr const char* kUpdateInProgress = "A transcript update is already in progress.";
     static constexpr const char* kSelectTranscript = "Please select a transcript to update.";

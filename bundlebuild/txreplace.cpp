@@ -14,12 +14,13 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/casexml.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"
 #include "transcript/txfile.h"
 #include "transcript/txwriter.h"
+#include "transcript/txreader.h"
 #include "util/guid.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
@@ -98,11 +99,9 @@ bool RewriteWithAux(const std::string& source, const std::string& password, cons
 {
     CTXAuxData stored;
     uint16_t hdrFtrOption = 0;
-    if (CTXSessionMgr* sessions = GetSessionManager()) {
-        if (CTXFile* file = sessions->OpenSession(source, CTranscriptKey(password))) {
-            file->ReadHeader(stored, hdrFtrOption, true);
-            sessions->CloseSession(file);
-        }
+    {
+        const OpenTranscriptForReading reader(GetSessionManager(), source, CTranscriptKey(password));
+        reader.ReadHeader(stored, &hdrFtrOption, true);
     }
     if (!RewriteTranscriptFile(source, CTranscriptKey(password), target, CTranscriptKey(), false, false, hdrFtrOption,
                                aux, 0, std::string())) {

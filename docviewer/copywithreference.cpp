@@ -1,7 +1,7 @@
 #include "docviewer/copywithreference.h"
 
 #include "base/sdlogger.h"
-#include "docviewer/citation.h"
+#include "contentwnd/citation.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "docviewer/vtdetail_p.h"
 

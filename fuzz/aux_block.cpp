@@ -5,8 +5,8 @@
 // corpus/aux_block (version-16 blocks written by the writer, full and
 // empty, and older versions).
 #include "transcript/auxblock.h"
-#include "transcript/auxdata.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/themes/printsetup.h"
 #include "fuzz/fuzzthemes.h"
 #include "util/xfile.h"

@@ -7,8 +7,8 @@
 // envelope, without pages, with a full version-16 block) and the sample
 // transcripts cut to two pages (`qvsamples --pages 2`, first byte 0).
 #include "transcript/auxblock.h"
-#include "transcript/auxdata.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -9,8 +9,8 @@
 // from past the table, and an unplaced one must go to the default page.
 // Seeds: corpus/signature_placement.
 #include "transcript/auxblock.h"
-#include "transcript/auxdata.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/themes/printsetup.h"
 #include "fuzz/fuzzthemes.h"
 #include "transcript/txpage.h"

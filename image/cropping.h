@@ -10,8 +10,8 @@
 #pragma once
 
 #include "image/geometry.h"
-#include "print/sigbmp.h"
-#include "image/imagelib.h"
+#include "image/fibitmap.h"
+#include "image/core/imagelib.h"
 
 #include <string>
 

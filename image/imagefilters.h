@@ -8,7 +8,7 @@
 // round). Threads: filters hold no shared state; one bitmap per thread.
 #pragma once
 
-#include "print/sigbmp.h"
+#include "image/fibitmap.h"
 
 #include <cstdint>
 #include <memory>

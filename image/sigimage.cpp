@@ -32,8 +32,9 @@ int CPvxSignatureImage::KnockoutBound(float fraction)
 SharedFIBitmap CPvxSignatureImage::MakeTransparent(const SharedFIBitmap& bitmap)
 {
     auto filter = std::make_shared<CKnockoutImgFilter>(KnockoutBound(m_low), KnockoutBound(m_high));
-    m_picture = ApplyImgFilter(std::nullopt, bitmap, filter);
-    return m_picture;
+    SharedFIBitmap knockedOut = ApplyImgFilter(std::nullopt, bitmap, filter);
+    m_picture = SigPictureFromFIBitmap(knockedOut.get());
+    return knockedOut;
 }
 
 SharedFIBitmap CPvxSignatureImage::WrapDibRows(const CGlobalBlock& dib)
@@ -96,7 +97,7 @@ SharedFIBitmap CPvxSignatureImage::BitmapUpright(const CGlobalBlock& bitmap)
     return rows;
 }
 
-SharedFIBitmap CPvxSignatureImage::GetTransparentImage()
+SharedSigPicture CPvxSignatureImage::GetTransparentImage()
 {
     if (m_picture)
         return m_picture;
@@ -127,7 +128,7 @@ void CPvxSignatureImage::FlipImageIfNeeded()
         return;
     SDLogPPDebug("Flipping signature image vertically\tPvxSignatureImage " + std::to_string(__LINE__) +
                  " CPvxSignatureImage::FlipImageIfNeeded");
-    FreeImage_FlipVertical(m_picture.get());
+    m_picture->FlipVertical();
 }
 
 }  // namespace QvImage

@@ -1,7 +1,7 @@
 // Signature pictures printed with the paper showing through: near-white
 // pixels become transparent, strokes keep their colour. The transparent
-// picture is a 32-bit FreeImage bitmap (rows bottom first, as FreeImage
-// keeps them), made once and kept; copies share it.
+// picture is made with FreeImage and kept as our own 32-bit picture (rows
+// bottom first, print/sigbmp.h's CSigPicture), made once; copies share it.
 //
 // The DIB is checked before a pixel is read: its header, colour table and
 // every row must lie inside the block. 24- and 32-bit DIBs are read as they
@@ -28,10 +28,10 @@ public:
 
     // The knocked-out picture, made on first call and kept; empty on
     // failure.
-    SharedFIBitmap GetTransparentImage() override;
+    SharedSigPicture GetTransparentImage() override;
     // Turns the kept picture the right way up when it was made from a DIB.
     void FlipImageIfNeeded() override;
-    // The knocked-out copy of bitmap, kept as the picture.
+    // The knocked-out copy of bitmap, kept as the picture (a copy of it).
     SharedFIBitmap MakeTransparent(const SharedFIBitmap& bitmap);
 
     // The filter's bounds: fraction x 255.5, truncated (0.3 gives 76).

@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,11 +20,17 @@ int32_t Truncate(double v)
 
 }  // namespace
 
-SharedFIBitmap ShareFIBitmap(FIBITMAP* bitmap)
+CSigPicture::CSigPicture(int32_t width, int32_t height)
+    : m_width(width > 0 ? width : 0), m_height(height > 0 ? height : 0),
+      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4)
 {
-    if (!bitmap)
-        return {};
-    return SharedFIBitmap(bitmap, [](FIBITMAP* b) { FreeImage_Unload(b); });
+}
+
+void CSigPicture::FlipVertical()
+{
+    const size_t stride = static_cast<size_t>(m_width) * 4;
+    for (int32_t top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(ScanLine(top), ScanLine(top) + stride, ScanLine(bottom));
 }
 
 CSigBmp::CSigBmp(const CGlobalBlock* dib, EBitmapContent content)

@@ -1,5 +1,5 @@
 // The printable picture of an electronic signature or a seal: its data half.
-// The picture is kept as a packed DIB (image/imagelib.h); one made from
+// The picture is kept as a packed DIB (image/core/imagelib.h); one made from
 // a device bitmap keeps that bitmap, also as a packed DIB. Placement on the
 // page is computed here; drawing it goes with the print windows.
 //
@@ -7,13 +7,12 @@
 // the user-interface thread (printing).
 #pragma once
 
-#include "image/imagelib.h"
-
-#include <FreeImage.h>
+#include "image/core/imagelib.h"
 
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // What the picture shows.
 enum class EBitmapContent : int32_t {
@@ -35,10 +34,31 @@ struct SigRect {
     int32_t bottom = 0;
 };
 
-// A 32-bit FreeImage bitmap shared by several owners.
-using SharedFIBitmap = std::shared_ptr<FIBITMAP>;
-// Takes ownership of a FreeImage bitmap (null stays empty).
-SharedFIBitmap ShareFIBitmap(FIBITMAP* bitmap);
+// A 32-bit picture of our own: rows bottom first, each pixel blue, green,
+// red, alpha. The knocked-out form of a signature is handed over as one,
+// so that printing needs no image library.
+class CSigPicture {
+public:
+    // Zero-filled; a size below zero is taken as zero.
+    CSigPicture(int32_t width, int32_t height);
+
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    static constexpr uint32_t BitsPerPixel() { return 32; }
+    // Row 0 is the bottom row.
+    uint8_t* ScanLine(int32_t row) { return m_pixels.data() + RowOffset(row); }
+    const uint8_t* ScanLine(int32_t row) const { return m_pixels.data() + RowOffset(row); }
+    // Turns the picture upside down.
+    void FlipVertical();
+
+private:
+    size_t RowOffset(int32_t row) const { return static_cast<size_t>(row) * static_cast<size_t>(m_width) * 4; }
+
+    int32_t m_width;
+    int32_t m_height;
+    std::vector<uint8_t> m_pixels;
+};
+using SharedSigPicture = std::shared_ptr<CSigPicture>;
 
 class IPrintableBitmap {
 public:
@@ -91,7 +111,7 @@ public:
 
     // What a transparent form of the picture would need; nothing here.
     virtual void FlipImageIfNeeded() {}
-    virtual SharedFIBitmap GetTransparentImage() { return {}; }
+    virtual SharedSigPicture GetTransparentImage() { return {}; }
 
     bool IsValid() const { return m_valid != 0; }
     int Width() const { return m_width; }
@@ -109,7 +129,7 @@ public:
 
 protected:
     // The picture slot: a cache its derived classes fill.
-    SharedFIBitmap m_picture;
+    SharedSigPicture m_picture;
 
     int32_t m_valid = 0;
     int32_t m_width = 0;

@@ -22,6 +22,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "views/docpage.h"
 #include "views/imagecontentui.h"
@@ -167,11 +168,11 @@ int main(int argc, char** argv)
         CBundleManager* bundles = CBundleManager::ExistingInstance();
         CContentId id;
         if (frame->GetActiveTranscriptId(id) && sessions != nullptr && bundles != nullptr)
-            if (CTXFile* file = sessions->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native())) {
+            if (OpenTranscriptForReading reader(sessions, NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native());
+                reader.File() != nullptr) {
                 CTXAuxData aux;
-                uint16_t hdrFtr = 0;
-                file->ReadHeader(aux, hdrFtr, false);
-                sessions->CloseSession(file);
+                reader.ReadHeader(aux);
+                reader.Close();
                 CSignatureConsentDlg consent(aux, frame);
                 consent.show();
                 ok &= Shot(consent, folder, "5-consent");

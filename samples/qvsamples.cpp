@@ -22,7 +22,7 @@
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 
 #include "samples/samplebundle.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txdefaults.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"

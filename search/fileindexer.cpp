@@ -3,10 +3,10 @@
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "search/wordchars.h"
-#include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "transcript/txpoint.h"
+#include "transcript/txreader.h"
 
 #include <algorithm>
 #include <array>
@@ -730,7 +730,10 @@ private:
     std::thread m_thread;
 };
 
-CPtxFileIndexer::CPtxFileIndexer() : m_pSessions(std::make_unique<CTXSessionMgr>()) {}
+CPtxFileIndexer::CPtxFileIndexer()
+    : m_pTranscript(std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::Own))
+{
+}
 
 CPtxFileIndexer::~CPtxFileIndexer()
 {
@@ -740,12 +743,12 @@ CPtxFileIndexer::~CPtxFileIndexer()
 bool CPtxFileIndexer::Open(const std::string& path)
 {
     Close();
-    m_pFile = m_pSessions->OpenSession(path);
-    if (m_pFile == nullptr)
+    CTXFile* file = m_pTranscript->Open(path);
+    if (file == nullptr)
         return false;
-    m_nPageCount = m_pFile->GetPageCount();
+    m_nPageCount = file->GetPageCount();
     try {
-        m_pReader = std::make_unique<CPageReader>(*m_pFile, m_nPageCount);
+        m_pReader = std::make_unique<CPageReader>(*file, m_nPageCount);
     } catch (const std::system_error& e) {
         SDLogPPErrorF("CPtxFileIndexer::Open - no reader thread: %s", e.what());
         Close();
@@ -800,9 +803,7 @@ bool CPtxFileIndexer::Close()
     m_pChunk = nullptr;
     m_nChunkPage = 0;
     m_nPageLine = 0;
-    if (m_pFile != nullptr)
-        m_pSessions->CloseSession(m_pFile);
-    m_pFile = nullptr;
+    m_pTranscript->Close();
     m_nPageCount = 0;
     return true;
 }

@@ -33,7 +33,7 @@
 #include <vector>
 
 class CTXFile;
-class CTXSessionMgr;
+class OpenTranscriptForReading;
 class CTranscriptPage;
 class CNumberedLine;
 
@@ -226,8 +226,8 @@ private:
     class CPageReader;
     struct SPageChunk;
 
-    std::unique_ptr<CTXSessionMgr> m_pSessions;
-    CTXFile* m_pFile = nullptr;
+    // Read through a session manager of its own.
+    std::unique_ptr<OpenTranscriptForReading> m_pTranscript;
     uint16_t m_nPageCount = 0;
     std::unique_ptr<CPageReader> m_pReader;
     // The chunk being delivered (the reader's, until the next is asked

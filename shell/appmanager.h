@@ -15,7 +15,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 

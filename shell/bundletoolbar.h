@@ -1,5 +1,5 @@
 // The viewer frame's "Bundle" toolbar (resource 8158, 16 by 16 buttons):
-// "Save As" (32987) and, after a separator, "Bundle Properties" (32870).
+// "Save As" (ID_BUNDLE_SAVE) and, after a separator, "Bundle Properties" (ID_BUNDLE_PROPERTIES).
 // Its map holds the bundle-properties command and its update, which the
 // viewer's menu bar runs too (ShowBundleProperties, CanShowBundleProperties).
 // "Save As" has no handler here: it reaches the menu bar's bundle save
@@ -7,7 +7,7 @@
 //
 // Bundle properties: a bundle read from a package shows its properties
 // dialog (read-only as the program opens it; an OK saves the bundle
-// document); any other bundle hands the command on as Properties (32845)
+// document); any other bundle hands the command on as Properties (ID_EDIT_PROPERTIES)
 // to the main window. Enabled unless no bundle is open or the open one
 // holds neither transcripts nor exhibits.
 //
@@ -17,6 +17,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "util/eventbus.h"
 
@@ -27,9 +28,9 @@ class CViewerBundleToolbar : public CToolBar, public CEventProducer, public CEve
     QV_DECLARE_MESSAGE_MAP()
 public:
     static constexpr int kResourceId = 8158;
-    static constexpr int kSaveAsCommand = 32987;
-    static constexpr int kPropertiesCommand = 32870;
-    static constexpr int kItemPropertiesCommand = 32845;
+    static constexpr int kSaveAsCommand = ID_BUNDLE_SAVE;
+    static constexpr int kPropertiesCommand = ID_BUNDLE_PROPERTIES;
+    static constexpr int kItemPropertiesCommand = ID_EDIT_PROPERTIES;
 
     explicit CViewerBundleToolbar(QWidget* parent = nullptr);
     // Adds the buttons with their pictures, captions and tooltips; false
@@ -43,7 +44,7 @@ public:
     void OnBundleProperties();
     void OnUpdateBundleProperties(CCmdUI& ui);
 
-    // The command's work for any caller: mainWindow receives 32845 when
+    // The command's work for any caller: mainWindow receives ID_EDIT_PROPERTIES when
     // the bundle has no package; dialogParent owns the dialog.
     static void ShowBundleProperties(CFrameWnd* mainWindow, QWidget* dialogParent);
     static bool CanShowBundleProperties();

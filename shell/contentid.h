@@ -22,15 +22,6 @@
 #include <optional>
 #include <string>
 
-// The kind of item a content id names.
-struct CPubDataTypes {
-    enum DataType : int32_t {
-        Transcript = 0,  // a transcript record, shown by a transcript tab page
-        Document = 1,    // an exhibit record, shown by a document tab page
-    };
-    static bool IsValid(int32_t type) { return type == Transcript || type == Document; }
-};
-
 // Empty bases of the transcript summary record and its dialog.
 class CTypesRT {};
 class CDocTypes : public CTypesRT {};

@@ -5,6 +5,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/docctlr.h"
+#include "platform/ui/cmdids.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
@@ -251,7 +252,8 @@ bool CDocTreeItem::Print(bool condensed, bool onlyAsk)
 {
     if (onlyAsk)
         return true;
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), m_nDataType, condensed ? 1 : 0, false, nullptr);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), m_nDataType, FullOrCondensed(!condensed), false,
+                                        nullptr);
     return true;
 }
 
@@ -259,7 +261,7 @@ bool CDocTreeItem::PageSetup(bool condensed, bool onlyAsk)
 {
     if (onlyAsk)
         return true;
-    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), m_nDataType, condensed ? 1 : 0, nullptr);
+    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), m_nDataType, FullOrCondensed(!condensed), nullptr);
     return true;
 }
 
@@ -267,7 +269,7 @@ bool CDocTreeItem::Preview(bool condensed, bool onlyAsk)
 {
     if (onlyAsk)
         return true;
-    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), m_nDataType, condensed ? 1 : 0, false,
+    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), m_nDataType, FullOrCondensed(!condensed), false,
                                                nullptr);
     return true;
 }
@@ -418,7 +420,7 @@ bool CPubDocNavPanel::Create(QWidget* parent)
     if (!CreateWnd())
         return false;
     m_pTree = new CDocNavTreeCtrl(m_nTreeMode);
-    if (!m_pTree->Create(this, 59648, WS_CHILD | WS_VISIBLE | TVS_INFOTIP | TVS_SHOWSELALWAYS)) {
+    if (!m_pTree->Create(this, AFX_IDW_PANE_FIRST, WS_CHILD | WS_VISIBLE | TVS_INFOTIP | TVS_SHOWSELALWAYS)) {
         delete m_pTree;
         m_pTree = nullptr;
         return false;

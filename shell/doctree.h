@@ -13,6 +13,7 @@
 // item objects. Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/navtree.h"
 #include "shell/txnavpane.h"
 #include "util/eventbus.h"
@@ -26,21 +27,21 @@ struct CNavigationPanePanel;
 
 inline constexpr int kIdrDocumentContextMenu = 8143;
 inline constexpr int kIdrViewerDocumentContextMenu = 8160;
-inline constexpr int kIdDocNavPanel = 59649;
+inline constexpr int kIdDocNavPanel = AFX_IDW_PANE_FIRST + 1;
 
 // Document commands of the main menu and the entry's menu.
 namespace DocCommand {
-inline constexpr int kPreviewFullSize = 32975;
-inline constexpr int kPreviewCondensed = 32976;
-inline constexpr int kPrintFullSize = 32977;
-inline constexpr int kPrintCondensed = 32978;
-inline constexpr int kPageSetupFullSize = 32979;
-inline constexpr int kPageSetupCondensed = 32980;
-inline constexpr int kSaveAsPex = 33021;
-inline constexpr int kSaveAsNative = 33022;
-inline constexpr int kSaveAsImage = 33023;
-inline constexpr int kProperties = 33048;
-inline constexpr int kDelete = 33052;
+inline constexpr int kPreviewFullSize = ID_DOC_PREVIEW_FULL;
+inline constexpr int kPreviewCondensed = ID_DOC_PREVIEW_CONDENSED;
+inline constexpr int kPrintFullSize = ID_DOC_PRINT_FULL;
+inline constexpr int kPrintCondensed = ID_DOC_PRINT_CONDENSED;
+inline constexpr int kPageSetupFullSize = ID_DOC_PAGESETUP_FULL;
+inline constexpr int kPageSetupCondensed = ID_DOC_PAGESETUP_CONDENSED;
+inline constexpr int kSaveAsPex = ID_SAVE_DOC_PEX;
+inline constexpr int kSaveAsNative = ID_SAVE_DOC_NATIVE;
+inline constexpr int kSaveAsImage = ID_SAVE_DOC_IMAGE;
+inline constexpr int kProperties = ID_DOC_PROPERTIES;
+inline constexpr int kDelete = ID_DOC_DELETE;
 }  // namespace DocCommand
 
 // Registers menus 8143 and 8160 unless the program registered them.

@@ -3,6 +3,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/profile.h"
 #include "platform/ui/wndmsg.h"
@@ -31,8 +32,8 @@ public:
     QSize sizeHint() const override { return {0, 0}; }
 };
 
-constexpr int kCloseAllCommand = 32771;
-constexpr int kCloseAllButThisCommand = 32772;
+constexpr int kCloseAllCommand = ID_WINDOW_CLOSE_ALL;
+constexpr int kCloseAllButThisCommand = ID_WINDOW_CLOSE_ALL_BUT_THIS;
 
 bool PointOnScreen(int32_t x, int32_t y, int width, int height)
 {
@@ -165,18 +166,18 @@ template class CPersistentFrameWnd<CFrameWnd>;
 QV_BEGIN_MESSAGE_MAP(CBasePubMainFrm, CFrameWnd)
     QV_ON_COMMAND(kCloseAllCommand, CloseAllPages)
     QV_ON_COMMAND(kCloseAllButThisCommand, CloseAllButThis)
-    QV_ON_UPDATE_COMMAND(33058, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33019, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33018, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33017, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33020, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33037, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33021, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33023, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33022, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33062, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33063, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(33068, 33071, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_SBF, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_RTF, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_ASCII, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_PARVEX, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_XML, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_PTF, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_DOC_PEX, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_DOC_IMAGE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_DOC_NATIVE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_TX_PRINT_COVERPAGE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_TX_PRINT_ERRATA, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_TX_PREVIEW_COVERPAGE, ID_TX_PAGESETUP_ERRATA, OnUpdateCatchAll)
 QV_END_MESSAGE_MAP()
 
 CBasePubMainFrm::CBasePubMainFrm()
@@ -250,7 +251,7 @@ void CBasePubMainFrm::CreateTabClient()
 {
     m_pTabClient = new CQvTabWnd(false, this);
     setCentralWidget(m_pTabClient);
-    m_pTabClient->SetWorkspaceFlags(0x27);
+    m_pTabClient->SetWorkspaceFlags(kWorkspaceFlagsNormal);
 }
 
 IFramePage* CBasePubMainFrm::GetActivePage() const

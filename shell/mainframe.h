@@ -1,5 +1,5 @@
 // The main frame base: a frame whose client is the tabbed workspace
-// (CQvTabWnd), with a status bar, the navigation docking pane (id 59648, on
+// (CQvTabWnd), with a status bar, the navigation docking pane (id AFX_IDW_PANE_FIRST, on
 // the left, no title, at least 30 wide), the remembered window placement,
 // the command route, finding and opening tab pages by content id, and the
 // tab menu's Close All commands. The viewer frame derives from it.
@@ -22,6 +22,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/frame.h"
 #include "shell/contentid.h"
 #include "shell/navpane.h"
@@ -120,7 +121,7 @@ class CBasePubMainFrm : public CPersistentFrameWnd<CFrameWnd>,
                         public CEventProducer {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kNavigationPaneId = 59648;
+    static constexpr int kNavigationPaneId = AFX_IDW_PANE_FIRST;
     static constexpr int kStatusBarId = 0xE801;
     static constexpr int kDefaultRestoreWidth = 180;
 

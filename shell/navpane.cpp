@@ -593,23 +593,24 @@ std::optional<CContentId> CViewerNavigationPane::GetSelectedTranscript()
 
 void CViewerNavigationPane::OnPaneAction(const CNavPaneActionEvent& action)
 {
-    CNavigationPanePanel* panel = action.nPanel == 0 || action.nPanel == 1 ? GetPanel(action.nPanel) : nullptr;
+    const bool known = action.nPanel == kNavPanelTranscripts || action.nPanel == kNavPanelDocuments;
+    CNavigationPanePanel* panel = known ? GetPanel(action.nPanel) : nullptr;
     if (panel == nullptr)
         return;
     switch (action.nAction) {
-    case 0:
+    case kNavPaneShowAndActivate:
         ShowPanel(panel);
         SetActivePanel(panel);
         break;
-    case 1:
+    case kNavPaneHide:
         if (panel->bVisible)
             HidePanel(panel);
         break;
-    case 2:
+    case kNavPaneMinimize:
         if (!IsMinimized() && GetClient() != nullptr)
             GetClient()->OnNavPaneMinimize(kMinimizedWidth);
         break;
-    case 3:
+    case kNavPaneShow:
         ShowPanel(panel);
         break;
     default:

@@ -83,8 +83,13 @@ struct CNavigationPanePanel : CNavigationPaneButton {
     CWindow* GetWindow() const { return windowGuard ? pWindow : nullptr; }
 };
 
-// A navigation-pane action (25100/37): panel 0 Transcripts, 1 Documents;
-// action 0 show and activate, 1 hide, 2 minimise the bar, 3 show.
+// The panels a navigation-pane action names.
+enum NavPanePanel : int32_t { kNavPanelTranscripts = 0, kNavPanelDocuments = 1 };
+// What a navigation-pane action does to its panel (or, minimising, to the bar).
+enum NavPaneAction : int32_t { kNavPaneShowAndActivate = 0, kNavPaneHide = 1, kNavPaneMinimize = 2, kNavPaneShow = 3 };
+
+// A navigation-pane action (25100/37): a NavPanePanel and a NavPaneAction,
+// carried as the event's 32-bit numbers.
 class CNavPaneActionEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kNavigationPane;

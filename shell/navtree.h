@@ -26,6 +26,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/styledtree.h"
 #include "shell/treeitem.h"
 #include "util/eventbus.h"
@@ -71,11 +72,7 @@ inline constexpr int kCount = 13;
 inline constexpr int kIdbNavTreeImages = 8140;
 
 // Commands of the tree's map.
-inline constexpr int ID_EDIT_CLEAR = 57632;
-inline constexpr int ID_EDIT_COPY = 57634;
-inline constexpr int ID_EDIT_CUT = 57635;
-inline constexpr int ID_NAVTREE_PROPERTIES = 32845;
-inline constexpr int ID_NAVTREE_OPEN = 32912;
+inline constexpr int ID_NAVTREE_PROPERTIES = ID_EDIT_PROPERTIES;
 
 class CNavTreeCtrl : public CTextStyleTreeCtrl, public CEventConsumer {
     QV_DECLARE_MESSAGE_MAP()

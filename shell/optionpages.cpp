@@ -1,7 +1,7 @@
 #include "shell/optionpages.h"
 
 #include "base/sdexception.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "image/pdfexportoptions.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 #include "shell/optionscontroller.h"
 
@@ -27,7 +28,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-inline constexpr int kOptionPageHelpId = 57670;  // ID_HELP
+inline constexpr int kOptionPageHelpId = ID_HELP;
 
 class COptionPage : public CWnd {
 public:

@@ -5,7 +5,7 @@
 // (9400/37) with the kind of record that changed, so that open windows
 // re-read it.
 //
-// Records keep their values below the settings root (shell/optionrecord.h):
+// Records keep their values below the settings root (shellbase/optionrecord.h):
 // a save is stored whole or not at all, and a failed one is logged and
 // never shown; the in-memory record keeps the user's change either way.
 //
@@ -16,7 +16,7 @@
 // Threads: the user-interface thread; events are delivered synchronously.
 #pragma once
 
-#include "shell/optionrecord.h"
+#include "shellbase/optionrecord.h"
 #include "util/eventbus.h"
 
 #include <cstdint>

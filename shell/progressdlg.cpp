@@ -1,6 +1,6 @@
 #include "shell/progressdlg.h"
 
-#include "shell/placement.h"
+#include "shellbase/placement.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

@@ -9,9 +9,9 @@
 #include "base/sdlogger.h"
 #include "bundle/bundledefaults.h"
 #include "bundle/bundlemanager.h"
-#include "bundle/ui/stellentctlr.h"
+#include "docviewer/ui/stellentctlr.h"
 #include "bundlebuild/ui/saveasprompts.h"
-#include "image/imagelib.h"
+#include "image/core/imagelib.h"
 #include "image/ui/imagedocview.h"
 #include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"
@@ -21,7 +21,7 @@
 #include "print/ui/printui.h"
 #include "search/wordindexmanager.h"
 #include "shell/appmanager.h"
-#include "shell/appservices.h"
+#include "shell/appsteps.h"
 #include "shell/resfile.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/thememanager.h"
@@ -287,8 +287,7 @@ void CQuorantAppSteps::StartBundleManager()
 
 void CQuorantAppSteps::StartBundleControllers()
 {
-    StartBundleBuildControllers();
-    StartVideoServices();
+    // The program's wiring: the viewer's steps start them.
 }
 
 bool CQuorantAppSteps::InitOle()
@@ -339,6 +338,11 @@ void CQuorantAppSteps::LoadNoiseWords()
         return;
     if (manager != nullptr)
         manager->LoadNoiseWords(*words);
+}
+
+void CQuorantAppSteps::InstallImportServices(QWidget& /*frame*/)
+{
+    // The program's wiring: the viewer's steps install them.
 }
 
 void CQuorantAppSteps::ShowMainFrame(QWidget& frame)
@@ -406,20 +410,13 @@ void CQuorantAppSteps::DestroyPrintUI()
     cui::CPrintUI::SetServices({});
 }
 
-void CQuorantAppSteps::DestroyDocUIController()
-{
-    StopDocUIController();
-}
+// The bundle-building controllers are the viewer's steps' to end, as they
+// are theirs to start.
+void CQuorantAppSteps::DestroyDocUIController() {}
 
-void CQuorantAppSteps::DestroyDocController()
-{
-    StopDocController();
-}
+void CQuorantAppSteps::DestroyDocController() {}
 
-void CQuorantAppSteps::DestroyTxController()
-{
-    StopTxController();
-}
+void CQuorantAppSteps::DestroyTxController() {}
 
 void CQuorantAppSteps::DestroyOptionsController()
 {
@@ -520,7 +517,7 @@ bool CQuorantApp::InitInstance()
     if (!m_pMainWnd)
         return false;
     InstallPrintServices(m_pMainWnd.get());
-    InstallImportServices(m_pMainWnd.get());
+    m_pSteps->InstallImportServices(*m_pMainWnd);
 
     SetLogLevel();
     m_pSteps->InstallImageLibrary();

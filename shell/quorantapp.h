@@ -94,7 +94,9 @@ public:
     // The common application-data folder handed to the bundle manager.
     virtual void StartBundleManager();
     // The bundle-building controllers (transcripts, documents, document
-    // commands) with the services they take from the program.
+    // commands) with the services they take from the program, and the video
+    // window's services: the program's wiring (viewer/appservices.h), so
+    // nothing here; the viewer's steps start them.
     virtual void StartBundleControllers();
     // Nothing to start on this platform; false shows kOleFailedMessage.
     virtual bool InitOle();
@@ -109,6 +111,9 @@ public:
     // The noise-word list of resource 8155 to the word-index manager; a
     // missing resource is skipped.
     virtual void LoadNoiseWords();
+    // The import front end's windows around the frame: the program's
+    // wiring again, nothing here.
+    virtual void InstallImportServices(QWidget& frame);
     virtual void ShowMainFrame(QWidget& frame);
     // The transcript display option "UseReporterSettings".
     virtual bool ReadUseReporterSettings();
@@ -124,6 +129,7 @@ public:
     virtual void DestroyBundleManager();
     virtual void DestroyTxOpsController();
     virtual void DestroyPrintUI();
+    // The bundle-building controllers: the viewer's steps end them.
     virtual void DestroyDocUIController();
     virtual void DestroyDocController();
     virtual void DestroyTxController();

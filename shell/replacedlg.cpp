@@ -5,7 +5,7 @@
 
 #include "platform/fs/fs.h"
 #include "shell/errordlgs.h"
-#include "shell/hyperlink.h"
+#include "shellbase/hyperlink.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"

@@ -1,6 +1,6 @@
 #include "shell/sortbar.h"
 
-#include "shell/popupbutton.h"
+#include "shellbase/popupbutton.h"
 #include "shell/resfile.h"
 #include "shell/smalltheme.h"
 #include "util/ui/qttext.h"

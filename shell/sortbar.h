@@ -1,13 +1,14 @@
 // CSortByToolBar: the one-button toolbar above a navigation tree. Its
 // popup button names the current sort order and opens the sort menu
-// (menu 8137: "Sort by Title" 32909, "Sort by Date" 32910, "Sort by Reverse
-// Date" 32911); the chosen command runs through the toolbar's router and
+// (menu 8137: "Sort by Title" ID_SORT_BY_TITLE, "Sort by Date" ID_SORT_BY_DATE, "Sort by Reverse
+// Date" ID_SORT_BY_REVERSE_DATE); the chosen command runs through the toolbar's router and
 // reaches the owner given at construction (the pane).
 //
 // Ownership: the pane owns the toolbar; the toolbar owns its button and its
 // theme. Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 
 #include <cstdint>
@@ -15,10 +16,7 @@
 class CQvXTPControlPopup;
 
 inline constexpr int kIdrSortMenu = 8137;
-inline constexpr int ID_SORT_BY_TITLE = 32909;
-inline constexpr int ID_SORT_BY_DATE = 32910;
-inline constexpr int ID_SORT_BY_REVERSE_DATE = 32911;
-inline constexpr int kIdiSortPopup = 32939;
+inline constexpr int kIdiSortPopup = IDI_SORT_POPUP;
 inline constexpr int kIdSortPopupButton = 6740;
 
 // Registers menu 8137 and the strings of its commands, unless the program

@@ -18,6 +18,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 
 #include <QPixmap>
@@ -28,11 +29,17 @@
 
 class QStackedWidget;
 
+// The workspace flags the frame gives its tab client.
+enum TabWorkspaceFlags : int {
+    kWorkspaceFlagsNormal = 0x27,  // at creation and when the navigation pane comes back
+    kWorkspaceFlagsPinned = 3,     // while a tab opens with the navigation pane pinned narrow
+};
+
 class CQvTabWnd : public CWnd {
 public:
     static constexpr int kTabMenuId = 131;
-    static constexpr int kCloseAllCommand = 32771;
-    static constexpr int kCloseAllButThisCommand = 32772;
+    static constexpr int kCloseAllCommand = ID_WINDOW_CLOSE_ALL;
+    static constexpr int kCloseAllButThisCommand = ID_WINDOW_CLOSE_ALL_BUT_THIS;
 
     // The tab area's look: blue strips and a gradient band on the right, a
     // frame around the pages, the patterned strip behind the tabs, a grey
@@ -107,6 +114,7 @@ public:
     bool HasChild(const CWindow* child) const;
 
     CQvSingleWorkspace* GetWorkspace() const { return m_workspace; }
+    // flags: a TabWorkspaceFlags value.
     void SetWorkspaceFlags(int flags) { m_nWorkspaceFlags = flags; }
     int GetWorkspaceFlags() const { return m_nWorkspaceFlags; }
 

@@ -8,6 +8,7 @@
 #include "shell/xhtmldraw.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/messagebox.h"
 #include "util/ui/messagebox.h"
 #include "util/xmldoc.h"
@@ -57,32 +58,15 @@ CTXSessionMgr* Sessions()
     return GetSessionManager();
 }
 
-// Opens the transcript's file for the scope; null when it cannot be.
-class CTranscriptSession {
-public:
-    explicit CTranscriptSession(const CContentId& transcript)
-    {
-        CBundleManager* bundles = CBundleManager::GetInstance();
-        m_pSessions = Sessions();
-        if (!bundles || !m_pSessions)
-            return;
-        const std::string path = bundles->GetTranscriptFilePath(transcript);
-        if (!path.empty())
-            m_pFile = m_pSessions->OpenSession(path);
-    }
-    ~CTranscriptSession()
-    {
-        if (m_pFile)
-            m_pSessions->CloseSession(m_pFile);
-    }
-    CTranscriptSession(const CTranscriptSession&) = delete;
-    CTranscriptSession& operator=(const CTranscriptSession&) = delete;
-    CTXFile* File() const { return m_pFile; }
-
-private:
-    CTXSessionMgr* m_pSessions = nullptr;
-    CTXFile* m_pFile = nullptr;
-};
+// The transcript's file, open for the caller's scope; File() is null when
+// it cannot be.
+OpenTranscriptForReading OpenTranscriptOf(const CContentId& transcript)
+{
+    OpenTranscriptForReading reader(Sessions());
+    if (CBundleManager* bundles = CBundleManager::GetInstance())
+        reader.Open(bundles->GetTranscriptFilePath(transcript));
+    return reader;
+}
 
 }  // namespace
 
@@ -392,7 +376,7 @@ bool CLinkedTxDocFolder::IsFilled() const
 
 void CLinkedTxDocFolder::InsertExcerpts(const CContentId& transcript, const std::vector<CTranscriptRange>& ranges)
 {
-    CTranscriptSession session(transcript);
+    const OpenTranscriptForReading session = OpenTranscriptOf(transcript);
     const COLORREF colour = WindowTextColour();
     for (const CTranscriptRange& range : ranges) {
         auto* item = m_pTree->Adopt(std::make_unique<CTxLinkExcerptTreeItem>(m_pTree, transcript, range, m_documentId));

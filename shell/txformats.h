@@ -9,6 +9,9 @@
 // use, so a cast to int32_t gives the position in the type list.
 #pragma once
 
+#include "platform/ui/cmdids.h"
+#include "print/printlayout.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -41,7 +44,6 @@ constexpr std::optional<BundleSaveFormat> BundleSaveFormatAt(int32_t position)
 }
 
 // The transcript print layouts (also the page-setup settings' layout number).
-enum class TxPrintLayout : int32_t { Full = 0, Condensed = 1, WordIndex = 2 };
 // The transcript's auxiliary pages that print on their own.
 enum class TxAuxPage : int32_t { CoverPage = 0, ErrataSheet = 1 };
 // What a print command does.
@@ -56,20 +58,21 @@ struct TxSaveCommand {
 
 // Every save command of the menus, toolbars and the tree's context menu.
 inline constexpr TxSaveCommand kTxSaveCommands[] = {
-    {32929, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},       // "Save As"
-    {33017, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},       // "Parvex..."
-    {33018, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Text)},         // "ASCII..."
-    {33019, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Rtf)},          // "RTF..."
-    {33020, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::BinderXml)},    // "XML..."
-    {33037, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Ptf)},          // "PTF..."
-    {33058, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Sbf)},          // "Summation SBF..."
-    {33059, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::SanctionMdb)},  // "Sanction MDB..."
-    {32987, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},      // "Save" (toolbar)
-    {32877, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},      // "Parvex Bundle..."
-    {32879, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Older)},        // "Rariduvuv 4 Bundle..."
-    {32880, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Qef)},          // "Quovella 10 QEF..."
-    {32875, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Sbf)},          // "Summation SBF..."
-    {32876, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::TranscriptMdb)},  // "Sanction MDB..."
+    {ID_TX_SAVE_AS, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},  // "Save As"
+    {ID_SAVE_TX_PARVEX, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Parvex)},  // "Parvex..."
+    {ID_SAVE_TX_ASCII, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Text)},  // "ASCII..."
+    {ID_SAVE_TX_RTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Rtf)},  // "RTF..."
+    {ID_SAVE_TX_XML, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::BinderXml)},  // "XML..."
+    {ID_SAVE_TX_PTF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Ptf)},  // "PTF..."
+    {ID_SAVE_TX_SBF, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::Sbf)},  // "Summation SBF..."
+    {ID_SAVE_TX_MDB, TxSaveCommand::Target::Transcript, int32_t(TxSaveFormat::SanctionMdb)},  // "Sanction MDB..."
+    {ID_BUNDLE_SAVE, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},  // "Save" (toolbar)
+    {ID_SAVE_BUNDLE_PARVEX, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Package)},  // "Parvex Bundle..."
+    // "Rariduvuv 4 Bundle..."
+    {ID_SAVE_BUNDLE_RARIDUVUV, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Older)},
+    {ID_SAVE_BUNDLE_QEF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Qef)},  // "Quovella 10 QEF..."
+    {ID_SAVE_BUNDLE_SBF, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::Sbf)},  // "Summation SBF..."
+    {ID_SAVE_BUNDLE_MDB, TxSaveCommand::Target::Bundle, int32_t(BundleSaveFormat::TranscriptMdb)},  // "Sanction MDB..."
 };
 
 // The transcript format a command saves in; none for any other command.

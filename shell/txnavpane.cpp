@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/contentid.h"
@@ -148,13 +149,13 @@ bool CPubTxNavigationPane::Create(QWidget* parent)
 {
     setObjectName("CPubTxNavigationPane");
     setParent(parent);
-    SetDlgCtrlID(59648);
+    SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     if (!CreateWnd())
         return false;
     m_pTree = CreateTreeCtrl();
     if (m_pTree == nullptr ||
-        !m_pTree->Create(this, 59648, WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
-                                          TVS_INFOTIP)) {
+        !m_pTree->Create(this, AFX_IDW_PANE_FIRST,
+                         WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_INFOTIP)) {
         delete m_pTree;
         m_pTree = nullptr;
         return false;
@@ -335,7 +336,7 @@ bool CViewerTxNavigationPanel::Create(QWidget* parent)
 {
     setObjectName("CViewerTxNavigationPanel");
     setParent(parent);
-    SetDlgCtrlID(59648);
+    SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     if (!CreateWnd())
         return false;
     m_pTxPane = new CViewerTxNavigationPane;

@@ -14,6 +14,7 @@
 // user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/txtree.h"
 #include "util/eventbus.h"
 
@@ -26,8 +27,6 @@ class CMediaClipPane;
 class CSortByToolBar;
 struct CNavigationPanePanel;
 
-inline constexpr int ID_VIDEO_PLAYER = 33025;
-inline constexpr int ID_VIDEO_STOP = 32942;
 inline constexpr int kIdsVideoSyncInvalid = 132;
 
 // What the sort toolbars above the navigation trees share: the order of a

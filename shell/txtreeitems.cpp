@@ -10,9 +10,10 @@
 #include "shell/navtree.h"
 #include "shell/txfolders.h"
 #include "shell/xhtmldraw.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -313,14 +314,11 @@ std::unique_ptr<CTXAuxData> CTxTreeItem::ReadAuxData() const
     const std::string path = bundles->GetTranscriptFilePath(m_contentId);
     if (path.empty())
         return nullptr;
-    CTXFile* file = sessions->OpenSession(path);
-    if (!file)
+    const OpenTranscriptForReading reader(sessions, path);
+    if (!reader.File())
         return nullptr;
     auto aux = std::make_unique<CTXAuxData>();
-    uint16_t option = 0;
-    const bool read = file->ReadHeader(*aux, option, false);
-    sessions->CloseSession(file);
-    return read ? std::move(aux) : nullptr;
+    return reader.ReadHeader(*aux) ? std::move(aux) : nullptr;
 }
 
 CTXAuxData* CTxTreeItem::CachedAuxData()

@@ -15,6 +15,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "shell/txformats.h"
 #include "shell/treeitem.h"
@@ -166,47 +167,48 @@ namespace NavTreeItems {
 
 // The transcript commands the items carry out (menu texts in the comments).
 namespace TxCmd {
-inline constexpr uint32_t kPageSetupFull = 32790;       // Page Setup "Full-sized..."
-inline constexpr uint32_t kPageSetupCondensed = 32791;  // "Condensed..."
-inline constexpr uint32_t kPageSetupWordIndex = 32792;  // "Word Index..."
-inline constexpr uint32_t kPreviewFull = 32793;
-inline constexpr uint32_t kPreviewCondensed = 32814;
-inline constexpr uint32_t kPreviewWordIndex = 32815;
-inline constexpr uint32_t kPrintFull = 32816;
-inline constexpr uint32_t kPrintCondensed = 32797;
-inline constexpr uint32_t kPrintWordIndex = 32798;
-inline constexpr uint32_t kPageSetupCoverPage = 33070;
-inline constexpr uint32_t kPageSetupErrata = 33071;
-inline constexpr uint32_t kPreviewCoverPage = 33068;
-inline constexpr uint32_t kPreviewErrata = 33069;
-inline constexpr uint32_t kPrintCoverPage = 33062;
-inline constexpr uint32_t kPrintErrata = 33063;
-inline constexpr uint32_t kSaveParvex = 33017;
-inline constexpr uint32_t kSaveAscii = 33018;
-inline constexpr uint32_t kSaveRtf = 33019;
-inline constexpr uint32_t kSaveXml = 33020;
-inline constexpr uint32_t kSavePtf = 33037;
-inline constexpr uint32_t kSaveSbf = 33058;
-inline constexpr uint32_t kSaveMdb = 33059;
-inline constexpr uint32_t kSaveBundleQef = 32880;        // Save As Bundle "Quovella 10 QEF..."
-inline constexpr uint32_t kUpdateFromManager = 32888;    // "Update Transcript (from Parvex Manager)..."
-inline constexpr uint32_t kUpdateFromFile = 32889;       // "Update Transcript (from file)..."
-inline constexpr uint32_t kProperties = 33047;           // "Properties..."
-inline constexpr uint32_t kTreeProperties = 32845;       // "Properties..." of the context menu
-inline constexpr uint32_t kDelete = 33051;               // "Delete..."
-inline constexpr uint32_t kCoverPage = 33055;            // "Transcript Cover Page..."
-inline constexpr uint32_t kErrataSheet = 32847;          // "Errata Sheet..."
-inline constexpr uint32_t kSignature = 32848;            // "Signature..."
-inline constexpr uint32_t kOpen = 32955;                 // "Open"
-inline constexpr uint32_t kMediaSync = 32957;            // "MediaSync..."
-inline constexpr uint32_t kLink = 32958;                 // "Link..."
-inline constexpr uint32_t kOpenLinkedDoc = 32988;        // "Open" of a linked document
-inline constexpr uint32_t kDeleteLinkedDoc = 32894;
-inline constexpr uint32_t kLinkedDocProperties = 32895;
-inline constexpr uint32_t kOpenLink = 32973;             // "&Open" of a link
-inline constexpr uint32_t kUnlink = 32967;               // "&Unlink"
-inline constexpr uint32_t kUnlinkAll = 32968;            // "Unlink &All"
-inline constexpr uint32_t kReserved = 32954;
+inline constexpr uint32_t kPageSetupFull = ID_TX_PAGESETUP_FULL;  // Page Setup "Full-sized..."
+inline constexpr uint32_t kPageSetupCondensed = ID_TX_PAGESETUP_CONDENSED;  // "Condensed..."
+inline constexpr uint32_t kPageSetupWordIndex = ID_TX_PAGESETUP_WORDINDEX;  // "Word Index..."
+inline constexpr uint32_t kPreviewFull = ID_TX_PREVIEW_FULL;
+inline constexpr uint32_t kPreviewCondensed = ID_TX_PREVIEW_CONDENSED;
+inline constexpr uint32_t kPreviewWordIndex = ID_TX_PREVIEW_WORDINDEX;
+inline constexpr uint32_t kPrintFull = ID_TX_PRINT_FULL;
+inline constexpr uint32_t kPrintCondensed = ID_TX_PRINT_CONDENSED;
+inline constexpr uint32_t kPrintWordIndex = ID_TX_PRINT_WORDINDEX;
+inline constexpr uint32_t kPageSetupCoverPage = ID_TX_PAGESETUP_COVERPAGE;
+inline constexpr uint32_t kPageSetupErrata = ID_TX_PAGESETUP_ERRATA;
+inline constexpr uint32_t kPreviewCoverPage = ID_TX_PREVIEW_COVERPAGE;
+inline constexpr uint32_t kPreviewErrata = ID_TX_PREVIEW_ERRATA;
+inline constexpr uint32_t kPrintCoverPage = ID_TX_PRINT_COVERPAGE;
+inline constexpr uint32_t kPrintErrata = ID_TX_PRINT_ERRATA;
+inline constexpr uint32_t kSaveParvex = ID_SAVE_TX_PARVEX;
+inline constexpr uint32_t kSaveAscii = ID_SAVE_TX_ASCII;
+inline constexpr uint32_t kSaveRtf = ID_SAVE_TX_RTF;
+inline constexpr uint32_t kSaveXml = ID_SAVE_TX_XML;
+inline constexpr uint32_t kSavePtf = ID_SAVE_TX_PTF;
+inline constexpr uint32_t kSaveSbf = ID_SAVE_TX_SBF;
+inline constexpr uint32_t kSaveMdb = ID_SAVE_TX_MDB;
+inline constexpr uint32_t kSaveBundleQef = ID_SAVE_BUNDLE_QEF;  // Save As Bundle "Quovella 10 QEF..."
+// "Update Transcript (from Parvex Manager)..."
+inline constexpr uint32_t kUpdateFromManager = ID_UPDATE_TX_FROM_MANAGER;
+inline constexpr uint32_t kUpdateFromFile = ID_UPDATE_TX_FROM_FILE;  // "Update Transcript (from file)..."
+inline constexpr uint32_t kProperties = ID_TX_PROPERTIES;  // "Properties..."
+inline constexpr uint32_t kTreeProperties = ID_EDIT_PROPERTIES;  // "Properties..." of the context menu
+inline constexpr uint32_t kDelete = ID_TX_DELETE;  // "Delete..."
+inline constexpr uint32_t kCoverPage = ID_VIEW_TX_COVERPAGE;  // "Transcript Cover Page..."
+inline constexpr uint32_t kErrataSheet = ID_VIEW_ERRATA_SHEET;  // "Errata Sheet..."
+inline constexpr uint32_t kSignature = ID_VIEW_SIGNATURE;  // "Signature..."
+inline constexpr uint32_t kOpen = ID_TX_OPEN;  // "Open"
+inline constexpr uint32_t kMediaSync = ID_MEDIASYNC;  // "MediaSync..."
+inline constexpr uint32_t kLink = ID_LINK;  // "Link..."
+inline constexpr uint32_t kOpenLinkedDoc = ID_LINKEDDOC_OPEN;  // "Open" of a linked document
+inline constexpr uint32_t kDeleteLinkedDoc = ID_LINKEDDOC_DELETE;
+inline constexpr uint32_t kLinkedDocProperties = ID_LINKEDDOC_PROPERTIES;
+inline constexpr uint32_t kOpenLink = ID_LINK_OPEN;  // "&Open" of a link
+inline constexpr uint32_t kUnlink = ID_LINK_UNLINK;  // "&Unlink"
+inline constexpr uint32_t kUnlinkAll = ID_LINK_UNLINK_ALL;  // "Unlink &All"
+inline constexpr uint32_t kReserved = ID_TX_RESERVED;
 }  // namespace TxCmd
 
 // Context menus of the transcript tree's items.

@@ -15,6 +15,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 
 #include <QPoint>
@@ -60,7 +61,7 @@ class CHtmlWnd : public CWnd {
 
 public:
     static constexpr int kBrowserId = 0xE900;
-    static constexpr int kIdFilePrint = 57607;
+    static constexpr int kIdFilePrint = ID_FILE_PRINT;
     // Context menu kinds the browser asks about.
     static constexpr int kMenuDefault = 0;
     static constexpr int kMenuImage = 1;

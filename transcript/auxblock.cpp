@@ -1,8 +1,8 @@
 #include "transcript/auxblock.h"
 
 #include "base/sdlogger.h"
-#include "transcript/auxdata.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/lh5.h"
 #include "transcript/themes/printsetup.h"

@@ -4,7 +4,7 @@
 #include "foundation/lbyteorder.h"
 #include "foundation/lfiletest.h"
 #include "transcript/auxblock.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcipher.h"

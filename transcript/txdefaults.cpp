@@ -3,8 +3,8 @@
 
 #include "base/sdlogger.h"
 #include "transcript/auxblock.h"
-#include "transcript/auxdata.h"
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
 #include "transcript/themes/thememanager.h"

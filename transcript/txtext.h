@@ -17,8 +17,8 @@
 // Threads: the user-interface thread. Nothing throws but std::bad_alloc.
 #pragma once
 
-#include "transcript/auxdata.h"
-#include "image/imagelib.h"
+#include "transcript/stream/auxdata.h"
+#include "image/core/imagelib.h"
 #include "transcript/txpoint.h"
 
 #include <cstdint>

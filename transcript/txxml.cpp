@@ -1,7 +1,7 @@
 #include "transcript/txxml.h"
 
 #include "platform/codepage/codepage.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/bundleservices.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

@@ -1,6 +1,6 @@
 #include "txview/txsignatures.h"
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
 
 #include <algorithm>

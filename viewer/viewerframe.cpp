@@ -9,19 +9,19 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/sigverify.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
-#include "shell/appservices.h"
+#include "shell/appsteps.h"
 #include "shell/bundletoolbar.h"
 #include "shell/displayoptions.h"
 #include "shell/filedialog.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "shell/optionscontroller.h"
-#include "shell/placement.h"
+#include "shellbase/placement.h"
 #include "shell/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/resfile.h"
@@ -31,6 +31,8 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/nativepath.h"
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
@@ -57,24 +59,24 @@ namespace {
 
 // Commands of the viewer's menus.
 enum : int {
-    kCmdFileOpen = 32869,
-    kCmdSaveParvex = 32877,
-    kCmdSaveRariduvuv = 32879,
-    kCmdSaveQef = 32880,
-    kCmdSaveSbf = 32875,
-    kCmdSaveMdb = 32876,
-    kCmdSaveToolbar = 32987,
-    kCmdBundleProperties = 32870,
-    kCmdFileExit = 57665,
-    kCmdBundleCoverPage = 32846,
-    kCmdToolsOptions = 32864,
-    kCmdScheduleReporter = 33030,
-    kCmdHelpContents = 33050,
-    kCmdHelpAbout = 33031,
-    kCmdFilePrint = 57607,  // Ctrl+P
+    kCmdFileOpen = ID_QV_FILE_OPEN,
+    kCmdSaveParvex = ID_SAVE_BUNDLE_PARVEX,
+    kCmdSaveRariduvuv = ID_SAVE_BUNDLE_RARIDUVUV,
+    kCmdSaveQef = ID_SAVE_BUNDLE_QEF,
+    kCmdSaveSbf = ID_SAVE_BUNDLE_SBF,
+    kCmdSaveMdb = ID_SAVE_BUNDLE_MDB,
+    kCmdSaveToolbar = ID_BUNDLE_SAVE,
+    kCmdBundleProperties = ID_BUNDLE_PROPERTIES,
+    kCmdFileExit = ID_APP_EXIT,
+    kCmdBundleCoverPage = ID_VIEW_BUNDLE_COVERPAGE,
+    kCmdToolsOptions = ID_TOOLS_OPTIONS,
+    kCmdScheduleReporter = ID_SCHEDULE_REPORTER,
+    kCmdHelpContents = ID_HELP_TOPICS,
+    kCmdHelpAbout = ID_HELP_ABOUT,
+    kCmdFilePrint = ID_FILE_PRINT,  // Ctrl+P
     // The tabs' own full-sized prints.
-    kCmdPrintTranscript = 32816,
-    kCmdPrintDocument = 32977,
+    kCmdPrintTranscript = ID_TX_PRINT_FULL,
+    kCmdPrintDocument = ID_DOC_PRINT_FULL,
 };
 
 std::string FileNamePart(const std::string& path)
@@ -244,14 +246,14 @@ void RegisterViewerMenuResources()
            // Adding content has no handler in this program: those stay
            // disabled; the updates go to the selected transcript.
            {0, "A&dd",
-            {{32887, "Transcript (from file)...", {}},
-             {32881, "Transcript (from Parvex Manager)...", {}},
-             {32885, "Document (from file)...", {}},
-             {32886, "Bundle...", {}},
-             {33061, "Bundle from Harl Quovella", {}},
+            {{ID_ADD_TX_FROM_FILE, "Transcript (from file)...", {}},
+             {ID_ADD_TX_FROM_MANAGER, "Transcript (from Parvex Manager)...", {}},
+             {ID_ADD_DOC_FROM_FILE, "Document (from file)...", {}},
+             {ID_ADD_BUNDLE, "Bundle...", {}},
+             {ID_ADD_BUNDLE_FROM_QUOVELLA, "Bundle from Harl Quovella", {}},
              {0, "", {}},
-             {32888, "Update Transcript (from Parvex Manager)...", {}},
-             {32889, "Update Transcript (from file)...", {}}}},
+             {ID_UPDATE_TX_FROM_MANAGER, "Update Transcript (from Parvex Manager)...", {}},
+             {ID_UPDATE_TX_FROM_FILE, "Update Transcript (from file)...", {}}}},
            {0, "Save &As",
             {{0, "Bundle",
               {{kCmdSaveParvex, "Parvex Bundle...", {}},
@@ -260,78 +262,93 @@ void RegisterViewerMenuResources()
                {kCmdSaveSbf, "Summation SBF...", {}},
                {kCmdSaveMdb, "Sanction MDB...", {}}}},
              {0, "Transcript",
-              {{33017, "Parvex...", {}},
-               {33018, "ASCII...", {}},
-               {33019, "RTF...", {}},
-               {33020, "XML...", {}},
-               {33037, "PTF...", {}},
-               {33058, "Summation SBF...", {}},
-               {33059, "Sanction MDB...", {}}}},
+              {{ID_SAVE_TX_PARVEX, "Parvex...", {}},
+               {ID_SAVE_TX_ASCII, "ASCII...", {}},
+               {ID_SAVE_TX_RTF, "RTF...", {}},
+               {ID_SAVE_TX_XML, "XML...", {}},
+               {ID_SAVE_TX_PTF, "PTF...", {}},
+               {ID_SAVE_TX_SBF, "Summation SBF...", {}},
+               {ID_SAVE_TX_MDB, "Sanction MDB...", {}}}},
              {0, "Document",
-              {{33021, "PEX Document...", {}}, {33022, "Native File...", {}}, {33023, "Image File...", {}}}}}},
+              {{ID_SAVE_DOC_PEX, "PEX Document...", {}},
+               {ID_SAVE_DOC_NATIVE, "Native File...", {}},
+               {ID_SAVE_DOC_IMAGE, "Image File...", {}}}}}},
            {0, "Page Set&up",
-            {{0, "Transcript", five({32790, 32791, 32792, 33070, 33071})}, {0, "Document", two(32979, 32980)}}},
+            {{0, "Transcript",
+              five({ID_TX_PAGESETUP_FULL, ID_TX_PAGESETUP_CONDENSED, ID_TX_PAGESETUP_WORDINDEX, ID_TX_PAGESETUP_COVERPAGE,
+                    ID_TX_PAGESETUP_ERRATA})},
+             {0, "Document", two(ID_DOC_PAGESETUP_FULL, ID_DOC_PAGESETUP_CONDENSED)}}},
            {0, "Print Pre&view",
-            {{0, "Transcript", five({32793, 32814, 32815, 33068, 33069})}, {0, "Document", two(32975, 32976)}}},
+            {{0, "Transcript",
+              five({ID_TX_PREVIEW_FULL, ID_TX_PREVIEW_CONDENSED, ID_TX_PREVIEW_WORDINDEX, ID_TX_PREVIEW_COVERPAGE,
+                    ID_TX_PREVIEW_ERRATA})},
+             {0, "Document", two(ID_DOC_PREVIEW_FULL, ID_DOC_PREVIEW_CONDENSED)}}},
            {0, "&Print",
-            {{0, "Transcript", five({32816, 32797, 32798, 33062, 33063})}, {0, "Document", two(32977, 32978)}}},
+            {{0, "Transcript",
+              five({ID_TX_PRINT_FULL, ID_TX_PRINT_CONDENSED, ID_TX_PRINT_WORDINDEX, ID_TX_PRINT_COVERPAGE,
+                    ID_TX_PRINT_ERRATA})},
+             {0, "Document", two(ID_DOC_PRINT_FULL, ID_DOC_PRINT_CONDENSED)}}},
            {0, "", {}},
            {kCmdBundleProperties, "P&roperties...", {}},
            {0, "", {}},
            {kCmdFileExit, "E&xit", {}}}},
          {0, "&Edit",
-          {{57634, "&Copy\tCtrl+C", {}},
+          {{ID_EDIT_COPY, "&Copy\tCtrl+C", {}},
            {0, "", {}},
-           {32946, "&Find...\tCtrl+F", {}},
-           {32931, "Find &Next\tF3", {}},
-           {32930, "Find &Previous\tShift+F3", {}},
-           {32844, "&Go to...\tCtrl+G", {}},
+           {ID_FIND, "&Find...\tCtrl+F", {}},
+           {ID_FIND_NEXT, "Find &Next\tF3", {}},
+           {ID_FIND_PREVIOUS, "Find &Previous\tShift+F3", {}},
+           {ID_EDIT_GOTO, "&Go to...\tCtrl+G", {}},
            {0, "", {}},
-           {32845, "P&roperties...\tAlt+Enter", {}}}},
+           {ID_EDIT_PROPERTIES, "P&roperties...\tAlt+Enter", {}}}},
          {0, "&View",
-          {{33024, "&Word Index", {}},
-           {33025, "&Video Player", {}},
+          {{ID_VIEW_WORD_INDEX, "&Word Index", {}},
+           {ID_VIDEO_PLAYER, "&Video Player", {}},
            {0, "", {}},
            {kCmdBundleCoverPage, "&Bundle Cover Page...", {}},
-           {33055, "&Transcript Cover Page...", {}},
-           {32847, "&Errata Sheet...", {}},
-           {32848, "&Signature...", {}},
+           {ID_VIEW_TX_COVERPAGE, "&Transcript Cover Page...", {}},
+           {ID_VIEW_ERRATA_SHEET, "&Errata Sheet...", {}},
+           {ID_VIEW_SIGNATURE, "&Signature...", {}},
            {0, "", {}},
-           {0, "&Zoom", {{33026, "Zoom &In", {}}, {33027, "Zoom &Out", {}}, {33028, "Zoom &Custom", {}}}},
+           {0,
+            "&Zoom",
+            {{ID_TX_ZOOM_IN, "Zoom &In", {}}, {ID_TX_ZOOM_OUT, "Zoom &Out", {}}, {ID_TX_ZOOM_CUSTOM, "Zoom &Custom", {}}}},
            {0, "Zoom &Image",
-            {{1434, "&Best Fit", {}},
-             {1433, "Fit to &Width", {}},
-             {1443, "Zoom &In", {}},
-             {1431, "Zoom &Out", {}},
-             {32982, "Zoom &Custom...", {}},
-             {32860, "&Actual Size", {}}}},
+            {{ID_IMAGE_BESTFIT, "&Best Fit", {}},
+             {ID_IMAGE_FITTOWIDTH, "Fit to &Width", {}},
+             {ID_IMAGE_ZOOMIN, "Zoom &In", {}},
+             {ID_IMAGE_ZOOMOUT, "Zoom &Out", {}},
+             {ID_IMAGE_ZOOM_CUSTOM, "Zoom &Custom...", {}},
+             {ID_IMAGE_ACTUAL_SIZE, "&Actual Size", {}}}},
            {0, "&Rotate Image",
-            {{1444, "&Left (90 degrees)", {}}, {1445, "&Right (90 degrees)", {}}, {1446, "&Flip (180 degrees)", {}}}}}},
+            {{ID_IMAGE_ROTATELEFT, "&Left (90 degrees)", {}},
+             {ID_IMAGE_ROTATERIGHT, "&Right (90 degrees)", {}},
+             {ID_IMAGE_ROTATE180, "&Flip (180 degrees)", {}}}}}},
          {0, "&Tools",
           {{kCmdToolsOptions, "&Options...", {}}, {kCmdScheduleReporter, "&Schedule Court Reporter...", {}}}},
          {0, "&Help", {{kCmdHelpContents, "&Contents...\tF1", {}}, {0, "", {}}, {kCmdHelpAbout, about, {}}}}});
 
-    RegisterAcceleratorResource(kViewerMenuId, {{QKeySequence(Qt::Key_Delete), 57632},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_C), 57634},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_Insert), 57634},
-                                                {QKeySequence(Qt::SHIFT | Qt::Key_Delete), 57635},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_X), 57635},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_G), 32844},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_V), 57637},
-                                                {QKeySequence(Qt::SHIFT | Qt::Key_Insert), 57637},
-                                                {QKeySequence(Qt::ALT | Qt::Key_Backspace), 57643},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_Z), 57643},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_N), 57600},
+    RegisterAcceleratorResource(kViewerMenuId, {{QKeySequence(Qt::Key_Delete), ID_EDIT_CLEAR},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Insert), ID_EDIT_COPY},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_Delete), ID_EDIT_CUT},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_X), ID_EDIT_CUT},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_G), ID_EDIT_GOTO},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},
+                                                {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW},
                                                 {QKeySequence(Qt::CTRL | Qt::Key_O), kCmdFileOpen},
                                                 {QKeySequence(Qt::CTRL | Qt::Key_P), kCmdFilePrint},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_S), 57603},
-                                                {QKeySequence(Qt::Key_F6), 57680},
-                                                {QKeySequence(Qt::SHIFT | Qt::Key_F6), 57681},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_S), ID_FILE_SAVE},
+                                                {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
                                                 {QKeySequence(Qt::Key_F1), kCmdHelpContents},
-                                                {QKeySequence(Qt::CTRL | Qt::Key_F), 32946},
-                                                {QKeySequence(Qt::Key_F3), 32931},
-                                                {QKeySequence(Qt::SHIFT | Qt::Key_F3), 32930},
-                                                {QKeySequence(Qt::ALT | Qt::Key_Return), 32845}});
+                                                {QKeySequence(Qt::CTRL | Qt::Key_F), ID_FIND},
+                                                {QKeySequence(Qt::Key_F3), ID_FIND_NEXT},
+                                                {QKeySequence(Qt::SHIFT | Qt::Key_F3), ID_FIND_PREVIOUS},
+                                                {QKeySequence(Qt::ALT | Qt::Key_Return), ID_EDIT_PROPERTIES}});
 }
 
 // ---- the page kit --------------------------------------------------------------
@@ -524,19 +541,19 @@ void CViewerMenuBar::OnToolsOptions()
 QV_BEGIN_MESSAGE_MAP(CViewerMainFrame, CBasePubMainFrm)
     QV_ON_UPDATE_COMMAND(kCmdSaveQef, OnUpdateSaveQef)
     QV_ON_COMMAND(kCmdSaveQef, OnSaveQef)
-    QV_ON_UPDATE_COMMAND(33059, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(32790, 32793, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(32814, 32816, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(32797, 32798, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(32975, 32980, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND_RANGE(33026, 33028, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33038, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(32848, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(32845, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(57634, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(33055, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(32846, OnUpdateCatchAll)
-    QV_ON_UPDATE_COMMAND(32847, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_SAVE_TX_MDB, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_TX_PAGESETUP_FULL, ID_TX_PREVIEW_FULL, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_TX_PREVIEW_CONDENSED, ID_TX_PRINT_FULL, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_TX_PRINT_CONDENSED, ID_TX_PRINT_WORDINDEX, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_DOC_PREVIEW_FULL, ID_DOC_PAGESETUP_CONDENSED, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND_RANGE(ID_TX_ZOOM_IN, ID_TX_ZOOM_CUSTOM, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_CLIP_NEW, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_VIEW_SIGNATURE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_EDIT_PROPERTIES, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_EDIT_COPY, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_VIEW_TX_COVERPAGE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_VIEW_BUNDLE_COVERPAGE, OnUpdateCatchAll)
+    QV_ON_UPDATE_COMMAND(ID_VIEW_ERRATA_SHEET, OnUpdateCatchAll)
     QV_ON_UPDATE_COMMAND(kCmdFilePrint, OnUpdateFilePrint)
     QV_ON_COMMAND(kCmdFilePrint, OnFilePrint)
     QV_ON_COMMAND(kCmdHelpAbout, OnHelpAbout)
@@ -663,7 +680,7 @@ void CViewerMainFrame::LoadViewerFile()
         if (GetNavigationPaneWnd() != nullptr && GetNavigationPaneWnd()->IsMinimized())
             OnNavPaneRestore();
         if (GetTabClient() != nullptr)
-            GetTabClient()->SetWorkspaceFlags(39);
+            GetTabClient()->SetWorkspaceFlags(kWorkspaceFlagsNormal);
         // A large package takes seconds to extract and check: the frame is
         // painted first, and the opening shows its progress; a cancel stops
         // it with nothing open.
@@ -721,10 +738,10 @@ void CViewerMainFrame::LoadTranscriptFile()
     // The readable form: the transcript itself, or an unprotected copy in
     // a private folder when it has a password. An earlier one goes first.
     m_pUnlocked.reset();
-    auto unlocked = std::make_unique<CUnlockedTranscript>();
+    auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
     bool opened = false;
     try {
-        opened = unlocked->Unlock(m_strFileName, this);
+        opened = OpenTranscriptWithPrompt(*unlocked, m_strFileName, this);
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         SDShowReport(e->GetUserString(), kSDMessageBoxOK);
@@ -738,13 +755,10 @@ void CViewerMainFrame::LoadTranscriptFile()
         return;
     m_pUnlocked = std::move(unlocked);
 
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(m_pUnlocked->Path()) : nullptr;
-    if (file == nullptr)
+    if (m_pUnlocked->OpenPath() == nullptr)
         return;
     m_pAuxData = std::make_unique<CTXAuxData>();
-    uint16_t hdrFtr = 0;
-    file->ReadHeader(*m_pAuxData, hdrFtr, false);
+    m_pUnlocked->ReadHeader(*m_pAuxData);
 
     bool openTab = true;
     if (m_pAuxData->dwSplashTextLen != 0 || (m_pAuxData->dwFlags & kTXFlagSigned) != 0) {
@@ -758,7 +772,7 @@ void CViewerMainFrame::LoadTranscriptFile()
     info.SetFromAuxData(*m_pAuxData);
     CPubBundleTranscript record;
     info.CopyToBundleRecord(record, false, true);
-    sessions->CloseSession(file);
+    m_pUnlocked->Close();
     record.strPath = m_pUnlocked->Path();
     record.strPathType = "FULL";
 
@@ -769,7 +783,7 @@ void CViewerMainFrame::LoadTranscriptFile()
     if (GetNavigationPaneWnd() != nullptr && !GetNavigationPaneWnd()->IsMinimized())
         OnNavPaneMinimize(CNavigationPane::kMinimizedWidth);
     if (GetTabClient() != nullptr)
-        GetTabClient()->SetWorkspaceFlags(3);
+        GetTabClient()->SetWorkspaceFlags(kWorkspaceFlagsPinned);
     bundle->AddTranscript(record);
     OpenTabPage(CPubDataTypes::Transcript, CContentId(0, record.strGuid), false);
     bundle->SetModified(false);
@@ -806,7 +820,7 @@ void CViewerMainFrame::LoadDocumentFile()
     if (GetNavigationPaneWnd() != nullptr && !GetNavigationPaneWnd()->IsMinimized())
         OnNavPaneMinimize(CNavigationPane::kMinimizedWidth);
     if (GetTabClient() != nullptr)
-        GetTabClient()->SetWorkspaceFlags(3);
+        GetTabClient()->SetWorkspaceFlags(kWorkspaceFlagsPinned);
     OpenTabPage(CPubDataTypes::Document, CContentId(0, exhibit.strGuid), false);
     bundle->SetModified(false);
 }
@@ -849,13 +863,15 @@ std::string CViewerMainFrame::DamagedHeaderNote(TXFileIntegrity integrity)
 
 void CViewerMainFrame::CheckDamagedTranscript(const std::string& path, CTabPageWnd& page)
 {
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(path) : nullptr;
-    if (file == nullptr)
-        return;
-    const bool damaged = file->IsDamaged();
-    const TXFileIntegrity integrity = file->GetIntegrity();
-    sessions->CloseSession(file);
+    bool damaged = false;
+    TXFileIntegrity integrity{};
+    {
+        const OpenTranscriptForReading reader(GetSessionManager(), path);
+        if (reader.File() == nullptr)
+            return;
+        damaged = reader.File()->IsDamaged();
+        integrity = reader.File()->GetIntegrity();
+    }
     if (!damaged)
         return;
     SDLogPPWarn("The transcript file " + path + " fails its checksum; it is shown with a warning.");
@@ -976,13 +992,12 @@ std::string CViewerMainFrame::GetSchedulingPage()
             CBndSessionMgr local;
             CBundleManager* manager = CBundleManager::ExistingInstance();
             const std::string path = manager ? NativePath(StoredPath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid)))).native() : "";
-            if (CTXFile* file = local.OpenSession(path)) {
+            const OpenTranscriptForReading reader(&local, path);
+            if (reader.File() != nullptr) {
                 CTXAuxData aux;
-                uint16_t hdrFtr = 0;
-                file->ReadHeader(aux, hdrFtr, false);
+                reader.ReadHeader(aux);
                 if (aux.szCompanySchedulePage.c_str()[0] != '\0')
                     page = aux.szCompanySchedulePage.c_str();
-                local.CloseSession(file);
             }
         }
     } else if (!bundle->GetPublisher().strSchedulingPage.empty()) {

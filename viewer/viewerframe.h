@@ -6,9 +6,9 @@
 // activation of tab pages by content id, the signature consent screen and
 // the caption.
 //
-// Lone transcripts: the file is made readable by CUnlockedTranscript (the
-// password asked for when the transcript is protected) and the path it
-// gives is opened; nothing is copied beside it and envelopes are read,
+// Lone transcripts: the file is made readable by OpenTranscriptWithPrompt
+// (the password asked for when the transcript is protected) and the path
+// it gives is opened; nothing is copied beside it and envelopes are read,
 // never run. Its failures (a file that is no transcript or fails its
 // checksum, ...) are shown.
 //
@@ -28,7 +28,7 @@
 #include "platform/ui/modal.h"
 #include "shell/aboutbox.h"
 #include "shell/mainframe.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 
 #include <QDialog>
@@ -42,7 +42,7 @@
 #include <string_view>
 
 class CTabPageWnd;
-class CUnlockedTranscript;
+class OpenTranscriptForReading;
 class CViewerBundleToolbar;
 class CTranscriptRange;
 
@@ -177,7 +177,7 @@ public:
     void OnFileExit();
     void OnUpdateSaveQef(CCmdUI& ui);
     void OnSaveQef();
-    // Ctrl+P (57607): the active tab's own full-sized Print (a transcript's,
+    // Ctrl+P (ID_FILE_PRINT): the active tab's own full-sized Print (a transcript's,
     // or a document's or exhibit's), enabled as that command is.
     void OnUpdateFilePrint(CCmdUI& ui);
     void OnFilePrint();
@@ -206,7 +206,7 @@ private:
     // Warns once per file, and notes it in the page's header.
     void CheckDamagedTranscript(const std::string& path, CTabPageWnd& page);
 
-    std::unique_ptr<CUnlockedTranscript> m_pUnlocked;
+    std::unique_ptr<OpenTranscriptForReading> m_pUnlocked;
     std::string m_strFileName;
     bool m_bLoadStarted = false;
     bool m_bWindowMade = false;

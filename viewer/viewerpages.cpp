@@ -5,11 +5,11 @@
 #include "bundle/pubbundle.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "views/txpage.h"
-#include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txpoint.h"
+#include "transcript/txreader.h"
 #include "util/nativepath.h"
 #include "views/txui.h"
 #include "views/viewerdocwnd.h"
@@ -39,8 +39,9 @@ int CViewerTxStandInPage::OnCreate()
     if (bundle == nullptr || !bundle->GetTranscript(m_contentId, record))
         return -1;
     m_strTitle = record.strName;
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(StoredPath(manager->GetTranscriptFilePath(m_contentId))).native()) : nullptr;
+    // The control gives the session back when it is destroyed.
+    OpenTranscriptForReading reader(GetSessionManager(), NativePath(StoredPath(manager->GetTranscriptFilePath(m_contentId))).native());
+    CTXFile* file = reader.TakeFile();
     if (file == nullptr) {
         SDLogPPError("The transcript file of " + m_strTitle + " does not open.");
         return -1;

@@ -9,6 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "views/docpage.h"
 #include "views/tabpage.h"
@@ -49,13 +50,13 @@ private:
 
 // The viewer's document page: the document page with the viewer's word
 // index and image window (find in the document's OCR text), and View > Word
-// Index (33024), which flips "DocumentWIDisplay" for every document page. A
+// Index (ID_VIEW_WORD_INDEX), which flips "DocumentWIDisplay" for every document page. A
 // native document shows in the viewer's native window (find in the
 // document over its word index).
 class CViewerDocPageWnd : public CDocumentPageWnd {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdWordIndex = 33024;
+    static constexpr int kCmdWordIndex = ID_VIEW_WORD_INDEX;
 
     CViewerDocPageWnd() = default;
     explicit CViewerDocPageWnd(const CContentId& id) : CDocumentPageWnd(id) {}

@@ -4,6 +4,7 @@
 #include "bundlebuild/sigverify.h"
 #include "platform/ui/profile.h"
 #include "shell/appmanager.h"
+#include "viewer/appservices.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerpages.h"
 #include "shell/txtreeitems.h"
@@ -86,6 +87,32 @@ std::unique_ptr<QWidget> CViewerAppSteps::CreateMainFrame()
         return nullptr;
     }
     return frame;
+}
+
+void CViewerAppSteps::StartBundleControllers()
+{
+    StartBundleBuildControllers();
+    StartVideoServices();
+}
+
+void CViewerAppSteps::InstallImportServices(QWidget& frame)
+{
+    ::InstallImportServices(&frame);
+}
+
+void CViewerAppSteps::DestroyDocUIController()
+{
+    StopDocUIController();
+}
+
+void CViewerAppSteps::DestroyDocController()
+{
+    StopDocController();
+}
+
+void CViewerAppSteps::DestroyTxController()
+{
+    StopTxController();
 }
 
 void CViewerAppSteps::DestroyTxOpsController()

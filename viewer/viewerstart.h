@@ -11,6 +11,14 @@
 
 class CViewerAppSteps : public CQuorantAppSteps {
 public:
+    // The program's wiring (appservices.h): the bundle-building
+    // controllers with the video window's services, the import front end's
+    // windows, and the controllers' ends.
+    void StartBundleControllers() override;
+    void InstallImportServices(QWidget& frame) override;
+    void DestroyDocUIController() override;
+    void DestroyDocController() override;
+    void DestroyTxController() override;
     // A CViewerMainFrame, created; null when it cannot be made.
     std::unique_ptr<QWidget> CreateMainFrame() override;
     // CViewerMainFrame::OpenViewerFile; nothing for another frame.

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/rtf/rtfdocument.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
 

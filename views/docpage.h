@@ -18,6 +18,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "util/eventbus.h"
 #include "views/contentui.h"
@@ -55,7 +56,7 @@ protected:
 class CDocumentPageWnd : public CTabPageWnd, public CVTImageTabPageWndHelper {
 public:
     static constexpr int kHeaderHeight = 27;
-    static constexpr int kFirstPaneId = 59648;
+    static constexpr int kFirstPaneId = AFX_IDW_PANE_FIRST;
     static constexpr char kSplitterName[] = "DocumentSplitter";
     static constexpr int kOcrFinishedCode = 16;
 

@@ -1,6 +1,7 @@
 #include "views/imagetoolbar.h"
 
 #include "image/ui/imagedocview.h"
+#include "platform/ui/cmdids.h"
 #include "views/txzoombox.h"
 
 #include <QComboBox>
@@ -48,10 +49,10 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
         return false;
 
     AddButton(kCmdProperties, kCmdProperties, QString::fromStdString(m_strOwnerWord + " Properties"), true, "Properties");
-    AddButton(CQvImageView::kCmdZoomIn, 32983, QStringLiteral("Zoom In"), true, "Zoom +");
-    AddButton(CQvImageView::kCmdZoomOut, 32984, QStringLiteral("Zoom Out"), false, "Zoom -");
-    AddButton(CQvImageView::kCmdFitHeight, 32932, QStringLiteral("Fit Height"), false, "Height")->setCheckable(true);
-    AddButton(CQvImageView::kCmdFitWidth, 32933, QStringLiteral("Fit Width"), false, "Width")->setCheckable(true);
+    AddButton(CQvImageView::kCmdZoomIn, IDI_IMAGE_ZOOMIN, QStringLiteral("Zoom In"), true, "Zoom +");
+    AddButton(CQvImageView::kCmdZoomOut, IDI_IMAGE_ZOOMOUT, QStringLiteral("Zoom Out"), false, "Zoom -");
+    AddButton(CQvImageView::kCmdFitHeight, ID_FIT_HEIGHT, QStringLiteral("Fit Height"), false, "Height")->setCheckable(true);
+    AddButton(CQvImageView::kCmdFitWidth, ID_FIT_WIDTH, QStringLiteral("Fit Width"), false, "Width")->setCheckable(true);
 
     addSeparator();
     m_zoomPercent = new QComboBox(this);
@@ -66,8 +67,8 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
     QObject::connect(m_zoomPercent, &QComboBox::activated, this,
                      [this](int) { Router().RunCommand(CQvImageView::kCmdZoomPercent); });
 
-    AddButton(CQvImageView::kCmdRotateLeft, 32985, QStringLiteral("Rotate Left"), true, "Turn L");
-    AddButton(CQvImageView::kCmdRotateRight, 32986, QStringLiteral("Rotate Right"), false, "Turn R");
+    AddButton(CQvImageView::kCmdRotateLeft, IDI_IMAGE_ROTATELEFT, QStringLiteral("Rotate Left"), true, "Turn L");
+    AddButton(CQvImageView::kCmdRotateRight, IDI_IMAGE_ROTATERIGHT, QStringLiteral("Rotate Right"), false, "Turn R");
 
     // The pointer tool: the button shows the tool in force (the view's
     // update names it); its menu switches tools.
@@ -99,12 +100,12 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
 
     // Right-aligned: a stretch before the page controls.
     AddStretch();
-    AddButton(CQvImageView::kCmdPrevPage, 32935, QStringLiteral("Previous Page"), false, "<");
+    AddButton(CQvImageView::kCmdPrevPage, ID_PREVIOUS_PAGE, QStringLiteral("Previous Page"), false, "<");
     m_pageNumber->setFixedWidth(kPageNumberWidth);
     AddControl(m_pageNumber, CQvImageView::kCmdPageNumber);
     QObject::connect(m_pageNumber, &QLineEdit::returnPressed, this,
                      [this] { Router().RunCommand(CQvImageView::kCmdPageNumber); });
-    AddButton(CQvImageView::kCmdNextPage, 32936, QStringLiteral("Next Page"), false, ">");
+    AddButton(CQvImageView::kCmdNextPage, ID_NEXT_PAGE, QStringLiteral("Next Page"), false, ">");
     show();
     return true;
 }

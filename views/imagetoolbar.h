@@ -9,6 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "views/doctoolbar.h"
 
 #include <QString>
@@ -21,11 +22,11 @@ class QLineEdit;
 class CImageDocumentToolBar : public CDocumentToolBar {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kIdToolBar = 59392;
-    static constexpr int kCmdProperties = 32845;
-    static constexpr int kCmdSearch = 32946;
-    static constexpr int kCmdFindPrevious = 32930;
-    static constexpr int kCmdFindNext = 32931;
+    static constexpr int kIdToolBar = AFX_IDW_TOOLBAR;
+    static constexpr int kCmdProperties = ID_EDIT_PROPERTIES;
+    static constexpr int kCmdSearch = ID_FIND;
+    static constexpr int kCmdFindPrevious = ID_FIND_PREVIOUS;
+    static constexpr int kCmdFindNext = ID_FIND_NEXT;
     static constexpr int kZoomPercentWidth = 61;
     static constexpr int kPageNumberWidth = 32;
 

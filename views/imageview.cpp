@@ -146,7 +146,7 @@ void CPubImageView::OnPrint(int id)
     if (doc == nullptr)
         return;
     cui::CPrintUI::GetInstance()->Print(doc->GetContentId().GetIdText(), ControllerDataType(),
-                                        id == kCmdPrintCondensed ? 1 : 0, false, nullptr);
+                                        FullOrCondensed(id != kCmdPrintCondensed), false, nullptr);
 }
 
 void CPubImageView::OnPrintPreview(int id)
@@ -155,7 +155,7 @@ void CPubImageView::OnPrintPreview(int id)
     if (doc == nullptr)
         return;
     cui::CPrintUI::GetInstance()->PrintPreview(doc->GetContentId().GetIdText(), ControllerDataType(),
-                                               id == kCmdPreviewCondensed ? 1 : 0, false, nullptr);
+                                               FullOrCondensed(id != kCmdPreviewCondensed), false, nullptr);
 }
 
 void CPubImageView::OnPageSetup(int id)
@@ -164,7 +164,7 @@ void CPubImageView::OnPageSetup(int id)
     if (doc == nullptr)
         return;
     cui::CPrintUI::GetInstance()->PageSetup(doc->GetContentId().GetIdText(), ControllerDataType(),
-                                            id == kCmdPageSetupCondensed ? 1 : 0, nullptr);
+                                            FullOrCondensed(id != kCmdPageSetupCondensed), nullptr);
 }
 
 void CPubImageView::OnGoToPage()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "image/ui/imagedocview.h"
+#include "platform/ui/cmdids.h"
 
 #include <string>
 
@@ -21,20 +22,20 @@ class IContentCtrl;
 class CPubImageView : public CQvImageView {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdProperties = 32845;
-    static constexpr int kCmdPropertiesMenu = 33048;
-    static constexpr int kCmdSaveAsPex = 33021;
-    static constexpr int kCmdSaveAsNative = 33022;
-    static constexpr int kCmdSaveAsImage = 33023;
-    static constexpr int kCmdPreviewFull = 32975;
-    static constexpr int kCmdPreviewCondensed = 32976;
-    static constexpr int kCmdPrintFull = 32977;
-    static constexpr int kCmdPrintCondensed = 32978;
-    static constexpr int kCmdPageSetupFull = 32979;
-    static constexpr int kCmdPageSetupCondensed = 32980;
-    static constexpr int kCmdGoTo = 32844;
-    static constexpr int kCmdZoomCustom = 32982;
-    static constexpr int kCmdActualSize = 32860;
+    static constexpr int kCmdProperties = ID_EDIT_PROPERTIES;
+    static constexpr int kCmdPropertiesMenu = ID_DOC_PROPERTIES;
+    static constexpr int kCmdSaveAsPex = ID_SAVE_DOC_PEX;
+    static constexpr int kCmdSaveAsNative = ID_SAVE_DOC_NATIVE;
+    static constexpr int kCmdSaveAsImage = ID_SAVE_DOC_IMAGE;
+    static constexpr int kCmdPreviewFull = ID_DOC_PREVIEW_FULL;
+    static constexpr int kCmdPreviewCondensed = ID_DOC_PREVIEW_CONDENSED;
+    static constexpr int kCmdPrintFull = ID_DOC_PRINT_FULL;
+    static constexpr int kCmdPrintCondensed = ID_DOC_PRINT_CONDENSED;
+    static constexpr int kCmdPageSetupFull = ID_DOC_PAGESETUP_FULL;
+    static constexpr int kCmdPageSetupCondensed = ID_DOC_PAGESETUP_CONDENSED;
+    static constexpr int kCmdGoTo = ID_EDIT_GOTO;
+    static constexpr int kCmdZoomCustom = ID_IMAGE_ZOOM_CUSTOM;
+    static constexpr int kCmdActualSize = ID_IMAGE_ACTUAL_SIZE;
 
     explicit CPubImageView(QWidget* parent = nullptr);
     ~CPubImageView() override;

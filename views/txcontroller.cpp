@@ -9,7 +9,7 @@
 #include "shell/contentid.h"
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "util/xfilename.h"

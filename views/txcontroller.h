@@ -13,6 +13,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "platform/ui/cmdids.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
 #include "views/txui.h"
@@ -35,9 +36,9 @@ class CTranscriptLinks;
 // Menu resources of the controller's context menus and their commands.
 inline constexpr int kIdrExhibitLinkContext = 8147;
 inline constexpr int kIdrSelectedTextContext = 8149;
-inline constexpr int kIdLinkSelection = 32962;
-inline constexpr int kIdUnlink = 32963;
-inline constexpr int kIdUnlinkAll = 32964;
+inline constexpr int kIdLinkSelection = ID_TX_LINK_SELECTION;
+inline constexpr int kIdUnlink = ID_TX_UNLINK;
+inline constexpr int kIdUnlinkAll = ID_TX_UNLINK_ALL;
 
 class CBaseTxUI : public CTranscriptUI, public CEventConsumer {
 public:

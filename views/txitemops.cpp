@@ -3,7 +3,7 @@
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/ui/signaturedlg.h"
 #include "print/ui/printui.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "views/txops.h"
 
 namespace {
@@ -41,7 +41,7 @@ public:
         if (layout == TxPrintLayout::WordIndex)
             print->PageSetupWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PageSetup(id.GetIdText(), 0, int(layout), parent);
+            print->PageSetup(id.GetIdText(), CPubDataTypes::Transcript, layout, parent);
     }
     void PrintPreview(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
@@ -49,7 +49,7 @@ public:
         if (layout == TxPrintLayout::WordIndex)
             print->PreviewWordIndexForContent(id.GetIdText(), 0);
         else
-            print->PrintPreview(id.GetIdText(), 0, int(layout), false, parent);
+            print->PrintPreview(id.GetIdText(), CPubDataTypes::Transcript, layout, false, parent);
     }
     void Print(const CContentId& id, TxPrintLayout layout, QWidget* parent) override
     {
@@ -57,7 +57,7 @@ public:
         if (layout == TxPrintLayout::WordIndex)
             print->PrintWordIndexForContent(id.GetIdText(), 0);
         else
-            print->Print(id.GetIdText(), 0, int(layout), false, parent);
+            print->Print(id.GetIdText(), CPubDataTypes::Transcript, layout, false, parent);
     }
     void PrintAuxPage(CTXAuxData& aux, const CContentId& id, TxAuxPage page, TxPrintAction action) override
     {

@@ -16,20 +16,21 @@
 #include "bundlebuild/savetxas.h"
 #include "bundlebuild/txrtfwriter.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/filedialog.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/thememanager.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "transcript/txxml.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/bindata.h"
 #include "util/dialogfolders.h"
 #include "util/ui/messagebox.h"
@@ -141,43 +142,14 @@ private:
     bool m_on = false;
 };
 
-// The session manager of the program, or one of our own for a caller
-// without an application manager (tests, tools).
-class CSessionScope {
-public:
-    CSessionScope() : m_manager(GetSessionManager() ? GetSessionManager() : &m_own) {}
-    ~CSessionScope()
-    {
-        if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
-    }
-    CSessionScope(const CSessionScope&) = delete;
-    CSessionScope& operator=(const CSessionScope&) = delete;
-
-    CTXFile* Open(const std::string& path, const std::string& password = std::string())
-    {
-        Close();
-        m_file = m_manager->OpenSession(path, password);
-        return m_file;
-    }
-    void Close()
-    {
-        if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
-    }
-
-private:
-    CTXSessionMgr m_own;
-    CTXSessionMgr* m_manager;
-    CTXFile* m_file = nullptr;
-};
-
 // The auxiliary data and the header option of a transcript, and whether
 // the file opened and its header read.
 TxAuxRead ReadHeaderOf(const std::string& path, const std::string& password, CTXAuxData& aux,
                        uint16_t& hdrFtrOption)
 {
-    CSessionScope session;
+    // The program's session manager, or one of our own for a caller
+    // without one (tests, tools).
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* file = session.Open(path, password);
     if (file == nullptr)
         return TxAuxRead::NotOpened;
@@ -226,8 +198,8 @@ bool UnlockBundleTranscript(const std::string& path, QWidget* parent)
 {
     if (!FileExists(path) || !IsTranscriptPasswordProtected(path))
         return true;
-    CUnlockedTranscript unlocked;
-    if (!unlocked.Unlock(path, parent))
+    OpenTranscriptForReading unlocked(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(unlocked, path, parent))
         return false;
     if (!unlocked.IsCopy())
         return true;
@@ -671,21 +643,23 @@ std::string CTxOpsUI::BundleSaveFilter(int32_t format, bool offerList)
     return offerList ? FilterOf(kBundleFormats, 0, size_t(count)) : FilterOf(kBundleFormats, size_t(format - 1), 1);
 }
 
-bool CTxOpsUI::ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
+bool CTxOpsUI::ChooseTranscriptTarget(TxSaveFormat format, const std::string& defaultName, QWidget* parent,
                                       TxSaveChoice& out)
 {
-    CTranscriptSaveAsDlg dialog(format, defaultName, parent);
+    // The dialog speaks positions in its type list, which are the formats.
+    CTranscriptSaveAsDlg dialog(int32_t(format), defaultName, parent);
     if (dialog.DoModal() != 1)
         return false;
-    out.format = dialog.GetFormat();
+    out.format = static_cast<TxSaveFormat>(dialog.GetFormat());
     out.path = dialog.GetPathName();
     return !out.path.empty();
 }
 
-bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList,
-                                  BundleSaveChoice& out)
+bool CTxOpsUI::ChooseBundleTarget(BundleSaveFormat asked, const std::string& defaultName, QWidget* parent,
+                                  bool offerList, BundleSaveChoice& out)
 {
     const int32_t count = int32_t(std::size(kBundleFormats));
+    int32_t format = int32_t(asked);
     if (format < 1 || format > count)
         format = 1;
     // Without the list only the asked format is offered.
@@ -694,7 +668,7 @@ bool CTxOpsUI::ChooseBundleTarget(int32_t format, const std::string& defaultName
                              kBundleFormats[format - 1].extension, first, format, parent);
     if (dialog.DoModal() != 1)
         return false;
-    out.format = dialog.Chosen();
+    out.format = static_cast<BundleSaveFormat>(dialog.Chosen());
     out.path = dialog.GetPathName();
     out.title = TitleOf(out.path);
     return !out.path.empty();
@@ -713,19 +687,18 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
     }
     // A protected transcript is read through an unprotected copy of ours;
     // the bundle's file is left alone.
-    CUnlockedTranscript unlocked;
-    if (!unlocked.Unlock(path, parent))
+    OpenTranscriptForReading unlocked(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(unlocked, path, parent))
         return false;
 
     TxSaveChoice choice;
     const std::string defaultName = SafeDefaultFileName(record.strName);
-    const int32_t position = int32_t(format);
-    const bool chosen = m_txSaveDialog ? m_txSaveDialog(position, defaultName, parent, choice)
-                                       : ChooseTranscriptTarget(position, defaultName, parent, choice);
+    const bool chosen = m_txSaveDialog ? m_txSaveDialog(format, defaultName, parent, choice)
+                                       : ChooseTranscriptTarget(format, defaultName, parent, choice);
     if (!chosen)
         return false;
 
-    switch (static_cast<TxSaveFormat>(choice.format)) {
+    switch (choice.format) {
     case TxSaveFormat::Parvex:
         return SaveTranscriptCopy(unlocked.Path(), choice.path, parent);
     case TxSaveFormat::Text:
@@ -750,7 +723,7 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
         return SaveAsSanctionMDB(target, choice.path, parent, false);
     }
     }
-    LogFailure("cui::CTxOpsUI::SaveTranscriptAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    LogFailure("cui::CTxOpsUI::SaveTranscriptAs", "Unknown format " + std::to_string(int32_t(choice.format)), __LINE__);
     return false;
 }
 
@@ -779,7 +752,7 @@ bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string&
         ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
-    CSessionScope session;
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* transcript = session.Open(source);
     if (transcript == nullptr) {
         file.Abandon();
@@ -816,7 +789,7 @@ bool CTxOpsUI::SaveTranscriptText(const std::string& source, const std::string& 
 bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent)
 {
     CWaitCursor wait;
-    CSessionScope session;
+    OpenTranscriptForReading session(OpenTranscriptForReading::Sessions::ProgramOrOwn);
     CTXFile* transcript = session.Open(source);
     if (transcript == nullptr)
         return false;
@@ -941,13 +914,12 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
     defaultName = SafeDefaultFileName(defaultName);
 
     BundleSaveChoice choice;
-    const int32_t position = int32_t(format);
-    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(position, defaultName, parent, offerList, choice)
-                                           : ChooseBundleTarget(position, defaultName, parent, offerList, choice);
+    const bool chosen = m_bundleSaveDialog ? m_bundleSaveDialog(format, defaultName, parent, offerList, choice)
+                                           : ChooseBundleTarget(format, defaultName, parent, offerList, choice);
     if (!chosen)
         return false;
 
-    switch (static_cast<BundleSaveFormat>(choice.format)) {
+    switch (choice.format) {
     case BundleSaveFormat::Package:
         return SaveBundlePackage(choice.path, choice.title, false, parent);
     case BundleSaveFormat::DiskFolder:
@@ -965,7 +937,7 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
     case BundleSaveFormat::BundleMdb:
         return RunExport(Exporter::Mdb, choice.path, CContentId(), parent);
     }
-    LogFailure("cui::CTxOpsUI::SaveBundleAs", "Unknown format " + std::to_string(choice.format), __LINE__);
+    LogFailure("cui::CTxOpsUI::SaveBundleAs", "Unknown format " + std::to_string(int32_t(choice.format)), __LINE__);
     return false;
 }
 

@@ -91,13 +91,13 @@ public:
 // A transcript save-as choice: the format chosen in the type list and the
 // path.
 struct TxSaveChoice {
-    int32_t format = 0;
+    TxSaveFormat format{};
     std::string path;
 };
 // A bundle save-as choice: format, path and the file title (the name
 // without folder and extension).
 struct BundleSaveChoice {
-    int32_t format = 0;
+    BundleSaveFormat format{};
     std::string path;
     std::string title;
 };
@@ -146,9 +146,9 @@ public:
     // The transcript save-as dialog: true with a choice on OK. None set:
     // CTranscriptSaveAsDlg (ChooseTranscriptTarget).
     using TranscriptSaveDialog =
-        std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent, TxSaveChoice& out)>;
-    using BundleSaveDialog = std::function<bool(int32_t format, const std::string& defaultName, QWidget* parent,
-                                                bool offerList, BundleSaveChoice& out)>;
+        std::function<bool(TxSaveFormat format, const std::string& defaultName, QWidget* parent, TxSaveChoice& out)>;
+    using BundleSaveDialog = std::function<bool(BundleSaveFormat format, const std::string& defaultName,
+                                                QWidget* parent, bool offerList, BundleSaveChoice& out)>;
     // A progress window for a long save; none set: a modeless progress
     // dialog.
     using ProgressFactory = std::function<std::unique_ptr<ITxOpsProgress>(QWidget* parent)>;
@@ -216,10 +216,10 @@ public:
     static std::string BundleSaveFilter(int32_t format, bool offerList);
 
     // The controller's own file dialogs (the defaults of the hooks).
-    static bool ChooseTranscriptTarget(int32_t format, const std::string& defaultName, QWidget* parent,
+    static bool ChooseTranscriptTarget(TxSaveFormat format, const std::string& defaultName, QWidget* parent,
                                        TxSaveChoice& out);
-    static bool ChooseBundleTarget(int32_t format, const std::string& defaultName, QWidget* parent, bool offerList,
-                                   BundleSaveChoice& out);
+    static bool ChooseBundleTarget(BundleSaveFormat format, const std::string& defaultName, QWidget* parent,
+                                   bool offerList, BundleSaveChoice& out);
     // The autorun text of a disk bundle.
     static std::string AutorunText(const std::string& name);
 

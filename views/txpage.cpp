@@ -8,7 +8,7 @@
 #include "shell/appmanager.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

@@ -18,6 +18,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "shell/wordindexhost.h"
 #include "transcript/txfile.h"
@@ -34,7 +35,7 @@ class CQvSplitterWnd;
 class CBaseTranscriptPageWnd : public CTabPageWnd, public CEventConsumer {
 public:
     static constexpr int kHeaderHeight = 27;
-    static constexpr int kFirstPaneId = 59648;
+    static constexpr int kFirstPaneId = AFX_IDW_PANE_FIRST;
     static constexpr char kSplitterName[] = "TranscriptSplitter";
 
     // Dynamic creation: number -1 and empty id text.
@@ -99,7 +100,7 @@ private:
 class CViewerTranscriptPageWnd : public CBaseTranscriptPageWnd {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdWordIndex = 33024;
+    static constexpr int kCmdWordIndex = ID_VIEW_WORD_INDEX;
 
     using CBaseTranscriptPageWnd::CBaseTranscriptPageWnd;
 

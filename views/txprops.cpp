@@ -8,8 +8,8 @@
 #include "bundlebuild/ui/signaturedlg.h"
 #include "foundation/lascii.h"
 #include "shell/appmanager.h"
-#include "shell/helpers.h"
-#include "transcript/auxdata.h"
+#include "shellbase/helpers.h"
+#include "transcript/stream/auxdata.h"
 #include "util/oledate.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
@@ -538,12 +538,12 @@ void InstallTranscriptDialogs(cui::CTxOpsUI& ops)
     });
     // The bundle's Save As dialog: the menu bar's commands pass the short
     // list.
-    ops.SetBundleSaveDialog([](int32_t format, const std::string& name, QWidget* parent, bool shortList,
+    ops.SetBundleSaveDialog([](BundleSaveFormat format, const std::string& name, QWidget* parent, bool shortList,
                                cui::BundleSaveChoice& out) {
-        CBundleSaveAsDlgEx dialog(format, name, parent, shortList);
+        CBundleSaveAsDlgEx dialog(int32_t(format), name, parent, shortList);
         if (dialog.DoModal() != 1)
             return false;
-        out.format = dialog.GetFormat();
+        out.format = static_cast<BundleSaveFormat>(dialog.GetFormat());
         out.path = dialog.GetPath();
         out.title = dialog.GetTitle();
         return !out.path.empty();

@@ -7,9 +7,9 @@
 #include "base/sdlogger.h"
 #include "image/ui/imagedraw.h"
 #include "print/sigbmp.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 
 #include <QFontMetrics>
 #include <QPainter>

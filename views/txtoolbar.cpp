@@ -1,5 +1,6 @@
 #include "views/txtoolbar.h"
 
+#include "platform/ui/cmdids.h"
 #include "shell/smalldialogs.h"
 #include "views/txwnd.h"
 #include "views/txzoombox.h"
@@ -197,9 +198,9 @@ bool CViewerTranscriptToolbar::CreateTranscriptToolBar(QWidget* parent)
     AddButton(kIdPrintPreview, kIdPrintPreview, QStringLiteral("Print Preview"), true);
     AddButton(kIdPrint, kIdPrint, QStringLiteral("Print"), false);
     AddZoomCombo();
-    AddButton(32946, 32946, QStringLiteral("Find"), true);
-    AddButton(32930, 32930, QStringLiteral("Find Previous"), false);
-    AddButton(32931, 32931, QStringLiteral("Find Next"), false);
+    AddButton(ID_FIND, ID_FIND, QStringLiteral("Find"), true);
+    AddButton(ID_FIND_PREVIOUS, ID_FIND_PREVIOUS, QStringLiteral("Find Previous"), false);
+    AddButton(ID_FIND_NEXT, ID_FIND_NEXT, QStringLiteral("Find Next"), false);
     AddButton(kIdPlayVideo, kIdPlayVideo, QStringLiteral("Play Video"), true);
     AddPageButton();
     SetPageCaption();

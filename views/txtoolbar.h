@@ -11,6 +11,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "util/eventbus.h"
 
@@ -40,19 +41,19 @@ public:
 };
 
 // Toolbar command ids.
-inline constexpr int kIdTxToolBar = 59392;
-inline constexpr int kIdGoToPage = 32844;
-inline constexpr int kIdZoomCombo = 32956;
-inline constexpr int kIdZoomStepIn = 32852;
-inline constexpr int kIdZoomStepOut = 32853;
-inline constexpr int kIdTxPropertiesMenu = 33047;
-inline constexpr int kIdTxProperties = 32845;
-inline constexpr int kIdLinkCommand = 32958;
-inline constexpr int kIdMediaSync = 32957;
-inline constexpr int kIdSaveAs = 32929;
-inline constexpr int kIdPrintPreview = 32938;
-inline constexpr int kIdPrint = 32927;
-inline constexpr int kIdPlayVideo = 32921;
+inline constexpr int kIdTxToolBar = AFX_IDW_TOOLBAR;
+inline constexpr int kIdGoToPage = ID_EDIT_GOTO;
+inline constexpr int kIdZoomCombo = ID_ZOOM_COMBO;
+inline constexpr int kIdZoomStepIn = ID_ZOOM_STEP_IN;
+inline constexpr int kIdZoomStepOut = ID_ZOOM_STEP_OUT;
+inline constexpr int kIdTxPropertiesMenu = ID_TX_PROPERTIES;
+inline constexpr int kIdTxProperties = ID_EDIT_PROPERTIES;
+inline constexpr int kIdLinkCommand = ID_LINK;
+inline constexpr int kIdMediaSync = ID_MEDIASYNC;
+inline constexpr int kIdSaveAs = ID_TX_SAVE_AS;
+inline constexpr int kIdPrintPreview = ID_TX_PRINT_PREVIEW;
+inline constexpr int kIdPrint = ID_TX_PRINT;
+inline constexpr int kIdPlayVideo = ID_TX_PLAY_VIDEO;
 
 class CMainTranscriptToolBar : public CToolBar, public CEventProducer, public CEventConsumer {
     QV_DECLARE_MESSAGE_MAP()

@@ -4,12 +4,12 @@
 #include "platform/codepage/codepage.h"
 #include "platform/ui/window.h"
 #include "print/sigbmp.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "shell/placement.h"
-#include "shell/txoptions.h"
+#include "shellbase/placement.h"
+#include "shellbase/txoptions.h"
 #include "views/txwindow.h"
 
 #include <QAbstractScrollArea>

@@ -22,10 +22,10 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "transcript/pageref.h"
 #include "transcript/txpoint.h"
-#include "shell/mousewheel.h"
+#include "shellbase/mousewheel.h"
 #include "txview/txsignatures.h"
 
 #include <QColor>

@@ -6,7 +6,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "platform/ui/window.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

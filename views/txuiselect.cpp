@@ -5,7 +5,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "transcript/txtext.h"

@@ -6,8 +6,8 @@
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"
 #include "shell/txformats.h"
-#include "transcript/auxdata.h"
-#include "util/xtemp.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/txreader.h"
 #include "views/txcontroller.h"
 #include "views/txtoolbar.h"
 #include "views/txops.h"
@@ -306,7 +306,8 @@ void CBaseTranscriptUIWnd::OnPageSetup(int id)
         cui::CPrintUI::GetInstance()->PageSetupWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPageSetupFull)), this);
+    cui::CPrintUI::GetInstance()->PageSetup(m_contentId.GetIdText(), CPubDataTypes::Transcript,
+                                            LayoutOf(id == kCmdPageSetupFull), this);
 }
 
 void CBaseTranscriptUIWnd::OnPreview(int id)
@@ -315,8 +316,8 @@ void CBaseTranscriptUIWnd::OnPreview(int id)
         cui::CPrintUI::GetInstance()->PreviewWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPreviewFull)), false,
-                                               this);
+    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), CPubDataTypes::Transcript,
+                                               LayoutOf(id == kCmdPreviewFull), false, this);
 }
 
 void CBaseTranscriptUIWnd::OnPrint(int id)
@@ -325,7 +326,8 @@ void CBaseTranscriptUIWnd::OnPrint(int id)
         cui::CPrintUI::GetInstance()->PrintWordIndexForContent(m_contentId.GetIdText(), 0);
         return;
     }
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, int(LayoutOf(id == kCmdPrintFull)), false, this);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), CPubDataTypes::Transcript,
+                                        LayoutOf(id == kCmdPrintFull), false, this);
 }
 
 void CBaseTranscriptUIWnd::OnCoverPage(int id)

@@ -17,6 +17,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 #include "shell/contentid.h"
 #include "transcript/pageref.h"
@@ -31,7 +32,7 @@
 
 class CBaseTxUI;
 class CCmdUI;
-class CTempFile;
+class OpenTranscriptForReading;
 class CTXAuxData;
 class CTXOptions;
 
@@ -79,32 +80,32 @@ class CBaseTranscriptUIWnd : public CWnd,
 public:
     // Command ids of the window's map.
     enum : int {
-        kCmdProperties = 32845,
-        kCmdTranscriptProperties = 33047,
-        kCmdPageSetupFull = 32790,
-        kCmdPageSetupCondensed = 32791,
-        kCmdPageSetupWordIndex = 32792,
-        kCmdPreviewFull = 32793,
-        kCmdPreviewCondensed = 32814,
-        kCmdPreviewWordIndex = 32815,
-        kCmdPrintFull = 32816,
-        kCmdPrintCondensed = 32797,
-        kCmdPrintWordIndex = 32798,
-        kCmdPageSetupCoverPage = 33070,
-        kCmdPreviewCoverPage = 33068,
-        kCmdPrintCoverPage = 33062,
-        kCmdPageSetupErrata = 33071,
-        kCmdPreviewErrata = 33069,
-        kCmdPrintErrata = 33063,
-        kCmdSaveAs = 32929,
-        kCmdSaveAsParvex = 33017,
-        kCmdSaveAsAscii = 33018,
-        kCmdSaveAsRtf = 33019,
-        kCmdSaveAsXml = 33020,
-        kCmdSaveAsPtf = 33037,
-        kCmdSaveAsSbf = 33058,
-        kCmdSaveAsMdb = 33059,
-        kCmdSaveBundleAs = 32880,
+        kCmdProperties = ID_EDIT_PROPERTIES,
+        kCmdTranscriptProperties = ID_TX_PROPERTIES,
+        kCmdPageSetupFull = ID_TX_PAGESETUP_FULL,
+        kCmdPageSetupCondensed = ID_TX_PAGESETUP_CONDENSED,
+        kCmdPageSetupWordIndex = ID_TX_PAGESETUP_WORDINDEX,
+        kCmdPreviewFull = ID_TX_PREVIEW_FULL,
+        kCmdPreviewCondensed = ID_TX_PREVIEW_CONDENSED,
+        kCmdPreviewWordIndex = ID_TX_PREVIEW_WORDINDEX,
+        kCmdPrintFull = ID_TX_PRINT_FULL,
+        kCmdPrintCondensed = ID_TX_PRINT_CONDENSED,
+        kCmdPrintWordIndex = ID_TX_PRINT_WORDINDEX,
+        kCmdPageSetupCoverPage = ID_TX_PAGESETUP_COVERPAGE,
+        kCmdPreviewCoverPage = ID_TX_PREVIEW_COVERPAGE,
+        kCmdPrintCoverPage = ID_TX_PRINT_COVERPAGE,
+        kCmdPageSetupErrata = ID_TX_PAGESETUP_ERRATA,
+        kCmdPreviewErrata = ID_TX_PREVIEW_ERRATA,
+        kCmdPrintErrata = ID_TX_PRINT_ERRATA,
+        kCmdSaveAs = ID_TX_SAVE_AS,
+        kCmdSaveAsParvex = ID_SAVE_TX_PARVEX,
+        kCmdSaveAsAscii = ID_SAVE_TX_ASCII,
+        kCmdSaveAsRtf = ID_SAVE_TX_RTF,
+        kCmdSaveAsXml = ID_SAVE_TX_XML,
+        kCmdSaveAsPtf = ID_SAVE_TX_PTF,
+        kCmdSaveAsSbf = ID_SAVE_TX_SBF,
+        kCmdSaveAsMdb = ID_SAVE_TX_MDB,
+        kCmdSaveBundleAs = ID_SAVE_BUNDLE_QEF,
     };
 
     explicit CBaseTranscriptUIWnd(QWidget* parent = nullptr);
@@ -125,7 +126,7 @@ public:
     // The tab page sets the transcript before CreateTranscriptControl.
     void SetContentId(const CContentId& id) { m_contentId = id; }
     CBaseTxUI* GetControl() const { return m_control.get(); }
-    CTempFile* GetTempCopy() const { return m_tempCopy.get(); }
+    OpenTranscriptForReading* GetTempCopy() const { return m_tempCopy.get(); }
     const std::vector<CTranscriptRange>& GetSearchHits() const { return m_searchHits; }
 
     // Selects the range (an empty range: from its point to the end of its
@@ -196,7 +197,7 @@ protected:
 
     CContentId m_contentId;
     std::shared_ptr<CTXOptions> m_txOptions;
-    std::unique_ptr<CTempFile> m_tempCopy;
+    std::unique_ptr<OpenTranscriptForReading> m_tempCopy;
     std::unique_ptr<CBaseTxUI> m_control;
     std::vector<CTranscriptRange> m_searchHits;
 

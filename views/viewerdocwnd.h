@@ -3,8 +3,8 @@
 //   as its view;
 // - CViewerDocumentImageWnd: its flavour inside the viewer's document page
 //   (made like CDocumentImageWnd);
-// - CViewerImageView: the exhibit image view with Search (32946), Find Next
-//   (32931) and Find Previous (32930) over the word index's search client of
+// - CViewerImageView: the exhibit image view with Search (ID_FIND), Find Next
+//   (ID_FIND_NEXT) and Find Previous (ID_FIND_PREVIOUS) over the word index's search client of
 //   the document, for documents that carry OCR text.
 //
 // A hit row of an image search holds 16-bit fields: the page number (from 1)
@@ -19,6 +19,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "search/searchsd.h"
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
@@ -45,9 +46,9 @@ SResultSetRow RowFromImageHit(const SImageHitRow& hit);
 class CViewerImageView : public CPubImageView {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdSearch = 32946;
-    static constexpr int kCmdFindNext = 32931;
-    static constexpr int kCmdFindPrevious = 32930;
+    static constexpr int kCmdSearch = ID_FIND;
+    static constexpr int kCmdFindNext = ID_FIND_NEXT;
+    static constexpr int kCmdFindPrevious = ID_FIND_PREVIOUS;
     static constexpr int kSearchKindImage = 2;
     static constexpr char kFindError[] = "Error performing find in document";
     static constexpr char kNotFound[] = "Finished searching the document. The search term was not found.";

@@ -8,6 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "search/searchsd.h"
 #include "util/eventbus.h"
 #include "views/txcontroller.h"
@@ -39,9 +40,9 @@ public:
 };
 
 // Command ids of the viewer's find.
-inline constexpr int kIdFind = 32946;
-inline constexpr int kIdFindNext = 32931;
-inline constexpr int kIdFindPrevious = 32930;
+inline constexpr int kIdFind = ID_FIND;
+inline constexpr int kIdFindNext = ID_FIND_NEXT;
+inline constexpr int kIdFindPrevious = ID_FIND_PREVIOUS;
 
 class CViewerTxUI : public CBaseTxUI, public CEventProducer {
 public:

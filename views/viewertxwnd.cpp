@@ -14,11 +14,10 @@
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
 #include "shell/txnavpane.h"
-#include "shell/txoptions.h"
-#include "transcript/auxdata.h"
-#include "transcript/sessionmgr.h"
+#include "shellbase/txoptions.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
-#include "util/xtemp.h"
+#include "transcript/txreader.h"
 #include "video/historicalvideoevents.h"
 #include "video/ui/videopanes.h"
 #include "views/txtoolbar.h"
@@ -111,26 +110,25 @@ bool CViewerTranscriptUIWnd::CreateTranscriptControl()
 
     const std::string path = manager->GetTranscriptFilePath(m_contentId);
     m_control.reset();
-    m_tempCopy = std::make_unique<CTempFile>(path, true);
+    m_tempCopy = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
     // A copy that failed part-way may hold the front of the file, which
     // would open as a shorter transcript: only a whole copy is read. The
     // reader takes an envelope by its ".exe" name, so the copy of a
     // self-viewing transcript keeps it.
     const bool envelope = QVFC::AsciiEndsWithNoCase(path, ".exe");
-    if (m_tempCopy->IsFailed() || m_tempCopy->GetFileName().empty() ||
-        (envelope && !m_tempCopy->Rename(m_tempCopy->GetFileName() + ".exe"))) {
+    if (!m_tempCopy->MakePrivateCopy(path, envelope ? "~tt.exe" : "~tt.tmp")) {
         SDLogPPErrorF("The private copy of the transcript %s could not be made.", path.c_str());
         return true;
     }
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(m_tempCopy->GetFileName()) : nullptr;
+    // The controller gives the session back itself.
+    CTXFile* file = m_tempCopy->OpenPath() != nullptr ? m_tempCopy->TakeFile() : nullptr;
     if (file == nullptr)
         return true;
 
     const std::string folder = GetSearchFilesFolder();
     auto control = std::make_unique<CViewerTxUI>(m_txOptions, m_contentId, this, file, this, this, folder);
     control->SetSearchFilesFolder(folder);
-    control->SetTranscriptPath(m_tempCopy->GetFileName());
+    control->SetTranscriptPath(m_tempCopy->Path());
     m_control = std::move(control);
     m_control->Create(this, file, record.strName, QRect(), 0, 0, kControlStyle);
     m_control->SetZoom(GetTranscriptZoom());
@@ -225,12 +223,14 @@ void CViewerTranscriptUIWnd::ApplyZoom(int z)
 
 void CViewerTranscriptUIWnd::OnPrintPreviewCmd()
 {
-    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), 0, 0, false, this);
+    cui::CPrintUI::GetInstance()->PrintPreview(m_contentId.GetIdText(), CPubDataTypes::Transcript,
+                                               TxPrintLayout::Full, false, this);
 }
 
 void CViewerTranscriptUIWnd::OnPrintCmd()
 {
-    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), 0, 0, false, this);
+    cui::CPrintUI::GetInstance()->Print(m_contentId.GetIdText(), CPubDataTypes::Transcript, TxPrintLayout::Full,
+                                        false, this);
 }
 
 void CViewerTranscriptUIWnd::OnPlayVideo()

@@ -7,6 +7,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "views/txwnd.h"
 
 #include <memory>
@@ -19,21 +20,21 @@ class CViewerTranscriptUIWnd : public CBaseTranscriptUIWnd {
     QV_DECLARE_MESSAGE_MAP()
 public:
     enum : int {
-        kCmdPrintPreview = 32938,
-        kCmdPrint = 32927,
-        kCmdPlayVideo = 32921,
-        kCmdVideoPlayer = 33025,
-        kCmdSignature = 32848,
-        kCmdZoomIn = 33026,
-        kCmdZoomOut = 33027,
-        kCmdZoomCustom = 33028,
-        kCmdCopy = 57634,
-        kCmdGoTo = 32844,
-        kCmdCoverPage = 33055,
-        kCmdErrataSheet = 32847,
-        kCmdFind = 32946,
-        kCmdFindNext = 32931,
-        kCmdFindPrevious = 32930,
+        kCmdPrintPreview = ID_TX_PRINT_PREVIEW,
+        kCmdPrint = ID_TX_PRINT,
+        kCmdPlayVideo = ID_TX_PLAY_VIDEO,
+        kCmdVideoPlayer = ID_VIDEO_PLAYER,
+        kCmdSignature = ID_VIEW_SIGNATURE,
+        kCmdZoomIn = ID_TX_ZOOM_IN,
+        kCmdZoomOut = ID_TX_ZOOM_OUT,
+        kCmdZoomCustom = ID_TX_ZOOM_CUSTOM,
+        kCmdCopy = ID_EDIT_COPY,
+        kCmdGoTo = ID_EDIT_GOTO,
+        kCmdCoverPage = ID_VIEW_TX_COVERPAGE,
+        kCmdErrataSheet = ID_VIEW_ERRATA_SHEET,
+        kCmdFind = ID_FIND,
+        kCmdFindNext = ID_FIND_NEXT,
+        kCmdFindPrevious = ID_FIND_PREVIOUS,
     };
 
     // Makes the window's options record; subscribes to the video events.

@@ -1,6 +1,6 @@
 // The viewer's native-document content windows:
 // - CViewerVTContentUI: the native-document content window with Search
-//   (32946), Find Next (32931) and Find Previous (32930) over the word index
+//   (ID_FIND), Find Next (ID_FIND_NEXT) and Find Previous (ID_FIND_PREVIOUS) over the word index
 //   of the document (kind 5, the index the word-index pane beside it shows:
 //   the bundle's search-files folder, the content id's text, the exhibit's
 //   package);

@@ -458,19 +458,19 @@ void CVTContentUI::OnCopy()
 void CVTContentUI::OnPrint(int id)
 {
     cui::CPrintUI::GetInstance()->Print(GetContentId().GetIdText(), GetControllerDataType(),
-                                        id == kCmdPrintCondensed ? 1 : 0, false, nullptr);
+                                        FullOrCondensed(id != kCmdPrintCondensed), false, nullptr);
 }
 
 void CVTContentUI::OnPrintPreview(int id)
 {
     cui::CPrintUI::GetInstance()->PrintPreview(GetContentId().GetIdText(), GetControllerDataType(),
-                                               id == kCmdPreviewCondensed ? 1 : 0, false, nullptr);
+                                               FullOrCondensed(id != kCmdPreviewCondensed), false, nullptr);
 }
 
 void CVTContentUI::OnPageSetup(int id)
 {
     cui::CPrintUI::GetInstance()->PageSetup(GetContentId().GetIdText(), GetControllerDataType(),
-                                            id == kCmdPageSetupCondensed ? 1 : 0, nullptr);
+                                            FullOrCondensed(id != kCmdPageSetupCondensed), nullptr);
 }
 
 void CVTContentUI::OnSaveAsPex()

@@ -30,6 +30,7 @@
 
 #include "docviewer/ui/viewertechwndex.h"
 #include "docviewer/viewertechpages.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "views/contentui.h"
 #include "views/doctoolbar.h"
@@ -48,7 +49,7 @@ class QLineEdit;
 // and next page. Its buttons run through its router to the content window.
 class CVTDocumentToolBar : public CDocumentToolBar {
 public:
-    static constexpr int kIdToolBar = 59392;
+    static constexpr int kIdToolBar = AFX_IDW_TOOLBAR;
     static constexpr uint32_t kBarStyle = 0x50010010;
     static constexpr int kPageBoxWidth = 32;
 
@@ -81,28 +82,28 @@ class CVTContentUI : public CContentUICWnd,
                      public CEventConsumer {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdGoTo = 32844;
-    static constexpr int kCmdProperties = 32845;
-    static constexpr int kCmdPropertiesMenu = 33048;
-    static constexpr int kCmdCopy = 57634;
-    static constexpr int kCmdFitHeight = 32932;
-    static constexpr int kCmdFitWidth = 32933;
-    static constexpr int kCmdNativeSize = 32934;
-    static constexpr int kCmdPrevPage = 32935;
-    static constexpr int kCmdNextPage = 32936;
-    static constexpr int kCmdPageBox = 32974;
-    static constexpr int kCmdPreviewFull = 32975;
-    static constexpr int kCmdPreviewCondensed = 32976;
-    static constexpr int kCmdPrintFull = 32977;
-    static constexpr int kCmdPrintCondensed = 32978;
-    static constexpr int kCmdPageSetupFull = 32979;
-    static constexpr int kCmdPageSetupCondensed = 32980;
-    static constexpr int kCmdSaveAsPex = 33021;
-    static constexpr int kCmdSaveAsNative = 33022;
-    static constexpr int kCmdSaveAsImage = 33023;
-    static constexpr int kCmdSearch = 32946;
-    static constexpr int kCmdFindPrevious = 32930;
-    static constexpr int kCmdFindNext = 32931;
+    static constexpr int kCmdGoTo = ID_EDIT_GOTO;
+    static constexpr int kCmdProperties = ID_EDIT_PROPERTIES;
+    static constexpr int kCmdPropertiesMenu = ID_DOC_PROPERTIES;
+    static constexpr int kCmdCopy = ID_EDIT_COPY;
+    static constexpr int kCmdFitHeight = ID_FIT_HEIGHT;
+    static constexpr int kCmdFitWidth = ID_FIT_WIDTH;
+    static constexpr int kCmdNativeSize = ID_NATIVE_SIZE;
+    static constexpr int kCmdPrevPage = ID_PREVIOUS_PAGE;
+    static constexpr int kCmdNextPage = ID_NEXT_PAGE;
+    static constexpr int kCmdPageBox = ID_PAGE_BOX;
+    static constexpr int kCmdPreviewFull = ID_DOC_PREVIEW_FULL;
+    static constexpr int kCmdPreviewCondensed = ID_DOC_PREVIEW_CONDENSED;
+    static constexpr int kCmdPrintFull = ID_DOC_PRINT_FULL;
+    static constexpr int kCmdPrintCondensed = ID_DOC_PRINT_CONDENSED;
+    static constexpr int kCmdPageSetupFull = ID_DOC_PAGESETUP_FULL;
+    static constexpr int kCmdPageSetupCondensed = ID_DOC_PAGESETUP_CONDENSED;
+    static constexpr int kCmdSaveAsPex = ID_SAVE_DOC_PEX;
+    static constexpr int kCmdSaveAsNative = ID_SAVE_DOC_NATIVE;
+    static constexpr int kCmdSaveAsImage = ID_SAVE_DOC_IMAGE;
+    static constexpr int kCmdSearch = ID_FIND;
+    static constexpr int kCmdFindPrevious = ID_FIND_PREVIOUS;
+    static constexpr int kCmdFindNext = ID_FIND_NEXT;
 
     static constexpr uint32_t kSearchHitColour = 0x00C0C0C0;
     // How far past a page's start GoToPage looks for its first letter.

@@ -15,7 +15,7 @@
 #include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"

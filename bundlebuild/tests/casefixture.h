@@ -17,7 +17,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txwriter.h"
 #include "util/settings.h"
 #include "views/tests/bundletranscripts.h"

@@ -2,7 +2,7 @@
 
 #include "bundle/bundleevents.h"
 #include "bundle/bundlerecords.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/guid.h"
 
 #include <gtest/gtest.h>

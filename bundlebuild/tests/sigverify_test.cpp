@@ -3,7 +3,7 @@
 #include "platform/http/tests/httpstandin.h"
 #include "testsupport/env.h"
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 
 #include <gtest/gtest.h>
 

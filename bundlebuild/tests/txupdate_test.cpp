@@ -10,7 +10,7 @@
 #include "bundlebuild/tests/ctlrfixture.h"
 #include "bundlebuild/txctlr.h"
 #include "import/tximpexports.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txcompare.h"
 #include "transcript/txfile.h"

@@ -20,6 +20,7 @@
 
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/txmanagercatalog.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 
 #include <functional>
@@ -45,9 +46,9 @@ public:
     static constexpr int kIdd = 10001;
     static constexpr int kIdcArchives = 25258;
     static constexpr int kIdcTranscripts = 25254;
-    static constexpr int kIdcArchiveFile = 33036;
-    static constexpr int kIdcBrowse = 33037;
-    static constexpr int kIdcView = 33038;
+    static constexpr int kIdcArchiveFile = IDC_ARCHIVE_FILE;
+    static constexpr int kIdcBrowse = IDC_BROWSE;
+    static constexpr int kIdcView = IDC_VIEW;
     static constexpr int kIdcReplaceText = 25261;
     static constexpr int kIdcHelp = 25260;
     static constexpr uint32_t kHelpTopic = 100;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "bundlebuild/docctlr.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 
 class QCheckBox;
@@ -20,7 +21,7 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 
-inline constexpr int kDocPropDialogId = 33060;
+inline constexpr int kDocPropDialogId = IDD_DOC_PROPERTIES;
 
 class CDocPropDlg : public CDialog {
 public:

@@ -37,7 +37,7 @@ class CPubBundleExhibit;
 namespace cui {
 
 // The data type of bundle documents (exhibits), the only kind read by OCR.
-inline constexpr int32_t kOcrDocumentType = 1;
+inline constexpr int32_t kOcrDocumentType = CPubDataTypes::Document;
 
 // One exhibit to be read by OCR.
 struct CBuildPubOCRInfo {

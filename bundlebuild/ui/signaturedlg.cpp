@@ -9,6 +9,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/guid.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
@@ -38,26 +39,12 @@ constexpr int kReplyWaitMs = 100;
 constexpr char kBrowserKey[] = "Software\\Microsoft\\Internet Explorer";
 
 // One session for a scope: the file is given back at its end.
-class CSession {
+class CSession : public OpenTranscriptForReading {
 public:
     CSession(const std::string& path, const std::string& password)
+        : OpenTranscriptForReading(GetSessionManager(), path, CTranscriptKey(password))
     {
-        m_manager = GetSessionManager();
-        if (m_manager != nullptr && !path.empty())
-            m_file = m_manager->OpenSession(path, CTranscriptKey(password));
     }
-    ~CSession()
-    {
-        if (m_file != nullptr)
-            m_manager->CloseSession(m_file);
-    }
-    CSession(const CSession&) = delete;
-    CSession& operator=(const CSession&) = delete;
-    CTXFile* File() const { return m_file; }
-
-private:
-    CTXSessionMgr* m_manager = nullptr;
-    CTXFile* m_file = nullptr;
 };
 
 bool ReadAux(CTXFile& file, CTXAuxData& aux)

@@ -17,8 +17,9 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 
@@ -38,8 +39,8 @@ inline constexpr int kSignatureWhenId = 1211;
 inline constexpr int kSignatureForId = 1213;
 inline constexpr int kSignatureGuidId = 1227;
 inline constexpr int kSignatureNextId = 1228;
-inline constexpr int kSignatureVerifyId = 33039;
-inline constexpr int kSignatureCertificateId = 33040;
+inline constexpr int kSignatureVerifyId = IDC_SIGNATURE_VERIFY;
+inline constexpr int kSignatureCertificateId = IDC_SIGNATURE_CERTIFICATE;
 
 inline constexpr char kSignatureCaption[] = "Parvex Signature";
 inline constexpr char kDefaultSignAppPath[] = "/signatures/api/trancert.dll";

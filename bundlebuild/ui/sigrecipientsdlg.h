@@ -8,6 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 
 class CTXAuxData;
@@ -15,9 +16,9 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-inline constexpr int kSigRecipientsDialogId = 33042;
-inline constexpr int kSigRecipientsListId = 33043;
-inline constexpr int kSigRecipientsExplanationId = 33044;
+inline constexpr int kSigRecipientsDialogId = IDD_SIG_RECIPIENTS;
+inline constexpr int kSigRecipientsListId = IDC_SIG_RECIPIENTS_LIST;
+inline constexpr int kSigRecipientsExplanationId = IDC_SIG_RECIPIENTS_EXPLANATION;
 
 class CSigRecipientsDlg : public CDialog {
 public:

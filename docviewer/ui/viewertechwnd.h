@@ -31,10 +31,11 @@
 
 #include "base/sdexception.h"
 #include "docviewer/starannotation.h"
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "docviewer/viewertechpages.h"
-#include "image/imagelib.h"
+#include "image/core/imagelib.h"
 #include "platform/docview/viewerrecords.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 
 #include <cstdint>
@@ -132,7 +133,7 @@ public:
     // The document end a completed load gives when the kit reports 0.
     static constexpr uint32_t kUnknownDocumentEnd = 0x0FFFFFFF;
     // The control id and size of hidden windows.
-    static constexpr int kHiddenControlId = 59648;
+    static constexpr int kHiddenControlId = AFX_IDW_PANE_FIRST;
 
     enum EAnnotationType : uint32_t { kAnnotationHighlight = 0, kAnnotationUnderline = 1 };
 
@@ -149,7 +150,7 @@ public:
     // cannot be created.
     bool Create(const char* className, const char* windowName, uint32_t style, const QRect& rect, QWidget* parent,
                 int controlId, void* context = nullptr);
-    // Creates the window hidden (640 x 480, id 59648) without a parent, for
+    // Creates the window hidden (640 x 480, id AFX_IDW_PANE_FIRST) without a parent, for
     // callers that only read a document; non-zero on success.
     int CreateHidden();
 

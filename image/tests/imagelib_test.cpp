@@ -1,8 +1,8 @@
 // The image helpers: DIBs in global blocks, bitmap files, TIFF from memory.
-#include "image/imagelib.h"
+#include "image/core/imagelib.h"
 
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/tests/tifffixture.h"
 #include "util/xfile.h"
 

@@ -2,7 +2,7 @@
 // from the top-left corner.
 #pragma once
 
-#include "print/sigbmp.h"
+#include "image/fibitmap.h"
 
 #include <FreeImage.h>
 

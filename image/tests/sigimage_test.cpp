@@ -11,7 +11,6 @@
 #include <vector>
 
 using namespace QvImage;
-using qvpicture::Pixel;
 
 namespace {
 
@@ -37,8 +36,10 @@ TXGlobalHandle MakeDib(int width, int height, int bits, F pixel, const std::vect
     return dib;
 }
 
-int Red(const SharedFIBitmap& b, int x, int y) { return Pixel(b.get(), x, y)[FI_RGBA_RED]; }
-int Alpha(const SharedFIBitmap& b, int x, int y) { return Pixel(b.get(), x, y)[FI_RGBA_ALPHA]; }
+// The knocked-out picture's pixel at (x, y), y from the top.
+const uint8_t* Pixel(const SharedSigPicture& b, int x, int y) { return b->ScanLine(b->Height() - 1 - y) + x * 4; }
+int Red(const SharedSigPicture& b, int x, int y) { return Pixel(b, x, y)[FI_RGBA_RED]; }
+int Alpha(const SharedSigPicture& b, int x, int y) { return Pixel(b, x, y)[FI_RGBA_ALPHA]; }
 
 }  // namespace
 
@@ -65,17 +66,17 @@ TEST(SignatureImage, DibComesOutUprightWithoutShear)
                 p[3] = 0x11;  // not alpha
         });
         CPvxSignatureImage sig(dib.get(), EBitmapContent::kSignature, 0.3f, 0.9f);
-        SharedFIBitmap t = sig.GetTransparentImage();
+        SharedSigPicture t = sig.GetTransparentImage();
         ASSERT_TRUE(t);
-        EXPECT_EQ(FreeImage_GetBPP(t.get()), 32u);
-        EXPECT_EQ(FreeImage_GetWidth(t.get()), 5u);
+        EXPECT_EQ(t->BitsPerPixel(), 32u);
+        EXPECT_EQ(uint32_t(t->Width()), 5u);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) {
                 EXPECT_EQ(Red(t, x, y), 10 * x + 50 * y) << x << "," << y;
                 EXPECT_EQ(Alpha(t, x, y), 255);  // all darker than 76
             }
         // Kept: the second call is the same picture, not flipped again.
-        SharedFIBitmap again = sig.GetTransparentImage();
+        SharedSigPicture again = sig.GetTransparentImage();
         EXPECT_EQ(again.get(), t.get());
         EXPECT_EQ(Red(again, 0, 2), 100);
     }
@@ -87,7 +88,7 @@ TEST(SignatureImage, BrightnessBoundsOfBothPaths)
     const uint8_t greys[] = {76, 150, 229};
     TXGlobalHandle dib = MakeDib(3, 1, 24, [&](uint8_t* row, int x, int) { std::memset(row + 3 * x, greys[x], 3); });
     CPvxSignatureImage fromDib(dib.get(), EBitmapContent::kSignature, 0.3f, 0.9f);
-    SharedFIBitmap a = fromDib.GetTransparentImage();
+    SharedSigPicture a = fromDib.GetTransparentImage();
     ASSERT_TRUE(a);
     EXPECT_EQ(Alpha(a, 0, 0), 255);
     EXPECT_EQ(Alpha(a, 1, 0), 255 + (76 - 150) * 255 / 153);
@@ -98,7 +99,7 @@ TEST(SignatureImage, BrightnessBoundsOfBothPaths)
     TXGlobalHandle bmp = MakeDib(1, 2, 24, [](uint8_t* row, int, int y) { std::memset(row, y == 0 ? 252 : 253, 3); });
     CPvxSignatureImage fromBitmap(bmp.get(), 1, 2, 1, 0.99f, 0.01f);
     EXPECT_EQ(fromBitmap.Content(), EBitmapContent::kSeal);
-    SharedFIBitmap b = fromBitmap.GetTransparentImage();
+    SharedSigPicture b = fromBitmap.GetTransparentImage();
     ASSERT_TRUE(b);
     EXPECT_EQ(Red(b, 0, 0), 252);
     EXPECT_EQ(Alpha(b, 0, 0), 255);
@@ -115,7 +116,7 @@ TEST(SignatureImage, PaletteDibsConverted)
             row[x / 8] |= uint8_t(0x80 >> (x % 8));
     }, mono);
     CPvxSignatureImage a(one.get(), EBitmapContent::kSignature, 0.3f, 0.9f);
-    SharedFIBitmap t = a.GetTransparentImage();
+    SharedSigPicture t = a.GetTransparentImage();
     ASSERT_TRUE(t);
     for (int x = 0; x < 9; ++x)
         EXPECT_EQ(Alpha(t, x, 0), x % 2 ? 0 : 255) << x;
@@ -123,7 +124,7 @@ TEST(SignatureImage, PaletteDibsConverted)
     const std::vector<uint8_t> four = {0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0};
     TXGlobalHandle eight = MakeDib(3, 2, 8, [](uint8_t* row, int x, int y) { row[x] = uint8_t((x + y) % 4); }, four);
     CPvxSignatureImage b(eight.get(), EBitmapContent::kSignature, 0.3f, 0.9f);
-    SharedFIBitmap u = b.GetTransparentImage();
+    SharedSigPicture u = b.GetTransparentImage();
     ASSERT_TRUE(u);
     EXPECT_EQ(Red(u, 0, 0), 10);
     EXPECT_EQ(Red(u, 2, 1), 40);
@@ -177,7 +178,7 @@ TEST(SignatureImage, CopySharesTheTransparentPicture)
 {
     TXGlobalHandle dib = MakeDib(2, 2, 24, [](uint8_t* row, int x, int) { std::memset(row + 3 * x, 0, 3); });
     CPvxSignatureImage a(dib.get(), EBitmapContent::kSignature, 0.3f, 0.9f);
-    SharedFIBitmap t = a.GetTransparentImage();
+    SharedSigPicture t = a.GetTransparentImage();
     CPvxSignatureImage b(nullptr, EBitmapContent::kSignature, 0.3f, 0.9f);
     b.CopyFrom(a);
     EXPECT_EQ(b.GetTransparentImage().get(), t.get());

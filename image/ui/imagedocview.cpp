@@ -2,7 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "docviewer/citation.h"
+#include "contentwnd/citation.h"
 #include "image/cropping.h"
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"

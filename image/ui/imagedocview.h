@@ -28,10 +28,11 @@
 // inside the call that changed the image.
 #pragma once
 
-#include "docviewer/tnwax.h"
+#include "contentwnd/tnwax.h"
 #include "image/hilites.h"
 #include "image/qvimage.h"
 #include "image/ui/recttracker.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
 
 #include <QAbstractScrollArea>
@@ -164,24 +165,24 @@ private:
 class CQvImageView : public TWnd<QAbstractScrollArea>, public TnwAx::ITnwAxWindowBase {
     QV_DECLARE_MESSAGE_MAP()
 public:
-    static constexpr int kCmdPrevPage = 1438;
-    static constexpr int kCmdNextPage = 1439;
-    static constexpr int kCmdFirstPage = 1440;
-    static constexpr int kCmdLastPage = 1441;
-    static constexpr int kCmdZoomIn = 1443;
-    static constexpr int kCmdZoomOut = 1431;
-    static constexpr int kCmdFitWidth = 1433;
-    static constexpr int kCmdFitHeight = 1434;
-    static constexpr int kCmdRotateLeft = 1444;
-    static constexpr int kCmdRotateRight = 1445;
-    static constexpr int kCmdRotate180 = 1446;
-    static constexpr int kCmdSelect = 1447;
-    static constexpr int kCmdSelectMode = 1448;
-    static constexpr int kCmdZoomPercent = 1449;
-    static constexpr int kCmdPageNumber = 1450;
-    static constexpr int kCmdSelectZoom = 1453;
-    static constexpr int kCmdDelete = 57632;
-    static constexpr int kCmdCopy = 57634;
+    static constexpr int kCmdPrevPage = ID_IMAGE_PREVIOUSPAGE;
+    static constexpr int kCmdNextPage = ID_IMAGE_NEXTPAGE;
+    static constexpr int kCmdFirstPage = ID_IMAGE_FIRSTPAGE;
+    static constexpr int kCmdLastPage = ID_IMAGE_LASTPAGE;
+    static constexpr int kCmdZoomIn = ID_IMAGE_ZOOMIN;
+    static constexpr int kCmdZoomOut = ID_IMAGE_ZOOMOUT;
+    static constexpr int kCmdFitWidth = ID_IMAGE_FITTOWIDTH;
+    static constexpr int kCmdFitHeight = ID_IMAGE_BESTFIT;
+    static constexpr int kCmdRotateLeft = ID_IMAGE_ROTATELEFT;
+    static constexpr int kCmdRotateRight = ID_IMAGE_ROTATERIGHT;
+    static constexpr int kCmdRotate180 = ID_IMAGE_ROTATE180;
+    static constexpr int kCmdSelect = ID_IMAGE_SELECT;
+    static constexpr int kCmdSelectMode = ID_IMAGE_SELECTMODE;
+    static constexpr int kCmdZoomPercent = ID_IMAGE_ZOOMPERCENT;
+    static constexpr int kCmdPageNumber = ID_IMAGE_PAGENUMBER;
+    static constexpr int kCmdSelectZoom = ID_IMAGE_SELECTZOOM;
+    static constexpr int kCmdDelete = ID_EDIT_CLEAR;
+    static constexpr int kCmdCopy = ID_EDIT_COPY;
     // Painted where there is no page.
     static constexpr QRgb kBackground = 0xFFBEBEBE;  // RGB(190, 190, 190)
     // A rubber band must be wider or taller than this to count.
@@ -213,7 +214,7 @@ public:
     virtual void ScrollToHilite(const QvImage::CPageHilite& hilite);
     bool HasSelectedHilite() const { return static_cast<bool>(m_selected); }
     const QvImage::HilitePtr& GetSelectedHilite() const { return m_selected; }
-    // 1453 in zoom-selection mode, else 1448.
+    // ID_IMAGE_SELECTZOOM in zoom-selection mode, else ID_IMAGE_SELECTMODE.
     virtual int GetSelectModeIconId() const;
     // Throws the drawing exception unless ok.
     virtual void ThrowIfDrawError(int status);

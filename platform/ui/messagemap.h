@@ -7,8 +7,8 @@
 // fills it in its source file:
 //
 //   QV_BEGIN_MESSAGE_MAP(CMyPage, CTabPage)
-//     QV_ON_COMMAND(32771, OnCloseAll)
-//     QV_ON_UPDATE_COMMAND(32771, OnUpdateCloseAll)
+//     QV_ON_COMMAND(ID_WINDOW_CLOSE_ALL, OnCloseAll)
+//     QV_ON_UPDATE_COMMAND(ID_WINDOW_CLOSE_ALL, OnUpdateCloseAll)
 //     QV_ON_MESSAGE(3030, OnGetSelected)
 //   QV_END_MESSAGE_MAP()
 //

@@ -3,7 +3,7 @@
 // "Page Setup", the close and help paths.
 #include "platform/help/help.h"
 #include "print/tests/pagesetup_fixture.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>

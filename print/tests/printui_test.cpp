@@ -12,7 +12,7 @@
 #include "print/ui/printui.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/ui/passwordprompt.h"

@@ -109,3 +109,27 @@ TEST(SigBmp, CopySharesOwnerAndPictureButCopiesTheBlocks)
     EXPECT_EQ(b.Width(), 1);
     ASSERT_NE(b.GetMask(), nullptr);
 }
+
+// The knocked-out picture's own type: rows of four bytes a pixel, zeroed,
+// turned upside down whole (an odd count leaves the middle row), and no
+// room for a negative size.
+TEST(SigPicture, RowsAndFlip)
+{
+    for (int height : {3, 4}) {
+        SCOPED_TRACE(height);
+        CSigPicture picture(2, height);
+        ASSERT_EQ(picture.Height(), height);
+        for (int row = 0; row < height; ++row)
+            for (int byte = 0; byte < 8; ++byte) {
+                EXPECT_EQ(picture.ScanLine(row)[byte], 0);
+                picture.ScanLine(row)[byte] = uint8_t(10 * row + byte);
+            }
+        picture.FlipVertical();
+        for (int row = 0; row < height; ++row)
+            for (int byte = 0; byte < 8; ++byte)
+                EXPECT_EQ(picture.ScanLine(row)[byte], 10 * (height - 1 - row) + byte) << row << "," << byte;
+    }
+    CSigPicture none(-3, 5);
+    EXPECT_EQ(none.Width(), 0);
+    none.FlipVertical();
+}

@@ -66,7 +66,7 @@ public:
     // --- overrides of the handler interface ---
     int GetPageFontKind(int page, int question) override;
     bool HasSignatures() override;
-    int GetPrintType() override { return 1; }
+    int GetPrintType() override { return kPrintTypeFull; }
     CBasePS* GetPrintSetup() override { return m_pSetup; }
     using CPreviewHandler::GetSheetCount;
     // The sheets the pages take (the long form of a subclass ends here).

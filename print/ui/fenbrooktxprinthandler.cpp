@@ -3,7 +3,7 @@
 #include "image/sigimage.h"
 #include "print/ui/printstate.h"
 #include "print/ui/pubwiprinthandler.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/themesd.h"
 
 #include <cstdint>
@@ -76,10 +76,10 @@ int CFenbrookTXPrintHandler::GetPrintType()
 {
     const int sheet = GetCurrentSheet();
     if (sheet < m_nCoverSheets)
-        return 7;
+        return kPrintTypeCover;
     if (m_nWordIndexPages > 0 && sheet >= m_nTranscriptPages)
-        return 3;
-    return IsCondensedSetup() ? 2 : 1;
+        return kPrintTypeWordIndex;
+    return IsCondensedSetup() ? kPrintTypeCondensed : kPrintTypeFull;
 }
 
 bool CFenbrookTXPrintHandler::DrawSheet(CDC* output, CDC* attribute, int sheet, float zoom, bool backSide, void* job)

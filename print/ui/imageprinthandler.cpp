@@ -54,7 +54,7 @@ void CQvImagePrintHandler::Open()
 
 void CQvImagePrintHandler::RefreshLayout() { m_pDoc->Refresh(); }
 
-int CQvImagePrintHandler::GetPrintType() { return m_pSetup->nCondensed ? 15 : 14; }
+int CQvImagePrintHandler::GetPrintType() { return m_pSetup->nCondensed ? kPrintTypeImageCondensed : kPrintTypeImage; }
 
 double CQvImagePrintHandler::GetZoomFactor() { return m_pDoc->Image()->GetZoomFactor(); }
 

@@ -5,7 +5,7 @@
 #include "print/ui/pagesetupsheet.h"
 #include "print/ui/previewhandler.h"
 #include "print/ui/wipagesetuppages.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "transcript/themes/printsetup.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"

@@ -288,7 +288,7 @@ int CPreviewHandler::GetPrintedPageNumber(int page) { return page + 1; }
 bool CPreviewHandler::HasSignatures() { return false; }
 int CPreviewHandler::GetCurrentSheet() { return m_nCurrentSheet; }
 void CPreviewHandler::SetCurrentSheet(int sheet) { m_nCurrentSheet = sheet; }
-int CPreviewHandler::GetPrintType() { return -1; }
+int CPreviewHandler::GetPrintType() { return kPrintTypeNone; }
 void CPreviewHandler::SetPageOrigin(QPoint) {}
 const QPoint* CPreviewHandler::GetPageOrigin() { return &m_pageOrigin; }
 int CPreviewHandler::GetStoredPrintType() { return m_nStoredPrintType; }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/print/dc.h"
+#include "print/printlayout.h"
 
 #include <QColor>
 #include <QImage>
@@ -147,6 +148,7 @@ public:
     virtual bool HasSignatures();
     virtual int GetCurrentSheet();
     virtual void SetCurrentSheet(int sheet);
+    // A PrintType.
     virtual int GetPrintType();
     virtual void SetPageOrigin(QPoint origin);
     virtual const QPoint* GetPageOrigin();

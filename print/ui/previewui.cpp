@@ -365,15 +365,15 @@ void CNewPreviewUI::SendPageSetupRequest()
         Fire(&event);
     };
     switch (m_pHandler->GetPrintType()) {
-    case 1: FireSimple(kPageSetupFullSize, PageSetupEvent::kRequest); break;
-    case 2: FireSimple(kPageSetupCondensed, PageSetupEvent::kRequest); break;
-    case 3: FireSimple(kPageSetupWordIndex, PageSetupEvent::kRequest); break;
-    case 6: send(kPageSetupErrataSheet); break;
-    case 7: send(kPageSetupCoverPage); break;
-    case 14:
-    case 16: send(kPageSetupFullSize); break;
-    case 15:
-    case 17: send(kPageSetupCondensed); break;
+    case kPrintTypeFull: FireSimple(kPageSetupFullSize, PageSetupEvent::kRequest); break;
+    case kPrintTypeCondensed: FireSimple(kPageSetupCondensed, PageSetupEvent::kRequest); break;
+    case kPrintTypeWordIndex: FireSimple(kPageSetupWordIndex, PageSetupEvent::kRequest); break;
+    case kPrintTypeErrata: send(kPageSetupErrataSheet); break;
+    case kPrintTypeCover: send(kPageSetupCoverPage); break;
+    case kPrintTypeImage:
+    case kPrintTypeVT: send(kPageSetupFullSize); break;
+    case kPrintTypeImageCondensed:
+    case kPrintTypeVTCondensed: send(kPageSetupCondensed); break;
     case 24: send(PageSetupEvent::kPrintType24); break;
     default: SDLOG_UNIMPLEMENTED(); break;
     }

@@ -5,7 +5,6 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
 #include "platform/print/printers.h"
 #include "platform/ui/modal.h"
@@ -20,19 +19,19 @@
 #include "print/ui/rtfprinthandler.h"
 #include "search/ui/simplewordlist.h"
 #include "search/wordindexmanager.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/printsetup.h"
 #include "transcript/themes/themeevent.h"
 #include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/guid.h"
 #include "util/nativepath.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
-#include "util/xfilesys.h"
-#include "util/xtemp.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -119,17 +118,6 @@ std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& 
     return std::make_unique<CVTPrintHandler>(dataType, path, setup);
 }
 
-constexpr int kDataTranscript = 0;
-constexpr int kDataExhibit = 1;
-constexpr int kPrintFull = 1;
-constexpr int kPrintCondensed = 2;
-constexpr int kPrintWordIndex = 3;
-constexpr int kPrintErrata = 6;
-constexpr int kPrintCover = 7;
-constexpr int kPrintImage = 14;
-constexpr int kPrintImageCondensed = 15;
-constexpr int kPrintVT = 16;
-constexpr int kPrintVTCondensed = 17;
 // The word index of a bundle transcript, as the index builds it.
 constexpr uint32_t kWordIndexTranscript = 1;
 
@@ -181,15 +169,6 @@ public:
 private:
     QPointer<QWidget> m_window;
 };
-
-std::string ExtensionOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return path.substr(dot);
-}
 
 }  // namespace
 
@@ -300,19 +279,19 @@ bool CPrintUI::DeInitialize()
 
 int CPrintUI::GetPrintType(int dataType, bool condensed, bool isImage)
 {
-    if (dataType != kDataExhibit)
-        return condensed ? kPrintCondensed : kPrintFull;
+    if (dataType != CPubDataTypes::Document)
+        return condensed ? kPrintTypeCondensed : kPrintTypeFull;
     if (condensed)
-        return isImage ? kPrintImageCondensed : kPrintVTCondensed;
-    return isImage ? kPrintImage : kPrintVT;
+        return isImage ? kPrintTypeImageCondensed : kPrintTypeVTCondensed;
+    return isImage ? kPrintTypeImage : kPrintTypeVT;
 }
 
 CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 {
     int type = 0;
-    if (dataType == kDataTranscript)
+    if (dataType == CPubDataTypes::Transcript)
         type = condensed ? ThemePrintType::kCondensedTranscript : ThemePrintType::kFullSizeTranscript;
-    else if (dataType == kDataExhibit)
+    else if (dataType == CPubDataTypes::Document)
         type = condensed ? ThemePrintType::kCondensedDocument : ThemePrintType::kFullSizeDocument;
     else
         return nullptr;
@@ -323,7 +302,7 @@ CTxPS* CPrintUI::GetPrintSettings(int dataType, bool condensed)
 
 bool CPrintUI::IsImage(const CContentId& id, int dataType)
 {
-    if (dataType != kDataExhibit)
+    if (dataType != CPubDataTypes::Document)
         return false;
     CBundleManager* bundles = CBundleManager::GetInstance();
     CPubBundle* bundle = bundles != nullptr ? bundles->GetCurrentBundle() : nullptr;
@@ -334,22 +313,21 @@ bool CPrintUI::IsImage(const CContentId& id, int dataType)
 bool CPrintUI::IsTranscriptSigned(const std::string& path)
 {
     m_isSigned = false;
-    CTXSessionMgr* sessions = GetSessionManager();
-    CTXFile* file = sessions != nullptr ? sessions->OpenSession(NativePath(StoredPath(path)).native()) : nullptr;
-    if (file == nullptr)
+    OpenTranscriptForReading reader(GetSessionManager(), NativePath(StoredPath(path)).native());
+    if (reader.File() == nullptr)
         return false;
     CTXAuxData aux;
-    uint16_t option = 0;
-    if (file->ReadHeader(aux, option, false))
+    if (reader.ReadHeader(aux))
         m_isSigned = (aux.dwFlags & kTXFlagSigned) != 0;
-    sessions->CloseSession(file);
     return m_isSigned;
 }
 
 // ---- by content id ---------------------------------------------------------------
 
-bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::Print(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                     QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::Print(const CContentId&, int, bool, bool, HWND)");
     if (m_printDepth != 0) {
         // One print at a time: the running one's dialog comes to the front.
@@ -370,54 +348,58 @@ bool CPrintUI::Print(const std::string& contentId, int dataType, int condensed, 
         explicit SDepth(int& d) : depth(d) { ++depth; }
         ~SDepth() { --depth; }
     };
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        return PrintPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false, parent);
     }
-    if (dataType == kDataExhibit) {
+    if (dataType == CPubDataTypes::Document) {
         SDepth depth(m_printDepth);
-        return PrintPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+        return PrintPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                          isImage || IsImage(id, dataType), parent);
     }
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PrintPreview(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent)
+bool CPrintUI::PrintPreview(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                            QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(const CContentId&, int, bool, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false, parent);
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PrintPreviewPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
+                                parent);
     }
-    if (dataType == kDataExhibit)
-        return PrintPreviewPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0,
+    if (dataType == CPubDataTypes::Document)
+        return PrintPreviewPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed,
                                 isImage || IsImage(id, dataType), parent);
     SDLOG_UNIMPLEMENTED();
     return false;
 }
 
-bool CPrintUI::PageSetup(const std::string& contentId, int dataType, int condensed, QWidget* parent)
+bool CPrintUI::PageSetup(const std::string& contentId, int32_t dataType, TxPrintLayout layout, QWidget* parent)
 {
+    const bool condensed = layout != TxPrintLayout::Full;
     SDLogPPDebug("bool cui::CPrintUI::PageSetup(const CContentId&, int, bool, HWND)");
     const CContentId id(0, contentId);
     CBundleManager* bundles = CBundleManager::GetInstance();
     if (bundles == nullptr)
         return false;
-    if (dataType == kDataTranscript) {
+    if (dataType == CPubDataTypes::Transcript) {
         CPrintSettingsChecker check(id);
-        m_lastContent = CContentId(kDataTranscript, contentId);
-        return PageSetupPath(bundles->GetTranscriptFilePath(id), kDataTranscript, condensed != 0, false,
+        m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
+        return PageSetupPath(bundles->GetTranscriptFilePath(id), CPubDataTypes::Transcript, condensed, false,
                              parent != nullptr ? parent : MainWindow());
     }
-    if (dataType == kDataExhibit)
-        return PageSetupPath(bundles->GetExhibitFilePath(id), kDataExhibit, condensed != 0, IsImage(id, dataType),
+    if (dataType == CPubDataTypes::Document)
+        return PageSetupPath(bundles->GetExhibitFilePath(id), CPubDataTypes::Document, condensed, IsImage(id, dataType),
                              parent != nullptr ? parent : MainWindow());
     SDLOG_UNIMPLEMENTED();
     return false;
@@ -486,12 +468,12 @@ bool CPrintUI::PrintPath(const std::string& path, int dataType, bool condensed, 
     SDLogPPDebug("bool cui::CPrintUI::Print(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PrintTranscript(path, TxKind::Full, parent);
-        case kPrintCondensed: return PrintTranscript(path, TxKind::Condensed, parent);
-        case kPrintImage: return PrintImage(path, dataType, false);
-        case kPrintImageCondensed: return PrintImage(path, dataType, true);
-        case kPrintVT: return PrintVT(path, dataType, false);
-        case kPrintVTCondensed: return PrintVT(path, dataType, true);
+        case kPrintTypeFull: return PrintTranscript(path, TxPrintLayout::Full, parent);
+        case kPrintTypeCondensed: return PrintTranscript(path, TxPrintLayout::Condensed, parent);
+        case kPrintTypeImage: return PrintImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PrintImage(path, dataType, true);
+        case kPrintTypeVT: return PrintVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PrintVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -502,12 +484,12 @@ bool CPrintUI::PrintPreviewPath(const std::string& path, int dataType, bool cond
     SDLogPPDebug("bool cui::CPrintUI::PrintPreview(LPCTSTR, int, bool, bool, HWND)");
     return RunForPath(path, [&]() -> std::optional<bool> {
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PreviewTxFullsized(path, parent);
-        case kPrintCondensed: return PreviewTxCondensed(path, parent);
-        case kPrintImage: return PreviewImage(path, dataType, false);
-        case kPrintImageCondensed: return PreviewImage(path, dataType, true);
-        case kPrintVT: return PreviewVT(path, dataType, false);
-        case kPrintVTCondensed: return PreviewVT(path, dataType, true);
+        case kPrintTypeFull: return PreviewTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PreviewTxCondensed(path, parent);
+        case kPrintTypeImage: return PreviewImage(path, dataType, false);
+        case kPrintTypeImageCondensed: return PreviewImage(path, dataType, true);
+        case kPrintTypeVT: return PreviewVT(path, dataType, false);
+        case kPrintTypeVTCondensed: return PreviewVT(path, dataType, true);
         default: return std::nullopt;
         }
     });
@@ -521,12 +503,12 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
             return false;
         m_txSheet.reset();
         switch (GetPrintType(dataType, condensed, isImage)) {
-        case kPrintFull: return PageSetupTxFullsized(path, parent);
-        case kPrintCondensed: return PageSetupTxCondensed(path, parent);
-        case kPrintImage: return PageSetupImage(path, dataType, false, false);
-        case kPrintImageCondensed: return PageSetupImage(path, dataType, true, false);
-        case kPrintVT: return PageSetupVT(path, dataType, false, false);
-        case kPrintVTCondensed: return PageSetupVT(path, dataType, true, false);
+        case kPrintTypeFull: return PageSetupTxFullsized(path, parent);
+        case kPrintTypeCondensed: return PageSetupTxCondensed(path, parent);
+        case kPrintTypeImage: return PageSetupImage(path, dataType, false, false);
+        case kPrintTypeImageCondensed: return PageSetupImage(path, dataType, true, false);
+        case kPrintTypeVT: return PageSetupVT(path, dataType, false, false);
+        case kPrintTypeVTCondensed: return PageSetupVT(path, dataType, true, false);
         default: return std::nullopt;
         }
     });
@@ -534,74 +516,75 @@ bool CPrintUI::PageSetupPath(const std::string& path, int dataType, bool condens
 
 bool CPrintUI::PrintTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Full, parent);
+    return PrintTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PrintTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::Condensed, parent);
+    return PrintTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PrintWordIndex(const std::string& path, QWidget* parent)
 {
-    return PrintTranscript(path, TxKind::WordIndex, parent);
+    return PrintTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 bool CPrintUI::PreviewTxFullsized(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Full, parent);
+    return PreviewTranscript(path, TxPrintLayout::Full, parent);
 }
 
 bool CPrintUI::PreviewTxCondensed(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::Condensed, parent);
+    return PreviewTranscript(path, TxPrintLayout::Condensed, parent);
 }
 
 bool CPrintUI::PreviewWordIndex(const std::string& path, QWidget* parent)
 {
-    return PreviewTranscript(path, TxKind::WordIndex, parent);
+    return PreviewTranscript(path, TxPrintLayout::WordIndex, parent);
 }
 
 // ---- the transcript job ------------------------------------------------------------
 
 bool CPrintUI::MakeJobCopy(const std::string& path)
 {
-    m_tempFolder = std::make_unique<CTempFolder>();
-    if (m_tempFolder->GetPath().empty()) {
-        SDLogPPErrorF("No folder for printing %s.", path.c_str());
-        return false;
-    }
+    if (!m_job)
+        m_job = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
+    // A job that reads its copy already goes on reading it.
+    if (m_job->File() != nullptr)
+        return true;
     // The reader takes a self-viewing transcript by its ".exe" name.
-    const NativePath source = m_unlocked ? NativePath::FromNative(m_unlocked->Path()) : NativePath(StoredPath(path));
-    m_tempCopyPath = m_tempFolder->GetPath() + "/~pr" + ExtensionOf(source.native());
-    if (const int e = XFileSys::ReplaceWithCopy(source, NativePath::FromNative(m_tempCopyPath)); e != 0) {
-        SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(), std::strerror(e));
+    const std::string source = m_job->Path().empty() ? NativePath(StoredPath(path)).native() : m_job->Path();
+    if (!m_job->MakePrivateCopy(source, OpenTranscriptForReading::CopyNameFor("~pr", source))) {
+        if (m_job->CopyFolder().empty())
+            SDLogPPErrorF("No folder for printing %s.", path.c_str());
+        else
+            SDLogPPErrorF("The transcript %s could not be copied for printing: %s", path.c_str(),
+                          std::strerror(m_job->CopyError()));
         m_tempCopyPath.clear();
         return false;
     }
+    m_tempCopyPath = m_job->Path();
     return true;
 }
 
 bool CPrintUI::OpenJobCopy()
 {
-    if (m_txFile != nullptr)
-        return true;
-    CTXSessionMgr* sessions = GetSessionManager();
-    m_txFile = sessions != nullptr ? sessions->OpenSession(m_tempCopyPath) : nullptr;
-    return m_txFile != nullptr;
+    return m_job && m_job->OpenPath() != nullptr;
 }
 
 void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
 {
     CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance();
-    if (manager == nullptr || !m_tempFolder)
+    if (manager == nullptr || !m_job || m_job->CopyFolder().empty())
         return;
+    const std::string folder = m_job->CopyFolder();
     // An item of the job's own: the tab's index of the same transcript is
     // left alone when the job lets go of this one.
-    m_searchItem = "~pr" + record.strGuid + m_tempFolder->GetPath();
+    m_searchItem = "~pr" + record.strGuid + folder;
     try {
         m_searchClient =
-            manager->GetSearchClientForItem(m_tempFolder->GetPath(), m_searchItem, kWordIndexTranscript, m_tempCopyPath);
+            manager->GetSearchClientForItem(folder, m_searchItem, kWordIndexTranscript, m_tempCopyPath);
     } catch (CSDException* caught) {
         // A transcript prints without its word index.
         LOG_SD_EXCEPTION(caught);  // deletes it
@@ -639,13 +622,13 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetPreviewHandler(const std::string& 
         return nullptr;
     m_auxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
-    m_txFile->ReadHeader(*m_auxData, option, false);
+    m_job->File()->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
     CPubBundleTranscript record;
     FindBundleTranscript(m_auxData->TxGuid, record);
     LoadWordList(record);
-    auto index = std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), false);
-    return std::make_unique<CFenbrookTXPrintHandler>(m_txFile, m_auxData.get(), 0, nullptr, condensed,
+    auto index = std::make_unique<CPubWIPrintHandler>(m_job->File(), SharedWordList(), false);
+    return std::make_unique<CFenbrookTXPrintHandler>(m_job->File(), m_auxData.get(), 0, nullptr, condensed,
                                                      std::move(index));
 }
 
@@ -655,7 +638,7 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string
         return nullptr;
     m_auxData = std::make_unique<CTXAuxData>();
     uint16_t option = 0;
-    m_txFile->ReadHeader(*m_auxData, option, false);
+    m_job->File()->ReadHeader(*m_auxData, option, false);
     printstate::SetPrintTheme(m_auxData->AppliedTheme.Theme);
     CPubBundleTranscript record;
     if (FindBundleTranscript(m_auxData->TxGuid, record)) {
@@ -664,7 +647,7 @@ std::unique_ptr<CPreviewHandler> CPrintUI::GetWordIndexHandler(const std::string
             m_auxData->TxDate = CTXDate::FromU32(date.GetWord());
     }
     LoadWordList(record);
-    return std::make_unique<CPubWIPrintHandler>(m_txFile, SharedWordList(), true);
+    return std::make_unique<CPubWIPrintHandler>(m_job->File(), SharedWordList(), true);
 }
 
 std::shared_ptr<IWIWordList> CPrintUI::SharedWordList()
@@ -689,14 +672,9 @@ void CPrintUI::ReleasePrintJob(std::unique_ptr<CPreviewHandler> handler)
 void CPrintUI::EndTranscriptJob()
 {
     ReleasePrintJob(nullptr);
-    if (m_txFile != nullptr)
-        if (CTXSessionMgr* sessions = GetSessionManager())
-            sessions->CloseSession(m_txFile);
-    m_txFile = nullptr;
-    // The copy goes with its folder.
+    // The session goes first, then the copies with their folder.
     m_tempCopyPath.clear();
-    m_tempFolder.reset();
-    m_unlocked.reset();
+    m_job.reset();
 }
 
 bool CPrintUI::RunPreview(CPreviewHandler& handler, bool image)
@@ -719,7 +697,7 @@ bool CPrintUI::RunPrint(CPreviewHandler& handler)
     return printer.Print(&handler, CNewPreviewUI::kDialogRange, CNewPreviewUI::kDialogRange, true, false, nullptr);
 }
 
-bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PreviewTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -730,13 +708,16 @@ bool CPrintUI::PreviewTranscript(const std::string& path, TxKind kind, QWidget* 
     }
 }
 
-bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget*)
+bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget*)
 {
     EndTranscriptJob();
     IsTranscriptSigned(path);
-    m_pageSetupType = kind == TxKind::Full ? kPrintFull : kind == TxKind::Condensed ? kPrintCondensed : kPrintWordIndex;
+    m_pageSetupType = kind == TxPrintLayout::Full        ? kPrintTypeFull
+                      : kind == TxPrintLayout::Condensed ? kPrintTypeCondensed
+                                                         : kPrintTypeWordIndex;
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -747,7 +728,7 @@ bool CPrintUI::PreviewTranscriptJob(const std::string& path, TxKind kind, QWidge
     return true;
 }
 
-bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     // Every way to a transcript job says what went wrong, none throws on.
     try {
@@ -758,17 +739,18 @@ bool CPrintUI::PrintTranscript(const std::string& path, TxKind kind, QWidget* pa
     }
 }
 
-bool CPrintUI::PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent)
+bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent)
 {
     EndTranscriptJob();
     // A protected transcript is printed from an unprotected copy of the
     // job's own: the file itself is never the target.
-    auto unlocked = std::make_unique<CUnlockedTranscript>();
-    if (!unlocked->Unlock(NativePath(StoredPath(path)).native(), parent))
+    auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
+    if (!OpenTranscriptWithPrompt(*unlocked, NativePath(StoredPath(path)).native(), parent))
         return false;
-    m_unlocked = std::move(unlocked);
+    m_job = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
-        kind == TxKind::WordIndex ? GetWordIndexHandler(path) : GetPreviewHandler(path, kind == TxKind::Condensed);
+        kind == TxPrintLayout::WordIndex ? GetWordIndexHandler(path)
+                                         : GetPreviewHandler(path, kind == TxPrintLayout::Condensed);
     if (!handler) {
         EndTranscriptJob();
         return false;
@@ -788,7 +770,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintImageCondensed : kPrintImage;
+    m_pageSetupType = condensed ? kPrintTypeImageCondensed : kPrintTypeImage;
     CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
     return RunPreview(handler, true);
 }
@@ -811,7 +793,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    m_pageSetupType = condensed ? kPrintVTCondensed : kPrintVT;
+    m_pageSetupType = condensed ? kPrintTypeVTCondensed : kPrintTypeVT;
     m_lastVTPath = path;
     std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
     return handler != nullptr && RunPreview(*handler, false);
@@ -857,7 +839,7 @@ bool CPrintUI::OpenTranscriptSheet(int printType, bool fromPreview)
     request.printType = printType;
     request.fromPreview = false;
     m_txSheet = MakeSheet(request);
-    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintWordIndex);
+    return m_txSheet != nullptr && m_txSheet->Show(request.parent, m_isSigned, printType == kPrintTypeWordIndex);
 }
 
 bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::string&, int dataType, bool condensed,
@@ -871,8 +853,8 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
     request.parent = SheetParent(fromPreview);
     request.theme = CThemeManager::GetInstance() != nullptr ? CThemeManager::GetInstance()->GetCurrentTheme() : nullptr;
     const bool image = kind == SPageSetupSheetRequest::Kind::Image;
-    request.printType = image ? (condensed ? kPrintImageCondensed : kPrintImage)
-                              : (condensed ? kPrintVTCondensed : kPrintVT);
+    request.printType = image ? (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)
+                              : (condensed ? kPrintTypeVTCondensed : kPrintTypeVT);
     request.fromPreview = fromPreview;
     request.setup = GetPrintSettings(dataType, condensed);
     request.dataType = dataType;
@@ -884,13 +866,13 @@ bool CPrintUI::OpenExhibitSheet(SPageSetupSheetRequest::Kind kind, const std::st
 bool CPrintUI::PageSetupTxFullsized(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintFull, false);
+    return OpenTranscriptSheet(kPrintTypeFull, false);
 }
 
 bool CPrintUI::PageSetupTxCondensed(const std::string& path, QWidget*)
 {
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintCondensed, false);
+    return OpenTranscriptSheet(kPrintTypeCondensed, false);
 }
 
 bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
@@ -898,7 +880,7 @@ bool CPrintUI::PageSetupWordIndex(const std::string& path, QWidget*)
     if (!OneTranscriptSheet())
         return false;
     IsTranscriptSigned(path);
-    return OpenTranscriptSheet(kPrintWordIndex, false);
+    return OpenTranscriptSheet(kPrintTypeWordIndex, false);
 }
 
 bool CPrintUI::PageSetupImage(const std::string& path, int dataType, bool condensed, bool fromPreview)
@@ -917,9 +899,9 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 {
     printstate::SetPrintTheme(aux.AppliedTheme.Theme);
     auto handler = std::make_unique<CRTFPrintHandler>();
-    if (printType != kPrintCover && printType != kPrintErrata)
+    if (printType != kPrintTypeCover && printType != kPrintTypeErrata)
         return handler;
-    const CTXTextBlock& text = printType == kPrintCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
+    const CTXTextBlock& text = printType == kPrintTypeCover ? aux.CoverPageRtf : aux.ErrataSheetRtf;
     handler->SetRTF(text.c_str(), text.Length);
     handler->SetStoredPrintType(printType);
     printstate::SetRichTextSetup(printstate::GetThemeSetup(printType));
@@ -928,7 +910,7 @@ std::unique_ptr<CRTFPrintHandler> CPrintUI::CreateRtfSheetHandler(CTXAuxData& au
 
 bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
@@ -939,7 +921,7 @@ bool CPrintUI::PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int
 
 bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     std::unique_ptr<CRTFPrintHandler> handler = CreateRtfSheetHandler(aux, printType);
     if (!handler)
         return false;
@@ -949,7 +931,7 @@ bool CPrintUI::PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int p
 
 bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType)
 {
-    m_lastContent = CContentId(kDataTranscript, contentId);
+    m_lastContent = CContentId(CPubDataTypes::Transcript, contentId);
     if (CThemeManager* themes = CThemeManager::GetInstance())
         themes->SetCurrentTheme(aux.AppliedTheme.Theme);
     return OpenTranscriptSheet(printType, false);
@@ -957,39 +939,39 @@ bool CPrintUI::PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, i
 
 bool CPrintUI::PreviewCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintCover);
+    return PreviewAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PreviewErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PreviewAuxPage(aux, contentId, kPrintErrata);
+    return PreviewAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PrintCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintCover);
+    return PrintAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PrintErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PrintAuxPage(aux, contentId, kPrintErrata);
+    return PrintAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 bool CPrintUI::PageSetupCoverPage(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintCover);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeCover);
 }
 
 bool CPrintUI::PageSetupErrataSheet(CTXAuxData& aux, const std::string& contentId)
 {
-    return PageSetupAuxPage(aux, contentId, kPrintErrata);
+    return PageSetupAuxPage(aux, contentId, kPrintTypeErrata);
 }
 
 // ---- events ------------------------------------------------------------------------
 
 void CPrintUI::OnPageSetupApplied()
 {
-    if (IsViewerEdition() || m_lastContent.GetNumber() != kDataTranscript || !Services().updateTranscriptTheme)
+    if (IsViewerEdition() || m_lastContent.GetNumber() != CPubDataTypes::Transcript || !Services().updateTranscriptTheme)
         return;
     CBundleManager* bundles = CBundleManager::GetInstance();
     const std::string path = bundles != nullptr ? bundles->GetTranscriptFilePath(CContentId(0, m_lastContent.GetIdText()))
@@ -1023,14 +1005,14 @@ void CPrintUI::Consume(CDrxEvent* event)
     case kPageSetupCondensed: {
         const bool condensed = type == kPageSetupCondensed;
         const int wanted = m_pageSetupType;
-        if (wanted == (condensed ? kPrintCondensed : kPrintFull)) {
+        if (wanted == (condensed ? kPrintTypeCondensed : kPrintTypeFull)) {
             if (condensed && !OneTranscriptSheet())
                 return;
             OpenTranscriptSheet(wanted, true);
-        } else if (wanted == (condensed ? kPrintImageCondensed : kPrintImage)) {
-            PageSetupImage({}, image != nullptr ? image->GetDataType() : kDataExhibit, condensed, true);
-        } else if (wanted == (condensed ? kPrintVTCondensed : kPrintVT)) {
-            PageSetupVT(m_lastVTPath, kDataExhibit, condensed, true);
+        } else if (wanted == (condensed ? kPrintTypeImageCondensed : kPrintTypeImage)) {
+            PageSetupImage({}, image != nullptr ? image->GetDataType() : CPubDataTypes::Document, condensed, true);
+        } else if (wanted == (condensed ? kPrintTypeVTCondensed : kPrintTypeVT)) {
+            PageSetupVT(m_lastVTPath, CPubDataTypes::Document, condensed, true);
         } else {
             SDLOG_UNIMPLEMENTED();
         }
@@ -1038,10 +1020,10 @@ void CPrintUI::Consume(CDrxEvent* event)
     }
     case kPageSetupWordIndex:
         if (OneTranscriptSheet())
-            OpenTranscriptSheet(kPrintWordIndex, true);
+            OpenTranscriptSheet(kPrintTypeWordIndex, true);
         return;
-    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintErrata, true); return;
-    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintCover, true); return;
+    case kPageSetupErrataSheet: OpenTranscriptSheet(kPrintTypeErrata, true); return;
+    case kPageSetupCoverPage: OpenTranscriptSheet(kPrintTypeCover, true); return;
     default: return;
     }
 }

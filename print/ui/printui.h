@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
+#include "print/printlayout.h"
 #include "print/sigbmp.h"
 #include "print/ui/baseprinthandler.h"
 #include "print/ui/coverpagepreview.h"
@@ -36,8 +37,7 @@ class CQvPreviewUI;
 class CRTFPrintHandler;
 class CSearchSD;
 class CSimpleWordList;
-class CTempFolder;
-class CUnlockedTranscript;
+class OpenTranscriptForReading;
 class CSDException;
 class IWIWordList;
 struct GUID;
@@ -156,10 +156,12 @@ public:
     void Consume(CDrxEvent* event) override;
 
     // --- by content id (a bundle transcript or exhibit GUID) ---
-    // condensed: 0 full size, 1 condensed.
-    bool Print(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent);
-    bool PrintPreview(const std::string& contentId, int dataType, int condensed, bool isImage, QWidget* parent);
-    bool PageSetup(const std::string& contentId, int dataType, int condensed, QWidget* parent);
+    // dataType: a CPubDataTypes::DataType. Any layout but Full prints
+    // condensed here (the word index has calls of its own).
+    bool Print(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage, QWidget* parent);
+    bool PrintPreview(const std::string& contentId, int32_t dataType, TxPrintLayout layout, bool isImage,
+                      QWidget* parent);
+    bool PageSetup(const std::string& contentId, int32_t dataType, TxPrintLayout layout, QWidget* parent);
     // A transcript's word index; the second argument is 0.
     bool PageSetupWordIndexForContent(const std::string& contentId, int reserved);
     bool PreviewWordIndexForContent(const std::string& contentId, int reserved);
@@ -226,11 +228,10 @@ public:
     const std::string& GetTempCopyPath() const { return m_tempCopyPath; }
 
 private:
-    enum class TxKind { Full, Condensed, WordIndex };
-    bool PrintTranscript(const std::string& path, TxKind kind, QWidget* parent);
-    bool PreviewTranscript(const std::string& path, TxKind kind, QWidget* parent);
-    bool PrintTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
-    bool PreviewTranscriptJob(const std::string& path, TxKind kind, QWidget* parent);
+    bool PrintTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PreviewTranscript(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PrintTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent);
+    bool PreviewTranscriptJob(const std::string& path, TxPrintLayout kind, QWidget* parent);
     bool RunPreview(CPreviewHandler& handler, bool image);
     bool RunPrint(CPreviewHandler& handler);
     bool MakeJobCopy(const std::string& path);
@@ -258,8 +259,9 @@ private:
     std::shared_ptr<CSearchSD> m_searchClient;
     std::string m_searchItem;
     std::unique_ptr<CSimpleWordList> m_wordList;
-    std::unique_ptr<CTempFolder> m_tempFolder;
-    std::unique_ptr<CUnlockedTranscript> m_unlocked;
+    // The job's transcript: an unprotected copy when it has a password,
+    // then the job's own copy, which is what is read.
+    std::unique_ptr<OpenTranscriptForReading> m_job;
     std::string m_savedDefaultPrinter;
     std::string m_tempCopyPath;
     CQvPreviewUI* m_preview = nullptr;
@@ -268,7 +270,6 @@ private:
     std::unique_ptr<IPageSetupSheet> m_imageSheet;
     std::unique_ptr<IPageSetupSheet> m_vtSheet;
     bool m_isSigned = false;
-    CTXFile* m_txFile = nullptr;
     std::unique_ptr<CTXAuxData> m_auxData;
     int m_printDepth = 0;
     CContentId m_lastContent{-1, ""};

@@ -21,20 +21,19 @@ bool ScaleSigBmp(CSigBmp& picture, CDC* output, CDC* attribute, int x, int y, fl
     return true;
 }
 
-QImage ImageFromFIBitmap(FIBITMAP* bitmap)
+QImage ImageFromSigPicture(const CSigPicture* picture)
 {
-    if (!bitmap || FreeImage_GetBPP(bitmap) != 32)
+    if (!picture || picture->Width() <= 0 || picture->Height() <= 0)
         return {};
-    const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const int width = picture->Width();
+    const int height = picture->Height();
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return {};
-    // FreeImage keeps the bottom row first; its bytes are blue, green, red,
-    // alpha, as ARGB32 keeps them on this platform.
+    // The bottom row comes first; the bytes are blue, green, red, alpha, as
+    // ARGB32 keeps them on this platform.
     for (int row = 0; row < height; ++row)
-        std::memcpy(image.scanLine(row), FreeImage_GetScanLine(bitmap, height - 1 - row),
-                    static_cast<size_t>(width) * 4);
+        std::memcpy(image.scanLine(row), picture->ScanLine(height - 1 - row), static_cast<size_t>(width) * 4);
     return image;
 }
 
@@ -75,8 +74,8 @@ void PrintSigBmp(CSigBmp& picture, CDC* output, CDC* attribute, int x, int y, fl
     const SigRect& t = picture.TargetRect();
     const SRect target{t.left, t.top, t.right, t.bottom};
     // The source rectangle is always the whole picture.
-    if (SharedFIBitmap knockedOut = picture.GetTransparentImage()) {
-        const QImage image = ImageFromFIBitmap(knockedOut.get());
+    if (SharedSigPicture knockedOut = picture.GetTransparentImage()) {
+        const QImage image = ImageFromSigPicture(knockedOut.get());
         if (!image.isNull()) {
             output->StretchImage(target, image, image.rect());
             return;

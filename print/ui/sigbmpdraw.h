@@ -32,9 +32,9 @@ bool ScaleSigBmp(CSigBmp& picture, CDC* output, CDC* attribute, int x, int y, fl
 void PrintSigBmp(CSigBmp& picture, CDC* output, CDC* attribute, int x, int y, float zoom, float scale,
                  const SRect& bounds);
 
-// The picture of a 32-bit FreeImage bitmap, the right way up, with its
-// alpha; null for another depth.
-QImage ImageFromFIBitmap(FIBITMAP* bitmap);
+// The picture of a knocked-out signature, the right way up, with its
+// alpha; null for none.
+QImage ImageFromSigPicture(const CSigPicture* picture);
 
 // Draws the picture at (x, y) scaled by zoom, clipped to clip. A seal is
 // drawn with its white left out, so the page shows through it. Nothing is

@@ -4,7 +4,7 @@
 #include "image/ui/imagedraw.h"
 #include "print/sigbmp.h"
 #include "print/ui/sigbmpdraw.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
@@ -837,7 +837,7 @@ void CTXPrintHandler::DrawIdentityFooter(CDC* output, CDC* attribute, float zoom
 CTXAndCoverPrintHandler::CTXAndCoverPrintHandler(CTXFile* file, CTXAuxData* aux, int16_t context, CBasePS* setup)
     : CTXPrintHandler(file, aux, context, setup), m_pCover(std::make_unique<CRTFPrintHandler>(false, true))
 {
-    m_nStoredPrintType = 7;
+    m_nStoredPrintType = kPrintTypeCover;
     m_pCover->SetSinglePage(true);
     m_pCover->SetStoredPrintType(7);
     if (aux != nullptr && aux->CoverPageRtf.Present())

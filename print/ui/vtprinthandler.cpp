@@ -169,7 +169,7 @@ bool CVTPrintHandler::Open(const std::string& path)
     return m_pPageInfo->GetPageCount() > 0;
 }
 
-int CVTPrintHandler::GetPrintType() { return IsCondensedSetup() ? 17 : 16; }
+int CVTPrintHandler::GetPrintType() { return IsCondensedSetup() ? kPrintTypeVTCondensed : kPrintTypeVT; }
 
 void CVTPrintHandler::SetPageOrigin(QPoint origin)
 {

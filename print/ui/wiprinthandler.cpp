@@ -2,7 +2,7 @@
 
 #include "print/ui/printstate.h"
 #include "print/ui/rtfprinthandler.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/printsetup.h"
@@ -453,7 +453,7 @@ CPVXWIPrintHandler::CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordLis
 {
     m_pCover->SetSinglePage(true);
     m_pCover->SetStoredPrintType(7);
-    m_nStoredPrintType = 7;
+    m_nStoredPrintType = kPrintTypeCover;
     // The cover part is no handler of its own to the program.
     printstate::SetCurrentPrintSetup(m_pSetup);
     Subscribe(DrxEventType::kPageSetupWordIndex, 13);

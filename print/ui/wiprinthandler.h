@@ -51,7 +51,7 @@ public:
     int GetSheetCount(QWidget* owner, CDC* output, CDC* attribute, bool padForDuplex) override;
     std::string GetDocumentTitle() override;
     bool DrawSheet(CDC* output, CDC* attribute, int sheet, float zoom, bool backSide, void* job) override;
-    int GetPrintType() override { return 3; }
+    int GetPrintType() override { return kPrintTypeWordIndex; }
     int PageNumberToSheet(int number, uint32_t flags) override;
 
     // --- operations added here, in slot order ---

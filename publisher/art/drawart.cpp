@@ -2,6 +2,8 @@
 //   drawart <folder>
 // The PNGs it writes are kept in publisher/resources; run it again after
 // changing a picture here.
+#include "platform/ui/cmdids.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -414,7 +416,8 @@ int main(int argc, char** argv)
               Save(CloseFace(QColor(0xD0, 0x70, 0x70)),
                    out.filePath("bitmaps/IDB_EXPLORERTABCLOSEBUTTONPUSHED.png")) &&
               Save(StripPattern(), out.filePath("bitmaps/8131.png")) &&
-              Save(TreeImages(), out.filePath("bitmaps/8140.png")) && Save(SortIcon(), out.filePath("bitmaps/32939.png")) &&
+              Save(TreeImages(), out.filePath("bitmaps/8140.png")) &&
+              Save(SortIcon(), out.filePath(QStringLiteral("bitmaps/%1.png").arg(IDI_SORT_POPUP))) &&
               SaveMasked(ReplaceQuestionArt(), out, 417, 2004) && SaveMasked(BundleArt(), out, 2009, 2010) &&
               SaveMasked(TranscriptArt(), out, 413, 2006) && SaveMasked(DocumentArt(), out, 418, 2005) &&
               SaveMasked(WarningArt(), out, 3530, 3531);

@@ -132,7 +132,8 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
             ++printDialogs;
             // A second print while this one runs is refused.
             if (!secondId.empty())
-                secondRefused = !cui::CPrintUI::GetInstance()->Print(secondId, 0, 0, false, nullptr);
+                secondRefused = !cui::CPrintUI::GetInstance()->Print(secondId, CPubDataTypes::Transcript,
+                                                                     TxPrintLayout::Full, false, nullptr);
             for (int i = 0; i < print->PrinterName()->count(); ++i)
                 printers.push_back(print->PrinterName()->itemText(i).toStdString());
             print->PrinterName()->setCurrentText(qvprint::kPdfFilePrinterName);

@@ -17,7 +17,7 @@
 #include "platform/ui/modal.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "shell/doctree.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txfolders.h"

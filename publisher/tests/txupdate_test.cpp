@@ -26,7 +26,7 @@
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "util/nativepath.h"

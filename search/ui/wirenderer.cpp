@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
-#include "shell/placement.h"
+#include "shellbase/placement.h"
 #include "util/ui/qttext.h"
 
 #include <QApplication>

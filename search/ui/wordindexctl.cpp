@@ -5,8 +5,8 @@
 #include "foundation/lascii.h"
 #include "search/ui/wiprinthandler.h"
 #include "search/wordindexmanager.h"
-#include "shell/placement.h"
-#include "shell/txoptions.h"
+#include "shellbase/placement.h"
+#include "shellbase/txoptions.h"
 #include "util/nativepath.h"
 #include "util/ui/qttext.h"
 

@@ -1,12 +1,12 @@
 #include "search/ui/wordindextip.h"
 
 #include "search/wordchars.h"
-#include "shell/placement.h"
+#include "shellbase/placement.h"
 #include "transcript/previewrange.h"
-#include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/ui/qttext.h"
 
 #include <QAbstractScrollArea>
@@ -305,10 +305,8 @@ SWIPreview CTooltipWordIndexControl::BuildPreview()
         return preview;
     // The selected reference's point is the tip's.
     m_ptTip = CTranscriptPoint(m_pSelectedOffset->row->position);
-    CTXSessionMgr* sessions = GetSessionManager();
-    if (sessions == nullptr)
-        return preview;
-    CTXFile* file = sessions->OpenSession(m_pDisplayRequest->GetContentFilePath());
+    const OpenTranscriptForReading reader(GetSessionManager(), m_pDisplayRequest->GetContentFilePath());
+    CTXFile* file = reader.File();
     if (file == nullptr)
         return preview;
     CTranscriptPoint first;
@@ -358,7 +356,6 @@ SWIPreview CTooltipWordIndexControl::BuildPreview()
             }
         }
     }
-    sessions->CloseSession(file);
     return preview;
 }
 

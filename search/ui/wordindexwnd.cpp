@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "platform/ui/modal.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"

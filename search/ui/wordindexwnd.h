@@ -15,7 +15,7 @@
 #pragma once
 
 #include "search/ui/wirenderer.h"
-#include "shell/mousewheel.h"
+#include "shellbase/mousewheel.h"
 
 #include <QCursor>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "optionstest.h"
 #include "platform/help/help.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "shell/optionpages.h"
 #include "util/ui/dialoghelpers.h"
 

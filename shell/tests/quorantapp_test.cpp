@@ -1,6 +1,6 @@
 #include "shell/quorantapp.h"
 
-#include "shell/appservices.h"
+#include "shell/appsteps.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"

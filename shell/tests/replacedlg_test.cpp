@@ -1,7 +1,7 @@
 #include "shell/replacedlg.h"
 
 #include "shell/errordlgs.h"
-#include "shell/hyperlink.h"
+#include "shellbase/hyperlink.h"
 #include "settings_fixture.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"

@@ -137,9 +137,9 @@ TEST(TranscriptPrintHandler, NoDefaultPrinterRaises)
 TEST(PrintStandIns, FrontEndRefusesContentOutsideTheBundleAndPreviewShowsNoRemoteContent)
 {
     cui::CPrintUI* ui = cui::CPrintUI::GetInstance();
-    EXPECT_FALSE(ui->Print("id", 0, 0, false, nullptr));
-    EXPECT_FALSE(ui->PrintPreview("id", 0, 0, false, nullptr));
-    EXPECT_FALSE(ui->PageSetup("id", 1, 1, nullptr));
+    EXPECT_FALSE(ui->Print("id", CPubDataTypes::Transcript, TxPrintLayout::Full, false, nullptr));
+    EXPECT_FALSE(ui->PrintPreview("id", CPubDataTypes::Transcript, TxPrintLayout::Full, false, nullptr));
+    EXPECT_FALSE(ui->PageSetup("id", CPubDataTypes::Document, TxPrintLayout::Condensed, nullptr));
     cui::CPrintUI::DestroyInstance();
     EXPECT_FALSE(cui::CPrintUI::HasInstance());
 

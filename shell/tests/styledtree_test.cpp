@@ -1,4 +1,4 @@
-#include "shell/popupbutton.h"
+#include "shellbase/popupbutton.h"
 #include "shell/sortbar.h"
 #include "shell/styledtree.h"
 #include "shell/xhtmldraw.h"

@@ -16,7 +16,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "views/txitemops.h"
 #include "views/txops.h"
 

@@ -1,6 +1,6 @@
 // The auxiliary data record: reset state, the theme setters, pictures,
 // template expansion and the embedded objects of loaded theme documents.
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 
 #include "testsupport/tool.h"
 #include "transcript/tests/tifffixture.h"

@@ -1,4 +1,4 @@
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxstream.h"
 
 #include "testsupport/tool.h"
 #include "util/xfile.h"

@@ -3,7 +3,7 @@
 // code, so those tests need no file on disk.
 #pragma once
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 

@@ -1,6 +1,6 @@
 #include "ptxfixture.h"
 
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/lh5.h"
 #include "transcript/txcipher.h"
 #include "transcript/txcrc.h"

@@ -1,6 +1,6 @@
 #include "transcript/themes/printsetup.h"
 
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxstream.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 

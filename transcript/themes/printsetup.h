@@ -6,7 +6,7 @@
 // theme's key in multi-theme mode, else below its fixed key directly under
 // the settings root key (kFixedKey of each class). A transcript file carries
 // a copy of six of them (ReadFromTranscript / WriteToTranscript, over the
-// bounded readers of transcript/auxstream.h).
+// bounded readers of transcript/stream/auxstream.h).
 //
 // The members are a plain record that the printing code reads and the
 // page-setup sheets edit; they are public. Margins are thousandths of an

@@ -1,6 +1,6 @@
 #include "transcript/themes/stationery.h"
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "util/nativepath.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"

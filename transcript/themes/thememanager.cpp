@@ -3,7 +3,7 @@
 #include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "platform/registry/registry.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/themes/themeevent.h"
 #include "transcript/themes/themesd.h"

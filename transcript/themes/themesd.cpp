@@ -1,7 +1,7 @@
 #include "transcript/themes/themesd.h"
 
 #include "base/sdlogger.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "util/guid.h"
 

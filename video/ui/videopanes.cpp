@@ -1,6 +1,7 @@
 #include "video/ui/videopanes.h"
 
 #include "base/sdlogger.h"
+#include "platform/ui/cmdids.h"
 #include "video/historicalvideoevents.h"
 #include "video/ui/videownd.h"
 
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr int kPaneId = 59649;
-constexpr int kHeaderId = 59648;
-constexpr int kToolBarId = 59392;
+constexpr int kPaneId = AFX_IDW_PANE_FIRST + 1;
+constexpr int kHeaderId = AFX_IDW_PANE_FIRST;
+constexpr int kToolBarId = AFX_IDW_TOOLBAR;
 constexpr int kCaptionTop = 10;
 constexpr int kCaptionHeight = 19;
 constexpr int kVideoTop = 30;
@@ -100,12 +101,12 @@ int CHistoricalVideoCmdToolBar::Create(QWidget* parent)
     m_pPlay->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
     m_pPause = AddCommand(ID_VIDEO_PAUSE, "Pause");
     m_pPause->setIcon(s->standardIcon(QStyle::SP_MediaPause));
-    m_pStop = AddCommand(ID_VIDEO_STOP_CMD, "Stop");
+    m_pStop = AddCommand(ID_VIDEO_STOP, "Stop");
     m_pStop->setIcon(s->standardIcon(QStyle::SP_MediaStop));
     for (QAction* action : {m_pPlay, m_pPause, m_pStop})
         action->setCheckable(true);
     m_pVolume = new QSlider(Qt::Horizontal);
-    m_pVolume->setObjectName("33033");
+    m_pVolume->setObjectName(QString::number(ID_VIDEO_VOLUME));
     m_pVolume->setRange(0, 100);
     m_pVolume->setFixedWidth(80);
     m_pVolume->setEnabled(false);
@@ -150,7 +151,7 @@ int CHistoricalVideoPosToolBar::Create(QWidget* parent)
     }
     StyleBar(*this);
     m_pSlider = new QSlider(Qt::Horizontal);
-    m_pSlider->setObjectName("33032");
+    m_pSlider->setObjectName(QString::number(ID_VIDEO_POSITION));
     m_pSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pSlider->setEnabled(false);
     addWidget(m_pSlider);

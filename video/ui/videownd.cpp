@@ -1,6 +1,7 @@
 #include "video/ui/videownd.h"
 
 #include "base/sdlogger.h"
+#include "platform/ui/cmdids.h"
 #include "shell/core/videolocations.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
@@ -26,7 +27,7 @@ namespace {
 
 #define VIDEO_TRACE() SDLOG_DEBUG(__PRETTY_FUNCTION__)
 
-constexpr int kWindowId = 59649;
+constexpr int kWindowId = AFX_IDW_PANE_FIRST + 1;
 constexpr int kPlayerId = 101;
 
 const char kDriveClosedMessage[] =
@@ -81,8 +82,8 @@ QV_BEGIN_MESSAGE_MAP(CHistoricalVideoWnd, CWnd)
     QV_ON_UPDATE_COMMAND(ID_VIDEO_PLAY, OnUpdatePlay)
     QV_ON_COMMAND(ID_VIDEO_PAUSE, OnVideoPause)
     QV_ON_UPDATE_COMMAND(ID_VIDEO_PAUSE, OnUpdatePause)
-    QV_ON_COMMAND(ID_VIDEO_STOP_CMD, OnVideoStop)
-    QV_ON_UPDATE_COMMAND(ID_VIDEO_STOP_CMD, OnUpdateStop)
+    QV_ON_COMMAND(ID_VIDEO_STOP, OnVideoStop)
+    QV_ON_UPDATE_COMMAND(ID_VIDEO_STOP, OnUpdateStop)
     QV_ON_COMMAND(ID_VIDEO_MUTE, OnVideoMute)
     QV_ON_UPDATE_COMMAND(ID_VIDEO_MUTE, OnUpdatePlaying)
     QV_ON_COMMAND(ID_VIDEO_FULLSCREEN, OnVideoFullscreen)

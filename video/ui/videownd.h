@@ -21,6 +21,7 @@
 #pragma once
 
 #include "platform/media/wmpwrapper.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 #include "util/eventbus.h"
@@ -34,17 +35,6 @@
 
 class QSlider;
 class QTimer;
-
-// Command ids of the video window and its toolbars.
-inline constexpr int ID_VIDEO_PLAY = 32940;
-inline constexpr int ID_VIDEO_PAUSE = 32941;
-inline constexpr int ID_VIDEO_STOP_CMD = 32942;
-inline constexpr int ID_VIDEO_UNMUTED_IMAGE = 32943;
-inline constexpr int ID_VIDEO_FULLSCREEN = 32944;
-inline constexpr int ID_VIDEO_CLOSE = 32945;
-inline constexpr int ID_VIDEO_MUTE = 32950;
-inline constexpr int ID_VIDEO_POSITION = 33032;
-inline constexpr int ID_VIDEO_VOLUME = 33033;
 
 inline constexpr int kVideoTimerMs = 79;
 

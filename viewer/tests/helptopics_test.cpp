@@ -7,7 +7,7 @@
 // list every topic page.
 #include "platform/help/help.h"
 #include "platform/ui/modal.h"
-#include "shell/helpers.h"
+#include "shellbase/helpers.h"
 #include "shell/optionpages.h"
 #include "testsupport/files.h"
 #include "views/txprops.h"

@@ -20,7 +20,7 @@
 #include "shell/errordlgs.h"
 #include "shell/filedialog.h"
 #include "shell/smalldialogs.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/ui/passwordprompt.h"

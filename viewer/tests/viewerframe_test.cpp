@@ -467,9 +467,9 @@ TEST_F(ViewerFrameTest, BundleSaveCommandsStartAtTheirFormats)
     cui::CTxOpsUI* ops = cui::CTxOpsUI::GetInstance();
     ASSERT_NE(ops, nullptr);
     std::vector<std::pair<int32_t, bool>> asked;
-    ops->SetBundleSaveDialog([&asked](int32_t format, const std::string&, QWidget*, bool offerList,
+    ops->SetBundleSaveDialog([&asked](BundleSaveFormat format, const std::string&, QWidget*, bool offerList,
                                       cui::BundleSaveChoice&) {
-        asked.emplace_back(format, offerList);
+        asked.emplace_back(int32_t(format), offerList);
         return false;
     });
     const std::vector<std::pair<int, std::pair<int32_t, bool>>> rows = {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bundle/bundlerecords.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 

@@ -9,7 +9,7 @@
 #include "views/tests/captureclipboard.h"
 #include "memtxfile.h"
 #include "platform/ui/modal.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "transcript/txtext.h"
 #include "txview/txscroll.h"

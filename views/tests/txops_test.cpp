@@ -26,7 +26,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/unprivileged.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
@@ -140,21 +140,21 @@ protected:
     void ChooseTranscriptTarget(int32_t format, const std::string& path)
     {
         m_ops->SetTranscriptSaveDialog(
-            [this, format, path](int32_t initial, const std::string& name, QWidget*, cui::TxSaveChoice& out) {
-                m_dialogFormat = initial;
+            [this, format, path](TxSaveFormat initial, const std::string& name, QWidget*, cui::TxSaveChoice& out) {
+                m_dialogFormat = int32_t(initial);
                 m_dialogName = name;
-                out.format = format;
+                out.format = TxSaveFormat(format);
                 out.path = path;
                 return true;
             });
     }
     void ChooseBundleTarget(int32_t format, const std::string& path)
     {
-        m_ops->SetBundleSaveDialog([this, format, path](int32_t initial, const std::string& name, QWidget*, bool,
-                                                        cui::BundleSaveChoice& out) {
-            m_dialogFormat = initial;
+        m_ops->SetBundleSaveDialog([this, format, path](BundleSaveFormat initial, const std::string& name, QWidget*,
+                                                        bool, cui::BundleSaveChoice& out) {
+            m_dialogFormat = int32_t(initial);
             m_dialogName = name;
-            out.format = format;
+            out.format = BundleSaveFormat(format);
             out.path = path;
             const size_t slash = path.rfind('/');
             const size_t dot = path.rfind('.');
@@ -551,7 +551,8 @@ TEST_F(TxOpsTest, UnknownTranscriptOrCancelledDialog)
     EXPECT_EQ(m_script.messages, std::vector<std::string>{cui::kTxNotFoundText});
 
     m_script.messages.clear();
-    m_ops->SetTranscriptSaveDialog([](int32_t, const std::string&, QWidget*, cui::TxSaveChoice&) { return false; });
+    m_ops->SetTranscriptSaveDialog(
+        [](TxSaveFormat, const std::string&, QWidget*, cui::TxSaveChoice&) { return false; });
     EXPECT_FALSE(m_ops->SaveTranscriptAs(TxSaveFormat::Parvex, CContentId(0, kGuidA), nullptr));
     EXPECT_TRUE(m_script.messages.empty());
 }
@@ -574,17 +575,17 @@ TEST_F(TxOpsTest, SaveDialogOffersTheFormats)
     };
     auto hook = ScriptModals();
     cui::TxSaveChoice choice;
-    ASSERT_TRUE(cui::CTxOpsUI::ChooseTranscriptTarget(4, "Smith", nullptr, choice));
+    ASSERT_TRUE(cui::CTxOpsUI::ChooseTranscriptTarget(TxSaveFormat::Rtf, "Smith", nullptr, choice));
     EXPECT_EQ(filters.size(), 8);
     EXPECT_TRUE(initial.startsWith("Rich Text File")) << initial.toStdString();
-    EXPECT_EQ(choice.format, 2);
+    EXPECT_EQ(int32_t(choice.format), 2);
     EXPECT_EQ(choice.path, Out() + "/chosen.txt");
 
     // Without the list, the bundle dialog offers the asked format alone.
     cui::BundleSaveChoice bundle;
-    ASSERT_TRUE(cui::CTxOpsUI::ChooseBundleTarget(4, "Smith", nullptr, false, bundle));
+    ASSERT_TRUE(cui::CTxOpsUI::ChooseBundleTarget(BundleSaveFormat::Qef, "Smith", nullptr, false, bundle));
     EXPECT_EQ(filters.size(), 1);
-    EXPECT_EQ(bundle.format, 4);
+    EXPECT_EQ(int32_t(bundle.format), 4);
     EXPECT_EQ(bundle.title, "chosen");
 }
 

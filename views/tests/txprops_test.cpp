@@ -7,8 +7,8 @@
 #include "views/txprops.h"
 
 #include "base/sdexception.h"
-#include "shell/helpers.h"
-#include "transcript/auxdata.h"
+#include "shellbase/helpers.h"
+#include "transcript/stream/auxdata.h"
 #include "util/ui/dialoghelpers.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "views/txui.h"
 
 #include "image/ui/imagedraw.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 #include "transcript/txpage.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 
 #include <QWidget>
 

@@ -5,11 +5,11 @@
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
 #include "platform/ui/tests/reporthook.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"
 #include "transcript/txpage.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>

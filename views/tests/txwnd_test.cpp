@@ -23,9 +23,10 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "util/nativepath.h"
 #include "video/historicalvideoevents.h"
@@ -350,7 +351,7 @@ TEST_F(TranscriptPageTest, PrivateCopyIsReadAndDeleted)
     ASSERT_NE(page, nullptr);
     CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
     ASSERT_NE(wnd->GetTempCopy(), nullptr);
-    const std::string copy = wnd->GetTempCopy()->GetFileName();
+    const std::string copy = wnd->GetTempCopy()->Path();
     EXPECT_NE(copy, TranscriptPath(kGuidA));
     EXPECT_EQ(ReadText(copy), original);
     ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);
@@ -384,7 +385,7 @@ TEST_F(TranscriptPageTest, PrivateCopyOfASelfViewingTranscriptStaysAnEnvelope)
     ASSERT_NE(page, nullptr);
     CBaseTranscriptUIWnd* wnd = page->GetTranscriptWnd();
     ASSERT_NE(wnd->GetTempCopy(), nullptr);
-    const std::string copy = wnd->GetTempCopy()->GetFileName();
+    const std::string copy = wnd->GetTempCopy()->Path();
     EXPECT_TRUE(copy.ends_with(".exe")) << copy;
     ASSERT_NE(wnd->GetControl(), nullptr);
     ASSERT_NE(wnd->GetControl()->GetTranscript(), nullptr);
@@ -467,8 +468,8 @@ TEST_F(TranscriptPageTest, SaveAsAndCoverPagesReachTheOperations)
     ASSERT_NE(ops, nullptr);
 
     std::vector<std::pair<int32_t, std::string>> saves;
-    ops->SetTranscriptSaveDialog([&saves](int32_t format, const std::string& name, QWidget*, cui::TxSaveChoice&) {
-        saves.emplace_back(format, name);
+    ops->SetTranscriptSaveDialog([&saves](TxSaveFormat format, const std::string& name, QWidget*, cui::TxSaveChoice&) {
+        saves.emplace_back(int32_t(format), name);
         return false;  // cancelled
     });
     std::vector<std::pair<int32_t, std::string>> shown;

@@ -7,7 +7,7 @@
 #include "platform/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txdefaults.h"

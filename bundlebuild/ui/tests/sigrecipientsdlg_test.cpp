@@ -1,6 +1,6 @@
 #include "bundlebuild/ui/sigrecipientsdlg.h"
 
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 
 #include <QListWidget>
 #include <QPushButton>

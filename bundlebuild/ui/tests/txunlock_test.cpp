@@ -1,4 +1,5 @@
 #include "bundlebuild/ui/txunlock.h"
+#include "transcript/txreader.h"
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
@@ -8,7 +9,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
@@ -312,13 +313,13 @@ TEST_F(UnlockTest, TheViewerOpensTheTranscriptOrItsPrivateCopy)
 
     std::string copyPath;
     {
-        CUnlockedTranscript lone;
-        ASSERT_TRUE(lone.Unlock(plain, nullptr));
+        OpenTranscriptForReading lone(&m_manager);
+        ASSERT_TRUE(OpenTranscriptWithPrompt(lone, plain, nullptr));
         EXPECT_EQ(lone.Path(), plain);
         EXPECT_FALSE(lone.IsCopy());
 
         script.passwords = {"hush"};
-        ASSERT_TRUE(lone.Unlock(locked, nullptr));
+        ASSERT_TRUE(OpenTranscriptWithPrompt(lone, locked, nullptr));
         EXPECT_TRUE(lone.IsCopy());
         copyPath = lone.Path();
         EXPECT_NE(copyPath.find("/transcript.ptx"), std::string::npos);
@@ -326,7 +327,7 @@ TEST_F(UnlockTest, TheViewerOpensTheTranscriptOrItsPrivateCopy)
         m_manager.CloseAll();
 
         // Cancel: nothing to open.
-        EXPECT_FALSE(lone.Unlock(locked, nullptr));
+        EXPECT_FALSE(OpenTranscriptWithPrompt(lone, locked, nullptr));
         EXPECT_TRUE(lone.Path().empty());
         EXPECT_FALSE(qvtest::Exists(copyPath)) << "the earlier copy went with its folder";
     }

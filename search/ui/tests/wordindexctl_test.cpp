@@ -11,7 +11,7 @@
 #include "search/ui/wordindexui.h"
 
 #include "search/wordindexmanager.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "testsupport/tool.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"

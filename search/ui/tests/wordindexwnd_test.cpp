@@ -4,7 +4,7 @@
 #include "search/ui/tests/wifixture.h"
 
 #include "platform/ui/modal.h"
-#include "shell/txoptions.h"
+#include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "util/tests/settings_fixture.h"
 #include "util/ui/qttext.h"

@@ -1,6 +1,6 @@
 // Print setups: registry values and their load rules, copies and equality,
 // the notary seal adjustment and the transcript copy of a setup.
-#include "transcript/auxstream.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/themes/printsetup.h"
 #include "themes_fixture.h"
 #include "platform/codepage/codepage.h"

@@ -1,7 +1,7 @@
 // The theme manager in both modes: construction on an empty or older
 // registry, page-setup events, registration and unique names, working
 // copies, and resolving the theme of a transcript being opened.
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/themeevent.h"
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"

@@ -1,6 +1,6 @@
 // Themes: print types, copies, storage, and the exchange with a
 // transcript's auxiliary data.
-#include "transcript/auxdata.h"
+#include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
 #include "themes_fixture.h"
