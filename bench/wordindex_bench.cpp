@@ -347,8 +347,8 @@ Sizes g_sizes;
 // a line row per line.
 void MeasureOurs(const OurIndex& ix)
 {
-    const std::string base = NativePath(ix.base);
-    const std::string active = NativePath(ix.engine->GetActiveFolder());
+    const std::string base = NativePath(StoredPath(ix.base)).native();
+    const std::string active = NativePath(StoredPath(ix.engine->GetActiveFolder())).native();
     g_sizes.ours = FolderBytes(base);
     uint64_t occurrences = 0, texts = 0;
     for (const auto& e : fsys::directory_iterator(active)) {

@@ -10,6 +10,7 @@
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/oledate.h"
 #include "util/textutil.h"
 #include "util/threadcheck.h"
@@ -64,7 +65,7 @@ std::string NameOf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool MakeFolder(const std::string& path) { return platform::fs::Current().MakeFolder(NativePath(path).c_str(), 0700) == 0; }
+bool MakeFolder(const std::string& path) { return pathfs::MakeFolder(StoredPath(path), 0700) == 0; }
 
 // A plain file name: no folder part, not "." or "..".
 bool IsPlainName(const std::string& name)
@@ -304,7 +305,7 @@ void CBundleManager::ApplyCoverPageSettings(CPubBundle& bundle)
         const std::string folder = GetWorkingFolder();
         if (!folder.empty()) {
             if (IsPlainName(publisher.strLogo))
-                (void)platform::fs::Current().Remove(NativePath(folder + "/" + publisher.strLogo).c_str());
+                (void)pathfs::Remove(StoredPath(folder + "/" + publisher.strLogo));
             if (XFileSys::ReplaceWithCopy(company.strLogoPath, folder + "/" + company.strLogo) == 0)
                 publisher.strLogo = company.strLogo;
             else
@@ -479,7 +480,7 @@ bool CBundleManager::CopyBundleFolderToTemp(const std::string& bundleXmlPath, st
     const std::string folder = temp + name;
     if (!MakeFolder(folder))
         return false;
-    std::string source = NativePath(FolderOf(bundleXmlPath));
+    std::string source = NativePath(StoredPath(FolderOf(bundleXmlPath))).native();
     if (source.empty())
         source = ".";
     CStdFolderCopy copy(false, false, false);
@@ -517,7 +518,7 @@ bool CBundleManager::CreateWorkingFolder(std::string& folderOut)
     const std::string dtdFolder = XMLProgramFolder();
     // Without the program's DTDs the folder still works (the catalog finds
     // them elsewhere); then missing copies are no failure.
-    const bool fallback = !QVFC::FileExists(NativePath(dtdFolder + "/" + kBundleDtd));
+    const bool fallback = !pathfs::FileExists(StoredPath(dtdFolder + "/" + kBundleDtd));
     if (!fallback && XFileSys::CopyFileExclusive(dtdFolder + "/" + kBundleDtd, folder + "/" + kBundleDtd) != 0)
         return false;
     for (const char* sub : {"Transcripts", "Exhibits", "Links"})
@@ -563,7 +564,7 @@ std::string CBundleManager::GetBundleSubfolder(const std::string& name)
     std::string folder = working + "/" + name;
     if (!IsSep(folder.back()))
         folder += '/';
-    if (!QVFC::FolderExists(NativePath(folder))) {
+    if (!pathfs::FolderExists(StoredPath(folder))) {
         XDirectory directory;
         if (!directory.Open(folder, 0x03))
             SDLOG_ERROR("Unable to create the bundle folder " + folder);
@@ -639,7 +640,7 @@ bool CBundleManager::GetTranscriptLinkList(const CContentId& id, std::unique_ptr
         return false;
     const char sep = path[step];
     const std::string linkPath = path.substr(0, step + 1) + "Links" + sep + record.strGuid + ".xml";
-    if (QVFC::FileExists(NativePath(linkPath))) {
+    if (pathfs::FileExists(StoredPath(linkPath))) {
         auto loaded = std::make_unique<CTranscriptLinkList>(linkPath);
         if (!loaded->IsValid())
             return false;

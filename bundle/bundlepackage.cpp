@@ -7,6 +7,7 @@
 #include "foundation/lfiletest.h"
 #include "util/bindata.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -218,7 +219,7 @@ CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
     }
     for (const char* single : {"CoverPageInfo.xml", "CoverPage.htm"}) {
         const std::string path = StoredPathJoin(workingFolder, single);
-        if (QVFC::PathExists(NativePath(path))) {
+        if (pathfs::PathExists(StoredPath(path))) {
             push(path, single, false);
         }
     }
@@ -231,7 +232,7 @@ CAddFilePTZ* CWriterPTZ::BuildFileList(const std::string& workingFolder)
 
 PtzWriteResult CWriterPTZ::WritePackage(const std::string& packagePath, const std::string& workingFolder)
 {
-    if (!QVFC::PathExists(NativePath(StoredPathJoin(workingFolder, "bundle.xml")))) {
+    if (!pathfs::PathExists(StoredPath(StoredPathJoin(workingFolder, "bundle.xml")))) {
         return kPtzNoBundleDocument;
     }
     CZipTempDir temp(nullptr, nullptr);
@@ -329,7 +330,7 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
 PtzOpenResult CReaderPTZ::Open(const std::string& packagePath, std::string& folder, bool documentOnly,
                                const PtzOpenProgress& progress)
 {
-    if (packagePath.empty() || !QVFC::PathExists(NativePath(packagePath))) {
+    if (packagePath.empty() || !pathfs::PathExists(StoredPath(packagePath))) {
         return kPtzNoPackage;
     }
     Reset();

@@ -11,6 +11,7 @@
 #include "util/guid.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 #include "util/xmlcatalog.h"
@@ -99,7 +100,7 @@ bool WriteFileWhole(const std::string& path, const std::string& text, bool scrat
     return file.Close();
 }
 
-void RemoveFile(const std::string& path) { (void)platform::fs::Current().Remove(NativePath(path).c_str()); }
+void RemoveFile(const std::string& path) { (void)pathfs::Remove(StoredPath(path)); }
 
 // The DOCTYPE declaration of a document's text up to its internal subset
 // or its end ("<!DOCTYPE Bundle SYSTEM "x.dtd""); empty without one.
@@ -507,7 +508,7 @@ std::string CBundleXMLDoc::GetDocTypeText(const std::string& rootName)
     if (file.empty())
         return {};
     const std::string path = StoredPathJoin(GetDTDFolder(), file);
-    if (!QVFC::FileExists(NativePath(path))) {
+    if (!pathfs::FileExists(StoredPath(path))) {
         SDLOG_ERROR("File not found error. " + path);
         return {};
     }
@@ -579,7 +580,7 @@ std::string CPubBundleXMLDoc::GetDTDFolder()
     // The data folder comes from below (bundle/datafolder.h): asking for it
     // never makes the bundle manager.
     const std::string& folder = BundleDataFolder();
-    if (!folder.empty() && QVFC::FileExists(NativePath(folder + "\\" + kBundleDtdFile)))
+    if (!folder.empty() && pathfs::FileExists(StoredPath(folder + "\\" + kBundleDtdFile)))
         return folder;
     // Without the data folder's copy, the program's own DTDs: a bundle made
     // now still gets its DOCTYPE and with it its locator IDs.

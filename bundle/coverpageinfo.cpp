@@ -26,7 +26,7 @@ std::string DataFolderFile(const char* name)
     const std::string& folder = BundleDataFolder();
     if (folder.empty())
         return {};
-    return NativePath(folder + "/" + name);
+    return NativePath(StoredPath(folder + "/" + name)).native();
 }
 
 std::string Or(const std::string& text, const char* placeholder) { return text.empty() ? placeholder : text; }

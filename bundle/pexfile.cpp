@@ -5,6 +5,7 @@
 #include "foundation/lascii.h"
 #include "foundation/lfiletest.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
 #include "util/xfilename.h"
@@ -400,7 +401,7 @@ CPEXFile::~CPEXFile()
 
 void CPEXFile::OpenPexFile()
 {
-    if (!QVFC::FileExists(NativePath(m_path))) {
+    if (!pathfs::FileExists(StoredPath(m_path))) {
         SDLogPPWarnF("CPEXFile::OpenPexFile could not find file '%s'.", m_path.c_str());
         ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not find PEX file '%s'.", m_path);
     }
@@ -719,7 +720,7 @@ PexBuildResult CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath
                      pexPath.c_str());
         return kPexBuildMissingArgument;
     }
-    if (QVFC::FileExists(NativePath(pexPath)))
+    if (pathfs::FileExists(StoredPath(pexPath)))
         return kPexBuildFileExists;
     if (imagePaths->empty()) {
         SDLogPPWarnF("CPEXFileFactory::ConstructImagePEXFile Construction of PEX File '%s' failed due to a zero "
@@ -736,7 +737,7 @@ PexBuildResult CPEXFileFactory::ConstructImagePEXFile(const std::string& pexPath
         tail = &(*tail)->Next;
     }
     std::unique_ptr<CAddFilePEX> ocr;
-    if (!ocrPath.empty() && QVFC::FileExists(NativePath(ocrPath)))
+    if (!ocrPath.empty() && pathfs::FileExists(StoredPath(ocrPath)))
         ocr = std::make_unique<CAddFilePEX>(auxData->GUID, std::string(), ocrPath);
     CWriterPEX writer;
     const bool built = writer.BuildPackage(pexPath, auxData, first, ocr.get(), nullptr, nullptr);
@@ -768,13 +769,13 @@ PexBuildResult CPEXFileFactory::ConstructStellantPEXFile(const std::string& pexP
     }
     auxData->IsImage = false;
     CAddFilePEX page({}, XFileName(nativePath).GetFileName(), nativePath, pageCount);
-    if (QVFC::FileExists(NativePath(pexPath)))
+    if (pathfs::FileExists(StoredPath(pexPath)))
         return kPexBuildFileExists;
     std::unique_ptr<CAddFilePEX> ocr;
-    if (!ocrPath.empty() && QVFC::FileExists(NativePath(ocrPath)))
+    if (!ocrPath.empty() && pathfs::FileExists(StoredPath(ocrPath)))
         ocr = std::make_unique<CAddFilePEX>(std::string(), std::string(), ocrPath);
     std::unique_ptr<CAddFilePEX> pageML;
-    if (!pageMLPath.empty() && QVFC::FileExists(NativePath(pageMLPath)))
+    if (!pageMLPath.empty() && pathfs::FileExists(StoredPath(pageMLPath)))
         pageML = std::make_unique<CAddFilePEX>(std::string(), std::string(), pageMLPath);
     CWriterPEX writer;
     if (!writer.BuildPackage(pexPath, auxData, &page, ocr.get(), nullptr, pageML.get()))
@@ -802,7 +803,7 @@ bool CPEXFileFactory::SavePEXCopy(const std::string& sourcePath, const std::stri
     if (!writer.ReplaceAuxData(work, auxData))
         return false;
     if (!ocrPath.empty()) {
-        if (QVFC::FileExists(NativePath(ocrPath))) {
+        if (pathfs::FileExists(StoredPath(ocrPath))) {
             CPexAuxData copy(*auxData);
             CAddFilePEX ocr(auxData->GUID, std::string(), ocrPath);
             if (!writer.InsertOcr(work, &copy, &ocr))

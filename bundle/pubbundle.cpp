@@ -6,6 +6,7 @@
 #include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
@@ -55,7 +56,7 @@ void DeleteBundleFile(const std::string& path)
     if (path.empty())
         return;
     ClearFileAttributes(path);
-    (void)platform::fs::Current().Remove(NativePath(path).c_str());
+    (void)pathfs::Remove(StoredPath(path));
 }
 
 // An ID the DTD accepts: an XML name (ASCII letters, digits, "-", "_" and
@@ -500,12 +501,12 @@ bool CPubBundle::SetPublisher(const CPubBundlePublisher& publisher, bool markMod
 
 bool CPubBundle::IsInsideBundleFolder(const std::string& path) const
 {
-    std::string folder = NativePath(FolderWithSeparator(GetFileName()));
+    std::string folder = NativePath(StoredPath(FolderWithSeparator(GetFileName()))).native();
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     if (folder.empty())
         return false;
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     if (native.size() <= folder.size() + 1 || native.compare(0, folder.size(), folder) != 0 ||
         native[folder.size()] != '/')
         return false;

@@ -6,6 +6,7 @@
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
 
@@ -150,14 +151,14 @@ bool CZipTempDir::EnsureFolder()
     }
     m_path = path + "/";
     // Just made: nothing in it but what this object puts there.
-    m_listing = std::make_unique<NativePathListingCache>(NativePath(m_path), true);
+    m_listing = std::make_unique<NativePathListingCache>(NativePath(StoredPath(m_path)), true);
     return true;
 }
 
 NativePathListingCache& CZipTempDir::Listing()
 {
     if (!m_listing) {
-        m_listing = std::make_unique<NativePathListingCache>(NativePath(m_path), false);
+        m_listing = std::make_unique<NativePathListingCache>(NativePath(StoredPath(m_path)), false);
     }
     return *m_listing;
 }
@@ -224,7 +225,7 @@ std::string CZipTempDir::GetPath()
 
 bool CZipTempDir::RemoveFolderTree(const std::string& folder)
 {
-    std::string native = NativePath(folder);
+    std::string native = NativePath(StoredPath(folder)).native();
     while (native.size() > 1 && native.back() == '/') {
         native.pop_back();
     }
@@ -320,7 +321,7 @@ bool CZipTempDir::ExtractEntryHashed(int32_t index, Ripemd160State& digestState,
 bool CZipTempDir::Rezip(const char* archivePath, int32_t newCount, const char* const* newNames,
                         const char* const* newPaths, int32_t removeCount, const char* const* removeNames)
 {
-    if (archivePath == nullptr || !QVFC::PathExists(NativePath(archivePath)) || newCount < 0 || removeCount < 0 ||
+    if (archivePath == nullptr || !pathfs::PathExists(StoredPath(archivePath)) || newCount < 0 || removeCount < 0 ||
         (newCount > 0 && (newNames == nullptr || newPaths == nullptr)) ||
         (removeCount > 0 && removeNames == nullptr)) {
         return false;

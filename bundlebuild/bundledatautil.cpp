@@ -18,6 +18,7 @@
 #include "transcript/txwriter.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
@@ -40,7 +41,7 @@ constexpr char kDefaultUpdateCaption[] = "Updating Bundle";
 bool FileExists(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && pathfs::Stat(StoredPath(path), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Formatted(const char* format, const std::string& value)
@@ -163,7 +164,7 @@ bool IsImportGuidText(const std::string& text)
 CBundleDataUtil::CPlacedFile::~CPlacedFile()
 {
     if (!backup.empty())
-        platform::fs::Current().Remove(NativePath(backup).c_str());
+        pathfs::Remove(StoredPath(backup));
 }
 
 void CBundleDataUtil::CPlacedFile::Restore()
@@ -174,7 +175,7 @@ void CBundleDataUtil::CPlacedFile::Restore()
         if (XFileSys::ReplaceWithCopy(backup, target) != 0)
             SDLOG_ERROR("Unable to put back " + target + " from " + backup);
     } else {
-        platform::fs::Current().Remove(NativePath(target).c_str());
+        pathfs::Remove(StoredPath(target));
     }
     target.clear();
 }
@@ -451,7 +452,7 @@ bool CBundleDataUtil::AddTranscripts()
             const bool resaved = ResaveImportedTranscript(staged, m_updating);
             if (resaved)
                 PlaceFile(staged, targetPath, placed);
-            platform::fs::Current().Remove(NativePath(staged).c_str());
+            pathfs::Remove(StoredPath(staged));
             if (!resaved) {
                 SDLOG_WARN("Unable to re-save the imported transcript " + sourcePath);
                 m_failedIds.insert(record.strGuid);
@@ -555,7 +556,7 @@ bool CBundleDataUtil::AddOneExhibit(int32_t index, bool& stop)
         std::string staged;
         if (m_fixExhibitOcr) {
             staged = TempFolder() + "fixed-" + record.strGuid + ".pex";
-            platform::fs::Current().Remove(NativePath(staged).c_str());
+            pathfs::Remove(StoredPath(staged));
             COCRfixer fixer(sourcePath);
             if (!fixer.FixPex(true, staged))
                 staged.clear();
@@ -565,7 +566,7 @@ bool CBundleDataUtil::AddOneExhibit(int32_t index, bool& stop)
                                __LINE__, false);
         PlaceFile(staged.empty() ? sourcePath : staged, targetPath, placed);
         if (!staged.empty())
-            platform::fs::Current().Remove(NativePath(staged).c_str());
+            pathfs::Remove(StoredPath(staged));
 
         if (replacing) {
             // The bundle's record names this file already; the controller

@@ -15,6 +15,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ bool EqualNoCase(const std::string& a, const char* b)
 bool Exists(const std::string& path, bool folder)
 {
     struct stat st {};
-    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 &&
+    return !path.empty() && pathfs::Stat(StoredPath(path), &st) == 0 &&
            (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
 }
 

@@ -18,6 +18,7 @@
 #include "util/guid.h"
 #include "util/imagekind.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 
@@ -75,7 +76,7 @@ void EmptyFolder(const std::string& folder)
 {
     auto& fs = platform::fs::Current();
     std::vector<std::string> names;
-    const std::string native = NativePath(folder);
+    const std::string native = NativePath(StoredPath(folder)).native();
     if (fs.ListFolder(native.c_str(), names) != 0)
         return;
     for (const std::string& name : names) {
@@ -97,7 +98,7 @@ public:
     ~CImportFolder()
     {
         EmptyFolder(m_path);
-        (void)platform::fs::Current().RemoveFolder(NativePath(m_path.substr(0, m_path.size() - 1)).c_str());
+        (void)pathfs::RemoveFolder(StoredPath(m_path.substr(0, m_path.size() - 1)));
     }
 
 private:
@@ -187,7 +188,7 @@ int CContentFileCreator::CreateTempDir(std::string& path)
 {
     SDLOG_DEBUG("virtual int CContentFileCreator::CreateTempDir(std::string&)");
     path = Format("%s~QVTEMP%s/", GetTempFolderPath().c_str(), NewGuidText().c_str());
-    const std::string native = NativePath(path.substr(0, path.size() - 1));
+    const std::string native = NativePath(StoredPath(path.substr(0, path.size() - 1))).native();
     auto& fs = platform::fs::Current();
     struct stat status {};
     if (fs.LinkStat(native.c_str(), &status) == 0) {
@@ -223,7 +224,7 @@ bool CPubBundleContentFileCreator::ImportAsPEX(const std::string& sourcePath, CD
         message = Format("Unable to read metadata from input PEX file %s.", sourcePath.c_str());
     } else {
         const std::string target = GetPathToContent(aux.GUID);
-        if (!target.empty() && QVFC::PathExists(NativePath(target))) {
+        if (!target.empty() && pathfs::PathExists(StoredPath(target))) {
             message = Format("%s already exists as %s content and cannot be imported.", sourcePath.c_str(),
                              GetKindName().c_str());
         } else {
@@ -338,7 +339,7 @@ bool CPubBundleContentFileCreator::ImportAsImage(CDataImportData& item, const st
         const std::string& file = files[static_cast<size_t>(i)];
         Detail(progress, Format("Adding %d of %d files to current %s", i + 1, count, kind.c_str()));
         SDLogPPDebugF("Importing file %s", file.c_str());
-        if (!QVFC::FileExists(NativePath(file))) {
+        if (!pathfs::FileExists(StoredPath(file))) {
             errors.AddError(Format("File %s to be added to document does not exist.", file.c_str()));
             continue;
         }
@@ -556,7 +557,7 @@ bool CContentImportHelper::Import(CDataImportData& item, int32_t& newId, CMultiE
         // an existing one); left behind, it would block the next attempt.
         const std::string built = GetPathToContent(guid);
         if (!built.empty())
-            (void)platform::fs::Current().Remove(NativePath(built).c_str());
+            (void)pathfs::Remove(StoredPath(built));
     }
     return added;
 }

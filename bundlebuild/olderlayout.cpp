@@ -12,6 +12,7 @@
 #include "image/pdfexportoptions.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
 
@@ -33,6 +34,24 @@ std::string WithSlash(std::string folder)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// Every entry below folder (a native path ending in "/"), each folder's
+// before what is in it; visit answers whether to go into a folder. Links
+// are entries, never walked into; a folder that cannot be read adds nothing.
+template <class Visit>
+void ListTree(const std::string& folder, Visit visit)
+{
+    std::vector<std::string> names;
+    if (pathfs::ListFolder(NativePath::FromNative(folder), names) != 0)
+        return;
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        struct stat status {};
+        const bool isFolder = pathfs::LinkStat(NativePath::FromNative(path), &status) == 0 && S_ISDIR(status.st_mode);
+        if (visit(path) && isFolder)
+            ListTree(path + "/", visit);
+    }
 }
 
 // A GUID text as older bundles write it: hex digits and hyphens only, of no
@@ -115,7 +134,7 @@ std::string LocatedPackage(const XMLDoc& doc, XMLNodePtr exhibit, const std::str
             break;
         start = slash + 1;
     }
-    return NativePath(folder + text);
+    return NativePath(StoredPath(folder + text)).native();
 }
 
 }  // namespace
@@ -130,7 +149,7 @@ CPub4BundleExporter::~CPub4BundleExporter() = default;
 std::string CPub4BundleExporter::TargetFolderOf(const std::string& chosenPath)
 {
     // The letter case stays: on this system it names a different folder.
-    std::string folder = NativePath(chosenPath);
+    std::string folder = NativePath(StoredPath(chosenPath)).native();
     const size_t slash = folder.find_last_of('/');
     const size_t dot = folder.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -150,7 +169,7 @@ bool CPub4BundleExporter::Export(bool menuBar)
     if (m_sourceFolder.empty())
         if (CBundleManager* manager = CBundleManager::ExistingInstance())
             m_sourceFolder = manager->GetWorkingFolder();
-    m_sourceFolder = WithSlash(NativePath(m_sourceFolder));
+    m_sourceFolder = WithSlash(NativePath(StoredPath(m_sourceFolder)).native());
     m_targetFolder = TargetFolderOf(m_chosenPath);
     if (m_sourceFolder == "/" || m_chosenPath.empty())
         return false;
@@ -186,8 +205,8 @@ bool CPub4BundleExporter::Export(bool menuBar)
             int e = XFileSys::CopyFileExclusive(source, target);
             // The copy makes its folders quietly; the reason a folder is
             // missing is the one worth telling.
-            const std::string folder = std::filesystem::path(NativePath(target)).parent_path().string();
-            if (e == ENOENT && s_copying != nullptr && !std::filesystem::is_directory(folder)) {
+            const std::string folder = std::filesystem::path(NativePath(StoredPath(target)).native()).parent_path().string();
+            if (e == ENOENT && s_copying != nullptr && !pathfs::FolderExists(NativePath::FromNative(folder))) {
                 if (!s_copying->MakeFolder(folder))
                     return false;
                 e = XFileSys::CopyFileExclusive(source, target);
@@ -248,11 +267,8 @@ bool CPub4BundleExporter::EnsureTemp()
 
 bool CPub4BundleExporter::MakeFolder(const std::string& folder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder)) {
-        Fail("Unable to make the folder " + folder + ": " +
-             (error ? error.message() : std::string(std::strerror(ENOTDIR))));
+    if (const int e = pathfs::MakeFolders(NativePath::FromNative(folder)); e != 0) {
+        Fail("Unable to make the folder " + folder + ": " + std::strerror(e));
         return false;
     }
     return true;
@@ -265,10 +281,9 @@ void CPub4BundleExporter::NoteTargetBefore()
     m_kept.clear();
     m_madeRoot.clear();
     namespace fs = std::filesystem;
-    std::error_code error;
     fs::path folder = fs::path(m_targetFolder).parent_path();
     // The outermost folder that is not there yet goes again as a whole.
-    while (!folder.empty() && !fs::exists(folder, error) && !error) {
+    while (!folder.empty() && !pathfs::PathExists(NativePath::FromNative(folder.string()))) {
         m_madeRoot = folder.string();
         if (folder == folder.parent_path())
             break;
@@ -276,8 +291,10 @@ void CPub4BundleExporter::NoteTargetBefore()
     }
     if (!m_madeRoot.empty())
         return;
-    for (fs::recursive_directory_iterator it(m_targetFolder, error), end; !error && it != end; it.increment(error))
-        m_before.push_back(it->path().string());
+    ListTree(m_targetFolder, [this](const std::string& path) {
+        m_before.push_back(path);
+        return true;
+    });
     std::sort(m_before.begin(), m_before.end());
 }
 
@@ -285,7 +302,7 @@ bool CPub4BundleExporter::Preserve(const std::string& path)
 {
     if (!m_noted || !m_madeRoot.empty())
         return true;
-    const std::string native = std::filesystem::path(NativePath(path)).lexically_normal().string();
+    const std::string native = std::filesystem::path(NativePath(StoredPath(path)).native()).lexically_normal().string();
     if (!std::binary_search(m_before.begin(), m_before.end(), native))
         return true;
     for (const auto& [original, copy] : m_kept)
@@ -304,27 +321,22 @@ bool CPub4BundleExporter::Preserve(const std::string& path)
 
 void CPub4BundleExporter::RollBack()
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
     if (!m_madeRoot.empty()) {
-        fs::remove_all(m_madeRoot, error);
-        if (error)
-            SDLogPPErrorF("Unable to remove %s: %s", m_madeRoot.c_str(), error.message().c_str());
+        if (const int e = pathfs::RemoveTree(NativePath::FromNative(m_madeRoot)); e != 0)
+            SDLogPPErrorF("Unable to remove %s: %s", m_madeRoot.c_str(), std::strerror(e));
         return;
     }
-    std::vector<fs::path> made;
-    for (fs::recursive_directory_iterator it(m_targetFolder, error), end; !error && it != end; it.increment(error))
-        if (!std::binary_search(m_before.begin(), m_before.end(), it->path().string())) {
-            made.push_back(it->path());
-            // Everything below a new folder is new too.
-            if (it->is_directory())
-                it.disable_recursion_pending();
-        }
-    for (const fs::path& path : made) {
-        std::error_code removed;
-        fs::remove_all(path, removed);
-        if (removed)
-            SDLogPPErrorF("Unable to remove %s: %s", path.c_str(), removed.message().c_str());
+    std::vector<std::string> made;
+    ListTree(m_targetFolder, [this, &made](const std::string& path) {
+        if (std::binary_search(m_before.begin(), m_before.end(), path))
+            return true;
+        made.push_back(path);
+        // Everything below a new folder is new too.
+        return false;
+    });
+    for (const std::string& path : made) {
+        if (const int e = pathfs::RemoveTree(NativePath::FromNative(path)); e != 0)
+            SDLogPPErrorF("Unable to remove %s: %s", path.c_str(), std::strerror(e));
     }
     for (const auto& [original, copy] : m_kept)
         if (const int e = XFileSys::ReplaceWithCopy(copy, original); e != 0)
@@ -426,10 +438,8 @@ bool CPub4BundleExporter::ExtractPdfImages(const std::string& pdf)
         m_pages = produced;
         return true;
     }
-    for (const std::string& file : produced) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-    }
+    for (const std::string& file : produced)
+        (void)pathfs::Remove(NativePath::FromNative(file));
     if (int32_t(produced.size()) == m_pageCount) {
         SDLogPPErrorF("Failed to extract images from PDF file. (%s:%d)", __FILE__, __LINE__);
         return false;
@@ -634,10 +644,8 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
         } catch (const std::exception& e) {
             Fail("Converting " + pexPath + " failed: " + e.what());
         }
-        for (const std::string& page : m_pages) {
-            std::error_code ignored;
-            std::filesystem::remove(page, ignored);
-        }
+        for (const std::string& page : m_pages)
+            (void)pathfs::Remove(NativePath::FromNative(page));
         m_pages.clear();
         // bundle.xml names the older form only once it is there.
         if (built) {
@@ -718,10 +726,8 @@ bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit
         if (!built)
             Fail("Unable to build " + rebuilt + " (" + std::to_string(int(result)) + ")");
     }
-    for (const std::string& page : m_pages) {
-        std::error_code ignored;
-        std::filesystem::remove(page, ignored);
-    }
+    for (const std::string& page : m_pages)
+        (void)pathfs::Remove(NativePath::FromNative(page));
     m_pages.clear();
     if (built) {
         PointAtRebuilt(bundle, exhibit, guid);

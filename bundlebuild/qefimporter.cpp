@@ -23,6 +23,7 @@
 #include "transcript/videosync.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/transcripttext.h"
 
 #include <sys/stat.h>
@@ -39,7 +40,7 @@ constexpr int32_t kLinkUnitsPerPageAndExhibit = 25;
 bool QefFileExists(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && pathfs::Stat(StoredPath(path), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string QefText(const char* format, const std::string& value)

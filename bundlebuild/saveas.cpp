@@ -18,6 +18,7 @@
 #include "transcript/txreader.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
 
@@ -388,7 +389,7 @@ bool CPubSaveAs::SaveAsNative(const std::string& target)
         SDLogPPDebugF("IPEXFile::GetFile(0) failed (%s:%d)", __FILE__, __LINE__);
     } else {
         platform::fs::FileReplacement::Options options;
-        ok = platform::fs::ReplaceContentsWithFile(extracted, NativePath(target), options) == 0;
+        ok = pathfs::ReplaceContentsWithFile(NativePath::FromNative(extracted), StoredPath(target), options) == 0;
     }
     SDLogPPDebugF("Save of input PEX file 0 as %s %s", target.c_str(), ok ? "succeeded" : "failed");
     (void)pex->Close();  // the package was only read
@@ -488,7 +489,7 @@ CTXExporter::CTXExporter(const std::string& transcriptPath, const CContentId& id
         return;
     }
     m_reader = std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::ProgramOrOwn);
-    m_transcript = m_reader->Open(NativePath(transcriptPath));
+    m_transcript = m_reader->Open(NativePath(StoredPath(transcriptPath)).native());
     if (m_transcript == nullptr)
         m_failed = true;
 }
@@ -505,7 +506,7 @@ CTXXMLExporter::~CTXXMLExporter() = default;
 
 bool CTXXMLExporter::Open()
 {
-    if (m_output->file.Begin(NativePath(m_outputPath)) != 0)
+    if (pathfs::Begin(m_output->file, StoredPath(m_outputPath)) != 0)
         return false;
     m_output->open = true;
     return true;
@@ -584,16 +585,16 @@ void CTXXMLExporter::MergeVideo()
     const char sep = m_transcriptPath[at + 11];
     const std::string video = m_transcriptPath.substr(0, at) + "Video" + sep + m_record.strGuid + ".xml";
     struct stat st {};
-    if (stat(NativePath(video).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (pathfs::Stat(StoredPath(video), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     XMLDoc output;
     XMLDoc source;
-    if (!output.Load(NativePath(m_outputPath)) || !source.Load(NativePath(video)))
+    if (!output.Load(m_outputPath) || !source.Load(video))
         return;
     XMLNodePtr element = source.FindRootChild("VideoEx");
     if (element == nullptr)
         return;
-    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(NativePath(m_outputPath)))
+    if (output.AppendCopy(output.GetRootElement(), element) != nullptr && !output.SaveAs(m_outputPath))
         SDLogPPWarnF("The video data could not be added to %s", m_outputPath.c_str());
 }
 

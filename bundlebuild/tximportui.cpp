@@ -23,6 +23,7 @@
 #include "transcript/txreader.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xfilesys.h"
 
@@ -77,7 +78,7 @@ std::string LowerAscii(std::string text)
 bool Exists(const std::string& storedPath)
 {
     struct stat status {};
-    return !storedPath.empty() && platform::fs::Current().Stat(NativePath(storedPath).c_str(), &status) == 0 &&
+    return !storedPath.empty() && pathfs::Stat(StoredPath(storedPath), &status) == 0 &&
            S_ISREG(status.st_mode);
 }
 
@@ -85,7 +86,7 @@ bool Remove(const std::string& storedPath)
 {
     if (storedPath.empty())
         return true;
-    const int result = platform::fs::Current().Remove(NativePath(storedPath).c_str());
+    const int result = pathfs::Remove(StoredPath(storedPath));
     return result == 0 || errno == ENOENT;
 }
 
@@ -136,7 +137,7 @@ CTxUpdateLock::CTxUpdateLock(const CContentId& id) : m_id(id)
     const std::string lock = LockPathFor(transcript);
     // Made exclusively: a lock that appears between a test and the
     // creation would otherwise be taken twice.
-    const int fd = platform::fs::Current().Open(NativePath(lock).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+    const int fd = pathfs::Open(StoredPath(lock), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                                 platform::fs::NewFileMode());
     if (fd < 0) {
         if (errno == EEXIST)
@@ -189,7 +190,7 @@ bool CTxUpdateBackup::Save(SItem& item)
 {
     if (!Exists(item.original))
         return true;
-    if (const int error = XFileSys::ReplaceWithCopy(NativePath(item.original), item.saved)) {
+    if (const int error = XFileSys::ReplaceWithCopy(item.original, item.saved)) {
         SDLogPPErrorF("The backup copy of %s failed: %s", item.original.c_str(), std::strerror(error));
         return false;
     }
@@ -213,7 +214,7 @@ bool CTxUpdateBackup::PutBack(const SItem& item)
         txreplace::Remove(item.original);
         return true;
     }
-    if (const int error = XFileSys::ReplaceWithCopy(item.saved, NativePath(item.original))) {
+    if (const int error = XFileSys::ReplaceWithCopy(item.saved, item.original)) {
         SDLogPPErrorF("%s could not be put back: %s", item.original.c_str(), std::strerror(error));
         return false;
     }
@@ -334,7 +335,7 @@ bool CTxImportUI::UpdateTranscript(ITxImportCallback* callback, const CContentId
         return false;
     }
     // The file must be ours to replace: writable, and openable for writing.
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     platform::fs::FileSystem& fs = platform::fs::Current();
     struct stat status {};
     if (fs.Stat(native.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0)
@@ -446,7 +447,7 @@ int32_t CTxImportUI::AddTranscripts(void* window, CTxImportDataList& records)
         info.m_bMediaPresent = side.present || side.isVid;
         candidate = CContentId(0, info.GetGuid());
         const std::string target = StoredPathJoin(manager->GetTranscriptsFolder(), info.GetGuid() + ".ptx");
-        if (XFileSys::CopyFileExclusive(NativePath(item.strOutputPath), NativePath(target)) != 0) {
+        if (XFileSys::CopyFileExclusive(item.strOutputPath, target) != 0) {
             item.strStatus = Exists(manager->GetTranscriptFilePath(candidate)) ? "ADDITEMEXISTS" : "XERR_DBBUSY";
             result = 1;
         } else {
@@ -456,8 +457,8 @@ int32_t CTxImportUI::AddTranscripts(void* window, CTxImportDataList& records)
             record.strPathType = "RELATIVE";
             result = controller->Add(record) ? 1 : 0;
             if (side.present && !side.isVid)
-                XFileSys::CopyFileExclusive(NativePath(side.path),
-                                            NativePath(manager->GetTranscriptVideoPath(candidate)));
+                XFileSys::CopyFileExclusive(side.path,
+                                            manager->GetTranscriptVideoPath(candidate));
             if (item.HasVideoData() && side.isVid)
                 result = ConvertVidSideFile(side.path, candidate) ? 1 : 0;
         }
@@ -580,7 +581,7 @@ void CTxImportUI::AddFromTranscriptManager(void*, bool update, void*, void*, voi
             return;
         }
         const std::string target = StoredPathJoin(manager->GetTranscriptsFolder(), info.GetGuid() + ".ptx");
-        if (XFileSys::CopyFileExclusive(NativePath(working), NativePath(target)) != 0)
+        if (XFileSys::CopyFileExclusive(working, target) != 0)
             THROW_SD_EXCEPTION(kSDErrorGeneral, "Add Transcript", "Unable to copy file");
         CPubBundleTranscript record;
         info.CopyToBundleRecord(record, true, true);

@@ -227,7 +227,7 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
             info.SetGuid(newId.GetIdText());
             info.m_bMediaPresent = side.present || side.isVid;
             const std::string target = StoredPathJoin(manager->GetTranscriptsFolder(), info.GetGuid() + ".ptx");
-            XFileSys().CopyFile(NativePath(converted), NativePath(target));
+            XFileSys().CopyFile(converted, target);
             written.push_back(target);
             result = controller->Add(RecordFor(info)) ? 1 : 0;
             if (result != 0)
@@ -240,7 +240,7 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
                 bundle->SetTranscriptMediaPresent(newId);
             if (result != 0 && side.present && !side.isVid) {
                 const std::string video = manager->GetTranscriptVideoPath(newId);
-                XFileSys().CopyFile(NativePath(side.path), NativePath(video));
+                XFileSys().CopyFile(side.path, video);
             } else if (result != 0 && item.HasVideoData() && side.isVid) {
                 result = ConvertVidSideFile(side.path, newId) ? 1 : 0;
             }
@@ -254,7 +254,7 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
             info.CopyToBundleRecord(record, false);
             if (bundle->UpdateTranscript(record)) {
                 if (side.present && !side.isVid)
-                    XFileSys().CopyFile(NativePath(side.path), NativePath(manager->GetTranscriptVideoPath(m_target)));
+                    XFileSys().CopyFile(side.path, manager->GetTranscriptVideoPath(m_target));
                 else if (item.HasVideoData() && side.isVid)
                     ConvertVidSideFile(side.path, m_target);
                 bundle->SetTranscriptMediaPresent(m_target);
@@ -282,7 +282,7 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
     const std::string p1 = LinksDocument(*manager, g1);
     const std::string p2 = LinksDocument(*manager, newId.GetIdText());
     const std::string p3 = LinksDocument(*manager, txreplace::NewGuidText());
-    if (Exists(p2) && XFileSys::ReplaceWithCopy(NativePath(p2), NativePath(p3)) == 0)
+    if (Exists(p2) && XFileSys::ReplaceWithCopy(p2, p3) == 0)
         txreplace::Remove(p2);
     MergeLinkDocuments(p1, p3, p2, newId.GetIdText());
 
@@ -345,7 +345,7 @@ bool CTxImportUI::UpdateTranscriptFromFile(const std::string& newPathIn, CTXAuxD
         info.SetGuid(newId.GetIdText());
         info.m_bMediaPresent = false;
         const std::string target = StoredPathJoin(manager->GetTranscriptsFolder(), info.GetGuid() + ".ptx");
-        XFileSys().CopyFile(NativePath(newPath), NativePath(target));
+        XFileSys().CopyFile(newPath, target);
         written.push_back(target);
         if (!controller->Add(RecordFor(info))) {
             Undo(backup, written, added);
@@ -382,7 +382,7 @@ bool CTxImportUI::RemapLinks(const std::string& oldId, const std::string& newId,
         return false;
 
     {
-        CTranscriptLinkList input(NativePath(source));
+        CTranscriptLinkList input(source);
         std::unique_ptr<CTranscriptLinks> links = input.IsValid() ? input.GetTranscriptLinks(oldId) : nullptr;
         if (links) {
             CTranscriptLinkList out;
@@ -402,7 +402,7 @@ bool CTxImportUI::RemapLinks(const std::string& oldId, const std::string& newId,
                 moved.AddLink(*link);
             }
             // The old document goes only once the new one is written.
-            if (!out.AddLinks(moved) || !out.SaveAs(NativePath(output))) {
+            if (!out.AddLinks(moved) || !out.SaveAs(output)) {
                 SDLogPPErrorF("The re-mapped links could not be written to %s", output.c_str());
                 return false;
             }
@@ -424,7 +424,7 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
     for (const std::string* input : {&first, &second}) {
         if (!Exists(*input))
             continue;
-        CTranscriptLinkList document(NativePath(*input));
+        CTranscriptLinkList document(*input);
         std::unique_ptr<CTranscriptLinks> links = document.IsValid() ? document.GetTranscriptLinks(newId) : nullptr;
         if (!links)
             continue;
@@ -432,7 +432,7 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
             if (std::unique_ptr<CTranscriptLink> link = links->GetLink(i))
                 merged.AddLink(*link);
     }
-    if (!out.AddLinks(merged) || !out.SaveAs(NativePath(output))) {
+    if (!out.AddLinks(merged) || !out.SaveAs(output)) {
         SDLogPPErrorF("The merged links could not be written to %s", output.c_str());
         return 0;
     }
@@ -461,7 +461,7 @@ bool CTxImportUI::SyncVideo(const std::string& newPath, const CContentId& oldId,
     const bool ok = _SyncVideo(newPath, oldId, newId, outXml);
     if (ok) {
         const std::string video = StoredPathJoin(manager->GetVideoFolder(), newId.GetIdText() + ".xml");
-        if (XFileSys::ReplaceWithCopy(outXml, NativePath(video)) != 0) {
+        if (XFileSys::ReplaceWithCopy(outXml, video) != 0) {
             SDLogPPErrorF("Unable to copy updated Video Sync information: %s", video.c_str());
             return false;
         }
@@ -485,7 +485,7 @@ bool CTxImportUI::_SyncVideo(const std::string& newPath, const CContentId& oldId
     }
     const std::string oldVideo = manager->GetTranscriptVideoPath(oldId);
     CBinderXMLDoc input;
-    if (oldVideo.empty() || !input.Load(NativePath(oldVideo))) {
+    if (oldVideo.empty() || !input.Load(oldVideo)) {
         SDLogPPErrorF("Unable to open old Video xml: %s", oldVideo.c_str());
         return false;
     }

@@ -104,7 +104,7 @@ std::string CStarAnnotationXMLFile::Format(const CStarAnnotationList& annotation
 bool CStarAnnotationXMLFile::Save(const std::string& path, const CStarAnnotationList& annotations)
 {
     namespace fs = platform::fs;
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     // Its callers make the file first; a missing one is their failure, not
     // a file to create.
     const int fd = fs::Current().Open(native.c_str(), O_RDWR, 0);

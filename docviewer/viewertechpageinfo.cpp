@@ -4,6 +4,7 @@
 #include "docviewer/vtdetail_p.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ bool CViewerTechPageInfo::Open(const std::string& pageXmlPath, bool deleteAfterL
     }
 
     if (m_bDeleteAfterLoad)
-        (void)platform::fs::Current().Remove(NativePath(pageXmlPath).c_str());
+        (void)pathfs::Remove(StoredPath(pageXmlPath));
     m_bOpen = true;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmlstream.h"
 
 #include <cstring>
@@ -285,7 +286,7 @@ void CViewerTechWordInfoParser::CloseReader()
     m_bOpen = false;
     m_pDom.reset();
     if (m_bDeleteFile && !m_path.empty())
-        (void)platform::fs::Current().Remove(NativePath(m_path).c_str());
+        (void)pathfs::Remove(StoredPath(m_path));
 }
 
 bool CViewerTechWordInfoParser::Open(std::string xmlPath, bool deleteFile)
@@ -311,8 +312,7 @@ bool CViewerTechWordInfoParser::ReadWithSax()
         return false;
 
     CVTWordInfoSAXParser handler(m_words);
-    const std::string nativePath = NativePath(m_path);
-    const int fd = platform::fs::Current().Open(nativePath.c_str(), O_RDONLY, 0);
+    const int fd = pathfs::Open(StoredPath(m_path), O_RDONLY, 0);
     if (fd < 0)
         RaiseReadError(m_path, std::string("the file cannot be opened: ") + std::strerror(errno));
     std::string parseError;

@@ -11,6 +11,7 @@
 #include "platform/docview/docviewkit.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilename.h"
 #include "util/xmldoc.h"
 
@@ -32,7 +33,7 @@ void SetOption(DAHandle document, DAOption option, uint32_t value)
 
 void RemoveFile(const std::string& path)
 {
-    (void)platform::fs::Current().Remove(NativePath(path).c_str());
+    (void)pathfs::Remove(StoredPath(path));
 }
 
 [[noreturn]] void Raise(const char* format, const std::string& path, uint32_t code, const char* file, int line)
@@ -55,12 +56,12 @@ void RemoveFile(const std::string& path)
 void CViewerTechPages::Open(const std::string& sourcePath, const std::string& xmlPath)
 {
     DAHandle document = nullptr;
-    if (DAOpenDocument(&document, kDASpecAnsiPath, NativePath(sourcePath).c_str(), 0) != kKitOk)
+    if (DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0) != kKitOk)
         return;
     SetOption(document, kDAOptionExportFormatting, kDAExportFormattingOn);
 
     EXHandle exported = nullptr;
-    uint32_t code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(xmlPath).c_str(), 0, 0,
+    uint32_t code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(StoredPath(xmlPath)).c_str(), 0, 0,
                                  nullptr, nullptr, &exported);
     if (code != kKitOk) {
         SDLogPPErrorF("ERROR in CViewerTechPages::Open  EXOpenExport: %s\n", KitErrorText(code).c_str());
@@ -86,14 +87,14 @@ void CViewerTechPageInfo::CreatePageXml(std::string sourcePath, std::string page
 
     VT_TRACE_STEP("  DAOpenDocument CreatePageXml");
     DAHandle document = nullptr;
-    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(sourcePath).c_str(), 0);
+    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0);
     if (code != kKitOk)
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);
 
     RemoveFile(pageXmlPath);
     VT_TRACE_STEP("  EXOpenExport CreatePageXml");
     EXHandle exported = nullptr;
-    code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(pageXmlPath).c_str(), 0, 0, nullptr,
+    code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(StoredPath(pageXmlPath)).c_str(), 0, 0, nullptr,
                         nullptr, &exported);
     if (code != kKitOk) {
         (void)DACloseDocument(document);
@@ -144,7 +145,7 @@ void CViewerTechWordInfoCreator::_CreateWordOffsetXml(std::string sourcePath, st
 
     VT_TRACE_STEP("  DAOpenDocument _CreateWordOffsetXml");
     DAHandle document = nullptr;
-    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(sourcePath).c_str(), 0);
+    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0);
     if (code != kKitOk)
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);
 
@@ -157,7 +158,7 @@ void CViewerTechWordInfoCreator::_CreateWordOffsetXml(std::string sourcePath, st
     RemoveFile(xmlPath);
     VT_TRACE_STEP("  EXOpenExport _CreateWordOffsetXml");
     EXHandle exported = nullptr;
-    code = EXOpenExport(document, kEXFormatWordOffsetXml, kDASpecAnsiPath, NativePath(xmlPath).c_str(), 0, 0,
+    code = EXOpenExport(document, kEXFormatWordOffsetXml, kDASpecAnsiPath, NativePath(StoredPath(xmlPath)).c_str(), 0, 0,
                         nullptr, nullptr, &exported);
     if (code != kKitOk) {
         (void)DACloseDocument(document);

@@ -4,8 +4,8 @@
 // cannot be looked up (missing, no permission on a folder on the way),
 // counts as nothing.
 //
-// These take native paths: a stored path (backslashes, drives, Windows-1252)
-// goes through NativePath (util/nativepath.h) first.
+// These take native paths: for a stored path (backslashes, drives,
+// Windows-1252) use the typed forms of util/pathfs.h, which convert it.
 //
 // Header-only and built on the C library alone, so that the platform layers
 // below the foundation may include it without linking the foundation. Safe

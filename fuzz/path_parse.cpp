@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only names that cannot exist: the conversion must not walk the disk
     // at random, so a prefix keeps the path in a folder that is not there.
-    const std::string native = NativePath("/nonexistent-fuzz-root/" + text);
+    const std::string native = NativePath(StoredPath("/nonexistent-fuzz-root/" + text)).native();
     if (native.find('\\') != std::string::npos) {
         std::abort();
     }

@@ -11,6 +11,7 @@
 #include "search/viewertechfileindexer.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/searchmutex.h"
 #include "util/xdirectory.h"
 
@@ -58,8 +59,7 @@ std::string StagingWheelFolder(unsigned long id)
 
 bool MakeFolder(const std::string& stored)
 {
-    const std::string native = NativePath(stored);
-    if (fs::Current().MakeFolder(native.c_str(), 0777) == 0)
+    if (pathfs::MakeFolder(StoredPath(stored), 0777) == 0)
         return true;
     return errno == EEXIST && IsDirectory(stored);
 }
@@ -67,14 +67,13 @@ bool MakeFolder(const std::string& stored)
 bool WriteWheelStamp(const std::string& folder, uint32_t id)
 {
     const std::string text = std::to_string(id);
-    return fs::ReplaceFileContents(NativePath(folder + kWheelStamp), text.data(), text.size()) == 0;
+    return pathfs::ReplaceFileContents(StoredPath(folder + kWheelStamp), text.data(), text.size()) == 0;
 }
 
 // The id the wheel folder is stamped with; false when it has none.
 bool ReadWheelStamp(const std::string& folder, uint32_t& id)
 {
-    const std::string native = NativePath(folder + kWheelStamp);
-    const int fd = fs::Current().Open(native.c_str(), O_RDONLY, 0);
+    const int fd = pathfs::Open(StoredPath(folder + kWheelStamp), O_RDONLY, 0);
     if (fd < 0)
         return false;
     char buffer[16] = {};
@@ -94,8 +93,8 @@ bool ReadWheelStamp(const std::string& folder, uint32_t& id)
 // the other, never none.
 bool ExchangeFolders(const std::string& a, const std::string& b)
 {
-    std::string na = NativePath(a);
-    std::string nb = NativePath(b);
+    std::string na = NativePath(StoredPath(a)).native();
+    std::string nb = NativePath(StoredPath(b)).native();
     while (na.size() > 1 && na.back() == '/')
         na.pop_back();
     while (nb.size() > 1 && nb.back() == '/')

@@ -5,6 +5,7 @@
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
 
@@ -34,7 +35,7 @@ void LogCreateFailure(const std::string& path, int error)
 // either; the log and the checks read better without).
 std::string NativeFolder(const std::string& folder)
 {
-    std::string native = NativePath(folder);
+    std::string native = NativePath(StoredPath(folder)).native();
     while (native.size() > 1 && native.back() == '/')
         native.pop_back();
     return native;
@@ -66,7 +67,7 @@ bool CCreateSearchFiles::CreateIndexFiles(const std::string& folder)
     }
     for (const char* name : indexfiles::kBuildFiles) {
         const std::string path = folder + name;
-        const int fd = files.Open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd = pathfs::Open(StoredPath(path), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd < 0) {
             LogCreateFailure(path, errno);
             return false;

@@ -4,6 +4,7 @@
 #include "search/indexfolder.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 
 #include <cerrno>
@@ -21,7 +22,7 @@ bool CIndexFileLock::Lock(const std::string& path)
 {
     Unlock();
     platform::fs::FileSystem& files = platform::fs::Current();
-    const int fd = files.Open(NativePath(path).c_str(), O_RDONLY, 0);
+    const int fd = pathfs::Open(StoredPath(path), O_RDONLY, 0);
     if (fd < 0)
         return false;
     if (files.Lock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -58,10 +59,9 @@ bool RemoveBuildFolderIfUnused(const std::string& folder)
     CLoginExclusiveLock hold;
     if (!hold.Lock(folder + indexfiles::kLoginLock))
         return false;
-    platform::fs::FileSystem& files = platform::fs::Current();
     for (const char* name : kFolderFiles)
-        files.Remove(NativePath(folder + name).c_str());
-    files.Remove(NativePath(folder + indexfiles::kLoginLock).c_str());
+        pathfs::Remove(StoredPath(folder + name));
+    pathfs::Remove(StoredPath(folder + indexfiles::kLoginLock));
     // Held until the folder is gone: an engine that opened the file before
     // it was unlinked still cannot log in.
     const bool removed = RemoveFolderTree(folder);
@@ -75,11 +75,11 @@ bool RemoveIndexBaseFolderIfUnused(const std::string& baseFolder)
     if (!IsDirectory(baseFolder))
         return true;
     std::vector<std::string> names;
-    if (platform::fs::Current().ListFolder(NativePath(baseFolder).c_str(), names) != 0)
+    if (pathfs::ListFolder(StoredPath(baseFolder), names) != 0)
         return false;
     std::vector<std::unique_ptr<CLoginExclusiveLock>> holds;
     for (const std::string& name : names) {
-        const std::string login = NativePath(baseFolder) + "/" + name + "/" + indexfiles::kLoginLock;
+        const std::string login = NativePath(StoredPath(baseFolder)).native() + "/" + name + "/" + indexfiles::kLoginLock;
         struct stat status {};
         if (platform::fs::Current().Stat(login.c_str(), &status) != 0)
             continue;  // not a build folder

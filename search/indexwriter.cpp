@@ -5,6 +5,7 @@
 #include "search/indexfolder.h"
 #include "search/wordchars.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +42,7 @@ public:
     CAppendFile& operator=(const CAppendFile&) = delete;
 
     // 0 or an errno value.
-    int Open(const std::string& stored, bool truncate) { return OpenNative(NativePath(stored), truncate); }
+    int Open(const std::string& stored, bool truncate) { return OpenNative(NativePath(StoredPath(stored)).native(), truncate); }
     // The same for a path already in the native form.
     int OpenNative(const std::string& native, bool truncate)
     {
@@ -150,7 +151,7 @@ void AppendBytes(std::string& out, const T& value)
 bool Exists(const std::string& stored, off_t* size = nullptr)
 {
     struct stat status {};
-    if (fs::Current().Stat(NativePath(stored).c_str(), &status) != 0)
+    if (pathfs::Stat(StoredPath(stored), &status) != 0)
         return false;
     if (size)
         *size = status.st_size;
@@ -504,7 +505,7 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
     // first flush takes the others' data along.
     fs::FileReplacement::Options unflushed;
     unflushed.scratch = true;
-    const std::string wheelRowsPath = NativePath(wheel + indexfiles::WheelRows(docNumber));
+    const std::string wheelRowsPath = NativePath(StoredPath(wheel + indexfiles::WheelRows(docNumber))).native();
     // The wheel rows go out in pieces of one small buffer, which stays in
     // the cache, in the order the words were processed.
     auto writeWheelRows = [&]() -> int {
@@ -536,7 +537,7 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         return false;
     }
     m_wheelWritten.push_back(wheelRowsPath);
-    const std::string wheelWordsPath = NativePath(wheel + indexfiles::WheelWords(docNumber));
+    const std::string wheelWordsPath = NativePath(StoredPath(wheel + indexfiles::WheelWords(docNumber))).native();
     if (int e = fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed)) {
         errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
@@ -552,10 +553,10 @@ bool CIndexFileWriter::CommitStagedWheel()
     if (m_strWheelStaging.empty())
         return true;
     std::vector<std::string> names;
-    const std::string staging = NativePath(m_strWheelStaging);
+    const std::string staging = NativePath(StoredPath(m_strWheelStaging)).native();
     if (fs::Current().ListFolder(staging.c_str(), names) != 0)
         return errno == ENOENT;
-    const std::string wheel = NativePath(m_strWheelFolder);
+    const std::string wheel = NativePath(StoredPath(m_strWheelFolder)).native();
     for (const std::string& name : names) {
         if (int e = fs::MoveFile(staging + "/" + name, wheel + "/" + name)) {
             SDLogPPErrorF("CSearchClient::CommitStagedWheel - Failed to move %s - Error = %d", name.c_str(),
@@ -571,7 +572,7 @@ void CIndexFileWriter::DropStagedWheel()
     if (m_strWheelStaging.empty())
         return;
     std::vector<std::string> names;
-    const std::string staging = NativePath(m_strWheelStaging);
+    const std::string staging = NativePath(StoredPath(m_strWheelStaging)).native();
     if (fs::Current().ListFolder(staging.c_str(), names) != 0)
         return;
     for (const std::string& name : names)
@@ -596,7 +597,7 @@ bool CIndexFileWriter::MergeTextWordFiles()
     // Copies a staging file to the end of its table; false on any failed
     // step.
     auto copy = [&](const char* name, CAppendFile& to, const char* openFailure) {
-        const int fd = files.Open(NativePath(work + name).c_str(), O_RDONLY, 0);
+        const int fd = pathfs::Open(StoredPath(work + name), O_RDONLY, 0);
         if (fd < 0) {
             SDLogPPErrorF(openFailure, int(LastError()));
             return false;
@@ -630,8 +631,8 @@ bool CIndexFileWriter::MergeTextWordFiles()
         SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to write Text - Error = %d", int(LastError()));
         return false;
     }
-    files.Remove(NativePath(work + indexfiles::kRawText).c_str());
-    files.Remove(NativePath(work + indexfiles::kRawLookText).c_str());
+    pathfs::Remove(StoredPath(work + indexfiles::kRawText));
+    pathfs::Remove(StoredPath(work + indexfiles::kRawLookText));
 
     SDLogPPInfo("CSearchClient::MergeTextWordFiles - Sorting");
     TLookupTable<SLookTextRow> lookTable;
@@ -772,7 +773,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     };
     // Every block's name is new to the folder: NativePath would read the
     // whole folder for each, to match it without case.
-    NativePathListingCache workNames(NativePath(work), false);
+    NativePathListingCache workNames(NativePath(StoredPath(work)), false);
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
@@ -978,7 +979,7 @@ bool CIndexFileWriter::FlushWrittenWheel()
 bool CIndexFileWriter::FlushWorkFolder()
 {
     fs::FileSystem& files = fs::Current();
-    const std::string folder = NativePath(m_strWorkFolder);
+    const std::string folder = NativePath(StoredPath(m_strWorkFolder)).native();
     std::vector<std::string> names;
     if (files.ListFolder(folder.c_str(), names) != 0) {
         SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to list %s - Error = %d", folder.c_str(),

@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 
@@ -224,7 +225,7 @@ void DropTemporary(TRowTable<Row>& table)
     // The close deletes an open temporary; one left closed by a failed
     // reopen is ours all the same.
     if (!name.empty())
-        platform::fs::Current().Remove(NativePath(name).c_str());
+        pathfs::Remove(StoredPath(name));
     table.SetDeleteOnClose(false);
     table.SetFileName("");
     table.First();

@@ -4,6 +4,7 @@
 #include "platform/fs/fs.h"
 #include "platform/winerror/winerror.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 
 #include <cerrno>
@@ -253,7 +254,7 @@ int32_t CMemoryMapFile::GetStatus() const
 bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
 {
     platform::fs::FileSystem& files = platform::fs::Current();
-    const std::string native = NativePath(name);
+    const std::string native = NativePath(StoredPath(name)).native();
     int flags = O_RDWR;
     bool truncate = false;
     switch (mode) {
@@ -583,7 +584,7 @@ void CMemoryMapFile::Close()
         if (IsOpen()) {
             platform::fs::FileSystem& files = platform::fs::Current();
             if (m_bDeleteOnClose)
-                files.Remove(NativePath(m_strName).c_str());
+                pathfs::Remove(StoredPath(m_strName));
             m_bDeleteOnClose = false;
             struct stat status {};
             const bool keep = files.FileStat(m_fd, &status) == 0 && status.st_size <= CScratchFiles::kLargest &&
@@ -600,7 +601,7 @@ void CMemoryMapFile::Close()
         (void)platform::fs::Current().Close(m_fd);  // nothing is left to undo once the descriptor goes
         m_fd = -1;
         if (m_bDeleteOnClose) {
-            platform::fs::Current().Remove(NativePath(m_strName).c_str());
+            pathfs::Remove(StoredPath(m_strName));
             m_bDeleteOnClose = false;
         }
     }

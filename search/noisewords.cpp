@@ -23,7 +23,7 @@ bool NoiseWordList::LoadFromFile(WordSet& words)
     if (m_strFileName.empty())
         m_strFileName = GetDefaultFileName();
     platform::fs::FileSystem& files = platform::fs::Current();
-    const std::string native = NativePath(m_strFileName);
+    const std::string native = NativePath(StoredPath(m_strFileName)).native();
     int fd = files.Open(native.c_str(), O_RDONLY, 0);
     if (fd < 0 && errno == ENOENT) {
         // A missing list is made empty; O_EXCL, so that one made meanwhile

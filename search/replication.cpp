@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 
 #include <cerrno>
@@ -40,8 +41,8 @@ bool EndsWithMtx(const std::string& name)
 // is left under the staging name until both swaps are done.
 bool SwapIn(const std::string& staged, const std::string& target, bool& hadTarget)
 {
-    const std::string from = Trimmed(NativePath(staged));
-    const std::string to = Trimmed(NativePath(target));
+    const std::string from = Trimmed(NativePath(StoredPath(staged)).native());
+    const std::string to = Trimmed(NativePath(StoredPath(target)).native());
     hadTarget = IsDirectory(target);
     if (!hadTarget)
         return fs::Current().Rename(from.c_str(), to.c_str()) == 0;
@@ -52,8 +53,8 @@ bool SwapIn(const std::string& staged, const std::string& target, bool& hadTarge
 // under the staging name.
 bool SwapBack(const std::string& staged, const std::string& target, bool hadTarget)
 {
-    const std::string from = Trimmed(NativePath(staged));
-    const std::string to = Trimmed(NativePath(target));
+    const std::string from = Trimmed(NativePath(StoredPath(staged)).native());
+    const std::string to = Trimmed(NativePath(StoredPath(target)).native());
     if (!hadTarget)
         return fs::Current().Rename(to.c_str(), from.c_str()) == 0;
     return fs::Current().Exchange(from.c_str(), to.c_str()) == 0;
@@ -65,14 +66,14 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
                                           ISDCloneProgress* progress)
 {
     SDLOG_DEBUG("CopyAllFilesFromDirectoryToDirectory");
-    const std::string nativeDestination = NativePath(destination);
+    const std::string nativeDestination = NativePath(StoredPath(destination)).native();
     if (!IsDirectory(destination) && fs::Current().MakeFolder(Trimmed(nativeDestination).c_str(), 0777) != 0) {
         SDLogPPErrorF("Could not create directory '%s'. Replication aborted. LastErr:(%d)", destination.c_str(),
                       errno);
         return false;
     }
     std::vector<std::string> names;
-    if (fs::Current().ListFolder(Trimmed(NativePath(source)).c_str(), names) != 0)
+    if (fs::Current().ListFolder(Trimmed(NativePath(StoredPath(source)).native()).c_str(), names) != 0)
         return errno == ENOENT;
     for (const std::string& name : names) {
         if (name == "." || name == "..")
@@ -87,8 +88,7 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
         }
         if (EndsWithMtx(name)) {
             // Lock files are the copy's own, never the source's.
-            const std::string native = NativePath(to);
-            const int fd = fs::Current().Open(native.c_str(), O_WRONLY | O_CREAT, 0666);
+            const int fd = pathfs::Open(StoredPath(to), O_WRONLY | O_CREAT, 0666);
             if (fd < 0) {
                 SDLogPPErrorF("Could not create file '%s'. Replication aborted.", to.c_str());
                 THROW_SD_EXCEPTION(2, ("Could not create file '" + to + "'. Replication aborted.").c_str(), nullptr);
@@ -99,7 +99,7 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
         SDLogPPDebugF("Copying file '%s' to '%s'.", from.c_str(), to.c_str());
         if (progress)
             progress->SetCurrentItem(name);
-        if (int e = fs::ReplaceWithCopy(NativePath(from), NativePath(to), fs::FileReplacement::Options{})) {
+        if (int e = pathfs::ReplaceWithCopy(StoredPath(from), StoredPath(to), fs::FileReplacement::Options{})) {
             SDLogPPErrorF("CopyFile(\"%s\", \"%s\") failed. GetLastError() = %d", from.c_str(), to.c_str(), e);
             THROW_SD_EXCEPTION(2,
                                ("Could not copy file '" + from + "' to '" + to + "'. Replication aborted.").c_str(),
@@ -173,8 +173,8 @@ int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool seco
             delete e;
             return fail("Failure to copy index directory.");
         }
-        fs::FlushFolderOf(NativePath(stagedWheel + "x"));
-        fs::FlushFolderOf(NativePath(stagedBuild + "x"));
+        pathfs::FlushFolderOf(StoredPath(stagedWheel + "x"));
+        pathfs::FlushFolderOf(StoredPath(stagedBuild + "x"));
         bool hadBuild = false;
         bool hadWheel = false;
         if (!SwapIn(stagedBuild, targetBase + buildName, hadBuild))

@@ -13,6 +13,7 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1662,7 +1663,7 @@ void CSearchClient::CheckWheelFolder()
     CEngineHold hold(m_lock);
     m_settledWheelFolder.reset();
     struct stat st {};
-    if (platform::fs::Current().Stat(NativePath(m_strBaseFolder + indexfiles::kWheelFolder).c_str(), &st) != 0)
+    if (pathfs::Stat(StoredPath(m_strBaseFolder + indexfiles::kWheelFolder), &st) != 0)
         return;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -1711,7 +1712,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
         return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
     struct stat st {};
-    const bool found = platform::fs::Current().Stat(NativePath(path).c_str(), &st) == 0;
+    const bool found = pathfs::Stat(StoredPath(path), &st) == 0;
     const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (it != m_wheelCopies.end()) {
         const SDocumentWheel& w = *it->second.wheel;

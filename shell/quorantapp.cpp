@@ -122,7 +122,7 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
 
 std::string NotOpenedFileText(const std::string& path)
 {
-    const bool picture = !QImageReader::imageFormat(QString::fromStdString(NativePath(path))).isEmpty();
+    const bool picture = !QImageReader::imageFormat(QString::fromStdString(NativePath(StoredPath(path)).native())).isEmpty();
     return path +
            (picture ? " is a picture. This program shows pictures as the pages of portable exhibits."
                     : " is not a file this program opens.") +

@@ -7,6 +7,7 @@
 #include "shell/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 
@@ -102,7 +103,7 @@ std::string ReplaceFileInfoForPath(const std::string& path)
 {
     // The size in full: files above 4 GB are not cut to 32 bits here.
     struct stat status {};
-    if (path.empty() || platform::fs::Current().Stat(NativePath(path).c_str(), &status) != 0)
+    if (path.empty() || pathfs::Stat(StoredPath(path), &status) != 0)
         return std::string();
     return ReplaceFileInfoText(static_cast<uint64_t>(status.st_size), status.st_mtime);
 }

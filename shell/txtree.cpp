@@ -69,7 +69,7 @@ bool TranscriptFileHasContent(const std::string& storedPath)
 {
     if (storedPath.empty())
         return false;
-    const std::string native = NativePath(storedPath);
+    const std::string native = NativePath(StoredPath(storedPath)).native();
     return QVFC::FileExists(native) && GetFileSizeByName(native) > 0;
 }
 

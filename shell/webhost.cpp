@@ -248,7 +248,7 @@ bool CHtmlWnd::Navigate(const std::string& url, int32_t flags, const std::string
     const QString text = ToQString(url);
     QUrl target(text);
     if (target.scheme().size() < 2)
-        target = QUrl::fromLocalFile(ToQString(NativePath(url)));
+        target = QUrl::fromLocalFile(ToQString(NativePath(StoredPath(url)).native()));
     if (!target.isLocalFile()) {
         SDLOG_WARN("Only local documents are shown here; not navigating to " + url);
         OnNavigateError(kErrorRefused);

@@ -4,6 +4,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/process.h"
 #include "util/ui/qttext.h"
 #include "util/xfilesys.h"
@@ -28,7 +29,7 @@ int ShowError(const std::string& text)
 bool Exists(const std::string& storedPath)
 {
     struct stat st;
-    return !storedPath.empty() && stat(NativePath(storedPath).c_str(), &st) == 0;
+    return !storedPath.empty() && pathfs::Stat(StoredPath(storedPath), &st) == 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ui/modal.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/process.h"
 #include "util/ui/qttext.h"
 
@@ -19,7 +20,7 @@ CHyperLink::Opener g_opener;
 bool DocumentExists(const std::string& target)
 {
     struct stat st;
-    return stat(NativePath(target).c_str(), &st) == 0;
+    return pathfs::Stat(StoredPath(target), &st) == 0;
 }
 
 }  // namespace

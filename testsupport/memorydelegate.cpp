@@ -4,6 +4,7 @@
 #include "search/indexfolder.h"
 #include "search/indexlocks.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool IsIndexed(const SMemoryDocument& d)
 bool FolderExists(const std::string& stored)
 {
     struct stat status {};
-    return platform::fs::Current().Stat(NativePath(stored).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return pathfs::Stat(StoredPath(stored), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The files a later build starts from.
@@ -39,7 +40,7 @@ constexpr uint32_t kMaxVideoTimeFiles = 99998;
 
 bool CopyInto(const std::string& from, const std::string& to)
 {
-    return platform::fs::ReplaceWithCopy(NativePath(from), NativePath(to), {}) == 0;
+    return pathfs::ReplaceWithCopy(StoredPath(from), StoredPath(to), {}) == 0;
 }
 
 }  // namespace

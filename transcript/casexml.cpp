@@ -4,6 +4,7 @@
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"
 #include "util/xmlcatalog.h"
@@ -46,19 +47,6 @@ constexpr DocTypeRow kDocTypes[] = {
     {" Bundle ", "Bundle", "bundle2003_07_25.dtd"},
     {" Exhibits ", "ExhibitList", "exhibitlist2002_08_13.dtd"},
 };
-
-// Makes the folder and its missing parents (owner only: it is per user).
-bool MakeFolders(const std::string& folder)
-{
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        const std::string part = folder.substr(0, pos);
-        if (platform::fs::Current().MakeFolder(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QVFC::FolderExists(folder);
-}
 
 // Reads one line with its line end; false at the end of the file.
 bool ReadLine(std::FILE* f, std::string& line)
@@ -162,10 +150,11 @@ bool CBinderXMLDoc::RewriteDocType()
     if (source.empty() || name.empty() || folder.empty())
         return false;
     const std::string target = folder + name;
-    if (!MakeFolders(NativePath(folder.substr(0, folder.size() - 1))))
+    // Owner only: the folder is per user.
+    if (pathfs::MakeFolders(StoredPath(folder.substr(0, folder.size() - 1)), 0700) != 0)
         return false;
 
-    std::FILE* in = std::fopen(NativePath(source).c_str(), "rb");
+    std::FILE* in = std::fopen(NativePath(StoredPath(source)).c_str(), "rb");
     if (!in)
         return false;
     XFile out;

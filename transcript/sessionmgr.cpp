@@ -11,6 +11,7 @@
 #include "transcript/txcrc.h"
 #include "transcript/txfile.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 
@@ -125,7 +126,7 @@ void CTXSessionMgr::PushFront(CTXFile* file)
 CTXFile* CTXSessionMgr::FindOpenFile(const std::string& path, const CTranscriptKey& password, bool relink,
                                      bool create)
 {
-    if (path.empty() || !QVFC::FileExists(NativePath(path)))
+    if (path.empty() || !pathfs::FileExists(StoredPath(path)))
         return nullptr;
     CTXFile* found = nullptr;
     for (CTXFile* f = m_head; f;) {
@@ -242,9 +243,8 @@ bool CTXSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied
         DeleteFileObject(file);
     if (path.empty())
         return true;
-    const std::string native = NativePath(path);
     int e = 0;
-    if (platform::fs::Current().Remove(native.c_str()) != 0)
+    if (pathfs::Remove(StoredPath(path)) != 0)
         e = errno;
     if (e != 0 && e != ENOENT) {
         XFileErrObj::ReportSystemError(e, path.c_str());
@@ -399,7 +399,7 @@ bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string&
     // The copy is made beside the output and put in its place at the end:
     // a failure never leaves a partial output.
     platform::fs::FileReplacement replacement;
-    if (const int e = replacement.Begin(NativePath(output)); e != 0) {
+    if (const int e = pathfs::Begin(replacement, StoredPath(output)); e != 0) {
         XFileErrObj::ReportSystemError(e, output.c_str());
         return false;
     }

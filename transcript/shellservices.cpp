@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -63,14 +64,13 @@ bool CopyFileWithOemName(XFileErrObj* /*status*/, const std::string& source, con
         XFileErrObj::ReportSystemError(e, e == EACCES ? destination.c_str() : source.c_str());
         return false;
     }
-    const std::string native = NativePath(source);
     e = 0;
-    if (platform::fs::Current().Remove(native.c_str()) != 0)
+    if (pathfs::Remove(StoredPath(source)) != 0)
         e = errno;
     if (e != 0) {
         // The source stays: take the copy away again so that the file is
         // not left in two places after a move that answered failure.
-        platform::fs::Current().Remove(NativePath(destination).c_str());
+        pathfs::Remove(StoredPath(destination));
         XFileErrObj::ReportSystemError(e, source.c_str());
         return false;
     }

@@ -17,6 +17,7 @@
 #include "platform/fs/fs.h"
 #include "util/guid.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -76,7 +77,7 @@ bool SameFile(const std::string& a, const std::string& b)
     if (SamePathText(a, b))
         return true;
     struct stat sa, sb;
-    if (stat(NativePath(a).c_str(), &sa) != 0 || stat(NativePath(b).c_str(), &sb) != 0)
+    if (pathfs::Stat(StoredPath(a), &sa) != 0 || pathfs::Stat(StoredPath(b), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -112,8 +113,7 @@ std::unique_ptr<XFile> MakeOutputFile(const CTranscriptKey& password)
 // Removes a file the writer made; false (with errno) when it stays.
 int RemoveFile(const std::string& path)
 {
-    const std::string native = NativePath(path);
-    if (platform::fs::Current().Remove(native.c_str()) != 0 && errno != ENOENT)
+    if (pathfs::Remove(StoredPath(path)) != 0 && errno != ENOENT)
         return errno;
     return 0;
 }
@@ -371,7 +371,7 @@ bool WriteEnvelope(const std::string& outputPath, uint32_t /*resourceId*/, const
         return false;
     }
     struct stat st;
-    if (stat(NativePath(envelopeFilePath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (pathfs::Stat(StoredPath(envelopeFilePath), &st) != 0 || !S_ISREG(st.st_mode)) {
         XFileErrObj::ReportError(ENOENT, envelopeFilePath.c_str());
         return false;
     }
@@ -588,7 +588,7 @@ bool AssembleFinalFile(const std::string& tempPath, const std::string& outputPat
     // replacement: its mode and owner kept, a link kept); one we may not
     // write is not replaced through its folder.
     platform::fs::FileReplacement replacement;
-    if (const int e = replacement.Begin(NativePath(outputPath)); e != 0) {
+    if (const int e = pathfs::Begin(replacement, StoredPath(outputPath)); e != 0) {
         XFileErrObj::ReportError(e == EISDIR ? EACCES : e, outputPath.c_str());
         return false;
     }

@@ -62,7 +62,7 @@ bool CVidFile::Open(const std::string& path)
     m_recordCount = 0;
     m_afterVersion = 0;
 
-    m_pFile = std::fopen(NativePath(path).c_str(), "rb");
+    m_pFile = std::fopen(NativePath(StoredPath(path)).c_str(), "rb");
     if (!m_pFile)
         return false;
     if (std::fseek(m_pFile, 0, SEEK_END) != 0 || (m_fileSize = std::ftell(m_pFile)) < 0 ||

@@ -266,7 +266,7 @@ bool CBinData::AppendByte(uint8_t b)
 
 bool CBinData::LoadFile(std::string_view path, bool keepTerminator)
 {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
         return false;

@@ -126,7 +126,7 @@ int GetImageKindOfBytes(const void* bytes, size_t count)
 
 int GetImageKindOfFile(std::string_view path)
 {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
         return kImageKindNone;

@@ -137,8 +137,8 @@ struct NativePathListingCache::Listings {
     }
 };
 
-NativePathListingCache::NativePathListingCache(std::string_view folder, bool madeEmpty)
-    : m_folder(WithoutTrailingSeparators(folder)), m_madeEmpty(madeEmpty), m_listings(std::make_unique<Listings>()) {
+NativePathListingCache::NativePathListingCache(const NativePath& folder, bool madeEmpty)
+    : m_folder(WithoutTrailingSeparators(folder.native())), m_madeEmpty(madeEmpty), m_listings(std::make_unique<Listings>()) {
     if (m_madeEmpty) {
         m_listings->folders.emplace(m_folder, Listings::Names());
     }
@@ -213,7 +213,9 @@ bool IsValidUtf8(std::string_view bytes) {
     return codepage::IsWellFormedUtf8(bytes);
 }
 
-std::string NativePath(std::string_view storedPath) {
+namespace {
+
+std::string NativeForm(std::string_view storedPath) {
     if (storedPath.empty()) {
         return {};
     }
@@ -272,6 +274,10 @@ std::string NativePath(std::string_view storedPath) {
     }
     return out;
 }
+
+}  // namespace
+
+NativePath::NativePath(const StoredPath& stored) : m_native(NativeForm(stored.text())) {}
 
 std::string StoredNameFromNative(std::string_view nativeName) {
     bool lossy = false;

@@ -1,7 +1,9 @@
 // The one crossing from a stored path (the text the data carries: Windows
 // backslashes, drive letters, share names, relative forms, Windows-1252
-// bytes) to a path this system's file calls take. Every piece of code that
-// hands a stored path to the file system calls NativePath first.
+// bytes) to a path this system's file calls take: NativePath's constructor
+// from a StoredPath (util/storedpath.h). The file layer (XFile, XFileSys,
+// XDirectory, XMLDoc, ...) takes a StoredPath and converts inside, so only
+// readers that open a file by other means convert by hand.
 //
 // Threads: reads the file system only; safe on any thread. Failures: none;
 // a path that does not exist is converted as far as it can be.
@@ -11,7 +13,9 @@
 #include <string>
 #include <string_view>
 
-// The native form of a stored path:
+#include "util/storedpath.h"
+
+// The native form of a stored path, as NativePath's constructor makes it:
 // - text that is not valid UTF-8 is taken as Windows-1252 and converted;
 // - backslashes become slashes; runs of separators become one (a share's
 //   leading two included: \\srv\share\x gives /srv/share/x);
@@ -23,7 +27,7 @@
 //   is kept as written. The text is never lower-cased as a whole;
 // - "." and ".." are kept; a trailing separator is kept.
 // Native paths ("/home/x") pass through (with the case resolution).
-std::string NativePath(std::string_view storedPath);
+// (NativePath::NativePath(const StoredPath&), util/storedpath.h.)
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
@@ -59,9 +63,9 @@ std::string StoredPathJoin(std::string_view folder, std::string_view name);
 // read matches nothing).
 class NativePathListingCache {
 public:
-    // folder: a native folder path (a trailing "/" or not). madeEmpty: the
-    // owner has just made it, so there is nothing to read.
-    NativePathListingCache(std::string_view folder, bool madeEmpty);
+    // folder: a trailing "/" or not. madeEmpty: the owner has just made it,
+    // so there is nothing to read.
+    NativePathListingCache(const NativePath& folder, bool madeEmpty);
     ~NativePathListingCache();
     NativePathListingCache(const NativePathListingCache&) = delete;
     NativePathListingCache& operator=(const NativePathListingCache&) = delete;

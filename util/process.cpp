@@ -111,7 +111,7 @@ bool CExecProcess::Start()
     }
     // Forget an earlier run that was never cancelled.
     Cancel();
-    const std::string native = NativePath(m_program);
+    const std::string native = NativePath(StoredPath(m_program)).native();
     // The program's own name goes first so that the argument text splits by
     // the rules for the arguments after it.
     std::vector<std::string> args = SplitCommandLine("p " + m_arguments);
@@ -207,7 +207,7 @@ bool OpenWithDesktop(std::string_view target)
     } else {
         if (target.empty())
             return false;
-        argument = NativePath(target);
+        argument = NativePath(StoredPath(target)).native();
         struct stat st;
         if (stat(argument.c_str(), &st) != 0)
             return false;

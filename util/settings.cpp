@@ -862,7 +862,7 @@ bool MoveFileByCopy(const char* source, const char* target)
     // A copy that fails leaves an existing target as it was.
     if (XFileSys::ReplaceWithCopy(source, target) != 0)
         return false;
-    const std::string from = NativePath(source);
+    const std::string from = NativePath(StoredPath(source)).native();
     MakeWritable(from);
     return platform::fs::Current().Remove(from.c_str()) == 0;
 }

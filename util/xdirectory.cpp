@@ -4,6 +4,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilename.h"
 
 #include <fcntl.h>
@@ -108,7 +109,7 @@ bool XStatNative(const std::string& nativePath, XFileStatus* status) {
 
 bool XFindHandle::First(const std::string& patternPath, XFindData* data) {
     Close();
-    const std::string native = NativePath(patternPath);
+    const std::string native = NativePath(StoredPath(patternPath)).native();
     size_t slash = native.rfind('/');
     std::string pattern;
     if (slash == std::string::npos) {
@@ -193,7 +194,7 @@ bool XDirectory::Exists(XFileStatus* record) const {
     if (m_name.empty()) {
         return false;
     }
-    const std::string native = NativePath(m_name);
+    const std::string native = NativePath(StoredPath(m_name)).native();
     struct stat st;
     if (stat(native.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
@@ -298,7 +299,7 @@ bool XDirectory::IsCurrent(bool& flag) const {
     }
     // The file system tells names apart by case: compare the resolved
     // folder exactly, not the texts without case.
-    const std::string native = NativePath(m_name);
+    const std::string native = NativePath(StoredPath(m_name)).native();
     char resolved[PATH_MAX + 1];
     flag = std::strcmp(realpath(native.c_str(), resolved) != nullptr ? resolved : native.c_str(), buffer) == 0;
     return true;
@@ -306,9 +307,8 @@ bool XDirectory::IsCurrent(bool& flag) const {
 
 bool XDirectory::Create(bool withParents) {
     if (!withParents) {
-        const std::string native = NativePath(m_name);
         int e = 0;
-        if (platform::fs::Current().MakeFolder(native.c_str(), 0777) != 0) {
+        if (pathfs::MakeFolder(StoredPath(m_name), 0777) != 0) {
             e = errno;
         }
         if (e == 0) {
@@ -345,7 +345,7 @@ bool XDirectory::Remove(bool withContents) {
     {
         // A folder named through a link is removed as the link it is, never
         // walked into: what the link points to is not ours to delete.
-        const std::string native = NativePath(m_name);
+        const std::string native = NativePath(StoredPath(m_name)).native();
         struct stat info;
         if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             CloseSearch();
@@ -361,8 +361,7 @@ bool XDirectory::Remove(bool withContents) {
             XErrReport("XERR_FILEBADPATH", m_name.c_str());
             return false;
         }
-        const std::string native = NativePath(m_name);
-        if (platform::fs::Current().RemoveFolder(native.c_str()) == 0) {
+        if (pathfs::RemoveFolder(StoredPath(m_name)) == 0) {
             return true;
         }
         const int e = errno;
@@ -405,7 +404,7 @@ bool XDirectory::RemoveContents(bool recurse) {
 
     for (const auto& [entryName, status] : entries) {
         const std::string stored = StoredPathJoin(m_name, entryName);
-        const std::string native = NativePath(stored);
+        const std::string native = NativePath(StoredPath(stored)).native();
         if ((status.attributes & kXAttrFolder) != 0) {
             if (!recurse) {
                 continue;
@@ -434,10 +433,9 @@ bool IsDirectory(const std::string& path) {
     if (path.empty()) {
         return false;
     }
-    platform::fs::FileSystem& files = platform::fs::Current();
     for (const std::string& form : {path, path + "\\"}) {
         struct stat st {};
-        if (files.Stat(NativePath(form).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (pathfs::Stat(StoredPath(form), &st) == 0 && S_ISDIR(st.st_mode)) {
             return true;
         }
     }

@@ -137,7 +137,7 @@ bool XFile::Open(const std::string& name, uint32_t mode) {
     static_cast<void>(Close());
     m_uncaughtAtOpen = std::uncaught_exceptions();
     m_name = name;
-    m_nativePath = NativePath(name);
+    m_nativePath = NativePath(StoredPath(name)).native();
     m_writeFailed = false;
     m_replacing = false;
     int result;
@@ -298,7 +298,7 @@ void XFile::Abandon() {
 }
 
 int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {
-    const std::string native = NativePath(name);
+    const std::string native = NativePath(StoredPath(name)).native();
     *attributes = 0;
     struct stat st;
     if (fs::Current().Stat(native.c_str(), &st) != 0) {
@@ -322,7 +322,7 @@ int XFile::GetAttributes(const std::string& name, uint8_t* attributes) {
 }
 
 int XFile::SetAttributes(const std::string& name, uint8_t attributes) {
-    const std::string native = NativePath(name);
+    const std::string native = NativePath(StoredPath(name)).native();
     struct stat st;
     if (fs::Current().Stat(native.c_str(), &st) != 0) {
         return MapSystemErrorToErrno();

@@ -1,6 +1,7 @@
 #include "util/xfilename.h"
 
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,11 +310,11 @@ bool XBaseFileName::IsUNCShareRoot() const {
 
 bool XBaseFileName::Exists() const {
     struct stat st;
-    return stat(NativePath(GetFullPath()).c_str(), &st) == 0;
+    return pathfs::Stat(StoredPath(GetFullPath()), &st) == 0;
 }
 
 bool XBaseFileName::ClearReadOnly() const {
-    const std::string path = NativePath(GetFullPath());
+    const std::string path = NativePath(StoredPath(GetFullPath())).native();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         return false;

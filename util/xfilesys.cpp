@@ -9,6 +9,7 @@
 #include "platform/spawn/spawn.h"
 #include "util/cmdline.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilename.h"
 
 #include <fcntl.h>
@@ -109,22 +110,26 @@ int XFileSys::CopyFileExclusive(const std::string& source, const std::string& ta
     // The copy appears under its name only when whole, and never over a file.
     platform::fs::FileReplacement::Options options;
     options.exclusive = true;
-    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options);
+    return pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(target), options);
 }
 
 int XFileSys::ReplaceWithCopy(const std::string& source, const std::string& target) {
+    return ReplaceWithCopy(StoredPath(source), StoredPath(target));
+}
+
+int XFileSys::ReplaceWithCopy(const pathfs::FilePath& source, const pathfs::FilePath& target) {
     // An existing target (read-only or not, or a link) is replaced only by a
     // whole copy and stays as it was when the copy fails.
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
     options.replaceLink = true;
-    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options);
+    return pathfs::ReplaceWithCopy(source, target, options);
 }
 
 int XFileSys::ReplaceContents(const std::string& source, const std::string& target) {
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
-    return platform::fs::ReplaceContentsWithFile(NativePath(source), NativePath(target), options);
+    return pathfs::ReplaceContentsWithFile(StoredPath(source), StoredPath(target), options);
 }
 
 bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
@@ -139,7 +144,7 @@ bool XFileSys::CopyFile(const std::string& source, const std::string& target) {
 }
 
 bool XFileSys::GetFileStatus(const std::string& path, XFileStatus& record) {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     struct stat st;
     if (platform::fs::Current().Stat(native.c_str(), &st) != 0) {
         return false;
@@ -148,7 +153,7 @@ bool XFileSys::GetFileStatus(const std::string& path, XFileStatus& record) {
 }
 
 bool XFileSys::SetFileStatus(const std::string& path, const XFileStatus& record) {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     auto failWith = [&](int cErrno) {
         ReportError(cErrno, path.c_str());
         return false;
@@ -252,7 +257,7 @@ bool XFileSys::MakeTempFileNameIn(const char* prefix, const char* folder, std::s
     if (pre.size() > 3) {
         pre.resize(3);
     }
-    const std::string nativeFolder = NativePath(storedFolder);
+    const std::string nativeFolder = NativePath(StoredPath(storedFolder)).native();
     std::string tmpl = nativeFolder;
     if (!tmpl.empty() && tmpl.back() != '/') {
         tmpl += '/';
@@ -297,10 +302,9 @@ bool XFileSys::MakeUniqueTempFile(const char* prefix, const char* folder, std::s
         }
         name.SetTitle(title);
         const std::string full = name.GetFullPath();
-        const std::string native = NativePath(full);
         // O_EXCL: the name is ours only when we made the file.
         platform::fs::FileSystem& files = platform::fs::Current();
-        int fd = files.Open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        int fd = pathfs::Open(StoredPath(full), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             continue;
         }
@@ -328,7 +332,7 @@ int XFileSys::Execute(const std::string& program, const std::string& arguments, 
     // A program named with a folder is a stored path; a bare name is looked
     // up on PATH.
     if (args[0].find_first_of("\\/") != std::string::npos) {
-        args[0] = NativePath(args[0]);
+        args[0] = NativePath(StoredPath(args[0])).native();
     }
     for (size_t i = 1; i < args.size(); ++i) {
         args[i] = Utf8Argument(args[i]);
@@ -354,8 +358,7 @@ void XFileSys::DeleteFilesIn(const std::string& folder) {
     }
     do {
         const std::string stored = StoredPathJoin(folder, data.name);
-        const std::string native = NativePath(stored);
-        if (platform::fs::Current().Remove(native.c_str()) == 0) {
+        if (pathfs::Remove(StoredPath(stored)) == 0) {
             continue;
         }
         ReportError(MapSystemErrorToErrno(), stored.c_str());
@@ -380,7 +383,7 @@ int FileReadError(const std::string& path) {
     if (path.empty())
         return ENOENT;
     platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     struct stat st {};
     if (fs.Stat(native.c_str(), &st) != 0)
         return errno != 0 ? errno : ENOENT;
@@ -430,7 +433,7 @@ std::string GetTempFolderPath() {
 
 uint64_t GetFileSizeByName(const std::string& path) {
     struct stat st;
-    if (stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (pathfs::Stat(StoredPath(path), &st) != 0 || !S_ISREG(st.st_mode)) {
         return 0;
     }
     return static_cast<uint64_t>(st.st_size);

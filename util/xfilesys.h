@@ -13,6 +13,7 @@
 
 #include "util/xdirectory.h"
 #include "util/xfile.h"
+#include "util/pathfs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@ public:
     // CopyFile without the exception: 0 or the errno of the failure; reports
     // nothing.
     [[nodiscard]] static int ReplaceWithCopy(const std::string& source, const std::string& target);
+    [[nodiscard]] static int ReplaceWithCopy(const pathfs::FilePath& source, const pathfs::FilePath& target);
     // Puts the bytes of source (a finished temporary) in place of the user's
     // file at target, as a save does: target keeps its mode and owner, a
     // link to it stays a link, and a read-only target is replaced as

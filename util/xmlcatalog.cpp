@@ -85,7 +85,7 @@ std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId)
     for (const std::string& folder : {XMLUserFolder(), XMLProgramFolder()}) {
         // NativePath finds the name case-insensitively when the exact one is
         // missing.
-        const std::string candidate = NativePath(folder + "/" + *name);
+        const std::string candidate = NativePath(StoredPath(folder + "/" + *name)).native();
         if (QVFC::FileExists(candidate))
             return candidate;
     }

@@ -8,6 +8,7 @@
 #include "foundation/lencode.h"
 #include "platform/codepage/codepage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 #include "util/xmlcatalog.h"
 
@@ -295,7 +296,7 @@ void ReportSaveFailure(int error, const std::string& path, const char* what)
 bool SaveDocument(xmlDocPtr doc, const std::string& path)
 {
     platform::fs::FileReplacement replacement;
-    if (const int e = replacement.Begin(NativePath(path)); e != 0) {
+    if (const int e = pathfs::Begin(replacement, StoredPath(path)); e != 0) {
         ReportSaveFailure(e, path, e == EISDIR ? "target is a folder" : "create");
         return false;
     }
@@ -385,7 +386,7 @@ void XMLDoc::Parse(Source source, const std::string& pathOrText, bool preserveWh
                                            "UTF-8", ParseOptions(true) | XML_PARSE_IGNORE_ENC);
             }
         } else {
-            nativePath = NativePath(pathOrText);
+            nativePath = NativePath(StoredPath(pathOrText)).native();
             const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
             struct stat st {};
             if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -477,7 +478,7 @@ int32_t XMLDoc::LoadFile(const std::string& path)
             Parse(Source::File, m_fileName, m_bPreserveWhiteSpace);
             result = CheckParseError();
         }
-        platform::fs::Current().Remove(NativePath(m_fileName).c_str());
+        pathfs::Remove(StoredPath(m_fileName));
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "base/sdlogger.h"
 #include "foundation/lfiletest.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
 
@@ -27,7 +28,7 @@ std::string WithoutLast(const std::string& folder) {
 }
 
 void MakeFolderQuietly(const std::string& stored) {
-    if (!stored.empty() && !QVFC::FolderExists(NativePath(stored))) {
+    if (!stored.empty() && !pathfs::FolderExists(StoredPath(stored))) {
         XDirectory dir;
         dir.Open(stored, 0x01);
     }
@@ -36,8 +37,7 @@ void MakeFolderQuietly(const std::string& stored) {
 // Deletes a file, writable first; false when it stays.
 bool DeleteFile(const std::string& stored) {
     XFile::SetAttributes(stored, 0);
-    const std::string native = NativePath(stored);
-    if (platform::fs::Current().Remove(native.c_str()) == 0) {
+    if (pathfs::Remove(StoredPath(stored)) == 0) {
         return true;
     }
     XFileErrObj::ReportSystemError(errno, stored.c_str());
@@ -82,8 +82,8 @@ CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
         // name's was, the owner's alone.
         options.haveMode = true;
         options.mode = 0600;
-        (void)platform::fs::Current().Remove(NativePath(m_fileName).c_str());
-        if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(m_fileName), options);
+        (void)pathfs::Remove(StoredPath(m_fileName));
+        if (const int e = pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(m_fileName), options);
             e != 0) {
             SDLogPPErrorF("Unable to open temporary file: %s (%s)", source.c_str(), GetSystemErrorText(e).c_str());
             m_failed = true;
@@ -110,7 +110,7 @@ void CTempFile::Create() {
 
 CTempFile::~CTempFile() {
     if (!m_fileName.empty()) {
-        platform::fs::Current().Remove(NativePath(m_fileName).c_str());
+        pathfs::Remove(StoredPath(m_fileName));
     }
 }
 
@@ -121,7 +121,7 @@ bool CTempFile::Rename(const std::string& newName) {
     // The temporary folder is often on another file system than the
     // documents: there the move is a complete copy, put in place only once
     // whole, and the temporary goes afterwards.
-    if (const int e = platform::fs::MoveFile(NativePath(m_fileName), NativePath(newName)); e != 0) {
+    if (const int e = pathfs::MoveFile(StoredPath(m_fileName), StoredPath(newName)); e != 0) {
         XFileErrObj::ReportSystemError(e, m_fileName.c_str());
         return false;
     }
@@ -265,8 +265,7 @@ bool CStdFolderCopy::DeleteFolderTree(const std::string& folder) {
         }
     }
     const std::string self = WithoutLast(folder);
-    const std::string native = NativePath(self);
-    if (platform::fs::Current().RemoveFolder(native.c_str()) != 0) {
+    if (pathfs::RemoveFolder(StoredPath(self)) != 0) {
         SDLogPPWarnF("Failed to delete folder %s", self.c_str());
         return false;
     }
@@ -286,7 +285,7 @@ bool CStdFolderFileList::SkipFile(const char* /*extension*/) {
 }
 
 void CStdFolderFileList::Collect(const std::string& root, const std::string& relative, const std::string& pattern) {
-    if (!QVFC::FolderExists(NativePath(WithoutLast(root)))) {
+    if (!pathfs::FolderExists(StoredPath(WithoutLast(root)))) {
         return;
     }
     const char sep = SeparatorOf(root);

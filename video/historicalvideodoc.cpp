@@ -5,6 +5,7 @@
 #include "platform/fs/fs.h"
 #include "transcript/bundleservices.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -458,5 +459,5 @@ int WriteHistoricalVideoFile(const std::string& path, const std::string& transcr
         text += transcriptInfo;
     text += BuildVideoExText(sources);
     text += "</BinderTranscriptInfo>\r\n";
-    return platform::fs::ReplaceFileContents(NativePath(path), text.data(), text.size());
+    return pathfs::ReplaceFileContents(StoredPath(path), text.data(), text.size());
 }

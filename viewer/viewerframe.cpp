@@ -831,9 +831,9 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
         return false;
     CBundleManager* manager = CBundleManager::ExistingInstance();
     const bool transcript = dataType == CPubDataTypes::Transcript;
-    const std::string path = NativePath(manager == nullptr ? std::string()
+    const std::string path = NativePath(StoredPath(manager == nullptr ? std::string()
                                         : transcript       ? manager->GetTranscriptFilePath(id)
-                                                           : manager->GetExhibitFilePath(id));
+                                                           : manager->GetExhibitFilePath(id))).native();
     if (!FileExists(path)) {
         SDShowReport(transcript ? kTranscriptMissingMessage : kDocumentMissingMessage, kSDMessageBoxOK);
         return false;
@@ -991,7 +991,7 @@ std::string CViewerMainFrame::GetSchedulingPage()
         if (!set.IsEnd()) {
             CBndSessionMgr local;
             CBundleManager* manager = CBundleManager::ExistingInstance();
-            const std::string path = manager ? NativePath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid))) : "";
+            const std::string path = manager ? NativePath(StoredPath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid)))).native() : "";
             const OpenTranscriptForReading reader(&local, path);
             if (reader.File() != nullptr) {
                 CTXAuxData aux;

@@ -155,7 +155,7 @@ void CImageContentUI::Open(const std::string& path, const std::string& title)
     SDLogPPDebug("virtual void CImageContentUI::Open(const CString&, const CString&)");
     CWaitCursor wait;
     // The bundle gives the path as the data stores it.
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     CContentUI::Open(native, title);
     if (m_pDoc && m_pDoc->OnOpenDocument(native)) {
         m_pDoc->SetTitle(title);

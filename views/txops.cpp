@@ -38,6 +38,7 @@
 #include "util/dialogfolders.h"
 #include "util/ui/messagebox.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/process.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
@@ -92,7 +93,7 @@ bool FileExists(const std::string& path)
     if (path.empty())
         return false;
     struct stat status {};
-    return platform::fs::Current().Stat(NativePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return pathfs::Stat(StoredPath(path), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A folder text with one trailing "/".
@@ -205,7 +206,7 @@ bool UnlockBundleTranscript(const std::string& path, QWidget* parent)
         return false;
     if (!unlocked.IsCopy())
         return true;
-    if (const int e = platform::fs::ReplaceContentsWithFile(NativePath(unlocked.Path()), NativePath(path), {});
+    if (const int e = pathfs::ReplaceContentsWithFile(StoredPath(unlocked.Path()), StoredPath(path), {});
         e != 0) {
         XFileErrObj::ReportSystemError(e, path.c_str());
         THROW_SD_EXCEPTION(kSDErrorFile, path.c_str(), "Failed to replace the transcript with its unprotected copy");
@@ -257,7 +258,7 @@ std::string SafeDefaultFileName(std::string name)
 bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
 {
     platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     struct stat status {};
     if (fs.Stat(native.c_str(), &status) != 0)
         return true;
@@ -397,7 +398,7 @@ bool CTxOpsUI::WriteAuxData(CTXAuxData& aux, const std::string& path, const std:
     // As clearing a read-only attribute before the replacement; put back
     // when the rewrite fails, so that a failure changes nothing.
     platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     struct stat status {};
     const bool madeWritable = fs.Stat(native.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0 &&
                               fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
@@ -534,7 +535,7 @@ namespace {
 bool SaveWithDefinitions(const std::string& target, std::initializer_list<const char*> names,
                          const std::function<void(const char*)>& refused, const std::function<bool()>& save)
 {
-    const std::string native = NativePath(target);
+    const std::string native = NativePath(StoredPath(target)).native();
     const size_t slash = native.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
     std::vector<std::string> made;
@@ -732,7 +733,7 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
 bool CTxOpsUI::SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent)
 {
     CWaitCursor wait;
-    if (const int e = platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), UserTargetOptions());
+    if (const int e = pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(target), UserTargetOptions());
         e != 0) {
         XFileErrObj::ReportSystemError(e, target.c_str());
         LogFailure("cui::CTxOpsUI::SaveTranscriptCopy", "Copy to " + target + " failed: " + XErrGetCode(), __LINE__);
@@ -750,7 +751,7 @@ bool CTxOpsUI::WriteTranscriptForm(const std::string& source, const std::string&
 {
     CWaitCursor wait;
     platform::fs::FileReplacement file;
-    if (file.Begin(NativePath(target), UserTargetOptions()) != 0) {
+    if (pathfs::Begin(file, StoredPath(target), UserTargetOptions()) != 0) {
         ShowMessage(kTxCreateFailedText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
@@ -796,7 +797,7 @@ bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& t
     if (transcript == nullptr)
         return false;
     CTranscriptRtfWriter writer;
-    if (writer.Write(*transcript, NativePath(target)))
+    if (writer.Write(*transcript, NativePath(StoredPath(target)).native()))
         return true;
     session.Close();
     LogFailure("cui::CTxOpsUI::SaveTranscriptRtf", "Writing " + target + " failed", __LINE__);
@@ -1014,7 +1015,7 @@ bool CopyReplacing(const std::string& source, const std::string& target)
 {
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
-    return platform::fs::ReplaceWithCopy(NativePath(source), NativePath(target), options) == 0;
+    return pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(target), options) == 0;
 }
 
 enum class CopyOutcome { Copied, Failed, Cancelled };
@@ -1064,7 +1065,7 @@ bool CTxOpsUI::SaveBundlePackage(const std::string& targetPath, const std::strin
 
     bool ok = copied;
     const std::string autorun = AutorunText(name);
-    if (platform::fs::ReplaceFileContents(NativePath(diskFolder + "autorun.inf"), autorun.data(), autorun.size()) !=
+    if (pathfs::ReplaceFileContents(StoredPath(diskFolder + "autorun.inf"), autorun.data(), autorun.size()) !=
         0) {
         LogFailure("cui::CTxOpsUI::SaveBundlePackage", "Unable to write autorun.inf", __LINE__);
         ok = false;

@@ -43,7 +43,7 @@ void CViewerVTContentUI::SearchFor(const std::string& term)
     // The index the word-index pane beside this window shows.
     m_strSearchFolder = GetSearchFilesFolder();
     const std::string stored = GetContentFilePath();
-    m_strSearchPath = stored.empty() ? stored : NativePath(stored);
+    m_strSearchPath = stored.empty() ? stored : NativePath(StoredPath(stored)).native();
     std::shared_ptr<CSearchSD> search =
         m_searchSource ? m_searchSource(m_strSearchFolder, GetContentId().GetIdText(), kSearchKindNative,
                                         m_strSearchPath)

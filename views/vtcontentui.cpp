@@ -197,7 +197,7 @@ void CVTContentUI::Open(const std::string& path, const std::string& title)
 {
     SDLogPPDebug("virtual void CVTContentUI::Open(const CString&, const CString&)");
     m_bDocumentLoaded = false;
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     CContentUI::Open(native, title);
     try {
         m_pPexFile = CPEXFileFactory::OpenTextPEXFile(native);

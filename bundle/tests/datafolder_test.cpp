@@ -70,7 +70,7 @@ TEST_F(DataFolderTest, BundleIndexPathJoinsWithBackslash)
     manager->SetWorkingFolderPath("/home/u/.local/share/quovella/quorant/");
     EXPECT_EQ(manager->GetWorkingFolderPath(), "/home/u/.local/share/quovella/quorant");
     EXPECT_EQ(manager->GetBundleIndexPath(), "/home/u/.local/share/quovella/quorant\\BundleIndex.xml");
-    EXPECT_EQ(NativePath(manager->GetBundleIndexPath()), "/home/u/.local/share/quovella/quorant/BundleIndex.xml");
+    EXPECT_EQ(NativePath(StoredPath(manager->GetBundleIndexPath())).native(), "/home/u/.local/share/quovella/quorant/BundleIndex.xml");
 }
 
 // The real folder lies below XDG_DATA_HOME (or ~/.local/share), is made

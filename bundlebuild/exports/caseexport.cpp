@@ -20,6 +20,7 @@
 #include "transcript/txreader.h"
 #include "util/dialogfolders.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 #include "util/xtemp.h"
 
@@ -231,7 +232,7 @@ std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& re
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
 {
     path = parent + "/" + SanitizeFileName(name, '_');
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777) == 0 ? 0 : errno;
     if (e == ENAMETOOLONG)
         THROW_CASE_EXPORT(CCaseExportException::kPathTooLong, path);
@@ -269,7 +270,7 @@ void CPubCaseExportBase::DeleteFilesByExtension(const std::string& folder, const
         start = bar + 1;
     }
     CStdFolderFileList list;
-    list.Collect(NativePath(folder) + "/", "", "*.*");
+    list.Collect(NativePath(StoredPath(folder)).native() + "/", "", "*.*");
     for (const std::string& file : list.GetFiles()) {
         const std::string name = LastComponent(file);
         const size_t dot = name.find_last_of('.');
@@ -288,7 +289,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
                                    const std::string& prefix)
 {
     CStdFolderFileList list;
-    list.Collect(NativePath(folder) + "/", "", "*.*");
+    list.Collect(NativePath(StoredPath(folder)).native() + "/", "", "*.*");
     m_nFilesZipped = int32_t(list.GetFiles().size());
     if (m_nFilesZipped == 0)
         return false;
@@ -296,7 +297,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     names.reserve(list.GetFiles().size());
     for (const std::string& file : list.GetFiles()) {
         // The names the files have on disk (UTF-8), not the listing's text.
-        const std::string native = NativePath(file);
+        const std::string native = NativePath(StoredPath(file)).native();
         std::string name = LastComponent(native);
         if (!prefix.empty())
             name = prefix + "\\" + LastComponent(FolderOfPath(native)) + "\\" + name;
@@ -310,7 +311,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     }
     ZlibEngineEx engine;
     engine.SetUtf8Names(!m_bAnsiMemberNames);
-    const std::string target = NativePath(archivePath);
+    const std::string target = NativePath(StoredPath(archivePath)).native();
     return engine.CreateArchive(m_nFilesZipped, sources.data(), members.data(), target.c_str(), 6, nullptr) ==
            kZipOk;
 }
@@ -321,7 +322,7 @@ namespace {
 void ReadExhibitAuxData(CCaseExhibit& exhibit)
 {
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(exhibit.strPexPath));
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(exhibit.strPexPath)).native());
         if (pex && pex->ReadAuxData(&exhibit.auxData, 0xFFFFFFFFu))
             exhibit.bAuxDataRead = true;
     } catch (CSDException* caught) {
@@ -341,7 +342,7 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
     if (!IsPlainId(record.strGuid))
         return exhibits;
     const std::string linkPath = folder + "/Links/" + record.strGuid + ".xml";
-    const std::string native = NativePath(linkPath);
+    const std::string native = NativePath(StoredPath(linkPath)).native();
     if (!QVFC::FileExists(native))
         return exhibits;
     XMLDoc doc;
@@ -389,7 +390,7 @@ CCaseExhibitList CPubCaseExportBase::CollectBundleExhibits()
         if (!IsPlainId(key))
             continue;
         const std::string path = folder + "/Exhibits/" + key + ".pex";
-        if (!QVFC::FileExists(NativePath(path)))
+        if (!pathfs::FileExists(StoredPath(path)))
             continue;
         auto exhibit = std::make_unique<CCaseExhibit>();
         exhibit->strId = key;
@@ -406,7 +407,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     if (!IsPlainId(record.strGuid))
         return false;
     const std::string folder = GetBundleFolder();
-    const std::string videoPath = NativePath(folder + "/Video/" + record.strGuid + ".xml");
+    const std::string videoPath = NativePath(StoredPath(folder + "/Video/" + record.strGuid + ".xml")).native();
     if (!QVFC::FileExists(videoPath))
         return false;
     XMLDoc doc;
@@ -415,7 +416,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     // A session manager of the export's own: nothing of the program's
     // sessions is held past the export.
     OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own,
-                                    NativePath(folder + "/Transcripts/" + record.strGuid + ".ptx"));
+                                    NativePath(StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx")).native());
     if (reader.File() == nullptr)
         return false;
     const bool loaded = data.Load(doc, reader.File());
@@ -432,13 +433,13 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
     if (m_nKind != 1)
         return false;
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(m_strPexPath));
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(m_strPexPath)).native());
         if (!pex)
             return false;
         std::string stored;
         if (!pex->GetFile(0, stored) || stored.empty())
             return false;
-        return platform::fs::ReplaceWithCopy(stored, NativePath(path), {}) == 0;
+        return pathfs::ReplaceWithCopy(NativePath::FromNative(stored), StoredPath(path), {}) == 0;
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
         SDLogPPWarnF("Native PDF of %s not saved: %s", m_strPexPath.c_str(), e->GetDevString().c_str());
@@ -449,7 +450,7 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
 CCaseExportSession::CCaseExportSession(const std::string& path)
     : m_reader(std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::Own))
 {
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     if (!VerifyTranscriptChecksum(native))
         THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + native);
     if (m_reader->Open(native) == nullptr)
@@ -505,7 +506,7 @@ bool CaseExportNativeFile(const std::string& pexPath,
         *copyError = 0;
     std::unique_ptr<CPEXFile> pex;
     try {
-        pex = CPEXFileFactory::OpenPEXFile(NativePath(pexPath));
+        pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(pexPath)).native());
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
     }

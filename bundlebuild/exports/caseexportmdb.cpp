@@ -17,6 +17,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/oledate.h"
 #include "util/xmldoc.h"
 
@@ -416,7 +417,7 @@ void CPubCaseExportMDB::CreateDatabase(const std::string& path)
     CloseDatabase(false);
     // The new database is made beside the target and replaces it only
     // when it is complete, so that a failed export leaves the old file.
-    const std::string target = NativePath(path);
+    const std::string target = NativePath(StoredPath(path)).native();
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
     if (const int error = m_dbFile.Begin(target, options); error != 0)
@@ -664,7 +665,7 @@ void CPubCaseExportMDB::ExportCase(const std::string& path)
     m_nPercent = 0;
     ReportProgress(false);
 
-    m_caseFolder = CaseFolderOf(NativePath(path));
+    m_caseFolder = CaseFolderOf(NativePath(StoredPath(path)).native());
     const std::string databasePath = m_caseFolder + "/case.mdb";
     const int32_t length = GeneralTableRecordLength(databasePath, m_pBundle ? m_pBundle->GetCaseDescriptor().strCaseName
                                                                             : std::string());
@@ -927,14 +928,14 @@ void CPubCaseExportMDB::CopyVideoFiles()
         const std::string destination = m_caseFolder + "/CaseItems/Videos/" + name;
         CheckPathLength(destination);
         const std::string target = Staged(destination);
-        if (platform::fs::ReplaceWithCopy(NativePath(video->strSourcePath), target, options) == 0)
+        if (pathfs::ReplaceWithCopy(StoredPath(video->strSourcePath), NativePath::FromNative(target), options) == 0)
             continue;
         // The program's own volume root, where a disc's files were put.
         if (platform::fs::ReplaceWithCopy("/" + name, target, options) == 0)
             continue;
         const std::string folder = rememberedFolder(video->strTranscriptGuid);
         if (!folder.empty()) {
-            const std::string remembered = NativePath(folder + "\\" + name);
+            const std::string remembered = NativePath(StoredPath(folder + "\\" + name)).native();
             if (MdbExists(remembered) && platform::fs::ReplaceWithCopy(remembered, target, options) == 0)
                 continue;
         }
@@ -994,7 +995,7 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     if (MdbHasPageImages(exhibit)) {
         if (!fits(base + ".tif"))
             return false;
-        return QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), staged, base, ".tif", nullptr,
+        return QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), staged, base, ".tif", nullptr,
                                                  nullptr) == 1;
     }
     if (!fits(base))

@@ -10,6 +10,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +108,7 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
 {
     firstPage = 1;
     pageLength = kDefaultPageLength;
-    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, NativePath(path));
+    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, NativePath(StoredPath(path)).native());
     if (reader.File() == nullptr)
         return;
     FirstPageFigures(*reader.File(), firstPage, pageLength);
@@ -197,7 +198,7 @@ bool CPubCaseExportPTF::BuildVideoFile(const CPubBundleTranscript& record, std::
 
 void CPubCaseExportPTF::BeginTarget(platform::fs::FileReplacement& file, const std::string& path)
 {
-    if (const int e = file.Begin(NativePath(path)); e != 0)
+    if (const int e = pathfs::Begin(file, StoredPath(path)); e != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(e));
 }
 

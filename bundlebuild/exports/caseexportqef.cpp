@@ -17,6 +17,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/settings.h"
 
 #include <cerrno>
@@ -87,7 +88,7 @@ std::string Join(const std::string& folder, const std::string& name) { return fo
 // name in UTF-8, so that no text of it is read twice.
 std::string OnDisk(const std::string& folder, const std::string& ansiName)
 {
-    return NativePath(folder) + "/" + codepage::ToUtf8(codepage::CodePage::Ansi1252, ansiName);
+    return NativePath(StoredPath(folder)).native() + "/" + codepage::ToUtf8(codepage::CodePage::Ansi1252, ansiName);
 }
 
 // A name in the system's text form as a member name of the package, which
@@ -99,7 +100,7 @@ std::string PackageName(const std::string& name)
 
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
-    if (const int e = platform::fs::ReplaceFileContents(NativePath(path), bytes.data(), bytes.size()); e != 0)
+    if (const int e = pathfs::ReplaceFileContents(StoredPath(path), bytes.data(), bytes.size()); e != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(e));
 }
 
@@ -161,7 +162,7 @@ std::string LinkText(CTXFile& transcript, const CCaseLink& link)
 QVFC::LIdent ComputeEexFingerprint(const std::string& path)
 {
     QVFC::LIdent digest;
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = pathfs::Open(StoredPath(path), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0)
         return digest;
     QVFC::Sha1Context context;
@@ -272,7 +273,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         base = unique(base, ".tif");
         const uint32_t pages = std::max<uint32_t>(exhibit.auxData.TotalPages, 1);
         m_fPageShare = float(progressShare) / float(pages);
-        if (QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), NativePath(folder),
+        if (QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), NativePath(StoredPath(folder)).native(),
                                               codepage::ToUtf8(codepage::CodePage::Ansi1252, base), ".tif",
                                               &CPubCaseExportQEF::ImageProgress, this) != 1)
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The pages of " + exhibit.strPexPath + " were not written");
@@ -329,7 +330,7 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
         for (const auto& exhibit : exhibits) {
             // A link to an exhibit the bundle no longer holds names nothing
             // to pack: it is left out of the package and its list.
-            if (exhibit->strPexPath.empty() || !QVFC::FileExists(NativePath(exhibit->strPexPath))) {
+            if (exhibit->strPexPath.empty() || !pathfs::FileExists(StoredPath(exhibit->strPexPath))) {
                 SDLogPPWarnF("Exhibit %s of a link is not in the bundle; left out of the package",
                              exhibit->strId.c_str());
                 ++number;
@@ -416,7 +417,7 @@ void CPubCaseExportQEF::ExportFromBundle(const std::string& path, CPubBundle* bu
         ReportProgress(false);
 
         const std::string ptxPath = GetTranscriptPath(record);
-        if (const int e = platform::fs::ReplaceWithCopy(NativePath(ptxPath), NativePath(Join(members, kPtxName)), {});
+        if (const int e = pathfs::ReplaceWithCopy(StoredPath(ptxPath), StoredPath(Join(members, kPtxName)), {});
             e != 0)
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, ptxPath + ": " + std::strerror(e));
 
@@ -450,7 +451,7 @@ void CPubCaseExportQEF::ExportFromBundle(const std::string& path, CPubBundle* bu
         package += '\x1A';
         WriteTarget(target, package);
         {
-            const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = pathfs::Open(StoredPath(archive), O_RDONLY | O_CLOEXEC, 0);
             if (fd < 0)
                 THROW_CASE_EXPORT(CCaseExportException::kFileIO, archive + ": " + std::strerror(errno));
             char block[1024];

@@ -17,6 +17,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 #include "foundation/lxmlescape.h"
 
@@ -60,7 +61,7 @@ void SbfWriteWorkFile(const std::string& path, const std::string& text)
 {
     platform::fs::FileReplacement::Options options;
     options.scratch = true;
-    if (const int error = platform::fs::ReplaceFileContents(NativePath(path), text.data(), text.size(), options);
+    if (const int error = pathfs::ReplaceFileContents(StoredPath(path), text.data(), text.size(), options);
         error != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, path + ": " + std::strerror(error));
 }
@@ -300,7 +301,7 @@ void CPubCaseExportSBF::ExportRecord(const CPubBundleTranscript& record)
         return true;
     });
     NameCaseExhibits(exhibits, m_pBundle);
-    const bool linked = QVFC::FileExists(NativePath(GetBundleFolder() + "/Links/" + record.strGuid + ".xml"));
+    const bool linked = pathfs::FileExists(StoredPath(GetBundleFolder() + "/Links/" + record.strGuid + ".xml"));
     std::vector<std::string> files;
     std::vector<std::vector<std::string>> aliases;
     for (const auto& exhibit : exhibits) {
@@ -358,7 +359,7 @@ void CPubCaseExportSBF::Finish(const std::string& archivePath)
     m_strProgressTitle = "Finishing export process";
     m_strProgressStatus = "Writing SBF file";
     ReportProgress(false);
-    if (!ZipFolder(m_tempFolder, kTempExtensions, NativePath(archivePath), "Transcript"))
+    if (!ZipFolder(m_tempFolder, kTempExtensions, NativePath(StoredPath(archivePath)).native(), "Transcript"))
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The archive could not be written: " + archivePath);
     m_nPercent += 10;
     m_strProgressStatus = "Cleaning up";
@@ -399,10 +400,10 @@ bool CPubCaseExportSBF::WriteExhibit(const std::string& folder, CCaseExhibit& ex
 {
     // Names on disk are UTF-8, as the archive names them.
     fileName = SbfExhibitFileName(exhibit);
-    const std::string nativeFolder = NativePath(folder);
+    const std::string nativeFolder = NativePath(StoredPath(folder)).native();
     if (SbfHasPageImages(exhibit) && !exhibit.bNativeIsPDF) {
         SDLogPPDebugF("Output %s as TIF", exhibit.auxData.Name.c_str());
-        return QvImage::CImageManager::SavePEXAs(NativePath(exhibit.strPexPath), nativeFolder,
+        return QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), nativeFolder,
                                                  fileName.substr(0, fileName.size() - 4), ".tif", nullptr,
                                                  nullptr) == 1;
     }

@@ -9,6 +9,7 @@
 #include "transcript/txpage.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ void CCaseExportVID::WriteVideoFilesSection(std::vector<uint8_t>& out, const CCa
     // A session manager of its own, and only for a file whose stored
     // checksum holds: without it no gap lines are filled.
     OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own);
-    const std::string native = NativePath(transcriptPath);
+    const std::string native = NativePath(StoredPath(transcriptPath)).native();
     if (!transcriptPath.empty() && VerifyTranscriptChecksum(native))
         reader.Open(native);
     CTXFile* transcript = reader.File();
@@ -270,7 +271,7 @@ void CCaseExportVID::Write(const std::string& vidPath, const CCaseVideoData& dat
 {
     try {
         const std::vector<uint8_t> bytes = Build(data, transcriptPath);
-        if (const int e = platform::fs::ReplaceFileContents(NativePath(vidPath), bytes.data(), bytes.size()); e != 0)
+        if (const int e = pathfs::ReplaceFileContents(StoredPath(vidPath), bytes.data(), bytes.size()); e != 0)
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, vidPath + ": " + std::strerror(e));
     } catch (...) {
         RETHROW_AS_CASE_EXPORT();

@@ -14,6 +14,7 @@
 #include "platform/pdf/pdfkit.h"
 #include "print/endorsementmargins.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xtemp.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ bool COCRManager::ExtractPdfText(const std::string& path, COCRData& target, IOCR
                                  const std::atomic<bool>* cancel)
 {
     std::string error;
-    std::unique_ptr<platform::pdf::Document> doc = platform::pdf::Document::OpenPath(NativePath(path), &error);
+    std::unique_ptr<platform::pdf::Document> doc = platform::pdf::Document::OpenPath(NativePath(StoredPath(path)).native(), &error);
     if (!doc) {
         SDLogPPWarnF("Unable to load PDF document: %s", error.c_str());
         return false;
@@ -308,7 +309,7 @@ bool COCRManager::ExtractPdfText(const std::string& path, COCRData& target, IOCR
 bool COCRManager::IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins,
                             const std::atomic<bool>* cancel)
 {
-    return PdfHasBodyText(NativePath(path).c_str(), margins, cancel) == 1;
+    return PdfHasBodyText(NativePath(StoredPath(path)).c_str(), margins, cancel) == 1;
 }
 
 const CEndorsementTextMargins& COCRManager::GetEndorsementMargins()
@@ -396,7 +397,7 @@ int32_t COCRManager::PrepareAndOCRFile(const std::string& path, IOCRClient* clie
     if (engine == nullptr || data == nullptr)
         return kOcrNotLoaded;
     struct stat st {};
-    if (::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (pathfs::Stat(StoredPath(path), &st) != 0 || S_ISDIR(st.st_mode))
         return kOcrImagesNotFound;
     if (cancel && cancel->load())
         return kOcrHalted;
@@ -404,7 +405,7 @@ int32_t COCRManager::PrepareAndOCRFile(const std::string& path, IOCRClient* clie
     if (RunState().page >= 0xFFFFu)
         return kOcrOk;
     std::unique_ptr<IPlainText> text;
-    const platform::ocr::Result read = engine->RecognizeFileAsPlainText(NativePath(path), text, cancel);
+    const platform::ocr::Result read = engine->RecognizeFileAsPlainText(NativePath(StoredPath(path)).native(), text, cancel);
     if (read != platform::ocr::Result::kOk)
         return CodeOf(read);
     if (!data->StartPage(uint16_t(RunState().page)))
@@ -433,11 +434,11 @@ int32_t COCRManager::PrepareImageFormatNotHandledByOCR(const std::string& path, 
         std::string source = path;
         std::string jpeg = RunState().scratch + "/page" + std::to_string(RunState().page + 1) + ".jpg";
         if (client && image && !RunState().scratch.empty() && client->SaveImageAsJpg(path, jpeg, i, image) &&
-            !jpeg.empty() && ::access(NativePath(jpeg).c_str(), R_OK) == 0)
+            !jpeg.empty() && ::access(NativePath(StoredPath(jpeg)).c_str(), R_OK) == 0)
             source = jpeg;
         result = PrepareAndOCRFile(source, client, cancel);
         if (source != path)
-            ::unlink(NativePath(source).c_str());
+            pathfs::Remove(StoredPath(source));
     }
     return result;
 }

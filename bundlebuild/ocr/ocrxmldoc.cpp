@@ -3,6 +3,7 @@
 #include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmlcatalog.h"
 #include "foundation/lxmlescape.h"
 #include "util/xfilesys.h"
@@ -124,7 +125,7 @@ bool COCRXMLDoc::RedirectDocType()
     const std::string source = GetFileName();
     if (source.empty())
         return false;
-    FILE* in = std::fopen(NativePath(source).c_str(), "rb");
+    FILE* in = std::fopen(NativePath(StoredPath(source)).c_str(), "rb");
     if (in == nullptr)
         return false;
     std::string text;
@@ -257,7 +258,7 @@ std::string COCRXMLDoc::ToText(double factor) const
 bool COCRXMLDoc::Write(const std::string& path, double factor) const
 {
     const std::string text = ToText(factor);
-    m_lastError = platform::fs::ReplaceFileContents(NativePath(path), text.data(), text.size());
+    m_lastError = pathfs::ReplaceFileContents(StoredPath(path), text.data(), text.size());
     return m_lastError == 0;
 }
 
@@ -338,7 +339,7 @@ bool COCRData::SaveToFolder(const std::string& folder, bool withoutDoctype, doub
     std::string base = folder;
     if (!base.empty() && (base.back() == '\\' || base.back() == '/'))
         base.pop_back();
-    const std::string native = NativePath(base);
+    const std::string native = NativePath(StoredPath(base)).native();
     bool madeFolder = false;
     if (::mkdir(native.c_str(), 0700) == 0) {
         madeFolder = true;

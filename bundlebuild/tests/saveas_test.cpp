@@ -686,6 +686,24 @@ TEST_F(OlderLayoutTest, FailureOverAnEarlierExportPutsItBack)
     EXPECT_EQ(m_prompts.messages.size(), 1u);
 }
 
+// The target's folders are made through the file layer, so that a folder
+// that cannot be made there fails the export and is said.
+TEST_F(OlderLayoutTest, TargetFolderIsMadeThroughTheFileLayer)
+{
+    bool ok = true;
+    {
+        platform::fs::FaultyFileSystem fail;
+        fail.FailNth(platform::fs::Op::MakeFolder, 1, EACCES, "/Made");
+        CPub4BundleExporter exporter(Out() + "/Made.xml");
+        exporter.SetSourceFolder(P("src"));
+        ok = exporter.Export(true);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(qvtest::Exists(Out() + "/Made"));
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_NE(m_prompts.messages[0].find(std::strerror(EACCES)), std::string::npos) << m_prompts.messages[0];
+}
+
 // An exhibit whose pages cannot be converted fails the export instead of
 // leaving a bundle.xml that names an older form never built.
 TEST_F(OlderLayoutTest, ExhibitThatCannotBeConvertedFailsTheExport)

@@ -5,6 +5,7 @@
 #include "foundation/lascii.h"
 #include "util/db/archivebrowse.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/settings.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
@@ -52,7 +53,7 @@ constexpr int kColComment = 5;
 bool FileExists(const std::string& storedPath)
 {
     struct stat status {};
-    return ::stat(NativePath(storedPath).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return pathfs::Stat(StoredPath(storedPath), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A file name the database gives must name a file of the archive's folder
@@ -234,7 +235,7 @@ bool CAddTranscriptDlg::OpenArchives(const std::string& path)
     m_strDatabasePath = path;
     m_archiveFile->setText(ToQString(path));
     bool any = false;
-    if (m_db->Open(NativePath(path))) {
+    if (m_db->Open(NativePath(StoredPath(path)).native())) {
         for (const STxManagerArchive& archive : m_db->Archives()) {
             auto* row = new QTreeWidgetItem(m_archives, {ToQString(archive.name)});
             row->setData(0, kRoleId, archive.id);
@@ -303,7 +304,7 @@ bool CAddTranscriptDlg::Browse()
         return false;
     // The first database file of the folder.
     std::vector<std::string> found;
-    if (DIR* dir = ::opendir(NativePath(folder).c_str())) {
+    if (DIR* dir = ::opendir(NativePath(StoredPath(folder)).c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             const std::string lower = QVFC::ToAsciiLower(name);
@@ -335,7 +336,7 @@ void CAddTranscriptDlg::OnView()
         return;
     }
     const QString viewer = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorant"));
-    if (!QProcess::startDetached(viewer, {QString::fromStdString(NativePath(path))}))
+    if (!QProcess::startDetached(viewer, {QString::fromStdString(NativePath(StoredPath(path)).native())}))
         ShowMessageBox(kCannotView, kMbOk, this);
 }
 

@@ -31,7 +31,7 @@ std::string ResolveHelpFolder(const std::string& helpFile)
 {
     if (helpFile.empty())
         return {};
-    std::string native = NativePath(helpFile);
+    std::string native = NativePath(StoredPath(helpFile)).native();
     while (native.size() > 1 && native.back() == '/')
         native.pop_back();
     if (IsFolder(native))
@@ -41,7 +41,7 @@ std::string ResolveHelpFolder(const std::string& helpFile)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
     // The title alone, matched without case as the whole path was.
-    const std::string titled = NativePath(native.substr(0, dot));
+    const std::string titled = NativePath(StoredPath(native.substr(0, dot))).native();
     return IsFolder(titled) ? titled : std::string();
 }
 
@@ -54,7 +54,7 @@ std::string TopicPage(const std::string& folder, uint32_t command, uintptr_t dat
         name = std::to_string(data) + ".html";
     else
         return {};
-    const std::string page = NativePath(folder + "/" + name);
+    const std::string page = NativePath(StoredPath(folder + "/" + name)).native();
     return IsFile(page) ? page : std::string();
 }
 

@@ -375,7 +375,7 @@ void CQtMediaWrapper::SetFileName(const std::string& path)
     m_dDuration = 0;
     d.seekTo.reset();
     d.playingPending = false;
-    const std::string native = NativePath(path);
+    const std::string native = NativePath(StoredPath(path)).native();
     struct stat st {};
     if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         d.player->setSource(QUrl());

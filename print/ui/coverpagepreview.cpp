@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 #include "util/xfilesys.h"
@@ -28,7 +29,7 @@ namespace {
 bool IsFile(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(NativePath(path), error);
+    return !path.empty() && pathfs::FileExists(StoredPath(path));
 }
 
 std::string FolderOf(const std::string& path)
@@ -60,7 +61,7 @@ CBundleCoverPageHtmlWnd::CBundleCoverPageHtmlWnd(QDialog* owner) : QTextBrowser(
 
 void CBundleCoverPageHtmlWnd::Navigate(const std::string& path)
 {
-    setSource(QUrl::fromLocalFile(QString::fromStdString(NativePath(path))));
+    setSource(QUrl::fromLocalFile(QString::fromStdString(NativePath(StoredPath(path)).native())));
 }
 
 void CBundleCoverPageHtmlWnd::OnBeforeNavigate(const QUrl& target)
@@ -104,7 +105,7 @@ void CCoverPagePreviewDlg::SetContent(const QString& html)
 bool CCoverPagePreviewDlg::CopyTemplate()
 {
     const std::string source = Join(m_templateFolder, kTemplateName);
-    std::ifstream in(NativePath(source), std::ios::binary);
+    std::ifstream in(NativePath(StoredPath(source)).native(), std::ios::binary);
     if (!in)
         return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -314,7 +314,7 @@ bool CPrintUI::IsImage(const CContentId& id, int dataType)
 bool CPrintUI::IsTranscriptSigned(const std::string& path)
 {
     m_isSigned = false;
-    OpenTranscriptForReading reader(GetSessionManager(), NativePath(path));
+    OpenTranscriptForReading reader(GetSessionManager(), NativePath(StoredPath(path)).native());
     if (reader.File() == nullptr)
         return false;
     CTXAuxData aux;
@@ -555,7 +555,7 @@ bool CPrintUI::MakeJobCopy(const std::string& path)
     if (m_job->File() != nullptr)
         return true;
     // The reader takes a self-viewing transcript by its ".exe" name.
-    const std::string source = m_job->Path().empty() ? NativePath(path) : m_job->Path();
+    const std::string source = m_job->Path().empty() ? NativePath(StoredPath(path)).native() : m_job->Path();
     if (!m_job->MakePrivateCopy(source, OpenTranscriptForReading::CopyNameFor("~pr", source))) {
         if (m_job->CopyFolder().empty())
             SDLogPPErrorF("No folder for printing %s.", path.c_str());
@@ -746,7 +746,7 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, Q
     // A protected transcript is printed from an unprotected copy of the
     // job's own: the file itself is never the target.
     auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
-    if (!OpenTranscriptWithPrompt(*unlocked, NativePath(path), parent))
+    if (!OpenTranscriptWithPrompt(*unlocked, NativePath(StoredPath(path)).native(), parent))
         return false;
     m_job = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
@@ -772,7 +772,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintTypeImageCondensed : kPrintTypeImage;
-    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
     return RunPreview(handler, true);
 }
 
@@ -783,7 +783,7 @@ bool CPrintUI::PrintImage(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    CQvImagePrintHandler handler(dataType, NativePath(path), setup);
+    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
     return RunPrint(handler);
 }
 
@@ -796,7 +796,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintTypeVTCondensed : kPrintTypeVT;
     m_lastVTPath = path;
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
     return handler != nullptr && RunPreview(*handler, false);
 }
 
@@ -807,7 +807,7 @@ bool CPrintUI::PrintVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(path), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
     return handler != nullptr && RunPrint(*handler);
 }
 

@@ -246,7 +246,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_GT(links->GetLinkCount(), 0);
     CTXSessionMgr* sessions = GetSessionManager();
     ASSERT_NE(sessions, nullptr);
-    CTXFile* file = sessions->OpenSession(NativePath(bundles->GetTranscriptFilePath(transcriptId)));
+    CTXFile* file = sessions->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(transcriptId))).native());
     ASSERT_NE(file, nullptr);
     std::vector<std::string> cited;
     for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
@@ -324,7 +324,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     auto* docObject = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(docItem));
     ASSERT_NE(docObject, nullptr);
     const CContentId docId = *docObject->GetContentId();
-    const std::string docFile = NativePath(bundles->GetExhibitFilePath(docId));
+    const std::string docFile = NativePath(StoredPath(bundles->GetExhibitFilePath(docId))).native();
     ASSERT_TRUE(qvtest::Exists(docFile));
     const size_t docCount = bundles->FindCurrentBundle()->GetExhibits().size();
     docTree->SelectItem(docItem);

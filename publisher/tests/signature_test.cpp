@@ -172,7 +172,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     ASSERT_NE(bundles, nullptr);
     CContentId id;
     ASSERT_TRUE(frame->GetActiveTranscriptId(id));
-    CTXFile* file = GetSessionManager()->OpenSession(NativePath(bundles->GetTranscriptFilePath(id)));
+    CTXFile* file = GetSessionManager()->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native());
     ASSERT_NE(file, nullptr);
     const uint32_t pages = file->GetPageCount();
     EXPECT_TRUE(GetSessionManager()->CloseSession(file));

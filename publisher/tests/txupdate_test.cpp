@@ -178,7 +178,7 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     // same GUID, which the update must not take over.
     const std::string archive = home.Path() + "/archive";
     ASSERT_EQ(mkdir(archive.c_str(), 0700), 0);
-    ASSERT_EQ(XFileSys::ReplaceWithCopy(NativePath(bundles->GetTranscriptFilePath(target)), archive + "/new.ptx"), 0);
+    ASSERT_EQ(XFileSys::ReplaceWithCopy(bundles->GetTranscriptFilePath(target), archive + "/new.ptx"), 0);
     ASSERT_EQ(mkdir((home.Path() + "/manager").c_str(), 0700), 0);
     const std::string sql = std::string(kSchema) + "INSERT INTO ArchiveSD VALUES (1, 'Vell', '" + archive +
                             "', 1, '{A1}');"
@@ -204,7 +204,7 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     ASSERT_FALSE(replaced.GetIdText().empty());
     EXPECT_NE(replaced.GetIdText(), target.GetIdText());
     EXPECT_EQ(LinkCount(*bundles, replaced), links);
-    EXPECT_FALSE(qvtest::Exists(NativePath(bundles->GetTranscriptFilePath(target))));
+    EXPECT_FALSE(qvtest::Exists(NativePath(StoredPath(bundles->GetTranscriptFilePath(target))).native()));
 
     // From a file: the wizard is started in update mode with the main
     // window disabled, and its run replaces the transcript again.
@@ -221,11 +221,11 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     ASSERT_EQ(g_wizard.made, 1);
     EXPECT_EQ(g_wizard.args.update, 1);
     EXPECT_FALSE(frame->isEnabled());
-    const std::string lock = NativePath(cui::CTxUpdateLock::LockPathFor(bundles->GetTranscriptFilePath(target)));
+    const std::string lock = NativePath(StoredPath(cui::CTxUpdateLock::LockPathFor(bundles->GetTranscriptFilePath(target)))).native();
     EXPECT_TRUE(qvtest::Exists(lock));
 
     const std::string converted = home.Path() + "/converted.ptx";
-    ASSERT_EQ(XFileSys::ReplaceWithCopy(NativePath(bundles->GetTranscriptFilePath(target)), converted), 0);
+    ASSERT_EQ(XFileSys::ReplaceWithCopy(bundles->GetTranscriptFilePath(target), converted), 0);
     const STXPubImportWizardArgs args = g_wizard.args;
     CTXAuxData aux;
     ASSERT_NE(args.auxReader(nullptr, 0, converted.c_str(), "", &aux, 1), 0);

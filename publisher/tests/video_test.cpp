@@ -105,8 +105,8 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     ASSERT_NE(bundles, nullptr);
     const std::string sync = bundles->GetTranscriptVideoPath(id);
     ASSERT_FALSE(sync.empty());
-    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", NativePath(sync.substr(0, sync.find_last_of("\\/")))}).has_value());
-    ASSERT_EQ(WriteHistoricalVideoFile(NativePath(sync), {},
+    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", NativePath(StoredPath(sync.substr(0, sync.find_last_of("\\/")))).native()}).has_value());
+    ASSERT_EQ(WriteHistoricalVideoFile(NativePath(StoredPath(sync)).native(), {},
                                        {{"E:\\depositions\\deposition.ogv", "DEPO 1", -1,
                                          {{0, 0, 200}, {0, 1, 700}, {0, 2, 1200}, {0, 3, 1700}}}}),
               0);

@@ -371,7 +371,7 @@ TEST_F(MemoryMapFileTest, TemporaryNamesAreFreshAndUnrecorded)
     ::rmdir(own.c_str());
     const std::string third = file.GetFileName();
     EXPECT_FALSE(third.empty());
-    EXPECT_TRUE(qvtest::Exists(NativePath(third)));
+    EXPECT_TRUE(qvtest::Exists(NativePath(StoredPath(third)).native()));
     file.SetFileName(Path("named"));
     EXPECT_EQ(file.GetFileName(), Path("named"));
 }

@@ -390,7 +390,7 @@ std::optional<std::string> RunChecker(const std::string& base, uint32_t build)
 
 TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
 {
-    const std::optional<std::string> report = RunChecker(NativePath(s->base), s->engine.GetActiveBuildID());
+    const std::optional<std::string> report = RunChecker(NativePath(StoredPath(s->base)).native(), s->engine.GetActiveBuildID());
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
 }
@@ -420,7 +420,7 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
                   ESCR_OK);
         build = engine.GetActiveBuildID();
     }
-    const std::string native = NativePath(base);
+    const std::string native = NativePath(StoredPath(base)).native();
     ASSERT_TRUE(RunChecker(native, build));
 
     const std::string folder = native + std::to_string(build) + "/";

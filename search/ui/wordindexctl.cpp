@@ -143,7 +143,7 @@ std::shared_ptr<CSearchSD> CSimpleWordIndexControl::GetSearchEngine()
     // The item's file in the system's form: the exhibit package is opened
     // by name.
     const std::string stored = m_pDisplayRequest != nullptr ? m_pDisplayRequest->GetContentFilePath() : std::string();
-    const std::string path = stored.empty() ? stored : NativePath(stored);
+    const std::string path = stored.empty() ? stored : NativePath(StoredPath(stored)).native();
     if (folder.empty() || path.empty() || m_strItemName.empty())
         return nullptr;
     try {

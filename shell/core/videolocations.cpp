@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cstring>
 
@@ -48,7 +49,7 @@ std::string CVideoLocationDoc::BuildText(const std::map<std::string, std::string
 bool CVideoLocationDoc::WriteLocations()
 {
     const std::string text = BuildText(m_locations);
-    const int error = platform::fs::ReplaceFileContents(NativePath(m_path), text.data(), text.size());
+    const int error = pathfs::ReplaceFileContents(StoredPath(m_path), text.data(), text.size());
     if (error != 0) {
         SDLOG_ERROR("Error writing the video locations to " + m_path + ": " + std::strerror(error));
         return false;

@@ -2,11 +2,10 @@
 
 #include "transcript/stream/auxstream.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -639,8 +638,7 @@ bool CTxPS::Load(const char* location)
         nTranscriptRows = 1;
     }
     nHasTimeStamps = nTimeStampMode != -1 ? 1 : 0;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(ImportWizardFolder()) / kImportWizardFile, ec))
+    if (pathfs::PathExists(NativePath::FromNative(ImportWizardFolder() + "/" + kImportWizardFile)))
         nImportWizardSettings = 1;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "foundation/lfiletest.h"
 #include "transcript/themes/themesd.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
@@ -11,15 +12,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 void MakeFolder(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(NativePath(path), ec);
+    (void)pathfs::MakeFolders(StoredPath(path));
 }
 
 // The samples every theme folder starts with. Small on purpose: the user
@@ -178,7 +176,7 @@ std::string CRtfRgsObject::CopyFileToFolder(const std::string& folder)
     const std::string targetFolder = ThemeDataFolder() + folder;
     MakeFolder(targetFolder);
     const std::string target = targetFolder + "/" + current.GetFileName();
-    if (!QVFC::PathExists(NativePath(target)) && !m_fileName.empty())
+    if (!pathfs::PathExists(StoredPath(target)) && !m_fileName.empty())
         XFileSys::CopyFileExclusive(current.GetFullPath(), target);
     m_fileName = target;
     return target;
@@ -245,7 +243,7 @@ void InstallThemeSamples()
         const std::string folder = base + sample.folder;
         MakeFolder(folder);
         const std::string path = folder + "/" + sample.name;
-        if (!QVFC::PathExists(NativePath(path)))
+        if (!pathfs::PathExists(StoredPath(path)))
             WriteTextFile(path, sample.text);
     }
 }
@@ -258,7 +256,7 @@ std::string GetThemeFilePath(const CThemeSD& theme, const std::string& folder, c
     // The name is made safe again here: a theme name can also come from a
     // transcript, and it must never leave its folder.
     const std::string result = folderPath + MakeFileNameSafe(theme.GetThemeName()) + extension;
-    if (sampleName && *sampleName && copySample && !QVFC::PathExists(NativePath(result))) {
+    if (sampleName && *sampleName && copySample && !pathfs::PathExists(StoredPath(result))) {
         InstallThemeSamples();
         if (const int e = XFileSys::ReplaceWithCopy(folderPath + sampleName, result))
             SDLogPPErrorF("The sample %s could not be copied to %s: %s", sampleName, result.c_str(), std::strerror(e));

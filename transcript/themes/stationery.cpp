@@ -5,11 +5,10 @@
 #include "util/xfile.h"
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
+#include "util/pathfs.h"
 
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 CStationery::CStationery(const std::string& parentKey, const std::string& name, const std::string& subName)
     : CRgsObject(parentKey, name, subName)
@@ -171,10 +170,9 @@ std::string CStationery::CopyFileToFolder(const std::string& folder)
 {
     XBaseFileName current(m_fileName);
     const std::string targetFolder = ThemeDataFolder() + folder;
-    std::error_code ec;
-    std::filesystem::create_directories(NativePath(targetFolder), ec);
+    (void)pathfs::MakeFolders(StoredPath(targetFolder));
     const std::string target = targetFolder + "/" + current.GetFileName();
-    if (!std::filesystem::exists(NativePath(target), ec) && !m_fileName.empty())
+    if (!pathfs::PathExists(StoredPath(target)) && !m_fileName.empty())
         XFileSys::CopyFileExclusive(current.GetFullPath(), target);
     m_fileName = target;
     return target;

@@ -15,6 +15,7 @@
 #include "transcript/txwriter.h"
 #include "transcript/ui/passwordprompt.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
 #include "util/xerr.h"
@@ -38,8 +39,7 @@ std::string FileNameOf(const std::string& path)
 bool SameExistingFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
-    platform::fs::FileSystem& fs = platform::fs::Current();
-    return fs.Stat(NativePath(a).c_str(), &sa) == 0 && fs.Stat(NativePath(b).c_str(), &sb) == 0 &&
+    return pathfs::Stat(StoredPath(a), &sa) == 0 && pathfs::Stat(StoredPath(b), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

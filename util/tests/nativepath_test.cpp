@@ -31,7 +31,7 @@ TEST(NativePathTest, TextForms) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
-        EXPECT_EQ(NativePath(row.stored), row.native);
+        EXPECT_EQ(NativePath(StoredPath(row.stored)).native(), row.native);
     }
 }
 
@@ -41,17 +41,17 @@ TEST(NativePathTest, ResolvesCaseComponentByComponent) {
     ASSERT_EQ(mkdir((dir.Path() + "/Cases").c_str(), 0700), 0);
     std::ofstream(dir.Path() + "/Cases/Report.PTX") << "x";
     std::string stored = dir.Path() + "\\CASES\\report.ptx";
-    EXPECT_EQ(NativePath(stored), dir.Path() + "/Cases/Report.PTX");
+    EXPECT_EQ(NativePath(StoredPath(stored)).native(), dir.Path() + "/Cases/Report.PTX");
     // The exact name wins; a missing tail is kept as written.
-    EXPECT_EQ(NativePath(dir.Path() + "/cases/New\\Sub"), dir.Path() + "/Cases/New/Sub");
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/cases/New\\Sub")).native(), dir.Path() + "/Cases/New/Sub");
 }
 
 TEST(NativePathTest, ExactNameIsPreferred) {
     qvtest::TempDir dir;
     std::ofstream(dir.Path() + "/a.txt") << "1";
     std::ofstream(dir.Path() + "/A.txt") << "2";
-    EXPECT_EQ(NativePath(dir.Path() + "/A.txt"), dir.Path() + "/A.txt");
-    EXPECT_EQ(NativePath(dir.Path() + "/a.TXT"), dir.Path() + "/A.txt");  // first in byte order
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/A.txt")).native(), dir.Path() + "/A.txt");
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/a.TXT")).native(), dir.Path() + "/A.txt");  // first in byte order
 }
 
 // A kept listing answers as NativePath would, as long as its owner tells
@@ -62,14 +62,14 @@ TEST(NativePathTest, ListingCacheResolvesAsNativePathDoes) {
     qvtest::TempDir dir;
     std::ofstream(dir.Path() + "/B.txt") << "1";
     std::ofstream(dir.Path() + "/Caf\xC3\xA9.txt") << "1";
-    NativePathListingCache cache(dir.Path() + "/", false);
+    NativePathListingCache cache(NativePath::FromNative(dir.Path() + "/"), false);
     EXPECT_EQ(cache.Folder(), dir.Path());
     bool known = true;
     EXPECT_EQ(cache.Resolve("a.txt", &known), dir.Path() + "/a.txt");
     EXPECT_FALSE(known);
     EXPECT_EQ(cache.Resolve("b.TXT", &known), dir.Path() + "/B.txt");
     EXPECT_TRUE(known);
-    EXPECT_EQ(cache.Resolve("CAF\xC9.TXT"), NativePath(dir.Path() + "/CAF\xC9.TXT"));
+    EXPECT_EQ(cache.Resolve("CAF\xC9.TXT"), NativePath(StoredPath(dir.Path() + "/CAF\xC9.TXT")).native());
 
     std::ofstream(dir.Path() + "/A.txt") << "2";
     cache.NoteAdded(dir.Path() + "/A.txt");
@@ -99,14 +99,14 @@ TEST(NativePathTest, ListingCacheReadsEachFolderOnce) {
     qvtest::TempDir dir;
     ASSERT_EQ(::mkdir((dir.Path() + "/made").c_str(), 0700), 0);
     std::ofstream(dir.Path() + "/made/X.txt") << "1";
-    NativePathListingCache fresh(dir.Path() + "/made", true);
+    NativePathListingCache fresh(NativePath::FromNative(dir.Path() + "/made"), true);
     EXPECT_EQ(fresh.Resolve("x.txt"), dir.Path() + "/made/x.txt");  // known empty: not read
 
-    NativePathListingCache cache(dir.Path(), false);
+    NativePathListingCache cache(NativePath::FromNative(dir.Path()), false);
     EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");
     std::ofstream(dir.Path() + "/C.txt") << "1";
     EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/c.txt");  // kept listing
-    EXPECT_EQ(NativePath(dir.Path() + "/c.txt"), dir.Path() + "/C.txt");
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/c.txt")).native(), dir.Path() + "/C.txt");
     cache.Forget();
     EXPECT_EQ(cache.Resolve("c.txt"), dir.Path() + "/C.txt");
     cache.NoteAdded("/elsewhere/x.txt");  // outside the listings: nothing
@@ -116,8 +116,8 @@ TEST(NativePathTest, Windows1252NamesBecomeUtf8) {
     qvtest::TempDir dir;
     std::ofstream(dir.Path() + "/Caf\xC3\xA9.txt") << "1";
     // "CAFÉ.TXT" in Windows-1252: É is 0xC9, upper case of é (0xE9).
-    EXPECT_EQ(NativePath(dir.Path() + "/CAF\xC9.TXT"), dir.Path() + "/Caf\xC3\xA9.txt");
-    EXPECT_EQ(NativePath(dir.Path() + "/caf\xE9.txt"), dir.Path() + "/Caf\xC3\xA9.txt");
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/CAF\xC9.TXT")).native(), dir.Path() + "/Caf\xC3\xA9.txt");
+    EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/caf\xE9.txt")).native(), dir.Path() + "/Caf\xC3\xA9.txt");
 }
 
 TEST(NativePathTest, Utf8Validity) {

@@ -109,9 +109,9 @@ std::string VideoNativePath(const std::string& stored, const SVideoDrives& drive
         const std::string& root = drives.roots[static_cast<size_t>(index)];
         if (root.empty())
             return {};
-        return NativePath(root + "/" + stored.substr(2));
+        return NativePath(StoredPath(root + "/" + stored.substr(2))).native();
     }
-    return NativePath(stored);
+    return NativePath(StoredPath(stored)).native();
 }
 
 bool VideoPathExists(const std::string& stored, const SVideoDrives& drives)

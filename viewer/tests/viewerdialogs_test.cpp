@@ -132,7 +132,7 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
     ASSERT_NE(bundle, nullptr);
     ASSERT_FALSE(bundle->GetTranscripts().empty());
     const CContentId transcript(0, bundle->GetTranscripts().begin()->second.strGuid);
-    const std::string transcriptPath = NativePath(manager->GetTranscriptFilePath(transcript));
+    const std::string transcriptPath = NativePath(StoredPath(manager->GetTranscriptFilePath(transcript))).native();
     CTXAuxData aux;
     ReadAux(transcriptPath, aux);
     // Two recipients texts, long ones.

@@ -711,7 +711,7 @@ TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
 {
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
     const CContentId id = FirstTranscriptId();
-    const std::string path = NativePath(CBundleManager::GetInstance()->GetTranscriptFilePath(id));
+    const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(id))).native();
     ASSERT_TRUE(qvtest::Exists(path)) << path;
     // The stored file checksum: the pages are as written, the damage lies
     // outside them, and the warning says so.

@@ -174,7 +174,7 @@ TEST_F(ViewerReliabilityTest, BundleTranscriptDamagedAfterTheOpen)
         SCOPED_TRACE(name);
         m_env.script.coverPages = 0;
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
-        const std::string path = NativePath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()));
+        const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()))).native();
         ASSERT_TRUE(qvtest::Exists(path));
         qvtest::WriteText(path, bytes);
         OpenEveryItem();
@@ -202,7 +202,7 @@ TEST_F(ViewerReliabilityTest, LinksPastThePagesAndReversed)
         set.AddLink(link);
     }
     ASSERT_TRUE(links.AddLinks(set));
-    ASSERT_TRUE(links.SaveAs(NativePath(manager->GetTranscriptLinksPath(transcript))));
+    ASSERT_TRUE(links.SaveAs(NativePath(StoredPath(manager->GetTranscriptLinksPath(transcript))).native()));
     OpenEveryItem();
     Exercise(*m_frame);
 }
@@ -220,7 +220,7 @@ TEST_F(ViewerReliabilityTest, ShortPlacementTablesAndExtremeDates)
         SCOPED_TRACE(row.name);
         m_env.script.coverPages = 0;
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
-        const std::string path = NativePath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()));
+        const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()))).native();
         const std::string rewritten = m_env.home.Path() + "/rewritten.ptx";
         CTXAuxData aux;
         {

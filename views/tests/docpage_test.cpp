@@ -189,7 +189,7 @@ TEST_F(DocumentPageTest, ARenameOfThisDocumentRetitlesThePageAtOnce)
 
 TEST_F(DocumentPageTest, AnExhibitThatNoLongerLoadsLeavesNoTab)
 {
-    const std::string path = NativePath(CBundleManager::GetInstance()->GetExhibitFilePath(m_id));
+    const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetExhibitFilePath(m_id))).native();
     ASSERT_TRUE(qvtest::Exists(path));
     qvtest::WriteText(path, "no longer an exhibit");
     EXPECT_EQ(OpenExhibit(), nullptr);

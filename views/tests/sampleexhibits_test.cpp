@@ -117,7 +117,7 @@ protected:
     std::string Member(const SampleExhibit& exhibit)
     {
         const std::string pex =
-            NativePath(CBundleManager::GetInstance()->GetExhibitFilePath(CContentId(0, exhibit.guid)));
+            NativePath(StoredPath(CBundleManager::GetInstance()->GetExhibitFilePath(CContentId(0, exhibit.guid)))).native();
         const std::string file = exhibit.file;
         const auto bytes = qvtest::RunTool({"unzip", "-p", pex, "p0" + file.substr(file.rfind('.'))});
         if (!bytes || bytes->empty())

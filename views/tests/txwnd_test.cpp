@@ -193,7 +193,7 @@ protected:
         ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), TranscriptPath(guid), aux != nullptr ? *aux : plain));
         CPubBundleTranscript record = qvtest::BundleTranscriptRecord(guid, name, media);
         ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
-        ASSERT_TRUE(Exists(NativePath(m_manager->GetTranscriptFilePath(CContentId(0, guid)))));
+        ASSERT_TRUE(Exists(NativePath(StoredPath(m_manager->GetTranscriptFilePath(CContentId(0, guid)))).native()));
     }
 
     // Opens a viewer page in the client; null when it was refused.

@@ -8,6 +8,7 @@
 #include "foundation/lascii.h"
 #include "image/qvimage.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
@@ -45,7 +46,7 @@ std::atomic<int>& StartDelay()
 bool FileExists(const std::string& path)
 {
     struct stat st {};
-    return ::stat(NativePath(path).c_str(), &st) == 0;
+    return pathfs::Stat(StoredPath(path), &st) == 0;
 }
 
 std::string Formatted(const char* format, const std::string& name)

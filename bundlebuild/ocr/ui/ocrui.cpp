@@ -12,6 +12,7 @@
 #include "bundlebuild/ocr/ui/ocrbuild.h"
 #include "bundlebuild/ocr/ui/ocrstatusdlg.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -62,7 +63,7 @@ bool ReadPexAuxData(const std::string& pexPath, CPexAuxData& aux)
 std::string FirstMatch(const std::string& folder, const char* pattern)
 {
     std::string found;
-    if (DIR* dir = ::opendir(NativePath(folder).c_str())) {
+    if (DIR* dir = ::opendir(NativePath(StoredPath(folder)).c_str())) {
         while (dirent* entry = ::readdir(dir)) {
             if (::fnmatch(pattern, entry->d_name, 0) == 0) {
                 found = folder + "/" + entry->d_name;
@@ -304,10 +305,10 @@ bool CPubOCRUIManager::UpdatePexAndRemoveDTD(const std::string& pexPath, const s
     }
     const std::string dtd = FirstMatch(xmlFolder, "*.dtd");
     if (!dtd.empty()) {
-        ::unlink(NativePath(resultPath).c_str());
-        ::chmod(NativePath(dtd).c_str(), 0600);
-        ::unlink(NativePath(dtd).c_str());
-        ::rmdir(NativePath(xmlFolder).c_str());
+        pathfs::Remove(StoredPath(resultPath));
+        ::chmod(NativePath(StoredPath(dtd)).c_str(), 0600);
+        pathfs::Remove(StoredPath(dtd));
+        pathfs::RemoveFolder(StoredPath(xmlFolder));
     } else {
         SDLOG_WARN("XML temp folder not deleted");
     }

@@ -165,6 +165,23 @@ TEST_F(ThemeFilePathTest, CopiesTheSampleOnlyWhenAskedAndMissing)
     EXPECT_EQ(ReadFile(expected), "edited");
 }
 
+// The theme's folders are made through the file layer: one it refuses is
+// not made behind its back, and no sample lands there.
+TEST_F(ThemeFilePathTest, FoldersAreMadeThroughTheFileLayer)
+{
+    CThemeSD theme("Themes", "", "Blue");
+    {
+        platform::fs::FaultScope refuse([](platform::fs::Op op, const std::string& path, int64_t, size_t) {
+            return op == platform::fs::Op::MakeFolder && path.find("Cover Pages") != std::string::npos ? EACCES : 0;
+        });
+        GetThemeFilePath(theme, "Cover Pages", "Sample Cover Page.rtf", ".rtf", true);
+    }
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() + "Cover Pages"));
+    EXPECT_EQ(GetThemeFilePath(theme, "Cover Pages", "Sample Cover Page.rtf", ".rtf", true),
+              DataFolder() + "Cover Pages/Blue.rtf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(DataFolder() + "Cover Pages/Blue.rtf"));
+}
+
 TEST_F(ThemeFilePathTest, BuiltInSamplesAreWrittenOnce)
 {
     InstallThemeSamples();
