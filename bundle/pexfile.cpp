@@ -667,6 +667,11 @@ std::unique_ptr<CPEXFile> CPEXFileFactory::OpenPEXFile(const std::string& path)
     return file;
 }
 
+std::unique_ptr<CPEXFile> CPEXFileFactory::OpenPEXFile(const pathfs::FilePath& path)
+{
+    return OpenPEXFile(path.Native().native());
+}
+
 std::unique_ptr<CPEXFile> CPEXFileFactory::OpenPEXFileFromStream(FILE* stream)
 {
     auto file = std::make_unique<CPEXFile>(kPexOpenedWithHandle);

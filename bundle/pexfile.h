@@ -32,6 +32,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexauxdoc.h"
 #include "bundle/ziptemp.h"
+#include "util/pathfs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -284,6 +285,8 @@ public:
     // no file or not a package; kSDErrorInvalidData: not the kind of exhibit
     // asked for).
     static std::unique_ptr<CPEXFile> OpenPEXFile(const std::string& path);
+    // A stored path is converted here; the package keeps the native name.
+    static std::unique_ptr<CPEXFile> OpenPEXFile(const pathfs::FilePath& path);
     static std::unique_ptr<CPEXFile> OpenPEXFileFromStream(FILE* stream);
     static std::unique_ptr<CPEXFile> OpenImagePEXFile(const std::string& path);
     static std::unique_ptr<CPEXFile> OpenImagePEXFileFromStream(FILE* stream);

@@ -151,14 +151,14 @@ bool CZipTempDir::EnsureFolder()
     }
     m_path = path + "/";
     // Just made: nothing in it but what this object puts there.
-    m_listing = std::make_unique<NativePathListingCache>(NativePath(StoredPath(m_path)), true);
+    m_listing = std::make_unique<NativePathListingCache>(StoredPath(m_path), true);
     return true;
 }
 
 NativePathListingCache& CZipTempDir::Listing()
 {
     if (!m_listing) {
-        m_listing = std::make_unique<NativePathListingCache>(NativePath(StoredPath(m_path)), false);
+        m_listing = std::make_unique<NativePathListingCache>(StoredPath(m_path), false);
     }
     return *m_listing;
 }

@@ -188,15 +188,14 @@ int CContentFileCreator::CreateTempDir(std::string& path)
 {
     SDLOG_DEBUG("virtual int CContentFileCreator::CreateTempDir(std::string&)");
     path = Format("%s~QVTEMP%s/", GetTempFolderPath().c_str(), NewGuidText().c_str());
-    const std::string native = NativePath(StoredPath(path.substr(0, path.size() - 1))).native();
-    auto& fs = platform::fs::Current();
+    const pathfs::FilePath native{StoredPath(path.substr(0, path.size() - 1))};
     struct stat status {};
-    if (fs.LinkStat(native.c_str(), &status) == 0) {
+    if (pathfs::LinkStat(native, &status) == 0) {
         SDLogPPDebugF("Temp dir %s already exists", path.c_str());
         return 0;
     }
     // Private to the user, as every temporary folder of the program.
-    const bool made = fs.MakeFolder(native.c_str(), 0700) == 0;
+    const bool made = pathfs::MakeFolder(native, 0700) == 0;
     SDLogPPDebugF("Creation of temp dir %s %s", path.c_str(), made ? "succeeded" : "failed");
     return made ? 1 : 0;
 }

@@ -489,7 +489,7 @@ CTXExporter::CTXExporter(const std::string& transcriptPath, const CContentId& id
         return;
     }
     m_reader = std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::ProgramOrOwn);
-    m_transcript = m_reader->Open(NativePath(StoredPath(transcriptPath)).native());
+    m_transcript = m_reader->Open(StoredPath(transcriptPath));
     if (m_transcript == nullptr)
         m_failed = true;
 }

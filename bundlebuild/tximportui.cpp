@@ -335,12 +335,12 @@ bool CTxImportUI::UpdateTranscript(ITxImportCallback* callback, const CContentId
         return false;
     }
     // The file must be ours to replace: writable, and openable for writing.
-    const std::string native = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath native{StoredPath(path)};
     platform::fs::FileSystem& fs = platform::fs::Current();
     struct stat status {};
-    if (fs.Stat(native.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0)
-        fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR);
-    const int fd = fs.Open(native.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (pathfs::Stat(native, &status) == 0 && (status.st_mode & S_IWUSR) == 0)
+        pathfs::SetPathMode(native, (status.st_mode & 07777) | S_IWUSR);
+    const int fd = pathfs::Open(native, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
         MessageBoxF("%s", kCannotOpen);
         DeleteUpdateLock();

@@ -8,6 +8,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xmldoc.h"
 
 #include <cerrno>
@@ -104,10 +105,10 @@ std::string CStarAnnotationXMLFile::Format(const CStarAnnotationList& annotation
 bool CStarAnnotationXMLFile::Save(const std::string& path, const CStarAnnotationList& annotations)
 {
     namespace fs = platform::fs;
-    const std::string native = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath native{StoredPath(path)};
     // Its callers make the file first; a missing one is their failure, not
     // a file to create.
-    const int fd = fs::Current().Open(native.c_str(), O_RDWR, 0);
+    const int fd = pathfs::Open(native, O_RDWR, 0);
     if (fd < 0) {
         LogOpenFailure(path, errno, __LINE__);
         return false;
@@ -116,7 +117,7 @@ bool CStarAnnotationXMLFile::Save(const std::string& path, const CStarAnnotation
     // Written whole beside the old file and renamed over it: a shorter list
     // leaves no old bytes behind, and a failure leaves the old file.
     const std::string text = Format(annotations);
-    if (const int e = fs::ReplaceFileContents(native, text.data(), text.size()); e != 0) {
+    if (const int e = pathfs::ReplaceFileContents(native, text.data(), text.size()); e != 0) {
         LogOpenFailure(path, e, __LINE__);
         return false;
     }

@@ -18,6 +18,17 @@
 
 namespace {
 
+// The kit opens files by native name; a stored path is converted on the way.
+uint32_t OpenKitDocument(DAHandle* document, const pathfs::FilePath& path)
+{
+    return DAOpenDocument(document, kDASpecAnsiPath, path.c_str(), 0);
+}
+
+uint32_t OpenKitExport(DAHandle document, uint32_t format, const pathfs::FilePath& path, EXHandle* exported)
+{
+    return EXOpenExport(document, format, kDASpecAnsiPath, path.c_str(), 0, 0, nullptr, nullptr, exported);
+}
+
 std::string KitErrorText(uint32_t code)
 {
     char buffer[kDAErrorStringSize] = {};
@@ -56,13 +67,12 @@ void RemoveFile(const std::string& path)
 void CViewerTechPages::Open(const std::string& sourcePath, const std::string& xmlPath)
 {
     DAHandle document = nullptr;
-    if (DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0) != kKitOk)
+    if (OpenKitDocument(&document, StoredPath(sourcePath)) != kKitOk)
         return;
     SetOption(document, kDAOptionExportFormatting, kDAExportFormattingOn);
 
     EXHandle exported = nullptr;
-    uint32_t code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(StoredPath(xmlPath)).c_str(), 0, 0,
-                                 nullptr, nullptr, &exported);
+    uint32_t code = OpenKitExport(document, kEXFormatPageXml, StoredPath(xmlPath), &exported);
     if (code != kKitOk) {
         SDLogPPErrorF("ERROR in CViewerTechPages::Open  EXOpenExport: %s\n", KitErrorText(code).c_str());
     } else {
@@ -87,15 +97,14 @@ void CViewerTechPageInfo::CreatePageXml(std::string sourcePath, std::string page
 
     VT_TRACE_STEP("  DAOpenDocument CreatePageXml");
     DAHandle document = nullptr;
-    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0);
+    uint32_t code = OpenKitDocument(&document, StoredPath(sourcePath));
     if (code != kKitOk)
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);
 
     RemoveFile(pageXmlPath);
     VT_TRACE_STEP("  EXOpenExport CreatePageXml");
     EXHandle exported = nullptr;
-    code = EXOpenExport(document, kEXFormatPageXml, kDASpecAnsiPath, NativePath(StoredPath(pageXmlPath)).c_str(), 0, 0, nullptr,
-                        nullptr, &exported);
+    code = OpenKitExport(document, kEXFormatPageXml, StoredPath(pageXmlPath), &exported);
     if (code != kKitOk) {
         (void)DACloseDocument(document);
         Raise("Error in opening Page XML document '%s'. (%s)", pageXmlPath, code, __FILE__, __LINE__);
@@ -145,7 +154,7 @@ void CViewerTechWordInfoCreator::_CreateWordOffsetXml(std::string sourcePath, st
 
     VT_TRACE_STEP("  DAOpenDocument _CreateWordOffsetXml");
     DAHandle document = nullptr;
-    uint32_t code = DAOpenDocument(&document, kDASpecAnsiPath, NativePath(StoredPath(sourcePath)).c_str(), 0);
+    uint32_t code = OpenKitDocument(&document, StoredPath(sourcePath));
     if (code != kKitOk)
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);
 
@@ -158,8 +167,7 @@ void CViewerTechWordInfoCreator::_CreateWordOffsetXml(std::string sourcePath, st
     RemoveFile(xmlPath);
     VT_TRACE_STEP("  EXOpenExport _CreateWordOffsetXml");
     EXHandle exported = nullptr;
-    code = EXOpenExport(document, kEXFormatWordOffsetXml, kDASpecAnsiPath, NativePath(StoredPath(xmlPath)).c_str(), 0, 0,
-                        nullptr, nullptr, &exported);
+    code = OpenKitExport(document, kEXFormatWordOffsetXml, StoredPath(xmlPath), &exported);
     if (code != kKitOk) {
         (void)DACloseDocument(document);
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);

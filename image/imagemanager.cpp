@@ -218,6 +218,12 @@ void CImageManager::SetOriginalRes(FIBITMAP* bitmap, double resolution)
     FreeImage_DeleteTag(tag);
 }
 
+int CImageManager::SavePEXAs(const pathfs::FilePath& source, const pathfs::FilePath& folder, const std::string& name,
+                             const std::string& extension, PageSavedCallback callback, void* context)
+{
+    return SavePEXAs(source.Native().native(), folder.Native().native(), name, extension, callback, context);
+}
+
 int CImageManager::SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
                              const std::string& extension, PageSavedCallback callback, void* context)
 {

@@ -11,6 +11,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -61,6 +63,10 @@ class CImageManager {
 public:
     [[nodiscard]] static int SavePEXAs(const std::string& source, const std::string& folder, const std::string& name,
                          const std::string& extension, PageSavedCallback callback, void* context);
+    // The same on typed paths (a stored one is converted here).
+    [[nodiscard]] static int SavePEXAs(const pathfs::FilePath& source, const pathfs::FilePath& folder,
+                                       const std::string& name, const std::string& extension,
+                                       PageSavedCallback callback, void* context);
     [[nodiscard]] static int SavePdfPageBackwardsCompatability(const std::string& pdfPath, const std::string& folder,
                                                  std::string& outputPath, int page,
                                                  pub4compat::CPdfExportOptions& options);

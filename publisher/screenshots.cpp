@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         CBundleManager* bundles = CBundleManager::ExistingInstance();
         CContentId id;
         if (frame->GetActiveTranscriptId(id) && sessions != nullptr && bundles != nullptr)
-            if (OpenTranscriptForReading reader(sessions, NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native());
+            if (OpenTranscriptForReading reader(sessions, StoredPath(bundles->GetTranscriptFilePath(id)));
                 reader.File() != nullptr) {
                 CTXAuxData aux;
                 reader.ReadHeader(aux);

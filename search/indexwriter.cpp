@@ -42,7 +42,7 @@ public:
     CAppendFile& operator=(const CAppendFile&) = delete;
 
     // 0 or an errno value.
-    int Open(const std::string& stored, bool truncate) { return OpenNative(NativePath(StoredPath(stored)).native(), truncate); }
+    int Open(const pathfs::FilePath& path, bool truncate) { return OpenNative(path.Native().native(), truncate); }
     // The same for a path already in the native form.
     int OpenNative(const std::string& native, bool truncate)
     {
@@ -380,11 +380,11 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
     SDLogPPInfo("CSearchClient::WriteIndexFiles - Opening other files");
     CAppendFile rawText;
     CAppendFile rawLookText;
-    if (rawText.Open(work + indexfiles::kRawText, true) != 0) {
+    if (rawText.Open(StoredPath(work + indexfiles::kRawText), true) != 0) {
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Raw Text - Error %d", int(LastError()));
         return false;
     }
-    if (rawLookText.Open(work + indexfiles::kRawLookText, true) != 0) {
+    if (rawLookText.Open(StoredPath(work + indexfiles::kRawLookText), true) != 0) {
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Raw Text Look - Error %d", int(LastError()));
         return false;
     }
@@ -484,7 +484,7 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
             }
         }
         CAppendFile file;
-        if (file.Open(work + indexfiles::RawWordIndexBlock(block), false) != 0) {
+        if (file.Open(StoredPath(work + indexfiles::RawWordIndexBlock(block)), false) != 0) {
             SDLogPPErrorF("CSearchClient::WriteIndexFiles - Error opening Raw File Name %d", int(LastError()));
             return false;
         }
@@ -505,12 +505,12 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
     // first flush takes the others' data along.
     fs::FileReplacement::Options unflushed;
     unflushed.scratch = true;
-    const std::string wheelRowsPath = NativePath(StoredPath(wheel + indexfiles::WheelRows(docNumber))).native();
+    const pathfs::FilePath wheelRowsPath{StoredPath(wheel + indexfiles::WheelRows(docNumber))};
     // The wheel rows go out in pieces of one small buffer, which stays in
     // the cache, in the order the words were processed.
     auto writeWheelRows = [&]() -> int {
         fs::FileReplacement replacement;
-        if (int e = replacement.Begin(wheelRowsPath, unflushed))
+        if (int e = pathfs::Begin(replacement, wheelRowsPath, unflushed))
             return e;
         constexpr size_t kPiece = 4096;
         SWordWheelRow* piece = m_wheelRows.Reserve(kPiece);
@@ -536,14 +536,14 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel File - Error %d", int(LastError()));
         return false;
     }
-    m_wheelWritten.push_back(wheelRowsPath);
-    const std::string wheelWordsPath = NativePath(StoredPath(wheel + indexfiles::WheelWords(docNumber))).native();
-    if (int e = fs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed)) {
+    m_wheelWritten.push_back(wheelRowsPath.Native().native());
+    const pathfs::FilePath wheelWordsPath{StoredPath(wheel + indexfiles::WheelWords(docNumber))};
+    if (int e = pathfs::ReplaceFileContents(wheelWordsPath, wheelWords.data(), wheelWords.size(), unflushed)) {
         errno = e;
         SDLogPPErrorF("CSearchClient::WriteIndexFiles - Failed to open Wheel Word File - Error %d", int(LastError()));
         return false;
     }
-    m_wheelWritten.push_back(wheelWordsPath);
+    m_wheelWritten.push_back(wheelWordsPath.Native().native());
     SDLogPPInfo("CSearchClient::WriteIndexFiles - Exiting");
     return true;
 }
@@ -585,11 +585,11 @@ bool CIndexFileWriter::MergeTextWordFiles()
     fs::FileSystem& files = fs::Current();
     CAppendFile text;
     CAppendFile lookText;
-    if (text.Open(work + indexfiles::kText, false) != 0) {
+    if (text.Open(StoredPath(work + indexfiles::kText), false) != 0) {
         SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open Text - Error = %d", int(LastError()));
         return false;
     }
-    if (lookText.Open(work + indexfiles::kLookText, false) != 0) {
+    if (lookText.Open(StoredPath(work + indexfiles::kLookText), false) != 0) {
         SDLogPPErrorF("CSearchClient::MergeTextWordFiles - Failed to open Text Look - Error = %d", int(LastError()));
         return false;
     }
@@ -663,7 +663,7 @@ bool WriteDocumentRows(const std::string& path, size_t rowSize, const std::vecto
                        TLookupTable<Look>& look, uint32_t docNumber, const char* operation, Encode encode)
 {
     CAppendFile file;
-    if (file.Open(path, false) != 0) {
+    if (file.Open(StoredPath(path), false) != 0) {
         SDLogPPErrorF("CSearchClient::%s - Error opening - %s - Error num = %d", operation, path.c_str(),
                       int(LastError()));
         return false;
@@ -773,7 +773,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     };
     // Every block's name is new to the folder: NativePath would read the
     // whole folder for each, to match it without case.
-    NativePathListingCache workNames(NativePath(StoredPath(work)), false);
+    NativePathListingCache workNames(StoredPath(work), false);
     std::vector<uint32_t> emptied;
     auto closeBlock = [&]() -> bool {
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));

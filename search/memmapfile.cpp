@@ -207,6 +207,11 @@ bool WaitBeforeLockRetry(size_t attempt)
     return true;
 }
 
+int OpenLockedWithRetry(const pathfs::FilePath& path, int flags, int lock, bool& locked)
+{
+    return OpenLockedWithRetry(path.Native().native(), flags, lock, locked);
+}
+
 int OpenLockedWithRetry(const std::string& native, int flags, int lock, bool& locked)
 {
     platform::fs::FileSystem& files = platform::fs::Current();
@@ -254,7 +259,7 @@ int32_t CMemoryMapFile::GetStatus() const
 bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
 {
     platform::fs::FileSystem& files = platform::fs::Current();
-    const std::string native = NativePath(StoredPath(name)).native();
+    const StoredPath stored(name);
     int flags = O_RDWR;
     bool truncate = false;
     switch (mode) {
@@ -270,7 +275,7 @@ bool CMemoryMapFile::OpenFileWithRetry(const std::string& name, EMode mode)
     }
     // A file without a lock (the file system keeps none) is used as it is.
     bool locked = false;
-    const int fd = OpenLockedWithRetry(native, flags, mode == EMode::ReadOnly ? LOCK_SH : LOCK_EX, locked);
+    const int fd = OpenLockedWithRetry(stored, flags, mode == EMode::ReadOnly ? LOCK_SH : LOCK_EX, locked);
     if (fd < 0)
         return false;
     if (truncate && files.SetLength(fd, 0) != 0) {

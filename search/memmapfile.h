@@ -23,6 +23,8 @@
 // Threads: no lock of its own; one thread uses an object at a time.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -174,6 +176,8 @@ bool WaitBeforeLockRetry(size_t attempt);
 // false when flock failed for another reason (a file system that keeps no
 // such locks): the file is open without one.
 int OpenLockedWithRetry(const std::string& native, int flags, int lock, bool& locked);
+// The same on a typed path (a stored one is converted here).
+int OpenLockedWithRetry(const pathfs::FilePath& path, int flags, int lock, bool& locked);
 
 // The Windows-like code of an errno value as the map file records it:
 // ENOMEM 8, ENOSPC 112, otherwise the nearest Win32 code, or the errno

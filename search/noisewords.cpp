@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 
 #include <cerrno>
@@ -23,15 +24,15 @@ bool NoiseWordList::LoadFromFile(WordSet& words)
     if (m_strFileName.empty())
         m_strFileName = GetDefaultFileName();
     platform::fs::FileSystem& files = platform::fs::Current();
-    const std::string native = NativePath(StoredPath(m_strFileName)).native();
-    int fd = files.Open(native.c_str(), O_RDONLY, 0);
+    const pathfs::FilePath native{StoredPath(m_strFileName)};
+    int fd = pathfs::Open(native, O_RDONLY, 0);
     if (fd < 0 && errno == ENOENT) {
         // A missing list is made empty; O_EXCL, so that one made meanwhile
         // by another is never cut.
-        const int made = files.Open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const int made = pathfs::Open(native, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (made >= 0)
             (void)files.Close(made);  // nothing was written through it
-        fd = files.Open(native.c_str(), O_RDONLY, 0);
+        fd = pathfs::Open(native, O_RDONLY, 0);
     }
     if (fd < 0)
         return false;

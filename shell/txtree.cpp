@@ -69,8 +69,8 @@ bool TranscriptFileHasContent(const std::string& storedPath)
 {
     if (storedPath.empty())
         return false;
-    const std::string native = NativePath(StoredPath(storedPath)).native();
-    return QVFC::FileExists(native) && GetFileSizeByName(native) > 0;
+    const pathfs::FilePath native{StoredPath(storedPath)};
+    return pathfs::FileExists(native) && GetFileSizeByName(native.Native().native()) > 0;
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ bool CBinderXMLDoc::RewriteDocType()
     if (pathfs::MakeFolders(StoredPath(folder.substr(0, folder.size() - 1)), 0700) != 0)
         return false;
 
-    std::FILE* in = std::fopen(NativePath(StoredPath(source)).c_str(), "rb");
+    std::FILE* in = pathfs::OpenStream(StoredPath(source), "rb");
     if (!in)
         return false;
     XFile out;

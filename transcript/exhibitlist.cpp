@@ -1,6 +1,7 @@
 #include "transcript/exhibitlist.h"
 
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ bool CAbstractQVFileParser::Open(const std::string& path)
     (void)Close();  // whatever was open is let go first
     m_pLine = std::make_unique<char[]>(kLineRoom);
     m_pLine[0] = '\0';
-    m_pFile = std::fopen(NativePath(StoredPath(path)).c_str(), "rb");
+    m_pFile = pathfs::OpenStream(StoredPath(path), "rb");
     return m_pFile != nullptr;
 }
 

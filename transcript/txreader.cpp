@@ -36,6 +36,18 @@ OpenTranscriptForReading::OpenTranscriptForReading(Sessions sessions, const std:
     Open(path, key);
 }
 
+OpenTranscriptForReading::OpenTranscriptForReading(CTXSessionMgr* sessions, const pathfs::FilePath& path,
+                                                   const CTranscriptKey& key)
+    : OpenTranscriptForReading(sessions, path.Native().native(), key)
+{
+}
+
+OpenTranscriptForReading::OpenTranscriptForReading(Sessions sessions, const pathfs::FilePath& path,
+                                                   const CTranscriptKey& key)
+    : OpenTranscriptForReading(sessions, path.Native().native(), key)
+{
+}
+
 OpenTranscriptForReading::~OpenTranscriptForReading()
 {
     // The session goes before the copy it reads.
@@ -83,10 +95,20 @@ CTXFile* OpenTranscriptForReading::Open(const std::string& path, const CTranscri
     return m_file;
 }
 
-bool OpenTranscriptForReading::MakePrivateCopy(const std::string& sourcePath, const std::string& name)
+CTXFile* OpenTranscriptForReading::Open(const pathfs::FilePath& path, const CTranscriptKey& key)
+{
+    return Open(path.Native().native(), key);
+}
+
+bool OpenTranscriptForReading::MakePrivateCopy(const std::string& source, const std::string& name)
+{
+    return MakePrivateCopy(pathfs::FilePath(StoredPath(source)), name);
+}
+
+bool OpenTranscriptForReading::MakePrivateCopy(const pathfs::FilePath& sourcePath, const std::string& name)
 {
     // The source may be Path() itself, cleared below.
-    const std::string source = sourcePath;
+    const pathfs::FilePath source = sourcePath;
     Close();
     m_path.clear();
     m_isCopy = false;
@@ -97,7 +119,7 @@ bool OpenTranscriptForReading::MakePrivateCopy(const std::string& sourcePath, co
         return false;
     }
     const std::string copy = folder + "/" + name;
-    if (const int e = XFileSys::ReplaceWithCopy(source, copy); e != 0) {
+    if (const int e = XFileSys::ReplaceWithCopy(source, StoredPath(copy)); e != 0) {
         m_copyError = e;
         return false;
     }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "transcript/txkey.h"
+#include "util/pathfs.h"
 
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ public:
     OpenTranscriptForReading(CTXSessionMgr* sessions, const std::string& path,
                              const CTranscriptKey& key = CTranscriptKey());
     OpenTranscriptForReading(Sessions sessions, const std::string& path, const CTranscriptKey& key = CTranscriptKey());
+    // The same on a typed path: a stored one is converted here, and the
+    // native name is what Path() keeps.
+    OpenTranscriptForReading(CTXSessionMgr* sessions, const pathfs::FilePath& path,
+                             const CTranscriptKey& key = CTranscriptKey());
+    OpenTranscriptForReading(Sessions sessions, const pathfs::FilePath& path, const CTranscriptKey& key = CTranscriptKey());
     ~OpenTranscriptForReading();
     OpenTranscriptForReading(OpenTranscriptForReading&& other) noexcept;
     OpenTranscriptForReading& operator=(OpenTranscriptForReading&& other) noexcept;
@@ -51,12 +57,14 @@ public:
     // private copy stays). Null for an empty path, a missing file or one
     // that does not open with key.
     CTXFile* Open(const std::string& path, const CTranscriptKey& key = CTranscriptKey());
+    CTXFile* Open(const pathfs::FilePath& path, const CTranscriptKey& key = CTranscriptKey());
     // Copies source whole into the private folder (made at the first copy)
     // under name and makes the copy the path to read (source may be Path(),
     // and a copy made before stays beside it); the session, if any, is given
     // back first. False when no folder can be made or the copy
     // fails (CopyError; an earlier path is cleared).
     bool MakePrivateCopy(const std::string& source, const std::string& name);
+    bool MakePrivateCopy(const pathfs::FilePath& source, const std::string& name);
     // MakePrivateCopy, then Open of the copy.
     CTXFile* OpenPrivateCopy(const std::string& source, const std::string& name,
                              const CTranscriptKey& key = CTranscriptKey());

@@ -2,6 +2,7 @@
 
 #include "foundation/lbyteorder.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -62,7 +63,7 @@ bool CVidFile::Open(const std::string& path)
     m_recordCount = 0;
     m_afterVersion = 0;
 
-    m_pFile = std::fopen(NativePath(StoredPath(path)).c_str(), "rb");
+    m_pFile = pathfs::OpenStream(StoredPath(path), "rb");
     if (!m_pFile)
         return false;
     if (std::fseek(m_pFile, 0, SEEK_END) != 0 || (m_fileSize = std::ftell(m_pFile)) < 0 ||

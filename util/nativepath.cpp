@@ -144,6 +144,11 @@ NativePathListingCache::NativePathListingCache(const NativePath& folder, bool ma
     }
 }
 
+NativePathListingCache::NativePathListingCache(const StoredPath& folder, bool madeEmpty)
+    : NativePathListingCache(NativePath(folder), madeEmpty)
+{
+}
+
 NativePathListingCache::~NativePathListingCache() = default;
 
 std::string NativePathListingCache::Resolve(std::string_view storedRelative, bool* known) {

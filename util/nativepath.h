@@ -66,6 +66,8 @@ public:
     // folder: a trailing "/" or not. madeEmpty: the owner has just made it,
     // so there is nothing to read.
     NativePathListingCache(const NativePath& folder, bool madeEmpty);
+    // A stored folder, converted here.
+    NativePathListingCache(const StoredPath& folder, bool madeEmpty);
     ~NativePathListingCache();
     NativePathListingCache(const NativePathListingCache&) = delete;
     NativePathListingCache& operator=(const NativePathListingCache&) = delete;

@@ -3,6 +3,8 @@
 #include "foundation/lfiletest.h"
 #include "util/nativepath.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace pathfs {
@@ -15,6 +17,7 @@ int Remove(const FilePath& path) { return fs::Current().Remove(path.c_str()); }
 int Open(const FilePath& path, int flags, mode_t mode) { return fs::Current().Open(path.c_str(), flags, mode); }
 int MakeFolder(const FilePath& path, mode_t mode) { return fs::Current().MakeFolder(path.c_str(), mode); }
 int RemoveFolder(const FilePath& path) { return fs::Current().RemoveFolder(path.c_str()); }
+int SetPathMode(const FilePath& path, mode_t mode) { return fs::Current().SetPathMode(path.c_str(), mode); }
 int ListFolder(const FilePath& path, std::vector<std::string>& names) {
     return fs::Current().ListFolder(path.c_str(), names);
 }
@@ -95,5 +98,10 @@ int MoveFile(const FilePath& source, const FilePath& target) {
     return fs::MoveFile(source.Native().native(), target.Native().native());
 }
 void FlushFolderOf(const FilePath& path) { fs::FlushFolderOf(path.Native().native()); }
+
+std::FILE* OpenStream(const FilePath& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+DIR* OpenFolderListing(const FilePath& path) { return ::opendir(path.c_str()); }
+int Access(const FilePath& path, int mode) { return ::access(path.c_str(), mode); }
+int ChangeMode(const FilePath& path, mode_t mode) { return ::chmod(path.c_str(), mode); }
 
 }  // namespace pathfs

@@ -10,10 +10,12 @@
 #include "platform/fs/fs.h"
 #include "util/storedpath.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,7 @@ int Open(const FilePath& path, int flags, mode_t mode);
 int MakeFolder(const FilePath& path, mode_t mode);
 int RemoveFolder(const FilePath& path);
 int ListFolder(const FilePath& path, std::vector<std::string>& names);
+int SetPathMode(const FilePath& path, mode_t mode);
 // Makes the folder and its missing parents (mode as mkdir(2) takes it):
 // 0 when it is a folder afterwards, else the errno of the step that failed
 // (ENOTDIR when a file is in the way).
@@ -68,5 +71,12 @@ bool FolderExists(const FilePath& path);
                                           const Options& options);
 [[nodiscard]] int MoveFile(const FilePath& source, const FilePath& target);
 void FlushFolderOf(const FilePath& path);
+
+// The C library's own calls, for readers that take a stream or a listing
+// rather than a descriptor: fopen, opendir, access, chmod.
+std::FILE* OpenStream(const FilePath& path, const char* mode);
+DIR* OpenFolderListing(const FilePath& path);
+int Access(const FilePath& path, int mode);
+int ChangeMode(const FilePath& path, mode_t mode);
 
 }  // namespace pathfs

@@ -991,8 +991,8 @@ std::string CViewerMainFrame::GetSchedulingPage()
         if (!set.IsEnd()) {
             CBndSessionMgr local;
             CBundleManager* manager = CBundleManager::ExistingInstance();
-            const std::string path = manager ? NativePath(StoredPath(manager->GetTranscriptFilePath(CContentId(0, first.strGuid)))).native() : "";
-            const OpenTranscriptForReading reader(&local, path);
+            const OpenTranscriptForReading reader(
+                &local, StoredPath(manager ? manager->GetTranscriptFilePath(CContentId(0, first.strGuid)) : std::string()));
             if (reader.File() != nullptr) {
                 CTXAuxData aux;
                 reader.ReadHeader(aux);

@@ -40,7 +40,7 @@ int CViewerTxStandInPage::OnCreate()
         return -1;
     m_strTitle = record.strName;
     // The control gives the session back when it is destroyed.
-    OpenTranscriptForReading reader(GetSessionManager(), NativePath(StoredPath(manager->GetTranscriptFilePath(m_contentId))).native());
+    OpenTranscriptForReading reader(GetSessionManager(), StoredPath(manager->GetTranscriptFilePath(m_contentId)));
     CTXFile* file = reader.TakeFile();
     if (file == nullptr) {
         SDLogPPError("The transcript file of " + m_strTitle + " does not open.");

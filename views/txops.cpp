@@ -258,14 +258,14 @@ std::string SafeDefaultFileName(std::string name)
 bool CheckTranscriptAccess(const std::string& path, QWidget* parent)
 {
     platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath native{StoredPath(path)};
     struct stat status {};
-    if (fs.Stat(native.c_str(), &status) != 0)
+    if (pathfs::Stat(native, &status) != 0)
         return true;
     // As clearing a read-only attribute: the owner may write again.
     if ((status.st_mode & S_IWUSR) == 0)
-        fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR);
-    const int fd = fs.Open(native.c_str(), O_WRONLY, 0);
+        pathfs::SetPathMode(native, (status.st_mode & 07777) | S_IWUSR);
+    const int fd = pathfs::Open(native, O_WRONLY, 0);
     if (fd < 0) {
         std::unique_ptr<QMessageBox> box = CreateReportBox(kTxAccessDeniedText, kMbOk | kMbIconExclamation, parent);
         RunModal(*box);
@@ -397,11 +397,10 @@ bool CTxOpsUI::WriteAuxData(CTXAuxData& aux, const std::string& path, const std:
 
     // As clearing a read-only attribute before the replacement; put back
     // when the rewrite fails, so that a failure changes nothing.
-    platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath native{StoredPath(path)};
     struct stat status {};
-    const bool madeWritable = fs.Stat(native.c_str(), &status) == 0 && (status.st_mode & S_IWUSR) == 0 &&
-                              fs.SetPathMode(native.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
+    const bool madeWritable = pathfs::Stat(native, &status) == 0 && (status.st_mode & S_IWUSR) == 0 &&
+                              pathfs::SetPathMode(native, (status.st_mode & 07777) | S_IWUSR) == 0;
 
     // The writer assembles the whole new file beside the transcript and
     // renames it over it only when complete; sessions open on it move to
@@ -409,7 +408,7 @@ bool CTxOpsUI::WriteAuxData(CTXAuxData& aux, const std::string& path, const std:
     if (!RewriteTranscriptFile(path, password, path, CTranscriptKey(), false, false, hdrFtrOption, aux, 0,
                                std::string())) {
         if (madeWritable)
-            fs.SetPathMode(native.c_str(), status.st_mode & 07777);
+            pathfs::SetPathMode(native, status.st_mode & 07777);
         LogFailure("cui::CTxOpsUI::WriteAuxData", "Rewrite of " + path + " failed: " + XErrGetCode(), __LINE__);
         return false;
     }

@@ -232,14 +232,14 @@ std::string CPubCaseExportBase::GetTranscriptPath(const CPubBundleTranscript& re
 bool CPubCaseExportBase::CreateSubfolder(const std::string& parent, const std::string& name, std::string& path)
 {
     path = parent + "/" + SanitizeFileName(name, '_');
-    const std::string native = NativePath(StoredPath(path)).native();
-    const int e = platform::fs::Current().MakeFolder(native.c_str(), 0777) == 0 ? 0 : errno;
+    const pathfs::FilePath native{StoredPath(path)};
+    const int e = pathfs::MakeFolder(native, 0777) == 0 ? 0 : errno;
     if (e == ENAMETOOLONG)
         THROW_CASE_EXPORT(CCaseExportException::kPathTooLong, path);
     if (e != 0 && e != EEXIST)
         return false;
     struct stat status {};
-    return platform::fs::Current().Stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return pathfs::Stat(native, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string CPubCaseExportBase::CreateTempFolder()
@@ -285,7 +285,7 @@ void CPubCaseExportBase::DeleteFilesByExtension(const std::string& folder, const
     }
 }
 
-bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&, const std::string& archivePath,
+bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&, const pathfs::FilePath& archivePath,
                                    const std::string& prefix)
 {
     CStdFolderFileList list;
@@ -311,8 +311,7 @@ bool CPubCaseExportBase::ZipFolder(const std::string& folder, const std::string&
     }
     ZlibEngineEx engine;
     engine.SetUtf8Names(!m_bAnsiMemberNames);
-    const std::string target = NativePath(StoredPath(archivePath)).native();
-    return engine.CreateArchive(m_nFilesZipped, sources.data(), members.data(), target.c_str(), 6, nullptr) ==
+    return engine.CreateArchive(m_nFilesZipped, sources.data(), members.data(), archivePath.c_str(), 6, nullptr) ==
            kZipOk;
 }
 
@@ -322,7 +321,7 @@ namespace {
 void ReadExhibitAuxData(CCaseExhibit& exhibit)
 {
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(exhibit.strPexPath)).native());
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(StoredPath(exhibit.strPexPath));
         if (pex && pex->ReadAuxData(&exhibit.auxData, 0xFFFFFFFFu))
             exhibit.bAuxDataRead = true;
     } catch (CSDException* caught) {
@@ -416,7 +415,7 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     // A session manager of the export's own: nothing of the program's
     // sessions is held past the export.
     OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own,
-                                    NativePath(StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx")).native());
+                                    StoredPath(folder + "/Transcripts/" + record.strGuid + ".ptx"));
     if (reader.File() == nullptr)
         return false;
     const bool loaded = data.Load(doc, reader.File());
@@ -433,7 +432,7 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
     if (m_nKind != 1)
         return false;
     try {
-        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(m_strPexPath)).native());
+        std::unique_ptr<CPEXFile> pex = CPEXFileFactory::OpenPEXFile(StoredPath(m_strPexPath));
         if (!pex)
             return false;
         std::string stored;
@@ -506,7 +505,7 @@ bool CaseExportNativeFile(const std::string& pexPath,
         *copyError = 0;
     std::unique_ptr<CPEXFile> pex;
     try {
-        pex = CPEXFileFactory::OpenPEXFile(NativePath(StoredPath(pexPath)).native());
+        pex = CPEXFileFactory::OpenPEXFile(StoredPath(pexPath));
     } catch (CSDException* caught) {
         const auto e = TakeException(caught);
     }

@@ -20,6 +20,7 @@
 #include "base/sdexception.h"
 #include "bundle/pexauxdata.h"
 #include "platform/fs/fs.h"
+#include "util/pathfs.h"
 #include "util/oledate.h"
 
 #include <cstdint>
@@ -182,7 +183,7 @@ public:
     // CaseExportAnsiName). The count goes to m_nFilesZipped. False when
     // nothing could be written (no file, a source unreadable, the write
     // failed).
-    bool ZipFolder(const std::string& folder, const std::string& extensions, const std::string& archivePath,
+    bool ZipFolder(const std::string& folder, const std::string& extensions, const pathfs::FilePath& archivePath,
                    const std::string& prefix);
     // The exhibits the transcript's link document names, each once, in the
     // order first named, with their links in document order. Empty without

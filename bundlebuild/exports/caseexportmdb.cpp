@@ -995,7 +995,7 @@ bool CPubCaseExportMDB::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     if (MdbHasPageImages(exhibit)) {
         if (!fits(base + ".tif"))
             return false;
-        return QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), staged, base, ".tif", nullptr,
+        return QvImage::CImageManager::SavePEXAs(StoredPath(exhibit.strPexPath), NativePath::FromNative(staged), base, ".tif", nullptr,
                                                  nullptr) == 1;
     }
     if (!fits(base))

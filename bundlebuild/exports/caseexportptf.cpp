@@ -108,7 +108,7 @@ void CPubCaseExportPTF::ReadPageFigures(const std::string& path, int32_t& firstP
 {
     firstPage = 1;
     pageLength = kDefaultPageLength;
-    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, NativePath(StoredPath(path)).native());
+    const OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own, StoredPath(path));
     if (reader.File() == nullptr)
         return;
     FirstPageFigures(*reader.File(), firstPage, pageLength);

@@ -273,7 +273,7 @@ void CPubCaseExportQEF::WriteExhibit(const std::string& folder, const CCaseExhib
         base = unique(base, ".tif");
         const uint32_t pages = std::max<uint32_t>(exhibit.auxData.TotalPages, 1);
         m_fPageShare = float(progressShare) / float(pages);
-        if (QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), NativePath(StoredPath(folder)).native(),
+        if (QvImage::CImageManager::SavePEXAs(StoredPath(exhibit.strPexPath), StoredPath(folder),
                                               codepage::ToUtf8(codepage::CodePage::Ansi1252, base), ".tif",
                                               &CPubCaseExportQEF::ImageProgress, this) != 1)
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The pages of " + exhibit.strPexPath + " were not written");
@@ -427,7 +427,7 @@ void CPubCaseExportQEF::ExportFromBundle(const std::string& path, CPubBundle* bu
         m_strProgressStatus = "Writing QEF file";
         ReportProgress(false);
         const std::string archive = Join(work, "package.zip");
-        if (!ZipFolder(members, "", archive, ""))
+        if (!ZipFolder(members, "", StoredPath(archive), ""))
             THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The archive was not written");
         m_nPercent += 10;
 

@@ -359,7 +359,7 @@ void CPubCaseExportSBF::Finish(const std::string& archivePath)
     m_strProgressTitle = "Finishing export process";
     m_strProgressStatus = "Writing SBF file";
     ReportProgress(false);
-    if (!ZipFolder(m_tempFolder, kTempExtensions, NativePath(StoredPath(archivePath)).native(), "Transcript"))
+    if (!ZipFolder(m_tempFolder, kTempExtensions, StoredPath(archivePath), "Transcript"))
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, "The archive could not be written: " + archivePath);
     m_nPercent += 10;
     m_strProgressStatus = "Cleaning up";
@@ -403,7 +403,7 @@ bool CPubCaseExportSBF::WriteExhibit(const std::string& folder, CCaseExhibit& ex
     const std::string nativeFolder = NativePath(StoredPath(folder)).native();
     if (SbfHasPageImages(exhibit) && !exhibit.bNativeIsPDF) {
         SDLogPPDebugF("Output %s as TIF", exhibit.auxData.Name.c_str());
-        return QvImage::CImageManager::SavePEXAs(NativePath(StoredPath(exhibit.strPexPath)).native(), nativeFolder,
+        return QvImage::CImageManager::SavePEXAs(StoredPath(exhibit.strPexPath), NativePath::FromNative(nativeFolder),
                                                  fileName.substr(0, fileName.size() - 4), ".tif", nullptr,
                                                  nullptr) == 1;
     }

@@ -434,7 +434,7 @@ int32_t COCRManager::PrepareImageFormatNotHandledByOCR(const std::string& path, 
         std::string source = path;
         std::string jpeg = RunState().scratch + "/page" + std::to_string(RunState().page + 1) + ".jpg";
         if (client && image && !RunState().scratch.empty() && client->SaveImageAsJpg(path, jpeg, i, image) &&
-            !jpeg.empty() && ::access(NativePath(StoredPath(jpeg)).c_str(), R_OK) == 0)
+            !jpeg.empty() && pathfs::Access(StoredPath(jpeg), R_OK) == 0)
             source = jpeg;
         result = PrepareAndOCRFile(source, client, cancel);
         if (source != path)

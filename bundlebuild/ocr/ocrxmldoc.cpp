@@ -125,7 +125,7 @@ bool COCRXMLDoc::RedirectDocType()
     const std::string source = GetFileName();
     if (source.empty())
         return false;
-    FILE* in = std::fopen(NativePath(StoredPath(source)).c_str(), "rb");
+    FILE* in = pathfs::OpenStream(StoredPath(source), "rb");
     if (in == nullptr)
         return false;
     std::string text;

@@ -304,7 +304,7 @@ bool CAddTranscriptDlg::Browse()
         return false;
     // The first database file of the folder.
     std::vector<std::string> found;
-    if (DIR* dir = ::opendir(NativePath(StoredPath(folder)).c_str())) {
+    if (DIR* dir = pathfs::OpenFolderListing(StoredPath(folder))) {
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             const std::string lower = QVFC::ToAsciiLower(name);

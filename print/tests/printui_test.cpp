@@ -224,6 +224,23 @@ TEST_F(PrintFrontEnd, ProtectedTranscriptPrintsFromACopyOfItsOwn)
     EXPECT_THAT(text, HasSubstr("Objection, form."));
 }
 
+// A stored path in Windows-1252 names a file whose name is UTF-8 on disk:
+// the job's copy is made from the file the path names, converted once.
+TEST_F(PrintFrontEnd, StoredNameWithAnAccentPrints)
+{
+    MakeTranscript("Caf\xC3\xA9.ptx", "");
+    cui::CPrintUI ui;
+    ASSERT_TRUE(ui.Initialize());
+    EXPECT_TRUE(ui.PrintPath(Path("CAF\xC9.PTX"), 0, false, false, nullptr));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(qvtest::Exists(Path("out.pdf")));
+    if (!qvtest::ToolOrSkip("pdftotext"))
+        return;
+    const std::string text = qvtest::RunToolText({"pdftotext", Path("out.pdf"), "-"}).value_or("");
+    EXPECT_THAT(text, HasSubstr("Did you see the document on page 2?"));
+}
+
 // The preview's Page Setup opens the sheet of what it shows, over the
 // preview; a second transcript sheet waits for the one on display, the
 // cover page's replaces it.

@@ -27,6 +27,11 @@ CQvImagePrintHandler::CQvImagePrintHandler(int dataType, const std::string& path
     m_pDoc->Image()->SetZoomFactor(0.1f);
 }
 
+CQvImagePrintHandler::CQvImagePrintHandler(int dataType, const pathfs::FilePath& path, CBasePS* setup)
+    : CQvImagePrintHandler(dataType, path.Native().native(), setup)
+{
+}
+
 CQvImagePrintHandler::~CQvImagePrintHandler() = default;
 
 void CQvImagePrintHandler::Open()

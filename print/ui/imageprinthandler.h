@@ -10,6 +10,7 @@
 #pragma once
 
 #include "print/ui/baseprinthandler.h"
+#include "util/pathfs.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ public:
 
     // setup: not owned; null: the theme's full-size transcript setup.
     CQvImagePrintHandler(int dataType, const std::string& path, CBasePS* setup = nullptr);
+    // A stored path is converted here; GetPath() is the native name.
+    CQvImagePrintHandler(int dataType, const pathfs::FilePath& path, CBasePS* setup = nullptr);
     ~CQvImagePrintHandler() override;
 
     int GetDataType() const { return m_nDataType; }

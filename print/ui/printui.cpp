@@ -111,11 +111,11 @@ std::unique_ptr<IPageSetupSheet> MakeSheet(const SPageSetupSheetRequest& request
     return std::make_unique<CProgramSheet>(std::move(sheet));
 }
 
-std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const std::string& path, CBasePS* setup)
+std::unique_ptr<CPreviewHandler> MakeVTHandler(int dataType, const pathfs::FilePath& path, CBasePS* setup)
 {
     if (VTHandlers())
-        return VTHandlers()(dataType, path, setup);
-    return std::make_unique<CVTPrintHandler>(dataType, path, setup);
+        return VTHandlers()(dataType, path.Native().native(), setup);
+    return std::make_unique<CVTPrintHandler>(dataType, path.Native().native(), setup);
 }
 
 // The word index of a bundle transcript, as the index builds it.
@@ -314,7 +314,7 @@ bool CPrintUI::IsImage(const CContentId& id, int dataType)
 bool CPrintUI::IsTranscriptSigned(const std::string& path)
 {
     m_isSigned = false;
-    OpenTranscriptForReading reader(GetSessionManager(), NativePath(StoredPath(path)).native());
+    OpenTranscriptForReading reader(GetSessionManager(), StoredPath(path));
     if (reader.File() == nullptr)
         return false;
     CTXAuxData aux;
@@ -555,8 +555,9 @@ bool CPrintUI::MakeJobCopy(const std::string& path)
     if (m_job->File() != nullptr)
         return true;
     // The reader takes a self-viewing transcript by its ".exe" name.
-    const std::string source = m_job->Path().empty() ? NativePath(StoredPath(path)).native() : m_job->Path();
-    if (!m_job->MakePrivateCopy(source, OpenTranscriptForReading::CopyNameFor("~pr", source))) {
+    const pathfs::FilePath source = m_job->Path().empty() ? pathfs::FilePath(StoredPath(path))
+                                                          : pathfs::FilePath(NativePath::FromNative(m_job->Path()));
+    if (!m_job->MakePrivateCopy(source, OpenTranscriptForReading::CopyNameFor("~pr", source.Native().native()))) {
         if (m_job->CopyFolder().empty())
             SDLogPPErrorF("No folder for printing %s.", path.c_str());
         else
@@ -746,7 +747,7 @@ bool CPrintUI::PrintTranscriptJob(const std::string& path, TxPrintLayout kind, Q
     // A protected transcript is printed from an unprotected copy of the
     // job's own: the file itself is never the target.
     auto unlocked = std::make_unique<OpenTranscriptForReading>(GetSessionManager());
-    if (!OpenTranscriptWithPrompt(*unlocked, NativePath(StoredPath(path)).native(), parent))
+    if (!OpenTranscriptWithPrompt(*unlocked, StoredPath(path), parent))
         return false;
     m_job = std::move(unlocked);
     std::unique_ptr<CPreviewHandler> handler =
@@ -772,7 +773,7 @@ bool CPrintUI::PreviewImage(const std::string& path, int dataType, bool condense
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintTypeImageCondensed : kPrintTypeImage;
-    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
+    CQvImagePrintHandler handler(dataType, StoredPath(path), setup);
     return RunPreview(handler, true);
 }
 
@@ -783,7 +784,7 @@ bool CPrintUI::PrintImage(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    CQvImagePrintHandler handler(dataType, NativePath(StoredPath(path)).native(), setup);
+    CQvImagePrintHandler handler(dataType, StoredPath(path), setup);
     return RunPrint(handler);
 }
 
@@ -796,7 +797,7 @@ bool CPrintUI::PreviewVT(const std::string& path, int dataType, bool condensed)
         printstate::SetPrintTheme(themes->CreateNoTheme());
     m_pageSetupType = condensed ? kPrintTypeVTCondensed : kPrintTypeVT;
     m_lastVTPath = path;
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, StoredPath(path), setup);
     return handler != nullptr && RunPreview(*handler, false);
 }
 
@@ -807,7 +808,7 @@ bool CPrintUI::PrintVT(const std::string& path, int dataType, bool condensed)
         setup->nCondensed = condensed ? 1 : 0;
     if (CThemeManager* themes = CThemeManager::GetInstance())
         printstate::SetPrintTheme(themes->CreateNoTheme());
-    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, NativePath(StoredPath(path)).native(), setup);
+    std::unique_ptr<CPreviewHandler> handler = MakeVTHandler(dataType, StoredPath(path), setup);
     return handler != nullptr && RunPrint(*handler);
 }
 

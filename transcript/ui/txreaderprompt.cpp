@@ -130,6 +130,11 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     return true;
 }
 
+bool OpenTranscriptWithPrompt(OpenTranscriptForReading& reader, const pathfs::FilePath& path, QWidget* parent)
+{
+    return OpenTranscriptWithPrompt(reader, path.Native().native(), parent);
+}
+
 bool OpenTranscriptWithPrompt(OpenTranscriptForReading& reader, const std::string& path, QWidget* parent)
 {
     reader.Reset();

@@ -14,6 +14,8 @@
 // Threads: the user-interface thread (the session manager and the dialogs).
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <string>
 
 class OpenTranscriptForReading;
@@ -49,3 +51,5 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
 // be made); false on Cancel, with reader.Path() empty. A copy made by an
 // earlier call goes first.
 bool OpenTranscriptWithPrompt(OpenTranscriptForReading& reader, const std::string& path, QWidget* parent);
+// The same on a typed path; the native name is the one shown and kept.
+bool OpenTranscriptWithPrompt(OpenTranscriptForReading& reader, const pathfs::FilePath& path, QWidget* parent);

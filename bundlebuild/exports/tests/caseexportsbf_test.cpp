@@ -159,6 +159,17 @@ TEST_F(SbfExportTest, EveryTranscriptWhenTheIdNamesNone)
                     "\r\n</traninfo>\r\n");
 }
 
+// An archive path in Windows-1252 is written under its UTF-8 name, the
+// path converted once.
+TEST_F(SbfExportTest, ArchiveNameWithAnAccent)
+{
+    MakeBundle();
+    const auto error = Export(Out("D\xC9POSITION.sbf"), CContentId(7, kTx));
+    ASSERT_EQ(error, nullptr) << error->GetUserString();
+    EXPECT_EQ(Names(P("out")), std::vector<std::string>{"D\xC3\x89POSITION.sbf"});
+    EXPECT_EQ(Entries(Out("D\xC3\x89POSITION.sbf")).size(), 5u);
+}
+
 // A cancel at any step, or a write refused while the folders are made or
 // the archive replaces the old one, leaves the old archive as it was.
 TEST_F(SbfExportTest, CancelOrFailureKeepsTheOldArchive)

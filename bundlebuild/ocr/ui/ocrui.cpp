@@ -63,7 +63,7 @@ bool ReadPexAuxData(const std::string& pexPath, CPexAuxData& aux)
 std::string FirstMatch(const std::string& folder, const char* pattern)
 {
     std::string found;
-    if (DIR* dir = ::opendir(NativePath(StoredPath(folder)).c_str())) {
+    if (DIR* dir = pathfs::OpenFolderListing(StoredPath(folder))) {
         while (dirent* entry = ::readdir(dir)) {
             if (::fnmatch(pattern, entry->d_name, 0) == 0) {
                 found = folder + "/" + entry->d_name;
@@ -306,7 +306,7 @@ bool CPubOCRUIManager::UpdatePexAndRemoveDTD(const std::string& pexPath, const s
     const std::string dtd = FirstMatch(xmlFolder, "*.dtd");
     if (!dtd.empty()) {
         pathfs::Remove(StoredPath(resultPath));
-        ::chmod(NativePath(StoredPath(dtd)).c_str(), 0600);
+        pathfs::ChangeMode(StoredPath(dtd), 0600);
         pathfs::Remove(StoredPath(dtd));
         pathfs::RemoveFolder(StoredPath(xmlFolder));
     } else {
