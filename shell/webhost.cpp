@@ -10,6 +10,7 @@
 #include "util/ui/qttext.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMainWindow>
@@ -248,7 +249,8 @@ bool CHtmlWnd::Navigate(const std::string& url, int32_t flags, const std::string
     const QString text = ToQString(url);
     QUrl target(text);
     if (target.scheme().size() < 2)
-        target = QUrl::fromLocalFile(ToQString(NativePath(StoredPath(url)).native()));
+        // The native name is the file system's bytes, not Windows-1252 text.
+        target = QUrl::fromLocalFile(QFile::decodeName(NativePath(StoredPath(url)).c_str()));
     if (!target.isLocalFile()) {
         SDLOG_WARN("Only local documents are shown here; not navigating to " + url);
         OnNavigateError(kErrorRefused);

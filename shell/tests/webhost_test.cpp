@@ -160,6 +160,22 @@ TEST(HtmlWnd, NavigatesToLocalDocumentsOnly)
     EXPECT_TRUE(html.GetDocument()->isEmpty());
 }
 
+// A page whose name has an accent opens, whether the stored path spells it
+// in Windows-1252 or as it is on disk.
+TEST(HtmlWnd, NavigatesToAPageWithAnAccentedName)
+{
+    qvtest::TempDir dir;
+    qvtest::WriteText(dir.Path() + "/pi\xc3\xa8" "ce.html", "<html><body><p>Exhibit page</p></body></html>");
+    for (const std::string name : {"pi\xe8" "ce.html", "pi\xc3\xa8" "ce.html"}) {
+        SCOPED_TRACE(name);
+        RecordingHtmlWnd html;
+        ASSERT_TRUE(html.Create(nullptr, QRect(0, 0, 400, 300), 5));
+        EXPECT_TRUE(html.Navigate(dir.Path() + "/" + name));
+        EXPECT_TRUE(html.errors.empty());
+        EXPECT_THAT(html.GetDocument()->toPlainText().toStdString(), HasSubstr("Exhibit page"));
+    }
+}
+
 // Links from the page open outside only when http or https; a place in the
 // page scrolls; a subclass may cancel.
 TEST(HtmlWnd, LinksOpenOnlyAsWebAddresses)
