@@ -84,7 +84,8 @@ void BM_ControlFindOnFirstPage(benchmark::State& state) { ControlFind(state, tru
 bool Export(CTXFile& file)
 {
     CTXStringTextSink sink;
-    file.WriteText(sink, false, 0, 0, false, false, false, false, 0, 1, false, false);
+    if (!file.WriteText(sink, false, 0, 0, false, false, false, false, 0, 1, false, false))
+        return false;
     FILE* out = std::fopen(g_export.c_str(), "wb");
     if (!out)
         return false;

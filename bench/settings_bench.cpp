@@ -53,8 +53,13 @@ void WriteInts(benchmark::State& state)
 {
     BenchSettings settings;
     for (auto _ : state) {
+        bool written = true;
         for (int i = 0; i < kValues; ++i)
-            settings.WriteInt(Names()[static_cast<size_t>(i)].c_str(), i);
+            written &= settings.WriteInt(Names()[static_cast<size_t>(i)].c_str(), i);
+        if (!written) {
+            state.SkipWithError("a settings write failed");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
 }
@@ -80,8 +85,14 @@ void WriteStrings(benchmark::State& state)
 {
     BenchSettings settings;
     for (auto _ : state) {
+        bool written = true;
         for (int i = 0; i < kValues; ++i)
-            settings.WriteString(Names()[static_cast<size_t>(i)].c_str(), "C:\\Transcripts\\Case " + std::to_string(i));
+            written &= settings.WriteString(Names()[static_cast<size_t>(i)].c_str(),
+                                            "C:\\Transcripts\\Case " + std::to_string(i));
+        if (!written) {
+            state.SkipWithError("a settings write failed");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
 }

@@ -701,7 +701,7 @@ void BM_ReadEveryPage(benchmark::State& state)
             file->ReleasePage(page);
             file->FreePageCache();
         }
-        sessions.CloseSession(file);
+        (void)sessions.CloseSession(file);  // the transcript was only read
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["text_bytes"] = double(bytes);

@@ -132,7 +132,8 @@ void BM_ExtractHashed(benchmark::State& state)
             qvbench::RunQuietly({"rm", "-rf", givenFolder});
         state.ResumeTiming();
     }
-    engine.CloseArchive(archive);
+    if (engine.CloseArchive(archive) != kZipOk)
+        state.SkipWithError("the archive did not close");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
