@@ -3,6 +3,7 @@
 // tiffinfo and xmllint), the transcript-information document, the older
 // layout's folder, and failing writes that must keep the old target.
 #include "bundlebuild/saveas.h"
+#include "bundlebuild/tests/scriptedprompts.h"
 
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
@@ -30,27 +31,7 @@
 
 namespace {
 
-// Answers the save dialog with a scripted path and records what it was
-// asked and told.
-class ScriptedPrompts : public ISaveAsPrompts {
-public:
-    bool ChooseSavePath(const CSaveFileRequest& request, CSaveFileChoice& choice) override
-    {
-        requests.push_back(request);
-        if (answer.empty())
-            return false;
-        choice.path = answer;
-        choice.filterIndex = index != 0 ? index : request.filterIndex;
-        return true;
-    }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
-
-    std::string answer;
-    int32_t index = 0;
-    std::vector<CSaveFileRequest> requests;
-    std::vector<std::string> messages;
-};
+using qvtest::ScriptedPrompts;
 
 // A save-as over a package path, with the document's fields laid over its
 // own (as the bundle document's are).

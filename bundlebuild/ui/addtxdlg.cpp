@@ -1,8 +1,8 @@
 #include "bundlebuild/ui/addtxdlg.h"
 
 #include "base/sdlogger.h"
-#include "bundlebuild/ui/txunlock.h"
 #include "foundation/lascii.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "util/db/archivebrowse.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

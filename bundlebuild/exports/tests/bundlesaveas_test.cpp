@@ -3,6 +3,7 @@
 #include "bundlebuild/exports/bundlesaveas.h"
 
 #include "bundlebuild/saveas.h"
+#include "bundlebuild/tests/scriptedprompts.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 
@@ -16,26 +17,7 @@
 
 namespace {
 
-// Answers the save dialog with a scripted path and records what it was
-// asked.
-class ScriptedPrompts : public ISaveAsPrompts {
-public:
-    bool ChooseSavePath(const CSaveFileRequest& request, CSaveFileChoice& choice) override
-    {
-        requests.push_back(request);
-        if (answer.empty())
-            return false;
-        choice.path = answer;
-        choice.filterIndex = index != 0 ? index : request.filterIndex;
-        return true;
-    }
-    void ShowMessage(const std::string&) override {}
-    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
-
-    std::string answer;
-    int32_t index = 0;
-    std::vector<CSaveFileRequest> requests;
-};
+using qvtest::ScriptedPrompts;
 
 class SaveAsTest : public ::testing::Test {
 protected:

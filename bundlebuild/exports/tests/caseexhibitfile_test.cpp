@@ -37,20 +37,6 @@ for i in z.infolist():
         sys.stdout.write(z.read(i).decode('utf-8'))
 )";
 
-// Keeps the messages an export shows.
-class ShownMessages : public ISaveAsPrompts {
-public:
-    ShownMessages() : m_before(SetSaveAsPrompts(this)) {}
-    ~ShownMessages() override { SetSaveAsPrompts(m_before); }
-    bool ChooseSavePath(const CSaveFileRequest&, CSaveFileChoice&) override { return false; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
-    std::vector<std::string> messages;
-
-private:
-    ISaveAsPrompts* m_before;
-};
-
 // Spoils the native exhibit's package when the export comes to its file
 // (the second exhibit in every export), after its details were read.
 struct SpoilAtSecondExhibit {
@@ -100,7 +86,7 @@ TEST_F(CaseExhibitFileTest, SummationGoesOnWithoutAnExhibitThatDoesNotOpen)
     if (!qvtest::ToolOrSkip("python3"))
         return;
     MakeBundle("Day one");
-    ShownMessages shown;
+    MessageLog shown;
     const auto error = Export<CPubCaseExportSBF>(Out("depo.sbf"), CContentId(7, kTx), true);
     ASSERT_EQ(error, nullptr) << error->GetUserString();
     const std::vector<std::string> members = Members(Out("depo.sbf"));
@@ -120,7 +106,7 @@ TEST_F(CaseExhibitFileTest, ExchangePackageNamesAnExhibitThatDoesNotOpen)
     if (!qvtest::ToolOrSkip("python3"))
         return;
     MakeBundle("Day one");
-    ShownMessages shown;
+    MessageLog shown;
     const auto error = Export<CPubCaseExportQEF>(Out("depo.qef"), CContentId(7, kTx), true);
     ASSERT_EQ(error, nullptr) << error->GetUserString();
     const std::vector<std::string> members = Members(Out("depo.qef"));
@@ -140,7 +126,7 @@ TEST_F(CaseExhibitFileTest, SanctionCaseKeepsRowsOfAnExhibitThatDoesNotOpenAndSt
     const std::string package = m_manager->GetExhibitsFolder() + kNativeExhibit + ".pex";
     const std::string packageBytes = qvtest::ReadText(package);
     {
-        ShownMessages shown;
+        MessageLog shown;
         const auto error = Export<CPubCaseExportMDB>(Out("Smith.mdb"), CContentId(), true);
         ASSERT_EQ(error, nullptr) << error->GetUserString();
         EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT ID FROM MISCEX"), "Brief");
@@ -150,7 +136,7 @@ TEST_F(CaseExhibitFileTest, SanctionCaseKeepsRowsOfAnExhibitThatDoesNotOpenAndSt
         EXPECT_EQ(shown.messages[0].find("Failed to export case!"), std::string::npos);
     }
     qvtest::WriteText(package, packageBytes);
-    ShownMessages shown;
+    MessageLog shown;
     {
         FaultyFileSystem fs([](const Call& c) {
             return c.op == Op::Write && c.path.find("/CaseItems/Other/") != std::string::npos ? Fault::Error(ENOSPC)

@@ -82,20 +82,6 @@ std::vector<std::string> TranInfoFiles(const std::string& archive)
     return files;
 }
 
-// Keeps the messages an export shows at its end.
-class MessageLog : public ISaveAsPrompts {
-public:
-    MessageLog() : m_before(SetSaveAsPrompts(this)) {}
-    ~MessageLog() override { SetSaveAsPrompts(m_before); }
-    bool ChooseSavePath(const CSaveFileRequest&, CSaveFileChoice&) override { return false; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
-    std::vector<std::string> messages;
-
-private:
-    ISaveAsPrompts* m_before;
-};
-
 class ExportNamesTest : public CaseExportFixture {
 protected:
     void SetUp() override

@@ -12,6 +12,7 @@
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/exports/caseexport.h"
+#include "bundlebuild/saveas.h"
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/fs.h"
 #include "testsupport/env.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,20 @@ inline bool WriteTranscriptPages(const std::string& tmp, const std::string& path
     std::remove(lumps.c_str());
     return written;
 }
+
+// Keeps the messages an export shows, for as long as it lives.
+class MessageLog : public ISaveAsPrompts {
+public:
+    MessageLog() : m_before(SetSaveAsPrompts(this)) {}
+    ~MessageLog() override { SetSaveAsPrompts(m_before); }
+    bool ChooseSavePath(const CSaveFileRequest&, CSaveFileChoice&) override { return false; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::unique_ptr<ISaveAsProgress> CreateProgress() override { return nullptr; }
+    std::vector<std::string> messages;
+
+private:
+    ISaveAsPrompts* m_before;
+};
 
 // Records the progress reports; cancels at the first report whose status
 // contains cancelAt.

@@ -1,4 +1,4 @@
-#include "bundlebuild/ui/txunlock.h"
+#include "transcript/ui/txreaderprompt.h"
 #include "transcript/txreader.h"
 
 #include "base/caughtexception.h"
