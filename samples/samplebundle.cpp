@@ -9,14 +9,21 @@
 #include "platform/fs/fs.h"
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/pdf/pdfwriter.h"
+#include "platform/spawn/spawn.h"
+#include "transcript/txfile.h"
+#include "transcript/txxml.h"
+#include "util/bindata.h"
 #include "util/settings.h"
 #include "foundation/lxmlescape.h"
+#include "video/historicalvideodoc.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +32,7 @@
 namespace {
 
 constexpr char kTranscriptGuid[] = "6b1f0c2e-5d7a-4e93-8a41-2f0b9c7d3e15";
-constexpr char kSecondTranscriptGuid[] = "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73";
+constexpr const char* kSecondTranscriptGuid = kSampleVideoTranscriptGuid;  // the filmed one
 constexpr const char* kExhibitGuid = kSampleExhibits[0].guid;
 
 // 1-bit pixels, 1 black, rows packed from the most significant bit.
@@ -382,8 +389,9 @@ bool WriteText(const std::string& path, const std::string& text)
     return platform::fs::ReplaceFileContents(path, text.data(), text.size()) == 0;
 }
 
-// LibreOffice, which the kit converts native documents with, on the PATH.
-bool HasOfficeProgram()
+// A program on the PATH: LibreOffice, which the kit converts native
+// documents with, or ffmpeg, which makes the video.
+bool HasProgram(const char* name)
 {
     const char* path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "";
@@ -392,7 +400,7 @@ bool HasOfficeProgram()
         if (end == std::string::npos)
             end = dirs.size();
         const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        if (access((dir + "/soffice").c_str(), X_OK) == 0)
+        if (access((dir + "/" + name).c_str(), X_OK) == 0)
             return true;
         start = end + 1;
     }
@@ -529,6 +537,118 @@ bool AddTranscript(CBundleManager& manager, CPubBundle& bundle, const char* guid
            bundle.AddTranscript(transcript);
 }
 
+// ---------------------------------------------------------------- video
+
+// One media file: a test picture (the first source counts its seconds) and
+// a tone, MPEG-2 video with a GOP of 15 and MPEG audio in an MPEG-2 program
+// stream. The bit-exact flags keep the encoder's and muxer's version texts
+// out of the stream and -map_metadata -1 any metadata, so every run (and
+// every ffmpeg of the same codecs) gives the same bytes. The stream comes
+// through a pipe, so the file is put in place by the file layer as every
+// other file of the samples is.
+bool WriteSampleMedia(const std::string& path, size_t source)
+{
+    const char* const pictures[] = {"testsrc", "smptebars"};
+    const char* const tones[] = {"440", "660"};
+    const std::string seconds = std::to_string(kSampleVideoMilliseconds / 1000);
+    const std::string size = std::to_string(kSampleVideoWidth) + "x" + std::to_string(kSampleVideoHeight);
+    const std::vector<std::string> args = {
+        "ffmpeg", "-nostdin", "-v", "error",
+        "-f", "lavfi", "-i", std::string(pictures[source % 2]) + "=size=" + size + ":rate=25:duration=" + seconds,
+        "-f", "lavfi", "-i", std::string("sine=frequency=") + tones[source % 2] + ":sample_rate=48000:duration=" + seconds,
+        "-c:v", "mpeg2video", "-g", "15", "-b:v", "300k", "-c:a", "mp2", "-b:a", "64k", "-ac", "1",
+        "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1",
+        "-f", "vob", "pipe:1"};
+    spawn::Options options;
+    options.out = spawn::Output::Capture;
+    const spawn::Result result = spawn::Run(args, options);
+    if (!result.ExitedZero() || result.captured.empty()) {
+        std::fprintf(stderr, "qvsamples: ffmpeg could not make %s (%s)\n", path.c_str(),
+                     result.startError != 0 ? std::strerror(result.startError) : "it failed");
+        return false;
+    }
+    return WriteText(path, result.captured);
+}
+
+// The transcript as the synchronisation file embeds it: the empty groups,
+// then the transcript XML with the bundle record's head.
+bool TranscriptInfoText(CTXFile& transcript, const CPubBundleTranscript& record, std::string& text)
+{
+    const uint32_t date = uint32_t(record.date.GetYear()) << 16 | uint32_t(record.date.GetMonth()) << 8 |
+                          uint32_t(record.date.GetDay());
+    const uint32_t time = uint32_t(record.date.GetHour()) << 8 | uint32_t(record.date.GetMinute());
+    CRuviTxToXmlSuper writer(&transcript, record.strGuid, record.strName, date, time, record.bIsDraft);
+    CBinData buffer;
+    CXmlMemoryStore store(buffer);
+    if (!writer.Convert(store, 2, transcript))
+        return false;
+    text = "  <StructureEntries>\r\n  </StructureEntries>\r\n  <Issues>\r\n  </Issues>\r\n"
+           "  <Annotations>\r\n  </Annotations>\r\n";
+    text += buffer.View();
+    return true;
+}
+
+// The filmed deposition's media beside the package and its synchronisation
+// file in the bundle's Video folder, then its media flag. A transcript too
+// short for the sources' pages keeps no video (the short samples).
+bool AddSampleVideo(CBundleManager& manager, CPubBundle& bundle, const std::string& folder)
+{
+    const CContentId id(0, kSampleVideoTranscriptGuid);
+    CPubBundleTranscript record;
+    if (!bundle.GetTranscript(id, record))
+        return false;
+    CTXFile transcript;
+    if (!transcript.Open(manager.GetTranscriptFilePath(id), CTranscriptKey())) {
+        std::fprintf(stderr, "qvsamples: the filmed transcript %s does not open\n",
+                     manager.GetTranscriptFilePath(id).c_str());
+        return false;
+    }
+    CTXFileTextSource lines(transcript);
+    if (lines.GetPageCount() <= std::end(kSampleVideoSources)[-1].lastPage)
+        return true;
+
+    std::vector<CVideoSyncSource> sources;
+    for (const SampleVideoSource& media : kSampleVideoSources) {
+        CVideoSyncSource source;
+        source.strSource = media.source;
+        source.strMediaLabel = media.label;
+        // No MediaSourceDuration, as the transcript library's writers give
+        // none (the document type has no such attribute): the reader takes
+        // the last point's offset for the source's length.
+        uint32_t offset = kSampleVideoFirstOffset;
+        for (int32_t page = media.firstPage; page <= media.lastPage; ++page) {
+            if (!lines.AcquirePage(page))
+                return false;
+            for (int32_t line = 0; line < lines.GetLineCount(page); ++line, offset += kSampleVideoLineStep)
+                source.points.push_back({page, line, offset});
+            lines.ReleasePage(page);
+        }
+        if (source.points.empty() || source.points.back().dwOffset >= uint32_t(kSampleVideoMilliseconds))
+            return false;  // the lines must be spoken within the file
+        sources.push_back(std::move(source));
+    }
+    std::string info;
+    if (!TranscriptInfoText(transcript, record, info)) {
+        std::fprintf(stderr, "qvsamples: the filmed transcript's XML could not be made\n");
+        return false;
+    }
+    if (!HasProgram("ffmpeg")) {
+        std::fprintf(stderr, "qvsamples: the sample video needs ffmpeg on the PATH "
+                             "(scripts/install-deps installs it)\n");
+        return false;
+    }
+    for (size_t n = 0; n < std::size(kSampleVideoSources); ++n)
+        if (!WriteSampleMedia(folder + "/" + kSampleVideoSources[n].file, n))
+            return false;
+    const int written = WriteHistoricalVideoFile(manager.GetTranscriptVideoPath(id), info, sources);
+    if (written != 0) {
+        std::fprintf(stderr, "qvsamples: the video synchronisation file could not be written (%s)\n",
+                     std::strerror(written));
+        return false;
+    }
+    return bundle.SetTranscriptMediaPresent(id);
+}
+
 }  // namespace
 
 bool WriteSampleBundle(
@@ -563,7 +683,8 @@ bool WriteSampleBundle(
         if (!AddTranscript(*manager, *bundle, kTranscriptGuid, "Deposition of Harriet Vell",
                            COleDateTime(2024, 6, 11, 9, 30, 0), 0, writeTranscript) ||
             !AddTranscript(*manager, *bundle, kSecondTranscriptGuid, "Deposition of Tomas Reyes",
-                           COleDateTime(2024, 6, 12, 10, 0, 0), 1, writeTranscript))
+                           COleDateTime(2024, 6, 12, 10, 0, 0), 1, writeTranscript) ||
+            !AddSampleVideo(*manager, *bundle, folder))
             break;
 
         const ExhibitRecord exhibits[] = {
@@ -576,7 +697,7 @@ bool WriteSampleBundle(
             {kSampleExhibits[3], "5e0d3b72-a8f1-4c69-b4d2-7f9e1a3c8b50", "Exhibit 7", "Seal Impressions", "7",
              COleDateTime(2024, 3, 9, 15, 0, 0), WriteSealImpressions, nullptr},
         };
-        if (!HasOfficeProgram()) {
+        if (!HasProgram("soffice")) {
             std::fprintf(stderr, "qvsamples: the native exhibits need LibreOffice's soffice on the PATH "
                                  "(scripts/install-deps installs it)\n");
             break;

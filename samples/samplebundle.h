@@ -45,9 +45,35 @@ inline constexpr const char* kSampleResearchStarLinks[] = {
     "copywithreference:12+A.B.+345,*347,99+C.D.+10,**12",
 };
 
-// Writes folder/sample-bundle.ptz. writeTranscript(folder, name, which)
-// writes the bundle's transcript file there: which 0 the main deposition,
-// 1 the second. False when any step fails.
+// The bundle's filmed deposition: the second transcript, "Deposition of
+// Tomas Reyes", with its video in two media files played one after the
+// other, written beside the package as a disc holds them beside its bundle.
+// Each source covers a range of pages (page indices), a synchronisation
+// point on every line, the first kSampleVideoFirstOffset milliseconds into
+// the file and one every kSampleVideoLineStep after it.
+inline constexpr char kSampleVideoTranscriptGuid[] = "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73";
+struct SampleVideoSource {
+    const char* file;    // the media file beside the package
+    const char* source;  // its path when the video was synchronised
+    const char* label;   // the disc's volume label
+    int32_t firstPage, lastPage;
+};
+inline constexpr SampleVideoSource kSampleVideoSources[] = {
+    {"sample-reyes-video-1.mpg", "E:\\Reyes\\sample-reyes-video-1.mpg", "REYES DISC 1", 1, 2},
+    {"sample-reyes-video-2.mpg", "E:\\Reyes\\sample-reyes-video-2.mpg", "REYES DISC 2", 3, 4},
+};
+// Each file's length: MPEG-2 video (GOP 15) and an MPEG audio tone in an
+// MPEG-2 program stream.
+inline constexpr int32_t kSampleVideoMilliseconds = 60000;
+inline constexpr int32_t kSampleVideoWidth = 320, kSampleVideoHeight = 240;
+inline constexpr uint32_t kSampleVideoFirstOffset = 1000;
+inline constexpr uint32_t kSampleVideoLineStep = 1150;
+
+// Writes folder/sample-bundle.ptz and the video's media files beside it
+// (made by ffmpeg, which must be on the PATH). writeTranscript(folder, name,
+// which) writes the bundle's transcript file there: which 0 the main
+// deposition, 1 the second. False when any step fails. A second transcript
+// too short for the video's pages gets no video.
 [[nodiscard]] bool WriteSampleBundle(
     const std::string& folder,
     const std::function<bool(const std::string& folder, const std::string& name, int which)>& writeTranscript);
