@@ -5,6 +5,7 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
 #include "bundlebuild/bundledatautil.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/txctlr.h"
@@ -20,10 +21,14 @@
 #include "shellbase/helpers.h"
 #include "shell/replacedlg.h"
 #include "transcript/shellservices.h"
+#include "util/nativepath.h"
 #include "video/ui/videoservices.h"
 
 #include <QApplication>
 #include <QPointer>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -67,9 +72,41 @@ public:
         return manager != nullptr ? manager->GetWorkingFolderPath() : std::string();
     }
     QWidget* GetMainWindow() override { return QApplication::activeWindow(); }
-    SVideoDrives GetDrives() override { return SVideoDrives::FromSystem(); }
+    SVideoDrives GetDrives() override
+    {
+        SVideoDrives drives = SVideoDrives::FromSystem();
+        AddPackageDrive(drives);
+        return drives;
+    }
 
 private:
+    // A filmed deposition comes with its media beside the bundle package, as
+    // a disc holds both at its root: the folder the open package was read
+    // from is one more drive, after the mounted media, so that the search
+    // through the drives' roots finds the media there without asking.
+    static void AddPackageDrive(SVideoDrives& drives)
+    {
+        const CBundleManager* manager = CBundleManager::ExistingInstance();
+        const CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+        if (bundle == nullptr || bundle->GetPTZFileName().empty())
+            return;
+        std::error_code error;
+        const std::filesystem::path package =
+            std::filesystem::absolute(NativePath(StoredPath(bundle->GetPTZFileName())).native(), error);
+        if (error)
+            return;
+        const std::string folder = package.lexically_normal().parent_path().string();
+        for (size_t letter = 2; letter < drives.roots.size(); ++letter)
+            if (drives.roots[letter] == folder)
+                return;  // already a drive of its own
+        for (size_t letter = 3; letter < drives.roots.size(); ++letter)
+            if (drives.roots[letter].empty()) {
+                drives.roots[letter] = folder;
+                drives.types[letter] = kDriveRemovable;
+                return;
+            }
+    }
+
     static CVideoDataOptions* Stored()
     {
         COptionsController* controller = COptionsController::GetInstance();
