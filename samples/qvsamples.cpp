@@ -10,7 +10,10 @@
 //                                  exhibits of every page kind (see
 //                                  samplebundle.cpp), links from the
 //                                  transcripts to them and a cover page
-//                                  shown on opening
+//                                  shown on opening; the second
+//                                  transcript is filmed
+// sample-reyes-video-1.mpg, -2.mpg the second transcript's video, made by
+//                                  ffmpeg (see samplebundle.h)
 //
 // The testimony is made up here from a small fixed vocabulary with a fixed
 // seed, and every identity, date and signature is fixed, so the files come
