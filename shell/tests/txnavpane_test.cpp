@@ -117,7 +117,7 @@ TEST_F(TxNavPaneTest, LoadsSortsAndNamesTheSelectedTranscript)
     EXPECT_EQ(panel->GetSelectedTranscript().value_or(other).GetIdText(), "untouched");
 }
 
-// The sample transcript has no synchronisation data.
+// The main sample deposition has no synchronisation data.
 TEST_F(TxNavPaneTest, APlayRequestWithoutSyncDataLeavesNoPanes)
 {
     panel = new CViewerTxNavigationPanel;
@@ -139,13 +139,21 @@ TEST_F(TxNavPaneTest, APlayRequestWithoutSyncDataLeavesNoPanes)
     panel->resize(240, 400);
     EXPECT_EQ(panel->GetTxPane()->geometry(), QRect(0, 0, 240, 400));
 
-    // "Video Player" follows the transcript's media flag: the sample has none.
+    // "Video Player" follows the transcript's media flag: the main
+    // deposition has none, the second (filmed) one has.
     CTxNavTreeCtrl* tree = panel->GetTxPane()->GetTree();
-    auto* item = dynamic_cast<NavTreeItems::CViewerTxTreeItem*>(tree->GetItemObject(tree->GetRootItem()));
-    ASSERT_NE(item, nullptr);
-    CCmdUI ui(ID_VIDEO_PLAYER);
-    item->UpdateCommandUI(ui);
-    EXPECT_EQ(ui.Enabled(), std::optional<bool>(false));
+    int seen = 0;
+    for (HTREEITEM root = tree->GetRootItem(); root != nullptr; root = tree->GetNextSiblingItem(root)) {
+        auto* item = dynamic_cast<NavTreeItems::CViewerTxTreeItem*>(tree->GetItemObject(root));
+        ASSERT_NE(item, nullptr);
+        const std::string id = item->GetContentId()->GetIdText();
+        SCOPED_TRACE(id);
+        CCmdUI ui(ID_VIDEO_PLAYER);
+        item->UpdateCommandUI(ui);
+        EXPECT_EQ(ui.Enabled(), std::optional<bool>(id != kSampleTranscriptGuid));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
