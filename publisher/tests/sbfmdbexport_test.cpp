@@ -95,7 +95,14 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
     filter = "Sanction MDB, SQLite (*.mdb)";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveBundleSbf));
     qvtest::Settle(3);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // The filmed deposition's media were never looked for in this session
+    // (nothing remembers where they lie): the case goes without them, and
+    // says so.
+    std::string missing = "The case was exported without these video files, which could not be found:";
+    for (const SampleVideoSource& media : kSampleVideoSources)
+        missing += std::string("\n") + media.source;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().rfind(missing, 0), 0u) << boxes.front();
     const std::string database = home.Path() + "/Sample case/case.mdb";
     ASSERT_TRUE(qvtest::Exists(database));
     if (qvtest::ToolOrSkip("sqlite3")) {

@@ -262,8 +262,9 @@ private:
 TEST_F(TxTreeTest, LoadsTheBundleAndFillsEachLevelOnItsFirstExpansion)
 {
     OpenSample();
+    // The second deposition is filmed: its text says so.
     ASSERT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
-                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)"}));
     HTREEITEM root = tree->GetRootItem();
     // A placeholder until it is expanded.
     ASSERT_EQ(Children(root).size(), 1u);
@@ -474,14 +475,14 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     Bundles().Fire(&again);
     EXPECT_EQ(Texts(nullptr),
               (std::vector<std::string>{"Jan 05, 2023   Appendix", "Jun 11, 2024   Deposition of Harriet Vell",
-                                        "Jun 12, 2024   Deposition of Tomas Reyes", "Zeta"}));
+                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)", "Zeta"}));
 
     tree->SortChildren(nullptr, TreeSortOrder{2, 1}, false);
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Zeta", "Jan 05, 2023   Appendix",
                                                         "Jun 11, 2024   Deposition of Harriet Vell",
-                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)"}));
     tree->SortChildren(nullptr, TreeSortOrder{2, 0}, false);
-    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes",
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes (video)",
                                                         "Jun 11, 2024   Deposition of Harriet Vell",
                                                         "Jan 05, 2023   Appendix", "Zeta"}));
 
@@ -491,7 +492,7 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     record.bIsMediaPresent = true;
     ASSERT_TRUE(Bundles().GetCurrentBundle()->UpdateTranscript(record));
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Feb 01, 2025   Appendix (video)",
-                                                        "Jun 12, 2024   Deposition of Tomas Reyes",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)",
                                                         "Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
     EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Feb 01, 2025   Appendix (video)");
 
@@ -499,7 +500,7 @@ TEST_F(TxTreeTest, BundleEventsKeepTheRootsSortedAndSelectTheTouchedOne)
     HTREEITEM appendix = tree->GetRootItem();
     Expand(Expand(appendix)[0]);
     ASSERT_TRUE(Bundles().GetCurrentBundle()->RemoveTranscript(CContentId(0, a)));
-    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes",
+    EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 12, 2024   Deposition of Tomas Reyes (video)",
                                                         "Jun 11, 2024   Deposition of Harriet Vell", "Zeta"}));
 
     // Closing the bundle empties the tree; no item stays a listener.
@@ -543,7 +544,7 @@ TEST_F(TxTreeTest, ControllerEventsInsertRemoveAndOpen)
     sender.Fire(&inserted);
     EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Jan 01, 2020   Inserted");
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
-                                                        "Jun 12, 2024   Deposition of Tomas Reyes",
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)",
                                                         "Jan 01, 2020   Inserted"}));
 
     // The first root (by title) is selected and opened.
@@ -561,7 +562,7 @@ TEST_F(TxTreeTest, ControllerEventsInsertRemoveAndOpen)
     CBndCtrlEvent removed(CBndCtrlEvent::kRemoved, CContentId(7, "dddddddd-0000-4000-8000-000000000007"));
     sender.Fire(&removed);
     EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"Jun 11, 2024   Deposition of Harriet Vell",
-                                                        "Jun 12, 2024   Deposition of Tomas Reyes"}));
+                                                        "Jun 12, 2024   Deposition of Tomas Reyes (video)"}));
 }
 
 TEST_F(TxTreeTest, TranscriptCommandsGoToTheTargetItemWhileTheTreeHasTheFocus)
