@@ -23,6 +23,8 @@ namespace {
 const std::string kSamples = QV_SAMPLES_DIR;
 const std::string kPackage = kSamples + "/sample-bundle.ptz";
 const std::string kSyncMember = std::string("Video/") + kSampleVideoTranscriptGuid + ".xml";
+// Lines of every sample page after the title page.
+constexpr int32_t kLinesPerPage = 25;
 
 // ffprobe's key=value lines of one section kind, one map per section.
 std::vector<std::map<std::string, std::string>> Sections(const std::string& text, const std::string& kind)
@@ -119,7 +121,7 @@ TEST_F(SampleVideo, TheSyncFileReadsAsTwoSourcesOverTheirPages)
         for (int32_t i = sources[s].nBeginIndex; i < sources[s].nEndIndex; ++i) {
             const CVideoLocation& location = locations[size_t(i)];
             if (location.nPage != page) {
-                EXPECT_EQ(line, 25) << "page index " << page << " ends early";
+                EXPECT_EQ(line, kLinesPerPage) << "page index " << page << " ends early";
                 ++page;
                 line = 0;
             }
@@ -130,7 +132,7 @@ TEST_F(SampleVideo, TheSyncFileReadsAsTwoSourcesOverTheirPages)
             offset = uint32_t(location.nOffset);
         }
         EXPECT_EQ(page, media.lastPage);
-        EXPECT_EQ(line, 25);
+        EXPECT_EQ(line, kLinesPerPage);
         // Its length is its last point's, within the media file's.
         EXPECT_EQ(uint32_t(sources[s].nDuration), offset);
         EXPECT_LT(sources[s].nDuration, kSampleVideoMilliseconds);
@@ -196,7 +198,7 @@ TEST_F(SampleVideo, TheMediaAreMpeg2OfTheirLength)
             wrong += (line[0] == '1') != (n % 15 == 0);
             ++n;
         }
-        EXPECT_NEAR(double(n), seconds * 25, 2);
+        EXPECT_NEAR(double(n), seconds * 25, 2) << "25 frames a second";
         EXPECT_EQ(wrong, 0u);
     }
 }
