@@ -542,8 +542,8 @@ bool AddTranscript(CBundleManager& manager, CPubBundle& bundle, const char* guid
 // One media file: a test picture (the first source counts its seconds) and
 // a tone, MPEG-2 video with a GOP of 15 and MPEG audio in an MPEG-2 program
 // stream. The bit-exact flags keep the encoder's and muxer's version texts
-// out of the stream and -map_metadata -1 any metadata, so every run (and
-// every ffmpeg of the same codecs) gives the same bytes. The stream comes
+// out of the stream and -map_metadata -1 any metadata, so every run gives
+// the same bytes. The stream comes
 // through a pipe, so the file is put in place by the file layer as every
 // other file of the samples is.
 bool WriteSampleMedia(const std::string& path, size_t source)
@@ -617,14 +617,19 @@ bool AddSampleVideo(CBundleManager& manager, CPubBundle& bundle, const std::stri
         // the last point's offset for the source's length.
         uint32_t offset = kSampleVideoFirstOffset;
         for (int32_t page = media.firstPage; page <= media.lastPage; ++page) {
-            if (!lines.AcquirePage(page))
+            if (!lines.AcquirePage(page)) {
+                std::fprintf(stderr, "qvsamples: page index %d of the filmed transcript does not read\n", page);
                 return false;
+            }
             for (int32_t line = 0; line < lines.GetLineCount(page); ++line, offset += kSampleVideoLineStep)
                 source.points.push_back({page, line, offset});
             lines.ReleasePage(page);
         }
-        if (source.points.empty() || source.points.back().dwOffset >= uint32_t(kSampleVideoMilliseconds))
-            return false;  // the lines must be spoken within the file
+        if (source.points.empty() || source.points.back().dwOffset >= uint32_t(kSampleVideoMilliseconds)) {
+            std::fprintf(stderr, "qvsamples: the lines of %s do not fit in its %d milliseconds\n", media.file,
+                         kSampleVideoMilliseconds);
+            return false;
+        }
         sources.push_back(std::move(source));
     }
     std::string info;
