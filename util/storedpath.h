@@ -50,6 +50,23 @@ public:
     const char* c_str() const { return m_native.c_str(); }
     bool empty() const { return m_native.empty(); }
 
+    // A name the file system gave (a listing's entry) or one this program
+    // makes, below this folder: joined with one separator, taken as it is.
+    NativePath Child(std::string_view nativeName) const {
+        std::string joined = m_native;
+        if (!joined.empty() && joined.back() != '/') {
+            joined += '/';
+        }
+        joined += nativeName;
+        return FromNative(std::move(joined));
+    }
+    // A stored relative path (a name from data, either separator) below this
+    // folder, converted as the conversion converts it: each of its names is
+    // matched without case when the exact one does not exist, as it would be
+    // below a stored folder. Leading separators are passed over
+    // (util/nativepath.cpp).
+    NativePath Below(std::string_view storedRelative) const;
+
     friend bool operator==(const NativePath&, const NativePath&) = default;
 
 private:
