@@ -92,7 +92,7 @@ TEST(NativePathTest, NamesBelowAConvertedFolderResolveWithoutCase) {
 
     EXPECT_EQ(cases.Child("sub\\x").native(), dir.Path() + "/Cases/sub\\x");
     EXPECT_EQ(NativePath::FromNative("/").Child("tmp").native(), "/tmp");
-    EXPECT_EQ(NativePath().Child("x").native(), "x");
+    EXPECT_EQ(NativePath::FromNative("").Child("x").native(), "x");
 }
 
 // A kept listing answers as NativePath would, as long as its owner tells
