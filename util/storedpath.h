@@ -7,7 +7,8 @@
 // - NativePath: a path this system's file calls take.
 // The one crossing is NativePath's constructor from a StoredPath (the
 // case-insensitive, component-by-component resolution of nativepath.h),
-// made where a stored path reaches the file system. Neither converts to the
+// made where a stored path reaches the file system; NativePath::Below is
+// the same for a stored name below a folder converted once. Neither converts to the
 // other, nor from a plain string, implicitly.
 //
 // Threads: values; the conversion reads the file system only.
