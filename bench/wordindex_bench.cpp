@@ -349,7 +349,7 @@ Sizes g_sizes;
 void MeasureOurs(const OurIndex& ix)
 {
     const std::string& base = ix.nativeBase;
-    const std::string active = base + std::to_string(ix.engine->GetActiveBuildID());
+    const std::string active = base + std::to_string(ix.engine->GetActiveBuildID()) + "/";
     g_sizes.ours = FolderBytes(base);
     uint64_t occurrences = 0, texts = 0;
     for (const auto& e : fsys::directory_iterator(active)) {
