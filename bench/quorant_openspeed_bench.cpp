@@ -192,7 +192,7 @@ Tab& OpenTab()
         // The index built whole before F3 is timed.
         if (CSimpleWordIndexManager* manager = CSimpleWordIndexManager::GetInstance())
             manager->GetSearchClientForItem(t->tab->ui->GetSearchFilesFolder(), "TX", 1,
-                                            t->tab->ui->GetTranscriptPath());
+                                            NativePath::FromNative(t->tab->ui->GetTranscriptPath()));
     }
     return *made;
 }

@@ -33,7 +33,6 @@
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
-#include "util/nativepath.h"
 
 #include <cmath>
 #include <filesystem>
@@ -270,6 +269,7 @@ std::string DocPath(int number, const std::string& folder = Transcripts())
 
 struct OurIndex {
     std::string base;
+    std::string nativeBase;  // the same folder as the measures walk it
     std::unique_ptr<qvtest::CMemorySearchDelegate> delegate;
     std::unique_ptr<CSearchClient> engine;
 };
@@ -281,6 +281,7 @@ OurIndex PrepareOurs(const std::string& name, int count)
     std::error_code ignored;
     fsys::remove_all(Root() + "/" + name, ignored);
     ix.base = Root() + "\\" + name + "\\";
+    ix.nativeBase = Root() + "/" + name + "/";
     if (!CCreateSearchFiles::PrepareIndexFolder(ix.base))
         std::abort();
     ix.delegate = std::make_unique<qvtest::CMemorySearchDelegate>();
@@ -347,8 +348,8 @@ Sizes g_sizes;
 // a line row per line.
 void MeasureOurs(const OurIndex& ix)
 {
-    const std::string base = NativePath(StoredPath(ix.base)).native();
-    const std::string active = NativePath(StoredPath(ix.engine->GetActiveFolder())).native();
+    const std::string& base = ix.nativeBase;
+    const std::string active = base + std::to_string(ix.engine->GetActiveBuildID()) + "/";
     g_sizes.ours = FolderBytes(base);
     uint64_t occurrences = 0, texts = 0;
     for (const auto& e : fsys::directory_iterator(active)) {

@@ -217,6 +217,15 @@ void CBundleManager::DeleteInstance()
 
 std::string CBundleManager::GetBundleIndexPath() const { return GetWorkingFolderPath() + "\\BundleIndex.xml"; }
 
+namespace {
+
+// The one crossing of the resolvers below: an empty path stays empty.
+NativePath ResolvedNative(const std::string& stored) { return NativePath(StoredPath(stored)); }
+
+}  // namespace
+
+NativePath CBundleManager::GetBundleIndexNativeFile() const { return ResolvedNative(GetBundleIndexPath()); }
+
 void CBundleManager::SetInitializeHookForTest(InitializeHook hook) { InitHook() = std::move(hook); }
 
 std::string CBundleManager::ProducerName() const { return "CBundleManager"; }
@@ -615,6 +624,26 @@ std::string CBundleManager::GetTranscriptLinksPath(const CContentId& id) const
 {
     const std::string path = GetTranscriptFilePath(id);
     return path.empty() ? path : TranscriptCompanionPath(path, id.GetIdText(), "Links");
+}
+
+NativePath CBundleManager::GetTranscriptNativeFile(const CContentId& id) const
+{
+    return ResolvedNative(GetTranscriptFilePath(id));
+}
+
+NativePath CBundleManager::GetTranscriptVideoNativeFile(const CContentId& id) const
+{
+    return ResolvedNative(GetTranscriptVideoPath(id));
+}
+
+NativePath CBundleManager::GetTranscriptLinksNativeFile(const CContentId& id) const
+{
+    return ResolvedNative(GetTranscriptLinksPath(id));
+}
+
+NativePath CBundleManager::GetExhibitNativeFile(const CContentId& id) const
+{
+    return ResolvedNative(GetExhibitFilePath(id));
 }
 
 std::string CBundleManager::GetExhibitFilePath(const CContentId& id) const

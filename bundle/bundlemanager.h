@@ -35,6 +35,7 @@
 #include "util/eventbus.h"
 #include "util/guid.h"
 #include "util/settings.h"
+#include "util/storedpath.h"
 
 #include <functional>
 #include <map>
@@ -125,8 +126,10 @@ public:
     // empty until start-up sets it. Deleting the instance clears it.
     const std::string& GetWorkingFolderPath() const { return BundleDataFolder(); }
     void SetWorkingFolderPath(const std::string& folder) { SetBundleDataFolder(folder); }
-    // The data folder, "\" and "BundleIndex.xml".
+    // The data folder, "\" and "BundleIndex.xml"; and as the file system
+    // names it.
     std::string GetBundleIndexPath() const;
+    NativePath GetBundleIndexNativeFile() const;
 
     // Test seam: replaces the initialisation's outcome (none: success).
     using InitializeHook = std::function<bool()>;
@@ -195,6 +198,14 @@ public:
     std::string GetTranscriptVideoPath(const CContentId& id) const;
     std::string GetTranscriptLinksPath(const CContentId& id) const;
     std::string GetExhibitFilePath(const CContentId& id) const;
+    // The same paths as the file system names them, converted here once for
+    // callers that keep, compare or hand on the native name; a stored path
+    // handed to the file layer (pathfs, XFile, the typed readers) needs no
+    // conversion. Empty when the bundle lacks the item.
+    NativePath GetTranscriptNativeFile(const CContentId& id) const;
+    NativePath GetTranscriptVideoNativeFile(const CContentId& id) const;
+    NativePath GetTranscriptLinksNativeFile(const CContentId& id) const;
+    NativePath GetExhibitNativeFile(const CContentId& id) const;
 
     // Opens the transcript's link document (Links beside Transcripts,
     // "<GUID>.xml"); with create a missing one is made with an empty link

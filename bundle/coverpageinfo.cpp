@@ -7,6 +7,7 @@
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/oledate.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
@@ -21,12 +22,13 @@ CoverPageWorkingFolderSource& WorkingFolderSource()
     return source;
 }
 
-std::string DataFolderFile(const char* name)
+// A file of the data folder, handed to the file layer as it is stored.
+StoredPath DataFolderFile(const char* name)
 {
     const std::string& folder = BundleDataFolder();
     if (folder.empty())
         return {};
-    return NativePath(StoredPath(folder + "/" + name)).native();
+    return StoredPath(folder + "/" + name);
 }
 
 std::string Or(const std::string& text, const char* placeholder) { return text.empty() ? placeholder : text; }
@@ -112,16 +114,16 @@ std::string CCoverPageInfoFile::BuildContent(CPubBundle& bundle, const std::stri
 
 bool CCoverPageInfoFile::Write(CPubBundle* bundle)
 {
-    const std::string info = DataFolderFile(kCoverPageInfoFile);
-    const std::string backup = DataFolderFile(kCoverPageInfoBackup);
+    const StoredPath info = DataFolderFile(kCoverPageInfoFile);
+    const StoredPath backup = DataFolderFile(kCoverPageInfoBackup);
     if (!bundle || info.empty())
         return false;
-    (void)platform::fs::Current().Remove(backup.c_str());
-    m_bMadeNew = !QVFC::FileExists(info);
+    (void)pathfs::Remove(backup);  // there is seldom one to remove
+    m_bMadeNew = !pathfs::FileExists(info);
     // Without a backup Restore could not give the old file back: then the
     // old file is not replaced at all.
-    if (!m_bMadeNew && XFileSys::ReplaceWithCopy(info, backup) != 0) {
-        SDLOG_ERROR("The cover-page information file could not be kept: " + info);
+    if (!m_bMadeNew && XFileSys::ReplaceWithCopy(info.text(), backup.text()) != 0) {
+        SDLOG_ERROR("The cover-page information file could not be kept: " + info.text());
         return false;
     }
     std::string folder;
@@ -136,13 +138,13 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
 
     // A failed write leaves the old file in place and no backup beside it.
     auto fail = [&](const char* what) {
-        SDLOG_ERROR(std::string(what) + info);
-        (void)platform::fs::Current().Remove(backup.c_str());
+        SDLOG_ERROR(std::string(what) + info.text());
+        (void)pathfs::Remove(backup);
         m_bMadeNew = false;
         return false;
     };
     XFile file;
-    if (!file.Open(info, kXFileModeWrite))
+    if (!file.Open(info.text(), kXFileModeWrite))
         return fail("The cover-page information file could not be opened for writing: ");
     if (!file.Write(content.data(), uint32_t(content.size())) || !file.Flush() || file.HasWriteFailed()) {
         file.Abandon();
@@ -155,15 +157,15 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
 
 void CCoverPageInfoFile::Restore()
 {
-    const std::string info = DataFolderFile(kCoverPageInfoFile);
-    const std::string backup = DataFolderFile(kCoverPageInfoBackup);
+    const StoredPath info = DataFolderFile(kCoverPageInfoFile);
+    const StoredPath backup = DataFolderFile(kCoverPageInfoBackup);
     if (info.empty())
         return;
-    if (QVFC::FileExists(backup)) {
-        if (XFileSys::ReplaceWithCopy(backup, info) == 0)
-            (void)platform::fs::Current().Remove(backup.c_str());
+    if (pathfs::FileExists(backup)) {
+        if (XFileSys::ReplaceWithCopy(backup.text(), info.text()) == 0)
+            (void)pathfs::Remove(backup);  // the file is back; a stale backup is harmless
     } else if (m_bMadeNew) {
-        (void)platform::fs::Current().Remove(info.c_str());
+        (void)pathfs::Remove(info);  // nothing to give back; a file left over is harmless
     }
     m_bMadeNew = false;
 }

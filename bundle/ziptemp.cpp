@@ -120,7 +120,9 @@ CZipTempDir::CZipTempDir(ZlibEngineEx* engine, ZipArchive* archive) : m_engine(e
 CZipTempDir::~CZipTempDir()
 {
     if (!m_path.empty()) {
-        RemoveFolderTree(m_path);
+        // The folder is ours (mkdtemp), its names native; a destructor has
+        // no one to tell of what could not be removed.
+        (void)pathfs::RemoveTree(NativePath::FromNative(m_path));
     }
 }
 
@@ -221,49 +223,6 @@ std::string CZipTempDir::GetPath()
 {
     EnsureFolder();
     return m_path;
-}
-
-bool CZipTempDir::RemoveFolderTree(const std::string& folder)
-{
-    std::string native = NativePath(StoredPath(folder)).native();
-    while (native.size() > 1 && native.back() == '/') {
-        native.pop_back();
-    }
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr) {
-        return false;
-    }
-    bool ok = true;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        const std::string child = native + "/" + name;
-        // The listing tells the kind on most file systems; asked only
-        // where it does not.
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(child.c_str(), &st) != 0) {
-                continue;
-            }
-            folder = S_ISDIR(st.st_mode);
-        }
-        if (folder) {
-            if (!RemoveFolderTree(child)) {
-                ok = false;
-                break;
-            }
-        } else {
-            platform::fs::Current().Remove(child.c_str());
-        }
-    }
-    ::closedir(dir);
-    if (ok && platform::fs::Current().RemoveFolder(native.c_str()) != 0) {
-        ok = false;
-    }
-    return ok;
 }
 
 bool CZipTempDir::ExtractEntry(int32_t index, std::string& outputPath, uint32_t maxBytes)

@@ -92,8 +92,6 @@ public:
 protected:
     // Makes the folder when there is none yet; false when it cannot.
     bool EnsureFolder();
-    // Removes a folder tree depth first; stops at the first failure.
-    static bool RemoveFolderTree(const std::string& folder);
 
     std::string m_path;  // empty until made; ends with "/"
     ZlibEngineEx* m_engine;

@@ -74,16 +74,15 @@ void Detail(IPubDataUtilityProgressInterface* progress, const std::string& text)
 // separator) removed.
 void EmptyFolder(const std::string& folder)
 {
-    auto& fs = platform::fs::Current();
     std::vector<std::string> names;
-    const std::string native = NativePath(StoredPath(folder)).native();
-    if (fs.ListFolder(native.c_str(), names) != 0)
+    const pathfs::FilePath files{StoredPath(folder)};
+    if (pathfs::ListFolder(files, names) != 0)
         return;
     for (const std::string& name : names) {
-        const std::string path = native + name;
+        const pathfs::FilePath path = files.Child(name);
         struct stat status {};
-        if (fs.LinkStat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-            (void)fs.Remove(path.c_str());
+        if (pathfs::LinkStat(path, &status) == 0 && !S_ISDIR(status.st_mode))
+            (void)pathfs::Remove(path);  // a scratch copy left behind is harmless
     }
 }
 

@@ -432,7 +432,8 @@ bool CPubDocController::Delete(const CContentId& id, int32_t)
     // folder; a package elsewhere (one the user opened) stays.
     const CPubBundle* bundle = OpenDocBundle();
     const bool inside = bundle != nullptr && bundle->IsInsideBundleFolder(path);
-    const std::string native = NativePath(StoredPath(path)).native();
+    // The name the file system gives the same path, moved aside and back.
+    const std::string native = CBundleManager::ExistingInstance()->GetExhibitNativeFile(id).native();
     platform::fs::FileSystem& fs = platform::fs::Current();
     struct stat st {};
     const bool exists = fs.Stat(native.c_str(), &st) == 0;

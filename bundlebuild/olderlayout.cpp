@@ -109,8 +109,8 @@ std::vector<XMLNodePtr> PortableExhibits(const XMLDoc& doc)
     return portable;
 }
 
-// The package a locator names, inside the bundle folder; empty for a path
-// that is absolute or climbs out of it.
+// The package a locator names, inside the bundle folder (native, ending
+// with a separator); empty for a path that is absolute or climbs out of it.
 std::string LocatedPackage(const XMLDoc& doc, XMLNodePtr exhibit, const std::string& folder)
 {
     XMLNodePtr locator = doc.FindChildElement(exhibit, "Locator");
@@ -134,7 +134,8 @@ std::string LocatedPackage(const XMLDoc& doc, XMLNodePtr exhibit, const std::str
             break;
         start = slash + 1;
     }
-    return NativePath(StoredPath(folder + text)).native();
+    // Each name below the native folder is found without case.
+    return NativePath::FromNative(folder).Below(text).native();
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ STxManagerTranscript FromRecord(const CTranscriptQS& set)
 CTxManagerCatalog::CTxManagerCatalog() : m_db(std::make_unique<SDatabase>()) {}
 CTxManagerCatalog::~CTxManagerCatalog() = default;
 
-bool CTxManagerCatalog::Open(const std::string& nativePath)
+bool CTxManagerCatalog::Open(const pathfs::FilePath& path)
 {
     m_db = std::make_unique<SDatabase>();
-    m_db->open = m_db->db.Open(nativePath.c_str());
+    m_db->open = m_db->db.Open(path.c_str());
     return m_db->open;
 }
 

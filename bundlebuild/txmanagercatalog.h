@@ -8,6 +8,8 @@
 // same schema both open. One thread; failures are empty results.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,8 +39,9 @@ public:
     CTxManagerCatalog(const CTxManagerCatalog&) = delete;
     CTxManagerCatalog& operator=(const CTxManagerCatalog&) = delete;
 
-    // nativePath: the database file. False when it does not open.
-    bool Open(const std::string& nativePath);
+    // The database file (a stored path is converted on the way in). False
+    // when it does not open.
+    bool Open(const pathfs::FilePath& path);
     bool IsOpen() const;
     // By name.
     std::vector<STxManagerArchive> Archives() const;

@@ -207,27 +207,28 @@ std::string CTranscriptRtfWriter::ToText(CTXFile& transcript)
     return out;
 }
 
-bool CTranscriptRtfWriter::Write(CTXFile& transcript, const std::string& path)
+bool CTranscriptRtfWriter::Write(CTXFile& transcript, const pathfs::FilePath& file)
 {
     SDLOG_DEBUG("bool CTranscriptRtfWriter::Write(CTXFile&, const std::string&)");
     m_result = Result::Written;
     m_errno = 0;
-    platform::fs::FileReplacement file;
+    const std::string& path = file.Native().native();
+    platform::fs::FileReplacement replacement;
     platform::fs::FileReplacement::Options options;
     // The user chose to replace the file, read only or not.
     options.overwriteReadOnly = true;
-    if (const int e = file.Begin(path, options); e != 0) {
+    if (const int e = pathfs::Begin(replacement, file, options); e != 0) {
         m_result = Result::CreateFailed;
         m_errno = e;
         SDLOG_ERROR("CTranscriptRtfWriter: cannot create " + path);
         return false;
     }
     const std::string text = ToText(transcript);
-    int e = platform::fs::WriteAll(file.Descriptor(), text.data(), text.size());
+    int e = platform::fs::WriteAll(replacement.Descriptor(), text.data(), text.size());
     if (e == 0)
-        e = file.Commit();
+        e = replacement.Commit();
     if (e != 0) {
-        file.Abandon();
+        replacement.Abandon();
         m_result = Result::WriteFailed;
         m_errno = e;
         SDLOG_ERROR("CTranscriptRtfWriter: writing " + path + " failed");

@@ -18,6 +18,8 @@
 // Threads: the caller's; the transcript is not owned and is read only.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,10 +39,10 @@ public:
     CTranscriptRtfWriter(const CTranscriptRtfWriter&) = delete;
     CTranscriptRtfWriter& operator=(const CTranscriptRtfWriter&) = delete;
 
-    // Writes the document at path (a native path; an existing file, read
-    // only too, is replaced once the new one is whole). True when written;
-    // GetResult and GetErrno say why not.
-    [[nodiscard]] bool Write(CTXFile& transcript, const std::string& path);
+    // Writes the document at path (a stored path is converted on the way
+    // in; an existing file, read only too, is replaced once the new one is
+    // whole). True when written; GetResult and GetErrno say why not.
+    [[nodiscard]] bool Write(CTXFile& transcript, const pathfs::FilePath& path);
     // The document as text (what Write puts in the file).
     std::string ToText(CTXFile& transcript);
 

@@ -10,7 +10,6 @@
 #include "search/rtxfileindexer.h"
 #include "search/viewertechfileindexer.h"
 #include "platform/fs/fs.h"
-#include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/searchmutex.h"
 #include "util/xdirectory.h"
@@ -93,13 +92,7 @@ bool ReadWheelStamp(const std::string& folder, uint32_t& id)
 // the other, never none.
 bool ExchangeFolders(const std::string& a, const std::string& b)
 {
-    std::string na = NativePath(StoredPath(a)).native();
-    std::string nb = NativePath(StoredPath(b)).native();
-    while (na.size() > 1 && na.back() == '/')
-        na.pop_back();
-    while (nb.size() > 1 && nb.back() == '/')
-        nb.pop_back();
-    return fs::Current().Exchange(na.c_str(), nb.c_str()) == 0;
+    return pathfs::Exchange(StoredPath(a), StoredPath(b)) == 0;
 }
 
 // The engine as the writer sees it, over the host database.

@@ -3,7 +3,6 @@
 #include "base/sdlogger.h"
 #include "search/indexfolder.h"
 #include "platform/fs/fs.h"
-#include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xdirectory.h"
 
@@ -20,9 +19,14 @@ CIndexFileLock::~CIndexFileLock()
 
 bool CIndexFileLock::Lock(const std::string& path)
 {
+    return Lock(StoredPath(path));
+}
+
+bool CIndexFileLock::Lock(const pathfs::FilePath& path)
+{
     Unlock();
     platform::fs::FileSystem& files = platform::fs::Current();
-    const int fd = pathfs::Open(StoredPath(path), O_RDONLY, 0);
+    const int fd = pathfs::Open(path, O_RDONLY, 0);
     if (fd < 0)
         return false;
     if (files.Lock(fd, (m_bExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -75,13 +79,14 @@ bool RemoveIndexBaseFolderIfUnused(const std::string& baseFolder)
     if (!IsDirectory(baseFolder))
         return true;
     std::vector<std::string> names;
-    if (pathfs::ListFolder(StoredPath(baseFolder), names) != 0)
+    const pathfs::FilePath base{StoredPath(baseFolder)};
+    if (pathfs::ListFolder(base, names) != 0)
         return false;
     std::vector<std::unique_ptr<CLoginExclusiveLock>> holds;
     for (const std::string& name : names) {
-        const std::string login = NativePath(StoredPath(baseFolder)).native() + "/" + name + "/" + indexfiles::kLoginLock;
+        const pathfs::FilePath login = base.Child(name).Child(indexfiles::kLoginLock);
         struct stat status {};
-        if (platform::fs::Current().Stat(login.c_str(), &status) != 0)
+        if (pathfs::Stat(login, &status) != 0)
             continue;  // not a build folder
         auto hold = std::make_unique<CLoginExclusiveLock>();
         if (!hold->Lock(login)) {

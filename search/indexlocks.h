@@ -14,6 +14,8 @@
 // of one process alike.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     // (a stored path). False when the file is missing or the lock is held
     // elsewhere in a mode that excludes ours.
     bool Lock(const std::string& path);
+    // The same for a typed path (a stored one converted in the file layer).
+    bool Lock(const pathfs::FilePath& path);
     // Lets go of the lock when one is held.
     void Unlock();
     bool IsHeld() const { return m_fd >= 0; }

@@ -553,12 +553,13 @@ bool CIndexFileWriter::CommitStagedWheel()
     if (m_strWheelStaging.empty())
         return true;
     std::vector<std::string> names;
-    const std::string staging = NativePath(StoredPath(m_strWheelStaging)).native();
-    if (fs::Current().ListFolder(staging.c_str(), names) != 0)
+    const pathfs::FilePath staging{StoredPath(m_strWheelStaging)};
+    if (pathfs::ListFolder(staging, names) != 0)
         return errno == ENOENT;
-    const std::string wheel = NativePath(StoredPath(m_strWheelFolder)).native();
+    // The wheel folder converted once: its names are the staging folder's.
+    const pathfs::FilePath wheel{StoredPath(m_strWheelFolder)};
     for (const std::string& name : names) {
-        if (int e = fs::MoveFile(staging + "/" + name, wheel + "/" + name)) {
+        if (int e = pathfs::MoveFile(staging.Child(name), wheel.Child(name))) {
             SDLogPPErrorF("CSearchClient::CommitStagedWheel - Failed to move %s - Error = %d", name.c_str(),
                           int(MapFileErrorFromErrno(e)));
             return false;
@@ -572,11 +573,11 @@ void CIndexFileWriter::DropStagedWheel()
     if (m_strWheelStaging.empty())
         return;
     std::vector<std::string> names;
-    const std::string staging = NativePath(StoredPath(m_strWheelStaging)).native();
-    if (fs::Current().ListFolder(staging.c_str(), names) != 0)
+    const pathfs::FilePath staging{StoredPath(m_strWheelStaging)};
+    if (pathfs::ListFolder(staging, names) != 0)
         return;
     for (const std::string& name : names)
-        fs::Current().Remove((staging + "/" + name).c_str());
+        pathfs::Remove(staging.Child(name));
 }
 
 bool CIndexFileWriter::MergeTextWordFiles()
@@ -979,20 +980,19 @@ bool CIndexFileWriter::FlushWrittenWheel()
 bool CIndexFileWriter::FlushWorkFolder()
 {
     fs::FileSystem& files = fs::Current();
-    const std::string folder = NativePath(StoredPath(m_strWorkFolder)).native();
+    const pathfs::FilePath folder{StoredPath(m_strWorkFolder)};
     std::vector<std::string> names;
-    if (files.ListFolder(folder.c_str(), names) != 0) {
+    if (pathfs::ListFolder(folder, names) != 0) {
         SDLogPPErrorF("CSearchClient::FlushWorkFolder - Failed to list %s - Error = %d", folder.c_str(),
                       int(LastError()));
         return false;
     }
-    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : names) {
-        const std::string path = prefix + name;
+        const pathfs::FilePath path = folder.Child(name);
         struct stat status {};
-        if (files.LinkStat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (pathfs::LinkStat(path, &status) != 0 || !S_ISREG(status.st_mode))
             continue;
-        const int fd = files.Open(path.c_str(), O_RDONLY, 0);
+        const int fd = pathfs::Open(path, O_RDONLY, 0);
         const bool flushed = fd >= 0 && files.Flush(fd) == 0;
         if (fd >= 0)
             (void)files.Close(fd);  // opened only to flush; the flush answered
@@ -1002,7 +1002,7 @@ bool CIndexFileWriter::FlushWorkFolder()
             return false;
         }
     }
-    const int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    const int fd = pathfs::Open(folder, O_RDONLY | O_DIRECTORY, 0);
     const bool flushed = fd >= 0 && files.Flush(fd) == 0;
     if (fd >= 0)
         (void)files.Close(fd);  // opened only to flush; the flush answered

@@ -11,7 +11,6 @@
 #include "foundation/lascii.h"
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
-#include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xdirectory.h"
 
@@ -25,13 +24,6 @@ namespace {
 
 namespace fs = platform::fs;
 
-std::string Trimmed(std::string native)
-{
-    while (native.size() > 1 && native.back() == '/')
-        native.pop_back();
-    return native;
-}
-
 bool EndsWithMtx(const std::string& name)
 {
     return QVFC::AsciiEndsWithNoCase(name, ".mtx");
@@ -41,23 +33,19 @@ bool EndsWithMtx(const std::string& name)
 // is left under the staging name until both swaps are done.
 bool SwapIn(const std::string& staged, const std::string& target, bool& hadTarget)
 {
-    const std::string from = Trimmed(NativePath(StoredPath(staged)).native());
-    const std::string to = Trimmed(NativePath(StoredPath(target)).native());
     hadTarget = IsDirectory(target);
     if (!hadTarget)
-        return fs::Current().Rename(from.c_str(), to.c_str()) == 0;
-    return fs::Current().Exchange(from.c_str(), to.c_str()) == 0;
+        return pathfs::Rename(StoredPath(staged), StoredPath(target)) == 0;
+    return pathfs::Exchange(StoredPath(staged), StoredPath(target)) == 0;
 }
 
 // Undoes SwapIn: the target's own folder back in its place, the copy back
 // under the staging name.
 bool SwapBack(const std::string& staged, const std::string& target, bool hadTarget)
 {
-    const std::string from = Trimmed(NativePath(StoredPath(staged)).native());
-    const std::string to = Trimmed(NativePath(StoredPath(target)).native());
     if (!hadTarget)
-        return fs::Current().Rename(to.c_str(), from.c_str()) == 0;
-    return fs::Current().Exchange(from.c_str(), to.c_str()) == 0;
+        return pathfs::Rename(StoredPath(target), StoredPath(staged)) == 0;
+    return pathfs::Exchange(StoredPath(staged), StoredPath(target)) == 0;
 }
 
 }  // namespace
@@ -66,14 +54,13 @@ bool CopyAllFilesFromDirectoryToDirectory(const std::string& source, const std::
                                           ISDCloneProgress* progress)
 {
     SDLOG_DEBUG("CopyAllFilesFromDirectoryToDirectory");
-    const std::string nativeDestination = NativePath(StoredPath(destination)).native();
-    if (!IsDirectory(destination) && fs::Current().MakeFolder(Trimmed(nativeDestination).c_str(), 0777) != 0) {
+    if (!IsDirectory(destination) && pathfs::MakeFolder(StoredPath(destination), 0777) != 0) {
         SDLogPPErrorF("Could not create directory '%s'. Replication aborted. LastErr:(%d)", destination.c_str(),
                       errno);
         return false;
     }
     std::vector<std::string> names;
-    if (fs::Current().ListFolder(Trimmed(NativePath(StoredPath(source)).native()).c_str(), names) != 0)
+    if (pathfs::ListFolder(StoredPath(source), names) != 0)
         return errno == ENOENT;
     for (const std::string& name : names) {
         if (name == "." || name == "..")

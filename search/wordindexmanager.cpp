@@ -255,14 +255,15 @@ std::shared_ptr<CSearchClient> BuildInBackground(const std::string& indexFolder,
 
 EWordIndexState CSimpleSearchClientUser::RequestSearchClientForItem(const std::string& folder,
                                                                     const std::string& itemName, uint32_t docType,
-                                                                    const std::string& path)
+                                                                    const pathfs::FilePath& file)
 {
+    const std::string& path = file.Native().native();
     if (m_items.count(itemName) != 0)
         return EWordIndexState::kReady;
     if (m_pending.count(itemName) != 0)
         return EWordIndexState::kBuilding;
     if (docType != 1 || !m_poster)
-        return GetSearchClientForItem(folder, itemName, docType, path) ? EWordIndexState::kReady
+        return GetSearchClientForItem(folder, itemName, docType, file) ? EWordIndexState::kReady
                                                                        : EWordIndexState::kNone;
 
     auto build = std::make_shared<SPendingBuild>();
@@ -377,8 +378,10 @@ void CSimpleSearchClientUser::CancelBuilds()
 
 std::shared_ptr<CSearchSD> CSimpleSearchClientUser::GetSearchClientForItem(const std::string& folder,
                                                                            const std::string& itemName,
-                                                                           uint32_t docType, const std::string& path)
+                                                                           uint32_t docType,
+                                                                           const pathfs::FilePath& file)
 {
+    const std::string& path = file.Native().native();
     if (auto found = m_items.find(itemName); found != m_items.end())
         return found->second;
     // A caller that needs the engine now waits for the build under way.

@@ -33,6 +33,7 @@
 #include "search/noisewords.h"
 #include "search/searchsd.h"
 #include "util/eventbus.h"
+#include "util/pathfs.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,11 +62,12 @@ public:
 
     // The item's engine, its index built on first use from path (docType:
     // 1 transcript, 2 image exhibit, whose OCR file is indexed, 3 to 5
-    // native document); empty when the build fails (the next call tries
-    // again). Throws the application exception "Failed to open the word
-    // index." when the engine does not open.
+    // native document; a stored path is converted on the way in); empty
+    // when the build fails (the next call tries again). Throws the
+    // application exception "Failed to open the word index." when the
+    // engine does not open.
     std::shared_ptr<CSearchSD> GetSearchClientForItem(const std::string& folder, const std::string& itemName,
-                                                      uint32_t docType, const std::string& path);
+                                                      uint32_t docType, const pathfs::FilePath& path);
     // The item's engine closed and forgotten and its folder removed (left
     // while another holder's engine is still logged in to it). An unknown
     // name does nothing.
@@ -79,7 +81,7 @@ public:
     // An item already built or building is left as it is. Throws as
     // GetSearchClientForItem when an engine built at once does not open.
     EWordIndexState RequestSearchClientForItem(const std::string& folder, const std::string& itemName,
-                                               uint32_t docType, const std::string& path);
+                                               uint32_t docType, const pathfs::FilePath& path);
     // The item's engine when it is ready; never builds or waits.
     std::shared_ptr<CSearchSD> FindSearchClientForItem(const std::string& itemName) const;
     EWordIndexState GetItemState(const std::string& itemName) const;

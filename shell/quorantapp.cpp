@@ -31,7 +31,7 @@
 #include "util/eventbus.h"
 #include "util/settings.h"
 #include "util/ui/messagebox.h"
-#include "util/nativepath.h"
+#include "util/ui/qttext.h"
 #include "util/process.h"
 #include "util/xfilesys.h"
 
@@ -122,7 +122,7 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
 
 std::string NotOpenedFileText(const std::string& path)
 {
-    const bool picture = !QImageReader::imageFormat(QString::fromStdString(NativePath(StoredPath(path)).native())).isEmpty();
+    const bool picture = !QImageReader::imageFormat(ToQFileName(StoredPath(path))).isEmpty();
     return path +
            (picture ? " is a picture. This program shows pictures as the pages of portable exhibits."
                     : " is not a file this program opens.") +

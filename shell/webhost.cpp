@@ -4,7 +4,6 @@
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"
 #include "print/ui/printui.h"
-#include "util/nativepath.h"
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
@@ -249,8 +248,7 @@ bool CHtmlWnd::Navigate(const std::string& url, int32_t flags, const std::string
     const QString text = ToQString(url);
     QUrl target(text);
     if (target.scheme().size() < 2)
-        // The native name is the file system's bytes, not Windows-1252 text.
-        target = QUrl::fromLocalFile(QFile::decodeName(NativePath(StoredPath(url)).c_str()));
+        target = ToLocalFileUrl(StoredPath(url));
     if (!target.isLocalFile()) {
         SDLOG_WARN("Only local documents are shown here; not navigating to " + url);
         OnNavigateError(kErrorRefused);

@@ -327,6 +327,11 @@ bool VerifyTranscriptChecksum(const std::string& path)
     return ComputeFileCrc(probe.file, 0, probe.length - 8, crc) && crc == stored;
 }
 
+bool VerifyTranscriptChecksum(const pathfs::FilePath& path)
+{
+    return VerifyTranscriptChecksum(path.Native().native());
+}
+
 bool IsTranscriptEnvelope(const std::string& path)
 {
     ProbeFile probe;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "transcript/txkey.h"
+#include "util/pathfs.h"
 
 #include <cstdint>
 #include <string>
@@ -92,8 +93,10 @@ bool IsTranscriptPasswordProtected(const std::string& path);
 // The password opens the file's check block. False when the file cannot be
 // opened or has no check block.
 bool CheckTranscriptPassword(const std::string& path, const CTranscriptKey& password);
-// The CRC-32 of the bytes before end - 8 equals the u32 at end - 8.
+// The CRC-32 of the bytes before end - 8 equals the u32 at end - 8. The
+// typed form takes a stored path converted once, as the readers do.
 bool VerifyTranscriptChecksum(const std::string& path);
+bool VerifyTranscriptChecksum(const pathfs::FilePath& path);
 // The file is a program (PE, or NE with an ENVELOPE resident name) and its
 // checksum verifies.
 bool IsTranscriptEnvelope(const std::string& path);

@@ -2,7 +2,7 @@
 
 #include "foundation/lbyteorder.h"
 #include "foundation/lencode.h"
-#include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -266,8 +266,7 @@ bool CBinData::AppendByte(uint8_t b)
 
 bool CBinData::LoadFile(std::string_view path, bool keepTerminator)
 {
-    const std::string native = NativePath(StoredPath(path)).native();
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    std::FILE* file = pathfs::OpenStream(StoredPath(path), "rb");
     if (!file)
         return false;
     bool ok = false;

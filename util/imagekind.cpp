@@ -1,7 +1,7 @@
 #include "util/imagekind.h"
 
 #include "foundation/lascii.h"
-#include "util/nativepath.h"
+#include "util/pathfs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -126,8 +126,7 @@ int GetImageKindOfBytes(const void* bytes, size_t count)
 
 int GetImageKindOfFile(std::string_view path)
 {
-    const std::string native = NativePath(StoredPath(path)).native();
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    std::FILE* file = pathfs::OpenStream(StoredPath(path), "rb");
     if (!file)
         return kImageKindNone;
     unsigned char head[kLongestSignature];

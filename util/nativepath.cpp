@@ -220,6 +220,42 @@ bool IsValidUtf8(std::string_view bytes) {
 
 namespace {
 
+// The names of text (native text, '/'-separated) resolved one by one below
+// out (native; "" the current folder): each is kept when it exists as
+// written, else the folder's entry that differs only in case; once a name is
+// not found the rest is kept as written.
+std::string ResolveNames(std::string out, const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t slash = text.find('/', start);
+        if (slash == std::string::npos) {
+            slash = text.size();
+        }
+        if (slash > start) {
+            names.push_back(text.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    bool resolving = true;
+    for (const std::string& name : names) {
+        const std::string folder = out;
+        if (!out.empty() && out.back() != '/') {
+            out += '/';
+        }
+        if (resolving && name != "." && name != ".." && !Exists(out + name)) {
+            std::string found = ReadCaseInsensitive(folder, name);
+            if (!found.empty()) {
+                out += found;
+                continue;
+            }
+            resolving = false;
+        }
+        out += name;
+    }
+    return out;
+}
+
 std::string NativeForm(std::string_view storedPath) {
     if (storedPath.empty()) {
         return {};
@@ -240,37 +276,7 @@ std::string NativeForm(std::string_view storedPath) {
 
     const bool absolute = !text.empty() && text[0] == '/';
     const bool trailing = text.size() > 1 && text.back() == '/';
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t slash = text.find('/', start);
-        if (slash == std::string::npos) {
-            slash = text.size();
-        }
-        if (slash > start) {
-            names.push_back(text.substr(start, slash - start));
-        }
-        start = slash + 1;
-    }
-
-    std::string out = absolute ? "/" : "";
-    bool resolving = true;
-    for (size_t k = 0; k < names.size(); ++k) {
-        const std::string& name = names[k];
-        const std::string folder = out;
-        if (!out.empty() && out.back() != '/') {
-            out += '/';
-        }
-        if (resolving && name != "." && name != ".." && !Exists(out + name)) {
-            std::string found = ReadCaseInsensitive(folder, name);
-            if (!found.empty()) {
-                out += found;
-                continue;
-            }
-            resolving = false;
-        }
-        out += name;
-    }
+    std::string out = ResolveNames(absolute ? "/" : "", text);
     if (trailing && !out.empty() && out.back() != '/') {
         out += '/';
     }
@@ -283,6 +289,26 @@ std::string NativeForm(std::string_view storedPath) {
 }  // namespace
 
 NativePath::NativePath(const StoredPath& stored) : m_native(NativeForm(stored.text())) {}
+
+NativePath NativePath::Below(std::string_view storedRelative) const {
+    std::string text = NativeText(storedRelative);
+    const size_t first = text.find_first_not_of('/');
+    if (first == std::string::npos) {
+        return *this;
+    }
+    text.erase(0, first);
+    const bool trailing = text.back() == '/';
+    // The common case, as for a whole path: the name exists as written.
+    std::string joined = Child(text).native();
+    if (text.find("//") == std::string::npos && Exists(joined)) {
+        return FromNative(std::move(joined));
+    }
+    std::string out = ResolveNames(m_native, text);
+    if (trailing && out.back() != '/') {
+        out += '/';
+    }
+    return FromNative(std::move(out));
+}
 
 std::string StoredNameFromNative(std::string_view nativeName) {
     bool lossy = false;

@@ -97,6 +97,12 @@ int ReplaceContentsWithFile(const FilePath& source, const FilePath& target, cons
 int MoveFile(const FilePath& source, const FilePath& target) {
     return fs::MoveFile(source.Native().native(), target.Native().native());
 }
+int Rename(const FilePath& source, const FilePath& target) {
+    return fs::Current().Rename(source.c_str(), target.c_str());
+}
+int Exchange(const FilePath& first, const FilePath& second) {
+    return fs::Current().Exchange(first.c_str(), second.c_str());
+}
 void FlushFolderOf(const FilePath& path) { fs::FlushFolderOf(path.Native().native()); }
 
 std::FILE* OpenStream(const FilePath& path, const char* mode) { return std::fopen(path.c_str(), mode); }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
 
     const NativePath& Native() const { return m_native; }
     const char* c_str() const { return m_native.c_str(); }
+    // An entry of this folder by the name its listing gave (or one this
+    // program makes): NativePath::Child.
+    FilePath Child(std::string_view nativeName) const { return FilePath(m_native.Child(nativeName)); }
 
 private:
     NativePath m_native;
@@ -70,6 +74,11 @@ bool FolderExists(const FilePath& path);
 [[nodiscard]] int ReplaceContentsWithFile(const FilePath& source, const FilePath& target,
                                           const Options& options);
 [[nodiscard]] int MoveFile(const FilePath& source, const FilePath& target);
+// The seam's renames (a folder as well as a file; -1 and errno as
+// rename(2)): Rename replaces what is at target, Exchange swaps the two
+// names in one step (both must exist).
+int Rename(const FilePath& source, const FilePath& target);
+int Exchange(const FilePath& first, const FilePath& second);
 void FlushFolderOf(const FilePath& path);
 
 // The C library's own calls, for readers that take a stream or a listing

@@ -5,7 +5,7 @@
 #include "foundation/lstring.h"
 #include "platform/profile/profile.h"
 #include "platform/fs/fs.h"
-#include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 
 #include <algorithm>
@@ -846,11 +846,11 @@ bool CStringRegList::Replace(const std::vector<std::string>& texts, bool replace
 namespace {
 
 // Clears the read-only state ("normal" attributes): the owner may write.
-void MakeWritable(const std::string& path)
+void MakeWritable(const pathfs::FilePath& path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+    if (pathfs::Stat(path, &info) == 0)
+        (void)pathfs::ChangeMode(path, (info.st_mode & 07777) | S_IWUSR);  // the removal below reports
 }
 
 }  // namespace
@@ -862,7 +862,7 @@ bool MoveFileByCopy(const char* source, const char* target)
     // A copy that fails leaves an existing target as it was.
     if (XFileSys::ReplaceWithCopy(source, target) != 0)
         return false;
-    const std::string from = NativePath(StoredPath(source)).native();
+    const pathfs::FilePath from{StoredPath(source)};
     MakeWritable(from);
-    return platform::fs::Current().Remove(from.c_str()) == 0;
+    return pathfs::Remove(from) == 0;
 }

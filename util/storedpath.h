@@ -7,7 +7,8 @@
 // - NativePath: a path this system's file calls take.
 // The one crossing is NativePath's constructor from a StoredPath (the
 // case-insensitive, component-by-component resolution of nativepath.h),
-// made where a stored path reaches the file system. Neither converts to the
+// made where a stored path reaches the file system; NativePath::Below is
+// the same for a stored name below a folder converted once. Neither converts to the
 // other, nor from a plain string, implicitly.
 //
 // Threads: values; the conversion reads the file system only.
@@ -49,6 +50,23 @@ public:
     const std::string& native() const { return m_native; }
     const char* c_str() const { return m_native.c_str(); }
     bool empty() const { return m_native.empty(); }
+
+    // A name the file system gave (a listing's entry) or one this program
+    // makes, below this folder: joined with one separator, taken as it is.
+    NativePath Child(std::string_view nativeName) const {
+        std::string joined = m_native;
+        if (!joined.empty() && joined.back() != '/') {
+            joined += '/';
+        }
+        joined += nativeName;
+        return FromNative(std::move(joined));
+    }
+    // A stored relative path (a name from data, either separator) below this
+    // folder, converted as the conversion converts it: each of its names is
+    // matched without case when the exact one does not exist, as it would be
+    // below a stored folder. Leading separators are passed over
+    // (util/nativepath.cpp).
+    NativePath Below(std::string_view storedRelative) const;
 
     friend bool operator==(const NativePath&, const NativePath&) = default;
 

@@ -314,12 +314,12 @@ bool XBaseFileName::Exists() const {
 }
 
 bool XBaseFileName::ClearReadOnly() const {
-    const std::string path = NativePath(StoredPath(GetFullPath())).native();
+    const pathfs::FilePath path{StoredPath(GetFullPath())};
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (pathfs::Stat(path, &st) != 0) {
         return false;
     }
-    return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    return pathfs::ChangeMode(path, (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 // ---- XDOSFileName ----------------------------------------------------------

@@ -382,17 +382,16 @@ void XFileSys::FindClose() {
 int FileReadError(const std::string& path) {
     if (path.empty())
         return ENOENT;
-    platform::fs::FileSystem& fs = platform::fs::Current();
-    const std::string native = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath file{StoredPath(path)};
     struct stat st {};
-    if (fs.Stat(native.c_str(), &st) != 0)
+    if (pathfs::Stat(file, &st) != 0)
         return errno != 0 ? errno : ENOENT;
     if (S_ISDIR(st.st_mode))
         return EISDIR;
-    const int fd = fs.Open(native.c_str(), O_RDONLY, 0);
+    const int fd = pathfs::Open(file, O_RDONLY, 0);
     if (fd < 0)
         return errno != 0 ? errno : EACCES;
-    (void)fs.Close(fd);  // nothing was written through it
+    (void)platform::fs::Current().Close(fd);  // nothing was written through it
     return 0;
 }
 

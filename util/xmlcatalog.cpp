@@ -83,11 +83,13 @@ std::optional<std::string> XMLResolveDefinitionFile(std::string_view systemId)
     if (!name)
         return std::nullopt;
     for (const std::string& folder : {XMLUserFolder(), XMLProgramFolder()}) {
-        // NativePath finds the name case-insensitively when the exact one is
-        // missing.
-        const std::string candidate = NativePath(StoredPath(folder + "/" + *name)).native();
-        if (QVFC::FileExists(candidate))
-            return candidate;
+        // Without a folder there is nothing to look in (not the root).
+        if (folder.empty())
+            continue;
+        // The name is found case-insensitively when the exact one is missing.
+        NativePath candidate = NativePath::FromNative(folder).Below(*name);
+        if (QVFC::FileExists(candidate.native()))
+            return candidate.native();
     }
     return std::nullopt;
 }

@@ -33,7 +33,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txreader.h"
 #include "transcript/ui/txreaderprompt.h"
-#include "util/nativepath.h"
+#include "util/storedpath.h"
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
@@ -831,9 +831,10 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
         return false;
     CBundleManager* manager = CBundleManager::ExistingInstance();
     const bool transcript = dataType == CPubDataTypes::Transcript;
-    const std::string path = NativePath(StoredPath(manager == nullptr ? std::string()
-                                        : transcript       ? manager->GetTranscriptFilePath(id)
-                                                           : manager->GetExhibitFilePath(id))).native();
+    NativePath file;
+    if (manager != nullptr)
+        file = transcript ? manager->GetTranscriptNativeFile(id) : manager->GetExhibitNativeFile(id);
+    const std::string& path = file.native();
     if (!FileExists(path)) {
         SDShowReport(transcript ? kTranscriptMissingMessage : kDocumentMissingMessage, kSDMessageBoxOK);
         return false;

@@ -52,10 +52,10 @@ int32_t CContentUI::GetContentDataType() const
     return GetControllerDataType();
 }
 
-void CContentUI::Open(const std::string& path, const std::string& /*title*/)
+void CContentUI::Open(const pathfs::FilePath& path, const std::string& /*title*/)
 {
     int error = ENOENT;
-    if (!path.empty()) {
+    if (!path.Native().empty()) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
             // A folder opens for reading too, but it is no content file.
@@ -110,7 +110,7 @@ void CDocumentContentCtrl::Open(CContentId id, const std::string& title)
     std::string path;
     if (m_nDataType == CPubDataTypes::Document)
         path = CBundleManager::GetInstance()->GetExhibitFilePath(m_contentId);
-    m_pOwner->Open(path, title);
+    m_pOwner->Open(StoredPath(path), title);
 }
 
 void CDocumentContentCtrl::OnProperties()

@@ -17,6 +17,7 @@
 #include "shell/contentid.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
+#include "util/pathfs.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,8 +86,9 @@ public:
     const CContentId& GetContentId() const override;
 
     // The base checks that path opens for reading; throws
-    // CPubContentOpenException* when it does not.
-    virtual void Open(const std::string& path, const std::string& title);
+    // CPubContentOpenException* when it does not. A stored path (the
+    // bundle's record) is converted on the way in, once.
+    virtual void Open(const pathfs::FilePath& path, const std::string& title);
     virtual int32_t GetControllerDataType() const;
     virtual int32_t GetContentDataType() const;
 

@@ -4,7 +4,6 @@
 #include "bundlebuild/docctlr.h"
 #include "foundation/lascii.h"
 #include "shell/appmanager.h"
-#include "util/nativepath.h"
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"
 #include "views/imageview.h"
@@ -150,13 +149,12 @@ std::vector<CCmdTarget*> CImageContentUI::RouteBefore() const
     return route;
 }
 
-void CImageContentUI::Open(const std::string& path, const std::string& title)
+void CImageContentUI::Open(const pathfs::FilePath& path, const std::string& title)
 {
     SDLogPPDebug("virtual void CImageContentUI::Open(const CString&, const CString&)");
     CWaitCursor wait;
-    // The bundle gives the path as the data stores it.
-    const std::string native = NativePath(StoredPath(path)).native();
-    CContentUI::Open(native, title);
+    const std::string& native = path.Native().native();
+    CContentUI::Open(path, title);
     if (m_pDoc && m_pDoc->OnOpenDocument(native)) {
         m_pDoc->SetTitle(title);
         if (m_pView != nullptr)

@@ -43,7 +43,7 @@ public:
     std::string ConsumerName() const override { return "CImageContentUI"; }
 
     // CContentUI
-    void Open(const std::string& path, const std::string& title) override;
+    void Open(const pathfs::FilePath& path, const std::string& title) override;
 
     // IBaseContentDisplayRequest
     bool DisplayLocation(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t page) override;

@@ -796,7 +796,7 @@ bool CTxOpsUI::SaveTranscriptRtf(const std::string& source, const std::string& t
     if (transcript == nullptr)
         return false;
     CTranscriptRtfWriter writer;
-    if (writer.Write(*transcript, NativePath(StoredPath(target)).native()))
+    if (writer.Write(*transcript, StoredPath(target)))
         return true;
     session.Close();
     LogFailure("cui::CTxOpsUI::SaveTranscriptRtf", "Writing " + target + " failed", __LINE__);

@@ -42,8 +42,8 @@ void CViewerVTContentUI::SearchFor(const std::string& term)
 {
     // The index the word-index pane beside this window shows.
     m_strSearchFolder = GetSearchFilesFolder();
-    const std::string stored = GetContentFilePath();
-    m_strSearchPath = stored.empty() ? stored : NativePath(StoredPath(stored)).native();
+    // The content file as stored: the search source converts it.
+    m_strSearchPath = GetContentFilePath();
     std::shared_ptr<CSearchSD> search =
         m_searchSource ? m_searchSource(m_strSearchFolder, GetContentId().GetIdText(), kSearchKindNative,
                                         m_strSearchPath)

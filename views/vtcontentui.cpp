@@ -12,7 +12,6 @@
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
-#include "util/nativepath.h"
 #include "util/process.h"
 
 #include <QApplication>
@@ -193,12 +192,12 @@ void CVTContentUI::LayoutChildren()
     m_viewer.setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
-void CVTContentUI::Open(const std::string& path, const std::string& title)
+void CVTContentUI::Open(const pathfs::FilePath& path, const std::string& title)
 {
     SDLogPPDebug("virtual void CVTContentUI::Open(const CString&, const CString&)");
     m_bDocumentLoaded = false;
-    const std::string native = NativePath(StoredPath(path)).native();
-    CContentUI::Open(native, title);
+    const std::string& native = path.Native().native();
+    CContentUI::Open(path, title);
     try {
         m_pPexFile = CPEXFileFactory::OpenTextPEXFile(native);
         if (m_pPexFile) {

@@ -126,7 +126,7 @@ public:
     virtual bool Create(QWidget* parent);
 
     // CContentUI
-    void Open(const std::string& path, const std::string& title) override;
+    void Open(const pathfs::FilePath& path, const std::string& title) override;
 
     // IBaseContentDisplayRequest
     bool DisplayLocation(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;

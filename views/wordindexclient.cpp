@@ -13,7 +13,7 @@ std::shared_ptr<CSearchSD> WordIndexSearchClient(const std::string& folder, cons
     if (manager == nullptr)
         return nullptr;
     try {
-        return manager->GetSearchClientForItem(folder, id, uint32_t(kind), path);
+        return manager->GetSearchClientForItem(folder, id, uint32_t(kind), StoredPath(path));
     } catch (CSDException* e) {
         // An index that does not open is, to a find, no client.
         LOG_SD_EXCEPTION(e);

@@ -12,7 +12,8 @@
 // Kind 1 a transcript, 2 an image document (its package's OCR text), 3 to
 // 5 a native document. folder: the bundle's search-files folder; id: the
 // content id text, the name the item's index is kept under; path: the
-// item's file. Null when the index cannot be built or opened (logged).
+// item's file as stored (converted by the manager). Null when the index
+// cannot be built or opened (logged).
 std::shared_ptr<CSearchSD> WordIndexSearchClient(const std::string& folder, const std::string& id, int kind,
                                                  const std::string& path);
 

@@ -219,6 +219,19 @@ TEST_F(BundleManagerTest, PathLookUps)
          {m_manager->GetTranscriptFilePath(CContentId(0, kManagerGuidB)), m_manager->GetTranscriptVideoPath(CContentId(0, kManagerGuidB)),
           m_manager->GetExhibitFilePath(CContentId(0, kManagerGuidB))})
         EXPECT_EQ(missing, "");
+
+    // The native forms, each name found as the file system spells it.
+    qvtest::WriteText(folder + "/Transcripts/" + kManagerGuidA + ".PTX", "x");
+    EXPECT_EQ(m_manager->GetTranscriptNativeFile(transcript).native(),
+              folder + "/Transcripts/" + kManagerGuidA + ".PTX");
+    EXPECT_EQ(m_manager->GetTranscriptLinksNativeFile(transcript).native(),
+              folder + "/Links/" + kManagerGuidA + ".xml");
+    EXPECT_EQ(m_manager->GetTranscriptVideoNativeFile(transcript).native(),
+              folder + "/Video/" + kManagerGuidA + ".xml");
+    EXPECT_EQ(m_manager->GetExhibitNativeFile(CContentId(0, kGuidE)).native(),
+              folder + "/Exhibits/" + kGuidE + ".pex");
+    EXPECT_TRUE(m_manager->GetTranscriptNativeFile(CContentId(0, kManagerGuidB)).empty());
+    EXPECT_TRUE(m_manager->GetExhibitNativeFile(CContentId(0, kManagerGuidB)).empty());
 }
 
 // Saving writes the package and the index and announces 18; reopening the

@@ -7,7 +7,6 @@
 
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
-#include "util/nativepath.h"
 #include "testsupport/files.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +69,7 @@ TEST_F(DataFolderTest, BundleIndexPathJoinsWithBackslash)
     manager->SetWorkingFolderPath("/home/u/.local/share/quovella/quorant/");
     EXPECT_EQ(manager->GetWorkingFolderPath(), "/home/u/.local/share/quovella/quorant");
     EXPECT_EQ(manager->GetBundleIndexPath(), "/home/u/.local/share/quovella/quorant\\BundleIndex.xml");
-    EXPECT_EQ(NativePath(StoredPath(manager->GetBundleIndexPath())).native(), "/home/u/.local/share/quovella/quorant/BundleIndex.xml");
+    EXPECT_EQ(manager->GetBundleIndexNativeFile().native(), "/home/u/.local/share/quovella/quorant/BundleIndex.xml");
 }
 
 // The real folder lies below XDG_DATA_HOME (or ~/.local/share), is made

@@ -52,6 +52,12 @@ TEST_F(ZipTempTest, FoldersAreUniqueAndRemoved)
         ASSERT_EQ(mkdir((first + "sub/deeper").c_str(), 0700), 0);
         WriteText(first + "sub/deeper/f.txt", "x");
         WriteText(first + "top.txt", "y");
+        // Native names that are no stored text: a backslash, a byte that is
+        // not UTF-8. They are removed as they are, not read as paths again.
+        for (const char* odd : {"back\\slash", "caf\xE9"}) {
+            ASSERT_EQ(mkdir((first + odd).c_str(), 0700), 0);
+            WriteText(first + odd + "/f.txt", "z");
+        }
     }
     EXPECT_FALSE(Exists(first));
     EXPECT_FALSE(Exists(second));

@@ -341,11 +341,10 @@ CCaseExhibitList CPubCaseExportBase::CollectLinkedExhibits(const CPubBundleTrans
     if (!IsPlainId(record.strGuid))
         return exhibits;
     const std::string linkPath = folder + "/Links/" + record.strGuid + ".xml";
-    const std::string native = NativePath(StoredPath(linkPath)).native();
-    if (!QVFC::FileExists(native))
+    if (!pathfs::FileExists(StoredPath(linkPath)))
         return exhibits;
     XMLDoc doc;
-    if (!doc.Load(native, false) || doc.GetRootElement() == nullptr)
+    if (!doc.Load(linkPath, false) || doc.GetRootElement() == nullptr)
         return exhibits;
     std::map<std::string, CCaseExhibit*> byId;
     for (XMLNodePtr node : doc.SelectNodes(doc.GetRootElement(), "Transcript/TranscriptLink")) {
@@ -406,8 +405,8 @@ bool CPubCaseExportBase::ReadVideoData(const CPubBundleTranscript& record, CCase
     if (!IsPlainId(record.strGuid))
         return false;
     const std::string folder = GetBundleFolder();
-    const std::string videoPath = NativePath(StoredPath(folder + "/Video/" + record.strGuid + ".xml")).native();
-    if (!QVFC::FileExists(videoPath))
+    const std::string videoPath = folder + "/Video/" + record.strGuid + ".xml";
+    if (!pathfs::FileExists(StoredPath(videoPath)))
         return false;
     XMLDoc doc;
     if (!doc.Load(videoPath, false) || doc.GetRootElement() == nullptr)
@@ -449,11 +448,11 @@ bool CPubPEXSaveAs::SaveNativePdf(const std::string& path)
 CCaseExportSession::CCaseExportSession(const std::string& path)
     : m_reader(std::make_unique<OpenTranscriptForReading>(OpenTranscriptForReading::Sessions::Own))
 {
-    const std::string native = NativePath(StoredPath(path)).native();
-    if (!VerifyTranscriptChecksum(native))
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript's checksum does not match: " + native);
-    if (m_reader->Open(native) == nullptr)
-        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, "The transcript does not open: " + native);
+    const pathfs::FilePath file{StoredPath(path)};
+    if (!VerifyTranscriptChecksum(file))
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, std::string("The transcript's checksum does not match: ") + file.c_str());
+    if (m_reader->Open(file) == nullptr)
+        THROW_CASE_EXPORT(CCaseExportException::kInvalidData, std::string("The transcript does not open: ") + file.c_str());
 }
 
 CCaseExportSession::~CCaseExportSession() = default;

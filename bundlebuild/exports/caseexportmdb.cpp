@@ -417,11 +417,11 @@ void CPubCaseExportMDB::CreateDatabase(const std::string& path)
     CloseDatabase(false);
     // The new database is made beside the target and replaces it only
     // when it is complete, so that a failed export leaves the old file.
-    const std::string target = NativePath(StoredPath(path)).native();
+    const pathfs::FilePath target{StoredPath(path)};
     platform::fs::FileReplacement::Options options;
     options.overwriteReadOnly = true;
-    if (const int error = m_dbFile.Begin(target, options); error != 0)
-        THROW_CASE_EXPORT(CCaseExportException::kFileIO, target + ": " + std::strerror(error));
+    if (const int error = pathfs::Begin(m_dbFile, target, options); error != 0)
+        THROW_CASE_EXPORT(CCaseExportException::kFileIO, std::string(target.c_str()) + ": " + std::strerror(error));
     std::string quoted = m_dbFile.TempPath();
     for (size_t at = 0; (at = quoted.find('"', at)) != std::string::npos; at += 2)
         quoted.insert(at, 1, '"');
@@ -935,8 +935,10 @@ void CPubCaseExportMDB::CopyVideoFiles()
             continue;
         const std::string folder = rememberedFolder(video->strTranscriptGuid);
         if (!folder.empty()) {
-            const std::string remembered = NativePath(StoredPath(folder + "\\" + name)).native();
-            if (MdbExists(remembered) && platform::fs::ReplaceWithCopy(remembered, target, options) == 0)
+            const pathfs::FilePath remembered{StoredPath(folder + "\\" + name)};
+            struct stat status {};
+            if (pathfs::Stat(remembered, &status) == 0 &&
+                pathfs::ReplaceWithCopy(remembered, NativePath::FromNative(target), options) == 0)
                 continue;
         }
         // Its row stays: the user can put the file in place later.

@@ -202,9 +202,9 @@ void CCaseExportVID::WriteVideoFilesSection(std::vector<uint8_t>& out, const CCa
     // A session manager of its own, and only for a file whose stored
     // checksum holds: without it no gap lines are filled.
     OpenTranscriptForReading reader(OpenTranscriptForReading::Sessions::Own);
-    const std::string native = NativePath(StoredPath(transcriptPath)).native();
-    if (!transcriptPath.empty() && VerifyTranscriptChecksum(native))
-        reader.Open(native);
+    const pathfs::FilePath file{StoredPath(transcriptPath)};
+    if (!transcriptPath.empty() && VerifyTranscriptChecksum(file))
+        reader.Open(file);
     CTXFile* transcript = reader.File();
 
     AppendU32(out, uint32_t(data.GetVideos().size()));

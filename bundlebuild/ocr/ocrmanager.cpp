@@ -241,11 +241,11 @@ int32_t COCRManager::ProcessPlainText(std::unique_ptr<IPlainText>& text)
     return result;
 }
 
-bool COCRManager::ExtractPdfText(const std::string& path, COCRData& target, IOCRClient* client,
+bool COCRManager::ExtractPdfText(const pathfs::FilePath& path, COCRData& target, IOCRClient* client,
                                  const std::atomic<bool>* cancel)
 {
     std::string error;
-    std::unique_ptr<platform::pdf::Document> doc = platform::pdf::Document::OpenPath(NativePath(StoredPath(path)).native(), &error);
+    std::unique_ptr<platform::pdf::Document> doc = platform::pdf::Document::OpenPath(path.Native().native(), &error);
     if (!doc) {
         SDLogPPWarnF("Unable to load PDF document: %s", error.c_str());
         return false;
@@ -306,10 +306,10 @@ bool COCRManager::ExtractPdfText(const std::string& path, COCRData& target, IOCR
     return true;
 }
 
-bool COCRManager::IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins,
+bool COCRManager::IsTextPDF(const pathfs::FilePath& path, const CEndorsementTextMargins& margins,
                             const std::atomic<bool>* cancel)
 {
-    return PdfHasBodyText(NativePath(StoredPath(path)).c_str(), margins, cancel) == 1;
+    return PdfHasBodyText(path.c_str(), margins, cancel) == 1;
 }
 
 const CEndorsementTextMargins& COCRManager::GetEndorsementMargins()
@@ -396,8 +396,10 @@ int32_t COCRManager::PrepareAndOCRFile(const std::string& path, IOCRClient* clie
     COCRData* data = Current();
     if (engine == nullptr || data == nullptr)
         return kOcrNotLoaded;
+    // Converted once for the look and the engine.
+    const pathfs::FilePath file{StoredPath(path)};
     struct stat st {};
-    if (pathfs::Stat(StoredPath(path), &st) != 0 || S_ISDIR(st.st_mode))
+    if (pathfs::Stat(file, &st) != 0 || S_ISDIR(st.st_mode))
         return kOcrImagesNotFound;
     if (cancel && cancel->load())
         return kOcrHalted;
@@ -405,7 +407,7 @@ int32_t COCRManager::PrepareAndOCRFile(const std::string& path, IOCRClient* clie
     if (RunState().page >= 0xFFFFu)
         return kOcrOk;
     std::unique_ptr<IPlainText> text;
-    const platform::ocr::Result read = engine->RecognizeFileAsPlainText(NativePath(StoredPath(path)).native(), text, cancel);
+    const platform::ocr::Result read = engine->RecognizeFileAsPlainText(file.Native().native(), text, cancel);
     if (read != platform::ocr::Result::kOk)
         return CodeOf(read);
     if (!data->StartPage(uint16_t(RunState().page)))
@@ -500,10 +502,10 @@ int32_t COCRManager::RecognizeDocument(const std::string& pexPath, const std::st
         if (!reader.ExtractPage(entry.get(), member)) {
             code = kOcrImagesNotFound;
         } else if (!m_pdfTextDisabled && QVFC::AsciiEndsWithNoCase(member, ".pdf") &&
-                   IsTextPDF(member, GetEndorsementMargins(), stop)) {
+                   IsTextPDF(StoredPath(member), GetEndorsementMargins(), stop)) {
             SDLogPPInfoF("Recognizing %s as a text based PDF.", member.c_str());
             const size_t before = result.pages.size();
-            code = ExtractPdfText(member, result, client, stop) ? kOcrOk : kOcrHalted;
+            code = ExtractPdfText(StoredPath(member), result, client, stop) ? kOcrOk : kOcrHalted;
             // Later members go on from the PDF's last page.
             RunState().page += uint32_t(result.pages.size() - before);
         } else if (stop && stop->load()) {

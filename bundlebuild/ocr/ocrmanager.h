@@ -24,6 +24,7 @@
 #pragma once
 
 #include "bundlebuild/ocr/ocrxmldoc.h"
+#include "util/pathfs.h"
 #include "util/settings.h"
 
 #include <atomic>
@@ -125,8 +126,9 @@ public:
     const CEndorsementTextMargins& GetEndorsementMargins();
     // Whether some page of the PDF has text inside its body, the margins
     // left out.
-    // Stops (false) at the next page once cancel (may be null) is set.
-    static bool IsTextPDF(const std::string& path, const CEndorsementTextMargins& margins,
+    // Stops (false) at the next page once cancel (may be null) is set. A
+    // stored path is converted on the way in, here and in ExtractPdfText.
+    static bool IsTextPDF(const pathfs::FilePath& path, const CEndorsementTextMargins& margins,
                           const std::atomic<bool>* cancel = nullptr);
 
     // Whether the OCR engine and its language are there.
@@ -176,7 +178,7 @@ public:
     // union of its characters' at 300 dpi on the page as shown. The client
     // hears of every page (its answer is not asked for). False when the PDF
     // does not open or cancel is set.
-    static bool ExtractPdfText(const std::string& path, COCRData& target, IOCRClient* client,
+    static bool ExtractPdfText(const pathfs::FilePath& path, COCRData& target, IOCRClient* client,
                                const std::atomic<bool>* cancel);
 
 protected:

@@ -339,26 +339,26 @@ bool COCRData::SaveToFolder(const std::string& folder, bool withoutDoctype, doub
     std::string base = folder;
     if (!base.empty() && (base.back() == '\\' || base.back() == '/'))
         base.pop_back();
-    const std::string native = NativePath(StoredPath(base)).native();
+    const pathfs::FilePath folderPath{StoredPath(base)};
     bool madeFolder = false;
-    if (::mkdir(native.c_str(), 0700) == 0) {
+    if (pathfs::MakeFolder(folderPath, 0700) == 0) {
         madeFolder = true;
     } else if (errno != EEXIST) {
         m_lastError = errno;
         return false;
     }
     struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (pathfs::Stat(folderPath, &st) != 0 || !S_ISDIR(st.st_mode)) {
         m_lastError = ENOTDIR;
         return false;
     }
-    const std::string dtdPath = native + "/" + DtdName();
+    const pathfs::FilePath dtdPath = folderPath.Child(DtdName());
     bool madeDtd = false;
-    if (::stat(dtdPath.c_str(), &st) != 0) {
+    if (pathfs::Stat(dtdPath, &st) != 0) {
         const std::string& dtd = Dtd();
         // Readers find the definition through the catalog as well; a copy
         // that cannot be written does not fail the save.
-        madeDtd = platform::fs::ReplaceFileContents(dtdPath, dtd.data(), dtd.size()) == 0;
+        madeDtd = pathfs::ReplaceFileContents(dtdPath, dtd.data(), dtd.size()) == 0;
     }
     const std::string target = base + "/" + guid + ".xml";
     bool saved = false;
@@ -374,9 +374,9 @@ bool COCRData::SaveToFolder(const std::string& folder, bool withoutDoctype, doub
     if (!saved) {
         // A failed save leaves nothing of its own behind.
         if (madeDtd)
-            (void)platform::fs::Current().Remove(dtdPath.c_str());
+            (void)pathfs::Remove(dtdPath);
         if (madeFolder)
-            ::rmdir(native.c_str());
+            (void)pathfs::RemoveFolder(folderPath);
     }
     return saved;
 }

@@ -148,17 +148,17 @@ TEST(TranscriptRtfWriter, FailedWriteKeepsTheOldFile)
         FaultyFileSystem fs;
         fs.FailNth(Op::Write, 1, ENOSPC, dir.Path());
         CTranscriptRtfWriter writer;
-        EXPECT_FALSE(writer.Write(transcript, path));
+        EXPECT_FALSE(writer.Write(transcript, NativePath::FromNative(path)));
         EXPECT_EQ(writer.GetResult(), CTranscriptRtfWriter::Result::WriteFailed);
         EXPECT_EQ(writer.GetErrno(), ENOSPC);
     }
     EXPECT_EQ(qvtest::ReadText(path), "keep me");
 
     CTranscriptRtfWriter writer;
-    EXPECT_FALSE(writer.Write(transcript, dir.Path() + "/missing/out.rtf"));
+    EXPECT_FALSE(writer.Write(transcript, NativePath::FromNative(dir.Path() + "/missing/out.rtf")));
     EXPECT_EQ(writer.GetResult(), CTranscriptRtfWriter::Result::CreateFailed);
 
-    ASSERT_TRUE(writer.Write(transcript, path));
+    ASSERT_TRUE(writer.Write(transcript, NativePath::FromNative(path)));
     EXPECT_THAT(qvtest::ReadText(path), HasSubstr("Line 25"));
 }
 
@@ -185,7 +185,7 @@ TEST(TranscriptRtfWriter, OutsideReadersSeeThePagination)
         second[n] += n % 4 == 0 ? "\nmore\nand more" : "\r\nmore";
     transcript.AddPage(8, second);
     transcript.AddPage(9, NumberedLines(10, "Closing"));
-    ASSERT_TRUE(CTranscriptRtfWriter().Write(transcript, path));
+    ASSERT_TRUE(CTranscriptRtfWriter().Write(transcript, NativePath::FromNative(path)));
 
     if (qvtest::ToolOrSkip("unrtf")) {
         const auto text = qvtest::RunToolText({"unrtf", "--text", path});

@@ -235,7 +235,7 @@ bool CAddTranscriptDlg::OpenArchives(const std::string& path)
     m_strDatabasePath = path;
     m_archiveFile->setText(ToQString(path));
     bool any = false;
-    if (m_db->Open(NativePath(StoredPath(path)).native())) {
+    if (m_db->Open(StoredPath(path))) {
         for (const STxManagerArchive& archive : m_db->Archives()) {
             auto* row = new QTreeWidgetItem(m_archives, {ToQString(archive.name)});
             row->setData(0, kRoleId, archive.id);
@@ -336,7 +336,7 @@ void CAddTranscriptDlg::OnView()
         return;
     }
     const QString viewer = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorant"));
-    if (!QProcess::startDetached(viewer, {QString::fromStdString(NativePath(StoredPath(path)).native())}))
+    if (!QProcess::startDetached(viewer, {ToQFileName(StoredPath(path))}))
         ShowMessageBox(kCannotView, kMbOk, this);
 }
 

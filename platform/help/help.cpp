@@ -40,8 +40,13 @@ std::string ResolveHelpFolder(const std::string& helpFile)
     const size_t dot = native.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
-    // The title alone, matched without case as the whole path was.
-    const std::string titled = NativePath(StoredPath(native.substr(0, dot))).native();
+    // The title alone below the folder found, matched without case as the
+    // whole path was.
+    const NativePath folder = NativePath::FromNative(slash == std::string::npos ? std::string()
+                                                     : slash == 0                ? std::string("/")
+                                                                                 : native.substr(0, slash));
+    const size_t title = slash == std::string::npos ? 0 : slash + 1;
+    const std::string titled = folder.Below(native.substr(title, dot - title)).native();
     return IsFolder(titled) ? titled : std::string();
 }
 
@@ -54,7 +59,10 @@ std::string TopicPage(const std::string& folder, uint32_t command, uintptr_t dat
         name = std::to_string(data) + ".html";
     else
         return {};
-    const std::string page = NativePath(StoredPath(folder + "/" + name)).native();
+    if (folder.empty())
+        return {};  // no folder: not the root's pages
+    // The page's name is found without case, as the folder was.
+    const std::string page = NativePath::FromNative(folder).Below(name).native();
     return IsFile(page) ? page : std::string();
 }
 

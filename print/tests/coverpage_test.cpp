@@ -179,6 +179,20 @@ TEST_F(CoverPagePreview, NothingToShowEndsAtOnce)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// A template that opens but cannot be read (a folder of its name) is no
+// template: no empty copy is shown in its place.
+TEST_F(CoverPagePreview, UnreadableTemplateIsNotShownEmpty)
+{
+    ASSERT_EQ(::mkdir((m_program.Path() + "/CoverPage.htm").c_str(), 0700), 0);
+    CCoverPagePreviewDlg dialog;
+    dialog.SetWorkingFolder(m_bundle.Path());
+    dialog.SetTemplateFolder(m_program.Path());
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(dialog.TemplateCopy().empty());
+    EXPECT_TRUE(TempFiles().empty());
+}
+
 // The close address closes the dialog in any case; other links are not
 // followed.
 TEST_F(CoverPagePreview, CloseLinkClosesOtherLinksStay)

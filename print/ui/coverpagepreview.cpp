@@ -2,7 +2,6 @@
 
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"
-#include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
@@ -17,7 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 
 #include <fcntl.h>
@@ -61,7 +60,7 @@ CBundleCoverPageHtmlWnd::CBundleCoverPageHtmlWnd(QDialog* owner) : QTextBrowser(
 
 void CBundleCoverPageHtmlWnd::Navigate(const std::string& path)
 {
-    setSource(QUrl::fromLocalFile(QString::fromStdString(NativePath(StoredPath(path)).native())));
+    setSource(ToLocalFileUrl(StoredPath(path)));
 }
 
 void CBundleCoverPageHtmlWnd::OnBeforeNavigate(const QUrl& target)
@@ -105,10 +104,17 @@ void CCoverPagePreviewDlg::SetContent(const QString& html)
 bool CCoverPagePreviewDlg::CopyTemplate()
 {
     const std::string source = Join(m_templateFolder, kTemplateName);
-    std::ifstream in(NativePath(StoredPath(source)).native(), std::ios::binary);
-    if (!in)
+    std::FILE* in = pathfs::OpenStream(StoredPath(source), "rb");
+    if (in == nullptr)
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[16384];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.append(block, got);
+    const bool readWhole = std::ferror(in) == 0;
+    std::fclose(in);
+    if (!readWhole)
+        return false;
     // A name of our own in the shared temporary folder (never a fixed one,
     // which another user could have put a link at).
     std::string pattern = GetTempFolderPath() + kCopyPrefix + "XXXXXX.htm";

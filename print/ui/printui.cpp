@@ -586,7 +586,8 @@ void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
     m_searchItem = "~pr" + record.strGuid + folder;
     try {
         m_searchClient =
-            manager->GetSearchClientForItem(folder, m_searchItem, kWordIndexTranscript, m_tempCopyPath);
+            manager->GetSearchClientForItem(folder, m_searchItem, kWordIndexTranscript,
+                                            NativePath::FromNative(m_tempCopyPath));
     } catch (CSDException* caught) {
         // A transcript prints without its word index.
         LOG_SD_EXCEPTION(caught);  // deletes it

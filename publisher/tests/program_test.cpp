@@ -32,7 +32,6 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
-#include "util/nativepath.h"
 #include "views/imagecontentui.h"
 #include "views/tabpage.h"
 #include "views/txcontroller.h"
@@ -246,7 +245,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     ASSERT_GT(links->GetLinkCount(), 0);
     CTXSessionMgr* sessions = GetSessionManager();
     ASSERT_NE(sessions, nullptr);
-    CTXFile* file = sessions->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(transcriptId))).native());
+    CTXFile* file = sessions->OpenSession(bundles->GetTranscriptNativeFile(transcriptId).native());
     ASSERT_NE(file, nullptr);
     std::vector<std::string> cited;
     for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
@@ -324,7 +323,7 @@ TEST(Program, AReadersFirstStepsOnTheSamplePackage)
     auto* docObject = dynamic_cast<NavTreeItems::CDocTreeItem*>(docTree->GetItemObject(docItem));
     ASSERT_NE(docObject, nullptr);
     const CContentId docId = *docObject->GetContentId();
-    const std::string docFile = NativePath(StoredPath(bundles->GetExhibitFilePath(docId))).native();
+    const std::string docFile = bundles->GetExhibitNativeFile(docId).native();
     ASSERT_TRUE(qvtest::Exists(docFile));
     const size_t docCount = bundles->FindCurrentBundle()->GetExhibits().size();
     docTree->SelectItem(docItem);

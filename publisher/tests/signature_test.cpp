@@ -24,7 +24,6 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
-#include "util/nativepath.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
@@ -172,7 +171,7 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     ASSERT_NE(bundles, nullptr);
     CContentId id;
     ASSERT_TRUE(frame->GetActiveTranscriptId(id));
-    CTXFile* file = GetSessionManager()->OpenSession(NativePath(StoredPath(bundles->GetTranscriptFilePath(id))).native());
+    CTXFile* file = GetSessionManager()->OpenSession(bundles->GetTranscriptNativeFile(id).native());
     ASSERT_NE(file, nullptr);
     const uint32_t pages = file->GetPageCount();
     EXPECT_TRUE(GetSessionManager()->CloseSession(file));

@@ -29,7 +29,7 @@
 #include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
-#include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
@@ -204,7 +204,7 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     ASSERT_FALSE(replaced.GetIdText().empty());
     EXPECT_NE(replaced.GetIdText(), target.GetIdText());
     EXPECT_EQ(LinkCount(*bundles, replaced), links);
-    EXPECT_FALSE(qvtest::Exists(NativePath(StoredPath(bundles->GetTranscriptFilePath(target))).native()));
+    EXPECT_FALSE(qvtest::Exists(bundles->GetTranscriptNativeFile(target).native()));
 
     // From a file: the wizard is started in update mode with the main
     // window disabled, and its run replaces the transcript again.
@@ -221,8 +221,8 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     ASSERT_EQ(g_wizard.made, 1);
     EXPECT_EQ(g_wizard.args.update, 1);
     EXPECT_FALSE(frame->isEnabled());
-    const std::string lock = NativePath(StoredPath(cui::CTxUpdateLock::LockPathFor(bundles->GetTranscriptFilePath(target)))).native();
-    EXPECT_TRUE(qvtest::Exists(lock));
+    const StoredPath lock(cui::CTxUpdateLock::LockPathFor(bundles->GetTranscriptFilePath(target)));
+    EXPECT_TRUE(pathfs::PathExists(lock));
 
     const std::string converted = home.Path() + "/converted.ptx";
     ASSERT_EQ(XFileSys::ReplaceWithCopy(bundles->GetTranscriptFilePath(target), converted), 0);
@@ -239,7 +239,7 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     EXPECT_TRUE(frame->isEnabled());
     args.notify(kTxImportNotifyDestroyed, args.user);
     qvtest::Settle(3);
-    EXPECT_FALSE(qvtest::Exists(lock));
+    EXPECT_FALSE(pathfs::PathExists(lock));
     EXPECT_FALSE(bundle.GetTranscript(target, record));
     EXPECT_EQ(bundle.GetTranscripts().size(), transcripts);
     const CContentId again = Newcomer(bundle, before);

@@ -103,10 +103,10 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     // of the first page, half a second apart.
     CBundleManager* bundles = CBundleManager::ExistingInstance();
     ASSERT_NE(bundles, nullptr);
-    const std::string sync = bundles->GetTranscriptVideoPath(id);
+    const std::string sync = bundles->GetTranscriptVideoNativeFile(id).native();
     ASSERT_FALSE(sync.empty());
-    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", NativePath(StoredPath(sync.substr(0, sync.find_last_of("\\/")))).native()}).has_value());
-    ASSERT_EQ(WriteHistoricalVideoFile(NativePath(StoredPath(sync)).native(), {},
+    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", sync.substr(0, sync.rfind('/'))}).has_value());
+    ASSERT_EQ(WriteHistoricalVideoFile(sync, {},
                                        {{"E:\\depositions\\deposition.ogv", "DEPO 1", -1,
                                          {{0, 0, 200}, {0, 1, 700}, {0, 2, 1200}, {0, 3, 1700}}}}),
               0);

@@ -165,9 +165,9 @@ TEST_F(WordIndexManagerTest, FolderIsTheHashOfTheNameInsideTheGivenFolder)
 TEST_F(WordIndexManagerTest, BuildsOnceKeepsTheEngineAndReleaseRemovesTheFolder)
 {
     const std::string path = IbWriteTranscript(dir.Path());
-    std::shared_ptr<CSearchSD> first = user.GetSearchClientForItem(folder, "../T1", 1, path);
+    std::shared_ptr<CSearchSD> first = user.GetSearchClientForItem(folder, "../T1", 1, NativePath::FromNative(path));
     ASSERT_TRUE(first);
-    EXPECT_EQ(user.GetSearchClientForItem(folder, "../T1", 1, path), first);
+    EXPECT_EQ(user.GetSearchClientForItem(folder, "../T1", 1, NativePath::FromNative(path)), first);
     const std::string index = CSimpleSearchClientUser::IndexFolderFor(folder, "../T1");
     EXPECT_EQ(first->GetIndexFolder(), index);
     EXPECT_NE(IbWordId(index + "0\\", "harbour"), 0u);
@@ -181,7 +181,7 @@ TEST_F(WordIndexManagerTest, BuildsOnceKeepsTheEngineAndReleaseRemovesTheFolder)
     first.reset();
 
     // Asked again: a fresh build in a freshly emptied folder, then gone.
-    std::shared_ptr<CSearchSD> again = user.GetSearchClientForItem(folder, "../T1", 1, path);
+    std::shared_ptr<CSearchSD> again = user.GetSearchClientForItem(folder, "../T1", 1, NativePath::FromNative(path));
     ASSERT_TRUE(again);
     EXPECT_NE(again, first);
     again.reset();
@@ -192,10 +192,10 @@ TEST_F(WordIndexManagerTest, BuildsOnceKeepsTheEngineAndReleaseRemovesTheFolder)
 
 TEST_F(WordIndexManagerTest, FailedBuildLeavesNoEntryAndDestructionRemovesEveryFolder)
 {
-    EXPECT_FALSE(user.GetSearchClientForItem(folder, "missing", 1, dir.Path() + "/none.ptx"));
+    EXPECT_FALSE(user.GetSearchClientForItem(folder, "missing", 1, NativePath::FromNative(dir.Path() + "/none.ptx")));
     EXPECT_FALSE(user.HasItem("missing"));
     // An image exhibit that is no package: no OCR file, nothing made.
-    EXPECT_FALSE(user.GetSearchClientForItem(folder, "image", 2, dir.Path() + "/none.pex"));
+    EXPECT_FALSE(user.GetSearchClientForItem(folder, "image", 2, NativePath::FromNative(dir.Path() + "/none.pex")));
     EXPECT_FALSE(IsDirectory(CSimpleSearchClientUser::IndexFolderFor(folder, "image")));
 
     const std::string path = IbWriteTranscript(dir.Path());
@@ -203,8 +203,8 @@ TEST_F(WordIndexManagerTest, FailedBuildLeavesNoEntryAndDestructionRemovesEveryF
     std::string b;
     {
         CSimpleSearchClientUser scoped;
-        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "a", 1, path));
-        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "b", 1, path));
+        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "a", 1, NativePath::FromNative(path)));
+        ASSERT_TRUE(scoped.GetSearchClientForItem(folder, "b", 1, NativePath::FromNative(path)));
         a = CSimpleSearchClientUser::IndexFolderFor(folder, "a");
         b = CSimpleSearchClientUser::IndexFolderFor(folder, "b");
         EXPECT_TRUE(IsDirectory(a) && IsDirectory(b));
@@ -290,13 +290,13 @@ TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePo
     std::vector<SHeard> heard;
     {
         CSimpleSearchClientUser manager;
-        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "now", 1, path), EWordIndexState::kReady);
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "now", 1, NativePath::FromNative(path)), EWordIndexState::kReady);
         EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("now"), "zebracorn"));
 
         manager.SetPoster(queue.Poster());
         manager.AddBuildListener([&](const std::string& item, bool built) { heard.push_back({item, built}); });
-        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
-        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
         ASSERT_TRUE(queue.WaitForTasks(1));
         // Done on its thread, but not the caller's until the hand-over runs.
         EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kBuilding);
@@ -308,12 +308,12 @@ TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePo
         EXPECT_TRUE(heard[0].built);
         EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kReady);
         EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("tx"), "zebracorn"));
-        EXPECT_EQ(manager.GetSearchClientForItem(folder, "tx", 1, path), manager.FindSearchClientForItem("tx"));
+        EXPECT_EQ(manager.GetSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), manager.FindSearchClientForItem("tx"));
 
         // A file that is no transcript fails there: told so, nothing kept,
         // and the next request builds again.
         heard.clear();
-        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "bad", 1, dir.Path() + "/none.ptx"),
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "bad", 1, NativePath::FromNative(dir.Path() + "/none.ptx")),
                   EWordIndexState::kBuilding);
         ASSERT_TRUE(queue.WaitForTasks(1));
         queue.RunAll();
@@ -322,7 +322,7 @@ TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePo
         EXPECT_EQ(manager.GetItemState("bad"), EWordIndexState::kNone);
 
         // An image exhibit is not built away: no OCR file, at once.
-        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "image", 2, dir.Path() + "/none.pex"),
+        EXPECT_EQ(manager.RequestSearchClientForItem(folder, "image", 2, NativePath::FromNative(dir.Path() + "/none.pex")),
                   EWordIndexState::kNone);
     }
     EXPECT_FALSE(IsDirectory(CSimpleSearchClientUser::IndexFolderFor(folder, "tx")));
@@ -339,8 +339,8 @@ TEST_F(WordIndexManagerTest, AskingForTheEngineDuringABuildWaitsForIt)
     manager.SetPoster(queue.Poster());
     int told = 0;
     manager.AddBuildListener([&](const std::string&, bool built) { told += built ? 1 : 100; });
-    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
-    const std::shared_ptr<CSearchSD> engine = manager.GetSearchClientForItem(folder, "tx", 1, path);
+    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
+    const std::shared_ptr<CSearchSD> engine = manager.GetSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path));
     EXPECT_TRUE(IbFinds(engine, "zebracorn"));
     EXPECT_EQ(told, 1);
     ASSERT_TRUE(queue.WaitForTasks(1));
@@ -365,7 +365,7 @@ TEST_F(WordIndexManagerTest, ReleaseDuringTheBuildCancelsItAndItsHandOverIsIgnor
 
     {
         qvtest::LogWatch log(0);
-        ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+        ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
         manager.ReleaseSearchClientForItem("tx");
         // Stopped, not waited for to its end.
         EXPECT_NE(log.Text().find("Word Index Build Failed Error: " + std::to_string(kIndexerCancelled)),
@@ -375,7 +375,7 @@ TEST_F(WordIndexManagerTest, ReleaseDuringTheBuildCancelsItAndItsHandOverIsIgnor
     EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kNone);
     EXPECT_FALSE(IsDirectory(index));
 
-    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, path), EWordIndexState::kBuilding);
+    ASSERT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
     ASSERT_TRUE(queue.WaitForTasks(2));
     queue.RunAll();
     ASSERT_EQ(heard.size(), 1u);

@@ -1,7 +1,7 @@
 #include "search/memmapfile.h"
 
 #include "platform/fs/faultfs.h"
-#include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/sanitizers.h"
@@ -371,7 +371,7 @@ TEST_F(MemoryMapFileTest, TemporaryNamesAreFreshAndUnrecorded)
     ::rmdir(own.c_str());
     const std::string third = file.GetFileName();
     EXPECT_FALSE(third.empty());
-    EXPECT_TRUE(qvtest::Exists(NativePath(StoredPath(third)).native()));
+    EXPECT_TRUE(pathfs::PathExists(StoredPath(third)));
     file.SetFileName(Path("named"));
     EXPECT_EQ(file.GetFileName(), Path("named"));
 }

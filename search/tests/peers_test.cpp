@@ -10,7 +10,6 @@
 #include "testsupport/memorydelegate.h"
 #include "testsupport/tool.h"
 #include "transcript/tests/ptxfixture.h"
-#include "util/nativepath.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +179,7 @@ protected:
 
         qvtest::TempDir dir{"peers-"};
         std::string base = dir.Path() + "\\ix\\";
+        std::string nativeBase = dir.Path() + "/ix/";  // for the outside reader
         qvtest::CMemorySearchDelegate delegate;
         CSearchClient engine{&delegate, false};
         std::vector<DocTokens> tokens;
@@ -390,7 +390,7 @@ std::optional<std::string> RunChecker(const std::string& base, uint32_t build)
 
 TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
 {
-    const std::optional<std::string> report = RunChecker(NativePath(StoredPath(s->base)).native(), s->engine.GetActiveBuildID());
+    const std::optional<std::string> report = RunChecker(s->nativeBase, s->engine.GetActiveBuildID());
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
 }
@@ -420,7 +420,7 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
                   ESCR_OK);
         build = engine.GetActiveBuildID();
     }
-    const std::string native = NativePath(StoredPath(base)).native();
+    const std::string native = dir.Path() + "/ix/";
     ASSERT_TRUE(RunChecker(native, build));
 
     const std::string folder = native + std::to_string(build) + "/";

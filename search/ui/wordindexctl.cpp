@@ -140,15 +140,13 @@ std::shared_ptr<CSearchSD> CSimpleWordIndexControl::GetSearchEngine()
     if (manager == nullptr)
         return nullptr;
     const std::string folder = m_pDisplayRequest != nullptr ? m_pDisplayRequest->GetSearchFilesFolder() : std::string();
-    // The item's file in the system's form: the exhibit package is opened
-    // by name.
+    // The item's file as the bundle stores it; the manager converts it.
     const std::string stored = m_pDisplayRequest != nullptr ? m_pDisplayRequest->GetContentFilePath() : std::string();
-    const std::string path = stored.empty() ? stored : NativePath(StoredPath(stored)).native();
-    if (folder.empty() || path.empty() || m_strItemName.empty())
+    if (folder.empty() || stored.empty() || m_strItemName.empty())
         return nullptr;
     try {
         const EWordIndexState state = manager->RequestSearchClientForItem(
-            folder, m_strItemName, static_cast<uint32_t>(m_nContentType), path);
+            folder, m_strItemName, static_cast<uint32_t>(m_nContentType), StoredPath(stored));
         if (state == EWordIndexState::kBuilding) {
             if (m_nBuildListener == 0)
                 m_nBuildListener = manager->AddBuildListener([this](const std::string& item, bool built) {

@@ -525,7 +525,7 @@ void RealStartFindsInTheSample(const std::string& home, const std::string& packa
             check(!transcript.empty(), "the sample transcript");
             std::shared_ptr<CSearchSD> tx = manager->GetSearchClientForItem(
                 searchFiles, transcript, 1,
-                bundles->GetTranscriptFilePath(CContentId(BundleEvent::kDataTypeTranscript, transcript)));
+                StoredPath(bundles->GetTranscriptFilePath(CContentId(BundleEvent::kDataTypeTranscript, transcript))));
             check(tx != nullptr, "the transcript's index");
             TLookupTable<SResultSetRow> rows;
             check(tx && tx->Search("Depot", rows, 0, 0) == ESCR_OK && rows.GetRowCount() > 0, "depot in the transcript");
@@ -537,7 +537,7 @@ void RealStartFindsInTheSample(const std::string& home, const std::string& packa
 
             const std::string exhibit = kSampleExhibits[0].guid;  // Exhibit 4, with OCR text
             std::shared_ptr<CSearchSD> image = manager->GetSearchClientForItem(
-                searchFiles, exhibit, 2, bundles->GetExhibitFilePath(CContentId(0, exhibit)));
+                searchFiles, exhibit, 2, StoredPath(bundles->GetExhibitFilePath(CContentId(0, exhibit))));
             check(image != nullptr, "the exhibit's index");
             check(image && image->Search("lading", rows, 0, 0) == ESCR_OK && rows.GetRowCount() > 0,
                   "lading in the exhibit's OCR text");

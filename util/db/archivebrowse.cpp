@@ -1,6 +1,5 @@
 #include "util/db/archivebrowse.h"
 
-#include "util/nativepath.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
 #include "util/xfilesys.h"
@@ -35,7 +34,7 @@ std::string CArchiveBrowseDlg::DefaultArchiveFolder() {
 bool CArchiveBrowseDlg::IsArchiveFolder(const std::string& folder) {
     // A quiet look first: a folder that is not there is not an error here.
     XFileStatus status;
-    if (folder.empty() || !XStatNative(NativePath(StoredPath(folder)).native(), &status) || !(status.attributes & kXAttrFolder))
+    if (folder.empty() || !XFileSys().GetFileStatus(folder, status) || !(status.attributes & kXAttrFolder))
         return false;
     std::string pattern = folder;
     while (pattern.size() > 1 && (pattern.back() == '/' || pattern.back() == '\\'))

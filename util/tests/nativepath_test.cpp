@@ -54,6 +54,47 @@ TEST(NativePathTest, ExactNameIsPreferred) {
     EXPECT_EQ(NativePath(StoredPath(dir.Path() + "/a.TXT")).native(), dir.Path() + "/A.txt");  // first in byte order
 }
 
+// A name from data below a folder converted once resolves as it would below
+// the stored folder: name by name without case, the missing tail kept as
+// written. A Windows-1252 name is converted on its own, so the folder's
+// UTF-8 name stays as it is; a listing's name is joined as it is.
+TEST(NativePathTest, NamesBelowAConvertedFolderResolveWithoutCase) {
+    qvtest::TempDir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "/Cases").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/Cases/Sub").c_str(), 0700), 0);
+    std::ofstream(dir.Path() + "/Cases/Sub/Report.PTX") << "x";
+    const NativePath cases(StoredPath(dir.Path() + "\\cases"));
+    ASSERT_EQ(cases.native(), dir.Path() + "/Cases");
+    struct Row {
+        const char* relative;
+        const char* native;
+    };
+    const Row rows[] = {
+        {"SUB\\report.ptx", "/Cases/Sub/Report.PTX"},
+        {"Sub/Report.PTX", "/Cases/Sub/Report.PTX"},
+        {"\\sub\\", "/Cases/Sub/"},
+        {"sub\\New\\x.ptx", "/Cases/Sub/New/x.ptx"},
+        {"none\\SUB", "/Cases/none/SUB"},
+        {"..\\cases", "/Cases/../Cases"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.relative);
+        EXPECT_EQ(cases.Below(row.relative).native(), dir.Path() + row.native);
+        EXPECT_EQ(cases.Below(row.relative).native(),
+                  NativePath(StoredPath(dir.Path() + "\\CASES\\" + row.relative)).native());
+    }
+    EXPECT_EQ(cases.Below("").native(), cases.native());
+
+    ASSERT_EQ(mkdir((dir.Path() + "/Caf\xC3\xA9").c_str(), 0700), 0);
+    std::ofstream(dir.Path() + "/Caf\xC3\xA9/\xC3\x89t\xC3\xA9.txt") << "x";
+    const NativePath cafe = NativePath::FromNative(dir.Path() + "/Caf\xC3\xA9");
+    EXPECT_EQ(cafe.Below("\xC9T\xC9.TXT").native(), dir.Path() + "/Caf\xC3\xA9/\xC3\x89t\xC3\xA9.txt");
+
+    EXPECT_EQ(cases.Child("sub\\x").native(), dir.Path() + "/Cases/sub\\x");
+    EXPECT_EQ(NativePath::FromNative("/").Child("tmp").native(), "/tmp");
+    EXPECT_EQ(NativePath::FromNative("").Child("x").native(), "x");
+}
+
 // A kept listing answers as NativePath would, as long as its owner tells
 // it what it makes and removes: "A.txt" made, then "a.txt" finds it;
 // several matches give the exact name or else the first in byte order; a

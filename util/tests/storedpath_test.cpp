@@ -93,6 +93,16 @@ TEST(StoredPathTest, FileLayerConvertsStoredPaths) {
     EXPECT_EQ(qvtest::RunToolText({"ls", dir.Path() + "/Cases"}).value_or(""), "Moved.ptx\nReport.PTX\n");
     EXPECT_EQ(pathfs::Remove(StoredPath(dir.Path() + "\\cases\\MOVED.PTX")), 0);
     EXPECT_EQ(qvtest::RunToolText({"ls", dir.Path() + "/Cases"}).value_or(""), "Report.PTX\n");
+
+    // Folders renamed and swapped by their stored names, a trailing
+    // separator and all, as the index folders are written.
+    ASSERT_EQ(mkdir((dir.Path() + "/Staged").c_str(), 0700), 0);
+    std::ofstream(dir.Path() + "/Staged/New.txt") << "new";
+    ASSERT_EQ(pathfs::Exchange(StoredPath(dir.Path() + "\\staged\\"), StoredPath(dir.Path() + "\\CASES\\")), 0);
+    EXPECT_EQ(qvtest::RunToolText({"ls", dir.Path() + "/Cases"}).value_or(""), "New.txt\n");
+    EXPECT_EQ(qvtest::RunToolText({"ls", dir.Path() + "/Staged"}).value_or(""), "Report.PTX\n");
+    ASSERT_EQ(pathfs::Rename(StoredPath(dir.Path() + "\\STAGED\\"), StoredPath(dir.Path() + "\\Old\\")), 0);
+    EXPECT_EQ(qvtest::RunToolText({"ls", dir.Path() + "/Old"}).value_or(""), "Report.PTX\n");
 }
 
 // The typed calls are the seam's: a step made to fail there fails them, and

@@ -1,8 +1,12 @@
 // The crossing between the library's texts (Windows-1252 bytes) and Qt's
-// (Unicode). Nothing throws except std::bad_alloc.
+// (Unicode), and the hand-off of a typed path to Qt. Nothing throws except
+// std::bad_alloc.
 #pragma once
 
+#include "util/pathfs.h"
+
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <string_view>
@@ -11,3 +15,10 @@
 QString ToQString(std::string_view ansi);
 // A QString as Windows-1252 bytes; characters the page lacks become '?'.
 std::string FromQString(const QString& text);
+
+// A path as Qt takes a local file's name (QImageReader, QProcess, a file
+// dialog): the native name's bytes decoded as Qt decodes file names, never
+// read as Windows-1252. A stored path is converted on the way in.
+QString ToQFileName(const pathfs::FilePath& path);
+// The same path as a file: URL; an empty path gives an empty URL.
+QUrl ToLocalFileUrl(const pathfs::FilePath& path);

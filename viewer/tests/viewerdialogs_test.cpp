@@ -26,7 +26,6 @@
 #include "transcript/txfile.h"
 #include "transcript/ui/passwordprompt.h"
 #include "util/imagekind.h"
-#include "util/nativepath.h"
 #include "util/ui/dialogfit.h"
 #include "util/ui/messagebox.h"
 #include "views/coverpagedlg.h"
@@ -132,7 +131,7 @@ TEST_F(ProgramDialogs, ShowEveryTextWholeInsideTheAreaOverTheirOwner)
     ASSERT_NE(bundle, nullptr);
     ASSERT_FALSE(bundle->GetTranscripts().empty());
     const CContentId transcript(0, bundle->GetTranscripts().begin()->second.strGuid);
-    const std::string transcriptPath = NativePath(StoredPath(manager->GetTranscriptFilePath(transcript))).native();
+    const std::string transcriptPath = manager->GetTranscriptNativeFile(transcript).native();
     CTXAuxData aux;
     ReadAux(transcriptPath, aux);
     // Two recipients texts, long ones.

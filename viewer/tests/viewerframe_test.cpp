@@ -26,7 +26,6 @@
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
-#include "util/nativepath.h"
 #include "util/ui/dialoghelpers.h"
 #include "transcript/txpoint.h"
 #include "views/txitemops.h"
@@ -711,7 +710,7 @@ TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
 {
     m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
     const CContentId id = FirstTranscriptId();
-    const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(id))).native();
+    const std::string path = CBundleManager::GetInstance()->GetTranscriptNativeFile(id).native();
     ASSERT_TRUE(qvtest::Exists(path)) << path;
     // The stored file checksum: the pages are as written, the damage lies
     // outside them, and the warning says so.

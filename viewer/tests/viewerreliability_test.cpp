@@ -17,7 +17,6 @@
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
 #include "transcript/txwriter.h"
-#include "util/nativepath.h"
 #include "views/txui.h"
 #include "views/txwindow.h"
 
@@ -174,7 +173,7 @@ TEST_F(ViewerReliabilityTest, BundleTranscriptDamagedAfterTheOpen)
         SCOPED_TRACE(name);
         m_env.script.coverPages = 0;
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
-        const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()))).native();
+        const std::string path = CBundleManager::GetInstance()->GetTranscriptNativeFile(FirstTranscript()).native();
         ASSERT_TRUE(qvtest::Exists(path));
         qvtest::WriteText(path, bytes);
         OpenEveryItem();
@@ -202,7 +201,7 @@ TEST_F(ViewerReliabilityTest, LinksPastThePagesAndReversed)
         set.AddLink(link);
     }
     ASSERT_TRUE(links.AddLinks(set));
-    ASSERT_TRUE(links.SaveAs(NativePath(StoredPath(manager->GetTranscriptLinksPath(transcript))).native()));
+    ASSERT_TRUE(links.SaveAs(manager->GetTranscriptLinksNativeFile(transcript).native()));
     OpenEveryItem();
     Exercise(*m_frame);
 }
@@ -220,7 +219,7 @@ TEST_F(ViewerReliabilityTest, ShortPlacementTablesAndExtremeDates)
         SCOPED_TRACE(row.name);
         m_env.script.coverPages = 0;
         m_frame->OpenViewerFile(SamplePath("sample-bundle.ptz"));
-        const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(FirstTranscript()))).native();
+        const std::string path = CBundleManager::GetInstance()->GetTranscriptNativeFile(FirstTranscript()).native();
         const std::string rewritten = m_env.home.Path() + "/rewritten.ptx";
         CTXAuxData aux;
         {

@@ -15,7 +15,6 @@
 #include "shell/tabwnd.h"
 #include "viewer/viewerpages.h"
 #include "testsupport/files.h"
-#include "util/nativepath.h"
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
 #include "views/txpage.h"
@@ -189,7 +188,7 @@ TEST_F(DocumentPageTest, ARenameOfThisDocumentRetitlesThePageAtOnce)
 
 TEST_F(DocumentPageTest, AnExhibitThatNoLongerLoadsLeavesNoTab)
 {
-    const std::string path = NativePath(StoredPath(CBundleManager::GetInstance()->GetExhibitFilePath(m_id))).native();
+    const std::string path = CBundleManager::GetInstance()->GetExhibitNativeFile(m_id).native();
     ASSERT_TRUE(qvtest::Exists(path));
     qvtest::WriteText(path, "no longer an exhibit");
     EXPECT_EQ(OpenExhibit(), nullptr);

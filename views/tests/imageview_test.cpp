@@ -101,7 +101,7 @@ TEST_F(ImageWindowTest, WithoutAPageEveryCommandIsDisabled)
     const QImage shot = View()->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixel(10, 10), CQvImageView::kBackground);
 
-    m_wnd->Open(Tiff(2), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(2)), "Exhibit 1");
     // The toolbar shows the page at once; unhandled find buttons are off.
     EXPECT_EQ(m_wnd->GetImageToolBar()->PageNumberBox()->text(), QStringLiteral("1"));
     EXPECT_TRUE(m_wnd->GetImageToolBar()->ZoomPercentBox()->currentText().endsWith(QLatin1Char('%')));
@@ -113,7 +113,7 @@ TEST_F(ImageWindowTest, WithoutAPageEveryCommandIsDisabled)
 
 TEST_F(ImageWindowTest, CustomZoomAddsAHalfPercentAndActualSizeIsExact)
 {
-    m_wnd->Open(Tiff(1), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(1)), "Exhibit 1");
     CScopedModalHook hook([](QDialog& dialog) {
         auto* zoom = dynamic_cast<CZoomDialog*>(&dialog);
         if (zoom == nullptr)
@@ -131,7 +131,7 @@ TEST_F(ImageWindowTest, CustomZoomAddsAHalfPercentAndActualSizeIsExact)
 
 TEST_F(ImageWindowTest, ZoomKeepsTheCentreAndNeverScrollsBelowZero)
 {
-    m_wnd->Open(WhitePage(), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(WhitePage()), "Exhibit 1");
     View()->SetZoomScale(1.0f);
     View()->ScrollToPosition({0, 0});
     const QRect client = View()->viewport()->rect();
@@ -147,7 +147,7 @@ TEST_F(ImageWindowTest, ZoomKeepsTheCentreAndNeverScrollsBelowZero)
 
 TEST_F(ImageWindowTest, GoToPageOffersTheWholeRangeFromTheCurrentPage)
 {
-    m_wnd->Open(Tiff(12), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(12)), "Exhibit 1");
     Image()->SetPage(4);
     int shown = 0;
     std::vector<std::string> boxes;
@@ -174,7 +174,7 @@ TEST_F(ImageWindowTest, GoToPageOffersTheWholeRangeFromTheCurrentPage)
 
 TEST_F(ImageWindowTest, PageHitsTintThePageWhereTheWordIndexSaysAndClearingKeepsAnnotations)
 {
-    m_wnd->Open(WhitePage(), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(WhitePage()), "Exhibit 1");
     View()->SetZoomScale(1.0f);
     View()->ScrollToPosition({0, 0});
     EXPECT_TRUE(m_wnd->ShowPageHits({}, 0));
@@ -213,7 +213,7 @@ public:
 
 TEST_F(ImageWindowTest, ARightClickOnAHiliteRepaintsAndElsewhereNothing)
 {
-    m_wnd->Open(WhitePage(), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(WhitePage()), "Exhibit 1");
     View()->SetZoomScale(1.0f);
     View()->ScrollToPosition({0, 0});
     auto note = std::make_shared<CAnnotationHilite>(1);
@@ -237,7 +237,7 @@ TEST_F(ImageWindowTest, ARightClickOnAHiliteRepaintsAndElsewhereNothing)
 
 TEST_F(ImageWindowTest, OnlyPageRectangleLocationsAreShown)
 {
-    m_wnd->Open(Tiff(4), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(4)), "Exhibit 1");
     // A transcript position: refused, nothing changes.
     EXPECT_FALSE(m_wnd->DisplayLocation(1, 10, 20, 5, 15, 3));
     EXPECT_EQ(Image()->GetPage(), 0);
@@ -252,7 +252,7 @@ TEST_F(ImageWindowTest, OnlyPageRectangleLocationsAreShown)
 TEST_F(ImageWindowTest, HitRowsOutsideTheDocumentsPagesAreSkipped)
 {
     EXPECT_FALSE(m_wnd->DisplayLocation(2, 10, 20, 5, 15, 1)) << "nothing loaded";
-    m_wnd->Open(Tiff(4), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(4)), "Exhibit 1");
     Image()->SetPage(1);
     for (int32_t page : {0, -1, 5, 0x7FFF}) {
         SCOPED_TRACE(page);
@@ -284,7 +284,7 @@ TEST_F(ImageWindowTest, FilesThatDoNotOpenGiveTheirReason)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            m_wnd->Open(row.path, "Exhibit 1");
+            m_wnd->Open(NativePath::FromNative(row.path), "Exhibit 1");
             ADD_FAILURE() << "opened";
         } catch (CPubContentOpenException* caught) {
             const auto e = TakeException(caught);
@@ -298,7 +298,7 @@ TEST_F(ImageWindowTest, FilesThatDoNotOpenGiveTheirReason)
 TEST_F(ImageWindowTest, APictureTooLargeFailsThePaintAsAContentWindowException)
 {
     CScopedModalHook boxes([](QDialog&) { return int(QMessageBox::Ok); });  // should a paint report it
-    m_wnd->Open(Tiff(1), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(1)), "Exhibit 1");
     Image()->SetZoomLimits(10, 100000);
     View()->SetZoomScale(400.0f);
     QImage target(50, 50, QImage::Format_RGB32);
@@ -362,7 +362,7 @@ TEST(ImageToolBarTest, ButtonsByEdition)
 TEST_F(ImageWindowTest, ADocumentWindowSaysDocumentAndFitButtonsExcludeEachOther)
 {
     EXPECT_EQ(m_wnd->GetOwnerWord(), "Document");
-    m_wnd->Open(Tiff(1), "Exhibit 1");
+    m_wnd->Open(NativePath::FromNative(Tiff(1)), "Exhibit 1");
     CImageDocumentToolBar* bar = m_wnd->GetImageToolBar();
     bar->Router().RunCommand(CQvImageView::kCmdFitHeight);
     EXPECT_TRUE(bar->FindAction(CQvImageView::kCmdFitHeight)->isChecked());
@@ -381,7 +381,7 @@ TEST_F(ImageWindowTest, ADocumentWindowSaysDocumentAndFitButtonsExcludeEachOther
 // title the bundle gives it.
 TEST_F(ImageWindowTest, CopyFollowsTheIncludeCitationChoiceAndCitesTheExhibit)
 {
-    m_wnd->Open(Tiff(3), "Exhibit 5");
+    m_wnd->Open(NativePath::FromNative(Tiff(3)), "Exhibit 5");
     View()->SetPageAt(2);
     View()->CreateTracker(QvImage::RectF{10, 10, 110, 70});
     ASSERT_TRUE(View()->HasSelection());

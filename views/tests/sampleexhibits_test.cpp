@@ -11,7 +11,6 @@
 #include "image/ui/imagedocview.h"
 #include "samples/samplebundle.h"
 #include "testsupport/files.h"
-#include "util/nativepath.h"
 #include "viewer/viewerpages.h"
 #include "views/docpage.h"
 #include "views/imagecontentui.h"
@@ -117,7 +116,7 @@ protected:
     std::string Member(const SampleExhibit& exhibit)
     {
         const std::string pex =
-            NativePath(StoredPath(CBundleManager::GetInstance()->GetExhibitFilePath(CContentId(0, exhibit.guid)))).native();
+            CBundleManager::GetInstance()->GetExhibitNativeFile(CContentId(0, exhibit.guid)).native();
         const std::string file = exhibit.file;
         const auto bytes = qvtest::RunTool({"unzip", "-p", pex, "p0" + file.substr(file.rfind('.'))});
         if (!bytes || bytes->empty())

@@ -151,7 +151,7 @@ int OpenReason(const std::string& path)
 {
     Content content;
     try {
-        content.Open(path, "t");
+        content.Open(NativePath::FromNative(path), "t");
         return 0;
     } catch (CPubContentOpenException* caught) {
         const auto e = TakeException(caught);

@@ -28,7 +28,6 @@
 #include "transcript/txpage.h"
 #include "transcript/txreader.h"
 #include "transcript/txwriter.h"
-#include "util/nativepath.h"
 #include "video/historicalvideoevents.h"
 #include "util/settings.h"
 #include "views/txcontroller.h"
@@ -193,7 +192,7 @@ protected:
         ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), TranscriptPath(guid), aux != nullptr ? *aux : plain));
         CPubBundleTranscript record = qvtest::BundleTranscriptRecord(guid, name, media);
         ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
-        ASSERT_TRUE(Exists(NativePath(StoredPath(m_manager->GetTranscriptFilePath(CContentId(0, guid)))).native()));
+        ASSERT_TRUE(Exists(m_manager->GetTranscriptNativeFile(CContentId(0, guid)).native()));
     }
 
     // Opens a viewer page in the client; null when it was refused.

@@ -223,7 +223,7 @@ TEST(OcrPdfText, WordsOfTheTextLayer)
                                {Line("Bill-of lading") + "BT /F1 12 Tf 72 380 Td (caf\\351s 42) Tj ET\n"});
     ASSERT_TRUE(pdf);
     COCRData data("g");
-    ASSERT_TRUE(COCRManager::ExtractPdfText(*pdf, data, nullptr, nullptr));
+    ASSERT_TRUE(COCRManager::ExtractPdfText(NativePath::FromNative(*pdf), data, nullptr, nullptr));
     ASSERT_EQ(data.pages.size(), 1u);
     EXPECT_EQ(data.pages[0].number, 0u);
     EXPECT_EQ(Items(data.pages[0]), (std::vector<std::string>{"W:Bill", "W:of", "W:lading", "W:caf", "W:s", "W:42"}));
@@ -245,7 +245,7 @@ TEST(OcrPdfText, RotatedPage)
     auto pdf = qvtest::MakePdf(dir, "rotated.pdf", {Line("Word", "%%MediaBox 0 0 612 792\n%%Rotate 90\n%%Font F1 Courier\n")});
     ASSERT_TRUE(pdf);
     COCRData data("g");
-    ASSERT_TRUE(COCRManager::ExtractPdfText(*pdf, data, nullptr, nullptr));
+    ASSERT_TRUE(COCRManager::ExtractPdfText(NativePath::FromNative(*pdf), data, nullptr, nullptr));
     ASSERT_EQ(data.pages.at(0).words.size(), 1u);
     const COCRItem& word = data.pages[0].words[0];
     // PDF x 72 .. 100.8 becomes Y 300 .. 420; the baseline y 400 (1666
@@ -261,7 +261,7 @@ TEST(OcrPdfText, RotatedPage)
     auto turned = qvtest::MakePdf(dir, "turned.pdf", {Line("Word", "%%MediaBox 0 0 612 792\n%%Rotate 180\n%%Font F1 Courier\n")});
     ASSERT_TRUE(turned);
     COCRData half("g");
-    ASSERT_TRUE(COCRManager::ExtractPdfText(*turned, half, nullptr, nullptr));
+    ASSERT_TRUE(COCRManager::ExtractPdfText(NativePath::FromNative(*turned), half, nullptr, nullptr));
     ASSERT_EQ(half.pages.at(0).words.size(), 1u);
     EXPECT_NEAR(half.pages[0].words[0].x1, 2130, 1);
     EXPECT_NEAR(half.pages[0].words[0].x2, 2250, 1);
@@ -279,7 +279,7 @@ TEST(OcrPdfText, PagesClientAndFailures)
     ASSERT_TRUE(pdf);
     COCRData data("g");
     RecordingClient client;
-    ASSERT_TRUE(COCRManager::ExtractPdfText(*pdf, data, &client, nullptr));
+    ASSERT_TRUE(COCRManager::ExtractPdfText(NativePath::FromNative(*pdf), data, &client, nullptr));
     ASSERT_EQ(data.pages.size(), 3u);
     EXPECT_EQ(data.pages[0].number, 0u);
     EXPECT_EQ(data.pages[2].number, 2u);
@@ -289,12 +289,12 @@ TEST(OcrPdfText, PagesClientAndFailures)
 
     std::atomic<bool> cancel{true};
     COCRData cancelled("g");
-    EXPECT_FALSE(COCRManager::ExtractPdfText(*pdf, cancelled, &client, &cancel));
+    EXPECT_FALSE(COCRManager::ExtractPdfText(NativePath::FromNative(*pdf), cancelled, &client, &cancel));
     EXPECT_TRUE(cancelled.pages.empty());
 
     qvtest::WriteText(dir.Path() + "/not.pdf", "not a PDF");
     COCRData none("g");
-    EXPECT_FALSE(COCRManager::ExtractPdfText(dir.Path() + "/not.pdf", none, nullptr, nullptr));
+    EXPECT_FALSE(COCRManager::ExtractPdfText(NativePath::FromNative(dir.Path() + "/not.pdf"), none, nullptr, nullptr));
 
     // Text in the page body makes a text PDF; text in the top margin alone
     // (2 inches by default) or no text does not.
@@ -303,7 +303,7 @@ TEST(OcrPdfText, PagesClientAndFailures)
     auto margin = qvtest::MakePdf(dir, "margin.pdf", {std::string(kTextPage) + "BT /F1 12 Tf 72 760 Td (Bates 1) Tj ET\n"});
     auto blank = qvtest::MakePdf(dir, "blank.pdf", {"%%MediaBox 0 0 612 792\n0 0 1 rg 10 10 50 50 re f\n"});
     ASSERT_TRUE(margin && blank);
-    EXPECT_TRUE(COCRManager::IsTextPDF(*pdf, margins));
-    EXPECT_FALSE(COCRManager::IsTextPDF(*margin, margins));
-    EXPECT_FALSE(COCRManager::IsTextPDF(*blank, margins));
+    EXPECT_TRUE(COCRManager::IsTextPDF(NativePath::FromNative(*pdf), margins));
+    EXPECT_FALSE(COCRManager::IsTextPDF(NativePath::FromNative(*margin), margins));
+    EXPECT_FALSE(COCRManager::IsTextPDF(NativePath::FromNative(*blank), margins));
 }

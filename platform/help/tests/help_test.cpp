@@ -57,6 +57,12 @@ TEST_F(HelpFolder, CommandsOpenTheirPages)
     EXPECT_EQ(help::HtmlHelp(nullptr, file, 7, 0), 0);
     EXPECT_EQ(help::HtmlHelp(nullptr, m_dir.Path() + "/Missing.chm", help::HH_DISPLAY_TOC, 0), 0);
     EXPECT_EQ(m_opened.size(), 2u);
+
+    // A page's name is matched without case, as the folder's is; without a
+    // folder there is no page (not one at the root).
+    std::ofstream(m_folder + "/105.HTML") << "<html></html>";
+    EXPECT_EQ(help::TopicPage(m_folder, help::HH_HELP_CONTEXT, 105), m_folder + "/105.HTML");
+    EXPECT_EQ(help::TopicPage("", help::HH_DISPLAY_TOC, 0), "");
 }
 
 TEST_F(HelpFolder, RefusedOpenAnswersZero)
