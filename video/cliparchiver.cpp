@@ -1,0 +1,202 @@
+#include "video/cliparchiver.h"
+
+#include "base/sdlogger.h"
+#include "platform/registry/registry.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace reg = platform::registry;
+
+namespace {
+
+constexpr const char* kClipsKey = "MediaClips";
+constexpr const char* kLocation = "Registry";
+
+// A settings object over one key name, for deleting it inside a batch.
+class CKeySettings : public CDrxSettings {
+public:
+    explicit CKeySettings(std::string keyName) : m_keyName(std::move(keyName)) {}
+    std::string GetKeyName() const override { return m_keyName; }
+
+private:
+    std::string m_keyName;
+};
+
+std::string ClipKeyName(const std::string& transcriptId, size_t number)
+{
+    return CVideoClipForUIArchiver::TranscriptKeyName(transcriptId) + "\\" + std::to_string(number);
+}
+
+// Whether the clip's key exists; the walk reads and never creates.
+bool ClipKeyExists(const std::string& transcriptId, size_t number)
+{
+    const std::optional<std::string> root = SettingsRootKeyPath();
+    if (!root)
+        return false;
+    reg::HKEY key = nullptr;
+    if (reg::OpenKey(reg::HKEY_CURRENT_USER, *root + "\\" + ClipKeyName(transcriptId, number), reg::KEY_READ, &key) !=
+        reg::ERROR_SUCCESS)
+        return false;
+    reg::CloseKey(key);
+    return true;
+}
+
+}  // namespace
+
+CVideoClipForUIArchiver::CVideoClipForUIArchiver() = default;
+
+CVideoClipForUIArchiver::~CVideoClipForUIArchiver() = default;
+
+bool CVideoClipForUIArchiver::IsStorableTranscriptId(const std::string& id)
+{
+    return !id.empty() && id.size() <= kMaxTranscriptIdChars && id.find('\\') == std::string::npos;
+}
+
+std::string CVideoClipForUIArchiver::TranscriptKeyName(const std::string& transcriptId)
+{
+    return std::string(kClipsKey) + "\\" + transcriptId;
+}
+
+std::string CVideoClipForUIArchiver::GetKeyName() const
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", m_nClip);
+    return TranscriptKeyName(m_strTranscriptId) + "\\" + number;
+}
+
+void CVideoClipForUIArchiver::Unbind()
+{
+    m_pSaveClips = nullptr;
+    m_pLoadClips = nullptr;
+    m_strTranscriptId.clear();
+    m_nClip = 0;
+}
+
+bool CVideoClipForUIArchiver::LoadClips(std::vector<CVideoClipForUI>& clips, const std::string& transcriptId)
+{
+    SDLOG_DEBUG(__PRETTY_FUNCTION__);
+    m_pLoadClips = &clips;
+    m_strTranscriptId = transcriptId;
+    const bool loaded = Load(kLocation);
+    Unbind();
+    return loaded;
+}
+
+bool CVideoClipForUIArchiver::SaveClips(const std::vector<CVideoClipForUI>& clips, const std::string& transcriptId)
+{
+    SDLOG_DEBUG(__PRETTY_FUNCTION__);
+    m_pSaveClips = &clips;
+    m_strTranscriptId = transcriptId;
+    const bool saved = Save(kLocation);
+    Unbind();
+    return saved;
+}
+
+bool CVideoClipForUIArchiver::Load(const char* location)
+{
+    if (m_pLoadClips == nullptr || !IsStorableTranscriptId(m_strTranscriptId) || !CDrxSettings::Load(location))
+        return false;
+    std::vector<CVideoClipForUI> loaded;
+    for (size_t n = 0; ClipKeyExists(m_strTranscriptId, n); ++n) {
+        m_nClip = static_cast<int32_t>(n);
+        // Room for the longest description and its terminating zero; a
+        // longer stored text reads as the default.
+        std::vector<char> text(kMaxDescriptionChars + 1, '\0');
+        GetString("ClipComment", text.data(), "", static_cast<uint32_t>(text.size()));
+        int32_t clipStart = 0, clipEnd = 0, displayStart = 0, displayEnd = 0;
+        GetInt("ClipStart", clipStart, 0);
+        GetInt("ClipEnd", clipEnd, 0);
+        GetInt("DisplayStart", displayStart, 0);
+        GetInt("DisplayEnd", displayEnd, 0);
+        loaded.emplace_back(CTranscriptRange(CTranscriptPoint(static_cast<uint32_t>(clipStart)),
+                                             CTranscriptPoint(static_cast<uint32_t>(clipEnd))),
+                            CTranscriptRange(CTranscriptPoint(static_cast<uint32_t>(displayStart)),
+                                             CTranscriptPoint(static_cast<uint32_t>(displayEnd))),
+                            std::string(text.data()));
+    }
+    m_pLoadClips->insert(m_pLoadClips->end(), loaded.begin(), loaded.end());
+    return true;
+}
+
+void CVideoClipForUIArchiver::WriteClip(const CVideoClipForUI& clip)
+{
+    const std::string& description = clip.GetDescription();
+    // Inside the caller's batch: its Commit answers for every write.
+    (void)WriteString("ClipComment", description.size() > kMaxDescriptionChars
+                                         ? description.substr(0, kMaxDescriptionChars)
+                                         : description);
+    (void)WriteDword("ClipStart", clip.GetClipRange().GetStart().GetPacked());
+    (void)WriteDword("ClipEnd", clip.GetClipRange().GetEnd().GetPacked());
+    (void)WriteDword("DisplayStart", clip.GetDisplayRange().GetStart().GetPacked());
+    (void)WriteDword("DisplayEnd", clip.GetDisplayRange().GetEnd().GetPacked());
+}
+
+bool CVideoClipForUIArchiver::Save(const char* location)
+{
+    if (m_pSaveClips == nullptr || !IsStorableTranscriptId(m_strTranscriptId) || !CDrxSettings::Save(location))
+        return false;
+    // The old clips go and the new ones come in one batch: a failure midway
+    // leaves the old clips, never an emptied or half-written list.
+    SettingsBatch batch;
+    CKeySettings transcript(TranscriptKeyName(m_strTranscriptId));
+    (void)transcript.DeleteSettingsKey();  // a missing key is as good as deleted; Commit answers
+    for (size_t n = 0; n < m_pSaveClips->size(); ++n) {
+        m_nClip = static_cast<int32_t>(n);
+        WriteClip((*m_pSaveClips)[n]);
+    }
+    const bool stored = batch.Commit();
+    if (!stored)
+        SDLogPPErrorF("The video clips of transcript %s could not be saved.", m_strTranscriptId.c_str());
+    return stored;
+}
+
+bool CVideoClipForUIArchiver::StoreRows(const std::vector<CVideoClipForUI>& clips, const std::string& transcriptId,
+                                        size_t first, size_t storedCount)
+{
+    SDLOG_DEBUG(__PRETTY_FUNCTION__);
+    if (!IsStorableTranscriptId(transcriptId))
+        return false;
+    m_strTranscriptId = transcriptId;
+    SettingsBatch batch;
+    for (size_t n = first; n < clips.size(); ++n) {
+        m_nClip = static_cast<int32_t>(n);
+        WriteClip(clips[n]);
+    }
+    for (size_t n = clips.size(); n < storedCount; ++n) {
+        CKeySettings gone(ClipKeyName(transcriptId, n));
+        (void)gone.DeleteSettingsKey();  // inside the batch: Commit answers
+    }
+    const bool stored = batch.Commit();
+    if (!stored)
+        SDLogPPErrorF("The video clips of transcript %s could not be stored.", transcriptId.c_str());
+    Unbind();
+    return stored;
+}
+
+bool CVideoClipForUIArchiver::StoreDescriptions(const std::vector<CVideoClipForUI>& clips,
+                                                const std::string& transcriptId, const std::vector<size_t>& indices)
+{
+    SDLOG_DEBUG(__PRETTY_FUNCTION__);
+    if (!IsStorableTranscriptId(transcriptId))
+        return false;
+    m_strTranscriptId = transcriptId;
+    SettingsBatch batch;
+    bool known = true;
+    for (size_t n : indices) {
+        if (n >= clips.size()) {
+            known = false;
+            continue;
+        }
+        m_nClip = static_cast<int32_t>(n);
+        const std::string& description = clips[n].GetDescription();
+        (void)WriteString("ClipComment", description.size() > kMaxDescriptionChars
+                                             ? description.substr(0, kMaxDescriptionChars)
+                                             : description);  // Commit answers
+    }
+    const bool stored = known && batch.Commit();
+    if (!stored)
+        SDLogPPErrorF("The video clip descriptions of transcript %s could not be stored.", transcriptId.c_str());
+    Unbind();
+    return stored;
+}
