@@ -73,6 +73,25 @@ void CVideoClipForUIArchiver::Unbind()
     m_nClip = 0;
 }
 
+bool CVideoClipForUIArchiver::IsDense(const std::string& transcriptId, size_t count)
+{
+    const std::optional<std::string> root = SettingsRootKeyPath();
+    if (!root || !IsStorableTranscriptId(transcriptId))
+        return false;
+    reg::HKEY key = nullptr;
+    if (reg::OpenKey(reg::HKEY_CURRENT_USER, *root + "\\" + TranscriptKeyName(transcriptId), reg::KEY_READ, &key) !=
+        reg::ERROR_SUCCESS)
+        return count == 0;
+    size_t keys = 0;
+    std::string name;
+    while (reg::EnumKey(key, static_cast<uint32_t>(keys), &name) == reg::ERROR_SUCCESS)
+        ++keys;
+    reg::CloseKey(key);
+    // The numbers 0 .. count - 1 are there (the load walked them): any other
+    // key lies beyond them.
+    return keys == count;
+}
+
 bool CVideoClipForUIArchiver::LoadClips(std::vector<CVideoClipForUI>& clips, const std::string& transcriptId)
 {
     SDLOG_DEBUG(__PRETTY_FUNCTION__);

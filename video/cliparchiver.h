@@ -49,6 +49,11 @@ public:
     // ordered. False, with nothing appended, for an id the store refuses.
     bool LoadClips(std::vector<CVideoClipForUI>& clips, const std::string& transcriptId);
 
+    // Whether the store holds exactly the keys 0 .. count - 1 for the
+    // transcript (after a load of count clips: no key beyond a gap, which a
+    // later change would bring back into the list).
+    static bool IsDense(const std::string& transcriptId, size_t count);
+
     // Replaces the transcript's clips with clips: its key deleted and the
     // list written, in one batch.
     [[nodiscard]] bool SaveClips(const std::vector<CVideoClipForUI>& clips, const std::string& transcriptId);

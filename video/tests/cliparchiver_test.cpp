@@ -229,8 +229,11 @@ TEST_F(ClipStore, GapEndsTheListAndTheNextSaveMakesItDense)
     const std::vector<CVideoClipForUI> loaded = Load();
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[1].GetDescription(), "clip 1");
+    EXPECT_FALSE(CVideoClipForUIArchiver::IsDense(kTranscript, 2)) << "key 3 lies beyond the gap";
     ASSERT_TRUE(CVideoClipForUIArchiver().SaveClips(loaded, kTranscript));
     EXPECT_EQ(Numbers(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_TRUE(CVideoClipForUIArchiver::IsDense(kTranscript, 2));
+    EXPECT_TRUE(CVideoClipForUIArchiver::IsDense("{none}", 0));
 }
 
 // What another writer may have left: the end before the start, values
