@@ -50,7 +50,9 @@ CVideoClipForUIArchiver::~CVideoClipForUIArchiver() = default;
 
 bool CVideoClipForUIArchiver::IsStorableTranscriptId(const std::string& id)
 {
-    return !id.empty() && id.size() <= kMaxTranscriptIdChars && id.find('\\') == std::string::npos;
+    // A zero would end the key name early: the id would name its prefix.
+    return !id.empty() && id.size() <= kMaxTranscriptIdChars && id.find('\\') == std::string::npos &&
+           id.find('\0') == std::string::npos;
 }
 
 std::string CVideoClipForUIArchiver::TranscriptKeyName(const std::string& transcriptId)

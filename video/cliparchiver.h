@@ -17,7 +17,7 @@
 // call answers false (the store as it was) when any of them failed.
 //
 // The transcript id names a key: an id that is empty, holds a backslash or
-// is longer than a key name may be is refused (nothing read or written),
+// a zero byte, or is longer than a key name may be is refused (nothing read or written),
 // so that no id reaches another transcript's clips.
 //
 // Threads: the user-interface thread, as the settings.

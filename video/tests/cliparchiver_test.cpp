@@ -283,7 +283,8 @@ TEST_F(ClipStore, TranscriptIdsThatNameOtherKeysAreRefused)
 {
     StoreRaw(kTranscript, 0, Clip(1, 1, 2, "kept"));
     for (const std::string& id :
-         {std::string(), std::string(kTranscript) + "\\0", std::string("..\\") + kTranscript, std::string(256, 'x')}) {
+         {std::string(), std::string(kTranscript) + "\\0", std::string("..\\") + kTranscript, std::string(256, 'x'),
+          std::string(kTranscript) + std::string(1, '\0')}) {
         SCOPED_TRACE(id);
         CVideoClipForUIArchiver archiver;
         std::vector<CVideoClipForUI> clips;
