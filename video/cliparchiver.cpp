@@ -42,6 +42,99 @@ bool ClipKeyExists(const std::string& transcriptId, size_t number)
     return true;
 }
 
+std::string StoredDescription(const std::string& description)
+{
+    return description.size() > CVideoClipForUIArchiver::kMaxDescriptionChars
+               ? description.substr(0, CVideoClipForUIArchiver::kMaxDescriptionChars)
+               : description;
+}
+
+// One change of the store as one registry transaction: whole or not at
+// all. The deletions go through the settings, in a SettingsBatch inside
+// it; the values are written on keys opened once per clip (five values
+// each), and those calls join the transaction as every registry call of
+// this thread does while it lives.
+class CStoreChange {
+public:
+    explicit CStoreChange(const std::string& transcriptId) : m_strTranscriptId(transcriptId)
+    {
+        m_bOk = m_transaction.State() == reg::ERROR_SUCCESS;
+    }
+
+    void WriteClip(size_t number, const CVideoClipForUI& clip)
+    {
+        reg::UniqueKey key = ClipKey(number);
+        if (!key) {
+            m_bOk = false;
+            return;
+        }
+        const CTranscriptRange& range = clip.GetClipRange();
+        const CTranscriptRange& display = clip.GetDisplayRange();
+        m_bOk = m_bOk &&
+                reg::SetString(key.get(), "ClipComment", StoredDescription(clip.GetDescription())) ==
+                    reg::ERROR_SUCCESS &&
+                reg::SetDword(key.get(), "ClipStart", range.GetStart().GetPacked()) == reg::ERROR_SUCCESS &&
+                reg::SetDword(key.get(), "ClipEnd", range.GetEnd().GetPacked()) == reg::ERROR_SUCCESS &&
+                reg::SetDword(key.get(), "DisplayStart", display.GetStart().GetPacked()) == reg::ERROR_SUCCESS &&
+                reg::SetDword(key.get(), "DisplayEnd", display.GetEnd().GetPacked()) == reg::ERROR_SUCCESS;
+    }
+
+    void WriteDescription(size_t number, const std::string& description)
+    {
+        reg::UniqueKey key = ClipKey(number);
+        m_bOk = m_bOk && key &&
+                reg::SetString(key.get(), "ClipComment", StoredDescription(description)) == reg::ERROR_SUCCESS;
+    }
+
+    // A missing key is as good as deleted; the batch answers at Commit.
+    void DeleteClip(size_t number) { (void)CKeySettings(ClipKeyName(m_strTranscriptId, number)).DeleteSettingsKey(); }
+    void DeleteTranscript()
+    {
+        m_transcript.reset();
+        (void)CKeySettings(CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId)).DeleteSettingsKey();
+    }
+
+    void Fail() { m_bOk = false; }
+
+    // False, and nothing of the change stored, when any part failed.
+    bool Commit()
+    {
+        m_transcript.reset();
+        if (!m_bOk)
+            return false;
+        const bool settings = m_batch.Commit();
+        return settings && m_transaction.Commit() == reg::ERROR_SUCCESS;
+    }
+
+private:
+    // The clip's key, made when missing.
+    reg::UniqueKey ClipKey(size_t number)
+    {
+        if (!m_bOk)
+            return {};
+        if (!m_transcript) {
+            const std::optional<std::string> root = SettingsRootKeyPath();
+            reg::HKEY key = nullptr;
+            if (!root || reg::CreateKey(reg::HKEY_CURRENT_USER,
+                                        *root + "\\" + CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId),
+                                        reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
+                return {};
+            m_transcript.reset(key);
+        }
+        reg::HKEY key = nullptr;
+        if (reg::CreateKey(m_transcript.get(), std::to_string(number), reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
+            return {};
+        return reg::UniqueKey(key);
+    }
+
+    // Declared first: begun first, ended last.
+    reg::Transaction m_transaction;
+    SettingsBatch m_batch;
+    std::string m_strTranscriptId;
+    reg::UniqueKey m_transcript;
+    bool m_bOk = true;
+};
+
 }  // namespace
 
 CVideoClipForUIArchiver::CVideoClipForUIArchiver() = default;
@@ -140,33 +233,17 @@ bool CVideoClipForUIArchiver::Load(const char* location)
     return true;
 }
 
-void CVideoClipForUIArchiver::WriteClip(const CVideoClipForUI& clip)
-{
-    const std::string& description = clip.GetDescription();
-    // Inside the caller's batch: its Commit answers for every write.
-    (void)WriteString("ClipComment", description.size() > kMaxDescriptionChars
-                                         ? description.substr(0, kMaxDescriptionChars)
-                                         : description);
-    (void)WriteDword("ClipStart", clip.GetClipRange().GetStart().GetPacked());
-    (void)WriteDword("ClipEnd", clip.GetClipRange().GetEnd().GetPacked());
-    (void)WriteDword("DisplayStart", clip.GetDisplayRange().GetStart().GetPacked());
-    (void)WriteDword("DisplayEnd", clip.GetDisplayRange().GetEnd().GetPacked());
-}
-
 bool CVideoClipForUIArchiver::Save(const char* location)
 {
     if (m_pSaveClips == nullptr || !IsStorableTranscriptId(m_strTranscriptId) || !CDrxSettings::Save(location))
         return false;
-    // The old clips go and the new ones come in one batch: a failure midway
-    // leaves the old clips, never an emptied or half-written list.
-    SettingsBatch batch;
-    CKeySettings transcript(TranscriptKeyName(m_strTranscriptId));
-    (void)transcript.DeleteSettingsKey();  // a missing key is as good as deleted; Commit answers
-    for (size_t n = 0; n < m_pSaveClips->size(); ++n) {
-        m_nClip = static_cast<int32_t>(n);
-        WriteClip((*m_pSaveClips)[n]);
-    }
-    const bool stored = batch.Commit();
+    // The old clips go and the new ones come in one change: a failure
+    // midway leaves the old clips, never an emptied or half-written list.
+    CStoreChange change(m_strTranscriptId);
+    change.DeleteTranscript();
+    for (size_t n = 0; n < m_pSaveClips->size(); ++n)
+        change.WriteClip(n, (*m_pSaveClips)[n]);
+    const bool stored = change.Commit();
     if (!stored)
         SDLogPPErrorF("The video clips of transcript %s could not be saved.", m_strTranscriptId.c_str());
     return stored;
@@ -176,22 +253,16 @@ bool CVideoClipForUIArchiver::StoreRows(const std::vector<CVideoClipForUI>& clip
                                         size_t first, size_t storedCount)
 {
     SDLOG_DEBUG(__PRETTY_FUNCTION__);
-    if (!IsStorableTranscriptId(transcriptId))
+    if (!IsStorableTranscriptId(transcriptId) || SettingsRootKeyPath() == std::nullopt)
         return false;
-    m_strTranscriptId = transcriptId;
-    SettingsBatch batch;
-    for (size_t n = first; n < clips.size(); ++n) {
-        m_nClip = static_cast<int32_t>(n);
-        WriteClip(clips[n]);
-    }
-    for (size_t n = clips.size(); n < storedCount; ++n) {
-        CKeySettings gone(ClipKeyName(transcriptId, n));
-        (void)gone.DeleteSettingsKey();  // inside the batch: Commit answers
-    }
-    const bool stored = batch.Commit();
+    CStoreChange change(transcriptId);
+    for (size_t n = first; n < clips.size(); ++n)
+        change.WriteClip(n, clips[n]);
+    for (size_t n = clips.size(); n < storedCount; ++n)
+        change.DeleteClip(n);
+    const bool stored = change.Commit();
     if (!stored)
         SDLogPPErrorF("The video clips of transcript %s could not be stored.", transcriptId.c_str());
-    Unbind();
     return stored;
 }
 
@@ -199,25 +270,17 @@ bool CVideoClipForUIArchiver::StoreDescriptions(const std::vector<CVideoClipForU
                                                 const std::string& transcriptId, const std::vector<size_t>& indices)
 {
     SDLOG_DEBUG(__PRETTY_FUNCTION__);
-    if (!IsStorableTranscriptId(transcriptId))
+    if (!IsStorableTranscriptId(transcriptId) || SettingsRootKeyPath() == std::nullopt)
         return false;
-    m_strTranscriptId = transcriptId;
-    SettingsBatch batch;
-    bool known = true;
+    CStoreChange change(transcriptId);
     for (size_t n : indices) {
-        if (n >= clips.size()) {
-            known = false;
-            continue;
-        }
-        m_nClip = static_cast<int32_t>(n);
-        const std::string& description = clips[n].GetDescription();
-        (void)WriteString("ClipComment", description.size() > kMaxDescriptionChars
-                                             ? description.substr(0, kMaxDescriptionChars)
-                                             : description);  // Commit answers
+        if (n < clips.size())
+            change.WriteDescription(n, clips[n].GetDescription());
+        else
+            change.Fail();
     }
-    const bool stored = known && batch.Commit();
+    const bool stored = change.Commit();
     if (!stored)
         SDLogPPErrorF("The video clip descriptions of transcript %s could not be stored.", transcriptId.c_str());
-    Unbind();
     return stored;
 }

@@ -12,9 +12,11 @@
 // kMaxDescriptionChars characters, so that what is written reads back.
 //
 // The archiver is made on the stack for one call; the vector and the
-// transcript id are bound only while the call runs. Every write is one
-// SettingsBatch: the store takes a call's writes whole or not at all, and a
-// call answers false (the store as it was) when any of them failed.
+// transcript id are bound only while the call runs. Every call that writes
+// is one registry transaction, with its deletions in a SettingsBatch inside
+// it: the store takes the call's writes whole or not at all, and the call
+// answers false (the store as it was) when any of them failed. Made inside
+// a caller's own batch, a call still commits on its own.
 //
 // The transcript id names a key: an id that is empty, holds a backslash or
 // a zero byte, or is longer than a key name may be is refused (nothing read or written),
@@ -82,8 +84,6 @@ public:
     static std::string TranscriptKeyName(const std::string& transcriptId);
 
 private:
-    // Writes the clip's five values under the current number (in a batch).
-    void WriteClip(const CVideoClipForUI& clip);
     void Unbind();
 
     const std::vector<CVideoClipForUI>* m_pSaveClips = nullptr;
