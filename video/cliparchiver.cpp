@@ -88,9 +88,20 @@ public:
 
     // A missing key is as good as deleted; the batch answers at Commit.
     void DeleteClip(size_t number) { (void)CKeySettings(ClipKeyName(m_strTranscriptId, number)).DeleteSettingsKey(); }
+    // A transcript without a key has nothing to delete (and the settings
+    // would say "Key not found." on standard output).
     void DeleteTranscript()
     {
         m_transcript.reset();
+        const std::optional<std::string> root = SettingsRootKeyPath();
+        reg::HKEY key = nullptr;
+        if (!root || reg::OpenKey(reg::HKEY_CURRENT_USER,
+                                  *root + "\\" + CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId),
+                                  reg::KEY_READ, &key) != reg::ERROR_SUCCESS) {
+            m_bOk = m_bOk && root.has_value();
+            return;
+        }
+        reg::CloseKey(key);
         (void)CKeySettings(CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId)).DeleteSettingsKey();
     }
 

@@ -17,7 +17,7 @@
 // store keeps the order the clips were made in.
 //
 // Commands reach the pane from its toolbar and along the panel's route. The
-// two it shares with the program's menus (Properties 32845, Save As 32929)
+// two it shares with the program's menus (Properties and Save As)
 // it takes from the route only while the keyboard focus is inside the pane,
 // so that the frame's Properties and the transcript's Save As keep working
 // while a video is open.
