@@ -437,6 +437,37 @@ TEST_F(ClipPane, RemoveAsksAndStoresTheRest)
     EXPECT_EQ(Stored(), clips);
 }
 
+// Sorting changes only what is shown: the Location column sorts by
+// position (5 before 143), and a row removed from the sorted list is the
+// clip that goes from the store, which keeps the order the clips were made
+// in.
+TEST_F(ClipPane, SortingKeepsTheStoreOrder)
+{
+    CMediaClipPane& pane = MakePane();
+    pane.AddClip(Lines(142, 7, 142, 12), Lines(143, 7, 143, 12), "late");
+    pane.AddClip(Lines(4, 7, 4, 12), {}, "early");
+    pane.AddClip(Lines(19, 1, 19, 2), Lines(20, 1, 20, 2), "middle");
+    auto shownLocations = [&] {
+        std::vector<std::string> shown;
+        for (CReportMediaListItem* row : pane.GetList()->Rows())
+            shown.push_back(row->text(0).toStdString());
+        return shown;
+    };
+    EXPECT_EQ(shownLocations(), (std::vector<std::string>{"143:7 - 143:12", "5:7 - 5:12", "20:1 - 20:2"}))
+        << "unsorted until a column is chosen";
+    pane.GetList()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownLocations(), (std::vector<std::string>{"5:7 - 5:12", "20:1 - 20:2", "143:7 - 143:12"}));
+
+    SelectRows({0});
+    answers = {kIdYes};
+    ASSERT_TRUE(Press(ID_CLIP_REMOVE));
+    const std::vector<CVideoClipForUI> stored = Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].GetDescription(), "late");
+    EXPECT_EQ(stored[1].GetDescription(), "middle");
+    EXPECT_EQ(pane.GetClips(), stored);
+}
+
 // A click on one selected clip selects its lines; with two selected it
 // sends nothing. A double click and Play Clip select the lines, then play.
 TEST_F(ClipPane, ClicksAndPlay)
