@@ -23,6 +23,7 @@
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
 #include "video/historicalvideodoc.h"
+#include "video/historicalvideoevents.h"
 #include "txview/viewerselection.h"
 #include "video/ui/mediaclippane.h"
 #include "video/ui/videopanes.h"
@@ -186,6 +187,15 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     EXPECT_EQ(made.GetDescription(), "New video clip");
     const std::string location = made.GetLocationText();
     EXPECT_FALSE(location.empty());
+    // Save As asks the panel for the media file loaded: the answer reaches
+    // the clip pane as well as the question.
+    struct CPathAsker : CEventProducer {
+        std::string ProducerName() const override { return "ProgramVideo"; }
+    } asker;
+    CQvHistoricalVideoPathEvent ask(id.GetIdText());
+    asker.Fire(&ask);
+    EXPECT_EQ(ask.strVideoPath, media + "/deposition.ogv");
+    EXPECT_EQ(clipPane->GetCurrentVideoPath(), ask.strVideoPath);
 
     // Video Player again closes the pane; once more opens it, and its
     // close button closes it.
