@@ -15,7 +15,7 @@
 // and ours / theirs (bound: 3).
 //
 // What the figures show: the edit is on a par; the add and the removals are
-// 4 to 10 times the peer, the cost of the registry's calls (each value one
+// several times the peer, the cost of the registry's calls (each value one
 // call, each call a savepoint inside the transaction that copies the pages
 // it changes), six calls per clip where the peer makes one statement.
 #include "platform/registry/registry.h"
