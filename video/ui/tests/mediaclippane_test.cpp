@@ -18,6 +18,7 @@
 #include "video/ui/tests/videotestkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
