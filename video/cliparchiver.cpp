@@ -28,19 +28,73 @@ std::string ClipKeyName(const std::string& transcriptId, size_t number)
     return CVideoClipForUIArchiver::TranscriptKeyName(transcriptId) + "\\" + std::to_string(number);
 }
 
-// Whether the clip's key exists; the walk reads and never creates.
-bool ClipKeyExists(const std::string& transcriptId, size_t number)
-{
-    const std::optional<std::string> root = SettingsRootKeyPath();
-    if (!root)
-        return false;
-    reg::HKEY key = nullptr;
-    if (reg::OpenKey(reg::HKEY_CURRENT_USER, *root + "\\" + ClipKeyName(transcriptId, number), reg::KEY_READ, &key) !=
-        reg::ERROR_SUCCESS)
-        return false;
-    reg::CloseKey(key);
-    return true;
-}
+// The values of one clip key, read without creating anything. A value
+// that is missing, or too large for its field, reads as its default; a
+// read the store cannot answer fails the whole load, so that a store that
+// could not be read is never taken for one without clips.
+class CClipKeyReader {
+public:
+    enum class EOpen { kOpened, kMissing, kFailed };
+
+    EOpen Open(const std::string& transcriptId, size_t number)
+    {
+        const std::optional<std::string> root = SettingsRootKeyPath();
+        if (!root)
+            return EOpen::kFailed;
+        reg::HKEY key = nullptr;
+        const reg::Status status = reg::OpenKey(
+            reg::HKEY_CURRENT_USER, *root + "\\" + ClipKeyName(transcriptId, number), reg::KEY_READ, &key);
+        if (status == reg::ERROR_FILE_NOT_FOUND)
+            return EOpen::kMissing;
+        if (status != reg::ERROR_SUCCESS)
+            return EOpen::kFailed;
+        m_key.reset(key);
+        return EOpen::kOpened;
+    }
+
+    // The text up to its first zero, when it fits with its zero in room.
+    std::string Text(const char* name, size_t room)
+    {
+        std::vector<uint8_t> data(room);
+        uint32_t size = static_cast<uint32_t>(room);
+        const reg::Status status = reg::QueryValue(m_key.get(), name, nullptr, data.data(), &size);
+        if (status != reg::ERROR_SUCCESS) {
+            Note(status);
+            return {};
+        }
+        size_t length = 0;
+        while (length < size && data[length] != 0)
+            ++length;
+        if (length >= room)
+            return {};  // no room left for the zero
+        return std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+
+    // A value of at most four bytes, little-endian, zeros above.
+    uint32_t Dword(const char* name)
+    {
+        uint8_t data[4] = {0, 0, 0, 0};
+        uint32_t size = sizeof data;
+        const reg::Status status = reg::QueryValue(m_key.get(), name, nullptr, data, &size);
+        if (status != reg::ERROR_SUCCESS) {
+            Note(status);
+            return 0;
+        }
+        return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    }
+
+    bool Failed() const { return m_bFailed; }
+
+private:
+    void Note(reg::Status status)
+    {
+        if (status != reg::ERROR_FILE_NOT_FOUND && status != reg::ERROR_MORE_DATA)
+            m_bFailed = true;
+    }
+
+    reg::UniqueKey m_key;
+    bool m_bFailed = false;
+};
 
 std::string StoredDescription(const std::string& description)
 {
@@ -223,22 +277,28 @@ bool CVideoClipForUIArchiver::Load(const char* location)
     if (m_pLoadClips == nullptr || !IsStorableTranscriptId(m_strTranscriptId) || !CDrxSettings::Load(location))
         return false;
     std::vector<CVideoClipForUI> loaded;
-    for (size_t n = 0; ClipKeyExists(m_strTranscriptId, n); ++n) {
+    for (size_t n = 0;; ++n) {
+        CClipKeyReader reader;
+        const CClipKeyReader::EOpen opened = reader.Open(m_strTranscriptId, n);
+        if (opened == CClipKeyReader::EOpen::kMissing)
+            break;
         m_nClip = static_cast<int32_t>(n);
-        // Room for the longest description and its terminating zero; a
-        // longer stored text reads as the default.
-        std::vector<char> text(kMaxDescriptionChars + 1, '\0');
-        GetString("ClipComment", text.data(), "", static_cast<uint32_t>(text.size()));
-        int32_t clipStart = 0, clipEnd = 0, displayStart = 0, displayEnd = 0;
-        GetInt("ClipStart", clipStart, 0);
-        GetInt("ClipEnd", clipEnd, 0);
-        GetInt("DisplayStart", displayStart, 0);
-        GetInt("DisplayEnd", displayEnd, 0);
-        loaded.emplace_back(CTranscriptRange(CTranscriptPoint(static_cast<uint32_t>(clipStart)),
-                                             CTranscriptPoint(static_cast<uint32_t>(clipEnd))),
-                            CTranscriptRange(CTranscriptPoint(static_cast<uint32_t>(displayStart)),
-                                             CTranscriptPoint(static_cast<uint32_t>(displayEnd))),
-                            std::string(text.data()));
+        if (opened == CClipKeyReader::EOpen::kFailed) {
+            SDLogPPErrorF("The video clips of transcript %s could not be read.", m_strTranscriptId.c_str());
+            return false;
+        }
+        // Room for the longest description and its terminating zero.
+        std::string description = reader.Text("ClipComment", kMaxDescriptionChars + 1);
+        const CTranscriptPoint clipStart(reader.Dword("ClipStart"));
+        const CTranscriptPoint clipEnd(reader.Dword("ClipEnd"));
+        const CTranscriptPoint displayStart(reader.Dword("DisplayStart"));
+        const CTranscriptPoint displayEnd(reader.Dword("DisplayEnd"));
+        if (reader.Failed()) {
+            SDLogPPErrorF("The video clips of transcript %s could not be read.", m_strTranscriptId.c_str());
+            return false;
+        }
+        loaded.emplace_back(CTranscriptRange(clipStart, clipEnd), CTranscriptRange(displayStart, displayEnd),
+                            std::move(description));
     }
     m_pLoadClips->insert(m_pLoadClips->end(), loaded.begin(), loaded.end());
     return true;

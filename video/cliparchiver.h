@@ -47,8 +47,10 @@ public:
     static bool IsStorableTranscriptId(const std::string& id);
 
     // Appends the transcript's stored clips to clips, in store order; a
-    // missing value reads as its default (empty text, 0), ranges come out
-    // ordered. False, with nothing appended, for an id the store refuses.
+    // missing value, or one too large for its field, reads as its default
+    // (empty text, 0), ranges come out ordered. False, with nothing
+    // appended, for an id the store refuses and for a store that cannot be
+    // read (never taken for one without clips).
     bool LoadClips(std::vector<CVideoClipForUI>& clips, const std::string& transcriptId);
 
     // Whether the store holds exactly the keys 0 .. count - 1 for the

@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,24 @@ TEST_F(ClipStore, StoredValuesAreReadSafely)
     EXPECT_EQ(clips[2].GetDescription(), "") << "a text the store cannot hold reads as the default";
     EXPECT_EQ(clips[2].GetClipRange(), CTranscriptRange());
     ASSERT_EQ(Load("{other}").size(), 1u);
+}
+
+// A store that cannot be read is no store without clips: the load fails
+// and gives nothing, and once the store reads again the clips are there.
+TEST_F(ClipStore, UnreadableStoreFailsTheLoad)
+{
+    ASSERT_TRUE(CVideoClipForUIArchiver().SaveClips(Clips(2), kTranscript));
+    reg::CloseStores();
+    const std::string file = m_dir.Path() + "/HKCU.sqlite";
+    ASSERT_FALSE(qvtest::Exists(file + "-wal")) << "closing folds the log into the file";
+    const std::string good = qvtest::ReadText(file);
+    qvtest::WriteText(file, std::string(4096, 'x'));
+    std::vector<CVideoClipForUI> clips;
+    EXPECT_FALSE(CVideoClipForUIArchiver().LoadClips(clips, kTranscript));
+    EXPECT_TRUE(clips.empty());
+    reg::CloseStores();
+    qvtest::WriteText(file, good);
+    EXPECT_EQ(Load(), Clips(2));
 }
 
 // The longest description is kept whole; a longer one is cut to it, so that

@@ -526,7 +526,9 @@ void CMediaClipPane::LoadClips()
         AppendRow(clip);
     DeselectAll();
     m_pList->viewport()->update();
-    m_bLoaded = true;
+    // A store that could not be read is left as it is: no change and not
+    // the pane's end may write a list that lacks what it holds.
+    m_bLoaded = loaded;
     // Keys past a gap in the numbers would come back with the next added
     // clip: the next change writes the whole list.
     m_bStoreInStep = loaded && CVideoClipForUIArchiver::IsDense(m_contentId.GetIdText(), clips.size());
@@ -573,12 +575,12 @@ void CMediaClipPane::AfterStore(bool stored)
 
 void CMediaClipPane::StoreWhole()
 {
-    AfterStore(SaveClips());
+    AfterStore(m_bLoaded && SaveClips());
 }
 
 void CMediaClipPane::StoreRows(size_t first, size_t storedCount)
 {
-    if (!m_bStoreInStep) {
+    if (!m_bLoaded || !m_bStoreInStep) {
         StoreWhole();
         return;
     }
@@ -588,7 +590,7 @@ void CMediaClipPane::StoreRows(size_t first, size_t storedCount)
 
 void CMediaClipPane::StoreDescriptions(const std::vector<size_t>& indices)
 {
-    if (!m_bStoreInStep) {
+    if (!m_bLoaded || !m_bStoreInStep) {
         StoreWhole();
         return;
     }

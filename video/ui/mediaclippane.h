@@ -13,7 +13,9 @@
 // pane is created, and stored after every add, edit and remove, each change
 // whole or not at all. A change the store does not take stays in the list,
 // the user is told once, and the next change (or the pane's end) writes
-// the whole list again. Sorting the list changes only what is shown; the
+// the whole list again. A store that could not be read is not written by
+// the pane at all, so that clips it holds are never lost to a list that
+// lacks them. Sorting the list changes only what is shown; the
 // store keeps the order the clips were made in.
 //
 // Commands reach the pane from its toolbar and along the panel's route. The
@@ -248,7 +250,8 @@ private:
     std::string m_strVideoPath;
     // The rows in the order of the store.
     std::vector<CReportMediaListItem*> m_records;
-    // The list came from the store: only then does the pane's end write it.
+    // The list came from the store: only then do changes and the pane's end
+    // write it.
     bool m_bLoaded = false;
     // The store holds what the list holds (no change failed since).
     bool m_bStoreInStep = true;

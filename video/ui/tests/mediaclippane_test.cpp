@@ -10,6 +10,7 @@
 #include "platform/registry/registry_testing.h"
 #include "platform/ui/cmdids.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "txview/viewerselection.h"
 #include "util/settings.h"
@@ -530,6 +531,30 @@ TEST_F(ClipPane, FailedStoreIsToldOnceAndCaughtUp)
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(Stored(), pane.GetClips()) << "the whole list caught up";
     EXPECT_EQ(Stored()[0].GetDescription(), "renamed");
+}
+
+// A store that could not be read when the pane was made is not written by
+// it: a change is told as not saved, and neither it nor the pane's end
+// empties the clips the store holds once it reads again.
+TEST_F(ClipPane, UnreadStoreIsLeftAlone)
+{
+    const std::vector<CVideoClipForUI> kept = {CVideoClipForUI(Lines(3, 5, 3, 6), {}, "kept")};
+    ASSERT_TRUE(CVideoClipForUIArchiver().SaveClips(kept, kClipTx));
+    reg::CloseStores();
+    const std::string file = m_dir.Path() + "/registry/HKCU.sqlite";
+    const std::string good = qvtest::ReadText(file);
+    qvtest::WriteText(file, std::string(4096, 'x'));
+    CMediaClipPane& pane = MakePane();
+    EXPECT_TRUE(pane.GetClips().empty());
+    reg::CloseStores();
+    qvtest::WriteText(file, good);
+
+    pane.AddClip(Lines(4, 1, 4, 2), {}, "new");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be saved"), std::string::npos);
+    delete m_pane;
+    m_pane = nullptr;
+    EXPECT_EQ(Stored(), kept);
 }
 
 // Keys past a gap are not brought back by the next added clip; the pane's
