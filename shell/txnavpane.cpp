@@ -15,6 +15,7 @@
 #include "shell/sortbar.h"
 #include "util/messagebox.h"
 #include "video/historicalvideoevents.h"
+#include "video/ui/mediaclippane.h"
 #include "video/ui/videopanes.h"
 
 #include <QFocusEvent>
@@ -388,7 +389,7 @@ bool CViewerTxNavigationPanel::OpenHistoricalVideoPane(const CContentId& id)
                 DeletePanes();
                 return false;
             }
-            m_pClipPane->onLayoutChanged = [this] { Relayout(); };
+            m_pClipPane->GetVisibilitySignal().connect([this](bool) { Relayout(); });
             if (!m_pVideoPane->Create(this) || !m_pClipPane->Create(this)) {
                 SDLogPPDebug("CHistoricalVideoPane::Create failed");
                 DeletePanes();
@@ -468,9 +469,14 @@ void CViewerTxNavigationPanel::Consume(CDrxEvent* event)
             ClosePanes();
             break;
         case EHistoricalVideoKind::kNeedVideoPath:
+            // The clip pane asks before it saves clips: it gets the path of
+            // the media file loaded, and so does the event.
             if (m_pVideoPane != nullptr)
-                if (auto* path = dynamic_cast<CQvHistoricalVideoPathEvent*>(event))
+                if (auto* path = dynamic_cast<CQvHistoricalVideoPathEvent*>(event)) {
                     path->strVideoPath = m_pVideoPane->GetCurrentVideoPath();
+                    if (m_pClipPane != nullptr)
+                        m_pClipPane->SetCurrentVideoPath(path->strVideoPath);
+                }
             break;
         default:
             break;

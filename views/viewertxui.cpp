@@ -38,8 +38,6 @@ const char* FileName(const char* path)
 
 }  // namespace
 
-CViewerSelectionEvent::CViewerSelectionEvent(int32_t code) : CDrxEvent(kViewerSelectionEvent, code) {}
-
 CViewerTxUI::CViewerTxUI(std::shared_ptr<CTXOptions> options, const CContentId& contentId,
                          ITranscriptSearchHitProvider* hitProvider, CTXFile* transcript,
                          IBaseContentDisplayRequest* displayRequest, ITxUiCmd* uiCmd,
@@ -68,6 +66,7 @@ void CViewerTxUI::OnSelectionChanged(bool byMouse)
     if (!HasSelection()) {
         CViewerSelectionEvent cleared(kViewerSelectionCleared);
         cleared.m_transcript = m_pTranscript;
+        cleared.m_strContentId = m_contentId.GetIdText();
         Fire(&cleared);
         return;
     }
@@ -85,6 +84,7 @@ void CViewerTxUI::OnSelectionChanged(bool byMouse)
         selected.m_endNumbered = m_pTranscript->ToPageNumberPoint(b);
     }
     selected.m_transcript = m_pTranscript;
+    selected.m_strContentId = m_contentId.GetIdText();
     Fire(&selected);
 }
 

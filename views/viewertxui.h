@@ -10,6 +10,7 @@
 
 #include "platform/ui/cmdids.h"
 #include "search/searchsd.h"
+#include "txview/viewerselection.h"
 #include "util/eventbus.h"
 #include "views/txcontroller.h"
 
@@ -20,24 +21,6 @@
 
 class CTXFile;
 class IBaseContentDisplayRequest;
-
-// 25800/2: text was selected; 25800/3: the selection was cleared.
-inline constexpr int32_t kViewerSelectionEvent = 25800;
-inline constexpr int32_t kViewerTextSelected = 2;
-inline constexpr int32_t kViewerSelectionCleared = 3;
-
-class CViewerSelectionEvent : public CDrxEvent {
-public:
-    explicit CViewerSelectionEvent(int32_t code);
-
-    // Start and end as page indices, then with the page part turned into
-    // the printed page number.
-    CTranscriptPoint m_start;
-    CTranscriptPoint m_end;
-    CTranscriptPoint m_startNumbered;
-    CTranscriptPoint m_endNumbered;
-    CTXFile* m_transcript = nullptr;
-};
 
 // Command ids of the viewer's find.
 inline constexpr int kIdFind = ID_FIND;

@@ -203,3 +203,6 @@ inline constexpr int IDC_SIGNATURE_CERTIFICATE = 33040;
 inline constexpr int IDC_ARCHIVE_FILE = 33036;
 inline constexpr int IDC_BROWSE = 33037;
 inline constexpr int IDC_VIEW = 33038;
+inline constexpr int IDD_CREATE_CLIP = 3602;
+inline constexpr int IDC_CLIP_DESCRIPTION = 33041;
+inline constexpr int IDC_CLIP_LIST = 1025;

@@ -3,7 +3,9 @@
 // remembered for the transcript, as a search before would have left it);
 // the transcript's Video Player command opens the video pane, the clip
 // plays and the transcript highlights the spoken lines; the command closes
-// the pane again, and so does the pane's close button.
+// the pane again, and so does the pane's close button. A selection of the
+// transcript becomes a clip through the clip pane's New Clip, and the
+// clip is still listed when the program has been started again.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -21,12 +23,16 @@
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
 #include "video/historicalvideodoc.h"
+#include "video/historicalvideoevents.h"
+#include "txview/viewerselection.h"
+#include "video/ui/mediaclippane.h"
 #include "video/ui/videopanes.h"
 #include "video/ui/videownd.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
 #include "views/txcontroller.h"
+#include "views/viewertxui.h"
 #include "views/txwindow.h"
 
 #include <QApplication>
@@ -59,6 +65,38 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     while (!done() && timer.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// The video data a bundle carries for a filmed deposition: lines 1 to 4 of
+// the first page, half a second apart; the media folder remembered for the
+// transcript, as a search before would have left it.
+void GiveTheTranscriptVideo(const CContentId& id, const std::string& media)
+{
+    CBundleManager* bundles = CBundleManager::ExistingInstance();
+    ASSERT_NE(bundles, nullptr);
+    const std::string sync = bundles->GetTranscriptVideoNativeFile(id).native();
+    ASSERT_FALSE(sync.empty());
+    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", sync.substr(0, sync.rfind('/'))}).has_value());
+    ASSERT_EQ(WriteHistoricalVideoFile(sync, {},
+                                       {{"E:\\depositions\\deposition.ogv", "DEPO 1", -1,
+                                         {{0, 0, 200}, {0, 1, 700}, {0, 2, 1200}, {0, 3, 1700}}}}),
+              0);
+    {
+        CVideoLocationDoc folders(StoredPathJoin(bundles->GetWorkingFolderPath(), kVideoLocationsFile));
+        folders.SetLocation(id.GetIdText(), media + "/");
+    }
+    ASSERT_TRUE(bundles->FindCurrentBundle()->SetTranscriptMediaPresent(id));
+}
+
+// The errors of the log.
+std::string LogErrors(const std::string& log)
+{
+    std::istringstream lines(qvtest::ReadText(log));
+    std::string errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
+            errors += line + "\n";
+    return errors;
 }
 
 TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
@@ -99,22 +137,7 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     CContentId id;
     ASSERT_TRUE(frame->GetActiveTranscriptId(id));
 
-    // The video data a bundle carries for a filmed deposition: lines 1 to 4
-    // of the first page, half a second apart.
-    CBundleManager* bundles = CBundleManager::ExistingInstance();
-    ASSERT_NE(bundles, nullptr);
-    const std::string sync = bundles->GetTranscriptVideoNativeFile(id).native();
-    ASSERT_FALSE(sync.empty());
-    ASSERT_TRUE(qvtest::RunTool({"mkdir", "-p", sync.substr(0, sync.rfind('/'))}).has_value());
-    ASSERT_EQ(WriteHistoricalVideoFile(sync, {},
-                                       {{"E:\\depositions\\deposition.ogv", "DEPO 1", -1,
-                                         {{0, 0, 200}, {0, 1, 700}, {0, 2, 1200}, {0, 3, 1700}}}}),
-              0);
-    {
-        CVideoLocationDoc folders(StoredPathJoin(bundles->GetWorkingFolderPath(), kVideoLocationsFile));
-        folders.SetLocation(id.GetIdText(), media + "/");
-    }
-    ASSERT_TRUE(bundles->FindCurrentBundle()->SetTranscriptMediaPresent(id));
+    ASSERT_NO_FATAL_FAILURE(GiveTheTranscriptVideo(id, media));
 
     // Video Player, as the reader picks it.
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
@@ -141,6 +164,39 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     EXPECT_TRUE(WaitFor([&] { return video->GetRequested().nIndex >= 2; })) << "the video moves on line by line";
     EXPECT_TRUE(control->IsVideoHighlightOn());
 
+    // Lines 1 to 3 selected, as the mouse button's release announces them,
+    // become a clip through the clip pane's New Clip.
+    CMediaClipPane* clipPane = panel->GetClipPane();
+    ASSERT_NE(clipPane, nullptr);
+    EXPECT_TRUE(clipPane->isVisible());
+    EXPECT_TRUE(clipPane->GetClips().empty());
+    auto* viewer = dynamic_cast<CViewerTxUI*>(control);
+    ASSERT_NE(viewer, nullptr);
+    const CTranscriptRange lines(CTranscriptPoint(0, 1, 0), CTranscriptPoint(0, 3, 10));
+    viewer->SetSelection(lines);
+    viewer->OnSelectionChanged(true);
+    QAction* newClip = clipPane->GetToolBar()->GetButton(ID_CLIP_NEW);
+    ASSERT_NE(newClip, nullptr);
+    clipPane->UpdateControls();
+    ASSERT_TRUE(newClip->isEnabled());
+    newClip->trigger();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_EQ(clipPane->GetClips().size(), 1u);
+    const CVideoClipForUI made = clipPane->GetClips()[0];
+    EXPECT_EQ(made.GetClipRange(), lines);
+    EXPECT_EQ(made.GetDescription(), "New video clip");
+    const std::string location = made.GetLocationText();
+    EXPECT_FALSE(location.empty());
+    // Save As asks the panel for the media file loaded: the answer reaches
+    // the clip pane as well as the question.
+    struct CPathAsker : CEventProducer {
+        std::string ProducerName() const override { return "ProgramVideo"; }
+    } asker;
+    CQvHistoricalVideoPathEvent ask(id.GetIdText());
+    asker.Fire(&ask);
+    EXPECT_EQ(ask.strVideoPath, media + "/deposition.ogv");
+    EXPECT_EQ(clipPane->GetCurrentVideoPath(), ask.strVideoPath);
+
     // Video Player again closes the pane; once more opens it, and its
     // close button closes it.
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
@@ -163,12 +219,40 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
     app.DestroyMainWnd();
     EXPECT_EQ(app.ExitInstance(), 0);
-    std::istringstream lines(qvtest::ReadText(log));
-    std::string errors;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
-            errors += line + "\n";
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(LogErrors(log), "");
+
+    // The program started again on the same package: the clip is listed
+    // when the video is played.
+    CViewerAppSteps againSteps;
+    CQuorantApp again(&againSteps);
+    again.SetCommandLine({package});
+    ASSERT_TRUE(again.InitInstance());
+    frame = dynamic_cast<CViewerMainFrame*>(again.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    qvtest::Settle(3);
+    boxes.clear();
+    navigation = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
+    ASSERT_NE(navigation, nullptr);
+    panel = navigation->GetTranscriptsPanel();
+    tree = panel->GetTxPane()->GetTree();
+    ASSERT_NE(tree->GetRootItem(), nullptr);
+    ASSERT_TRUE(tree->GetItemObject(tree->GetRootItem())->OnDoubleClick());
+    qvtest::Settle(3);
+    CContentId sameId;
+    ASSERT_TRUE(frame->GetActiveTranscriptId(sameId));
+    EXPECT_EQ(sameId.GetIdText(), id.GetIdText());
+    ASSERT_NO_FATAL_FAILURE(GiveTheTranscriptVideo(sameId, media));
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand));
+    qvtest::Settle(3);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    clipPane = panel->GetClipPane();
+    ASSERT_NE(clipPane, nullptr);
+    ASSERT_EQ(clipPane->GetClips().size(), 1u);
+    EXPECT_EQ(clipPane->GetClips()[0], made);
+    ASSERT_EQ(clipPane->GetList()->topLevelItemCount(), 1);
+    EXPECT_EQ(clipPane->GetList()->topLevelItem(0)->text(0).toStdString(), location);
+    again.DestroyMainWnd();
+    EXPECT_EQ(again.ExitInstance(), 0);
 }
 
 }  // namespace

@@ -322,12 +322,3 @@ void CHistoricalVideoPane::OnPaint(QPainter& painter)
         painter.drawLine(0, kCollapsedHeight, width(), kCollapsedHeight);
     }
 }
-
-// ---- clip pane --------------------------------------------------------------
-
-bool CMediaClipPane::Create(QWidget* parent)
-{
-    setParent(parent);
-    hide();
-    return CreateWnd();
-}

@@ -9,8 +9,7 @@
 // height it wants; its visibility signal tells the panel to lay itself out
 // again when the caption node is expanded or collapsed.
 //
-// The clip pane is not part of this build: it prepares without a word and
-// takes no room.
+// The clip pane below it is video/ui/mediaclippane.h.
 //
 // Ownership: the panel owns the panes; each pane owns its children.
 // Threads: the user-interface thread.
@@ -26,7 +25,6 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include <functional>
 #include <string>
 
 class CHistoricalVideoWnd;
@@ -126,20 +124,4 @@ private:
     bool m_bVideoVisible = false;
     boost::signals2::connection m_captionConnection;
     QTimer* m_pIdleTimer = nullptr;
-};
-
-// The clip pane's place in the panel; clips are not part of this build.
-class CMediaClipPane : public CWnd {
-public:
-    CMediaClipPane() = default;
-    bool Init(const CContentId&) { return true; }
-    bool Create(QWidget* parent);
-    // Takes no room.
-    int GetDesiredHeight(int, int) const { return 0; }
-    std::string GetCurrentVideoPath() const { return m_strVideoPath; }
-    void SetCurrentVideoPath(const std::string& path) { m_strVideoPath = path; }
-    std::function<void()> onLayoutChanged;
-
-private:
-    std::string m_strVideoPath;
 };

@@ -791,11 +791,13 @@ TEST_F(ViewerTest, MouseSelectionsAreAnnounced)
     EXPECT_EQ(selected.m_end, CTranscriptPoint(0, 4, 5));
     EXPECT_EQ(selected.m_startNumbered, CTranscriptPoint(31, 2, 0));
     EXPECT_EQ(selected.m_transcript, &file);
+    EXPECT_EQ(selected.m_strContentId, "TX-GUID") << "the clip pane takes only its transcript's";
 
     control.HandleLButtonDown(TextX() + 2, RowY(6) + 2, kMkLButton);
     control.OnLButtonUp();
     EXPECT_EQ(listener.codes, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(listener.selections[1].m_start, CTranscriptPoint());
+    EXPECT_EQ(listener.selections[1].m_strContentId, "TX-GUID");
 }
 
 TEST_F(ViewerTest, OnlyTheChosenSignaturesAreShownAndClicked)

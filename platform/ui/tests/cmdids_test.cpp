@@ -183,6 +183,9 @@ const IdCase kIds[] = {
         {"IDC_ARCHIVE_FILE", IDC_ARCHIVE_FILE, 33036, false},
         {"IDC_BROWSE", IDC_BROWSE, 33037, false},
         {"IDC_VIEW", IDC_VIEW, 33038, false},
+        {"IDD_CREATE_CLIP", IDD_CREATE_CLIP, 3602, false},
+        {"IDC_CLIP_DESCRIPTION", IDC_CLIP_DESCRIPTION, 33041, false},
+        {"IDC_CLIP_LIST", IDC_CLIP_LIST, 1025, false},
 };
 
 TEST(CommandIds, EachNameKeepsItsNumber)
