@@ -79,6 +79,8 @@ public:
         m_arguments = arguments;
         m_argv.reset();
     }
+    // The vector form.
+    void SetArgumentVector(std::vector<std::string> argv) { m_argv = std::move(argv); }
 
     // Starts the program hidden (standard input from /dev/null). False, with
     // the message through the callback, when the program file is missing or
