@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -76,8 +77,9 @@ int BuiltInRunner(ILongProcess& job)
     if (!job.Start())
         return 2;
     bool succeeded = false;
+    // A short poll: without a dialog to keep alive, the wait is the job's.
     while (!job.WaitForCompletion(succeeded))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return succeeded ? 1 : 0;
 }
 
@@ -189,8 +191,14 @@ bool CClipScratch::Ready() const
 bool CClipScratch::Finish(IExecProcessUICallback& ui)
 {
     CLIP_TRACE();
-    const int error = pathfs::ReplaceContentsWithFile(NativePath::FromNative(m_temp),
-                                                      NativePath::FromNative(m_destination), pathfs::Options{});
+    platform::fs::FileSystem& fs = platform::fs::Current();
+    struct stat status;
+    // A new file is moved in (a rename where the folders share a file
+    // system, flushed first), so the clip is not written twice; a file the
+    // user chose to replace keeps its mode, owner and links.
+    const int error = fs.LinkStat(m_destination.c_str(), &status) == 0
+                          ? platform::fs::ReplaceContentsWithFile(m_temp, m_destination, {})
+                          : platform::fs::MoveFile(m_temp, m_destination);
     Cleanup();
     if (error != 0) {
         ui.ShowMessage(Format("Failed to copy\n%s\nto\n%s\n%s", m_temp, m_destination, GetSystemErrorText(error)));

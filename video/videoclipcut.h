@@ -10,8 +10,9 @@
 //
 // A job writes into a private folder of its own (mkdtemp, 0700) that goes
 // with the job whatever happens, and a finished clip is put in place
-// through the file layer's replacement primitive, so a failed write leaves
-// the old file as it was and no cut ever leaves a partial file behind.
+// through the file layer (a new file moved in, an existing one replaced
+// through the replacement primitive), so a failed write leaves the old
+// file as it was and no cut ever leaves a partial file behind.
 //
 // Messages go through the base kit's report hook (SDShowReport). A user's
 // cancel of a running cut throws the application exception of type 10
@@ -68,9 +69,11 @@ int RunLongProcess(ILongProcess& job);
 // ---- the jobs -------------------------------------------------------------------------------
 
 // The private folder of one cut and the place of its result. Finish puts
-// the cut file in place of the destination through the replacement
-// primitive ("Failed to copy\n<temp>\nto\n<destination>\n<reason>" when
-// it cannot); the folder goes with the object.
+// the cut file at the destination: moved there when no file is there (a
+// rename within one file system, flushed), else through the replacement
+// primitive, which keeps the old file's mode, owner and links ("Failed to
+// copy\n<temp>\nto\n<destination>\n<reason>" when it cannot). The folder
+// goes with the object.
 class CClipScratch {
 public:
     // extension: with its dot, for the cut file's name ("~vid.mpg").

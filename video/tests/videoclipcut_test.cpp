@@ -86,7 +86,8 @@ protected:
         const std::string path = Bin() + "/" + name;
         qvtest::WriteText(path, "#!/bin/sh\n" + script);
         ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
-        m_path = std::make_unique<qvtest::ScopedEnv>("PATH", Bin().c_str());
+        if (!m_path)
+            m_path = std::make_unique<qvtest::ScopedEnv>("PATH", Bin().c_str());
     }
 
     CVideoClip Clip(const std::string& source, uint32_t start, uint32_t length, const char* suffix = "")
@@ -214,6 +215,14 @@ TEST_F(ClipCut, AFailedPlacementKeepsTheOldFile)
     EXPECT_EQ(m_messages[0].rfind("Failed to copy\n", 0), 0u) << m_messages[0];
     EXPECT_EQ(m_messages[1], "Failed to create video clip file to\n" + target);
     EXPECT_EQ(qvtest::FolderNames(Out()), Strings{"dep.mpg"});
+    EXPECT_EQ(qvtest::FolderNames(Tmp()), Strings{});
+
+    // A new file that cannot be moved in: nothing at the destination.
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+    m_messages.clear();
+    EXPECT_FALSE(collection.SaveClips(Out() + "/dep", created));
+    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(qvtest::FolderNames(Out()), Strings{});
     EXPECT_EQ(qvtest::FolderNames(Tmp()), Strings{});
 }
 
