@@ -1,8 +1,9 @@
 // A 10-minute clip (20:00 to 30:00) cut from a 60-minute source: the whole
 // clip job (its private folder, the cutter, the cut put in place of the
 // destination through the replacement primitive, flushed to the disk)
-// against the same cutter run directly on the same range, its output
-// flushed to the disk as well. MPEG-2 through mpgtx, WMV through ffmpeg.
+// against the same cutter run directly on the same range, its output and
+// its folder flushed to the disk as well. The repetitions of the four are
+// interleaved, so that load from elsewhere falls on each alike. MPEG-2 through mpgtx, WMV through ffmpeg.
 // The sources are made once per run by ffmpeg (64x48 test card and a tone,
 // so that an hour is made in about a minute). The long-process dialog's
 // 500 ms poll is not part of it: the job runs under the built-in runner.
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;
 constexpr uint32_t kStart = 20 * 60 * 1000;
 constexpr uint32_t kLength = 10 * 60 * 1000;
 
@@ -30,12 +31,15 @@ std::string Source(const char* extension)
     return g_root + "/source." + extension;
 }
 
-void FlushFile(const std::string& path)
+// The flushes the clip job makes: the file, then its folder.
+void Flush(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
+    for (const std::string& name : {path, g_root}) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
     }
 }
 
@@ -72,7 +76,7 @@ void BM_ToolCut(benchmark::State& state, const char* extension)
             state.SkipWithError("the cutter failed");
             break;
         }
-        FlushFile(target);
+        Flush(target);
         state.PauseTiming();
         ::unlink(target.c_str());
         state.ResumeTiming();
@@ -116,8 +120,10 @@ int main(int argc, char** argv)
     ::mkdir(tmp.c_str(), 0700);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     bool made = false;
+    int count = 0;
+    std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
     const int rc = qvbench::RunWithSummary(
-        argc, argv, qvbench::Median,
+        count, args.data(), qvbench::Median,
         [&](const qvbench::SummaryReporter& r) {
             if (!made)
                 std::printf("The sources could not be made (ffmpeg).\n");

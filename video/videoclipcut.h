@@ -87,7 +87,7 @@ public:
     const std::string& GetDestination() const { return m_destination; }
     // The folder could not be made: shows why; false.
     bool Ready() const;
-    bool Finish(IExecProcessUICallback& ui);
+    [[nodiscard]] bool Finish(IExecProcessUICallback& ui);
     void Cleanup();
 
 private:
@@ -170,10 +170,10 @@ public:
 
     // path = basePath, the suffix when useSuffix, the source's extension
     // with its dot; then Cut(path).
-    bool SaveToFolder(const std::string& basePath, bool useSuffix, std::string& path) const;
+    [[nodiscard]] bool SaveToFolder(const std::string& basePath, bool useSuffix, std::string& path) const;
     // Cuts the clip to destination (native). False after a message; throws
     // the cancel exception when the user cancelled the running cut.
-    bool Cut(const std::string& destination) const;
+    [[nodiscard]] bool Cut(const std::string& destination) const;
 };
 
 class CVideoClipCollection {
@@ -189,5 +189,5 @@ public:
     // Stops at the first failure, with a message: a source that no longer
     // exists, or "Failed to create video clip file to\n<path>". Cancel
     // throws as Cut does.
-    bool SaveClips(const std::string& outputPath, std::vector<std::string>& created);
+    [[nodiscard]] bool SaveClips(const std::string& outputPath, std::vector<std::string>& created);
 };

@@ -297,18 +297,45 @@ TEST_F(ClipSave, SlideClipsAskBeforeReplacing)
     EXPECT_EQ(m_messages, (Strings{Exists(existing), Exists(existing), Exists(existing)}));
 }
 
-// A first source that is neither MPEG nor WMV: the message, and no dialog.
+// A first source that is neither MPEG nor WMV, or a WMV source without
+// ffmpeg: the message, and no dialog.
 TEST_F(ClipSave, AnUnsupportedSourceOpensNoDialog)
 {
-    WriteSync(3000, 1000, "D:\\depo\\day1.ogv");
     int dialogs = 0;
     CScopedModalHook hook([&](QDialog&) {
         ++dialogs;
         return int(QDialog::Rejected);
     });
+    WriteSync(3000, 1000, "D:\\depo\\day1.ogv");
     RunClipSaveAs(m_context, {Clip(3, 9)});
+    WriteSync(3000, 1000, "D:\\depo\\day1.wmv");
+    {
+        qvtest::ScopedEnv noFfmpeg("PATH", Bin().c_str());
+        RunClipSaveAs(m_context, {Clip(3, 9)});
+    }
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(m_messages, Strings{"Video clips can only be saved from MPEG and WMV video files."});
+    EXPECT_EQ(m_messages, (Strings{"Video clips can only be saved from MPEG and WMV video files.",
+                                   "WMV support is not installed!\nThe application cannot save video clips from the "
+                                   "transcript at this time."}));
+}
+
+// A clip that runs from one media file into the next stops at the end of
+// the first (its last point, 10 s), instead of a length that wraps round.
+TEST_F(ClipSave, AClipAcrossTwoFilesStopsAtTheFirstsEnd)
+{
+    CVideoSyncSource first{"D:\\depo\\day1.mpeg", "", -1, {}}, second{"D:\\depo\\day2.mpeg", "", -1, {}};
+    for (int32_t i = 0; i < 10; ++i)
+        first.points.push_back({0, i, uint32_t(1000 * (i + 1))});
+    for (int32_t i = 10; i < 25; ++i)
+        second.points.push_back({0, i, uint32_t(500 * (i - 9))});
+    const std::string path = m_dir.Path() + "/two.xml";
+    ASSERT_EQ(WriteHistoricalVideoFile(path, {}, {first, second}), 0);
+    ASSERT_TRUE(m_document.Open(path));
+    Answer({kNo});
+    SaveClipFiles(m_context, {Clip(3, 15)}, Out() + "/dep.mpg");
+    const Strings cuts = Cuts();
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_NE(cuts[0].find(" [00:00:03.0000-00:00:10.0000] "), std::string::npos) << cuts[0];
 }
 
 // The whole command with the real mpgtx: the dialog proposes the clip's
