@@ -2,6 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "platform/ui/modal.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
@@ -94,6 +95,32 @@ int32_t ClipEndOffset(const CHistoricalVideoDocument& document, const CVideoLoca
     return offset;
 }
 
+// The file name of a stored or native path.
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The media file a clip is cut from: the file the video window loaded
+// when it is the clip's own source, else the clip's source file beside it
+// (a deposition on several discs: the window may hold another one); empty
+// when that file is not there.
+std::string ClipMediaFile(const std::string& loaded, const CVideoSource& source)
+{
+    const std::string wanted = FileNameOf(source.strSource);
+    if (wanted.empty() || QVFC::AsciiEqualNoCase(FileNameOf(loaded), wanted))
+        return loaded;
+    const size_t slash = loaded.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : loaded.substr(0, slash);
+    std::vector<std::string> names;
+    if (pathfs::ListFolder(NativePath::FromNative(folder), names) == 0)
+        for (const std::string& name : names)
+            if (QVFC::AsciiEqualNoCase(name, wanted))
+                return folder + "/" + name;
+    return {};
+}
+
 // Reports what a cut threw.
 void ReportCutException(CSDException* e)
 {
@@ -143,13 +170,20 @@ bool CreateClipFile(const SClipPaneContext& context, std::string& made, const st
                     "transcript's video, then save the clip again.");
         return false;
     }
+    const std::string media = ClipMediaFile(context.currentVideoPath, context.document->GetVideoSource(start));
+    if (media.empty()) {
+        MessageBoxF("The video file %s of this clip was not found beside\n%s",
+                    FileNameOf(context.document->GetVideoSource(start).strSource).c_str(),
+                    context.currentVideoPath.c_str());
+        return false;
+    }
     CVideoClip cut;
     char label[64];
     std::snprintf(label, sizeof label, " [%d:%d]", int(display.GetStart().GetPage()),
                   int(display.GetStart().GetLine()));
     cut.strLabel = context.transcriptName + label;
     cut.strText = *text;
-    cut.strSource = context.currentVideoPath;
+    cut.strSource = media;
     cut.bNoSource = false;
     const int32_t from = std::max<int32_t>(start.nOffset, 0);
     const int32_t to = ClipEndOffset(*context.document, start, end);

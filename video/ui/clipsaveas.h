@@ -26,12 +26,15 @@ std::string ClipFilePathFor(const std::string& outputPath, const std::string& so
 // location text with its colons made underscores ("dep-12_3 - 12_9").
 std::string MakeClipFileTitle(const std::string& title, const CVideoClipForUI& clip);
 
-// Cuts one clip of the pane's transcript from its current video file into
-// a file named after outputPath (with the video's extension) and answers
-// its path in made. False, with made empty, when no file was made: the
-// transcript does not open, no video file is loaded (said here) or the
-// cut failed (said by the cut). A user's cancel throws the application
-// exception of type 10.
+// Cuts one clip of the pane's transcript into a file named after
+// outputPath (with the video's extension) and answers its path in made.
+// The clip is cut from the video file the window loaded, or, when the
+// clip's first point lies in another media source (another disc), from
+// that source's file beside it. A clip running into the next source stops
+// at the end of its first. False, with made empty, when no file was made:
+// the transcript does not open, no video file is loaded or the clip's own
+// file is not there (both said here), or the cut failed (said by the cut).
+// A user's cancel throws the application exception of type 10.
 bool CreateClipFile(const SClipPaneContext& context, std::string& made, const std::string& outputPath,
                     const CVideoClipForUI& clip);
 

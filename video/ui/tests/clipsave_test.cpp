@@ -338,6 +338,34 @@ TEST_F(ClipSave, AClipAcrossTwoFilesStopsAtTheFirstsEnd)
     EXPECT_NE(cuts[0].find(" [00:00:03.0000-00:00:10.0000] "), std::string::npos) << cuts[0];
 }
 
+// The video window holds the second disc's file; a clip of the first is
+// cut from the first disc's file beside it, and not at all when that file
+// is not there.
+TEST_F(ClipSave, AClipIsCutFromItsOwnMediaFile)
+{
+    CVideoSyncSource first{"D:\\depo\\DAY1.mpeg", "", -1, {}}, second{"E:\\depo\\day2.mpeg", "", -1, {}};
+    for (int32_t i = 0; i < 10; ++i)
+        first.points.push_back({0, i, uint32_t(1000 * (i + 1))});
+    for (int32_t i = 10; i < 25; ++i)
+        second.points.push_back({0, i, uint32_t(500 * (i - 9))});
+    const std::string path = m_dir.Path() + "/two.xml";
+    ASSERT_EQ(WriteHistoricalVideoFile(path, {}, {first, second}), 0);
+    ASSERT_TRUE(m_document.Open(path));
+    m_context.currentVideoPath = m_dir.Path() + "/day2.mpeg";
+    qvtest::WriteText(m_context.currentVideoPath, "video");
+    Answer({kNo});
+    SaveClipFiles(m_context, {Clip(3, 5)}, Out() + "/dep.mpg");
+    ASSERT_EQ(Cuts().size(), 1u);
+    EXPECT_EQ(Cuts()[0].rfind("-s " + m_source + " ", 0), 0u) << Cuts()[0];
+
+    ASSERT_EQ(::unlink(m_source.c_str()), 0);
+    m_messages.clear();
+    SaveClipFiles(m_context, {Clip(3, 5)}, Out() + "/other.mpg");
+    EXPECT_EQ(Cuts().size(), 1u);
+    EXPECT_EQ(m_messages, Strings{"The video file DAY1.mpeg of this clip was not found beside\n" +
+                                  m_context.currentVideoPath});
+}
+
 // The whole command with the real mpgtx: the dialog proposes the clip's
 // name with the source's type first; the file cut is a clip of the asked
 // length with pictures and sound.
