@@ -344,4 +344,19 @@ TEST_F(ClipCut, MissingProgramsAndFilesAreSaidOnce)
     EXPECT_EQ(m_messages, Strings{"Video clips can only be created from MPEG and WMV video files."});
 }
 
+// No private folder can be made: the job does not start and says why; the
+// cut fails, and it is no cancel.
+TEST_F(ClipCut, NoPrivateFolderIsAFailure)
+{
+    FakeProgram("mpgtx", "exit 0\n");
+    const std::string source = m_dir.Path() + "/day1.mpg";
+    qvtest::WriteText(source, "video");
+    qvtest::ScopedEnv noTmp("TMPDIR", (m_dir.Path() + "/missing").c_str());
+    EXPECT_FALSE(Clip(source, 1000, 1000).Cut(Out() + "/dep.mpg"));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("Failed to create a temporary folder in\n" + m_dir.Path() + "/missing/\n", 0), 0u)
+        << m_messages[0];
+    EXPECT_EQ(qvtest::FolderNames(Out()), Strings{});
+}
+
 }  // namespace
