@@ -74,6 +74,13 @@ CExecProcess::CExecProcess(std::string_view program, std::string_view descriptio
         m_program = GetProgramFolder() + "\\" + std::string(program);
 }
 
+CExecProcess::CExecProcess(std::string_view program, std::vector<std::string> argv, std::string_view description,
+                           IExecProcessUICallback* callback)
+    : CExecProcess(program, description, {}, callback)
+{
+    m_argv = std::move(argv);
+}
+
 CExecProcess::~CExecProcess()
 {
     Cancel();
@@ -87,7 +94,22 @@ void CExecProcess::Show(const std::string& text) const
 
 std::string CExecProcess::GetCommandText() const
 {
-    return m_program + " " + m_arguments;
+    if (!m_argv)
+        return m_program + " " + m_arguments;
+    std::string text = m_program;
+    for (const std::string& argument : *m_argv)
+        text += " " + QuoteCommandLineArgument(argument);
+    return text;
+}
+
+std::vector<std::string> CExecProcess::GetArgumentVector() const
+{
+    if (m_argv)
+        return *m_argv;
+    std::vector<std::string> args = SplitCommandLine("p " + m_arguments);
+    if (!args.empty())
+        args.erase(args.begin());
+    return args;
 }
 
 bool CExecProcess::Finish()
@@ -112,12 +134,9 @@ bool CExecProcess::Start()
     // Forget an earlier run that was never cancelled.
     Cancel();
     const std::string native = NativePath(StoredPath(m_program)).native();
-    // The program's own name goes first so that the argument text splits by
-    // the rules for the arguments after it.
-    std::vector<std::string> args = SplitCommandLine("p " + m_arguments);
-    if (args.empty())
-        args.emplace_back();
-    args[0] = native;
+    std::vector<std::string> args{native};
+    for (std::string& argument : GetArgumentVector())
+        args.push_back(std::move(argument));
     pid_t pid = 0;
     const int error = StartHelper(args, false, pid);
     if (error != 0) {

@@ -6,8 +6,10 @@
 //
 // Programs are started with posix_spawn from an argument vector, never
 // through a shell: the argument text is split with the Windows command-line
-// rules (SplitCommandLine). Each helper runs in a process group of its own
-// so that stopping it stops whatever it started too.
+// rules (SplitCommandLine), or the caller gives the vector itself, so that a
+// path holding quotes or backslashes reaches the program as it is. Each
+// helper runs in a process group of its own so that stopping it stops
+// whatever it started too.
 //
 // Showing: failures are shown only through the job's IExecProcessUICallback;
 // the default one shows a plain message box through the base kit's report
@@ -17,11 +19,13 @@
 // dialog's); no locks. OpenWithDesktop may be called from any thread.
 #pragma once
 
-#include <memory>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // A job a progress dialog drives: start it, poll it until it ends, or
 // cancel it.
@@ -60,12 +64,23 @@ public:
     // are silent).
     CExecProcess(std::string_view program, std::string_view description = {}, std::string_view arguments = {},
                  IExecProcessUICallback* callback = nullptr);
+    // The same with the arguments as a vector (not including the program),
+    // handed to the program as they are.
+    CExecProcess(std::string_view program, std::vector<std::string> argv, std::string_view description,
+                 IExecProcessUICallback* callback);
     CExecProcess(const CExecProcess&) = delete;
     CExecProcess& operator=(const CExecProcess&) = delete;
     // Stops a helper that still runs (with its process group).
     ~CExecProcess() override;
 
-    void SetArguments(std::string_view arguments) { m_arguments = arguments; }
+    // Back to the text form.
+    void SetArguments(std::string_view arguments)
+    {
+        m_arguments = arguments;
+        m_argv.reset();
+    }
+    // The vector form.
+    void SetArgumentVector(std::vector<std::string> argv) { m_argv = std::move(argv); }
 
     // Starts the program hidden (standard input from /dev/null). False, with
     // the message through the callback, when the program file is missing or
@@ -82,7 +97,8 @@ public:
     void Cancel() override;
     std::string GetDescription() const override { return m_description; }
 
-    // Program, a blank, arguments (for messages).
+    // Program, a blank, arguments (for messages); the vector form's
+    // arguments quoted as a command line.
     std::string GetCommandText() const;
     // Start, then poll every 500 ms until the job ends, then Cancel (which
     // then only forgets it); succeeded, or false when the start failed.
@@ -91,6 +107,8 @@ public:
 
     const std::string& GetProgram() const { return m_program; }
     const std::string& GetArguments() const { return m_arguments; }
+    // The arguments the program gets (after its own name).
+    std::vector<std::string> GetArgumentVector() const;
     // The running or ended helper's process id; 0 when none.
     pid_t GetProcessId() const { return m_pid; }
 
@@ -106,6 +124,7 @@ private:
 
     std::string m_program;
     std::string m_arguments;
+    std::optional<std::vector<std::string>> m_argv;  // set: the vector form
     std::string m_description;
     std::unique_ptr<IExecProcessUICallback> m_callback;
     pid_t m_pid = 0;

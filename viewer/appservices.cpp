@@ -18,11 +18,13 @@
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/errordlgs.h"
+#include "shell/longprocess.h"
 #include "shellbase/helpers.h"
 #include "shell/replacedlg.h"
 #include "transcript/shellservices.h"
 #include "util/nativepath.h"
 #include "video/ui/videoservices.h"
+#include "video/videoclipcut.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -120,6 +122,11 @@ void StartVideoServices()
 {
     static CShellVideoServices services;
     SetVideoServices(&services);
+    // Clips are cut under the long-process dialog, which the user can cancel.
+    SetLongProcessRunner([](ILongProcess& job) {
+        CLongProcessDlg dialog(&job, VideoServices().GetMainWindow());
+        return dialog.DoModal();
+    });
 }
 
 void StartBundleBuildControllers()

@@ -16,7 +16,8 @@
 // and their ends. The transcript operations controller
 // stands above the shell: the viewer's steps end it.
 void StartBundleBuildControllers();
-// The video window's options, bundle folder and drives from the shell.
+// The video window's options, bundle folder and drives from the shell, and
+// the long-process dialog that clip cuts run under.
 void StartVideoServices();
 void StopDocUIController();
 void StopDocController();

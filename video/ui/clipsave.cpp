@@ -39,5 +39,4 @@ std::string BundleTranscriptName(const CContentId& transcript)
     return record.strName;
 }
 
-// Placeholder until cutting lands.
-void RunClipSaveAs(const SClipPaneContext&, const std::vector<CVideoClipForUI>&) {}
+// RunClipSaveAs is in clipsaveas.cpp.

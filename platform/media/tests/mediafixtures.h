@@ -1,0 +1,108 @@
+// Media files for the cutting tests, made by ffmpeg from its test sources
+// (a test card and a tone), and what ffprobe and mpgtx say of a file.
+// Small frames and low rates, so a file of seconds is made in a moment.
+#pragma once
+
+#include "testsupport/tool.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+// One key frame every 15 frames at 25 fps: the cut of either tool may start
+// up to one such group early.
+inline constexpr double kGopSeconds = 15.0 / 25.0;
+
+// An MPEG-2 program stream (MPEG-2 video, MPEG-1 layer II sound) of the
+// given length.
+inline bool MakeMpeg2(const std::string& path, int seconds, const std::string& size = "160x120")
+{
+    const std::string d = std::to_string(seconds);
+    return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=" + d, "-c:v", "mpeg2video", "-g",
+                            "15", "-b:v", "200k", "-c:a", "mp2", "-b:a", "64k", "-f", "vob", path})
+        .has_value();
+}
+
+// WMV2 video and WMA sound in ASF.
+inline bool MakeWmv(const std::string& path, int seconds, const std::string& size = "160x120")
+{
+    const std::string d = std::to_string(seconds);
+    return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "wmv2", "-g", "15",
+                            "-b:v", "200k", "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", path})
+        .has_value();
+}
+
+struct Probe {
+    bool video = false;
+    bool audio = false;
+    double duration = -1;  // the container's, seconds
+};
+
+// ffprobe -show_format -show_streams of the file.
+inline std::optional<Probe> ProbeFile(const std::string& path)
+{
+    const auto text = qvtest::RunToolText({"ffprobe", "-v", "error", "-show_format", "-show_streams", path});
+    if (!text)
+        return std::nullopt;
+    Probe probe;
+    probe.video = text->find("codec_type=video") != std::string::npos;
+    probe.audio = text->find("codec_type=audio") != std::string::npos;
+    const size_t format = text->find("[FORMAT]");
+    const size_t at = text->find("\nduration=", format == std::string::npos ? 0 : format);
+    if (at != std::string::npos)
+        probe.duration = std::strtod(text->c_str() + at + 10, nullptr);
+    return probe;
+}
+
+// The video stream's length by its decoded frames (25 fps), seconds; -1
+// when ffprobe fails. Unlike the container's duration it does not count
+// time stamps kept from the source.
+inline double VideoSeconds(const std::string& path)
+{
+    const auto text = qvtest::RunToolText({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v",
+                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    return text ? std::strtod(text->c_str(), nullptr) / 25.0 : -1;
+}
+
+// The MPEG-1 layer II sound's length by its decoded frames (1152 samples
+// at 48 kHz), seconds. A program stream carries its sound ahead of the
+// pictures, so a cut holds some more sound than pictures.
+inline double Mp2AudioSeconds(const std::string& path)
+{
+    const auto text = qvtest::RunToolText({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a",
+                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    return text ? std::strtod(text->c_str(), nullptr) * 1152.0 / 48000.0 : -1;
+}
+
+// The "Estimated Duration" mpgtx -i prints, seconds; -1 when it says none.
+inline double MpgtxDuration(const std::string& path)
+{
+    const auto text = qvtest::RunToolText({"mpgtx", "-i", path});
+    if (!text)
+        return -1;
+    const size_t at = text->find("Estimated Duration: ");
+    if (at == std::string::npos)
+        return -1;
+    // "09.95s" or "07:06.53s"
+    double seconds = 0;
+    const char* p = text->c_str() + at + 20;
+    for (;;) {
+        char* end = nullptr;
+        const double part = std::strtod(p, &end);
+        if (end == p)
+            return -1;
+        seconds = seconds * 60 + part;
+        if (*end != ':')
+            return seconds;
+        p = end + 1;
+    }
+}
+
+}  // namespace mediatest
