@@ -378,17 +378,31 @@ int Run(Statement& statement)
 }
 
 // One call's changes as a unit: a transaction of its own, or, inside an open
-// Transaction of the caller (store in a batch), a savepoint within it, so
-// that a call that fails takes back its own part and no more.
+// Transaction of the caller (store in a batch), a savepoint within it (or,
+// for a call of one changing statement, that statement), so that a call
+// that fails takes back its own part and no more.
 class Work {
 public:
+    // How much a call changes: one statement is taken back by SQLite itself
+    // when it fails, so inside a batch it needs no savepoint of its own (nor
+    // does a call that only reads).
+    enum class Changes { Several, OneStatement };
+
     // The begin also brings the store's key cache to the snapshot.
-    Work(Store& store, bool write)
-        : db_(store.db), cache_(store), store_(store.batchDepth > 0 ? &store : nullptr), write_(write)
+    Work(Store& store, bool write, Changes changes = Changes::Several)
+        : db_(store.db), cache_(store), store_(store.batchDepth > 0 ? &store : nullptr), write_(write),
+          savepoint_(store_ != nullptr && write && changes == Changes::Several)
     {
+        if (store_ != nullptr && !savepoint_) {
+            rc_ = SQLITE_OK;
+            open_ = true;  // the statement is its own unit: nothing to begin
+            return;
+        }
         rc_ = ExecOne(db_, store_ != nullptr ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
         open_ = rc_ == SQLITE_OK;
-        if (open_)
+        // Inside a batch the hive is locked by it: no other connection has
+        // committed since the batch began and brought the cache up to date.
+        if (open_ && store_ == nullptr)
             rc_ = SyncKeys(store);
     }
     ~Work()
@@ -398,6 +412,10 @@ public:
         // Key ids cached during a write that is taken back may be gone.
         if (write_)
             cache_.ForgetKeys();
+        if (store_ != nullptr && !savepoint_) {
+            NoteLost();
+            return;
+        }
         if (store_ == nullptr) {
             ExecOne(db_, "ROLLBACK");
             return;
@@ -412,6 +430,10 @@ public:
     int BeginResult() const { return rc_; }
     int Commit()
     {
+        if (store_ != nullptr && !savepoint_) {
+            open_ = false;
+            return SQLITE_OK;
+        }
         const int rc = ExecOne(db_, store_ != nullptr ? "RELEASE call" : "COMMIT");
         if (rc == SQLITE_OK)
             open_ = false;
@@ -431,6 +453,7 @@ private:
     Store& cache_;
     Store* store_;
     bool write_;
+    bool savepoint_;
     int rc_;
     bool open_;
 };
@@ -980,7 +1003,7 @@ Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data
     Status status = Begin(session, key, KEY_WRITE, false);
     if (status != ERROR_SUCCESS)
         return status;
-    Work writing(*session.store(), true);
+    Work writing(*session.store(), true, Work::Changes::OneStatement);
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
     status = CheckKey(session, key, true);
@@ -1175,6 +1198,9 @@ Transaction::Transaction(HKEY root)
         store.batchDepth = 1;
         if (status == ERROR_SUCCESS)
             status = FromSqlite(ExecOne(session.db(), "BEGIN IMMEDIATE"));
+        // The calls inside take the cache as this snapshot has it.
+        if (status == ERROR_SUCCESS)
+            status = FromSqlite(SyncKeys(store));
     }
     store.batchError = status;
 }

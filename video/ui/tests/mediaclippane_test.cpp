@@ -495,12 +495,22 @@ TEST_F(ClipPane, ClicksAndPlay)
     EXPECT_EQ(m_log.events, (std::vector<std::string>{std::string("select 4:1-5:2 ") + kClipTx,
                                                        std::string("play 4:1-5:2 ") + kClipTx}));
 
-    // Save As asks the panel for the media file first.
+    // Save As asks the panel for the media file first, then offers the save
+    // dialog (cancelled here).
     m_log.events.clear();
     m_log.answer = true;
     EXPECT_TRUE(Enabled(ID_TX_SAVE_AS));
-    ASSERT_TRUE(Press(ID_TX_SAVE_AS));
+    std::vector<std::string> dialogs;
+    {
+        CScopedModalHook cancel([&dialogs](QDialog& shown) {
+            dialogs.push_back(shown.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(Press(ID_TX_SAVE_AS));
+    }
     EXPECT_EQ(m_log.events, std::vector<std::string>{std::string("path? ") + kClipTx});
+    EXPECT_EQ(dialogs, std::vector<std::string>{"QFileDialog"}) << "the save dialog";
+    EXPECT_TRUE(messages.empty());
     pane.DeselectAll();
     EXPECT_FALSE(Enabled(ID_TX_SAVE_AS));
 }
