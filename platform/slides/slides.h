@@ -65,7 +65,8 @@ const char* ResultName(Result result);
 // Builds the presentation and puts it at target (native path). detail, when
 // given, gets the reason of a failure (LibreOffice's or the script's words,
 // or the errno text).
-Result SavePresentation(const Presentation& presentation, const std::string& target, std::string* detail = nullptr);
+[[nodiscard]] Result SavePresentation(const Presentation& presentation, const std::string& target,
+                                     std::string* detail = nullptr);
 
 // Whether a save can run: LibreOffice with Impress, Python with the UNO
 // bridge, and the script.
