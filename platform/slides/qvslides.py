@@ -1,6 +1,6 @@
 # Builds a presentation from a template in a LibreOffice started by the
 # program (it connects through the pipe the job names), then ends that
-# LibreOffice.
+# LibreOffice, after a failure too.
 #
 #   python3 qvslides.py JOB.json
 #
@@ -9,12 +9,12 @@
 # whether the working copy is the template ("fromTemplate": its slides after
 # the first go first), whether the template's own first slide goes at the
 # end ("dropFirst"), the slides to add and the file to write ("output"),
-# saved with the filter "filter". Each slide copies a template slide
-# ("templateSlide", from 1) to the end and fills it shape by shape: a text
-# box whose alternative text is "transcript title" or "transcript text"
-# (any case) gets "title" or "text" when the slide has one; the media
-# object is replaced by a media object linking "video", in its place and
-# size, set to play when the slide is shown; a picture is removed.
+# saved with the filter "filter". Each slide is a copy of a template slide
+# ("templateSlide", from 1) added at the end: a text box whose alternative
+# text is "transcript title" or "transcript text" (any case) gets "title"
+# or "text" when the slide has one; the media object links "video" in its
+# place and size, set to play when the slide is shown, or goes when there
+# is none; pictures go.
 #
 # Exit status 0 when the output was written; otherwise 1, with the reason
 # on standard error.
@@ -24,7 +24,6 @@ import sys
 import time
 
 import uno
-from com.sun.star.awt import Point, Size
 from com.sun.star.beans import NamedValue, PropertyValue
 
 READONLY = 16
@@ -66,7 +65,7 @@ def connect(pipe, deadline):
         except Exception:
             if time.monotonic() >= deadline:
                 raise
-            time.sleep(0.05)
+            time.sleep(0.02)
 
 
 def load(desktop, path):
@@ -108,17 +107,25 @@ def box_role(shape):
     return None
 
 
+def copy_properties(source, shape):
+    names = tuple(p.Name for p in source.PropertySetInfo.Properties
+                  if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+    values = source.getPropertyValues(names)
+    try:
+        # One call for all, as a remote call each would take seconds a slide.
+        shape.setPropertyValues(names, values)
+    except Exception:
+        for name, value in zip(names, values):
+            try:
+                shape.setPropertyValue(name, value)
+            except Exception:
+                pass  # a property the new shape refuses keeps its default
+
+
 def copy_shape(doc, source, page):
     shape = doc.createInstance(source.ShapeType)
     page.add(shape)
-    info = source.PropertySetInfo
-    for p in info.Properties:
-        if p.Attributes & READONLY or p.Name in NOT_COPIED:
-            continue
-        try:
-            shape.setPropertyValue(p.Name, source.getPropertyValue(p.Name))
-        except Exception:
-            pass  # a property the new shape refuses keeps its default
+    copy_properties(source, shape)
     shape.Position = source.Position
     shape.Size = source.Size
     if source.ShapeType in TEXT_SHAPES:
@@ -130,6 +137,7 @@ def copy_shape(doc, source, page):
 
 
 def copy_template_slide(doc, template, number):
+    # A slide of another document, shape by shape, at the end.
     pages = doc.DrawPages
     source = template.DrawPages.getByIndex(number - 1)
     page = pages.insertNewByIndex(pages.Count - 1)
@@ -171,29 +179,73 @@ def play_on_entry(smgr, ctx, page, shape):
     sequence.appendChild(outer)
 
 
-def fill(smgr, ctx, doc, page, slide):
-    # The shapes the copy had, taken first: filling adds and removes shapes,
-    # and what it adds is never visited.
-    for shape in [page.getByIndex(i) for i in range(page.Count)]:
-        kind = shape.ShapeType
-        if kind in MEDIA_SHAPES:
-            video = slide.get("video")
-            if video:
-                media = doc.createInstance("com.sun.star.drawing.MediaShape")
-                page.add(media)
-                media.MediaURL = uno.systemPathToFileUrl(video)
-                media.Position = Point(shape.Position.X, shape.Position.Y)
-                media.Size = Size(shape.Size.Width, shape.Size.Height)
-                play_on_entry(smgr, ctx, page, media)
-            page.remove(shape)
-        elif kind in PICTURE_SHAPES:
-            page.remove(shape)
+def prepare(smgr, ctx, original):
+    # The roles of an original slide's shapes, by their place, found once:
+    # each duplicate has the same shapes in the same order, so filling one
+    # takes a few calls (a remote call is milliseconds). Pictures go from
+    # the original; its media object is set to play when the slide is shown
+    # there, and the duplicates take that with them.
+    for shape in [original.getByIndex(i) for i in range(original.Count)]:
+        if shape.ShapeType in PICTURE_SHAPES:
+            original.remove(shape)
+    roles = {"transcript title": [], "transcript text": [], "media": []}
+    for i in range(original.Count):
+        shape = original.getByIndex(i)
+        if shape.ShapeType in MEDIA_SHAPES:
+            roles["media"].append(i)
+            play_on_entry(smgr, ctx, original, shape)
         else:
             role = box_role(shape)
-            if role == "transcript title" and slide.get("title") is not None:
-                shape.String = slide["title"]
-            elif role == "transcript text" and slide.get("text") is not None:
-                shape.String = slide["text"]
+            if role is not None:
+                roles[role].append(i)
+    return roles
+
+
+def children(node):
+    try:
+        items = node.createEnumeration()
+    except Exception:
+        return []
+    found = []
+    while items.hasMoreElements():
+        found.append(items.nextElement())
+    return found
+
+
+def targets(node, shape):
+    try:
+        if node.Target == shape:
+            return True
+    except Exception:
+        pass
+    return any(targets(child, shape) for child in children(node))
+
+
+def remove_effects(page, shape):
+    # The effects that name a shape go with it, or the slide's timing would
+    # name a shape no longer there.
+    for sequence in children(page.AnimationNode):
+        for effect in children(sequence):
+            if targets(effect, shape):
+                sequence.removeChild(effect)
+
+
+def fill(page, slide, roles):
+    # The clip's video takes the media object's place and size: the object
+    # links it instead of the template's placeholder. Without a video the
+    # object goes (last, so that the places above stay right).
+    for role, key in (("transcript title", "title"), ("transcript text", "text")):
+        if slide.get(key) is not None:
+            for i in roles[role]:
+                page.getByIndex(i).String = slide[key]
+    video = slide.get("video")
+    for i in sorted(roles["media"], reverse=True):
+        shape = page.getByIndex(i)
+        if video:
+            shape.MediaURL = uno.systemPathToFileUrl(video)
+        else:
+            remove_effects(page, shape)
+            page.remove(shape)
 
 
 def build(job, deadline):
@@ -202,28 +254,50 @@ def build(job, deadline):
     desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     try:
         doc = load(desktop, job["work"])
-        template = doc if job["fromTemplate"] else load(desktop, job["template"])
         pages = doc.DrawPages
         if job["fromTemplate"]:
+            template = doc
             while pages.Count > 1:
                 pages.remove(pages.getByIndex(pages.Count - 1))
-        for slide in job["slides"]:
+        else:
+            template = load(desktop, job["template"])
+        slides = job["slides"]
+        for slide in slides:
             number = int(slide.get("templateSlide", 1))
             if number < 1 or number > template.DrawPages.Count:
                 raise RuntimeError("the template has no slide %d" % number)
-            page = copy_template_slide(doc, template, number)
-            fill(smgr, ctx, doc, page, slide)
+        # The template slide is brought to the end of the document once (in a
+        # new file it is there already) and duplicated for every slide; a
+        # duplicate lands right after its original, so the slides are made last
+        # first. Slides of several template slides would not keep their order.
+        numbers = sorted(set(int(s.get("templateSlide", 1)) for s in slides))
+        if len(numbers) > 1:
+            raise RuntimeError("the slides are made from more than one template slide")
+        originals = {}
+        roles = {}
+        for number in numbers:
+            if template is doc:
+                originals[number] = pages.getByIndex(number - 1)
+            else:
+                originals[number] = copy_template_slide(doc, template, number)
+            roles[number] = prepare(smgr, ctx, originals[number])
+        for slide in reversed(slides):
+            number = int(slide.get("templateSlide", 1))
+            fill(doc.duplicate(originals[number]), slide, roles[number])
+        if template is not doc:
+            for original in originals.values():
+                pages.remove(original)
+            template.close(True)
         if job["dropFirst"] and pages.Count > 1:
             pages.remove(pages.getByIndex(0))
         doc.storeToURL(uno.systemPathToFileUrl(job["output"]), (prop("FilterName", job["filter"]),))
-        if template is not doc:
-            template.close(True)
         doc.close(True)
     finally:
+        # LibreOffice ends by itself, taking its pipes with it.
         try:
             desktop.terminate()
         except Exception:
-            pass  # the bridge goes with LibreOffice
+            pass  # the bridge went with LibreOffice
 
 
 def main():

@@ -5,6 +5,8 @@
 #include "platform/office/officestart.h"
 #include "platform/spawn/spawn.h"
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -26,8 +28,6 @@ namespace platform::slides {
 namespace {
 
 constexpr char kFilter[] = "MS PowerPoint 97";
-// LibreOffice ends itself once the script asks; past this it is ended.
-constexpr std::chrono::seconds kOfficeGrace{15};
 
 struct Settings {
     std::mutex mutex;
@@ -201,15 +201,20 @@ void RemoveTree(const std::string& path)
     }
 }
 
+std::string TempBase()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
 class PrivateFolder {
 public:
     PrivateFolder()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
-        std::string pattern = base + "/qvslides-XXXXXX";
+        std::string pattern = TempBase() + "/qvslides-XXXXXX";
         if (fs::Current().MakeTempFolder(pattern) == 0)
             m_path = pattern;
     }
@@ -227,6 +232,96 @@ private:
     std::string m_path;
 };
 
+// Copies a folder's files and folders (links and other kinds left out).
+int CopyTree(const std::string& from, const std::string& to)
+{
+    if (fs::Current().MakeFolder(to.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    std::vector<std::string> names;
+    if (fs::Current().ListFolder(from.c_str(), names) != 0)
+        return errno;
+    fs::FileReplacement::Options scratch;
+    scratch.scratch = true;
+    for (const std::string& name : names) {
+        struct stat st {};
+        const std::string source = from + "/" + name;
+        if (fs::Current().LinkStat(source.c_str(), &st) != 0)
+            return errno;
+        if (S_ISDIR(st.st_mode)) {
+            if (const int e = CopyTree(source, to + "/" + name))
+                return e;
+        } else if (S_ISREG(st.st_mode)) {
+            if (const int e = fs::ReplaceWithCopy(source, to + "/" + name, scratch))
+                return e;
+        }
+    }
+    return 0;
+}
+
+// A profile LibreOffice has started on once, made once a process and
+// copied for every save: LibreOffice records its build in a profile, and
+// one without that record costs a quarter of a second of each start.
+// Removed at exit; made again when it has gone.
+class SeedProfile {
+public:
+    ~SeedProfile()
+    {
+        if (!m_folder.empty())
+            RemoveTree(m_folder);
+    }
+
+    // Copies the seed to profile; false when there is none (the caller
+    // starts from a new profile then).
+    bool CopyTo(const std::string& office, const std::string& profile)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        struct stat st {};
+        if (!m_folder.empty() && fs::Current().Stat((m_folder + "/profile/user").c_str(), &st) != 0) {
+            RemoveTree(m_folder);
+            m_folder.clear();
+        }
+        if (m_folder.empty() && !Make(office))
+            return false;
+        return CopyTree(m_folder + "/profile", profile) == 0;
+    }
+
+private:
+    bool Make(const std::string& office)
+    {
+        std::string folder = TempBase() + "/qvslides-seed-XXXXXX";
+        if (fs::Current().MakeTempFolder(folder) != 0)
+            return false;
+        const std::string profile = folder + "/profile";
+        const std::string scratch = folder + "/tmp";
+        bool made = fs::Current().MakeFolder(profile.c_str(), 0700) == 0 &&
+                    fs::Current().MakeFolder(scratch.c_str(), 0700) == 0 && office::PrepareProfile(profile) == 0;
+        if (made) {
+            std::vector<std::string> args = office::StartArguments(office, profile);
+            args.push_back("--terminate_after_init");
+            spawn::Options options = office::StartOptions();
+            options.err = spawn::Output::Discard;
+            options.extraEnv.push_back("TMPDIR=" + scratch);
+            made = office::Run(args, options, std::chrono::seconds(60)).ExitedZero();
+        }
+        RemoveTree(scratch);
+        if (!made) {
+            RemoveTree(folder);
+            return false;
+        }
+        m_folder = folder;
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::string m_folder;
+};
+
+SeedProfile& Seed()
+{
+    static SeedProfile seed;
+    return seed;
+}
+
 std::string ExtensionOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -243,6 +338,10 @@ Result Fail(Result result, std::string* detail, const std::string& why)
     SDLogPPErrorF("The presentation was not written (%s): %s", ResultName(result), why.c_str());
     return result;
 }
+
+// After a failure the script asks LibreOffice to end; past this it is
+// ended.
+constexpr std::chrono::seconds kOfficeGraceAfterFailure{3};
 
 // "qvslides-" and 32 random hexadecimal digits; empty when the system
 // gives no random bytes.
@@ -278,6 +377,45 @@ void DrainInto(int fd, std::string& kept)
     }
 }
 
+// The name of the pipe through which a LibreOffice finds another on the
+// same profile: "SingleOfficeIPC_" and the MD5 digest of the profile's URL
+// in UTF-16 (little-endian), each byte in hexadecimal without padding.
+std::string InstancePipeName(const std::string& profileUrl)
+{
+    std::string utf16;
+    for (const char c : profileUrl) {  // the URL is ASCII (FileUrl escapes the rest)
+        utf16 += c;
+        utf16 += '\0';
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(utf16.data(), utf16.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        return {};
+    std::string name = "SingleOfficeIPC_";
+    char hex[4];
+    for (unsigned int i = 0; i < size; ++i) {
+        std::snprintf(hex, sizeof hex, "%x", digest[i]);
+        name += hex;
+    }
+    return name;
+}
+
+// The pipes an ended LibreOffice leaves in the system's temporary folder
+// (sockets of this user only).
+void RemovePipes(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        for (const char* folder : {"/tmp", "/var/tmp"}) {
+            const std::string path = std::string(folder) + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+            struct stat st {};
+            if (fs::Current().LinkStat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+                (void)fs::Current().Remove(path.c_str());  // a dead socket: nothing to keep
+        }
+    }
+}
+
 void EndGroup(pid_t pid)
 {
     ::kill(-pid, SIGKILL);
@@ -287,13 +425,14 @@ void EndGroup(pid_t pid)
 struct Ending {
     bool timedOut = false;
     bool officeEndedFirst = false;
+    bool officeKilled = false;  // its pipes are left behind
     int scriptStatus = 0;
     std::string said;  // the end of the script's error stream
 };
 
-// Waits for the script and LibreOffice. The script ends LibreOffice when it
-// is done; after a failure nothing would, and a LibreOffice that ends first
-// leaves the script waiting for it: each is then ended.
+// Waits for the script, then ends LibreOffice (the pipes it leaves are
+// removed afterwards); a LibreOffice that ends first leaves the script
+// waiting for it, which is then ended too.
 Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono::steady_clock::time_point deadline)
 {
     Ending ending;
@@ -301,14 +440,13 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
     bool scriptDone = false;
     bool officeDone = false;
     int officeStatus = 0;
+    // When the first of the two ended.
     auto since = std::chrono::steady_clock::time_point::max();
     while (!(scriptDone && officeDone)) {
         DrainInto(scriptErr, ending.said);
         const auto now = std::chrono::steady_clock::now();
-        if (!scriptDone && spawn::Wait(scriptPid, &ending.scriptStatus, WNOHANG) != 0) {
+        if (!scriptDone && spawn::Wait(scriptPid, &ending.scriptStatus, WNOHANG) != 0)
             scriptDone = true;
-            since = now;
-        }
         if (!officeDone && spawn::Wait(officePid, &officeStatus, WNOHANG) != 0) {
             officeDone = true;
             if (!scriptDone)
@@ -317,15 +455,24 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
         if (now >= deadline) {
             if (!scriptDone)
                 EndGroup(scriptPid);
-            if (!officeDone)
+            if (!officeDone) {
                 EndGroup(officePid);
+                ending.officeKilled = true;
+            }
             ending.timedOut = !scriptDone;
             break;
         }
         if (scriptDone && !officeDone) {
+            if (since == std::chrono::steady_clock::time_point::max())
+                since = now;
+            // The presentation is stored and closed, and the profile goes
+            // with the folder: LibreOffice's own shutdown (a second for a
+            // long presentation) is not waited for. A script that failed has
+            // asked it to end, if it got so far.
             const bool fine = WIFEXITED(ending.scriptStatus) && WEXITSTATUS(ending.scriptStatus) == 0;
-            if (!fine || now - since > kOfficeGrace) {
+            if (fine || now - since > kOfficeGraceAfterFailure) {
                 EndGroup(officePid);
+                ending.officeKilled = true;
                 officeDone = true;
             }
         }
@@ -334,7 +481,7 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
             ending.officeEndedFirst = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     DrainInto(scriptErr, ending.said);
     ::close(scriptErr);
@@ -565,6 +712,8 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     const std::chrono::milliseconds limit = TimeLimit();
     if (!IsFile(script))
         return Fail(Result::NoOffice, detail, "the slide script " + script + " is missing");
+    if (FindProgram(office).empty())
+        return Fail(Result::NoOffice, detail, office + " is not installed");
 
     PrivateFolder folder;
     if (folder.Path().empty())
@@ -585,8 +734,10 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     if (fs::Current().MakeFolder(profile.c_str(), 0700) != 0 ||
         fs::Current().MakeFolder(scratchFolder.c_str(), 0700) != 0)
         return Fail(Result::NoFolder, detail, std::string("no private folder: ") + std::strerror(errno));
-    if (const int e = office::PrepareProfile(profile))
-        return Fail(Result::NoFolder, detail, std::string("no profile: ") + std::strerror(e));
+    if (!Seed().CopyTo(office, profile)) {
+        if (const int e = office::PrepareProfile(profile))
+            return Fail(Result::NoFolder, detail, std::string("no profile: ") + std::strerror(e));
+    }
     // LibreOffice works on a copy: the user's file is never opened, and
     // the copy taken here is what the new slides are appended to.
     fs::FileReplacement::Options scratch;
@@ -598,8 +749,6 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     if (const int e = fs::ReplaceFileContents(job, text.data(), text.size(), scratch))
         return Fail(Result::NoFolder, detail, std::string("cannot write the job: ") + std::strerror(e));
 
-    if (FindProgram(office).empty())
-        return Fail(Result::NoOffice, detail, office + " is not installed");
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<std::string> officeArgs = office::StartArguments(office, profile);
     officeArgs.push_back("--accept=pipe,name=" + pipe + ";urp;");
@@ -622,6 +771,8 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
         return Fail(Result::NoOffice, detail, "cannot start " + python + ": " + std::strerror(e));
     }
     const Ending ending = WaitForBoth(scriptPid, scriptErr, officePid, deadline);
+    if (ending.officeKilled)
+        RemovePipes({pipe, InstancePipeName(office::FileUrl(profile))});
 
     if (ending.timedOut)
         return Fail(Result::TimedOut, detail, "no presentation within " + std::to_string(limit.count()) + " ms");

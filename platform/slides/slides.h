@@ -26,7 +26,8 @@
 namespace platform::slides {
 
 // One slide added at the end: a copy of the template's slide templateSlide
-// (from 1) with its boxes filled. A text box whose alternative text (or,
+// (from 1) with its boxes filled (all slides of one save from the same
+// template slide). A text box whose alternative text (or,
 // with none, whose own text) is "transcript title" or "transcript text",
 // in any case, takes title or text when given and otherwise keeps the
 // template's words. The template's media object gives its place and size to

@@ -71,6 +71,18 @@ protected:
     std::unique_ptr<qvtest::ScopedEnv> m_tmp;
 };
 
+// What the saves left in the temporary folder, but for the process's one
+// seed profile.
+std::vector<std::string> LeftBehind(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : qvtest::FolderNames(folder)) {
+        if (name.rfind("qvslides-seed-", 0) != 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 // A new presentation holds exactly the new slides, in order: titles into
 // the box whose alternative text says so in any case, the lines into the
 // text box one paragraph each, the other box as the template has it, the
@@ -97,7 +109,7 @@ TEST_F(SlidesTest, NewPresentationHoldsExactlyTheNewSlides)
               (std::vector<std::string>{"Caf\xC3\xA9 & <more>", "14:01  only line", "keep me"}));
     EXPECT_EQ((*slides)[1].videos, std::vector<std::string>{slidestest::FileUrlOf(second)});
     // Nothing of the save's private folder is left.
-    EXPECT_TRUE(qvtest::FolderNames(m_scratch.Path()).empty());
+    EXPECT_TRUE(LeftBehind(m_scratch.Path()).empty());
 }
 
 // Appending keeps the presentation's slides first, in order, and adds the
@@ -214,7 +226,7 @@ TEST_F(SlidesTest, FailuresWriteNothing)
         platform::slides::SetTimeLimit(std::chrono::minutes(2));
     }
     EXPECT_FALSE(qvtest::Exists(target));
-    EXPECT_TRUE(qvtest::FolderNames(m_scratch.Path()).empty());
+    EXPECT_TRUE(LeftBehind(m_scratch.Path()).empty());
 }
 
 std::string ThisHost()
