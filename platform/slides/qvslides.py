@@ -110,6 +110,13 @@ def box_role(shape):
 def copy_properties(source, shape):
     names = tuple(p.Name for p in source.PropertySetInfo.Properties
                   if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+    # Only what the shape sets itself: the rest the new shape has already.
+    try:
+        states = source.getPropertyStates(names)
+        direct = uno.Enum("com.sun.star.beans.PropertyState", "DIRECT_VALUE")
+        names = tuple(name for name, state in zip(names, states) if state == direct)
+    except Exception:
+        pass  # no states to be had: everything is copied
     values = source.getPropertyValues(names)
     try:
         # One call for all, as a remote call each would take seconds a slide.
@@ -122,6 +129,24 @@ def copy_properties(source, shape):
                 pass  # a property the new shape refuses keeps its default
 
 
+# The look of a box's text, kept by its words rather than by the box.
+TEXT_LOOK = ("CharHeight", "CharWeight", "CharPosture", "CharFontName", "CharFontFamily", "CharColor",
+             "CharUnderline", "ParaAdjust")
+
+
+def copy_text_look(source, shape):
+    # The look of the source's first run of text, given to all of the
+    # copy's text (the template's boxes have one look each).
+    paragraphs = source.Text.createEnumeration()
+    if not paragraphs.hasMoreElements():
+        return
+    runs = paragraphs.nextElement().createEnumeration()
+    if not runs.hasMoreElements():
+        return
+    run = runs.nextElement()
+    shape.setPropertyValues(TEXT_LOOK, run.getPropertyValues(TEXT_LOOK))
+
+
 def copy_shape(doc, source, page):
     shape = doc.createInstance(source.ShapeType)
     page.add(shape)
@@ -131,8 +156,9 @@ def copy_shape(doc, source, page):
     if source.ShapeType in TEXT_SHAPES:
         try:
             shape.String = source.String
+            copy_text_look(source, shape)
         except Exception:
-            pass
+            pass  # the words without their look
     return shape
 
 

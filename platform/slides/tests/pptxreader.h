@@ -16,6 +16,7 @@ namespace slidestest {
 
 struct SlideSeen {
     std::vector<std::string> paragraphs;  // each text paragraph of the slide, in order
+    std::vector<std::string> sizes;       // each one's first run's size (hundredths of a point)
     std::vector<std::string> videos;      // the targets of its video relationships
 };
 
@@ -79,8 +80,13 @@ inline std::optional<std::vector<SlideSeen>> ReadPresentation(const std::string&
         for (int p = 1; p <= paragraphs; ++p) {
             const auto text = qvtest::RunToolText(
                 {"xmllint", "--xpath", "string(" + paragraph + "[" + std::to_string(p) + "])", slideFile.Path()});
-            if (text && !text->empty() && *text != "\n")
-                seen.paragraphs.push_back(text->back() == '\n' ? text->substr(0, text->size() - 1) : *text);
+            if (!text || text->empty() || *text == "\n")
+                continue;
+            seen.paragraphs.push_back(text->back() == '\n' ? text->substr(0, text->size() - 1) : *text);
+            const auto size = qvtest::RunToolText(
+                {"xmllint", "--xpath",
+                 "string(" + paragraph + "[" + std::to_string(p) + "]//*[local-name()='rPr'][1]/@sz)", slideFile.Path()});
+            seen.sizes.push_back(size ? Lines(*size).empty() ? std::string() : Lines(*size).front() : std::string());
         }
         const auto targets = qvtest::RunToolText(
             {"xmllint", "--xpath",

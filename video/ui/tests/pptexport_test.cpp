@@ -181,6 +181,10 @@ TEST_F(PptExport, AppendOrOverwriteAnExistingPresentation)
     ASSERT_EQ(slides.size(), 2u);
     EXPECT_EQ(slides[0].paragraphs.front(), "First");
     EXPECT_EQ(slides[1].paragraphs.front(), "Appended");
+    // The slide brought over from the template keeps its look: the title
+    // at 24 points, the lines at 11, as on a slide of a new file.
+    EXPECT_EQ(slides[1].sizes, slides[0].sizes);
+    EXPECT_EQ(slides[1].sizes.front(), "2400");
 
     AnswerExistingWith(1);
     SaveAsPpt(m_context, {PptClip(2, 7, 7, 15, "Alone")}, path, Cutter());
