@@ -1,6 +1,6 @@
 # Builds a presentation from a template in a LibreOffice started by the
-# program (it connects through the pipe the job names), then ends that
-# LibreOffice, after a failure too.
+# program (it connects through the pipe the job names); after a failure it
+# asks that LibreOffice to end, after a success the program ends it.
 #
 #   python3 qvslides.py JOB.json
 #
@@ -318,12 +318,14 @@ def build(job, deadline):
             pages.remove(pages.getByIndex(0))
         doc.storeToURL(uno.systemPathToFileUrl(job["output"]), (prop("FilterName", job["filter"]),))
         doc.close(True)
-    finally:
-        # LibreOffice ends by itself, taking its pipes with it.
+    except BaseException:
+        # After a failure LibreOffice ends by itself, taking its pipes with
+        # it; after a success the program ends it at once.
         try:
             desktop.terminate()
         except Exception:
             pass  # the bridge went with LibreOffice
+        raise
 
 
 def main():
@@ -344,4 +346,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    sys.stderr.flush()
+    # The UNO bridge may crash the interpreter's own ending once LibreOffice
+    # goes; nothing is left to tidy.
+    os._exit(status)

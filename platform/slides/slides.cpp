@@ -147,15 +147,15 @@ void AppendJsonField(std::string& out, const char* name, const std::optional<std
     AppendJsonString(out, *value);
 }
 
-std::string JobText(const Presentation& p, const std::string& work, const std::string& output,
-                    const std::string& pipe, std::chrono::milliseconds limit)
+std::string JobText(const Presentation& p, const std::string& work, const std::string& templateCopy,
+                    const std::string& output, const std::string& pipe, std::chrono::milliseconds limit)
 {
     std::string json = "{\"pipe\":";
     AppendJsonString(json, pipe);
     json += ",\"work\":";
     AppendJsonString(json, work);
     json += ",\"template\":";
-    AppendJsonString(json, Absolute(p.templatePath));
+    AppendJsonString(json, templateCopy);
     json += ",\"fromTemplate\":";
     json += p.appendTo.empty() ? "true" : "false";
     json += ",\"dropFirst\":";
@@ -745,7 +745,17 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     if (const int e = fs::ReplaceWithCopy(source, work, scratch))
         return Fail(e == ENOENT ? Result::Failed : Result::NoFolder, detail,
                     "cannot copy " + source + ": " + std::strerror(e));
-    const std::string text = JobText(presentation, work, output, pipe, limit);
+    // The template too, when it is opened beside the work: LibreOffice
+    // would leave its lock beside the original, and another save of the
+    // same template would find it locked.
+    std::string templateCopy = work;
+    if (!presentation.appendTo.empty()) {
+        templateCopy = folder.Path() + "/template" + ExtensionOf(presentation.templatePath);
+        if (const int e = fs::ReplaceWithCopy(presentation.templatePath, templateCopy, scratch))
+            return Fail(e == ENOENT ? Result::Failed : Result::NoFolder, detail,
+                        "cannot copy " + presentation.templatePath + ": " + std::strerror(e));
+    }
+    const std::string text = JobText(presentation, work, templateCopy, output, pipe, limit);
     if (const int e = fs::ReplaceFileContents(job, text.data(), text.size(), scratch))
         return Fail(Result::NoFolder, detail, std::string("cannot write the job: ") + std::strerror(e));
 

@@ -321,7 +321,7 @@ TEST_F(PptExport, OpenPresentationAsksToRetry)
             std::remove(lock.c_str());  // closed meanwhile
             return kIdRetry;
         });
-        EXPECT_TRUE(file.SaveAs(path, true));
+        EXPECT_TRUE(file.SaveAs(path, true)) << ::testing::PrintToString(m_reports);
         EXPECT_EQ(m_reports, std::vector<std::string>{"The file is open in PowerPoint. Please close PowerPoint and retry."});
     }
     const auto slides = Slides(path);
