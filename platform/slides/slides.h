@@ -30,10 +30,9 @@ namespace platform::slides {
 // template slide). A text box whose alternative text (or,
 // with none, whose own text) is "transcript title" or "transcript text",
 // in any case, takes title or text when given and otherwise keeps the
-// template's words. The template's media object gives its place and size to
-// a media object linking video (set to play when the slide is shown) and is
-// removed, as is any picture; with no video, or an empty one, nothing takes
-// its place. Texts are UTF-8 (a line feed starts a paragraph); video is a
+// template's words. The template's media object links video instead of its
+// placeholder, in its place and size, set to play when the slide is shown;
+// with no video, or an empty one, it goes. Pictures go. Texts are UTF-8 (a line feed starts a paragraph); video is a
 // native path.
 struct Slide {
     int templateSlide = 1;
