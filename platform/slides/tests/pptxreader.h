@@ -48,18 +48,13 @@ inline std::optional<std::vector<SlideSeen>> ReadPresentation(const std::string&
     std::string name = path.substr(path.rfind('/') + 1);
     name = name.substr(0, name.rfind('.')) + ".pptx";
     const std::string pptx = work.Path() + "/" + name;
-    // LibreOffice answers 0 whether it converted or not; on a loaded machine
-    // a conversion now and then writes nothing, so it is asked again (on a
-    // profile of its own each time) before the file counts as unreadable.
-    std::optional<std::string> listing;
-    for (int attempt = 1; attempt <= 3 && !listing; ++attempt) {
-        const std::string profile = work.Path() + "/profile" + std::to_string(attempt);
-        qvtest::RunTool({"soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
-                         "--convert-to", "pptx", "--outdir", work.Path(), path});
-        listing = qvtest::RunToolText({"unzip", "-Z1", pptx});
-        if (!listing)
-            std::fprintf(stderr, "soffice --convert-to pptx wrote no %s (attempt %d)\n", pptx.c_str(), attempt);
-    }
+    // LibreOffice answers 0 whether it converted or not: the listing says.
+    const std::string profile = work.Path() + "/profile";
+    qvtest::RunTool({"soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
+                     "--convert-to", "pptx", "--outdir", work.Path(), path});
+    const std::optional<std::string> listing = qvtest::RunToolText({"unzip", "-Z1", pptx});
+    if (!listing)
+        std::fprintf(stderr, "soffice --convert-to pptx wrote no %s\n", pptx.c_str());
     if (!listing)
         return std::nullopt;
     int count = 0;
