@@ -37,18 +37,6 @@ std::string WithoutExtension(const std::string& path)
     return path.substr(0, dot);
 }
 
-bool Exists(const std::string& nativePath)
-{
-    return pathfs::PathExists(NativePath::FromNative(nativePath));
-}
-
-// Yes, No or Cancel about replacing the file at path.
-int AskOverwrite(const std::string& path)
-{
-    return MessageBoxTypeF(kMbYesNoCancel | kMbIconQuestion,
-                           "The following file already exists\n%s\nOverwrite the file?", path.c_str());
-}
-
 // The displayed start of a clip: printed page and line, or the page index
 // counted from 1 when the printed numbers were not known.
 std::pair<int, int> DisplayStart(const CVideoClipForUI& clip)
@@ -198,22 +186,15 @@ bool CreateClipFile(const SClipPaneContext& context, std::string& made, const st
     return !made.empty();
 }
 
-bool CreateSlideClipFile(const SClipPaneContext& context, std::string& made, const std::string& outputPath,
-                         const CVideoClipForUI& clip)
+bool ClipFileExists(const std::string& nativePath)
 {
-    const std::string written = ClipFilePathFor(outputPath, context.currentVideoPath);
-    if (!context.currentVideoPath.empty() && Exists(written)) {
-        const int answer = AskOverwrite(written);
-        if (answer == kIdNo) {
-            made = written;
-            return true;
-        }
-        if (answer != kIdYes) {
-            made.clear();
-            return false;
-        }
-    }
-    return CreateClipFile(context, made, outputPath, clip);
+    return pathfs::PathExists(NativePath::FromNative(nativePath));
+}
+
+int AskReplaceClipFile(const std::string& nativePath)
+{
+    return MessageBoxTypeF(kMbYesNoCancel | kMbIconQuestion,
+                           "The following file already exists\n%s\nOverwrite the file?", nativePath.c_str());
 }
 
 void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClipForUI>& clips,
@@ -229,7 +210,7 @@ void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClip
     try {
         if (clips.size() == 1) {
             const std::string written = ClipFilePathFor(chosenPath, video);
-            if (!video.empty() && Exists(written) && AskOverwrite(written) != kIdYes)
+            if (!video.empty() && ClipFileExists(written) && AskReplaceClipFile(written) != kIdYes)
                 return;
             std::string made;
             if (!CreateClipFile(context, made, chosenPath, clips.front()))
@@ -250,8 +231,8 @@ void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClip
         for (const CVideoClipForUI& clip : clips) {
             const std::string path = folder + MakeClipFileTitle(title, clip) + extension;
             const std::string written = ClipFilePathFor(path, video);
-            if (!video.empty() && Exists(written)) {
-                const int answer = AskOverwrite(written);
+            if (!video.empty() && ClipFileExists(written)) {
+                const int answer = AskReplaceClipFile(written);
                 if (answer == kIdNo)
                     continue;
                 if (answer != kIdYes)
@@ -442,6 +423,6 @@ void RunClipSaveAs(const SClipPaneContext& context, const std::vector<CVideoClip
     }
     SaveAsPpt(context, clips, path,
               [&context](const std::string& outputPath, const CVideoClipForUI& clip, std::string& made) {
-                  return CreateSlideClipFile(context, made, outputPath, clip);
+                  return CreateClipFile(context, made, outputPath, clip);
               });
 }

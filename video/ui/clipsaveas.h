@@ -38,11 +38,10 @@ std::string MakeClipFileTitle(const std::string& title, const CVideoClipForUI& c
 bool CreateClipFile(const SClipPaneContext& context, std::string& made, const std::string& outputPath,
                     const CVideoClipForUI& clip);
 
-// CreateClipFile for a slide of the presentation: a clip file that exists
-// beside it is asked about first; Yes cuts it again, No keeps it for the
-// slide (made names it), Cancel answers false, which ends the export.
-bool CreateSlideClipFile(const SClipPaneContext& context, std::string& made, const std::string& outputPath,
-                         const CVideoClipForUI& clip);
+// Whether something exists at the native path.
+bool ClipFileExists(const std::string& nativePath);
+// Yes, No or Cancel about replacing the file at the native path.
+int AskReplaceClipFile(const std::string& nativePath);
 
 // The clips cut to the chosen path: one clip to that name, several to
 // "<chosen title>-<location>" each, beside it. An existing file is asked

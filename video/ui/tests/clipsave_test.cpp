@@ -277,25 +277,6 @@ TEST_F(ClipSave, NoFileMadeIsNoSuccess)
     EXPECT_EQ(qvtest::FolderNames(Out()), Strings{});
 }
 
-// A slide's clip file that exists: No keeps it for the slide, Cancel ends
-// the export, Yes cuts it again.
-TEST_F(ClipSave, SlideClipsAskBeforeReplacing)
-{
-    const std::string existing = Out() + "/dep-1_3 - 1_9.mpeg";
-    qvtest::WriteText(existing, "old");
-    std::string made;
-    Answer({kNo});
-    EXPECT_TRUE(CreateSlideClipFile(m_context, made, Out() + "/dep-1_3 - 1_9.mpg", Clip(3, 9)));
-    EXPECT_EQ(made, existing);
-    Answer({kCancel});
-    EXPECT_FALSE(CreateSlideClipFile(m_context, made, Out() + "/dep-1_3 - 1_9.mpg", Clip(3, 9)));
-    EXPECT_EQ(made, "");
-    EXPECT_EQ(qvtest::ReadText(existing), "old");
-    Answer({kYes});
-    EXPECT_TRUE(CreateSlideClipFile(m_context, made, Out() + "/dep-1_3 - 1_9.mpg", Clip(3, 9)));
-    EXPECT_EQ(qvtest::ReadText(existing), "clip\n");
-    EXPECT_EQ(m_messages, (Strings{Exists(existing), Exists(existing), Exists(existing)}));
-}
 
 // A first source that is neither MPEG nor WMV, or a WMV source without
 // ffmpeg: the message, and no dialog.
