@@ -6,9 +6,11 @@
 // the video options name them ("e:\depo.mpg", Drives "CDEFG..."). Here a
 // letter stands for a folder: c for the root of the file system, and the
 // letters from d on for the mounted removable media (the folders below
-// /media, /run/media and /mnt, in mount-table order). A letter without a
-// folder has no root (type 1) and is never tried. Disc file systems
-// (iso9660, udf) have type 5, other removable media type 2, c type 3.
+// /media, /run/media and /mnt, in mount-table order); the program adds
+// the folder the open package was read from after them (GetDrives). A
+// letter without a folder has no root (type 1) and is never tried. Disc
+// file systems (iso9660, udf) have type 5, other removable media type 2, c
+// type 3.
 //
 // Threads: the user-interface thread. Without an installed set the
 // built-in one keeps the options in memory and has no working folder.
