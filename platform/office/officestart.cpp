@@ -43,22 +43,6 @@ constexpr const char kSettings[] =
     "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
     "</oor:items>\n";
 
-// Keeps the end of what LibreOffice says on its error stream, for the log.
-void Drain(int fd, std::string& kept)
-{
-    if (fd < 0)
-        return;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        kept.append(buffer, static_cast<size_t>(n));
-        if (kept.size() > 8192)
-            kept.erase(0, kept.size() - 8192);
-    }
-}
-
 }  // namespace
 
 const char* ProfileSettings()
@@ -155,7 +139,7 @@ RunResult WaitUntil(pid_t pid, int errFd, std::chrono::steady_clock::time_point 
     if (errFd >= 0)
         ::fcntl(errFd, F_SETFL, ::fcntl(errFd, F_GETFL) | O_NONBLOCK);
     for (;;) {
-        Drain(errFd, result.said);
+        DrainTail(errFd, result.said);
         const pid_t waited = spawn::Wait(pid, &result.status, WNOHANG);
         if (waited == pid || waited < 0)
             break;
@@ -168,7 +152,7 @@ RunResult WaitUntil(pid_t pid, int errFd, std::chrono::steady_clock::time_point 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    Drain(errFd, result.said);
+    DrainTail(errFd, result.said);
     if (errFd >= 0)
         ::close(errFd);
     return result;
@@ -185,6 +169,21 @@ RunResult Run(const std::vector<std::string>& args, const spawn::Options& option
         return result;
     }
     return WaitUntil(pid, errFd, std::chrono::steady_clock::now() + limit);
+}
+
+void DrainTail(int fd, std::string& kept)
+{
+    if (fd < 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        kept.append(buffer, static_cast<size_t>(n));
+        if (kept.size() > 8192)
+            kept.erase(0, kept.size() - 8192);
+    }
 }
 
 }  // namespace platform::office

@@ -59,4 +59,8 @@ RunResult Run(const std::vector<std::string>& args, const spawn::Options& option
 // killed.
 RunResult WaitUntil(pid_t pid, int errFd, std::chrono::steady_clock::time_point deadline);
 
+// Reads what is waiting on a non-blocking stream, keeping its last 8 KiB in
+// kept (for the log); a negative fd reads nothing.
+void DrainTail(int fd, std::string& kept);
+
 }  // namespace platform::office

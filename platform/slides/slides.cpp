@@ -364,19 +364,6 @@ std::string PipeName()
     return name;
 }
 
-void DrainInto(int fd, std::string& kept)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        kept.append(buffer, static_cast<size_t>(n));
-        if (kept.size() > 8192)
-            kept.erase(0, kept.size() - 8192);
-    }
-}
-
 // The name of the pipe through which a LibreOffice finds another on the
 // same profile: "SingleOfficeIPC_" and the MD5 digest of the profile's URL
 // in UTF-16 (little-endian), each byte in hexadecimal without padding.
@@ -443,7 +430,7 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
     // When the first of the two ended.
     auto since = std::chrono::steady_clock::time_point::max();
     while (!(scriptDone && officeDone)) {
-        DrainInto(scriptErr, ending.said);
+        office::DrainTail(scriptErr, ending.said);
         const auto now = std::chrono::steady_clock::now();
         if (!scriptDone && spawn::Wait(scriptPid, &ending.scriptStatus, WNOHANG) != 0)
             scriptDone = true;
@@ -483,7 +470,7 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    DrainInto(scriptErr, ending.said);
+    office::DrainTail(scriptErr, ending.said);
     ::close(scriptErr);
     return ending;
 }

@@ -35,7 +35,6 @@ constexpr int kClipToolBarTop = 30;
 constexpr int kClipCollapsedHeight = 29;
 constexpr int kClipLocationWidth = 125;
 constexpr int kClipDescriptionWidth = 280;
-const QColor kClipBarColour(227, 239, 255);     // 0xFFEFE3
 const QColor kClipCaptionLine(175, 210, 255);  // 0xFFD2AF
 const QColor kClipListEdge(101, 147, 207);     // 0xCF9365
 
@@ -44,17 +43,6 @@ constexpr const char* kStoreFailedText =
     "The video clips could not be saved. The changes stay in the list and are saved again with the next change "
     "or when the video is closed.";
 
-void StyleClipBar(CToolBar& bar)
-{
-    bar.setMovable(false);
-    bar.setFloatable(false);
-    bar.setIconSize(QSize(16, 16));
-    QPalette palette = bar.palette();
-    palette.setColor(QPalette::Window, kClipBarColour);
-    palette.setColor(QPalette::Button, kClipBarColour);
-    bar.setPalette(palette);
-    bar.setAutoFillBackground(true);
-}
 
 // The commands the program's menus have too (Edit > Properties, the
 // transcript's Save As).
@@ -91,41 +79,9 @@ CTranscriptRange ShownRange(const CVideoClipForUI& clip)
 
 // ---- caption bar ------------------------------------------------------------
 
-CMediaClipHeader::CMediaClipHeader() = default;
-
 int CMediaClipHeader::Create(QWidget* parent, unsigned)
 {
-    setParent(parent);
-    SetDlgCtrlID(kClipHeaderId);
-    setObjectName("CMediaClipHeader");
-    if (!CreateWnd()) {
-        SDLOG_DEBUG("Unable to create CTextStyleTreeCtrl");
-        return 0;
-    }
-    setHeaderHidden(true);
-    setRootIsDecorated(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    m_pCaption = new QTreeWidgetItem(this, QStringList(QStringLiteral(" Video Clips   ")));
-    QFont bold = font();
-    bold.setBold(true);
-    m_pCaption->setFont(0, bold);
-    m_pCaption->setForeground(0, palette().windowText());
-    // An empty child lets the node open and close.
-    new QTreeWidgetItem(m_pCaption, QStringList(QString()));
-    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem*) { OnExpandedChanged(); });
-    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem*) { OnExpandedChanged(); });
-    m_pCaption->setExpanded(true);
-    show();
-    return 1;
-}
-
-void CMediaClipHeader::OnExpandedChanged()
-{
-    m_signal(m_pCaption != nullptr && m_pCaption->isExpanded());
+    return CreateCaption(parent, kClipHeaderId, "CMediaClipHeader", QStringLiteral(" Video Clips   "));
 }
 
 // ---- toolbar ------------------------------------------------------------------
@@ -141,7 +97,7 @@ int CMediaClipCmdToolBar::Create(QWidget* parent)
         SDLOG_DEBUG("Unable to create CMediaClipCmdToolBar");
         return 0;
     }
-    StyleClipBar(*this);
+    StylePaneToolBar(*this);
     QStyle* s = style();
     const struct {
         int id;
@@ -228,11 +184,11 @@ void CPubXTPReportPaintManager::Apply(QTreeWidget& list)
     QPalette palette = list.palette();
     palette.setColor(QPalette::Highlight, kClipCaptionLine);
     palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
-    palette.setColor(QPalette::AlternateBase, kClipBarColour);
+    palette.setColor(QPalette::AlternateBase, kPaneBarColour);
     list.setPalette(palette);
     QPalette header = list.header()->palette();
-    header.setColor(QPalette::Button, kClipBarColour);
-    header.setColor(QPalette::Window, kClipBarColour);
+    header.setColor(QPalette::Button, kPaneBarColour);
+    header.setColor(QPalette::Window, kPaneBarColour);
     list.header()->setPalette(header);
 }
 

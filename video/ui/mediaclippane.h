@@ -37,6 +37,7 @@
 #include "platform/ui/window.h"
 #include "util/eventbus.h"
 #include "video/historicalvideodoc.h"
+#include "video/ui/panecaption.h"
 #include "video/videoclipforui.h"
 
 #include <QTreeWidget>
@@ -53,18 +54,10 @@ class CMediaClipPane;
 
 // The caption bar: one node, "Video Clips  ", whose expansion shows the
 // toolbar and the list.
-class CMediaClipHeader : public TWnd<QTreeWidget> {
+class CMediaClipHeader : public CPaneCaptionBar {
 public:
-    CMediaClipHeader();
     // Non-zero on success.
     int Create(QWidget* parent, unsigned id = 0);
-    virtual void OnExpandedChanged();
-    QTreeWidgetItem* GetCaptionNode() const { return m_pCaption; }
-
-    boost::signals2::signal<void(bool)> m_signal;
-
-private:
-    QTreeWidgetItem* m_pCaption = nullptr;
 };
 
 // The five buttons. Their commands run through the router the pane gives.

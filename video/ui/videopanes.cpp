@@ -1,5 +1,7 @@
 #include "video/ui/videopanes.h"
 
+#include "video/ui/panecaption.h"
+
 #include "base/sdlogger.h"
 #include "platform/ui/cmdids.h"
 #include "video/historicalvideoevents.h"
@@ -22,60 +24,16 @@ constexpr int kCaptionTop = 10;
 constexpr int kCaptionHeight = 19;
 constexpr int kVideoTop = 30;
 constexpr int kCollapsedHeight = 29;
-const QColor kBarColour(227, 239, 255);
 const QColor kCaptionLine(175, 210, 255);
 
-void StyleBar(CToolBar& bar)
-{
-    bar.setMovable(false);
-    bar.setFloatable(false);
-    bar.setIconSize(QSize(16, 16));
-    QPalette palette = bar.palette();
-    palette.setColor(QPalette::Window, kBarColour);
-    palette.setColor(QPalette::Button, kBarColour);
-    bar.setPalette(palette);
-    bar.setAutoFillBackground(true);
-}
 
 }  // namespace
 
 // ---- caption bar ------------------------------------------------------------
 
-CHistoricalVideoHeader::CHistoricalVideoHeader() = default;
-
 int CHistoricalVideoHeader::Create(QWidget* parent, unsigned)
 {
-    setParent(parent);
-    SetDlgCtrlID(kHeaderId);
-    setObjectName("CHistoricalVideoHeader");
-    if (!CreateWnd()) {
-        SDLOG_DEBUG("Unable to create CTextStyleTreeCtrl");
-        return 0;
-    }
-    setHeaderHidden(true);
-    setRootIsDecorated(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    m_pCaption = new QTreeWidgetItem(this, QStringList(" Video"));
-    QFont bold = font();
-    bold.setBold(true);
-    m_pCaption->setFont(0, bold);
-    m_pCaption->setForeground(0, palette().windowText());
-    // An empty child lets the node open and close.
-    new QTreeWidgetItem(m_pCaption, QStringList(QString()));
-    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem*) { OnExpandedChanged(); });
-    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem*) { OnExpandedChanged(); });
-    m_pCaption->setExpanded(true);
-    show();
-    return 1;
-}
-
-void CHistoricalVideoHeader::OnExpandedChanged()
-{
-    m_signal(m_pCaption && m_pCaption->isExpanded());
+    return CreateCaption(parent, kHeaderId, "CHistoricalVideoHeader", " Video");
 }
 
 // ---- toolbars ---------------------------------------------------------------
@@ -95,7 +53,7 @@ int CHistoricalVideoCmdToolBar::Create(QWidget* parent)
         SDLOG_DEBUG("Unable to create CHistoricalVideoCmdToolBar");
         return 0;
     }
-    StyleBar(*this);
+    StylePaneToolBar(*this);
     QStyle* s = style();
     m_pPlay = AddCommand(ID_VIDEO_PLAY, "Play");
     m_pPlay->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
@@ -149,7 +107,7 @@ int CHistoricalVideoPosToolBar::Create(QWidget* parent)
         SDLOG_DEBUG("Unable to create CHistoricalVideoPosToolBar");
         return 0;
     }
-    StyleBar(*this);
+    StylePaneToolBar(*this);
     m_pSlider = new QSlider(Qt::Horizontal);
     m_pSlider->setObjectName(QString::number(ID_VIDEO_POSITION));
     m_pSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -20,6 +20,7 @@
 #include "platform/ui/window.h"
 #include "util/eventbus.h"
 #include "video/historicalvideodoc.h"
+#include "video/ui/panecaption.h"
 
 #include <QTreeWidget>
 
@@ -32,18 +33,10 @@ class QSlider;
 class QTimer;
 
 // The caption bar: one node, "Video", whose expansion shows the video.
-class CHistoricalVideoHeader : public TWnd<QTreeWidget> {
+class CHistoricalVideoHeader : public CPaneCaptionBar {
 public:
-    CHistoricalVideoHeader();
     // Non-zero on success.
     int Create(QWidget* parent, unsigned id = 0);
-    virtual void OnExpandedChanged();
-    QTreeWidgetItem* GetCaptionNode() const { return m_pCaption; }
-
-    boost::signals2::signal<void(bool)> m_signal;
-
-private:
-    QTreeWidgetItem* m_pCaption = nullptr;
 };
 
 class CHistoricalVideoCmdToolBar : public CToolBar, private CEventProducer {
