@@ -14,10 +14,11 @@
 // the median time of each change over three repetitions with the spread,
 // and ours / theirs (bound: 3).
 //
-// What the figures show: the edit is on a par; the add and the removals are
-// several times the peer, the cost of the registry's calls (each value one
-// call, each call a savepoint inside the transaction that copies the pages
-// it changes), six calls per clip where the peer makes one statement.
+// A removal renames the keys after the removed clip (one statement each)
+// instead of writing their values again. What the figures show: the edit
+// is on a par; the add is several times the peer, the cost of the
+// registry's calls (a key and five values, six calls where the peer makes
+// one statement).
 #include "platform/registry/registry.h"
 #include "util/settings.h"
 #include "video/cliparchiver.h"
@@ -99,7 +100,7 @@ void BM_Ours(benchmark::State& state)
             break;
         case kRemoveFirst:
         case kRemoveMiddle:
-            stored = CVideoClipForUIArchiver().StoreRows(after, kTranscript, removed, kClips);
+            stored = CVideoClipForUIArchiver().StoreRemovals(kTranscript, {removed}, kClips);
             break;
         }
         if (!stored) {
@@ -108,10 +109,17 @@ void BM_Ours(benchmark::State& state)
         }
         state.PauseTiming();
         bool back = true;
-        if (change == kAdd)
+        if (change == kAdd) {
             back = CVideoClipForUIArchiver().StoreRows(Clips(), kTranscript, kClips, kClips + 1);
-        else if (change != kEdit)
+        } else if (change != kEdit) {
+            // The removal's result, checked once: the list without the clip.
+            std::vector<CVideoClipForUI> now;
+            if (pass++ == 0 && (!CVideoClipForUIArchiver().LoadClips(now, kTranscript) || now != after)) {
+                state.SkipWithError("the removal did not store the list without the clip");
+                break;
+            }
             back = CVideoClipForUIArchiver().SaveClips(Clips(), kTranscript);
+        }
         state.ResumeTiming();
         if (!back) {
             state.SkipWithError("the store was not put back");

@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/registry/registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -140,6 +141,13 @@ public:
                 reg::SetString(key.get(), "ClipComment", StoredDescription(description)) == reg::ERROR_SUCCESS;
     }
 
+    // The clip stored as number from takes the number to, values and all.
+    void RenameClip(size_t from, size_t to)
+    {
+        m_bOk = m_bOk && TranscriptKey() &&
+                reg::RenameKey(m_transcript.get(), std::to_string(from), std::to_string(to)) == reg::ERROR_SUCCESS;
+    }
+
     // A missing key is as good as deleted; the batch answers at Commit.
     void DeleteClip(size_t number) { (void)CKeySettings(ClipKeyName(m_strTranscriptId, number)).DeleteSettingsKey(); }
     // A transcript without a key has nothing to delete (and the settings
@@ -175,21 +183,27 @@ private:
     // The clip's key, made when missing.
     reg::UniqueKey ClipKey(size_t number)
     {
-        if (!m_bOk)
+        if (!m_bOk || !TranscriptKey())
             return {};
-        if (!m_transcript) {
-            const std::optional<std::string> root = SettingsRootKeyPath();
-            reg::HKEY key = nullptr;
-            if (!root || reg::CreateKey(reg::HKEY_CURRENT_USER,
-                                        *root + "\\" + CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId),
-                                        reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
-                return {};
-            m_transcript.reset(key);
-        }
         reg::HKEY key = nullptr;
         if (reg::CreateKey(m_transcript.get(), std::to_string(number), reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
             return {};
         return reg::UniqueKey(key);
+    }
+
+    // The transcript's key, made when missing; false when it cannot be.
+    bool TranscriptKey()
+    {
+        if (m_transcript)
+            return true;
+        const std::optional<std::string> root = SettingsRootKeyPath();
+        reg::HKEY key = nullptr;
+        if (!root || reg::CreateKey(reg::HKEY_CURRENT_USER,
+                                    *root + "\\" + CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId),
+                                    reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
+            return false;
+        m_transcript.reset(key);
+        return true;
     }
 
     // Declared first: begun first, ended last.
@@ -331,6 +345,32 @@ bool CVideoClipForUIArchiver::StoreRows(const std::vector<CVideoClipForUI>& clip
         change.WriteClip(n, clips[n]);
     for (size_t n = clips.size(); n < storedCount; ++n)
         change.DeleteClip(n);
+    const bool stored = change.Commit();
+    if (!stored)
+        SDLogPPErrorF("The video clips of transcript %s could not be stored.", transcriptId.c_str());
+    return stored;
+}
+
+bool CVideoClipForUIArchiver::StoreRemovals(const std::string& transcriptId, const std::vector<size_t>& removed,
+                                            size_t storedCount)
+{
+    SDLOG_DEBUG(__PRETTY_FUNCTION__);
+    if (!IsStorableTranscriptId(transcriptId) || SettingsRootKeyPath() == std::nullopt || removed.empty() ||
+        !std::is_sorted(removed.begin(), removed.end()) ||
+        std::adjacent_find(removed.begin(), removed.end()) != removed.end() || removed.back() >= storedCount)
+        return false;
+    CStoreChange change(transcriptId);
+    // Upwards: each clip's new number was freed by a removal or by the clip
+    // below it moving down.
+    size_t gone = 0;
+    for (size_t n = removed.front(); n < storedCount; ++n) {
+        if (gone < removed.size() && removed[gone] == n) {
+            change.DeleteClip(n);
+            ++gone;
+        } else {
+            change.RenameClip(n, n - gone);
+        }
+    }
     const bool stored = change.Commit();
     if (!stored)
         SDLogPPErrorF("The video clips of transcript %s could not be stored.", transcriptId.c_str());

@@ -70,6 +70,12 @@ public:
     [[nodiscard]] bool StoreRows(const std::vector<CVideoClipForUI>& clips, const std::string& transcriptId,
                                  size_t first, size_t storedCount);
 
+    // The removal of the stored clips at the given indices (ascending, each
+    // below storedCount): their keys deleted and the keys after them
+    // renamed down, values untouched, in one batch. False, with nothing
+    // changed, for indices out of order or range.
+    [[nodiscard]] bool StoreRemovals(const std::string& transcriptId, const std::vector<size_t>& removed,
+                                     size_t storedCount);
     // The descriptions of the clips at the given indices alone (one value
     // each), in one batch.
     [[nodiscard]] bool StoreDescriptions(const std::vector<CVideoClipForUI>& clips, const std::string& transcriptId,

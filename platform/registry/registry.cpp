@@ -803,7 +803,9 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
         if (status == ERROR_FILE_NOT_FOUND && create) {
             if (parent->hive == Hive::LocalMachine || (parent->access & KEY_WRITE) == 0)
                 return ERROR_ACCESS_DENIED;
-            Work writing(*session.store(), true);
+            // One level made is one statement.
+            Work writing(*session.store(), true,
+                         parts.size() == 1 ? Work::Changes::OneStatement : Work::Changes::Several);
             if (writing.BeginResult() != SQLITE_OK)
                 return FromSqlite(writing.BeginResult());
             status = CheckKey(session, parent, true);  // it may have gone since
@@ -1067,6 +1069,45 @@ Status DeleteKey(HKEY parent, std::string_view subKey)
 Status DeleteTree(HKEY parent, std::string_view subKey)
 {
     return DeleteKeyOrTree(parent, subKey, true);
+}
+
+Status RenameKey(HKEY parent, std::string_view subKey, std::string_view newName)
+{
+    if (parent == nullptr)
+        return ERROR_INVALID_HANDLE;
+    std::vector<std::string_view> parts;
+    Status status = SplitPath(subKey, &parts);
+    if (status != ERROR_SUCCESS)
+        return status;
+    std::vector<std::string_view> target;
+    status = SplitPath(newName, &target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (target.size() != 1 || target.front().size() != newName.size())
+        return ERROR_INVALID_PARAMETER;
+    if (parent->hive == Hive::LocalMachine || parts.empty())
+        return ERROR_ACCESS_DENIED;
+    Session session(parent->hive);
+    status = Begin(session, parent, KEY_WRITE);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Work writing(*session.store(), true, Work::Changes::OneStatement);
+    if (writing.BeginResult() != SQLITE_OK)
+        return FromSqlite(writing.BeginResult());
+    int64_t id = 0;
+    status = Resolve(*session.store(), parent->id, parts, &id);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Statement rename(session.db(), "UPDATE keys SET name = ?2, fold = ?3 WHERE id = ?1", true);
+    rename.Bind(1, id).Bind(2, newName).Bind(3, Fold(newName));
+    int rc = Run(rename);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return ERROR_ACCESS_DENIED;  // a sibling has the name
+    // The names cached for the key's parent changed.
+    session.store()->ForgetKeys();
+    if (rc == SQLITE_OK)
+        rc = writing.Commit();
+    return FromSqlite(rc);
 }
 
 Status EnumKey(HKEY key, uint32_t index, std::string* name)

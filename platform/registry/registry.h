@@ -131,6 +131,13 @@ Status DeleteKey(HKEY parent, std::string_view subKey);
 // form needs parent opened for writing.
 Status DeleteTree(HKEY parent, std::string_view subKey);
 
+// Gives subKey (below parent) the name newName, with its values and
+// subkeys; one statement, parent opened for writing. newName is one name,
+// matched without case among its siblings: ERROR_ACCESS_DENIED when another
+// sibling has it (a change of case only is allowed), as for a root or a
+// read-only hive.
+Status RenameKey(HKEY parent, std::string_view subKey, std::string_view newName);
+
 // The subkey at index, ordered by name without regard to case (a stable
 // order across processes). nameChars: room including the terminating zero on
 // entry, length without it on return; ERROR_MORE_DATA when the name does not

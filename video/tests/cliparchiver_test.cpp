@@ -365,6 +365,18 @@ TEST_F(ClipStore, ChangesWriteOnlyWhatChanged)
     ASSERT_EQ(loaded.size(), 4u);
     EXPECT_EQ(std::vector<CVideoClipForUI>(loaded.begin() + 1, loaded.end()),
               std::vector<CVideoClipForUI>(clips.begin() + 1, clips.end()));
+
+    // A removal by renaming writes no value: every kept clip keeps its own
+    // (the sentinel) under its new number, and the numbers are dense.
+    prepare(6);
+    SetText(Key(kTranscript, 4), "ClipComment", "fourth");
+    ASSERT_TRUE(CVideoClipForUIArchiver().StoreRemovals(kTranscript, {1, 3}, 6));
+    EXPECT_EQ(untouched(), "uuwu");
+    EXPECT_EQ(Text(Key(kTranscript, 2), "ClipComment"), "fourth") << "clip 4 is now the third";
+    EXPECT_EQ(Numbers(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_FALSE(CVideoClipForUIArchiver().StoreRemovals(kTranscript, {2, 1}, 4)) << "out of order";
+    EXPECT_FALSE(CVideoClipForUIArchiver().StoreRemovals(kTranscript, {4}, 4)) << "past the stored clips";
+    EXPECT_EQ(Numbers().size(), 4u);
 }
 
 // A write that fails at any one of a change's statements leaves the store
@@ -387,6 +399,10 @@ TEST_F(ClipStore, FailedWritesKeepTheStoredClips)
         std::vector<CVideoClipForUI> after;
     } changes[] = {
         {"remove the first", [&] { return CVideoClipForUIArchiver().StoreRows(removed, kTranscript, 0, 3); }, removed},
+        {"remove the first by renaming",
+         [&] { return CVideoClipForUIArchiver().StoreRemovals(kTranscript, {0}, 3); }, removed},
+        {"remove the first and the last",
+         [&] { return CVideoClipForUIArchiver().StoreRemovals(kTranscript, {0, 2}, 3); }, {before[1]}},
         {"add", [&] { return CVideoClipForUIArchiver().StoreRows(added, kTranscript, 3, 3); }, added},
         {"edit two", [&] { return CVideoClipForUIArchiver().StoreDescriptions(edited, kTranscript, {0, 2}); }, edited},
         {"save the whole list", [&] { return CVideoClipForUIArchiver().SaveClips(removed, kTranscript); }, removed},

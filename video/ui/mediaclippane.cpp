@@ -544,6 +544,18 @@ void CMediaClipPane::StoreRows(size_t first, size_t storedCount)
     AfterStore(archiver.StoreRows(GetClips(), m_contentId.GetIdText(), first, storedCount));
 }
 
+void CMediaClipPane::StoreRemovals(const std::vector<size_t>& removed, size_t storedCount)
+{
+    if (removed.empty())
+        return;
+    if (!m_bLoaded || !m_bStoreInStep) {
+        StoreWhole();
+        return;
+    }
+    CVideoClipForUIArchiver archiver;
+    AfterStore(archiver.StoreRemovals(m_contentId.GetIdText(), removed, storedCount));
+}
+
 void CMediaClipPane::StoreDescriptions(const std::vector<size_t>& indices)
 {
     if (!m_bLoaded || !m_bStoreInStep) {
@@ -705,19 +717,23 @@ void CMediaClipPane::OnRemoveClip()
     if (MessageBoxTypeF(kMbYesNo, "Remove the selected video clip%s", rows.size() > 1 ? "s?" : "?") != kIdYes)
         return;
     const size_t storedCount = m_records.size();
-    size_t first = storedCount;
+    std::vector<size_t> removed;
+    for (CReportMediaListItem* row : rows) {
+        const auto record = std::find(m_records.begin(), m_records.end(), row);
+        if (record != m_records.end())
+            removed.push_back(static_cast<size_t>(record - m_records.begin()));
+    }
+    std::sort(removed.begin(), removed.end());
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CReportMediaListItem* row = *it;
         const auto record = std::find(m_records.begin(), m_records.end(), row);
-        if (record != m_records.end()) {
-            first = std::min(first, static_cast<size_t>(record - m_records.begin()));
+        if (record != m_records.end())
             m_records.erase(record);
-        }
         row->ReleaseClip();
         delete row;  // takes it out of the list
     }
     m_pList->viewport()->update();
-    StoreRows(first, storedCount);
+    StoreRemovals(removed, storedCount);
 }
 
 void CMediaClipPane::OnPlayClip()

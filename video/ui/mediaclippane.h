@@ -224,6 +224,7 @@ private:
     // Stores a change: the rows from first on and the keys up to
     // storedCount, or the whole list when the store is out of step.
     void StoreRows(size_t first, size_t storedCount);
+    void StoreRemovals(const std::vector<size_t>& removed, size_t storedCount);
     void StoreDescriptions(const std::vector<size_t>& indices);
     void StoreWhole();
     void AfterStore(bool stored);

@@ -271,6 +271,40 @@ TEST_F(RegistryTest, DeletesKeysAndTrees)
     EXPECT_TRUE(SubkeyNames(root.get()).empty());
 }
 
+// A renamed key keeps its values, subkeys and open handles; a name a
+// sibling has (in any case) is refused, and the old name is free again.
+TEST_F(RegistryTest, RenamesKeys)
+{
+    UniqueKey root(Create(HKEY_CURRENT_USER, "Ren"));
+    UniqueKey one(Create(root.get(), "1\\Below"));
+    ASSERT_EQ(SetDword(one.get(), "v", 7), ERROR_SUCCESS);
+    CloseKey(Create(root.get(), "Other"));
+
+    EXPECT_EQ(RenameKey(root.get(), "1", "OTHER"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RenameKey(root.get(), "Missing", "2"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RenameKey(root.get(), "1", "a\\b"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RenameKey(root.get(), "1", ""), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RenameKey(HKEY_CURRENT_USER, "", "x"), ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(RenameKey(root.get(), "1", "0"), ERROR_SUCCESS);
+    EXPECT_EQ(SubkeyNames(root.get()), (std::vector<std::string>{"0", "Other"}));
+    EXPECT_EQ(SetDword(one.get(), "w", 8), ERROR_SUCCESS) << "an open handle follows its key";
+    HKEY moved = nullptr;
+    ASSERT_EQ(OpenKey(root.get(), "0\\Below", KEY_READ, &moved), ERROR_SUCCESS);
+    UniqueKey movedKey(moved);
+    EXPECT_EQ(ValueNames(moved), (std::vector<std::string>{"v", "w"}));
+    HKEY gone = nullptr;
+    EXPECT_EQ(OpenKey(root.get(), "1", KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
+    CloseKey(Create(root.get(), "1"));
+    EXPECT_EQ(RenameKey(root.get(), "other", "OTHER"), ERROR_SUCCESS) << "a change of case";
+    EXPECT_EQ(SubkeyNames(root.get()), (std::vector<std::string>{"0", "1", "OTHER"}));
+
+    HKEY reading = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "Ren", KEY_READ, &reading), ERROR_SUCCESS);
+    UniqueKey readingKey(reading);
+    EXPECT_EQ(RenameKey(reading, "1", "2"), ERROR_ACCESS_DENIED);
+}
+
 // A handle opened for reading cannot write or create, but its subkeys may be
 // deleted through it (as the theme loader does).
 TEST_F(RegistryTest, HandleAccessIsEnforced)
