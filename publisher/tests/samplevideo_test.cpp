@@ -48,11 +48,7 @@ constexpr int kVideoPlayerCommand = 33025;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 15000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return qvtest::WaitFor(done, ms);
 }
 
 std::string Canonical(const std::string& path)

@@ -60,11 +60,7 @@ constexpr int kVideoPlayerCommand = 33025;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return qvtest::WaitFor(done, ms);
 }
 
 // The video data a bundle carries for a filmed deposition: lines 1 to 4 of

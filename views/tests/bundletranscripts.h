@@ -2,7 +2,9 @@
 // transcript file written from them, and the bundle's record of it.
 #pragma once
 
+#include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
+#include "bundle/pubbundle.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
@@ -60,6 +62,19 @@ inline CPubBundleTranscript BundleTranscriptRecord(const std::string& guid, cons
     record.strPathType = "RELATIVE";
     record.bIsMediaPresent = media;
     return record;
+}
+
+// Puts a testimony transcript named name under guid into the manager's
+// open bundle (file and record); false when a step fails.
+inline bool AddTestimonyTranscript(CBundleManager& manager, const std::string& tmp, const std::string& guid,
+                                   const std::string& name)
+{
+    CTXAuxData aux;
+    CPubBundle* bundle = manager.GetCurrentBundle();
+    CPubBundleTranscript record = BundleTranscriptRecord(guid, name);
+    return bundle != nullptr &&
+           WriteTestimonyTranscript(tmp, manager.GetWorkingFolder() + "/Transcripts/" + guid + ".ptx", aux) &&
+           bundle->AddTranscript(record);
 }
 
 }  // namespace qvtest

@@ -5,6 +5,7 @@
 // ffprobe; the suite skips when the tools or the media back end are missing.
 #include "platform/media/wmpwrapper.h"
 
+#include "testsupport/qtevents.h"
 #include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 
@@ -43,11 +44,7 @@ struct Recorder : IWmpClient {
 
 bool WaitFor(const std::function<bool()>& done, int ms = 8000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return qvtest::WaitFor(done, ms);
 }
 
 class MediaPlayer : public ::testing::Test {

@@ -94,11 +94,7 @@ protected:
         m_manager = CBundleManager::GetInstance();
         ASSERT_NE(m_manager, nullptr);
         m_manager->SetWorkingFolderPath(Data());
-        const std::string folder = m_manager->GetWorkingFolder();
-        CTXAuxData aux;
-        ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), folder + "/Transcripts/" + kGuid + ".ptx", aux));
-        CPubBundleTranscript record = qvtest::BundleTranscriptRecord(kGuid, "Lee");
-        ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
+        ASSERT_TRUE(qvtest::AddTestimonyTranscript(*m_manager, Tmp(), kGuid, "Lee"));
         WriteSync(61000, 10750, "D:\\depo\\day1.mpeg");
         m_source = m_dir.Path() + "/day1.mpeg";
         qvtest::WriteText(m_source, "video");

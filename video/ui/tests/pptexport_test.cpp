@@ -56,11 +56,7 @@ protected:
         m_manager = CBundleManager::GetInstance();
         ASSERT_NE(m_manager, nullptr);
         m_manager->SetWorkingFolderPath(Data());
-        const std::string folder = m_manager->GetWorkingFolder();
-        CTXAuxData aux;
-        ASSERT_TRUE(qvtest::WriteTestimonyTranscript(Tmp(), folder + "/Transcripts/" + kPptGuid + ".ptx", aux));
-        CPubBundleTranscript record = qvtest::BundleTranscriptRecord(kPptGuid, "Smith");
-        ASSERT_TRUE(m_manager->GetCurrentBundle()->AddTranscript(record));
+        ASSERT_TRUE(qvtest::AddTestimonyTranscript(*m_manager, Tmp(), kPptGuid, "Smith"));
 
         m_context.transcript = CContentId(0, kPptGuid);
         m_context.currentVideoPath = Out() + "/source.mpg";
