@@ -14,3 +14,13 @@ if(TARGET qvimpcore_sanction_tests)
     QV_JET_TEST_DATA="${PROJECT_SOURCE_DIR}/testsupport/data/jet"
     QV_XML_DTD_DIR="${PROJECT_SOURCE_DIR}/xml")
 endif()
+
+# The case export's Sanction files read back (links the exporters).
+qv_test(qvimpcore_sanction_export_tests
+  LIBS qvimpcore qvbuildexports qv_testsupport qv_ptxfixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sanctionexport_test.cpp
+)
+if(TARGET qvimpcore_sanction_export_tests)
+  target_compile_definitions(qvimpcore_sanction_export_tests PRIVATE
+    QV_SANCTION_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+endif()

@@ -39,7 +39,7 @@ inline std::optional<std::vector<std::vector<std::string>>> Csv(const std::strin
         std::string field;
         std::istringstream parts(line);
         while (std::getline(parts, field, ','))
-            fields.push_back(field);
+            fields.push_back(field == "\"\"" ? std::string() : field);  // an empty text is quoted
         if (!line.empty() && line.back() == ',')
             fields.emplace_back();
         rows.push_back(fields);
