@@ -114,7 +114,7 @@ protected:
 const char* const kEdgeRows =
     "INSERT INTO Info VALUES (1, 'g', 'Case 1', 'Ann', 'Smith', '03/07/2010', 4, 9, 26, 1);\n"
     "INSERT INTO MPEGS VALUES (1, 'g', 'tape1', 'tape1.mpg', 2.5, 0.0);\n"
-    "INSERT INTO MPEGS VALUES (2, 'g', 'tape2 & co', 'C:\\v\\tape2.mpg', 1.0, 2.5);\n"
+    "INSERT INTO MPEGS VALUES (2, 'g', 'tape2 & caf' || char(233), 'C:\\v\\tape2.mpg', 1.0, 2.5);\n"
     "INSERT INTO Main (\"Index\", Timecode, Temp, PageNum, LineNum, Text) VALUES\n"
     " (1, 0, 'PG', 5, 1, 'first'),\n"
     " (2, 3725.9, 'LN', 5, 2, 'second'),\n"
@@ -175,7 +175,7 @@ TEST_F(SanctionImportTest, TextFileTimedLinesAndXml) {
         qvtest::RunTool({"xmllint", "--nonet", "--noout", "--valid", "--path", QV_XML_DTD_DIR, xml}).has_value());
     EXPECT_EQ(Xpath(xml, "count(//VideoSource)"), "2");
     EXPECT_EQ(Xpath(xml, "string(//VideoSource[2]/@Source)"), "C:\\v\\tape2.mpg");
-    EXPECT_EQ(Xpath(xml, "string(//VideoSource[2]/MediaLabel)"), "tape2 & co");
+    EXPECT_EQ(Xpath(xml, "string(//VideoSource[2]/MediaLabel)"), "tape2 & caf\xC3\xA9");
     EXPECT_EQ(Xpath(xml, "count(//VideoSource[1]//Offset)"), "0");
     EXPECT_EQ(Xpath(xml, "//VideoSource[2]//Offset/@Off"), " Off=\"3723399\"\n Off=\"0\"\n Off=\"0\"\n Off=\"0\"");
     EXPECT_EQ(Xpath(xml, "//VideoSource[2]//Offset/@ID"),
