@@ -112,5 +112,5 @@ bool ImportSanctionDatabase(CTxImportDataList& sources, SSanctionImportContext& 
 // (through the file layer's one replacement, as a scratch file of the
 // private temporary folder). The timed lines are appended to timed. False
 // when the file could not be written completely; path is then untouched.
-bool WriteSanctionText(CTranscriptDataQS& lines, const std::string& path, const std::string& fileName,
+[[nodiscard]] bool WriteSanctionText(CTranscriptDataQS& lines, const std::string& path, const std::string& fileName,
                        ISanctionImportHost& host, std::vector<SSanctionTimedLine>& timed);
