@@ -4,6 +4,7 @@ qv_test(qvimpwiz_frame_tests
   LIBS qvimpwizard qv_testsupport qv_testsupport_qt
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txisource_test.cpp
   LABELS gui
 )
 if(TARGET qvimpwiz_frame_tests)
