@@ -105,8 +105,10 @@ public:
     std::string GetKeyName() const override { return m_keyName; }
     void SetKeyName(const std::string& keyName) { m_keyName = keyName; }
 
-    // Destroys the window (once; later calls do nothing).
-    void DestroyWindow();
+    // Destroys the window (once; later calls do nothing). Notification 130
+    // comes at once, or queued (from the wizard's own handlers, so that the
+    // host's clean-up does not delete the object under them).
+    void DestroyWindow(bool queueNotification = false);
     // True from Create's success until the window was destroyed.
     bool IsWindowAlive() const { return m_windowCreated && !m_windowDestroyed; }
     bool IsWindowDestroyed() const { return m_windowDestroyed; }
