@@ -8,11 +8,11 @@ qv_library(qvimppagerules
 target_link_libraries(qvimppagerules PUBLIC qvbundle qvutil)
 set_target_properties(qvimppagerules PROPERTIES AUTOMOC OFF)
 
-list(APPEND QV_IMPWIZ_LIBS qvimppagerules)
-
 list(APPEND QV_IMPWIZ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/txopenpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qvtxopenpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pubtxopenpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qvtxpropertiespage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/txmultisummarypage.cpp
 )
-list(APPEND QV_IMPWIZ_LIBS qv_ui qvutil_ui qvshellbase)
+list(APPEND QV_IMPWIZ_LIBS qvimppagerules qv_ui qvutil_ui qvshellbase)
