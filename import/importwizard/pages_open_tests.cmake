@@ -14,6 +14,8 @@ qv_test(qvimpwiz_pages_open_tests
   LIBS qvimpwizard qv_testsupport qv_testsupport_qt
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/qvtxopenpage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/qvtxpropertiespage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/txmultisummarypage_test.cpp
   LABELS gui
 )
 if(TARGET qvimpwiz_pages_open_tests)
