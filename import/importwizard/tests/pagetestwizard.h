@@ -104,6 +104,23 @@ public:
             list[0].strSourcePath = unpackedBundle;
         return !unpackedBundle.empty();
     }
+    // An exchange package holding one plain-text transcript.
+    bool ImportExchangeFile(std::string& path, CTxImportDataList& list) override
+    {
+        packages.push_back(path);
+        STXImportSource text;
+        text.strSourcePath = packageText;
+        text.strFileName = "inner.txt";
+        text.nKind = 5;
+        text.strTitle = "Inner";
+        list.push_back(text);
+        return !packageText.empty();
+    }
+    bool PreParseText(const std::string& path) override
+    {
+        preParsed.push_back(path);
+        return preParseResult;
+    }
     bool OutputTranscript(STXImportSource& record) override
     {
         outputs.push_back(record.strFileName);
@@ -134,6 +151,9 @@ public:
     bool importResult = true;
     bool outputFails = false;
     std::string unpackedBundle;
+    std::string packageText;
+    bool preParseResult = true;
+    std::vector<std::string> preParsed;
     std::vector<std::string> imported;
     std::vector<bool> noticeAtImport;
     std::vector<std::string> packages;

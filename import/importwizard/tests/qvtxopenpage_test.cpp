@@ -228,6 +228,13 @@ TEST_F(OpenPage, OptionControlsFollowTheKind)
     int32_t stored = 0;
     open->GetInt("FilterIndex", stored, 1);
     EXPECT_EQ(stored, 3);
+    // A choice that cannot be remembered is still taken, and the failure said.
+    messages.clear();
+    platform::registry::testing::FailWriteStatementAfter(0);
+    open->OnBrowse();
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    EXPECT_TRUE(Shown("The file type chosen could not be remembered"));
+    EXPECT_EQ(wizard->m_sources.size(), 1u);
     Type(m_dir.Path() + "/unknown.zzz");
     EXPECT_TRUE(open->GetOptionControl(kIdOpenReplaceText)->isEnabled());
     EXPECT_TRUE(open->GetOptionControl(kIdOpenExhibits)->isEnabled());
@@ -271,6 +278,39 @@ TEST_F(OpenPage, HostPathLandsOnTheSecondPage)
     ASSERT_EQ(wizard->m_sources.size(), 1u);
     EXPECT_EQ(wizard->m_sources[0].strSourcePath, text);
     EXPECT_TRUE(wizard->m_strGivenPath.empty());
+}
+
+// A dropped file is read at once, as the host's path is.
+TEST_F(OpenPage, DroppedFileLandsOnTheSecondPage)
+{
+    const std::string text = Write("dropped.txt", "plain text\r\n");
+    wizard = std::make_unique<CPageTestWizard>(CTXImportWizard::kModeImport, false);
+    wizard->SetDroppedFiles({text});
+    ASSERT_TRUE(wizard->Create());
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+    EXPECT_FALSE(wizard->HasDroppedFiles());
+    ASSERT_EQ(wizard->m_sources.size(), 1u);
+    EXPECT_EQ(wizard->m_sources[0].nKind, 5);
+}
+
+// An exchange package: its plain-text transcript is measured, then read,
+// and lends the package its title; a failed measure keeps the page.
+TEST_F(OpenPage, ExchangePackageReadsItsTranscript)
+{
+    Make();
+    wizard->packageText = Write("inner.txt", "plain text\r\n");
+    Type(Write("case.qef", "QEF package"));
+    EXPECT_TRUE(wizard->Next());
+    EXPECT_EQ(wizard->preParsed, std::vector<std::string>{wizard->packageText});
+    EXPECT_EQ(wizard->imported, std::vector<std::string>{wizard->packageText});
+    EXPECT_EQ(wizard->m_sources[0].strTitle, "Inner");
+    EXPECT_EQ(dialogs.size(), 1u);  // the notice: the package holds no signed transcript
+    ASSERT_TRUE(wizard->Back());
+
+    wizard->preParseResult = false;
+    Type(Write("case.qef", "QEF package"));
+    EXPECT_FALSE(wizard->Next());
+    EXPECT_EQ(wizard->GetCurrentIndex(), 0);
 }
 
 }  // namespace

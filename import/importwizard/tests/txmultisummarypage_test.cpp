@@ -150,4 +150,25 @@ TEST_F(SummaryPage, ListsTheImportedRecords)
     EXPECT_EQ(host.calls, 1);
 }
 
+// Discarding the run deletes only what the wizard wrote: a record naming
+// the user's own files as its output and video leaves them in place.
+TEST_F(SummaryPage, DiscardingTheRunKeepsTheUsersFiles)
+{
+    const std::string source = Write("day1.ptf", "ptf text");
+    const std::string video = Write("day1.vid", "video");
+    Make();
+    wizard->m_nRunKind = 4;
+    wizard->m_sources.resize(2);
+    wizard->m_sources[0].strSourcePath = source;
+    wizard->m_sources[0].strOutputPath = source;
+    wizard->m_sources[0].strVideoPath = video;
+    CTXMultiSummaryPage* page = wizard->summary.get();
+    ASSERT_TRUE(page->CreatePageWindow(wizard.get()));
+    page->InitPage();
+    EXPECT_TRUE(page->OnNextEntry());
+    EXPECT_TRUE(wizard->m_sources.empty());
+    EXPECT_EQ(qvtest::ReadText(source), "ptf text");
+    EXPECT_EQ(qvtest::ReadText(video), "video");
+}
+
 }  // namespace
