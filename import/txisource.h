@@ -6,11 +6,17 @@
 //
 // The host knows the record as CTxImportData.
 //
-// Plain value; one thread at a time.
+// A value: copies carry every field, the GUID and the data-group choice
+// too (a list that grows copies its records, and a record that lost its
+// GUID would update nothing), and the annotation set as a copy of its own.
+// One thread at a time.
 #pragma once
+
+#include "import/converters/annotations.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,40 @@ struct STXImportExhibit {
     std::vector<std::string> names;
 };
 
+// The annotations read from a source: owned, may be none; a copy gets a
+// copy of its own (none stays none), freed with it.
+class CTXOwnedAnnotations {
+public:
+    CTXOwnedAnnotations() = default;
+    CTXOwnedAnnotations(const CTXOwnedAnnotations& other)
+        : m_set(other.m_set ? std::make_unique<CTXAnnotationList>(*other.m_set) : nullptr)
+    {
+    }
+    CTXOwnedAnnotations& operator=(const CTXOwnedAnnotations& other)
+    {
+        if (this != &other)
+            m_set = other.m_set ? std::make_unique<CTXAnnotationList>(*other.m_set) : nullptr;
+        return *this;
+    }
+    CTXOwnedAnnotations(CTXOwnedAnnotations&&) noexcept = default;
+    CTXOwnedAnnotations& operator=(CTXOwnedAnnotations&&) noexcept = default;
+
+    CTXAnnotationList* get() const { return m_set.get(); }
+    explicit operator bool() const { return m_set != nullptr; }
+    CTXAnnotationList& operator*() const { return *m_set; }
+    CTXAnnotationList* operator->() const { return m_set.get(); }
+    // A new, empty set in place of the one held; answered.
+    CTXAnnotationList& Renew()
+    {
+        m_set = std::make_unique<CTXAnnotationList>();
+        return *m_set;
+    }
+    void reset() { m_set.reset(); }
+
+private:
+    std::unique_ptr<CTXAnnotationList> m_set;
+};
+
 struct STXImportSource {
     uint32_t dwFlags = 0;
     std::string strGuid;
@@ -64,6 +104,7 @@ struct STXImportSource {
     std::string strTitle;
     std::string strStatus;
     std::string strVideoPath;
+    CTXOwnedAnnotations pAnnotations;
     // The video sources the source carried, by name; not empty when the
     // source brought video data.
     std::map<std::string, STXVideoSourceEntry> videoSources;

@@ -1,0 +1,13 @@
+# The frame's tests: page moves, button texts, history, notifications,
+# keyboard, placement, the delayed buttons and the file dialog base.
+qv_test(qvimpwiz_frame_tests
+  LIBS qvimpwizard qv_testsupport qv_testsupport_qt
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txisource_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/qvtxwiz_test.cpp
+  LABELS gui
+)
+if(TARGET qvimpwiz_frame_tests)
+  target_link_libraries(qvimpwiz_frame_tests PRIVATE Qt6::Test)
+endif()
