@@ -1,0 +1,7 @@
+# The plain-text pages and the preview pane, offscreen.
+qv_test(qvimpwiz_pagestext_tests
+  LIBS qvimpwizard qv_testsupport qv_testsupport_qt
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
+  LABELS gui
+)
