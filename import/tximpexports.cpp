@@ -1,15 +1,24 @@
 #include "import/tximpexports.h"
 
-#include "base/sdlogger.h"
+#include "import/ingrelapp.h"
+#include "import/ingrelwizards.h"
 
+#include "base/sdlogger.h"
+#include "foundation/lascii.h"
+#include "platform/help/help.h"
+#include "util/xerr.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
 struct SModule {
-    std::string appName;
-    std::string helpPath;
     TXPubImportWizardFactory pubFactory;
 };
 
@@ -19,32 +28,165 @@ SModule& Module()
     return module;
 }
 
-void Destroy(TXImportWizardHandle wizard)
+// The real wizards are widgets: without the host's QApplication, or off
+// its thread, none can be made.
+bool CanShowWindows()
 {
-    if (wizard == 0)
+    const QCoreApplication* app = QCoreApplication::instance();
+    return qobject_cast<const QApplication*>(app) != nullptr && QThread::currentThread() == app->thread();
+}
+
+std::vector<std::string> CopyDropHandle(const void* drop)
+{
+    std::vector<std::string> files;
+    if (drop == nullptr)
+        return files;
+    for (const char* const* name = static_cast<const char* const*>(drop); *name != nullptr; ++name)
+        files.emplace_back(*name);
+    return files;
+}
+
+// The creation pattern of every create export: make the object, register
+// it, create its window; a wizard that cannot create its window is
+// destroyed again.
+template <class Args, class Factory>
+TXImportWizardHandle MakeWizard(const char* what, const Factory& factory, const Args& args, bool real)
+{
+    if (!factory) {
+        SDLogPPInfoF("%s: this build carries no such wizard", what);
+        return 0;
+    }
+    if (real && !CanShowWindows()) {
+        SDLogPPErrorF("%s: no application window system on this thread", what);
+        return 0;
+    }
+    CIngrelApp& app = CIngrelApp::Get();
+    std::unique_ptr<ITXImportWizard> wizard;
+    try {
+        wizard = factory(args);
+    } catch (const std::bad_alloc&) {
+        XErrReport("XERR_OUTOFMEMORY");
+        return 0;
+    } catch (...) {
+        SDLogPPErrorF("%s: the wizard could not be made", what);
+        return 0;
+    }
+    if (!wizard)
+        return 0;
+    ITXImportWizard* made = wizard.get();
+    app.AddWizard(made);
+    bool created = false;
+    try {
+        created = made->Create();
+    } catch (const std::bad_alloc&) {
+        XErrReport("XERR_OUTOFMEMORY");
+    } catch (...) {
+        SDLogPPErrorF("%s: the wizard window could not be made", what);
+    }
+    if (!created) {
+        if (app.TakeWizard(made))
+            wizard.reset();
+        else
+            (void)wizard.release();  // freed from inside Create already
+        return 0;
+    }
+    return reinterpret_cast<TXImportWizardHandle>(wizard.release());
+}
+
+void Destroy(TXImportWizardHandle handle)
+{
+    if (handle == 0 || CIngrelApp::HasEnded())
         return;
-    delete reinterpret_cast<ITXImportWizard*>(wizard);
+    auto* wizard = reinterpret_cast<ITXImportWizard*>(handle);
+    // Off the list first: a clean-up from the notification its window
+    // sends while it goes finds nothing to free.
+    if (!CIngrelApp::Get().TakeWizard(wizard)) {
+        SDLogPPWarn("TXQVIMPImportWizardCleanup: not a wizard of this library, or freed already");
+        return;
+    }
+    delete wizard;
+}
+
+// The first ".hlp" (any case) becomes ".chm", and the text ends there.
+void ChangeHelpExtension(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string_view text(path);
+    for (size_t at = 0; at + 4 <= text.size(); ++at) {
+        if (QVFC::AsciiEqualNoCase(text.substr(at, 4), ".hlp")) {
+            std::memcpy(path + at, ".chm", 5);
+            return;
+        }
+    }
 }
 
 }  // namespace
 
 ITXImportWizard::~ITXImportWizard() = default;
 
+bool ITXImportWizard::Create()
+{
+    return true;
+}
+
+QWidget* ITXImportWizard::GetWindow() const
+{
+    return nullptr;
+}
+
+bool ITXImportWizard::PreTranslateMessage(QObject*, QEvent*)
+{
+    return false;
+}
+
 extern "C" {
 
 void TXIMPSetAppName(const char* name)
 {
-    Module().appName = name != nullptr ? name : "";
+    if (CIngrelApp::HasEnded())
+        return;
+    try {
+        CIngrelApp::Get().SetAppName(name != nullptr ? name : "");
+    } catch (...) {
+        SDLogPPError("TXIMPSetAppName: XERR_OUTOFMEMORY");
+    }
 }
 
 void TXIMPHelpPath(const char* path)
 {
-    Module().helpPath = path != nullptr ? path : "";
+    if (CIngrelApp::HasEnded())
+        return;
+    try {
+        CIngrelApp::Get().SetHelpPath(path != nullptr ? path : "");
+    } catch (...) {
+        SDLogPPError("TXIMPHelpPath: XERR_OUTOFMEMORY");
+    }
 }
 
-TXImportWizardHandle TXIMPImportWizard(void*, TXImportAddTranscriptCallback, TXImportNotifyCallback, uintptr_t,
-                                       int32_t, TXImportValidateCallback, int32_t)
+TXImportWizardHandle TXIMPImportWizard(void* parent, TXImportAddTranscriptCallback addTranscript,
+                                       TXImportNotifyCallback notify, uintptr_t user, int32_t update,
+                                       TXImportValidateCallback validate, int32_t reserved)
 {
+    if (CIngrelApp::HasEnded())
+        return 0;
+    try {
+        STXIMPImportWizardArgs args;
+        args.parent = parent;
+        args.addTranscript = addTranscript;
+        args.notify = notify;
+        args.user = user;
+        args.update = update;
+        args.validate = validate;
+        args.reserved = reserved;
+        // The plain wizard has no pages: its creation fails. Should one
+        // ever succeed, it is not handed out either.
+        const TXImportWizardHandle made =
+            MakeWizard("TXIMPImportWizard", IngrelWizards().plain, args, true);
+        Destroy(made);
+    } catch (...) {
+        SDLogPPError("TXIMPImportWizard: the wizard could not be made");
+    }
     return 0;
 }
 
@@ -53,40 +195,84 @@ TXImportWizardHandle TXPubIMPImportWizard(void* parent, TXImportAddSourcesCallba
                                           TXImportValidateCallback validate, int32_t reserved, bool flag, void* drop,
                                           const char* sourcePath, TXImportAuxDataReader auxReader)
 {
-    const TXPubImportWizardFactory& factory = Module().pubFactory;
-    if (!factory) {
-        SDLogPPInfo("TXPubIMPImportWizard: this build carries no import wizard");
+    if (CIngrelApp::HasEnded())
         return 0;
-    }
-    STXPubImportWizardArgs args;
-    args.parent = parent;
-    args.addSources = addSources;
-    args.notify = notify;
-    args.user = user;
-    args.update = update;
-    args.validate = validate;
-    args.reserved = reserved;
-    args.flag = flag;
-    args.drop = drop;
-    // A drop handle wins over a path.
-    if (drop == nullptr && sourcePath != nullptr) {
-        args.sourcePath = sourcePath;
-        args.hasSourcePath = true;
-    }
-    args.auxReader = auxReader;
     try {
-        std::unique_ptr<ITXImportWizard> wizard = factory(args);
-        return reinterpret_cast<TXImportWizardHandle>(wizard.release());
-    } catch (const std::bad_alloc&) {
-        SDLogPPError("TXPubIMPImportWizard: XERR_OUTOFMEMORY");
+        STXPubImportWizardArgs args;
+        args.parent = parent;
+        args.addSources = addSources;
+        args.notify = notify;
+        args.user = user;
+        args.update = update;
+        args.validate = validate;
+        args.reserved = reserved;
+        args.flag = flag;
+        args.drop = drop;
+        args.dropFiles = CopyDropHandle(drop);
+        // A drop handle wins over a path.
+        if (drop == nullptr && sourcePath != nullptr) {
+            args.sourcePath = sourcePath;
+            args.hasSourcePath = true;
+        }
+        args.auxReader = auxReader;
+        const TXPubImportWizardFactory& scripted = Module().pubFactory;
+        if (scripted)
+            return MakeWizard("TXPubIMPImportWizard", scripted, args, false);
+        return MakeWizard("TXPubIMPImportWizard", IngrelWizards().pub, args, true);
     } catch (...) {
         SDLogPPError("TXPubIMPImportWizard: the wizard could not be made");
     }
     return 0;
 }
 
-int32_t TXIMPIsDialogMessage(void*)
+TXImportWizardHandle TXQVIMPImportWizard(void* parent, TXImportAddSourcesCallback addSources,
+                                         TXImportNotifyCallback notify, uintptr_t user,
+                                         const std::shared_ptr<IItemDataGroupDlgFn>* dataGroupFn, void* nameProvider,
+                                         int32_t pageArg1, int32_t pageArg2, int32_t update,
+                                         TXImportValidateCallback validate, int32_t reserved, bool flag, void* drop,
+                                         const char* sourcePath, const char* guid, const char* name)
 {
+    if (CIngrelApp::HasEnded())
+        return 0;
+    try {
+        STXQVImportWizardArgs args;
+        args.parent = parent;
+        args.addSources = addSources;
+        args.notify = notify;
+        args.user = user;
+        if (dataGroupFn != nullptr)
+            args.dataGroupFn = *dataGroupFn;
+        args.nameProvider = nameProvider;
+        args.pageArg1 = pageArg1;
+        args.pageArg2 = pageArg2;
+        args.update = update;
+        args.validate = validate;
+        args.reserved = reserved;
+        args.flag = flag;
+        args.drop = drop;
+        args.dropFiles = CopyDropHandle(drop);
+        if (drop == nullptr && sourcePath != nullptr) {
+            args.sourcePath = sourcePath;
+            args.hasSourcePath = true;
+        }
+        args.updateGuid = guid != nullptr ? guid : "";
+        args.updateName = name != nullptr ? name : "";
+        return MakeWizard("TXQVIMPImportWizard", IngrelWizards().qv, args, true);
+    } catch (...) {
+        SDLogPPError("TXQVIMPImportWizard: the wizard could not be made");
+    }
+    return 0;
+}
+
+int32_t TXIMPIsDialogMessage(STXIMPMessage* message)
+{
+    if (message == nullptr || CIngrelApp::HasEnded() || !CIngrelApp::IsRunning())
+        return 0;
+    try {
+        return CIngrelApp::Get().PreTranslateMessage(message->receiver, message->event) ? 1 : 0;
+    } catch (...) {
+        SDLogPPError("TXIMPIsDialogMessage: the message could not be handled");
+    }
     return 0;
 }
 
@@ -107,14 +293,43 @@ void TXZEIMPImportWizardCleanup(TXImportWizardHandle wizard)
 
 }  // extern "C"
 
+void DrxWinHelp(void*, char* helpFile, uint32_t command, uintptr_t data)
+{
+    if (helpFile == nullptr)
+        return;
+    try {
+        ChangeHelpExtension(helpFile);
+        switch (command) {
+        case 1: (void)platform::help::HtmlHelp(nullptr, helpFile, platform::help::HH_HELP_CONTEXT, data); break;
+        case 3:
+        case 11: (void)platform::help::HtmlHelp(nullptr, helpFile, platform::help::HH_DISPLAY_TOC, 0); break;
+        default: break;
+        }
+    } catch (...) {
+        SDLogPPError("DrxWinHelp: the help could not be shown");
+    }
+}
+
+void DrxWinHelp(void*, char* helpFile, const char* topic)
+{
+    if (helpFile == nullptr)
+        return;
+    try {
+        ChangeHelpExtension(helpFile);
+        (void)platform::help::HtmlHelpTopic(std::string(helpFile) + "::" + (topic != nullptr ? topic : ""));
+    } catch (...) {
+        SDLogPPError("DrxWinHelp: the help could not be shown");
+    }
+}
+
 std::string TXIMPGetAppName()
 {
-    return Module().appName;
+    return CIngrelApp::HasEnded() ? std::string() : CIngrelApp::Get().GetAppName();
 }
 
 std::string TXIMPGetHelpPath()
 {
-    return Module().helpPath;
+    return CIngrelApp::HasEnded() ? std::string() : CIngrelApp::Get().GetHelpPath();
 }
 
 TXPubImportWizardFactory SetPubImportWizardFactory(TXPubImportWizardFactory factory)

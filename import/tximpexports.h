@@ -9,9 +9,9 @@
 // to validate an update and, once at the end of a run, with the whole list
 // of converted sources.
 //
-// This build carries no wizard yet: the create exports answer 0, and the
-// host tells its user that the import wizard is not available. Tests put a
-// wizard of their own in its place (SetPubImportWizardFactory).
+// The create exports build the wizards import/importwizard registers
+// (ingrelwizards.h); tests put a wizard of their own in place of the
+// bundle-building one (SetPubImportWizardFactory).
 //
 // Windows are opaque pointers here (the host's main window); user values
 // and wizard handles are pointer-sized. Nothing throws out of an export.
@@ -28,6 +28,10 @@
 #include <vector>
 
 class CTXAuxData;
+class IItemDataGroupDlgFn;
+class QEvent;
+class QObject;
+class QWidget;
 
 // An open wizard, as its creator sees it: 0 is none.
 using TXImportWizardHandle = uintptr_t;
@@ -81,8 +85,27 @@ INGREL_EXPORT TXImportWizardHandle TXPubIMPImportWizard(void* parent, TXImportAd
                                                         int32_t reserved, bool flag, void* drop,
                                                         const char* sourcePath, TXImportAuxDataReader auxReader);
 
-// Nonzero when the open wizard consumed the message.
-INGREL_EXPORT int32_t TXIMPIsDialogMessage(void* message);
+// The case-edition wizard: dataGroupFn is the address of the host's shared
+// pointer (the wizard keeps a reference of its own); nameProvider may be
+// none; guid and name are those of the transcript being updated.
+INGREL_EXPORT TXImportWizardHandle TXQVIMPImportWizard(void* parent, TXImportAddSourcesCallback addSources,
+                                                       TXImportNotifyCallback notify, uintptr_t user,
+                                                       const std::shared_ptr<IItemDataGroupDlgFn>* dataGroupFn,
+                                                       void* nameProvider, int32_t pageArg1, int32_t pageArg2,
+                                                       int32_t update, TXImportValidateCallback validate,
+                                                       int32_t reserved, bool flag, void* drop,
+                                                       const char* sourcePath, const char* guid, const char* name);
+
+// A message the host's loop offers the wizard: the object that is to
+// receive it and the event.
+struct STXIMPMessage {
+    QObject* receiver = nullptr;
+    QEvent* event = nullptr;
+};
+
+// Nonzero when the message was a key event of an open wizard's window and
+// the wizard's key rules consumed it.
+INGREL_EXPORT int32_t TXIMPIsDialogMessage(STXIMPMessage* message);
 
 // Destroy a wizard made by a create export; a 0 handle is ignored.
 INGREL_EXPORT void TXQVIMPImportWizardCleanup(TXImportWizardHandle wizard);
@@ -91,11 +114,34 @@ INGREL_EXPORT void TXZEIMPImportWizardCleanup(TXImportWizardHandle wizard);
 
 }  // extern "C"
 
+// The help of the library's windows: the owner is not used. A ".hlp" found
+// in the path (any case) becomes ".chm" in the caller's text, which then
+// ends there. Command 1 shows context topic data, 3 and 11 the contents;
+// another command shows nothing. The topic form shows "<path>::<topic>".
+INGREL_EXPORT void DrxWinHelp(void* window, char* helpFile, uint32_t command, uintptr_t data);
+INGREL_EXPORT void DrxWinHelp(void* window, char* helpFile, const char* topic);
+
 // The application name and help path last given (empty before).
 INGREL_EXPORT std::string TXIMPGetAppName();
 INGREL_EXPORT std::string TXIMPGetHelpPath();
 
 // ---------------------------------------------------------------- seam
+
+// A drop handle is a null-terminated array of UTF-8 paths; the exports copy
+// it into dropFiles, so the host may free it once the export returns.
+
+// What TXIMPImportWizard was given.
+struct STXIMPImportWizardArgs {
+    void* parent = nullptr;
+    TXImportAddTranscriptCallback addTranscript = nullptr;
+    TXImportNotifyCallback notify = nullptr;
+    uintptr_t user = 0;
+    int32_t update = 0;
+    TXImportValidateCallback validate = nullptr;
+    int32_t reserved = 0;
+
+    int32_t Mode() const { return update != 0 ? 2 : 1; }
+};
 
 // What TXPubIMPImportWizard was given.
 struct STXPubImportWizardArgs {
@@ -107,21 +153,58 @@ struct STXPubImportWizardArgs {
     TXImportValidateCallback validate = nullptr;
     int32_t reserved = 0;
     bool flag = false;
-    void* drop = nullptr;
-    std::string sourcePath;
+    void* drop = nullptr;                // as the host gave it; valid during the factory call only
+    std::vector<std::string> dropFiles;  // its copy
+    std::string sourcePath;              // only without a drop handle
     bool hasSourcePath = false;
     TXImportAuxDataReader auxReader = nullptr;
+
+    int32_t Mode() const { return update != 0 ? 2 : 1; }
 };
 
-// A wizard object the library owns from creation to clean-up.
+// What TXQVIMPImportWizard was given.
+struct STXQVImportWizardArgs {
+    void* parent = nullptr;
+    TXImportAddSourcesCallback addSources = nullptr;
+    TXImportNotifyCallback notify = nullptr;
+    uintptr_t user = 0;
+    std::shared_ptr<IItemDataGroupDlgFn> dataGroupFn;  // the wizard's own reference; may be empty
+    void* nameProvider = nullptr;
+    int32_t pageArg1 = 0;
+    int32_t pageArg2 = 0;
+    int32_t update = 0;
+    TXImportValidateCallback validate = nullptr;
+    int32_t reserved = 0;
+    bool flag = false;
+    void* drop = nullptr;
+    std::vector<std::string> dropFiles;
+    std::string sourcePath;
+    bool hasSourcePath = false;
+    std::string updateGuid;
+    std::string updateName;
+
+    int32_t Mode() const { return update != 0 ? 2 : 1; }
+};
+
+// A wizard object the library owns from creation to clean-up. The exports
+// make it, then call Create, which shows its window (false: it could not,
+// and the export destroys it again). Its destructor destroys a window that
+// still exists.
 class INGREL_EXPORT ITXImportWizard {
 public:
     virtual ~ITXImportWizard();
+
+    virtual bool Create();
+    // The wizard's window while it exists, else none.
+    virtual QWidget* GetWindow() const;
+    // The frame's key rules for an event bound for receiver (the window or
+    // one of its children); true when consumed.
+    virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
 };
 
-// Makes the bundle-building wizard; none (or an empty factory): the
-// wizard cannot be made and the export answers 0.
+// Makes the bundle-building wizard in place of the real one (tests put a
+// scripted wizard here); an empty factory means the real wizard. A factory
+// that answers none: the wizard cannot be made and the export answers 0.
 using TXPubImportWizardFactory = std::function<std::unique_ptr<ITXImportWizard>(const STXPubImportWizardArgs&)>;
-// Installs a factory (tests put a scripted wizard there); the one before
-// is answered.
+// Installs a factory; the one before is answered.
 INGREL_EXPORT TXPubImportWizardFactory SetPubImportWizardFactory(TXPubImportWizardFactory factory);

@@ -373,9 +373,9 @@ TEST_F(TxUpdateTest, LockFileGuardsTheTranscript)
     EXPECT_EQ(ScriptedWizard::made, 1);
     EXPECT_TRUE(qvtest::Exists(lock));
 
-    // Without a wizard in this build the user is told so and the lock goes.
+    // A wizard that cannot be made: the user is told so and the lock goes.
     ::unlink(lock.c_str());
-    SetPubImportWizardFactory({});
+    SetPubImportWizardFactory([](const STXPubImportWizardArgs&) { return std::unique_ptr<ITXImportWizard>(); });
     EXPECT_FALSE(Front().UpdateTranscript(nullptr, CContentId(0, kOld)));
     EXPECT_EQ(shown.back(), cui::CTxImportUI::kWizardMissing);
     EXPECT_FALSE(qvtest::Exists(lock));

@@ -607,11 +607,13 @@ void CWizard::DestroyWindow(bool queueNotification)
     }
     // From inside the wizard's own handlers the host's clean-up (which
     // deletes this object) must not run under them: 130 comes queued.
+    // The call's context is the application, not this window, so the
+    // host may delete the wizard inside it.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_destroyNotified)
-                PostNcDestroy();
+        qApp,
+        [wizard = QPointer<CWizard>(this)] {
+            if (wizard != nullptr && !wizard->m_destroyNotified)
+                wizard->PostNcDestroy();
         },
         Qt::QueuedConnection);
 }

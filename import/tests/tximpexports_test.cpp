@@ -37,14 +37,18 @@ TEST(IngrelExports, WizardPutInPlaceIsMadeAndFreed)
         seen = args;
         return std::make_unique<CountedWizard>(alive);
     });
-    int drop = 0;
+    std::string first = "/x/dropped one.ptx";
+    const char* drop[] = {first.c_str(), "/x/b.txt", nullptr};
     const TXImportWizardHandle wizard =
-        TXPubIMPImportWizard(nullptr, nullptr, Notify, 42, 1, nullptr, 0, true, &drop, "/x/a.ptx", nullptr);
+        TXPubIMPImportWizard(nullptr, nullptr, Notify, 42, 1, nullptr, 0, true, drop, "/x/a.ptx", nullptr);
     ASSERT_NE(wizard, 0u);
     EXPECT_EQ(alive, 1);
     EXPECT_EQ(seen.user, 42u);
     EXPECT_EQ(seen.update, 1);
-    EXPECT_EQ(seen.drop, &drop);
+    EXPECT_EQ(seen.drop, static_cast<void*>(drop));
+    // The drop handle is copied: the host may free it once the export returns.
+    first.assign("overwritten");
+    EXPECT_EQ(seen.dropFiles, (std::vector<std::string>{"/x/dropped one.ptx", "/x/b.txt"}));
     EXPECT_FALSE(seen.hasSourcePath);
     TXQVIMPImportWizardCleanup(wizard);
     EXPECT_EQ(alive, 0);

@@ -3,6 +3,7 @@
 #include "util/nativepath.h"
 #include "util/process.h"
 
+#include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -66,6 +67,10 @@ std::string TopicPage(const std::string& folder, uint32_t command, uintptr_t dat
     return IsFile(page) ? page : std::string();
 }
 
+namespace {
+bool Show(const std::string& page);
+}  // namespace
+
 intptr_t HtmlHelp(void*, const std::string& helpFile, uint32_t command, uintptr_t data)
 {
     const std::string folder = ResolveHelpFolder(helpFile);
@@ -74,13 +79,52 @@ intptr_t HtmlHelp(void*, const std::string& helpFile, uint32_t command, uintptr_
     const std::string page = TopicPage(folder, command, data);
     if (page.empty())
         return 0;
+    return Show(page) ? 1 : 0;
+}
+
+namespace {
+
+bool Show(const std::string& page)
+{
     Opener opener;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         opener = g_opener;
     }
-    const bool shown = opener ? opener(page) : OpenWithDesktop(page);
-    return shown ? 1 : 0;
+    return opener ? opener(page) : OpenWithDesktop(page);
+}
+
+}  // namespace
+
+intptr_t HtmlHelpTopic(const std::string& helpFileAndTopic)
+{
+    const size_t split = helpFileAndTopic.find("::");
+    if (split == std::string::npos)
+        return 0;
+    const std::string folder = ResolveHelpFolder(helpFileAndTopic.substr(0, split));
+    if (folder.empty())
+        return 0;
+    std::string topic = helpFileAndTopic.substr(split + 2);
+    topic = topic.substr(0, topic.find('#'));
+    for (char& c : topic)
+        if (c == '\\')
+            c = '/';
+    if (topic.empty() || topic.front() == '/')
+        return 0;
+    NativePath page = NativePath::FromNative(folder);
+    size_t start = 0;
+    while (start <= topic.size()) {
+        const size_t end = std::min(topic.find('/', start), topic.size());
+        const std::string name = topic.substr(start, end - start);
+        if (name == "..")
+            return 0;
+        if (!name.empty() && name != ".")
+            page = page.Below(name);
+        start = end + 1;
+    }
+    if (!IsFile(page.native()))
+        return 0;
+    return Show(page.native()) ? 1 : 0;
 }
 
 Opener SetOpener(Opener opener)

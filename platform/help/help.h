@@ -38,6 +38,12 @@ std::string TopicPage(const std::string& folder, uint32_t command, uintptr_t dat
 // browser is a window of its own).
 intptr_t HtmlHelp(void* owner, const std::string& helpFile, uint32_t command, uintptr_t data);
 
+// Shows a named page: "<help file>::<page>", the page below the help
+// file's folder ("/" or "\\" between its folders; a "#" part is dropped).
+// A page that would leave the folder (an absolute name, "..") is not shown.
+// Non-zero when it was handed to the browser.
+intptr_t HtmlHelpTopic(const std::string& helpFileAndTopic);
+
 // The opener pages go to (OpenWithDesktop unless replaced); answers the
 // one before. An empty function puts the desktop opener back.
 using Opener = std::function<bool(const std::string& nativePath)>;

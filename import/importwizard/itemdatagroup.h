@@ -1,0 +1,39 @@
+// What the host lends the properties page: the data-group function object
+// (the host's data-group dialog) and the person-name provider (name lists
+// for the name boxes, and the split of a whole name). Both belong to the
+// host; the page only calls them, on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+class IItemDataGroupDlgFn {
+public:
+    virtual ~IItemDataGroupDlgFn() = default;
+    // Shows the data-group dialog over parent for the title; edits groups.
+    // The page only asks whether the answer is 1.
+    virtual int32_t ShowDataGroupDialog(int32_t groupContext, int32_t reserved, const std::string& title,
+                                        std::vector<int32_t>& groups, bool groupChoice, QWidget* parent) = 0;
+    // Whether the host offers data groups at all.
+    virtual bool OffersDataGroups() = 0;
+};
+
+// A name list: each name with the host's value for it.
+using CPersonNameList = std::vector<std::pair<std::string, int32_t>>;
+
+class IPersonNameProvider {
+public:
+    virtual ~IPersonNameProvider() = default;
+    // The four name lists, in the provider's order (what each holds is the
+    // host's business).
+    virtual CPersonNameList GetNameList1() = 0;
+    virtual CPersonNameList GetNameList2() = 0;
+    virtual CPersonNameList GetNameList3() = 0;
+    virtual CPersonNameList GetNameList4() = 0;
+    // Splits a whole name ("Smith, John", "John Smith") into first and last.
+    virtual void ParseNameString(const std::string& name, std::string& first, std::string& last) = 0;
+};

@@ -1,0 +1,11 @@
+# Tests of the open, properties and summary pages.
+qv_test(qvimppagerules_tests
+  LIBS qvimppagerules qv_testsupport
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/txversionlimit_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/txpagerules_test.cpp
+)
+if(TARGET qvimppagerules_tests)
+  set_target_properties(qvimppagerules_tests PROPERTIES AUTOMOC OFF)
+  target_compile_definitions(qvimppagerules_tests PRIVATE QV_XML_DIR="${PROJECT_SOURCE_DIR}/xml")
+endif()

@@ -1,0 +1,63 @@
+#include "import/importwizard/pubtxwiz.h"
+
+#include "import/importwizard/pubtxopenpage.h"
+#include "import/importwizard/qvtxpropertiespage.h"
+#include "import/importwizard/txmultisummarypage.h"
+
+#include "transcript/themes/thememanager.h"
+#include "transcript/themes/themesd.h"
+#include "util/guid.h"
+#include "util/messagebox.h"
+
+CPubTxImportWiz::CPubTxImportWiz(QWidget* owner, WizardNotifyCallback notify, IPersonNameProvider* nameProvider,
+                                 int32_t pageArg1, int32_t pageArg2, uintptr_t user, int32_t mode,
+                                 int32_t reserved, bool reservedFlag)
+    : CQVTxImportWiz(owner, notify, user, std::make_shared<CNoItemDataGroupDlgFn>(), nameProvider, pageArg1,
+                     pageArg2, mode, reserved, reservedFlag, kPubImportSettingsRoot)
+{
+    // Transcripts written during the import carry an empty company theme.
+    CThemeManager* themes = CThemeManager::GetInstance(true);
+    std::string name = CThemeManager::kNoThemeName;
+    const std::string guid = FormatGuid(CreateGuid());
+    CThemeSD* theme = themes->CreateTheme(name, guid);
+    if (theme != nullptr) {
+        themes->RegisterTheme(name, guid, theme);
+        themes->SetCompanyTheme(theme);
+    }
+}
+
+CPubTxImportWiz::~CPubTxImportWiz()
+{
+    CThemeManager::DestroyInstance(true);
+}
+
+int32_t CPubTxImportWiz::DetectSourceKind(const std::string& path)
+{
+    m_bBundleBuilding = true;
+    return CQVTxImportWiz::DetectSourceKind(path);
+}
+
+void CPubTxImportWiz::NotifyPasswordsRemoved()
+{
+    MessageBoxF("%s", kPubPasswordsRemoved);
+}
+
+bool CPubTxImportWiz::ReadAuxData(const std::string& path, const std::string& password, CTXAuxData& aux,
+                                  int32_t flag)
+{
+    if (m_pfnAuxReader == nullptr)
+        return false;
+    return m_pfnAuxReader(static_cast<QWidget*>(this), reinterpret_cast<uintptr_t>(this), path.c_str(),
+                          password.c_str(), &aux, flag) != 0;
+}
+
+bool CPubTxImportWiz::BuildPages()
+{
+    STXPageIndices& indices = TxImportPageIndices();
+    indices = STXPageIndices();
+    const bool update = IsUpdateMode();
+    // The plain-text pages join between the open and the properties page.
+    return AddOwnedPage<CPubTxOpenPage>(indices.open, 1, update) &&
+           AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
+           AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);
+}
