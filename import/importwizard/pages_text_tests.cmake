@@ -3,5 +3,6 @@ qv_test(qvimpwiz_pagestext_tests
   LIBS qvimpwizard qv_testsupport qv_testsupport_qt
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txlayoutpage_test.cpp
   LABELS gui
 )
