@@ -4,5 +4,6 @@ qv_test(qvimpwiz_pagestext_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txlayoutpage_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txadvancedpages_test.cpp
   LABELS gui
 )

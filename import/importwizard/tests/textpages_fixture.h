@@ -11,6 +11,7 @@
 #include "import/importwizard/txlayoutpage.h"
 #include "import/importwizard/txlengthpage.h"
 #include "import/importwizard/txrepaginatepage.h"
+#include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
 #include "base/sdexception.h"
