@@ -5,5 +5,6 @@ qv_test(qvimpwiz_pagestext_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txlayoutpage_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txadvancedpages_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txrepaginatepage_test.cpp
   LABELS gui
 )
