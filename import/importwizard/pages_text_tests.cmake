@@ -1,6 +1,6 @@
 # The plain-text pages and the preview pane, offscreen.
 qv_test(qvimpwiz_pagestext_tests
-  LIBS qvimpwizard qv_testsupport qv_testsupport_qt
+  LIBS qvimpwizard qv_fs_testkit qv_testsupport qv_testsupport_qt
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txlayoutpage_test.cpp

@@ -4,6 +4,10 @@
 // way back, and never left half-written.
 #include "textpages_fixture.h"
 
+#include "platform/fs/faultfs.h"
+
+#include <cerrno>
+
 namespace textpages {
 namespace {
 
@@ -332,6 +336,26 @@ TEST_F(RepaginatePageTest, FailedRepaginationLeavesNoFile)
     EXPECT_EQ(RepaginatedFiles(), 0u);
     EXPECT_TRUE(w.m_strRepaginatedPath.empty());
     EXPECT_TRUE(qvtest::Exists(w.m_strConvertedPath));
+}
+
+// No room for the repaginated file in the temporary folder: the page
+// stays, says why, and runs no repaginator.
+TEST_F(RepaginatePageTest, NoTemporaryFileKeepsThePage)
+{
+    TextWizard& w = OpenRepaginate();
+    Check(*w.repaginate, kIdRepReformat, true);
+    {
+        platform::fs::FaultyFileSystem fs([](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Create ? platform::fs::Fault::Error(ENOSPC)
+                                                     : platform::fs::Fault::None();
+        });
+        EXPECT_FALSE(w.Next());
+    }
+    EXPECT_EQ(w.GetCurrentIndex(), TextWizard::kRepaginate);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(factory.runs.empty());
+    EXPECT_TRUE(w.m_strRepaginatedPath.empty());
+    EXPECT_EQ(RepaginatedFiles(), 0u);
 }
 
 // Choices that cannot be stored are not half-stored, and nothing is
