@@ -7,6 +7,7 @@
 #pragma once
 
 #include "import/converters/converters.h"
+#include "import/importwizard/previewtx.h"
 #include "import/importwizard/txadvancedpages.h"
 #include "import/importwizard/txlayoutpage.h"
 #include "import/importwizard/txlengthpage.h"

@@ -2,7 +2,6 @@
 // the values taken on Next, the settings read on the first entry, the
 // re-import question on Back, and the preview of the converted and the
 // repaginated transcript.
-#include "import/importwizard/previewtx.h"
 #include "textpages_fixture.h"
 
 #include <QLabel>
