@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -115,6 +117,12 @@ std::unique_ptr<ITXImportWizard> MakePub(const STXPubImportWizardArgs& args)
 
 void RegisterIngrelWizards(STXIngrelWizards& wizards)
 {
+    // A page without help opens the contents of the library's help file.
+    CWizard::SetHelpContentsHook([](QWidget* window, const std::string& helpFile) {
+        std::vector<char> path(helpFile.begin(), helpFile.end());
+        path.push_back('\0');
+        DrxWinHelp(window, path.data(), 3, 0);
+    });
     wizards.plain = MakePlain;
     wizards.qv = MakeQv;
     wizards.pub = MakePub;
