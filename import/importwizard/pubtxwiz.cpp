@@ -2,6 +2,10 @@
 
 #include "import/importwizard/pubtxopenpage.h"
 #include "import/importwizard/qvtxpropertiespage.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
+#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txmultisummarypage.h"
 
 #include "transcript/themes/thememanager.h"
@@ -53,11 +57,17 @@ bool CPubTxImportWiz::ReadAuxData(const std::string& path, const std::string& pa
 
 bool CPubTxImportWiz::BuildPages()
 {
-    STXPageIndices& indices = TxImportPageIndices();
-    indices = STXPageIndices();
+    STXPageIndices& ix = TxImportPageIndices();
+    ix = STXPageIndices();
     const bool update = IsUpdateMode();
-    // The plain-text pages join between the open and the properties page.
-    return AddOwnedPage<CPubTxOpenPage>(indices.open, 1, update) &&
-           AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
-           AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);
+    // A page that cannot be made ends the list there ("XERR_OUTOFMEMORY").
+    // A contents page would follow the confirmation only with the
+    // find-sections flag, which the constructor clears.
+    return AddOwnedPage<CPubTxOpenPage>(ix.open, 1, update) && AddOwnedPage<CTXLayoutPage>(ix.layout, update) &&
+           AddOwnedPage<CTXAdvancedPage1>(ix.advanced1, update) &&
+           AddOwnedPage<CTXAdvancedPage2>(ix.advanced2, update) && AddOwnedPage<CTXLengthPage>(ix.confirm, update) &&
+           AddOwnedPage<CTXRepaginatePage>(ix.repaginate, update) &&
+           AddOwnedPage<CTXLengthPage2>(ix.confirm2, update) &&
+           AddOwnedPage<CQvTxPropertiesPage>(ix.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
+           AddOwnedPage<CTXMultiSummaryPage>(ix.summary, update);
 }

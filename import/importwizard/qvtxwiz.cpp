@@ -2,6 +2,10 @@
 
 #include "import/importwizard/qvtxopenpage.h"
 #include "import/importwizard/qvtxpropertiespage.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
+#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txmultisummarypage.h"
 
 #include "base/sdlogger.h"
@@ -52,16 +56,19 @@ CQVTxImportWiz::~CQVTxImportWiz()
 
 bool CQVTxImportWiz::BuildPages()
 {
-    STXPageIndices& indices = TxImportPageIndices();
-    indices = STXPageIndices();
+    STXPageIndices& ix = TxImportPageIndices();
+    ix = STXPageIndices();
     const bool update = IsUpdateMode();
-    // The plain-text pages (layout, advanced, confirmation, repaginate)
-    // join between the open and the properties page.
-    const bool built = AddOwnedPage<CQvTxOpenPage>(indices.open, 1, update) &&
-                       AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, m_pNameProvider,
-                                                         m_pageArg1, m_pageArg2, update, 0) &&
-                       AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);
-    return built;
+    // A page that cannot be made ends the list there ("XERR_OUTOFMEMORY").
+    // A contents page would follow the confirmation only with the
+    // find-sections flag, which the constructor clears.
+    return AddOwnedPage<CQvTxOpenPage>(ix.open, 1, update) && AddOwnedPage<CTXLayoutPage>(ix.layout, update) &&
+           AddOwnedPage<CTXAdvancedPage1>(ix.advanced1, update) &&
+           AddOwnedPage<CTXAdvancedPage2>(ix.advanced2, update) && AddOwnedPage<CTXLengthPage>(ix.confirm, update) &&
+           AddOwnedPage<CTXRepaginatePage>(ix.repaginate, update) &&
+           AddOwnedPage<CTXLengthPage2>(ix.confirm2, update) &&
+           AddOwnedPage<CQvTxPropertiesPage>(ix.properties, m_dataGroupFn, m_pNameProvider, m_pageArg1, m_pageArg2, update, 0) &&
+           AddOwnedPage<CTXMultiSummaryPage>(ix.summary, update);
 }
 
 void CQVTxImportWiz::DeletePages()
