@@ -345,7 +345,8 @@ bool CQvTxOpenPage::RunFileDialog(const std::string& folder, const std::string& 
     CTXImportWizard* wizard = GetTxWizard();
     CTxImportFileDlg dialog(wizard && wizard->IsUpdateMode(), this, ToQString(title), ToQString(folder),
                             QtFilterFrom(filter));
-    dialog.setOption(QFileDialog::ReadOnly, false);
+    // The dialog lists the user's files: it offers no renaming or deleting.
+    dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size())
