@@ -256,6 +256,7 @@ public:
     CTXLineMap m_lineMap;
     CTXExhibitMap m_exhibitMap;
     CTXVideoRefList m_videoRefs;
+    std::vector<STXStructureEntry> m_structure;   // structure entries found
     std::string m_strDevidoVideoXml;
     std::string m_strDevidoVideoXmlCopy;
 
