@@ -5,8 +5,8 @@
 #include "import/importwizard/txadvancedpages.h"
 #include "import/importwizard/txlayoutpage.h"
 #include "import/importwizard/txlengthpage.h"
-#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
