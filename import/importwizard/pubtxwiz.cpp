@@ -5,8 +5,8 @@
 #include "import/importwizard/txadvancedpages.h"
 #include "import/importwizard/txlayoutpage.h"
 #include "import/importwizard/txlengthpage.h"
-#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 
 #include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
@@ -57,17 +57,17 @@ bool CPubTxImportWiz::ReadAuxData(const std::string& path, const std::string& pa
 
 bool CPubTxImportWiz::BuildPages()
 {
-    STXPageIndices& ix = TxImportPageIndices();
-    ix = STXPageIndices();
+    STXPageIndices& indices = TxImportPageIndices();
+    indices = STXPageIndices();
     const bool update = IsUpdateMode();
-    // A page that cannot be made ends the list there ("XERR_OUTOFMEMORY").
-    // A contents page would follow the confirmation only with the
-    // find-sections flag, which the constructor clears.
-    return AddOwnedPage<CPubTxOpenPage>(ix.open, 1, update) && AddOwnedPage<CTXLayoutPage>(ix.layout, update) &&
-           AddOwnedPage<CTXAdvancedPage1>(ix.advanced1, update) &&
-           AddOwnedPage<CTXAdvancedPage2>(ix.advanced2, update) && AddOwnedPage<CTXLengthPage>(ix.confirm, update) &&
-           AddOwnedPage<CTXRepaginatePage>(ix.repaginate, update) &&
-           AddOwnedPage<CTXLengthPage2>(ix.confirm2, update) &&
-           AddOwnedPage<CQvTxPropertiesPage>(ix.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
-           AddOwnedPage<CTXMultiSummaryPage>(ix.summary, update);
+    // The plain-text pages lie between the open and the properties page.
+    return AddOwnedPage<CPubTxOpenPage>(indices.open, 1, update) &&
+           AddOwnedPage<CTXLayoutPage>(indices.layout, update) &&
+           AddOwnedPage<CTXAdvancedPage1>(indices.advanced1, update) &&
+           AddOwnedPage<CTXAdvancedPage2>(indices.advanced2, update) &&
+           AddOwnedPage<CTXLengthPage>(indices.confirm, update) &&
+           AddOwnedPage<CTXRepaginatePage>(indices.repaginate, update) &&
+           AddOwnedPage<CTXLengthPage2>(indices.confirm2, update) &&
+           AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
+           AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);
 }
