@@ -131,9 +131,14 @@ public:
     // The 16-bit time value the conversion found (0xFFFF: none).
     uint16_t GetTimeValue() const { return m_time; }
     const CTXVideoSourceMap& GetVideoSources() const { return m_videoSources; }
+    // Pages without line numbers met, and the count the repaginate page reads.
+    int32_t GetPagesWithoutLineNumbers() const { return m_pagesNoLineNums; }
+    int32_t GetFurtherCount() const { return m_furtherCount; }
 
 protected:
     STXTextLayout m_layout;
+    int32_t m_pagesNoLineNums = 0;
+    int32_t m_furtherCount = 0;
     bool m_cancelled = false;
     uint16_t m_time = 0xFFFF;
     CTXVideoSourceMap m_videoSources;

@@ -55,6 +55,20 @@ public:
     uint16_t GetWriterOption(const STXImportSource& source) override;
     void ViewSourceText() override;
 
+    // The case edition's sources (txsources.h; bodies in qvtxsources.cpp).
+    bool PrepareTrnTranscript(STXImportSource& source) override;
+    bool ImportExchangeFile(std::string& path, CTxImportDataList& sources) override;
+    bool OpenBundlePackage(std::string& path, CTxImportDataList& sources) override;
+    bool PreParseText(const std::string& path) override;
+    bool ImportTranscriptFile(STXImportSource& source, bool& notify) override;
+    bool ConvertPtf(STXImportSource& source) override;
+    bool ConvertBinderXml(STXImportSource& source) override;
+    bool ConvertTrn(STXImportSource& source) override;
+    bool ConvertTranscriptXml(STXImportSource& source) override;
+    std::string WriteQefVideoInfo(STXImportSource& source) override;
+    bool ConvertText(STXImportSource& source, bool keepAux) override;
+    bool OutputTranscript(STXImportSource& source) override;
+
     // The wizard's own progress window (made on first use).
     virtual void ShowProgress(int32_t total, const std::string& caption, const std::string& message,
                               const std::string& detail);
