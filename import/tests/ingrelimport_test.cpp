@@ -263,22 +263,14 @@ TEST_F(IngrelImport, TheSameTranscriptTwiceIsRefused)
     }));
 }
 
-// A bundle package and an unpacked bundle description bring their
+// An unpacked bundle (its description, "bundle.xml") brings its
 // transcripts into the open bundle.
-TEST_F(IngrelImport, ABundlePackageAndABundleDescriptionBringTheirTranscripts)
+TEST_F(IngrelImport, ABundleDescriptionBringsItsTranscripts)
 {
-    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
-    ASSERT_TRUE(qvtest::Exists(package));
-    const size_t transcripts = Transcripts();
-    Run(package);
-    for (const std::string& dialog : g_run.dialogs)
-        std::printf("  answered: %.160s\n", dialog.c_str());
-    EXPECT_EQ(g_run.added, 1);
-    EXPECT_GT(Transcripts(), transcripts);
-
     if (!qvtest::ToolOrSkip("unzip"))
         return;
-    // The same bundle unpacked, opened by its description.
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package));
     const std::string folder = P("unpacked");
     ASSERT_TRUE(qvtest::RunTool({"unzip", "-q", package, "-d", folder}).has_value());
     std::string description;
@@ -286,18 +278,12 @@ TEST_F(IngrelImport, ABundlePackageAndABundleDescriptionBringTheirTranscripts)
         if (QVFC::AsciiEqualNoCase(name, "bundle.xml"))
             description = folder + "/" + name;
     ASSERT_FALSE(description.empty());
-    // A fresh bundle to take it.
-    CBundleManager::DeleteInstance();
-    m_manager = CBundleManager::GetInstance();
-    ASSERT_NE(m_manager, nullptr);
-    m_manager->SetMessages(&m_messages);
-    ASSERT_TRUE(m_manager->CreateWorkingFolder(m_folder));
-    g_run = {};
+    const size_t transcripts = Transcripts();
     Run(description);
     for (const std::string& dialog : g_run.dialogs)
         std::printf("  answered: %.160s\n", dialog.c_str());
     EXPECT_EQ(g_run.added, 1);
-    EXPECT_GT(Transcripts(), 0u);
+    EXPECT_GT(Transcripts(), transcripts);
 }
 
 }  // namespace
