@@ -263,6 +263,24 @@ TEST_F(IngrelImport, TheSameTranscriptTwiceIsRefused)
     }));
 }
 
+// A bundle package brings its transcripts into the open bundle. Off until
+// the unpacked package's description reaches the open page's check and the
+// host under the same path (the package step keeps it as the output path;
+// both read the source path).
+TEST_F(IngrelImport, DISABLED_ABundlePackageBringsItsTranscripts)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package));
+    const std::vector<uint8_t> before = ptxfixture::ReadFile(package);
+    const size_t transcripts = Transcripts();
+    Run(package);
+    for (const std::string& dialog : g_run.dialogs)
+        std::printf("  answered: %.160s\n", dialog.c_str());
+    EXPECT_EQ(g_run.added, 1);
+    EXPECT_GT(Transcripts(), transcripts);
+    EXPECT_EQ(ptxfixture::ReadFile(package), before);
+}
+
 // An unpacked bundle (its description, "bundle.xml") brings its
 // transcripts into the open bundle.
 TEST_F(IngrelImport, ABundleDescriptionBringsItsTranscripts)
