@@ -21,11 +21,13 @@
 #include "import/tximpexports.h"
 #include "import/txisource.h"
 #include "transcript/stream/auxdata.h"
+#include "transcript/txkey.h"
 #include "util/eventbus.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,6 +273,9 @@ public:
     // The open page's notice for unsigned transcripts (installed by the
     // open page; none: no notice).
     std::function<void(bool& notify)> m_notifyNotSigned;
+    // Asks for a transcript's password (none: cancelled); default: the
+    // transcript library's password dialog. Tests replace it.
+    std::function<std::optional<CTranscriptKey>(const std::string& path)> m_passwordPrompt;
 
 protected:
     void OnInitDialog() override;
