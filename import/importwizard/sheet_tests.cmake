@@ -8,6 +8,8 @@ if(QV_BUILD_TESTS)
 endif()
 qv_test(qvimpwiz_sheet_tests
   LIBS qvimpwizard qv_impwiz_fakes qv_ptxfixture qv_fs_testkit qv_testsupport qv_testsupport_qt
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizard_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizard_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizardwindow_test.cpp
   LABELS gui
 )
