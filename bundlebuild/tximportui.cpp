@@ -437,6 +437,14 @@ int32_t CTxImportUI::AddTranscripts(void* window, CTxImportDataList& records)
     CContentId candidate(-1, "");
     for (size_t i = first; i < last; ++i) {
         CTxImportData& item = records[i];
+        // The wizard marks a source whose transcript it could not write:
+        // its status names the cause, and there is no file to copy.
+        if (!item.strStatus.empty())
+            continue;
+        if (item.strOutputPath.empty()) {
+            item.strStatus = "XERR_FILEGENERIC";
+            continue;
+        }
         const txreplace::SSideFile side = txreplace::SideFileOf(item);
         CTXAuxData aux;
         txreplace::ReadAuxData(item.strOutputPath, std::string(), aux, true);

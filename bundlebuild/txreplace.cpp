@@ -173,6 +173,17 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
     if (bundle == nullptr || controller == nullptr)
         return 0;
     CTxImportData& first = records[0];
+    const int32_t kind = first.nKind;
+    const bool packaged = kind == kTxSourceBundleXml || kind == kTxSourceOtherBundle || kind == kTxSourceExchangePackage;
+    CTxImportData& item = kind == kTxSourceCaseDatabase && records.size() > 1 ? records[1] : first;
+    // A source the wizard marked (its transcript was not written) keeps
+    // its status, and nothing of the bundle changes.
+    if (!packaged && !item.strStatus.empty())
+        return 0;
+    if (!packaged && item.strOutputPath.empty()) {
+        item.strStatus = "XERR_FILEGENERIC";
+        return 0;
+    }
     if (!Exists(manager->GetTranscriptFilePath(m_target))) {
         first.strStatus = kFileGone;
         return 0;
@@ -187,9 +198,6 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
     CContentId newId(0, first.strGuid);
     const std::string g1 = txreplace::NewGuidText();
 
-    const int32_t kind = first.nKind;
-    const bool packaged = kind == kTxSourceBundleXml || kind == kTxSourceOtherBundle || kind == kTxSourceExchangePackage;
-    CTxImportData& item = kind == kTxSourceCaseDatabase && records.size() > 1 ? records[1] : first;
     std::string converted = item.strOutputPath;
     const txreplace::SSideFile side = txreplace::SideFileOf(item);
     CTXAuxData aux;

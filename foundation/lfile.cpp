@@ -151,6 +151,16 @@ LFileStamp LFile::GetStamp() const
     return StampOf(st);
 }
 
+uint32_t LFile::GetSize() const
+{
+    if (!IsOpen())
+        return 0;
+    struct stat st;
+    if (::fstat(m_handle, &st) != 0 || st.st_size < 0 || st.st_size > static_cast<off_t>(UINT32_MAX))
+        return UINT32_MAX;
+    return static_cast<uint32_t>(st.st_size);
+}
+
 // ---- replacing a file ----
 
 namespace {

@@ -104,6 +104,10 @@ public:
 
     // The stamp of the open file (fstat); invalid when not open.
     LFileStamp GetStamp() const;
+    // The size in bytes of the open file; 0 when not open. A size above
+    // 4 GiB - 1, or one that cannot be learnt, reads as 0xFFFFFFFF (a size
+    // cut to its low 32 bits would pass for a small file).
+    uint32_t GetSize() const;
 
 private:
     static constexpr int kInvalidHandle = -1;

@@ -1,7 +1,7 @@
 #include "shell/checklist.h"
 
 #include "base/sdlogger.h"
-#include "shell/resfile.h"
+#include "shell/dialogs/resfile.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

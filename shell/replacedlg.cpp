@@ -4,7 +4,7 @@
 #include "shell/smalldialogs.h"
 
 #include "platform/fs/fs.h"
-#include "shell/errordlgs.h"
+#include "shell/dialogs/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -73,14 +73,6 @@ std::string FormatFileTime(time_t when)
     return text;
 }
 
-CBmpBox* MakePicture(QWidget* parent, int id, int image, int mask)
-{
-    auto* box = new CBmpBox(parent);
-    SetControlId(box, id);
-    box->SetBitmaps(image, mask);
-    return box;
-}
-
 }  // namespace
 
 EReplaceFileKind ReplaceFileKindOf(const std::string& path)
@@ -123,9 +115,9 @@ CConfirmReplaceDlg::CConfirmReplaceDlg(const std::string& name, const std::strin
     if (art.placeSuffix && placeIndex >= 0 && placeIndex < static_cast<int>(std::size(kPlaceSuffixes)))
         m_strMessage += kPlaceSuffixes[placeIndex];
 
-    m_pQuestion = MakePicture(this, kIdcQuestionPicture, kQuestionImage, kQuestionMask);
-    m_pExisting = MakePicture(this, kIdcExistingPicture, art.image, art.mask);
-    m_pIncoming = MakePicture(this, kIdcIncomingPicture, art.image, art.mask);
+    m_pQuestion = MakeBmpBox(this, kIdcQuestionPicture, kQuestionImage, kQuestionMask);
+    m_pExisting = MakeBmpBox(this, kIdcExistingPicture, art.image, art.mask);
+    m_pIncoming = MakeBmpBox(this, kIdcIncomingPicture, art.image, art.mask);
     auto label = [this](const std::string& text, int id) {
         auto* l = new QLabel(ToQString(text), this);
         if (id)
@@ -160,95 +152,4 @@ CBmpBox* CConfirmReplaceDlg::Picture(int id) const
 QPushButton* CConfirmReplaceDlg::Button(int id) const
 {
     return qobject_cast<QPushButton*>(FindChildById(const_cast<CConfirmReplaceDlg*>(this), id));
-}
-
-// ---- signature warning -----------------------------------------------------------------------
-
-std::string CSignatureInfoSettings::GetAddress()
-{
-    std::string address;
-    GetString("SignatureInfoURL", address, "");
-    return address;
-}
-
-bool CSignatureInfoSettings::SetAddress(const std::string& address)
-{
-    return WriteString("SignatureInfoURL", address);
-}
-
-CSignatureWarningDlg::CSignatureWarningDlg(QWidget* parent) : CDialog(parent)
-{
-    SetDlgCtrlID(kIdd);
-    setWindowTitle(QStringLiteral("Warning"));
-    m_pPicture = MakePicture(this, kIdcPicture, 0, 0);
-    static const char* const kTemplateLines[] = {
-        "This transcript has not been signed electronically, so its authenticity cannot be verified.",
-        "Court reporters can sign their transcripts with the electronic transcript signature service.",
-        "A signed transcript can be shown to be unaltered since it was signed.",
-        "To learn more about transcript signatures, visit:",
-    };
-    auto* lines = new QVBoxLayout;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        m_lines[i] = new QLabel(QString::fromLatin1(kTemplateLines[i]), this);
-        m_lines[i]->setWordWrap(true);
-        SetControlId(m_lines[i], kIdcFirstLine + static_cast<int>(i));
-        lines->addWidget(m_lines[i]);
-    }
-    m_pLink = new CHyperLink(this);
-    SetControlId(m_pLink, kIdcLink);
-    lines->addWidget(m_pLink);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_pPicture, 0, Qt::AlignTop);
-    top->addLayout(lines, 1);
-    auto* proceed = new QPushButton(QStringLiteral("Continue"), this);
-    SetControlId(proceed, kIdContinue);
-    proceed->setDefault(true);
-    connect(proceed, &QPushButton::clicked, this, [this] { done(kIdContinue); });
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(proceed);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(row);
-}
-
-void CSignatureWarningDlg::SetLineText(int index, const std::string& text)
-{
-    if (index >= 0 && index < static_cast<int>(m_texts.size()))
-        m_texts[static_cast<size_t>(index)] = text;
-}
-
-int CSignatureWarningDlg::DoModal()
-{
-    OnInitDialog();
-    return RunModal(*this);
-}
-
-void CSignatureWarningDlg::showEvent(QShowEvent* event)
-{
-    OnInitDialog();
-    CDialog::showEvent(event);
-}
-
-void CSignatureWarningDlg::OnInitDialog()
-{
-    if (m_bInitDone)
-        return;
-    m_bInitDone = true;
-    m_pPicture->SetBitmaps(kImageId, kMaskId);
-    CSignatureInfoSettings settings;
-    const std::string address = settings.GetAddress();
-    if (address.empty()) {
-        // No page to point at: no link rather than one that goes nowhere.
-        m_pLink->hide();
-    } else {
-        m_pLink->setText(ToQString(address + "."));
-        m_pLink->SetTarget(address);
-        m_pLink->Attach();
-        m_pLink->SetUnderlineMode(1);
-    }
-    for (size_t i = 0; i < m_texts.size(); ++i)
-        if (!m_texts[i].empty())
-            m_lines[i]->setText(ToQString(m_texts[i]));
 }

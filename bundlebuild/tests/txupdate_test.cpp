@@ -341,6 +341,45 @@ TEST_F(TxUpdateTest, FailedCopyLeavesTheOldTranscriptAndItsLinks)
     EXPECT_EQ(qvtest::FolderNames(m_folder + "/Transcripts"), (std::vector<std::string>{std::string(kOld) + ".ptx"}));
 }
 
+// A source the wizard could not write comes with its status and without
+// a file: the host leaves the status as it is (the summary then names the
+// real cause) and the bundle as it was; a record without a file and
+// without a status is refused as a file error. Import and update alike.
+TEST_F(TxUpdateTest, MarkedSourcesKeepTheirStatusAndLeaveTheBundle)
+{
+    std::vector<STXImportSource> sources(3);
+    sources[0].strStatus = "XERR_FILEGENERIC";
+    sources[0].strSourcePath = "/cases/unwritten.txt";
+    sources[1].strSourcePath = "/cases/nothing.txt";
+    sources[2].strOutputPath = m_newPath;
+    for (STXImportSource& source : sources)
+        source.nKind = 5;
+    EXPECT_EQ(Front().AddTranscripts(nullptr, sources), 1);
+    EXPECT_EQ(sources[0].strStatus, "XERR_FILEGENERIC");
+    EXPECT_EQ(sources[1].strStatus, "XERR_FILEGENERIC");
+    EXPECT_EQ(sources[2].strStatus, "");
+    EXPECT_EQ(Bundle().GetTranscripts().size(), 2u);  // the old one and the written one
+    EXPECT_EQ(qvtest::FolderNames(m_folder + "/Transcripts").size(), 2u);
+
+    ASSERT_TRUE(Front().UpdateTranscript(nullptr, CContentId(0, kOld)));
+    const STXPubImportWizardArgs args = ScriptedWizard::args;
+    CTXAuxData aux;
+    ASSERT_NE(args.auxReader(nullptr, 0, m_newPath.c_str(), "", &aux, 1), 0);
+    ASSERT_TRUE(args.validate(nullptr, m_newPath.c_str(), &aux, args.user));
+    std::vector<STXImportSource> update(1);
+    update[0].dwFlags = kTxImportReplaceText | kTxImportUpdateMode;
+    update[0].strStatus = "Operation canceled";
+    update[0].nKind = 5;
+    EXPECT_EQ(args.addSources(nullptr, args.user, &update), 0);
+    EXPECT_EQ(update[0].strStatus, "Operation canceled");
+    CPubBundleTranscript record;
+    EXPECT_TRUE(Bundle().GetTranscript(CContentId(0, kOld), record));
+    EXPECT_EQ(Bundle().GetTranscripts().size(), 2u);
+    args.notify(kTxImportNotifyHidden, args.user);
+    args.notify(kTxImportNotifyDestroyed, args.user);
+    EXPECT_FALSE(Front().IsUpdateInProgress());
+}
+
 // The lock: a second update is refused while one runs, and a lock file
 // left behind refuses the update before anything is announced.
 TEST_F(TxUpdateTest, LockFileGuardsTheTranscript)

@@ -101,6 +101,28 @@ TEST_F(LPathTest, SizeAbove4GiBIsClamped)
     EXPECT_EQ(path.GetSize(), 0xFFFFFFFFu);
 }
 
+// The open file's size; past 4 GiB it must not read as its low 32 bits.
+TEST_F(LPathTest, OpenFileSize)
+{
+    LFile closed;
+    EXPECT_EQ(closed.GetSize(), 0u);
+    const std::string file = PathOf("sized");
+    Put(file, "0123456789");
+    LFile small(file.c_str(), 0);
+    ASSERT_TRUE(small.IsOpen());
+    EXPECT_EQ(small.GetSize(), 10u);
+    small.Close();
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const int rc = ::ftruncate(fd, (off_t(1) << 32) + 10);  // sparse
+    ::close(fd);
+    if (rc != 0)
+        GTEST_SKIP() << "no sparse 4 GiB file here";
+    LFile big(file.c_str(), 0);
+    ASSERT_TRUE(big.IsOpen());
+    EXPECT_EQ(big.GetSize(), 0xFFFFFFFFu);
+}
+
 // Two versions of the same size within the same second differ in the stamp.
 TEST_F(LPathTest, StampSeesChangesWithinOneSecond)
 {

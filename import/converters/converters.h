@@ -278,13 +278,25 @@ public:
                         const std::string& xmlPath);
 };
 
-// What the repaginate page asks for and what the repaginator reports.
+// What the repaginate page asks for and what the repaginator reports. The
+// fields keep the repaginator's order and widths.
 struct STXRepaginateRecord {
-    int32_t nTargetLinesPerPage = 25;
+    int32_t bReformat = 0;             // rewrite to nTargetLinesPerPage
+    uint8_t nTargetLinesPerPage = 25;
+    int32_t bRewrap = 0;               // rewrap to nCharsPerLine
     int32_t nCharsPerLine = 60;
-    int32_t nFirstPage = 1;
-    int32_t nMode = 0;
-    bool bKeepPageBreaks = false;
+    // 0 every page rewritten; 1 the first and last pages below kept as
+    // they are; 2 pages without page numbers kept.
+    int32_t nPreserveMode = 0;
+    uint16_t nFirstPagesKept = 0;
+    uint16_t nLastPagesKept = 0;
+    int32_t bSetFirstPage = 0;
+    // 0: the transcript's own, which the repaginator writes back here.
+    int32_t nFirstPage = 0;
+    // Line one of each page: inserted blank (nNewYorkVariant nonzero) or
+    // discarded.
+    int32_t bNewYorkHeader = 0;
+    int32_t nNewYorkVariant = 0;
 };
 struct STXRepaginateResult {
     int32_t nPageCount = 0;

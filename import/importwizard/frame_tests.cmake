@@ -5,6 +5,7 @@ qv_test(qvimpwiz_frame_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txisource_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/qvtxwiz_test.cpp
   LABELS gui
 )
 if(TARGET qvimpwiz_frame_tests)

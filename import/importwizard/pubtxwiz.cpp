@@ -19,16 +19,16 @@ CPubTxImportWiz::CPubTxImportWiz(QWidget* owner, WizardNotifyCallback notify, IP
     CThemeManager* themes = CThemeManager::GetInstance(true);
     std::string name = CThemeManager::kNoThemeName;
     const std::string guid = FormatGuid(CreateGuid());
-    CThemeSD* theme = themes->CreateTheme(name, guid);
-    if (theme != nullptr) {
-        themes->RegisterTheme(name, guid, theme);
-        themes->SetCompanyTheme(theme);
-    }
+    // Not entered in the manager: a theme of that name exists there, and
+    // entering would rename this one.
+    m_noTheme.reset(themes->CreateTheme(name, guid));
+    themes->SetCompanyTheme(m_noTheme.get());
 }
 
 CPubTxImportWiz::~CPubTxImportWiz()
 {
     CThemeManager::DestroyInstance(true);
+    m_noTheme.reset();
 }
 
 int32_t CPubTxImportWiz::DetectSourceKind(const std::string& path)

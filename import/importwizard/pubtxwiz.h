@@ -11,6 +11,9 @@
 #pragma once
 
 #include "import/importwizard/qvtxwiz.h"
+#include "transcript/themes/themesd.h"
+
+#include <memory>
 
 inline constexpr const char* kPubImportSettingsRoot = "SOFTWARE\\Quovella\\Harl Rariduvuv";
 inline constexpr const char* kPubPasswordsRemoved =
@@ -47,4 +50,8 @@ public:
     void NotifyPasswordsRemoved() override;
     bool ReadAuxData(const std::string& path, const std::string& password, CTXAuxData& aux, int32_t flag) override;
     bool BuildPages() override;
+
+private:
+    // The company theme made at construction (the manager names it only).
+    std::unique_ptr<CThemeSD> m_noTheme;
 };

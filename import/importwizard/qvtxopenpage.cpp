@@ -6,6 +6,7 @@
 #include "import/importwizard/txversionlimit.h"
 #include "import/importwizard/txwizard.h"
 #include "platform/ui/modal.h"
+#include "shell/dialogs/signaturewarning.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
 #include "util/ui/qttext.h"
@@ -17,8 +18,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,6 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -414,22 +412,10 @@ std::string CQvTxOpenPage::NoticeText(int index) const
 
 void CQvTxOpenPage::ShowUnsignedNotice(bool& notice)
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("9106"));
-    dialog.setWindowTitle(QStringLiteral("Warning"));
-    auto* layout = new QVBoxLayout(&dialog);
-    for (int i = 0; i < 4; ++i) {
-        auto* line = new QLabel(ToQString(NoticeText(i)), &dialog);
-        line->setObjectName(QString::number(9172 + i));
-        line->setWordWrap(true);
-        layout->addWidget(line);
-    }
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* proceed = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::AcceptRole);
-    proceed->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    RunModal(dialog);
+    CSignatureWarningDlg dialog(this);
+    for (int i = 0; i < 4; ++i)
+        dialog.SetLineText(i, NoticeText(i));
+    dialog.DoModal();
     notice = false;
 }
 

@@ -1,6 +1,7 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
 #include "import/importwizard/txwizard.h"
+#include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
 #include "transcript/stream/auxdata.h"
 #include "util/messagebox.h"
@@ -106,8 +107,7 @@ bool CQvTxPropertiesPage::CreateControls()
         PlaceControl(l, 0, x, y, w, 8);
     };
     auto nameBox = [this] {
-        auto* box = new QComboBox(this);
-        box->setEditable(true);
+        auto* box = new CCharacterNameComboBox(this);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->installEventFilter(this);
         return box;
@@ -207,7 +207,7 @@ bool CQvTxPropertiesPage::InitPage()
     if (m_pNameProvider) {
         auto add = [](QComboBox* box, const CPersonNameList& list) {
             for (const auto& [name, value] : list)
-                box->addItem(ToQString(name), value);
+                static_cast<CCharacterNameComboBox*>(box)->AddName(name, value);
         };
         const CPersonNameList list1 = m_pNameProvider->GetNameList1();
         const CPersonNameList list2 = m_pNameProvider->GetNameList2();

@@ -401,6 +401,12 @@ void CWizard::UpdateButtons()
 
 namespace {
 
+CWizard::HelpContentsHook& HelpContents()
+{
+    static CWizard::HelpContentsHook hook;
+    return hook;
+}
+
 // The library file the frame lives in, for its help file's name.
 std::string OwnLibraryPath()
 {
@@ -418,8 +424,6 @@ void CWizard::OnHelp()
     if (page != nullptr && page->OnHelp())
         return;
     SDLogPPDebug(SDLocatedText("Help not implemented for current page", __FILE__, __LINE__, __func__));
-    // No viewer of the old help format exists here: the file's name is
-    // logged so the missing topic can be found.
     std::string helpFile = OwnLibraryPath();
     const size_t dot = helpFile.rfind('.');
     const size_t slash = helpFile.rfind('/');
@@ -427,6 +431,13 @@ void CWizard::OnHelp()
         helpFile.erase(dot);
     helpFile += ".hlp";
     SDLogPPDebugF("CWizard::OnHelp: contents of %s", helpFile.c_str());
+    if (HelpContents())
+        HelpContents()(this, helpFile);
+}
+
+void CWizard::SetHelpContentsHook(HelpContentsHook hook)
+{
+    HelpContents() = std::move(hook);
 }
 
 void CWizard::OnCancel()

@@ -150,6 +150,11 @@ public:
     using UnhandledCommandHook = std::function<void(int id)>;
     void SetUnhandledCommandHook(UnhandledCommandHook hook) { m_unhandled = std::move(hook); }
 
+    // What opens the contents of the help file when a page has no help of
+    // its own (the library installs its help; none: only logged).
+    using HelpContentsHook = std::function<void(QWidget* window, const std::string& helpFile)>;
+    static void SetHelpContentsHook(HelpContentsHook hook);
+
     // The wizard whose window (or a child of it) the object lies in; none.
     static CWizard* FromObject(QObject* object);
 

@@ -1,4 +1,4 @@
-#include "shell/errordlgs.h"
+#include "shell/dialogs/errordlgs.h"
 
 #include "platform/ui/modal.h"
 

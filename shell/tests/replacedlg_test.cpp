@@ -1,6 +1,7 @@
 #include "shell/replacedlg.h"
+#include "shell/dialogs/signaturewarning.h"
 
-#include "shell/errordlgs.h"
+#include "shell/dialogs/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "settings_fixture.h"
 #include "testsupport/env.h"

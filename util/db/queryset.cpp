@@ -764,6 +764,17 @@ std::string CSandorianQuerySet::GetFieldString(int table, int field) {
     }
 }
 
+double CSandorianQuerySet::GetFieldFloat(int table, int field) {
+    ado::VariantView v;
+    if (!PeekField(table, field, v))
+        return 0.0;
+    if (v.vt == ado::VT_R4 || v.vt == ado::VT_R8)
+        return v.d;
+    if (v.IsInteger())
+        return v.vt == ado::VT_UI8 ? static_cast<double>(static_cast<uint64_t>(v.i)) : static_cast<double>(v.i);
+    return 0.0;
+}
+
 bool CSandorianQuerySet::IsFieldNull(int table, int field) {
     ado::VariantView v;
     return PeekField(table, field, v) && v.vt == ado::VT_NULL;

@@ -134,6 +134,10 @@ public:
     bool GetFieldBool(int table, int field);
     // The value as text; empty when empty or unreadable.
     std::string GetFieldString(int table, int field);
+    // A single-precision column (Jet's Single, or the REAL a SQLite file
+    // keeps in its place) as its number; integers as their value; 0 when
+    // empty, of another type or unreadable.
+    double GetFieldFloat(int table, int field);
     bool IsFieldNull(int table, int field);
     // Empty or NULL: a zero date with status invalid; unreadable: a zero
     // date, valid. toLocal converts from UTC to local time.

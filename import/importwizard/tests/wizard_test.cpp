@@ -445,10 +445,21 @@ TEST_F(WizardFrame, AltKeysPressTheButtonsAndTabCrossesFrameAndPage)
 TEST_F(WizardFrame, HelpAsksThePageFirst)
 {
     CWizard* wizard = Make(2);
+    std::vector<std::string> opened;
+    CWizard::SetHelpContentsHook([&](QWidget* window, const std::string& file) {
+        EXPECT_EQ(window, wizard);
+        opened.push_back(file);
+    });
     m_pages[0]->helps = true;
     wizard->OnHelp();
+    EXPECT_TRUE(opened.empty());
     m_pages[0]->helps = false;
-    wizard->OnHelp();  // logs; no window, no crash
+    QTest::mouseClick(wizard->GetHelpButton(), Qt::LeftButton);
+    CWizard::SetHelpContentsHook({});
+    ASSERT_EQ(opened.size(), 1u);
+    // The help file is named after the file the frame lives in.
+    EXPECT_TRUE(opened[0].ends_with(".hlp")) << opened[0];
+    EXPECT_NE(opened[0].find("qvimpwiz_frame_tests"), std::string::npos) << opened[0];
     EXPECT_TRUE(wizard->IsWindowAlive());
 }
 

@@ -99,5 +99,8 @@ private:
     QSize m_size;
 };
 
+// A picture box with the control id and the two resource ids.
+CBmpBox* MakeBmpBox(QWidget* parent, int id, int imageId, int maskId);
+
 // Registers the dialogs' pictures with the program's resources (once).
 void InitDialogArt();

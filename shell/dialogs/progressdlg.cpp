@@ -1,4 +1,4 @@
-#include "shell/progressdlg.h"
+#include "shell/dialogs/progressdlg.h"
 
 #include "shellbase/placement.h"
 #include "util/ui/dialoghelpers.h"

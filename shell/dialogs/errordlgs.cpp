@@ -1,7 +1,7 @@
-#include "shell/errordlgs.h"
+#include "shell/dialogs/errordlgs.h"
 
 #include "platform/ui/modal.h"
-#include "shell/resfile.h"
+#include "shell/dialogs/resfile.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 
@@ -162,3 +162,11 @@ void CBmpBox::OnPaintBox(QPainter& painter)
 }
 
 void CBmpBox::OnAfterPaint(QPainter&, int, int) {}
+
+CBmpBox* MakeBmpBox(QWidget* parent, int id, int imageId, int maskId)
+{
+    auto* box = new CBmpBox(parent);
+    SetControlId(box, id);
+    box->SetBitmaps(imageId, maskId);
+    return box;
+}
