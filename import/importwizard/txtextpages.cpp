@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFrame>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -135,19 +136,14 @@ int32_t ReadNumber(const std::string& text)
         negative = text[i] == '-';
         ++i;
     }
+    // Digits beyond the 32-bit range hold the value at its bound.
+    constexpr int64_t kBound = int64_t(INT32_MAX) + 1;
     int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX)
-            value = int64_t(INT32_MAX) + 1;  // held: the result saturates below
-    }
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        value = std::min(kBound, value * 10 + (text[i] - '0'));
     if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+        return static_cast<int32_t>(-value);
+    return static_cast<int32_t>(std::min(value, int64_t(INT32_MAX)));
 }
 
 bool SelectItemWithPrefix(QComboBox* combo, const std::string& prefix)

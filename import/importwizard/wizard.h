@@ -214,4 +214,7 @@ private:
     bool m_destroyNotified = false;
     bool m_hiding = false;
     UnhandledCommandHook m_unhandled;
+    // The key press that follows a shortcut override the wizard took.
+    int m_swallowKey = 0;
+    Qt::KeyboardModifiers m_swallowModifiers;
 };

@@ -9,6 +9,21 @@
 namespace textpages {
 namespace {
 
+// Numbers read from edit texts: leading digits with a sign, anything else 0,
+// and no wrap-round past the 32-bit range.
+TEST(TextPagesNumbers, ReadAsTheDialogManagerReadsThem)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } rows[] = {
+        {"25", 25}, {"  7", 7}, {"-3", -3}, {"+4", 4}, {"12abc", 12}, {"", 0}, {"abc", 0}, {"-", 0},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(txtextpages::ReadNumber(row.text), row.value) << row.text;
+}
+
 // What the analysis shows for the pre-parser's findings.
 TEST_F(TextPagesTest, LayoutAnalysisProposesTheValues)
 {

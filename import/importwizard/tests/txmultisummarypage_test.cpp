@@ -150,6 +150,37 @@ TEST_F(SummaryPage, ListsTheImportedRecords)
     EXPECT_EQ(host.calls, 1);
 }
 
+// Other runs list the wizard's summary; a record whose source was refused
+// is left out, and past the last source the last one decides.
+TEST_F(SummaryPage, SummaryRowsFollowTheSourcesStatus)
+{
+    Make();
+    wizard->m_pfnAddSources = &AddSources;
+    wizard->m_hostUser = reinterpret_cast<uintptr_t>(&host);
+    wizard->m_nRunKind = 5;
+    for (const char* title : {"One", "Two", "Three"}) {
+        wizard->m_strSourceTitle = title;
+        wizard->m_nStartPage = 1;
+        wizard->m_nPageCount = 12;
+        wizard->m_nLinesPerPage = 25;
+        wizard->AddSummaryRecord();
+    }
+    wizard->m_sources.resize(2);
+    wizard->m_sources[0].strFileName = "one.txt";
+    wizard->m_sources[1].strFileName = "two.txt";
+    host.statuses = {"", "ADDITEMEXISTS"};
+    CTXMultiSummaryPage* page = wizard->summary.get();
+    ASSERT_TRUE(page->CreatePageWindow(wizard.get()));
+    page->InitPage();
+    EXPECT_TRUE(page->OnNextEntry());
+    const QTreeWidget* list = page->GetList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(RowTexts(list, 0), (QStringList{"one", "1", "12", "25"}));
+    // Again empties the summary.
+    EXPECT_TRUE(page->OnNext());
+    EXPECT_TRUE(wizard->GetSummary().empty());
+}
+
 // Discarding the run deletes only what the wizard wrote: a record naming
 // the user's own files as its output and video leaves them in place.
 TEST_F(SummaryPage, DiscardingTheRunKeepsTheUsersFiles)
