@@ -3,7 +3,9 @@
 // checks of Next and what it writes back, the data groups.
 #include "import/importwizard/tests/pagetestwizard.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,6 +148,19 @@ TEST_F(PropertiesPage, PickedNamesAreSplit)
     page->OnLastNamePicked();
     EXPECT_EQ(Text(page->GetLastBox()), "Smith");
     EXPECT_EQ(Text(page->GetFirstBox()), "Ann");
+    // Leaving the box takes its entry as a pick too.
+    wizard->ShowPage(2);
+    wizard->activateWindow();
+    QApplication::setActiveWindow(wizard.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    page->GetFirstBox()->setEditText("");
+    page->GetLastBox()->setFocus();
+    page->GetLastBox()->setCurrentIndex(smith);
+    EXPECT_EQ(Text(page->GetLastBox()), "Smith, John");
+    page->GetTitleEdit()->setFocus();
+    qvtest::Settle();
+    EXPECT_EQ(Text(page->GetLastBox()), "Smith");
+    EXPECT_EQ(Text(page->GetFirstBox()), "John");
     // The attorney box has every list, in the order 2, 1, 3, 4.
     EXPECT_EQ(page->GetAttorneyBox()->itemText(0), QString("Mary Jones"));
     EXPECT_EQ(page->GetAttorneyBox()->itemText(2), QString("Brown"));
