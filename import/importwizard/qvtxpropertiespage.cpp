@@ -1,5 +1,6 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
+#include "import/importwizard/core/parsenamestring.h"
 #include "import/importwizard/txwizard.h"
 #include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
@@ -57,6 +58,15 @@ bool HasSelectedEntry(const QComboBox* box)
 }
 
 }  // namespace
+
+void IPersonNameProvider::ParseNameString(const std::string& name, std::string& first, std::string& last)
+{
+    QVFC::LString firstName;
+    QVFC::LString lastName;
+    ::ParseNameString(QVFC::LString(name), firstName, lastName, {});
+    first = firstName;
+    last = lastName;
+}
 
 CQvTxPropertiesPage::CQvTxPropertiesPage(std::shared_ptr<IItemDataGroupDlgFn> dataGroupFn,
                                          IPersonNameProvider* nameProvider, int32_t pageArg1, int32_t pageArg2,

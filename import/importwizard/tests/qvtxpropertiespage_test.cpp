@@ -21,18 +21,7 @@ public:
     CPersonNameList GetNameList2() override { return {{"Mary Jones", 21}}; }
     CPersonNameList GetNameList3() override { return {}; }
     CPersonNameList GetNameList4() override { return {{"Brown", 41}}; }
-    void ParseNameString(const std::string& name, std::string& first, std::string& last) override
-    {
-        const size_t comma = name.find(", ");
-        if (comma != std::string::npos) {
-            last = name.substr(0, comma);
-            first = name.substr(comma + 2);
-        } else {
-            const size_t blank = name.rfind(' ');
-            first = name.substr(0, blank);
-            last = blank == std::string::npos ? std::string() : name.substr(blank + 1);
-        }
-    }
+    // The name split is the library's own.
 };
 
 class FakeGroups : public IItemDataGroupDlgFn {
@@ -148,6 +137,13 @@ TEST_F(PropertiesPage, PickedNamesAreSplit)
     page->OnLastNamePicked();
     EXPECT_EQ(Text(page->GetLastBox()), "Smith");
     EXPECT_EQ(Text(page->GetFirstBox()), "Ann");
+    // A whole name of the first-name list fills an empty last name.
+    page->GetLastBox()->setEditText("");
+    page->GetFirstBox()->setCurrentIndex(page->GetFirstBox()->findText("Mary Jones"));
+    page->OnFirstNamePicked();
+    EXPECT_EQ(Text(page->GetLastBox()), "Jones");
+    EXPECT_EQ(Text(page->GetFirstBox()), "Mary");
+
     // Leaving the box takes its entry as a pick too.
     wizard->ShowPage(2);
     wizard->activateWindow();
