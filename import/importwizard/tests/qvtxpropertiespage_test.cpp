@@ -73,6 +73,14 @@ TEST_F(PropertiesPage, NamesComeFromTheFileName)
     EXPECT_FALSE(page->IsTitleEdited());
     page->GetVolumeEdit()->setText("2");
     EXPECT_EQ(page->GetTitleEdit()->text(), QString("jones, mary - Vol. 2"));
+
+    // The wizard's title of the file keeps the user's spelling.
+    wizard->m_strSourceTitle = "Jones, Mary";
+    page->GetVolumeEdit()->setText("");
+    page->OnNextEntry();
+    EXPECT_EQ(page->GetTitleEdit()->text(), QString("Jones, Mary"));
+    EXPECT_EQ(Text(page->GetLastBox()), "Jones");
+    EXPECT_EQ(Text(page->GetFirstBox()), "Mary");
 }
 
 TEST_F(PropertiesPage, AutomaticTitleUntilTheUserTypesOne)
