@@ -13,3 +13,10 @@ qv_test(qvimpwiz_sheet_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizardwindow_test.cpp
   LABELS gui
 )
+
+# An exchange package of the case export taken apart by the wizard.
+qv_test(qvimpwiz_sheet_qef_tests
+  LIBS qvimpwizard qv_impwiz_fakes qvbuildexports qv_imagetestkit qv_ptxfixture qv_testsupport qv_testsupport_qt
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/txqefexport_test.cpp
+  LABELS gui
+)
