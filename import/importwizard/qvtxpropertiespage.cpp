@@ -1,5 +1,6 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
 #include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
@@ -240,7 +241,7 @@ bool CQvTxPropertiesPage::OnNextEntry()
 
 bool CQvTxPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2004 : 2005);
+    ShowHelpTopic(m_bUpdate ? kImportPropertiesUpdateHelpTopic : kImportPropertiesHelpTopic);
     return true;
 }
 
