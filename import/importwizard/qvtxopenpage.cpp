@@ -44,25 +44,6 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// "Name (*.a)|*.a;*.b|Other|*.c||" as the file dialog's filter list.
-QString QtFilterFrom(const std::string& filter)
-{
-    QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i].trimmed();
-        const QString patterns = parts[i + 1].trimmed();
-        if (name.isEmpty() && patterns.isEmpty())
-            break;
-        const int paren = name.indexOf(QStringLiteral(" ("));
-        if (paren > 0 && name.endsWith(QLatin1Char(')')))
-            name.truncate(paren);
-        filters << name + QStringLiteral(" (") + QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 const char* const kQvNotice[4] = {
     "This transcript has not been signed electronically. Harl Quovella cannot verify the authenticity of unsigned "
     "transcripts. Harl Quovella's title bar will indicate the transcript is unsigned. ",
@@ -345,7 +326,7 @@ bool CQvTxOpenPage::RunFileDialog(const std::string& folder, const std::string& 
 {
     CTXImportWizard* wizard = GetTxWizard();
     CTxImportFileDlg dialog(wizard && wizard->IsUpdateMode(), this, ToQString(title), ToQString(folder),
-                            QtFilterFrom(filter));
+                            ToQString(FileDialogFilterFrom(filter)));
     // The dialog lists the user's files: it offers no renaming or deleting.
     dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -502,6 +483,10 @@ bool CQvTxOpenPage::CheckSources()
         std::string package = path;
         if (!wizard->OpenBundlePackage(package, sources))
             return read(false);
+        if (sources.empty()) {
+            XErrSetError("WZM_INVALIDENVELOPE", ("The file " + FileNameOfPath(path) + " holds no bundle.").c_str());
+            return read(false);
+        }
         kind = 16;
         wizard->m_nRunKind = 16;
         sources[0].nKind = 16;

@@ -124,6 +124,17 @@ TEST(OpenPageRulesTest, PathTexts)
     EXPECT_EQ(PathBoxTextFor({Source("One.PTX")}), "/data/one.ptx");
 }
 
+// The wizard's filters in the dialog's form, every case of a pattern.
+TEST(OpenPageRulesTest, FileDialogFilters)
+{
+    EXPECT_EQ(FileDialogFilterFrom("Parvex Files (*.exe;*.ptx)|*.exe;*.ptx|Rariduvuv Bundle (Bundle.xml)|Bundle.xml|"
+                                   "All Files (*.*)|*.*||"),
+              "Parvex Files (*.exe *.EXE *.ptx *.PTX);;Rariduvuv Bundle (Bundle.xml bundle.xml BUNDLE.XML);;"
+              "All Files (*)");
+    EXPECT_EQ(FileDialogFilterFrom(""), "");
+    EXPECT_EQ(FileDialogFilterFrom("Odd|"), "Odd ()");
+}
+
 TEST(OpenPageRulesTest, MultipleSelectionByExtension)
 {
     EXPECT_TRUE(AllowMultiSelectFor(false, "a.PTX"));
