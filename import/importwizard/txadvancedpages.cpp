@@ -52,6 +52,7 @@ bool CTXAdvancedPage1::CreateControls()
     connect(none, &QCheckBox::clicked, this, [this] { OnNoLineNumbersClicked(); });
     connect(first, &QCheckBox::clicked, this, [this] { OnFirstPagesClicked(); });
     connect(last, &QCheckBox::clicked, this, [this] { OnLastPageClicked(); });
+    FitTextsToTheirContent(this);
     return true;
 }
 
@@ -211,6 +212,7 @@ bool CTXAdvancedPage2::CreateControls()
     headersLabel->setBuddy(keep);
     PlaceControl(new QCheckBox(QStringLiteral("&Always treat the first footer line as part of the transcript text")),
                  kIdAdvFooterIsText, 19, 99, 199, 10);
+    FitTextsToTheirContent(this);
     return true;
 }
 
