@@ -120,19 +120,18 @@ TEST_F(TextRoadTest, PlainTextThroughLayoutConfirmationAndRepagination)
     std::string text;
     for (int i = 1; i <= 75; ++i)
         text += "Q.  Question number " + std::to_string(i) + "?\r\n";
-    // The open page keeps the source's path in lower case, which the fake
-    // converter's plain file reading takes as it is: a lower-case folder.
-    const std::string folder = "/tmp/qvtextroad-" + std::to_string(::getpid());
+    // Capitals in the folder and name: the wizard reads the file as named.
+    const std::string folder = "/tmp/QvTextRoad-" + std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0700);
     struct RemoveFolder {
         std::string path;
         ~RemoveFolder()
         {
-            std::remove((path + "/deposition.txt").c_str());
+            std::remove((path + "/Deposition One.TXT").c_str());
             ::rmdir(path.c_str());
         }
     } removeFolder{folder};
-    const std::string source = folder + "/deposition.txt";
+    const std::string source = folder + "/Deposition One.TXT";
     qvtest::WriteText(source, text);
 
     CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, CTXImportWizard::kModeImport, 0, false,
