@@ -1,5 +1,6 @@
 #include "import/importwizard/txadvancedpages.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -165,7 +166,7 @@ bool CTXAdvancedPage1::OnNext()
 
 bool CTXAdvancedPage1::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2010 : 2011);
+    ShowHelpTopic(m_bUpdate ? kImportLineNumbersUpdateHelpTopic : kImportLineNumbersHelpTopic);
     return true;
 }
 
@@ -285,6 +286,6 @@ bool CTXAdvancedPage2::OnBackTo()
 
 bool CTXAdvancedPage2::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2012 : 2013);
+    ShowHelpTopic(m_bUpdate ? kImportPageNumbersUpdateHelpTopic : kImportPageNumbersHelpTopic);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "import/importwizard/txlayoutpage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -193,6 +194,6 @@ bool CTXLayoutPage::OnBack()
 
 bool CTXLayoutPage::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2006 : 2007);
+    ShowHelpTopic(m_bUpdate ? kImportLayoutUpdateHelpTopic : kImportLayoutHelpTopic);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "import/importwizard/txrepaginatepage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -338,6 +339,6 @@ bool CTXRepaginatePage::OnBackTo()
 
 bool CTXRepaginatePage::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2014 : 2015);
+    ShowHelpTopic(m_bUpdate ? kImportRepaginateUpdateHelpTopic : kImportRepaginateHelpTopic);
     return true;
 }
