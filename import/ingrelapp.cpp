@@ -8,6 +8,7 @@
 #include "transcript/themes/thememanager.h"
 #include "util/eventbus.h"
 #include "util/xerr.h"
+#include "util/xerrtexts.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -54,6 +55,8 @@ CIngrelApp::~CIngrelApp()
 bool CIngrelApp::InitInstance()
 {
     m_instance = reinterpret_cast<const void*>(&CIngrelApp::IsRunning);
+    // The library's own error state says what went wrong in words.
+    (void)XErrUseBuiltInMessages();
     try {
         m_sessions = std::make_unique<CBndSessionMgr>();
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,11 @@
 
 #include "import/importwizard/qvtxopenpage.h"
 #include "import/importwizard/qvtxpropertiespage.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
 #include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
@@ -56,8 +60,14 @@ bool CQVTxImportWiz::BuildPages()
     indices = STXPageIndices();
     const bool update = IsUpdateMode();
     // The plain-text pages (layout, advanced, confirmation, repaginate)
-    // join between the open and the properties page.
+    // lie between the open and the properties page.
     const bool built = AddOwnedPage<CQvTxOpenPage>(indices.open, 1, update) &&
+                       AddOwnedPage<CTXLayoutPage>(indices.layout, update) &&
+                       AddOwnedPage<CTXAdvancedPage1>(indices.advanced1, update) &&
+                       AddOwnedPage<CTXAdvancedPage2>(indices.advanced2, update) &&
+                       AddOwnedPage<CTXLengthPage>(indices.confirm, update) &&
+                       AddOwnedPage<CTXRepaginatePage>(indices.repaginate, update) &&
+                       AddOwnedPage<CTXLengthPage2>(indices.confirm2, update) &&
                        AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, m_pNameProvider,
                                                          m_pageArg1, m_pageArg2, update, 0) &&
                        AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);

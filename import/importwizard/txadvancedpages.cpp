@@ -52,6 +52,7 @@ bool CTXAdvancedPage1::CreateControls()
     connect(none, &QCheckBox::clicked, this, [this] { OnNoLineNumbersClicked(); });
     connect(first, &QCheckBox::clicked, this, [this] { OnFirstPagesClicked(); });
     connect(last, &QCheckBox::clicked, this, [this] { OnLastPageClicked(); });
+    FitTextsToTheirContent(this);
     return true;
 }
 
@@ -181,7 +182,9 @@ CTXAdvancedPage2::~CTXAdvancedPage2() = default;
 
 bool CTXAdvancedPage2::CreateControls()
 {
-    PlaceControl(MakeStatic("Page n&umbers"), 0, 12, 17, 46, 8);
+    // A static's mnemonic goes to the control after it.
+    QLabel* numbersLabel = MakeStatic("Page n&umbers");
+    PlaceControl(numbersLabel, 0, 12, 17, 46, 8);
     PlaceControl(MakeEtchedLine(), 0, 60, 20, 212, 1);
     auto* group = new QButtonGroup(this);
     const struct {
@@ -198,13 +201,18 @@ bool CTXAdvancedPage2::CreateControls()
         auto* radio = new QRadioButton(QString::fromLatin1(r.text));
         PlaceControl(radio, r.id, r.x, r.y, r.w, r.h);
         group->addButton(radio, index++);
+        if (index == 1)
+            numbersLabel->setBuddy(radio);
     }
-    PlaceControl(MakeStatic("&Headers and footers"), 0, 12, 73, 65, 8);
+    QLabel* headersLabel = MakeStatic("&Headers and footers");
+    PlaceControl(headersLabel, 0, 12, 73, 65, 8);
     PlaceControl(MakeEtchedLine(), 0, 77, 77, 195, 1);
-    PlaceControl(new QCheckBox(QStringLiteral("Prese&rve original headers and footers")), kIdAdvKeepHeaders, 19,
-                 86, 133, 10);
+    auto* keep = new QCheckBox(QStringLiteral("Prese&rve original headers and footers"));
+    PlaceControl(keep, kIdAdvKeepHeaders, 19, 86, 133, 10);
+    headersLabel->setBuddy(keep);
     PlaceControl(new QCheckBox(QStringLiteral("&Always treat the first footer line as part of the transcript text")),
                  kIdAdvFooterIsText, 19, 99, 199, 10);
+    FitTextsToTheirContent(this);
     return true;
 }
 

@@ -71,6 +71,7 @@ bool CTXLayoutPage::CreateControls()
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceControl(m_note, kIdLayoutNote, 12, 110, 253, 19);
+    FitTextsToTheirContent(this);
     return true;
 }
 

@@ -236,7 +236,8 @@ bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool
             break;
         if (!badPassword)
             return false;
-        const std::optional<CTranscriptKey> entered = PromptTranscriptPassword(&wizard, source);
+        const std::optional<CTranscriptKey> entered =
+            wizard.m_passwordPrompt ? wizard.m_passwordPrompt(source) : PromptTranscriptPassword(&wizard, source);
         if (!entered)
             return false;
         password = *entered;
@@ -320,9 +321,15 @@ bool OpenBundlePackage(CTXImportWizard& wizard, std::string& path, CTxImportData
         path = copy;
     wizard.m_pPackageReader = std::make_unique<CReaderPTZ>();
     std::string unpacked;
+    PtzOpenResult opened;
     {
         WaitCursor wait;
-        (void)wizard.m_pPackageReader->Open(path, unpacked, false);
+        opened = wizard.m_pPackageReader->Open(path, unpacked, false);
+    }
+    // A package that does not open has no bundle to hand on.
+    if (opened != kPtzOpened || unpacked.empty()) {
+        XErrSetError("BADBUNDLE", "The bundle package %s could not be opened.", SrcNameOf(path).c_str());
+        return false;
     }
     STXImportSource fresh;
     if (!sources.empty())

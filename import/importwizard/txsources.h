@@ -27,7 +27,7 @@ namespace txsources {
 bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool& notify);
 // Kind 3: unpacks a copy of the package into a fresh package folder; the
 // first record becomes kind 16 with the unpacked "bundle.xml". path
-// becomes the copy. Always true.
+// becomes the copy. False (error state "BADBUNDLE") when the package does not open.
 bool OpenBundlePackage(CTXImportWizard& wizard, std::string& path, CTxImportDataList& sources);
 // Kind 0: extracts the package and turns its members into records.
 bool ImportExchangeFile(CTXImportWizard& wizard, std::string& path, CTxImportDataList& sources);
@@ -55,7 +55,7 @@ uint16_t GetWriterOption(CTXImportWizard& wizard, const STXImportSource& record)
 }  // namespace txsources
 
 // The exchange package's folder listing: no ".eex", ".xml", ".ptf" or
-// ".zip" (any case), nothing without an extension either.
+// ".zip" (any case); a name without extension is kept.
 class CQefFolderList : public CStdFolderFileList {
 public:
     bool SkipFile(const char* extension) override;

@@ -334,7 +334,9 @@ bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool w
 {
     m_strSourcePath = Lower(record.strSourcePath);
     m_strSourceTitle = TitleOf(record.strSourcePath);
-    if (record.nKind != kSrcSummation)
+    // Kinds the package steps gave stay: detection never answers them, and
+    // an unpacked bundle has no source path of its own.
+    if (record.nKind != kSrcSummation && record.nKind != kSrcUnpackedBundle)
         record.nKind = DetectSourceKind(m_strSourcePath);
     const int32_t kind = record.nKind;
     if (kind < 0 || kind > 16)

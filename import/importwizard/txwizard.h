@@ -21,11 +21,13 @@
 #include "import/tximpexports.h"
 #include "import/txisource.h"
 #include "transcript/stream/auxdata.h"
+#include "transcript/txkey.h"
 #include "util/eventbus.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,12 +273,18 @@ public:
     // The open page's notice for unsigned transcripts (installed by the
     // open page; none: no notice).
     std::function<void(bool& notify)> m_notifyNotSigned;
+    // Asks for a transcript's password (none: cancelled); default: the
+    // transcript library's password dialog. Tests replace it.
+    std::function<std::optional<CTranscriptKey>(const std::string& path)> m_passwordPrompt;
 
-protected:
-    void OnInitDialog() override;
+    // Cancel fires (12900, 23) first; 1019 and 40052 view the source;
+    // F1, F2, Alt+V, Alt+B and Alt+F/N/P before the frame's keys.
     void OnCancel() override;
     bool OnCommand(int id) override;
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+
+protected:
+    void OnInitDialog() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -2,8 +2,15 @@
 // between imports (only files the wizard wrote go), the kinds each edition
 // takes, the settings roots, the bundle builder's theme and host reader, and
 // the wizard closed on every page.
+#include "import/importwizard/pubtxopenpage.h"
 #include "import/importwizard/pubtxwiz.h"
+#include "import/importwizard/qvtxpropertiespage.h"
 #include "import/importwizard/qvtxwiz.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
+#include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txwizpage.h"
 
 #include "platform/registry/registry.h"
@@ -234,6 +241,45 @@ TEST(PubTxImportWiz, StoresAnEmptyCompanyThemeAndReadsThroughTheHost)
     EXPECT_NE(guid, CThemeManager::kNullGuidText);
 }
 
+TEST(QvTxImportWiz, BothEditionsBuildTheirPagesInOrder)
+{
+    RegistryScope registry;
+    auto check = [](CQVTxImportWiz& wizard, bool pub) {
+        ASSERT_TRUE(wizard.BuildPages());
+        ASSERT_EQ(wizard.GetPageCount(), 9);
+        const STXPageIndices& ix = TxImportPageIndices();
+        EXPECT_EQ(ix.open, 0);
+        EXPECT_EQ(ix.layout, 1);
+        EXPECT_EQ(ix.advanced1, 2);
+        EXPECT_EQ(ix.advanced2, 3);
+        EXPECT_EQ(ix.confirm, 4);
+        EXPECT_EQ(ix.repaginate, 5);
+        EXPECT_EQ(ix.confirm2, 6);
+        EXPECT_EQ(ix.properties, 7);
+        EXPECT_EQ(ix.summary, 8);
+        EXPECT_EQ(dynamic_cast<CPubTxOpenPage*>(wizard.GetPage(0)) != nullptr, pub);
+        EXPECT_NE(dynamic_cast<CQvTxOpenPage*>(wizard.GetPage(0)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLayoutPage*>(wizard.GetPage(1)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXAdvancedPage1*>(wizard.GetPage(2)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXAdvancedPage2*>(wizard.GetPage(3)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLengthPage*>(wizard.GetPage(4)), nullptr);
+        EXPECT_EQ(dynamic_cast<CTXLengthPage2*>(wizard.GetPage(4)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXRepaginatePage*>(wizard.GetPage(5)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLengthPage2*>(wizard.GetPage(6)), nullptr);
+        EXPECT_NE(dynamic_cast<CQvTxPropertiesPage*>(wizard.GetPage(7)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXMultiSummaryPage*>(wizard.GetPage(8)), nullptr);
+        // Update mode reaches every page.
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(static_cast<CTXWizPage*>(wizard.GetPage(i))->IsUpdate()) << i;
+        wizard.DeletePages();
+        EXPECT_EQ(wizard.GetPageCount(), 0);
+    };
+    CQVTxImportWiz qv(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 2, 0, false, std::string());
+    check(qv, false);
+    CPubTxImportWiz pub(nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, false);
+    check(pub, true);
+}
+
 // Closing on each page, the host freeing the wizard from 130 as the main
 // program does: no page or window outlives it, nothing is freed twice.
 TEST(PubTxImportWiz, ClosedOnEveryPage)
@@ -260,7 +306,7 @@ TEST(PubTxImportWiz, ClosedOnEveryPage)
                                           false);
         ASSERT_TRUE(host.wizard->Create());
         pages = host.wizard->GetPageCount();
-        ASSERT_GE(pages, 3);
+        ASSERT_EQ(pages, 9);
         ASSERT_TRUE(host.wizard->CreatePage(page));
         host.wizard->ShowPage(page);
         host.wizard->SendCommand(kIdWizCancel);

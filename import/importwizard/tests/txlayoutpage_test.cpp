@@ -9,6 +9,21 @@
 namespace textpages {
 namespace {
 
+// Numbers read from edit texts: leading digits with a sign, anything else 0,
+// and no wrap-round past the 32-bit range.
+TEST(TextPagesNumbers, ReadAsTheDialogManagerReadsThem)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } rows[] = {
+        {"25", 25}, {"  7", 7}, {"-3", -3}, {"+4", 4}, {"12abc", 12}, {"", 0}, {"abc", 0}, {"-", 0},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(txtextpages::ReadNumber(row.text), row.value) << row.text;
+}
+
 // What the analysis shows for the pre-parser's findings.
 TEST_F(TextPagesTest, LayoutAnalysisProposesTheValues)
 {
@@ -61,7 +76,12 @@ TEST_F(TextPagesTest, LayoutTemplate)
     TextWizard& w = Open();
     const CWizPage& page = *w.layout;
     EXPECT_EQ(page.GetDlgItem(kIdLayoutStartPage)->geometry(), page.MapDialogRect(QRect(67, 15, 27, 12)));
-    EXPECT_EQ(page.GetDlgItem(kIdLayoutAdvanced)->geometry(), page.MapDialogRect(QRect(12, 95, 73, 10)));
+    // A text the template's place cuts short in this font may be wider,
+    // from the same place.
+    const QRect advanced = page.GetDlgItem(kIdLayoutAdvanced)->geometry();
+    EXPECT_EQ(advanced.topLeft(), page.MapDialogRect(QRect(12, 95, 73, 10)).topLeft());
+    EXPECT_GE(advanced.width(), page.MapDialogRect(QRect(12, 95, 73, 10)).width());
+    EXPECT_GE(advanced.width(), page.GetDlgItem(kIdLayoutAdvanced)->sizeHint().width());
     EXPECT_EQ(page.GetDlgItem(kIdLayoutNote)->geometry(), page.MapDialogRect(QRect(12, 110, 253, 19)));
     EXPECT_EQ(Text(page, kIdLayoutAdvanced), QString("&Advanced options"));
     auto* lines = qobject_cast<QComboBox*>(page.GetDlgItem(kIdLayoutLines));
