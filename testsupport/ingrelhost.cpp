@@ -65,8 +65,15 @@ CIngrelHost::~CIngrelHost()
             scriptInstall(nullptr);
         dlclose(m_scripted);
     }
-    if (m_library != nullptr)
+    if (m_library != nullptr) {
+        // The main program keeps Qt, and with it libgomp (Qt's BLAKE2
+        // library needs it), loaded for its life; this host has no Qt, so
+        // they would go with the library. libgomp never frees what it
+        // allocates when it starts, and once unmapped that reads as a leak.
+        if (void* gomp = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(gomp);
         dlclose(m_library);
+    }
 }
 
 void* CIngrelHost::Export(const char* name) const
