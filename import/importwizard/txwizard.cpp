@@ -516,8 +516,10 @@ std::string CTXImportWizard::CopyVideoXml()
     if (m_strDevidoVideoXml.empty() || !FileExists(m_strDevidoVideoXml))
         return std::string();
     const std::string target = GetTempFolderPath() + FormatGuid(CreateGuid()) + ".xml";
-    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) == 0)
-        RecordWrittenFile(target);
+    // A copy that failed names no file: the source then has no video.
+    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) != 0)
+        return std::string();
+    RecordWrittenFile(target);
     m_strDevidoVideoXmlCopy = target;
     return target;
 }

@@ -153,7 +153,7 @@ public:
     // page's step).
     bool Repaginate();
     // The Devido video XML copied under a new name in the temporary folder
-    // (kept and recorded), or empty.
+    // (kept and recorded), or empty (also when the copy failed).
     std::string CopyVideoXml();
     void AddSummaryRecord();
     void RemoveLastSummaryRecord();
