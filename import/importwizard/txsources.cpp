@@ -950,7 +950,8 @@ bool CImpWizConverter::Convert()
 void CImpWizConverter::ReleaseStructure()
 {
     int32_t pages = m_pageCount;
-    if (m_excludeUnnumbered && nPagesWithoutLineNumbers > 0)
+    // A file without any line numbers keeps all its pages.
+    if (m_excludeUnnumbered && nPagesWithoutLineNumbers > 0 && m_wizardRef.m_nInitialPagesNoLineNums != -1)
         pages -= nPagesWithoutLineNumbers;
     m_wizardRef.m_nPageCount = pages;
     m_wizardRef.m_nPagesNoLineNums = nPagesWithoutLineNumbers;
