@@ -63,10 +63,7 @@ int SrcRename(const std::string& from, const std::string& to)
 
 CTXSessionMgr& SrcSessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoPages()

@@ -123,10 +123,7 @@ bool IsOnNetworkMount(const std::string& path)
 
 CTXSessionMgr& Sessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoTempFile()
@@ -146,6 +143,14 @@ char* Duplicate(const char* text)
 }
 
 }  // namespace
+
+CTXSessionMgr& ImportSessions()
+{
+    if (CTXSessionMgr* shared = GetSessionManager())
+        return *shared;
+    static CTXSessionMgr own;
+    return own;
+}
 
 STXPageIndices& TxImportPageIndices()
 {

@@ -300,6 +300,11 @@ protected:
     std::function<void(const std::string&)> m_setOpenPath;
 };
 
+// The session manager the wizard works through: the library's (set at its
+// start), else one of the wizard's own.
+class CTXSessionMgr;
+CTXSessionMgr& ImportSessions();
+
 // The sheet's Qt-free helpers of the converters' records.
 void CopyIssueInfo(IssueInfo& target, const IssueInfo& source);
 void ClearIssueInfo(IssueInfo& info);
