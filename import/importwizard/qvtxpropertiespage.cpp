@@ -2,6 +2,7 @@
 
 #include "foundation/lascii.h"
 #include "import/importwizard/core/parsenamestring.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
 #include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
@@ -251,7 +252,7 @@ bool CQvTxPropertiesPage::OnNextEntry()
 
 bool CQvTxPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2004 : 2005);
+    ShowHelpTopic(m_bUpdate ? kImportPropertiesUpdateHelpTopic : kImportPropertiesHelpTopic);
     return true;
 }
 

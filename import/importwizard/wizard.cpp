@@ -530,6 +530,18 @@ bool CWizard::PreTranslateMessage(QObject* receiver, QEvent* event)
     return true;
 }
 
+bool CWizard::TranslateKeyEvent(QObject* receiver, QEvent* event)
+{
+    if (event == nullptr || event->type() != QEvent::KeyPress || !IsWindowAlive())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    CWizPage* page = GetCurrentPage();
+    return (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(receiver, event)
+                                                        : PreTranslateMessage(receiver, event);
+}
+
 bool CWizard::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

@@ -98,6 +98,11 @@ public:
     // The frame's keyboard rules; true when the event was handled.
     virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
 
+    // A key event bound for receiver (this window or a child) through the
+    // current page's rules when receiver lies in it, else the frame's; true
+    // when consumed (the library's dialog-message export).
+    bool TranslateKeyEvent(QObject* receiver, QEvent* event);
+
     CWizPage* GetCurrentPage() const;
     bool CreatePage(int index);
     void ShowPage(int index);

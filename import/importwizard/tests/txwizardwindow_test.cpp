@@ -83,8 +83,8 @@ TEST(ImportSheetWindow, FinishTextAndCaptionByMode)
     }
 }
 
-// A drop goes back to the open page, puts the first file (lower case) in
-// its box and presses Next; a receiver that refuses the drop stops it.
+// A drop goes back to the open page, puts the first file in its box as
+// named (a lower-cased path would name another file here) and presses Next; a receiver that refuses the drop stops it.
 TEST(ImportSheetWindow, DroppedFilesAndTheGivenPath)
 {
     SheetWindowWizard wizard(CTXImportWizard::kModeImport);
@@ -97,7 +97,7 @@ TEST(ImportSheetWindow, DroppedFilesAndTheGivenPath)
         wizard.OnDropFiles({"/Data/Depo One.TXT", "/data/second.txt"});
         EXPECT_EQ(listener.codes, std::vector<int32_t>{kImpWizEventDrop});
     }
-    EXPECT_EQ(wizard.pathBox, "/data/depo one.txt");
+    EXPECT_EQ(wizard.pathBox, "/Data/Depo One.TXT");
     EXPECT_EQ(wizard.GetCurrentIndex(), 1);
     EXPECT_FALSE(wizard.HasDroppedFiles());
     {
@@ -110,7 +110,7 @@ TEST(ImportSheetWindow, DroppedFilesAndTheGivenPath)
     }
     wizard.m_strGivenPath = "/Given/Path.PTX";
     wizard.UseGivenPath();
-    EXPECT_EQ(wizard.pathBox, "/given/path.ptx");
+    EXPECT_EQ(wizard.pathBox, "/Given/Path.PTX");
     EXPECT_TRUE(wizard.m_strGivenPath.empty());
 }
 

@@ -688,3 +688,26 @@ TEST_F(WizardFrame, TheWizardsKeysComeBeforeAPagesMnemonic)
     EXPECT_EQ(pages[1]->edit->text(), QString("abc"));
     wizard.reset();
 }
+
+TEST_F(WizardFrame, TheDialogMessageRouteFollowsThePageRules)
+{
+    CWizard* wizard = Make(3);
+    Activate(wizard);
+    CTestPage* page = m_pages[0].get();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    // A multi-line box keeps its Enter: not consumed, no move.
+    page->comment->setFocus();
+    EXPECT_FALSE(wizard->TranslateKeyEvent(page->comment, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 0);
+    // Elsewhere in the page Enter is Next.
+    page->edit->setFocus();
+    EXPECT_TRUE(wizard->TranslateKeyEvent(page->edit, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+    // Not the wizard's: another window, another kind of event.
+    QWidget other;
+    EXPECT_FALSE(wizard->TranslateKeyEvent(&other, &enter));
+    QEvent paint(QEvent::Paint);
+    EXPECT_FALSE(wizard->TranslateKeyEvent(m_pages[1]->edit, &paint));
+    EXPECT_FALSE(wizard->TranslateKeyEvent(nullptr, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+}
