@@ -12,7 +12,7 @@
 // One thread at a time.
 #pragma once
 
-#include "import/converters/annotations.h"
+#include "import/txannotation.h"
 
 #include <cstdint>
 #include <map>
