@@ -89,8 +89,15 @@ void AnswerDialog(const std::string& password)
         return;
     if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         g_run.dialogs.push_back("file dialog | " + files->windowTitle().toStdString());
-        files->selectFile(QString::fromStdString(g_browse));
-        QMetaObject::invokeMethod(files, "accept");
+        // The folder first: the dialog may start in one remembered from a
+        // run whose folder is gone.
+        const size_t slash = g_browse.rfind('/');
+        files->setDirectory(QString::fromStdString(g_browse.substr(0, slash)));
+        files->selectFile(QString::fromStdString(g_browse.substr(slash + 1)));
+        // As typed into the name box, which the selection reads first.
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(g_browse));
+        static_cast<QDialog*>(files)->done(QDialog::Accepted);
         return;
     }
     std::string seen = modal->windowTitle().toStdString();
