@@ -404,16 +404,26 @@ TEST_F(WizardFrame, EnterIsANewLineInACommentBoxAndNextElsewhere)
     EXPECT_EQ(wizard->GetCurrentIndex(), 0);
 }
 
-TEST_F(WizardFrame, EnterOnTheLastPageWithCloseDoesNothing)
+TEST_F(WizardFrame, KeysForButtonsThatAreOffDoNothing)
 {
-    CWizard* wizard = Make(2);
+    CWizard* wizard = Make(3);
     Activate(wizard);
     ASSERT_TRUE(wizard->Next());
+    ASSERT_TRUE(wizard->Next());
+    // The last page with "Close": Next and Back are off.
     ASSERT_FALSE(wizard->GetNextButton()->isEnabled());
-    m_pages[1]->edit->setFocus();
-    QTest::keyClick(m_pages[1]->edit, Qt::Key_Return);
+    ASSERT_FALSE(wizard->GetBackButton()->isEnabled());
+    m_pages[2]->edit->setFocus();
+    QTest::keyClick(m_pages[2]->edit, Qt::Key_Return);
+    // An accelerator's Back would leave page 1 with Next off for good.
+    wizard->SendCommand(kIdWizBack);
+    wizard->SendCommand(kIdWizNext);
+    EXPECT_EQ(wizard->GetCurrentIndex(), 2);
     EXPECT_TRUE(wizard->IsWindowAlive());
     EXPECT_TRUE(m_notes.codes.empty());
+    // Cancel, now "&Close", still ends it.
+    QTest::keyClick(m_pages[2]->edit, Qt::Key_Escape);
+    EXPECT_FALSE(wizard->IsWindowAlive());
 }
 
 TEST_F(WizardFrame, AltKeysPressTheButtonsAndTabCrossesFrameAndPage)
