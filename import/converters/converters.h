@@ -12,7 +12,7 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
-#include "import/converters/annotations.h"
+#include "import/txannotations.h"
 #include "import/txisource.h"
 
 #include <cstdint>
@@ -337,7 +337,7 @@ public:
     // file unless selfViewing; newGuid gives the aux data a new GUID).
     // False with the error pending. Not the transcript library's envelope
     // writer.
-    virtual bool WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
+    [[nodiscard]] virtual bool WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
                                uint16_t hdrFtrOption, bool selfViewing, bool newGuid);
 };
 

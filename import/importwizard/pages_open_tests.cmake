@@ -20,4 +20,5 @@ qv_test(qvimpwiz_pages_open_tests
 )
 if(TARGET qvimpwiz_pages_open_tests)
   target_compile_definitions(qvimpwiz_pages_open_tests PRIVATE QV_XML_DIR="${PROJECT_SOURCE_DIR}/xml")
+  target_link_libraries(qvimpwiz_pages_open_tests PRIVATE Qt6::Test)
 endif()

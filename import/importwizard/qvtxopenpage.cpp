@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txversionlimit.h"
 #include "import/importwizard/txwizard.h"
@@ -269,7 +270,7 @@ bool CQvTxOpenPage::OnBackTo()
 
 bool CQvTxOpenPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2002 : 2003);
+    ShowHelpTopic(m_bUpdate ? kImportOpenUpdateHelpTopic : kImportOpenHelpTopic);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
+#include "foundation/lascii.h"
+#include "import/importwizard/core/parsenamestring.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
 #include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
@@ -57,6 +60,15 @@ bool HasSelectedEntry(const QComboBox* box)
 }
 
 }  // namespace
+
+void IPersonNameProvider::ParseNameString(const std::string& name, std::string& first, std::string& last)
+{
+    QVFC::LString firstName;
+    QVFC::LString lastName;
+    ::ParseNameString(QVFC::LString(name), firstName, lastName, {});
+    first = firstName;
+    last = lastName;
+}
 
 CQvTxPropertiesPage::CQvTxPropertiesPage(std::shared_ptr<IItemDataGroupDlgFn> dataGroupFn,
                                          IPersonNameProvider* nameProvider, int32_t pageArg1, int32_t pageArg2,
@@ -240,7 +252,7 @@ bool CQvTxPropertiesPage::OnNextEntry()
 
 bool CQvTxPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2004 : 2005);
+    ShowHelpTopic(m_bUpdate ? kImportPropertiesUpdateHelpTopic : kImportPropertiesHelpTopic);
     return true;
 }
 
@@ -269,8 +281,13 @@ void CQvTxPropertiesPage::LoadFromAuxData()
         return;
     m_strSourcePath = SourcePath();
     std::string title = aux->szTitle.Str();
-    if (title == "Transcript")
+    if (title == "Transcript") {
         title = TitleOf(m_strSourcePath);
+        // The source path is kept in lower case; the wizard's title of the
+        // same file keeps the user's spelling.
+        if (CTXImportWizard* wizard = GetTxWizard(); wizard && QVFC::AsciiEqualNoCase(wizard->m_strSourceTitle, title))
+            title = wizard->m_strSourceTitle;
+    }
     std::string last = aux->szWitnessLast.Str();
     std::string first = aux->szWitnessFirst.Str();
     NamesFromTitle(title, last, first);

@@ -1,5 +1,6 @@
 #include "import/importwizard/txadvancedpages.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -51,6 +52,7 @@ bool CTXAdvancedPage1::CreateControls()
     connect(none, &QCheckBox::clicked, this, [this] { OnNoLineNumbersClicked(); });
     connect(first, &QCheckBox::clicked, this, [this] { OnFirstPagesClicked(); });
     connect(last, &QCheckBox::clicked, this, [this] { OnLastPageClicked(); });
+    FitTextsToTheirContent(this);
     return true;
 }
 
@@ -165,7 +167,7 @@ bool CTXAdvancedPage1::OnNext()
 
 bool CTXAdvancedPage1::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2010 : 2011);
+    ShowHelpTopic(m_bUpdate ? kImportLineNumbersUpdateHelpTopic : kImportLineNumbersHelpTopic);
     return true;
 }
 
@@ -210,6 +212,7 @@ bool CTXAdvancedPage2::CreateControls()
     headersLabel->setBuddy(keep);
     PlaceControl(new QCheckBox(QStringLiteral("&Always treat the first footer line as part of the transcript text")),
                  kIdAdvFooterIsText, 19, 99, 199, 10);
+    FitTextsToTheirContent(this);
     return true;
 }
 
@@ -291,6 +294,6 @@ bool CTXAdvancedPage2::OnBackTo()
 
 bool CTXAdvancedPage2::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2012 : 2013);
+    ShowHelpTopic(m_bUpdate ? kImportPageNumbersUpdateHelpTopic : kImportPageNumbersHelpTopic);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "import/importwizard/txlayoutpage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -70,6 +71,7 @@ bool CTXLayoutPage::CreateControls()
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PlaceControl(m_note, kIdLayoutNote, 12, 110, 253, 19);
+    FitTextsToTheirContent(this);
     return true;
 }
 
@@ -193,6 +195,6 @@ bool CTXLayoutPage::OnBack()
 
 bool CTXLayoutPage::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2006 : 2007);
+    ShowHelpTopic(m_bUpdate ? kImportLayoutUpdateHelpTopic : kImportLayoutHelpTopic);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "import/importwizard/txlengthpage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/previewtx.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
@@ -107,7 +108,7 @@ bool CTXLengthPage::OnBack()
 
 bool CTXLengthPage::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2008 : 2009);
+    ShowHelpTopic(m_bUpdate ? kImportLengthUpdateHelpTopic : kImportLengthHelpTopic);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txpagerules.h"
 #include "import/importwizard/txwizard.h"
@@ -72,7 +73,7 @@ bool CTXMultiSummaryPage::InitPage()
 
 bool CTXMultiSummaryPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2000 : 2001);
+    ShowHelpTopic(m_bUpdate ? kImportSummaryUpdateHelpTopic : kImportSummaryHelpTopic);
     return true;
 }
 

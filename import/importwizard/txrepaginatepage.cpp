@@ -1,5 +1,6 @@
 #include "import/importwizard/txrepaginatepage.h"
 
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txtextpages_p.h"
 #include "import/importwizard/txwizard.h"
 
@@ -88,7 +89,7 @@ bool CTXRepaginatePage::CreateControls()
     PlaceControl(m_chars, kIdRepChars, 68, 48, 33, 12);
     m_charsLabel = MakeStatic("characters per line");
     PlaceControl(m_charsLabel, kIdRepCharsLabel, 106, 50, 59, 8);
-    m_newYork = new QCheckBox(QStringLiteral("Insert New &York style numbered header line as a blank line 1 on each page"));
+    m_newYork = new CMultiLineCheckBox(QStringLiteral("Insert New &York style numbered header line as a blank line 1 on each page"));
     PlaceControl(m_newYork, kIdRepNewYork, 12, 68, 252, 19);
     m_preserve = new QCheckBox(QStringLiteral("P&reserve"));
     PlaceControl(m_preserve, kIdRepPreserve, 12, 86, 44, 10);
@@ -110,6 +111,8 @@ bool CTXRepaginatePage::CreateControls()
     m_andLast->setBuddy(m_endIgnore);
     m_pagesLabel = MakeStatic("pages");
     PlaceControl(m_pagesLabel, kIdRepPagesLabel, 145, 100, 20, 8);
+
+    FitTextsToTheirContent(this);
 
     connect(m_reformat, &QCheckBox::clicked, this, [this] { ApplyReformatRule(); });
     connect(m_rewrap, &QCheckBox::clicked, this, [this] { ApplyRewrapRule(); });
@@ -338,6 +341,6 @@ bool CTXRepaginatePage::OnBackTo()
 
 bool CTXRepaginatePage::OnHelp()
 {
-    ShowHelpTopic(IsUpdate() ? 2014 : 2015);
+    ShowHelpTopic(m_bUpdate ? kImportRepaginateUpdateHelpTopic : kImportRepaginateHelpTopic);
     return true;
 }

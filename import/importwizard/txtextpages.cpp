@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +45,49 @@ QFrame* MakeEtchedLine()
     auto* line = new QFrame;
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     return line;
+}
+
+void CMultiLineCheckBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString text = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this) +
+                       style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+    const QRect textRect = rect().adjusted(indent, 0, 0, 0);
+    style()->drawItemText(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), text, QPalette::WindowText);
+}
+
+void FitTextsToTheirContent(QWidget* page)
+{
+    const QList<QWidget*> children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (dynamic_cast<CMultiLineCheckBox*>(child) != nullptr)
+            continue;
+        const auto* label = qobject_cast<QLabel*>(child);
+        if (label != nullptr &&
+            (label->wordWrap() || label->frameShape() != QFrame::NoFrame || (label->alignment() & Qt::AlignRight)))
+            continue;
+        if (label == nullptr && qobject_cast<QCheckBox*>(child) == nullptr &&
+            qobject_cast<QRadioButton*>(child) == nullptr)
+            continue;
+        const QRect place = child->geometry();
+        int right = place.left() + child->sizeHint().width();
+        if (right <= place.right() + 1)
+            continue;
+        // Up to the next control on the same rows, never over it.
+        for (QWidget* other : children) {
+            const QRect g = other->geometry();
+            if (other != child && g.left() > place.left() && g.top() < place.bottom() && g.bottom() > place.top())
+                right = std::min(right, g.left() - 1);
+        }
+        if (right > place.right() + 1)
+            child->resize(right - place.left(), place.height());
+    }
 }
 
 CWaitCursor::CWaitCursor()

@@ -7,6 +7,7 @@
 #include "import/importwizard/wizpage.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,22 @@ inline constexpr const char* kTxtSettingsNotSaved =
 // A static text of a template, and its etched line.
 QLabel* MakeStatic(const char* text, Qt::Alignment align = Qt::AlignLeft);
 QFrame* MakeEtchedLine();
+
+// A check box whose text wraps onto further lines within its width, as a
+// multi-line check box of a template does; the text stays whole (text(),
+// its mnemonic), only its painting wraps.
+class CMultiLineCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// Widens the page's texts (labels, check boxes, radio buttons) that the
+// template's places cut short in this font; their places stay.
+void FitTextsToTheirContent(QWidget* page);
 
 // The wait cursor for a scope.
 class CWaitCursor {

@@ -332,7 +332,9 @@ int32_t CTXImportWizard::DetectSourceKind(const std::string& path)
 
 bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool write)
 {
-    m_strSourcePath = Lower(record.strSourcePath);
+    // The path as given: on this system a lower-cased path names another
+    // file, or none.
+    m_strSourcePath = record.strSourcePath;
     m_strSourceTitle = TitleOf(record.strSourcePath);
     // Kinds the package steps gave stay: detection never answers them, and
     // an unpacked bundle has no source path of its own.
@@ -352,12 +354,9 @@ bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool w
         record.pAnnotations.Renew();
         converted = ConvertPtf(record);
         if (converted) {
-            const std::string vid = ReplaceExtension(Lower(record.strSourcePath), ".vid");
-            std::string candidate = ReplaceExtension(record.strSourcePath, ".vid");
+            const std::string candidate = ReplaceExtension(record.strSourcePath, ".vid");
             if (FileExists(candidate))
                 record.strVideoPath = candidate;
-            else if (FileExists(vid))
-                record.strVideoPath = vid;
         }
         break;
     case kSrcText: converted = ConvertText(record, notify); break;
@@ -568,7 +567,7 @@ void CTXImportWizard::StartFromPath(const std::string& path)
     }
     m_nRunKind = DetectSourceKind(path);
     if (m_setOpenPath)
-        m_setOpenPath(Lower(path));
+        m_setOpenPath(path);
     Next();
 }
 

@@ -277,11 +277,14 @@ public:
     // transcript library's password dialog. Tests replace it.
     std::function<std::optional<CTranscriptKey>(const std::string& path)> m_passwordPrompt;
 
-protected:
-    void OnInitDialog() override;
+    // Cancel fires (12900, 23) first; 1019 and 40052 view the source;
+    // F1, F2, Alt+V, Alt+B and Alt+F/N/P before the frame's keys.
     void OnCancel() override;
     bool OnCommand(int id) override;
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+
+protected:
+    void OnInitDialog() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

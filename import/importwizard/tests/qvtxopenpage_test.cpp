@@ -126,10 +126,12 @@ TEST_F(OpenPage, BundleDescriptions)
     EXPECT_TRUE(Shown("Unable to open bundle."));
     EXPECT_EQ(wizard->m_sources[0].strStatus, "BADBUNDLE");
 
-    Type(Write("bundle.xml", BundleXml(4)));
+    const std::string four = Write("bundle.xml", BundleXml(4));
+    Type(four);
     EXPECT_TRUE(wizard->Next());
     EXPECT_EQ(wizard->m_sources.size(), 5u);
     EXPECT_EQ(wizard->m_nRunKind, 2);
+    EXPECT_EQ(qvtest::ReadText(four), BundleXml(4));
     wizard.reset();
 
     Make(CTXImportWizard::kModeUpdate);

@@ -3,7 +3,9 @@
 // checks of Next and what it writes back, the data groups.
 #include "import/importwizard/tests/pagetestwizard.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,18 +21,7 @@ public:
     CPersonNameList GetNameList2() override { return {{"Mary Jones", 21}}; }
     CPersonNameList GetNameList3() override { return {}; }
     CPersonNameList GetNameList4() override { return {{"Brown", 41}}; }
-    void ParseNameString(const std::string& name, std::string& first, std::string& last) override
-    {
-        const size_t comma = name.find(", ");
-        if (comma != std::string::npos) {
-            last = name.substr(0, comma);
-            first = name.substr(comma + 2);
-        } else {
-            const size_t blank = name.rfind(' ');
-            first = name.substr(0, blank);
-            last = blank == std::string::npos ? std::string() : name.substr(blank + 1);
-        }
-    }
+    // The name split is the library's own.
 };
 
 class FakeGroups : public IItemDataGroupDlgFn {
@@ -82,6 +73,14 @@ TEST_F(PropertiesPage, NamesComeFromTheFileName)
     EXPECT_FALSE(page->IsTitleEdited());
     page->GetVolumeEdit()->setText("2");
     EXPECT_EQ(page->GetTitleEdit()->text(), QString("jones, mary - Vol. 2"));
+
+    // The wizard's title of the file keeps the user's spelling.
+    wizard->m_strSourceTitle = "Jones, Mary";
+    page->GetVolumeEdit()->setText("");
+    page->OnNextEntry();
+    EXPECT_EQ(page->GetTitleEdit()->text(), QString("Jones, Mary"));
+    EXPECT_EQ(Text(page->GetLastBox()), "Jones");
+    EXPECT_EQ(Text(page->GetFirstBox()), "Mary");
 }
 
 TEST_F(PropertiesPage, AutomaticTitleUntilTheUserTypesOne)
@@ -146,6 +145,26 @@ TEST_F(PropertiesPage, PickedNamesAreSplit)
     page->OnLastNamePicked();
     EXPECT_EQ(Text(page->GetLastBox()), "Smith");
     EXPECT_EQ(Text(page->GetFirstBox()), "Ann");
+    // A whole name of the first-name list fills an empty last name.
+    page->GetLastBox()->setEditText("");
+    page->GetFirstBox()->setCurrentIndex(page->GetFirstBox()->findText("Mary Jones"));
+    page->OnFirstNamePicked();
+    EXPECT_EQ(Text(page->GetLastBox()), "Jones");
+    EXPECT_EQ(Text(page->GetFirstBox()), "Mary");
+
+    // Leaving the box takes its entry as a pick too.
+    wizard->ShowPage(2);
+    wizard->activateWindow();
+    QApplication::setActiveWindow(wizard.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    page->GetFirstBox()->setEditText("");
+    page->GetLastBox()->setFocus();
+    page->GetLastBox()->setCurrentIndex(smith);
+    EXPECT_EQ(Text(page->GetLastBox()), "Smith, John");
+    page->GetTitleEdit()->setFocus();
+    qvtest::Settle();
+    EXPECT_EQ(Text(page->GetLastBox()), "Smith");
+    EXPECT_EQ(Text(page->GetFirstBox()), "John");
     // The attorney box has every list, in the order 2, 1, 3, 4.
     EXPECT_EQ(page->GetAttorneyBox()->itemText(0), QString("Mary Jones"));
     EXPECT_EQ(page->GetAttorneyBox()->itemText(2), QString("Brown"));

@@ -76,7 +76,12 @@ TEST_F(TextPagesTest, LayoutTemplate)
     TextWizard& w = Open();
     const CWizPage& page = *w.layout;
     EXPECT_EQ(page.GetDlgItem(kIdLayoutStartPage)->geometry(), page.MapDialogRect(QRect(67, 15, 27, 12)));
-    EXPECT_EQ(page.GetDlgItem(kIdLayoutAdvanced)->geometry(), page.MapDialogRect(QRect(12, 95, 73, 10)));
+    // A text the template's place cuts short in this font may be wider,
+    // from the same place.
+    const QRect advanced = page.GetDlgItem(kIdLayoutAdvanced)->geometry();
+    EXPECT_EQ(advanced.topLeft(), page.MapDialogRect(QRect(12, 95, 73, 10)).topLeft());
+    EXPECT_GE(advanced.width(), page.MapDialogRect(QRect(12, 95, 73, 10)).width());
+    EXPECT_GE(advanced.width(), page.GetDlgItem(kIdLayoutAdvanced)->sizeHint().width());
     EXPECT_EQ(page.GetDlgItem(kIdLayoutNote)->geometry(), page.MapDialogRect(QRect(12, 110, 253, 19)));
     EXPECT_EQ(Text(page, kIdLayoutAdvanced), QString("&Advanced options"));
     auto* lines = qobject_cast<QComboBox*>(page.GetDlgItem(kIdLayoutLines));
