@@ -16,6 +16,7 @@ qv_test(qvimpwiz_pages_open_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/qvtxopenpage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/qvtxpropertiespage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/txmultisummarypage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pages_open_wizard_test.cpp
   LABELS gui
 )
 if(TARGET qvimpwiz_pages_open_tests)

@@ -123,10 +123,7 @@ bool IsOnNetworkMount(const std::string& path)
 
 CTXSessionMgr& Sessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoTempFile()
@@ -146,6 +143,14 @@ char* Duplicate(const char* text)
 }
 
 }  // namespace
+
+CTXSessionMgr& ImportSessions()
+{
+    if (CTXSessionMgr* shared = GetSessionManager())
+        return *shared;
+    static CTXSessionMgr own;
+    return own;
+}
 
 STXPageIndices& TxImportPageIndices()
 {
@@ -515,8 +520,10 @@ std::string CTXImportWizard::CopyVideoXml()
     if (m_strDevidoVideoXml.empty() || !FileExists(m_strDevidoVideoXml))
         return std::string();
     const std::string target = GetTempFolderPath() + FormatGuid(CreateGuid()) + ".xml";
-    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) == 0)
-        RecordWrittenFile(target);
+    // A copy that failed names no file: the source then has no video.
+    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) != 0)
+        return std::string();
+    RecordWrittenFile(target);
     m_strDevidoVideoXmlCopy = target;
     return target;
 }

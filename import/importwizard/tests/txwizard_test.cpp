@@ -478,6 +478,10 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(fakes.lastLayout.nIncludeFooters, 0);
     EXPECT_EQ(wizard->m_nPageCount, 2);  // three pages, one without numbers
+    wizard->m_nInitialPagesNoLineNums = -1;  // a file without any line numbers
+    ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
+    EXPECT_EQ(wizard->m_nPageCount, 3);
+    wizard->m_nInitialPagesNoLineNums = 0;
     ASSERT_TRUE(wizard->WriteInt("CountNonLineNumPages", 1));
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(wizard->m_nPageCount, 3);
