@@ -12,7 +12,7 @@
 // One thread at a time.
 #pragma once
 
-#include "import/converters/annotations.h"
+#include "import/txannotations.h"
 
 #include <cstdint>
 #include <map>

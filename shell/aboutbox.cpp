@@ -69,6 +69,8 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
         {"log4cpp", {"liblog4cpp"}, "GNU Lesser General Public License, version 2.1",
          "Copyright (C) 2000-2002 LifeLine Networks BV and the log4cpp contributors."},
         {"zlib", {"libz.so"}, "zlib licence", "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler."},
+        {"libdeflate", {"libdeflate"}, "MIT licence",
+         "Copyright 2016 Eric Biggers. Computes the transcript files' checksums."},
         {"libuuid (util-linux)", {"libuuid"}, "BSD 3-clause licence",
          "Copyright (C) 1996, 1997 Theodore Ts'o."},
         {"libjpeg-turbo", {"libjpeg"}, "the IJG licence and the BSD 3-clause licence",

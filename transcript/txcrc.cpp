@@ -2,13 +2,15 @@
 
 #include "util/xfile.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
-// zlib keeps the finished value between calls; our register is its
-// complement, so every step converts at the boundary.
+// libdeflate (as zlib, whose value it gives) keeps the finished value
+// between calls; our register is its complement, so every step converts at
+// the boundary. libdeflate's carry-less multiply takes the bulk of a file.
 
 uint32_t TXCrcStart() {
     return 0xFFFFFFFFu;
@@ -17,7 +19,7 @@ uint32_t TXCrcStart() {
 uint32_t TXCrcUpdate(uint32_t reg, uint32_t count, const void* bytes) {
     if (count == 0 || bytes == nullptr)
         return reg;
-    return ~static_cast<uint32_t>(crc32(~reg & 0xFFFFFFFFu, static_cast<const Bytef*>(bytes), count));
+    return ~libdeflate_crc32(~reg, bytes, count);
 }
 
 uint32_t TXCrcFinish(uint32_t reg) {
@@ -43,8 +45,11 @@ bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc) {
     }
     if (start < 0 || file.Seek(start, 0) != start)
         return false;
-    constexpr uint32_t kPiece = 8192;
-    uint8_t buffer[kPiece];
+    // Large pieces: a whole-file check spends its time in the reads, not
+    // in the CRC, and each read has its cost.
+    constexpr uint32_t kPiece = 256 * 1024;
+    const std::unique_ptr<uint8_t[]> storage(new uint8_t[kPiece]);
+    uint8_t* const buffer = storage.get();
     uint32_t reg = TXCrcStart();
     int64_t left = end - start;
     while (left > 0) {

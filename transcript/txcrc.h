@@ -19,7 +19,7 @@ uint32_t TXCrcFinish(uint32_t reg);
 // The CRC of one block.
 uint32_t TXCrc32(const void* bytes, size_t length);
 
-// The CRC of the bytes [start, end) of an open file, read in 8192-byte
+// The CRC of the bytes [start, end) of an open file, read in 256 KiB
 // pieces from a seek to start; 0 when start >= end. False (crc untouched)
 // when the seek fails or the file cannot deliver every byte of the range:
 // a checksum is never computed over bytes that could not be read. The file

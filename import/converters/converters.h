@@ -12,7 +12,7 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
-#include "import/converters/annotations.h"
+#include "import/txannotation.h"
 #include "import/txisource.h"
 
 #include <cstdint>
@@ -42,6 +42,10 @@ using CTXVideoRefList = std::vector<STXVideoReference>;
 using CTXLineMap = std::map<int32_t, int32_t>;
 using CTXVideoSourceMap = std::map<std::string, STXVideoSourceEntry>;
 using CTXExhibitMap = std::map<std::string, STXImportExhibit>;
+
+// A line map value: page * 256 + line.
+inline int32_t LineMapPage(int32_t value) { return value >> 8; }
+inline int32_t LineMapLine(int32_t value) { return value & 0xFF; }
 
 // The converters' issue and summary records; the wizard's helpers copy,
 // clear and free them (texts are malloc'ed; absent texts are null).
@@ -278,13 +282,25 @@ public:
                         const std::string& xmlPath);
 };
 
-// What the repaginate page asks for and what the repaginator reports.
+// What the repaginate page asks for and what the repaginator reports. The
+// fields keep the repaginator's order and widths.
 struct STXRepaginateRecord {
-    int32_t nTargetLinesPerPage = 25;
+    int32_t bReformat = 0;             // rewrite to nTargetLinesPerPage
+    uint8_t nTargetLinesPerPage = 25;
+    int32_t bRewrap = 0;               // rewrap to nCharsPerLine
     int32_t nCharsPerLine = 60;
-    int32_t nFirstPage = 1;
-    int32_t nMode = 0;
-    bool bKeepPageBreaks = false;
+    // 0 every page rewritten; 1 the first and last pages below kept as
+    // they are; 2 pages without page numbers kept.
+    int32_t nPreserveMode = 0;
+    uint16_t nFirstPagesKept = 0;
+    uint16_t nLastPagesKept = 0;
+    int32_t bSetFirstPage = 0;
+    // 0: the transcript's own, which the repaginator writes back here.
+    int32_t nFirstPage = 0;
+    // Line one of each page: inserted blank (nNewYorkVariant nonzero) or
+    // discarded.
+    int32_t bNewYorkHeader = 0;
+    int32_t nNewYorkVariant = 0;
 };
 struct STXRepaginateResult {
     int32_t nPageCount = 0;
@@ -325,7 +341,7 @@ public:
     // file unless selfViewing; newGuid gives the aux data a new GUID).
     // False with the error pending. Not the transcript library's envelope
     // writer.
-    virtual bool WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
+    [[nodiscard]] virtual bool WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
                                uint16_t hdrFtrOption, bool selfViewing, bool newGuid);
 };
 

@@ -11,3 +11,7 @@ qv_test(qvimpwiz_frame_tests
 if(TARGET qvimpwiz_frame_tests)
   target_link_libraries(qvimpwiz_frame_tests PRIVATE Qt6::Test)
 endif()
+if(TARGET qvimpwiz_frame_tests)
+  target_compile_definitions(qvimpwiz_frame_tests PRIVATE
+    QV_SANCTION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/core/tests/data")
+endif()

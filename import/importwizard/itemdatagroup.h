@@ -34,6 +34,7 @@ public:
     virtual CPersonNameList GetNameList2() = 0;
     virtual CPersonNameList GetNameList3() = 0;
     virtual CPersonNameList GetNameList4() = 0;
-    // Splits a whole name ("Smith, John", "John Smith") into first and last.
-    virtual void ParseNameString(const std::string& name, std::string& first, std::string& last) = 0;
+    // Splits a whole name ("Smith, John", "John Smith") into first and last;
+    // by default as the import library's name splitting does.
+    virtual void ParseNameString(const std::string& name, std::string& first, std::string& last);
 };

@@ -15,4 +15,4 @@ list(APPEND QV_IMPWIZ_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qvtxpropertiespage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/txmultisummarypage.cpp
 )
-list(APPEND QV_IMPWIZ_LIBS qvimppagerules qv_ui qvutil_ui qvshellbase)
+list(APPEND QV_IMPWIZ_LIBS qvimppagerules qv_ui qvutil_ui qvshellbase qvshelldialogs)

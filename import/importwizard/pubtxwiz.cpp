@@ -2,7 +2,11 @@
 
 #include "import/importwizard/pubtxopenpage.h"
 #include "import/importwizard/qvtxpropertiespage.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
 #include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 
 #include "transcript/themes/thememanager.h"
 #include "transcript/themes/themesd.h"
@@ -56,8 +60,14 @@ bool CPubTxImportWiz::BuildPages()
     STXPageIndices& indices = TxImportPageIndices();
     indices = STXPageIndices();
     const bool update = IsUpdateMode();
-    // The plain-text pages join between the open and the properties page.
+    // The plain-text pages lie between the open and the properties page.
     return AddOwnedPage<CPubTxOpenPage>(indices.open, 1, update) &&
+           AddOwnedPage<CTXLayoutPage>(indices.layout, update) &&
+           AddOwnedPage<CTXAdvancedPage1>(indices.advanced1, update) &&
+           AddOwnedPage<CTXAdvancedPage2>(indices.advanced2, update) &&
+           AddOwnedPage<CTXLengthPage>(indices.confirm, update) &&
+           AddOwnedPage<CTXRepaginatePage>(indices.repaginate, update) &&
+           AddOwnedPage<CTXLengthPage2>(indices.confirm2, update) &&
            AddOwnedPage<CQvTxPropertiesPage>(indices.properties, m_dataGroupFn, nullptr, 0, 0, update, 0) &&
            AddOwnedPage<CTXMultiSummaryPage>(indices.summary, update);
 }

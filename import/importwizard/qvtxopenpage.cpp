@@ -2,10 +2,12 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txversionlimit.h"
 #include "import/importwizard/txwizard.h"
 #include "platform/ui/modal.h"
+#include "shell/dialogs/signaturewarning.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
 #include "util/ui/qttext.h"
@@ -17,9 +19,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,25 +43,6 @@ struct WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-// "Name (*.a)|*.a;*.b|Other|*.c||" as the file dialog's filter list.
-QString QtFilterFrom(const std::string& filter)
-{
-    QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i].trimmed();
-        const QString patterns = parts[i + 1].trimmed();
-        if (name.isEmpty() && patterns.isEmpty())
-            break;
-        const int paren = name.indexOf(QStringLiteral(" ("));
-        if (paren > 0 && name.endsWith(QLatin1Char(')')))
-            name.truncate(paren);
-        filters << name + QStringLiteral(" (") + QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
 
 const char* const kQvNotice[4] = {
     "This transcript has not been signed electronically. Harl Quovella cannot verify the authenticity of unsigned "
@@ -289,7 +270,7 @@ bool CQvTxOpenPage::OnBackTo()
 
 bool CQvTxOpenPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2002 : 2003);
+    ShowHelpTopic(m_bUpdate ? kImportOpenUpdateHelpTopic : kImportOpenHelpTopic);
     return true;
 }
 
@@ -345,8 +326,9 @@ bool CQvTxOpenPage::RunFileDialog(const std::string& folder, const std::string& 
 {
     CTXImportWizard* wizard = GetTxWizard();
     CTxImportFileDlg dialog(wizard && wizard->IsUpdateMode(), this, ToQString(title), ToQString(folder),
-                            QtFilterFrom(filter));
-    dialog.setOption(QFileDialog::ReadOnly, false);
+                            ToQString(FileDialogFilterFrom(filter)));
+    // The dialog lists the user's files: it offers no renaming or deleting.
+    dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size())
@@ -414,22 +396,10 @@ std::string CQvTxOpenPage::NoticeText(int index) const
 
 void CQvTxOpenPage::ShowUnsignedNotice(bool& notice)
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("9106"));
-    dialog.setWindowTitle(QStringLiteral("Warning"));
-    auto* layout = new QVBoxLayout(&dialog);
-    for (int i = 0; i < 4; ++i) {
-        auto* line = new QLabel(ToQString(NoticeText(i)), &dialog);
-        line->setObjectName(QString::number(9172 + i));
-        line->setWordWrap(true);
-        layout->addWidget(line);
-    }
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* proceed = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::AcceptRole);
-    proceed->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    RunModal(dialog);
+    CSignatureWarningDlg dialog(this);
+    for (int i = 0; i < 4; ++i)
+        dialog.SetLineText(i, NoticeText(i));
+    dialog.DoModal();
     notice = false;
 }
 
@@ -513,6 +483,10 @@ bool CQvTxOpenPage::CheckSources()
         std::string package = path;
         if (!wizard->OpenBundlePackage(package, sources))
             return read(false);
+        if (sources.empty()) {
+            XErrSetError("WZM_INVALIDENVELOPE", ("The file " + FileNameOfPath(path) + " holds no bundle.").c_str());
+            return read(false);
+        }
         kind = 16;
         wizard->m_nRunKind = 16;
         sources[0].nKind = 16;

@@ -1,6 +1,10 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
+#include "foundation/lascii.h"
+#include "import/importwizard/core/parsenamestring.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
+#include "shell/dialogs/charnamecombo.h"
 #include "shellbase/helpers.h"
 #include "transcript/stream/auxdata.h"
 #include "util/messagebox.h"
@@ -57,6 +61,15 @@ bool HasSelectedEntry(const QComboBox* box)
 
 }  // namespace
 
+void IPersonNameProvider::ParseNameString(const std::string& name, std::string& first, std::string& last)
+{
+    QVFC::LString firstName;
+    QVFC::LString lastName;
+    ::ParseNameString(QVFC::LString(name), firstName, lastName, {});
+    first = firstName;
+    last = lastName;
+}
+
 CQvTxPropertiesPage::CQvTxPropertiesPage(std::shared_ptr<IItemDataGroupDlgFn> dataGroupFn,
                                          IPersonNameProvider* nameProvider, int32_t pageArg1, int32_t pageArg2,
                                          bool update, int32_t groupContext)
@@ -106,8 +119,7 @@ bool CQvTxPropertiesPage::CreateControls()
         PlaceControl(l, 0, x, y, w, 8);
     };
     auto nameBox = [this] {
-        auto* box = new QComboBox(this);
-        box->setEditable(true);
+        auto* box = new CCharacterNameComboBox(this);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->installEventFilter(this);
         return box;
@@ -118,36 +130,36 @@ bool CQvTxPropertiesPage::CreateControls()
     m_pType->addItems({QStringLiteral("Fact Witness"), QStringLiteral("Expert"), QStringLiteral("Court Transcript"),
                        QStringLiteral("Other")});
     label("&Type:", m_pType, 7, 9, 30);
-    PlaceControl(m_pType, kIdPropType, 40, 7, 90, 60);
+    PlaceControl(m_pType, kIdPropType, 40, 7, 90, 13);
     m_pStatus = new QComboBox(this);
     m_pStatus->addItems({QStringLiteral("Draft"), QStringLiteral("Final")});
     label("&Status:", m_pStatus, 138, 9, 30);
-    PlaceControl(m_pStatus, kIdPropStatus, 170, 7, 60, 40);
+    PlaceControl(m_pStatus, kIdPropStatus, 170, 7, 60, 13);
     m_pLast = nameBox();
     label("&Last:", m_pLast, 7, 27, 30);
-    PlaceControl(m_pLast, kIdPropLast, 40, 25, 110, 60);
+    PlaceControl(m_pLast, kIdPropLast, 40, 25, 110, 13);
     m_pFirst = nameBox();
     label("Fir&st:", m_pFirst, 156, 27, 26);
-    PlaceControl(m_pFirst, kIdPropFirst, 184, 25, 90, 60);
+    PlaceControl(m_pFirst, kIdPropFirst, 184, 25, 90, 13);
     m_pVolume = new QLineEdit(this);
     label("&Vol:", m_pVolume, 280, 27, 18);
-    PlaceControl(m_pVolume, kIdPropVolume, 300, 25, 28, 12);
+    PlaceControl(m_pVolume, kIdPropVolume, 300, 25, 28, 13);
     m_pDate = new QDateEdit(this);
     m_pDate->setCalendarPopup(true);
     m_pDate->setAlignment(Qt::AlignRight);
     label("Da&te:", m_pDate, 7, 45, 30);
-    PlaceControl(m_pDate, kIdPropDate, 40, 43, 90, 12);
+    PlaceControl(m_pDate, kIdPropDate, 40, 43, 90, 13);
     m_pTitle = new QLineEdit(this);
     m_pTitle->installEventFilter(this);
     label("T&itle:", m_pTitle, 7, 63, 30);
-    PlaceControl(m_pTitle, kIdPropTitle, 40, 61, 288, 12);
+    PlaceControl(m_pTitle, kIdPropTitle, 40, 61, 288, 13);
     m_pAttorney = nameBox();
     label("Ta&king attorney:", m_pAttorney, 7, 81, 60);
-    PlaceControl(m_pAttorney, kIdPropAttorney, 70, 79, 160, 60);
+    PlaceControl(m_pAttorney, kIdPropAttorney, 70, 79, 160, 13);
     m_pSide = new QComboBox(this);
     m_pSide->addItems({QStringLiteral("Plaintiff"), QStringLiteral("Defendant")});
     label("For:", m_pSide, 238, 81, 18);
-    PlaceControl(m_pSide, kIdPropSide, 258, 79, 70, 40);
+    PlaceControl(m_pSide, kIdPropSide, 258, 79, 70, 13);
     m_pComment = new QPlainTextEdit(this);
     m_pComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pComment->setTabChangesFocus(true);
@@ -207,7 +219,7 @@ bool CQvTxPropertiesPage::InitPage()
     if (m_pNameProvider) {
         auto add = [](QComboBox* box, const CPersonNameList& list) {
             for (const auto& [name, value] : list)
-                box->addItem(ToQString(name), value);
+                static_cast<CCharacterNameComboBox*>(box)->AddName(name, value);
         };
         const CPersonNameList list1 = m_pNameProvider->GetNameList1();
         const CPersonNameList list2 = m_pNameProvider->GetNameList2();
@@ -240,7 +252,7 @@ bool CQvTxPropertiesPage::OnNextEntry()
 
 bool CQvTxPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2004 : 2005);
+    ShowHelpTopic(m_bUpdate ? kImportPropertiesUpdateHelpTopic : kImportPropertiesHelpTopic);
     return true;
 }
 
@@ -269,8 +281,13 @@ void CQvTxPropertiesPage::LoadFromAuxData()
         return;
     m_strSourcePath = SourcePath();
     std::string title = aux->szTitle.Str();
-    if (title == "Transcript")
+    if (title == "Transcript") {
         title = TitleOf(m_strSourcePath);
+        // The source path is kept in lower case; the wizard's title of the
+        // same file keeps the user's spelling.
+        if (CTXImportWizard* wizard = GetTxWizard(); wizard && QVFC::AsciiEqualNoCase(wizard->m_strSourceTitle, title))
+            title = wizard->m_strSourceTitle;
+    }
     std::string last = aux->szWitnessLast.Str();
     std::string first = aux->szWitnessFirst.Str();
     NamesFromTitle(title, last, first);

@@ -49,7 +49,7 @@ public:
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override
     {
         CWizard* wizard = m_wizard.data();
-        return wizard != nullptr && wizard->IsWindowAlive() && wizard->PreTranslateMessage(receiver, event);
+        return wizard != nullptr && wizard->TranslateKeyEvent(receiver, event);
     }
 
 private:

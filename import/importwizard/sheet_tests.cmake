@@ -8,6 +8,15 @@ if(QV_BUILD_TESTS)
 endif()
 qv_test(qvimpwiz_sheet_tests
   LIBS qvimpwizard qv_impwiz_fakes qv_ptxfixture qv_fs_testkit qv_testsupport qv_testsupport_qt
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizard_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizard_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txwizardwindow_test.cpp
+  LABELS gui
+)
+
+# An exchange package of the case export taken apart by the wizard.
+qv_test(qvimpwiz_sheet_qef_tests
+  LIBS qvimpwizard qv_impwiz_fakes qvbuildexports qv_imagetestkit qv_ptxfixture qv_testsupport qv_testsupport_qt
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/txqefexport_test.cpp
   LABELS gui
 )

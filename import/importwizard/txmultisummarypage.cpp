@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txpagerules.h"
 #include "import/importwizard/txwizard.h"
@@ -57,7 +58,8 @@ bool CTXMultiSummaryPage::InitPage()
         {QStringLiteral("File"), QStringLiteral("First Page"), QStringLiteral("Pages"), QStringLiteral("Lines per Page")});
     for (int column = 0; column < 4; ++column)
         m_pList->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-    const STXSummaryColumns widths = SummaryColumnsFor(m_pList->viewport()->width());
+    // The list's client width: its viewport is laid out only when shown.
+    const STXSummaryColumns widths = SummaryColumnsFor(m_pList->width() - 2 * m_pList->frameWidth());
     m_pList->setColumnWidth(0, widths.file);
     m_pList->setColumnWidth(1, widths.firstPage);
     m_pList->setColumnWidth(2, widths.pages);
@@ -71,7 +73,7 @@ bool CTXMultiSummaryPage::InitPage()
 
 bool CTXMultiSummaryPage::OnHelp()
 {
-    ShowHelpTopic(m_bUpdate ? 2000 : 2001);
+    ShowHelpTopic(m_bUpdate ? kImportSummaryUpdateHelpTopic : kImportSummaryHelpTopic);
     return true;
 }
 

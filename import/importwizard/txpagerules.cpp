@@ -5,6 +5,7 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -132,6 +133,48 @@ std::string OpenPathFolderOf(const std::string& path)
     return folder;
 }
 
+std::string FileDialogFilterFrom(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= filter.size()) {
+        const size_t bar = filter.find('|', at);
+        const size_t end = bar == std::string::npos ? filter.size() : bar;
+        parts.push_back(filter.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string name = parts[i];
+        const std::string& patterns = parts[i + 1];
+        if (name.empty() && patterns.empty())
+            break;
+        const size_t paren = name.find(" (");
+        if (paren != std::string::npos && paren > 0 && name.back() == ')')
+            name.erase(paren);
+        std::vector<std::string> forms;
+        size_t from = 0;
+        while (from < patterns.size()) {
+            const size_t semicolon = patterns.find(';', from);
+            const size_t end = semicolon == std::string::npos ? patterns.size() : semicolon;
+            std::string pattern = patterns.substr(from, end - from);
+            from = end + 1;
+            if (pattern.empty())
+                continue;
+            if (pattern == "*.*")
+                pattern = "*";
+            for (const std::string& form : {pattern, Lower(pattern), QVFC::ToAsciiUpper(pattern)})
+                if (std::find(forms.begin(), forms.end(), form) == forms.end())
+                    forms.push_back(form);
+        }
+        std::string joined;
+        for (const std::string& form : forms)
+            joined += (joined.empty() ? "" : " ") + form;
+        result += (result.empty() ? "" : ";;") + name + " (" + joined + ")";
+    }
+    return result;
+}
+
 std::string FileNameOfPath(const std::string& path)
 {
     const size_t last = path.find_last_of("\\/");
@@ -140,12 +183,13 @@ std::string FileNameOfPath(const std::string& path)
 
 std::string PathBoxTextFor(const std::vector<STXImportSource>& sources)
 {
+    // Names as they are: a lower-cased path names another file here.
     if (sources.size() == 1)
-        return Lower(sources.front().strSourcePath);
+        return sources.front().strSourcePath;
     std::string text;
     for (const STXImportSource& source : sources)
         text += "\"" + source.strFileName + "\" ";
-    return Lower(text);
+    return text;
 }
 
 bool AllowMultiSelectFor(bool update, const std::string& name)

@@ -123,10 +123,7 @@ bool IsOnNetworkMount(const std::string& path)
 
 CTXSessionMgr& Sessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoTempFile()
@@ -146,6 +143,14 @@ char* Duplicate(const char* text)
 }
 
 }  // namespace
+
+CTXSessionMgr& ImportSessions()
+{
+    if (CTXSessionMgr* shared = GetSessionManager())
+        return *shared;
+    static CTXSessionMgr own;
+    return own;
+}
 
 STXPageIndices& TxImportPageIndices()
 {
@@ -332,7 +337,9 @@ int32_t CTXImportWizard::DetectSourceKind(const std::string& path)
 
 bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool write)
 {
-    m_strSourcePath = Lower(record.strSourcePath);
+    // The path as given: on this system a lower-cased path names another
+    // file, or none.
+    m_strSourcePath = record.strSourcePath;
     m_strSourceTitle = TitleOf(record.strSourcePath);
     // Kinds the package steps gave stay: detection never answers them, and
     // an unpacked bundle has no source path of its own.
@@ -352,12 +359,9 @@ bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool w
         record.pAnnotations.Renew();
         converted = ConvertPtf(record);
         if (converted) {
-            const std::string vid = ReplaceExtension(Lower(record.strSourcePath), ".vid");
-            std::string candidate = ReplaceExtension(record.strSourcePath, ".vid");
+            const std::string candidate = ReplaceExtension(record.strSourcePath, ".vid");
             if (FileExists(candidate))
                 record.strVideoPath = candidate;
-            else if (FileExists(vid))
-                record.strVideoPath = vid;
         }
         break;
     case kSrcText: converted = ConvertText(record, notify); break;
@@ -516,8 +520,10 @@ std::string CTXImportWizard::CopyVideoXml()
     if (m_strDevidoVideoXml.empty() || !FileExists(m_strDevidoVideoXml))
         return std::string();
     const std::string target = GetTempFolderPath() + FormatGuid(CreateGuid()) + ".xml";
-    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) == 0)
-        RecordWrittenFile(target);
+    // A copy that failed names no file: the source then has no video.
+    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) != 0)
+        return std::string();
+    RecordWrittenFile(target);
     m_strDevidoVideoXmlCopy = target;
     return target;
 }
@@ -568,7 +574,7 @@ void CTXImportWizard::StartFromPath(const std::string& path)
     }
     m_nRunKind = DetectSourceKind(path);
     if (m_setOpenPath)
-        m_setOpenPath(Lower(path));
+        m_setOpenPath(path);
     Next();
 }
 

@@ -153,7 +153,7 @@ public:
     // page's step).
     bool Repaginate();
     // The Devido video XML copied under a new name in the temporary folder
-    // (kept and recorded), or empty.
+    // (kept and recorded), or empty (also when the copy failed).
     std::string CopyVideoXml();
     void AddSummaryRecord();
     void RemoveLastSummaryRecord();
@@ -277,11 +277,14 @@ public:
     // transcript library's password dialog. Tests replace it.
     std::function<std::optional<CTranscriptKey>(const std::string& path)> m_passwordPrompt;
 
-protected:
-    void OnInitDialog() override;
+    // Cancel fires (12900, 23) first; 1019 and 40052 view the source;
+    // F1, F2, Alt+V, Alt+B and Alt+F/N/P before the frame's keys.
     void OnCancel() override;
     bool OnCommand(int id) override;
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+
+protected:
+    void OnInitDialog() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -296,6 +299,11 @@ protected:
     PathBoxAccess m_getOpenPath;
     std::function<void(const std::string&)> m_setOpenPath;
 };
+
+// The session manager the wizard works through: the library's (set at its
+// start), else one of the wizard's own.
+class CTXSessionMgr;
+CTXSessionMgr& ImportSessions();
 
 // The sheet's Qt-free helpers of the converters' records.
 void CopyIssueInfo(IssueInfo& target, const IssueInfo& source);

@@ -254,7 +254,9 @@ void CWizard::OnInitDialog()
     place(m_cancel, kIdWizCancel, 273, 206, 50, 14);
     for (CTimedDelayButton* button : {m_help, m_back, m_next, m_cancel}) {
         const int id = ControlId(button);
-        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        // The button has just turned itself off for its delay: its own click
+        // runs the command as it stands.
+        connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
     }
     m_heading->raise();
     m_subheading->raise();
@@ -462,6 +464,17 @@ bool CWizard::OnCommand(int id)
 
 void CWizard::SendCommand(int id)
 {
+    // A key for Back or Next while that button is off does nothing: Back
+    // from the last page would leave a middle page whose Next stays off,
+    // and a Next within a press's delay would run the step twice.
+    if ((id == kIdWizBack && m_back != nullptr && !m_back->isEnabled()) ||
+        (id == kIdWizNext && m_next != nullptr && !m_next->isEnabled()))
+        return;
+    RunCommand(id);
+}
+
+void CWizard::RunCommand(int id)
+{
     // The command may end the run; the object itself stays until its
     // owner's clean-up, which the queued 130 reaches only later.
     if (!OnCommand(id))
@@ -494,11 +507,10 @@ bool CWizard::IsInCurrentPage(QObject* object) const
 
 bool CWizard::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
-    if (event == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (event == nullptr || event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QWidget* focus = QApplication::focusWidget();
-    const bool press = event->type() == QEvent::KeyPress;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     // Tab and Shift+Tab follow Qt's focus chain, which runs through the
     // frame's buttons and then the page's controls as the template orders
@@ -513,10 +525,6 @@ bool CWizard::PreTranslateMessage(QObject* receiver, QEvent* event)
         return false;
     // An open list of a combo box is its own window; a combo box itself
     // takes Enter as Next.
-    if (!press) {
-        event->accept();
-        return true;
-    }
     if (escape) {
         if (m_cancel == nullptr || m_cancel->isEnabled())
             SendCommand(kIdWizCancel);
@@ -535,16 +543,54 @@ bool CWizard::PreTranslateMessage(QObject* receiver, QEvent* event)
     return true;
 }
 
+bool CWizard::TranslateKeyEvent(QObject* receiver, QEvent* event)
+{
+    if (event == nullptr || event->type() != QEvent::KeyPress || !IsWindowAlive())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    CWizPage* page = GetCurrentPage();
+    return (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(receiver, event)
+                                                        : PreTranslateMessage(receiver, event);
+}
+
 bool CWizard::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && IsWindowAlive() && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The press after an override the wizard took was handled already,
+        // wherever it is delivered now (the focus may have moved).
+        if (type == QEvent::KeyPress && m_swallowKey != 0 && widget != nullptr && widget->window() == this) {
+            const bool same = key->key() == m_swallowKey && key->modifiers() == m_swallowModifiers;
+            m_swallowKey = 0;
+            if (same)
+                return true;
+        }
         if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget()) {
             CWizPage* page = GetCurrentPage();
-            const bool handled = (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(watched, event)
-                                                                           : PreTranslateMessage(watched, event);
-            if (handled)
+            auto translate = [&](QEvent* keyEvent) {
+                return (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(watched, keyEvent)
+                                                                    : PreTranslateMessage(watched, keyEvent);
+            };
+            if (type == QEvent::ShortcutOverride) {
+                // The wizard's keys come before the controls' mnemonics and
+                // shortcuts, as an accelerator table does: they run now and
+                // the key press that follows is dropped.
+                m_swallowKey = 0;
+                QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
+                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                key->count());
+                if (!translate(&press))
+                    return false;
+                event->accept();
+                m_swallowKey = key->key();
+                m_swallowModifiers = key->modifiers();
+                return true;
+            }
+            if (translate(event))
                 return true;
         }
     }

@@ -98,6 +98,11 @@ public:
     // The frame's keyboard rules; true when the event was handled.
     virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
 
+    // A key event bound for receiver (this window or a child) through the
+    // current page's rules when receiver lies in it, else the frame's; true
+    // when consumed (the library's dialog-message export).
+    bool TranslateKeyEvent(QObject* receiver, QEvent* event);
+
     CWizPage* GetCurrentPage() const;
     bool CreatePage(int index);
     void ShowPage(int index);
@@ -113,8 +118,11 @@ public:
     bool IsWindowAlive() const { return m_windowCreated && !m_windowDestroyed; }
     bool IsWindowDestroyed() const { return m_windowDestroyed; }
 
-    // Sends a command as the buttons do (OnCommand, then on to the owner).
+    // Sends a command as a key or a page does: OnCommand, then on to the
+    // owner; Back and Next only while their buttons are on.
     void SendCommand(int id);
+    // Runs the command whatever the buttons' state (their own clicks).
+    void RunCommand(int id);
 
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CWizPage* GetPage(int index) const;
@@ -214,4 +222,7 @@ private:
     bool m_destroyNotified = false;
     bool m_hiding = false;
     UnhandledCommandHook m_unhandled;
+    // The key press that follows a shortcut override the wizard took.
+    int m_swallowKey = 0;
+    Qt::KeyboardModifiers m_swallowModifiers;
 };

@@ -135,18 +135,15 @@ bool CWizPage::NavigateTab(bool)
 bool CWizPage::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
     CWizard* wizard = GetWizard();
-    if (event != nullptr && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    if (event != nullptr && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* focus = QApplication::focusWidget();
         const bool inside = focus != nullptr && isAncestorOf(focus);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         // Enter in a multi-line box is a new line there, never Next.
-        if (enter && inside && WantsReturn(focus) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-            if (event->type() == QEvent::ShortcutOverride)
-                event->accept();
+        if (enter && inside && WantsReturn(focus) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
             return false;
-        }
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(mods & Qt::ControlModifier))
             return NavigateTab(key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
     }

@@ -218,7 +218,8 @@ public:
     bool Extract(const std::string& package, const std::string& folder, int32_t& files) override
     {
         files = 0;
-        if (!qvtest::RunTool({"unzip", "-o", "-qq", package, "-d", folder})) {
+        // unzip skips the exchange package's header and warns (status 1).
+        if (!qvtest::RunTool({"sh", "-c", "unzip -o -qq \"$0\" -d \"$1\"; test $? -le 1", package, folder})) {
             XErrSetError("XERR_FILEGENERIC", "Unzip failed or was cancelled by user");
             return false;
         }

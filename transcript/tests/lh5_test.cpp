@@ -538,7 +538,8 @@ TEST(TxCrc, ComputeFileCrcCoversTheRangeOrFails) {
     EXPECT_EQ(77u, crc);
     {
         platform::fs::FaultScope fault([](platform::fs::Op op, const std::string&, int64_t position, size_t) {
-            return op == platform::fs::Op::Read && position >= 8192 ? EIO : 0;
+            // The whole range may be one read: the first one fails.
+            return op == platform::fs::Op::Read && position >= 0 ? EIO : 0;
         });
         EXPECT_FALSE(ComputeFileCrc(file, 0, 20000, crc));
     }

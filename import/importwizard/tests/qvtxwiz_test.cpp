@@ -2,19 +2,30 @@
 // between imports (only files the wizard wrote go), the kinds each edition
 // takes, the settings roots, the bundle builder's theme and host reader, and
 // the wizard closed on every page.
+#include "import/importwizard/pubtxopenpage.h"
 #include "import/importwizard/pubtxwiz.h"
+#include "import/importwizard/qvtxpropertiespage.h"
 #include "import/importwizard/qvtxwiz.h"
+#include "import/importwizard/txadvancedpages.h"
+#include "import/importwizard/txlayoutpage.h"
+#include "import/importwizard/txlengthpage.h"
+#include "import/importwizard/txmultisummarypage.h"
+#include "import/importwizard/txrepaginatepage.h"
 #include "import/importwizard/txwizpage.h"
 
 #include "platform/registry/registry.h"
+#include "shell/dialogs/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/bytes.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "transcript/themes/thememanager.h"
 #include "util/settings.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +245,45 @@ TEST(PubTxImportWiz, StoresAnEmptyCompanyThemeAndReadsThroughTheHost)
     EXPECT_NE(guid, CThemeManager::kNullGuidText);
 }
 
+TEST(QvTxImportWiz, BothEditionsBuildTheirPagesInOrder)
+{
+    RegistryScope registry;
+    auto check = [](CQVTxImportWiz& wizard, bool pub) {
+        ASSERT_TRUE(wizard.BuildPages());
+        ASSERT_EQ(wizard.GetPageCount(), 9);
+        const STXPageIndices& ix = TxImportPageIndices();
+        EXPECT_EQ(ix.open, 0);
+        EXPECT_EQ(ix.layout, 1);
+        EXPECT_EQ(ix.advanced1, 2);
+        EXPECT_EQ(ix.advanced2, 3);
+        EXPECT_EQ(ix.confirm, 4);
+        EXPECT_EQ(ix.repaginate, 5);
+        EXPECT_EQ(ix.confirm2, 6);
+        EXPECT_EQ(ix.properties, 7);
+        EXPECT_EQ(ix.summary, 8);
+        EXPECT_EQ(dynamic_cast<CPubTxOpenPage*>(wizard.GetPage(0)) != nullptr, pub);
+        EXPECT_NE(dynamic_cast<CQvTxOpenPage*>(wizard.GetPage(0)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLayoutPage*>(wizard.GetPage(1)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXAdvancedPage1*>(wizard.GetPage(2)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXAdvancedPage2*>(wizard.GetPage(3)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLengthPage*>(wizard.GetPage(4)), nullptr);
+        EXPECT_EQ(dynamic_cast<CTXLengthPage2*>(wizard.GetPage(4)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXRepaginatePage*>(wizard.GetPage(5)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXLengthPage2*>(wizard.GetPage(6)), nullptr);
+        EXPECT_NE(dynamic_cast<CQvTxPropertiesPage*>(wizard.GetPage(7)), nullptr);
+        EXPECT_NE(dynamic_cast<CTXMultiSummaryPage*>(wizard.GetPage(8)), nullptr);
+        // Update mode reaches every page.
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(static_cast<CTXWizPage*>(wizard.GetPage(i))->IsUpdate()) << i;
+        wizard.DeletePages();
+        EXPECT_EQ(wizard.GetPageCount(), 0);
+    };
+    CQVTxImportWiz qv(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 2, 0, false, std::string());
+    check(qv, false);
+    CPubTxImportWiz pub(nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, false);
+    check(pub, true);
+}
+
 // Closing on each page, the host freeing the wizard from 130 as the main
 // program does: no page or window outlives it, nothing is freed twice.
 TEST(PubTxImportWiz, ClosedOnEveryPage)
@@ -260,7 +310,7 @@ TEST(PubTxImportWiz, ClosedOnEveryPage)
                                           false);
         ASSERT_TRUE(host.wizard->Create());
         pages = host.wizard->GetPageCount();
-        ASSERT_GE(pages, 3);
+        ASSERT_EQ(pages, 9);
         ASSERT_TRUE(host.wizard->CreatePage(page));
         host.wizard->ShowPage(page);
         host.wizard->SendCommand(kIdWizCancel);
@@ -272,3 +322,112 @@ TEST(PubTxImportWiz, ClosedOnEveryPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The bundle builder with its plain-text road recorded, for the Sanction
+// step's calls into it.
+class CRecordingPubWiz : public CPubTxImportWiz {
+public:
+    CRecordingPubWiz() : CPubTxImportWiz(nullptr, nullptr, nullptr, 0, 0, 0, 1, 0, false) {}
+    bool PreParseText(const std::string& path) override
+    {
+        preParsed = path;
+        sourcePathAtPreParse = m_strSourcePath;
+        textAtPreParse = qvtest::ReadText(path);
+        return true;
+    }
+    bool ConvertText(STXImportSource& source, bool keepAux) override
+    {
+        converted = source.strSourcePath;
+        keep = keepAux;
+        startAtConvert = m_nStartPage;
+        linesAtConvert = m_nLinesPerPage;
+        progressGone = GetProgress() == nullptr;
+        m_strConvertedPath = workingPath;
+        return true;
+    }
+    std::string preParsed, sourcePathAtPreParse, textAtPreParse, converted, workingPath;
+    bool keep = false;
+    bool progressGone = false;
+    int32_t startAtConvert = 0;
+    int32_t linesAtConvert = 0;
+};
+
+}  // namespace
+
+TEST(PubTxImportWiz, ASanctionDatabaseGoesOnByThePlainTextRoad)
+{
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    RegistryScope registry;
+    qvtest::TempDir dir;
+    const std::string db = dir.Path() + "/depo.mdb";
+    const std::string schema = qvtest::ReadText(QV_SANCTION_TEST_DATA "/sanction_schema.sql");
+    const std::string script = "BEGIN;\n" + schema +
+                               "INSERT INTO Info (FirstName, LastName, StartPage, LinesPerPage) VALUES "
+                               "('Ann', 'Smith', 4, 30);\n"
+                               "INSERT INTO Main (\"Index\", Timecode, Temp, PageNum, LineNum, Text) VALUES "
+                               "(1, 1.5, 'LN', 4, 1, 'first line'), (2, 2.5, 'LN', 4, 2, 'second line');\n"
+                               "COMMIT;\n";
+    ASSERT_TRUE(qvtest::RunTool({"sqlite3", "-bail", db}, qvtest::Bytes(script.begin(), script.end())).has_value());
+
+    CRecordingPubWiz wizard;
+    wizard.workingPath = dir.Path() + "/work.ptx";
+    STXImportSource source;
+    source.nKind = kTxSourceCaseDatabase;
+    source.strSourcePath = db;
+    source.strFileName = "depo.mdb";
+    wizard.m_sources = {source};
+    ASSERT_TRUE(wizard.ImportSanction(wizard.m_sources));
+
+    // The text file in the wizard's folder is the source from now on.
+    ASSERT_EQ(wizard.m_sources.size(), 2u);
+    const std::string text = wizard.m_sources[1].strSourcePath;
+    EXPECT_EQ(wizard.m_sources[1].nKind, 5);
+    EXPECT_EQ(wizard.preParsed, text);
+    EXPECT_EQ(wizard.sourcePathAtPreParse, text);
+    EXPECT_NE(wizard.textAtPreParse.find("first line"), std::string::npos);
+    EXPECT_EQ(wizard.converted, text);
+    EXPECT_TRUE(wizard.keep);
+    EXPECT_TRUE(wizard.progressGone);
+    // The Info row's layout reached the converter.
+    EXPECT_EQ(wizard.startAtConvert, 4);
+    EXPECT_EQ(wizard.linesAtConvert, 30);
+    EXPECT_EQ(wizard.m_sources[0].strTitle, "Smith, Ann");
+    // The text file is the wizard's own, and the clean-up takes it; the
+    // database stays.
+    EXPECT_TRUE(wizard.IsWrittenFile(text));
+    wizard.CleanUpSources();
+    EXPECT_FALSE(qvtest::Exists(text));
+    EXPECT_TRUE(qvtest::Exists(db));
+    // A file that is not a database: false, nothing appended.
+    STXImportSource bad;
+    bad.strSourcePath = dir.Path() + "/none.mdb";
+    wizard.m_sources = {bad};
+    EXPECT_FALSE(wizard.ImportSanction(wizard.m_sources));
+    EXPECT_EQ(wizard.m_sources.size(), 1u);
+}
+
+TEST(QvTxImportWiz, ProgressWindowShowsStepsAndGoes)
+{
+    RegistryScope registry;
+    CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 1, 0, false, std::string());
+    wizard.UpdateProgress(1, "nothing", nullptr);  // no window yet: nothing
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
+    wizard.ShowProgress(10, "Extracting Transcript", "depo.mdb", "Reading line");
+    CGenericProgress* progress = wizard.GetProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), QString("Extracting Transcript"));
+    EXPECT_EQ(progress->Bar()->maximum(), 10);
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(3, "Reading line 3", nullptr);
+    EXPECT_EQ(progress->Bar()->value(), 3);
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(1, nullptr, "other");
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("other"));
+    wizard.CloseProgress();
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
+}

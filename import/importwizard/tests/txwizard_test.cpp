@@ -13,6 +13,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
 #include "platform/ui/modal.h"
@@ -477,6 +478,10 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(fakes.lastLayout.nIncludeFooters, 0);
     EXPECT_EQ(wizard->m_nPageCount, 2);  // three pages, one without numbers
+    wizard->m_nInitialPagesNoLineNums = -1;  // a file without any line numbers
+    ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
+    EXPECT_EQ(wizard->m_nPageCount, 3);
+    wizard->m_nInitialPagesNoLineNums = 0;
     ASSERT_TRUE(wizard->WriteInt("CountNonLineNumPages", 1));
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(wizard->m_nPageCount, 3);
@@ -737,6 +742,128 @@ TEST_F(PackageTest, ExchangeVideoInfo)
             EXPECT_TRUE(record.strVideoPath.empty());
         }
     }
+}
+
+// A Devido source's video XML is copied under a new name; the clean-up
+// deletes the copy and never the user's original.
+TEST_F(ImportSheetTest, DevidoVideoXmlIsCopiedAndOnlyTheCopyCleanedUp)
+{
+    impwiz::ScopedFakeConverters fakes;
+    const std::string video = dir.Path() + "/tape.xml";
+    WriteText(video, "<BinderTranscriptInfo/>");
+    fakes.keptText = video;
+    const std::string source = dir.Path() + "/d.xml";
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Devido SYSTEM \"d.dtd\">\r\n";
+    for (const std::string& line : Lines(30))
+        xml += line + "\r\n";
+    WriteText(source, xml);
+    auto wizard = MakeWizard();
+    STXImportSource record;
+    record.strSourcePath = source;
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(record.nKind, kSrcDevido);
+    ASSERT_FALSE(record.strVideoPath.empty());
+    EXPECT_NE(record.strVideoPath, video);
+    EXPECT_EQ(ReadText(record.strVideoPath), "<BinderTranscriptInfo/>");
+    const std::string copy = record.strVideoPath;
+    wizard->m_sources.push_back(record);
+    wizard->CleanUpSources();
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_TRUE(Exists(video));
+}
+
+// A Summation source: split, converted, its annotations moved to pages
+// counted from the first page; the wizard's source path becomes its name.
+TEST_F(ImportSheetTest, SummationThroughTheDispatcher)
+{
+    impwiz::ScopedFakeConverters fakes;
+    CTXImportAnnotation note;
+    note.nStartPage = 3;
+    note.nEndPage = 4;
+    fakes.annotations = {note};
+    fakes.annotationTitle = "Summation title";
+    const std::string trn = PutText(dir.Path() + "/depo.trn", 30, "<TRN>\r\n");
+    auto wizard = MakeWizard();
+    STXImportSource record;
+    record.strSourcePath = trn;
+    record.nKind = kSrcSummation;
+    ASSERT_TRUE(wizard->PrepareTrnTranscript(record));
+    EXPECT_EQ(record.strFileName, "depo.trn");
+    EXPECT_EQ(record.strTitle, "Summation title");
+    wizard->m_nStartPage = 1;
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(wizard->m_strSourcePath, "depo.trn");
+    ASSERT_TRUE(record.pAnnotations);
+    EXPECT_EQ((*record.pAnnotations)[0].nStartPage, 2);
+    EXPECT_TRUE(VerifyTranscriptChecksum(record.strOutputPath));
+}
+
+int32_t g_validateCalls = 0;
+bool g_validateAnswer = true;
+bool CountingValidate(void*, const char* path, CTXAuxData*, uintptr_t)
+{
+    ++g_validateCalls;
+    return g_validateAnswer && VerifyTranscriptChecksum(path);
+}
+
+// Update mode: the host validates the copy; refused, the import stops;
+// accepted, the host's comment stays and the file's volume replaces its.
+TEST_F(ImportSheetTest, UpdateModeValidatesAndMerges)
+{
+    const std::string source = PutTranscript("update.ptx", 2, 25);
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "refused");
+        g_validateCalls = 0;
+        g_validateAnswer = accept;
+        auto wizard = MakeWizard(CTXImportWizard::kModeUpdate);
+        wizard->m_pfnValidate = CountingValidate;
+        wizard->m_aux.szFreeText = "host comment";
+        wizard->m_aux.szVolume = "host volume";
+        STXImportSource record;
+        record.strSourcePath = source;
+        bool notify = false;
+        EXPECT_EQ(wizard->ImportSource(record, notify, false), accept);
+        EXPECT_EQ(g_validateCalls, 1);
+        EXPECT_STREQ(wizard->m_aux.szFreeText.c_str(), "host comment");
+        // The fixture's transcript has no volume: the host's stays.
+        EXPECT_STREQ(wizard->m_aux.szVolume.c_str(), "host volume");
+    }
+}
+
+// The notice for an unsigned transcript: shown once when asked for,
+// never when "NotifyNotSigned" is 0.
+TEST_F(ImportSheetTest, UnsignedNotice)
+{
+    const std::string source = PutTranscript("unsigned.ptx", 1, 25);
+    for (const int setting : {1, 0}) {
+        SCOPED_TRACE(setting);
+        auto wizard = MakeWizard();
+        ASSERT_TRUE(wizard->WriteInt("NotifyNotSigned", setting));
+        int notices = 0;
+        wizard->m_notifyNotSigned = [&notices](bool& notify) {
+            ++notices;
+            notify = false;
+        };
+        bool notify = true;
+        STXImportSource record;
+        record.strSourcePath = source;
+        ASSERT_TRUE(wizard->ImportSource(record, notify, false));
+        STXImportSource again;
+        again.strSourcePath = source;
+        ASSERT_TRUE(wizard->ImportSource(again, notify, false));
+        EXPECT_EQ(notices, setting);
+    }
+}
+
+TEST(ImportSheetRecords, SideFileRecords)
+{
+    const std::vector<std::string> records = ReadSideFileRecords(std::string("1.0") + "abcdefgh" + "xy", 4);
+    EXPECT_EQ(records, (std::vector<std::string>{"abcd", "efgh"}));
+    EXPECT_TRUE(ReadSideFileRecords("1.0", 4).empty());
+    EXPECT_THROW(ReadSideFileRecords("2.0abcd", 4), QVFC::LFileException);
+    EXPECT_THROW(ReadSideFileRecords("", 4), QVFC::LFileException);
 }
 
 TEST(ImportSheetRecords, IssueAndSummaryHelpers)

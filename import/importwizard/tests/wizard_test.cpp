@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -403,16 +404,26 @@ TEST_F(WizardFrame, EnterIsANewLineInACommentBoxAndNextElsewhere)
     EXPECT_EQ(wizard->GetCurrentIndex(), 0);
 }
 
-TEST_F(WizardFrame, EnterOnTheLastPageWithCloseDoesNothing)
+TEST_F(WizardFrame, KeysForButtonsThatAreOffDoNothing)
 {
-    CWizard* wizard = Make(2);
+    CWizard* wizard = Make(3);
     Activate(wizard);
     ASSERT_TRUE(wizard->Next());
+    ASSERT_TRUE(wizard->Next());
+    // The last page with "Close": Next and Back are off.
     ASSERT_FALSE(wizard->GetNextButton()->isEnabled());
-    m_pages[1]->edit->setFocus();
-    QTest::keyClick(m_pages[1]->edit, Qt::Key_Return);
+    ASSERT_FALSE(wizard->GetBackButton()->isEnabled());
+    m_pages[2]->edit->setFocus();
+    QTest::keyClick(m_pages[2]->edit, Qt::Key_Return);
+    // An accelerator's Back would leave page 1 with Next off for good.
+    wizard->SendCommand(kIdWizBack);
+    wizard->SendCommand(kIdWizNext);
+    EXPECT_EQ(wizard->GetCurrentIndex(), 2);
     EXPECT_TRUE(wizard->IsWindowAlive());
     EXPECT_TRUE(m_notes.codes.empty());
+    // Cancel, now "&Close", still ends it.
+    QTest::keyClick(m_pages[2]->edit, Qt::Key_Escape);
+    EXPECT_FALSE(wizard->IsWindowAlive());
 }
 
 TEST_F(WizardFrame, AltKeysPressTheButtonsAndTabCrossesFrameAndPage)
@@ -623,3 +634,90 @@ TEST(SpecialSelectFileDlg, TypeAndNameChangesSwitchTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+// A wizard with an accelerator of its own, as the import wizard has.
+class CAccelWizard : public CWizard {
+public:
+    using CWizard::CWizard;
+    int nexts = 0;
+    bool PreTranslateMessage(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_N && (key->modifiers() & Qt::AltModifier)) {
+                ++nexts;
+                SendCommand(kIdWizNext);
+                return true;
+            }
+        }
+        return CWizard::PreTranslateMessage(receiver, event);
+    }
+};
+
+class CMnemonicPage : public CTestPage {
+public:
+    using CTestPage::CTestPage;
+    QCheckBox* box = nullptr;
+
+protected:
+    bool CreateControls() override
+    {
+        CTestPage::CreateControls();
+        box = new QCheckBox(QStringLiteral("Replace with &new text"), this);
+        PlaceControl(box, 1003, 10, 80, 150, 10);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardFrame, TheWizardsKeysComeBeforeAPagesMnemonic)
+{
+    auto wizard = std::make_unique<CAccelWizard>("ConvWizard", "", kIddWizard, nullptr, nullptr, 0);
+    std::vector<std::unique_ptr<CMnemonicPage>> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(std::make_unique<CMnemonicPage>(kIddTxOpen));
+        wizard->AddPage(pages.back().get());
+    }
+    ASSERT_TRUE(wizard->Create(nullptr));
+    wizard->activateWindow();
+    QApplication::setActiveWindow(wizard.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    pages[0]->edit->setFocus();
+    QTest::keyClick(pages[0]->edit, Qt::Key_N, Qt::AltModifier);
+    qvtest::Settle();
+    // Once, and the page's box was not ticked.
+    EXPECT_EQ(wizard->nexts, 1);
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+    EXPECT_FALSE(pages[0]->box->isChecked());
+    // Typing still reaches the page.
+    pages[1]->edit->setFocus();
+    QTest::keyClicks(pages[1]->edit, "abc");
+    EXPECT_EQ(pages[1]->edit->text(), QString("abc"));
+    wizard.reset();
+}
+
+TEST_F(WizardFrame, TheDialogMessageRouteFollowsThePageRules)
+{
+    CWizard* wizard = Make(3);
+    Activate(wizard);
+    CTestPage* page = m_pages[0].get();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    // A multi-line box keeps its Enter: not consumed, no move.
+    page->comment->setFocus();
+    EXPECT_FALSE(wizard->TranslateKeyEvent(page->comment, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 0);
+    // Elsewhere in the page Enter is Next.
+    page->edit->setFocus();
+    EXPECT_TRUE(wizard->TranslateKeyEvent(page->edit, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+    // Not the wizard's: another window, another kind of event.
+    QWidget other;
+    EXPECT_FALSE(wizard->TranslateKeyEvent(&other, &enter));
+    QEvent paint(QEvent::Paint);
+    EXPECT_FALSE(wizard->TranslateKeyEvent(m_pages[1]->edit, &paint));
+    EXPECT_FALSE(wizard->TranslateKeyEvent(nullptr, &enter));
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+}

@@ -138,7 +138,8 @@ TEST_F(SanctionDbTest, RowsMatchTheSqliteTool) {
 TEST_F(SanctionDbTest, NullsEmptyTablesAndTexts) {
     ASSERT_TRUE(MakeDatabase(Db("nulls.mdb"),
                              "INSERT INTO Info (\"Index\") VALUES (1);\n"
-                             "INSERT INTO MPEGS (\"Index\", ID) VALUES (1, 'caf\xC3\xA9');\n"));
+                             "INSERT INTO MPEGS (\"Index\", ID) VALUES (1, 'caf\xC3\xA9');\n"
+                             "INSERT INTO MPEGS (\"Index\", Duration, Offset) VALUES (2, 'long', 7);\n"));
     CSanctionDB db;
     ASSERT_TRUE(db.Open(Db("nulls.mdb").c_str()));
 
@@ -166,6 +167,10 @@ TEST_F(SanctionDbTest, NullsEmptyTablesAndTexts) {
     EXPECT_EQ(videos.Duration, 0.0);
     EXPECT_EQ(videos.Offset, 0.0);
     EXPECT_EQ(videos.ID, "caf\xE9");
+    // A number column holding text reads as 0; an integer as its value.
+    ASSERT_TRUE(videos.MoveNext());
+    EXPECT_EQ(videos.Duration, 0.0);
+    EXPECT_EQ(videos.Offset, 7.0);
 }
 
 // A table or column missing makes the set fail to open; an unconnected

@@ -1,0 +1,20 @@
+# The plain-text pages and the preview pane, offscreen.
+qv_test(qvimpwiz_pagestext_tests
+  LIBS qvimpwizard qv_fs_testkit qv_testsupport qv_testsupport_qt
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/previewtx_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txlayoutpage_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txadvancedpages_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txrepaginatepage_test.cpp
+  LABELS gui
+)
+
+# A plain-text source through the case-edition wizard's own pages, over the
+# sheet's fake converters (real transcript files).
+if(TARGET qv_impwiz_fakes)
+  qv_test(qvimpwiz_textroad_tests
+    LIBS qvimpwizard qv_impwiz_fakes qv_testsupport qv_testsupport_qt
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/textroad_test.cpp
+    LABELS gui
+  )
+endif()
