@@ -582,10 +582,9 @@ void CTXImportWizard::UseDroppedFile()
 {
     if (m_dropFiles.empty())
         return;
-    std::string first = m_dropFiles.front();
+    // Taken whole: a path cut to a length would name another file.
+    const std::string first = m_dropFiles.front();
     m_dropFiles.clear();
-    if (first.size() > 260)
-        first.resize(260);
     StartFromPath(first);
 }
 

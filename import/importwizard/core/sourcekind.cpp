@@ -40,9 +40,15 @@ std::string_view ExtensionOf(std::string_view path)
 bool ReadHead(const std::string& path, size_t max, std::string& out)
 {
     out.clear();
-    const int fd = pathfs::Open(pathfs::FilePath(StoredPath(path)), O_RDONLY | O_CLOEXEC, 0);
+    // Non-blocking, and only a regular file is read.
+    const int fd = pathfs::Open(pathfs::FilePath(StoredPath(path)), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     out.resize(max);
     size_t got = 0;
     bool ok = true;
@@ -63,10 +69,12 @@ bool ReadHead(const std::string& path, size_t max, std::string& out)
     return ok;
 }
 
-bool IsFolder(const std::string& path)
+// Only a regular file is a source: a folder is none, and a pipe or a
+// device would block the reads or never end.
+bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
-    return pathfs::Stat(pathfs::FilePath(StoredPath(path)), &st) == 0 && S_ISDIR(st.st_mode);
+    return pathfs::Stat(pathfs::FilePath(StoredPath(path)), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The first lines of text (each cut to max characters), up to count.
@@ -134,7 +142,7 @@ int32_t XmlKindOfBytes(std::string_view head)
 
 int32_t DetectSourceKind(const std::string& path)
 {
-    if (path.empty() || IsFolder(path))
+    if (path.empty() || !IsRegularFile(path))
         return kSrcUnknown;
     const std::string ext = Lower(ExtensionOf(path));
     if (ext == ".qef")

@@ -35,7 +35,7 @@ enum : int32_t {
 // The default namespace that marks the legal transcript XML standard.
 inline constexpr std::string_view kLegalXmlNamespace = "xmlns=\"http://www.legalxml.org/";
 
-// The kind of the file at path (a folder: -1). The ".ptx" and ".exe" test
+// The kind of the file at path (a folder, a pipe or a device: -1). The ".ptx" and ".exe" test
 // reads the whole file for its checksum; everything else at most 4096 bytes.
 int32_t DetectSourceKind(const std::string& path);
 // The ".xml" rule over the first bytes of a file.
