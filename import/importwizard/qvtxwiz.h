@@ -61,6 +61,7 @@ public:
     bool OpenBundlePackage(std::string& path, CTxImportDataList& sources) override;
     bool PreParseText(const std::string& path) override;
     bool ImportTranscriptFile(STXImportSource& source, bool& notify) override;
+    bool ImportSanction(CTxImportDataList& sources) override;   // sanctionsource.cpp
     bool ConvertPtf(STXImportSource& source) override;
     bool ConvertBinderXml(STXImportSource& source) override;
     bool ConvertTrn(STXImportSource& source) override;
