@@ -208,6 +208,7 @@ TEST_F(SanctionSourceTest, DatabaseToTranscriptAndVideoXml)
     // over with its XML.
     ASSERT_TRUE(wizard.Next()) << LastShown();
     ASSERT_EQ(wizard.GetCurrentIndex(), ix.summary) << LastShown();
+    EXPECT_TRUE(shown.empty()) << LastShown();
     ASSERT_EQ(host.sources.size(), 2u);
     EXPECT_FALSE(host.sources[1].strOutputPath.empty());
     EXPECT_EQ(host.sources[1].strVideoPath, xml);
@@ -248,8 +249,7 @@ TEST_F(SanctionSourceTest, WrongKindRefused)
         CPubTxImportWiz wizard(nullptr, nullptr, nullptr, 0, 0, 0, CTXImportWizard::kModeImport, 0, false);
         Start(wizard, Db(c.name));
         EXPECT_EQ(wizard.GetCurrentIndex(), TxImportPageIndices().open);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.front(), kWrongKind);
+        EXPECT_EQ(shown, std::vector<std::string>{kWrongKind});
         EXPECT_EQ(wizard.m_sources.size(), 1u);
         EXPECT_TRUE(wizard.m_strConvertedPath.empty());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -308,7 +308,7 @@ TEST_F(SanctionSourceTest, FailedTextWriteShownAndNothingConverted)
         Start(wizard, Db("long.mdb"));
         const std::string folder = wizard.m_pTempFolder->GetPath();
         EXPECT_EQ(wizard.GetCurrentIndex(), TxImportPageIndices().open);
-        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown.front().find("Couldn't create a temporary file."), std::string::npos) << shown.front();
         EXPECT_NE(shown.front().find(folder), std::string::npos) << shown.front();
         // Not pre-parsed (the wizard's source path is still the database),
