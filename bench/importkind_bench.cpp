@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,21 +186,26 @@ void BM_CksumBigTranscripts(benchmark::State& state)
 void Kind1Road(benchmark::State& state, const std::string& source, const char* password)
 {
     for (auto _ : state) {
-        CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, CTXImportWizard::kModeImport, 0, false,
-                              std::string());
-        wizard.m_passwordPrompt = [password](const std::string&) -> std::optional<CTranscriptKey> {
+        // The wizard's window objects are made and freed outside the timing:
+        // the road is the import itself.
+        state.PauseTiming();
+        auto wizard = std::make_unique<CQVTxImportWiz>(nullptr, nullptr, 0, nullptr, nullptr, 0, 0,
+                                                       CTXImportWizard::kModeImport, 0, false, std::string());
+        wizard->m_passwordPrompt = [password](const std::string&) -> std::optional<CTranscriptKey> {
             return CTranscriptKey(password);
         };
+        state.ResumeTiming();
         STXImportSource record;
         record.strSourcePath = source;
         bool notify = false;
-        if (!wizard.ImportSource(record, notify, true) || record.strOutputPath.empty()) {
+        if (!wizard->ImportSource(record, notify, true) || record.strOutputPath.empty()) {
             state.SkipWithError("the import failed");
             break;
         }
         state.PauseTiming();
-        wizard.m_sources.push_back(record);
-        wizard.CleanUpSources();
+        wizard->m_sources.push_back(record);
+        wizard->CleanUpSources();
+        wizard.reset();
         state.ResumeTiming();
     }
 }

@@ -12,7 +12,7 @@
 // One thread at a time.
 #pragma once
 
-#include "import/txannotations.h"
+#include "import/txannotation.h"
 
 #include <cstdint>
 #include <map>

@@ -12,7 +12,7 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
-#include "import/txannotations.h"
+#include "import/txannotation.h"
 #include "import/txisource.h"
 
 #include <cstdint>
@@ -42,6 +42,10 @@ using CTXVideoRefList = std::vector<STXVideoReference>;
 using CTXLineMap = std::map<int32_t, int32_t>;
 using CTXVideoSourceMap = std::map<std::string, STXVideoSourceEntry>;
 using CTXExhibitMap = std::map<std::string, STXImportExhibit>;
+
+// A line map value: page * 256 + line.
+inline int32_t LineMapPage(int32_t value) { return value >> 8; }
+inline int32_t LineMapLine(int32_t value) { return value & 0xFF; }
 
 // The converters' issue and summary records; the wizard's helpers copy,
 // clear and free them (texts are malloc'ed; absent texts are null).

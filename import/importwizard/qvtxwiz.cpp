@@ -163,14 +163,11 @@ void CQVTxImportWiz::ShowProgress(int32_t total, const std::string& caption, con
                                   const std::string& detail)
 {
     if (!m_pProgress) {
-        // Made hidden: its modality can only change before it is shown.
-        m_pProgress = std::make_unique<CGenericProgress>(QApplication::activeWindow(), false, false, true);
+        // The library's main window is the wizard itself.
+        m_pProgress = std::make_unique<CGenericProgress>(this);
         m_pProgress->Create();
-        // The window pumps events as it steps: nothing else of the program
-        // may take input meanwhile (a second Next would start the step again).
-        m_pProgress->setWindowModality(Qt::ApplicationModal);
     }
-    m_pProgress->Start(caption, total > 0 ? total : 0);
+    m_pProgress->Start(caption, total);
     m_pProgress->SetMessage(message);
     m_pProgress->SetDetail(detail);
     m_pProgress->Show();

@@ -61,7 +61,6 @@ public:
     bool OpenBundlePackage(std::string& path, CTxImportDataList& sources) override;
     bool PreParseText(const std::string& path) override;
     bool ImportTranscriptFile(STXImportSource& source, bool& notify) override;
-    bool ImportSanction(CTxImportDataList& sources) override;   // sanctionsource.cpp
     bool ConvertPtf(STXImportSource& source) override;
     bool ConvertBinderXml(STXImportSource& source) override;
     bool ConvertTrn(STXImportSource& source) override;
@@ -69,6 +68,9 @@ public:
     std::string WriteQefVideoInfo(STXImportSource& source) override;
     bool ConvertText(STXImportSource& source, bool keepAux) override;
     bool OutputTranscript(STXImportSource& source) override;
+    // Kind 15: the database read into a text file for the plain-text road
+    // (sanctionsource.cpp).
+    bool ImportSanction(CTxImportDataList& sources) override;
 
     // The wizard's own progress window (made on first use).
     virtual void ShowProgress(int32_t total, const std::string& caption, const std::string& message,

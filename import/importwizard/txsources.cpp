@@ -63,10 +63,7 @@ int SrcRename(const std::string& from, const std::string& to)
 
 CTXSessionMgr& SrcSessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoPages()
@@ -950,7 +947,8 @@ bool CImpWizConverter::Convert()
 void CImpWizConverter::ReleaseStructure()
 {
     int32_t pages = m_pageCount;
-    if (m_excludeUnnumbered && nPagesWithoutLineNumbers > 0)
+    // A file without any line numbers keeps all its pages.
+    if (m_excludeUnnumbered && nPagesWithoutLineNumbers > 0 && m_wizardRef.m_nInitialPagesNoLineNums != -1)
         pages -= nPagesWithoutLineNumbers;
     m_wizardRef.m_nPageCount = pages;
     m_wizardRef.m_nPagesNoLineNums = nPagesWithoutLineNumbers;

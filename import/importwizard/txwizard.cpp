@@ -24,7 +24,6 @@
 #include <QUrl>
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -94,39 +93,9 @@ std::string Fill(const char* text, const std::string& argument)
     return out;
 }
 
-// A folder on a network file system: the place of a share on this system.
-bool IsOnNetworkMount(const std::string& path)
-{
-    if (path.rfind("\\\\", 0) == 0)
-        return true;
-    std::string folder = FolderOf(path);
-    if (folder.empty())
-        folder = ".";
-    struct statfs fs {};
-    const NativePath native{StoredPath(folder)};
-    if (::statfs(native.c_str(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:        // NFS
-    case 0xFF534D42UL:    // CIFS
-    case 0xFE534D42UL:    // SMB2
-    case 0x517BUL:        // SMB
-    case 0x564C6F63UL:    // AFS (kafs)
-    case 0x6B414653UL:    // AFS
-    case 0x00C36400UL:    // Ceph
-    case 0x47504653UL:    // GPFS
-        return true;
-    default:
-        return false;
-    }
-}
-
 CTXSessionMgr& Sessions()
 {
-    if (CTXSessionMgr* shared = GetSessionManager())
-        return *shared;
-    static CTXSessionMgr own;
-    return own;
+    return ImportSessions();
 }
 
 void ShowNoTempFile()
@@ -146,6 +115,14 @@ char* Duplicate(const char* text)
 }
 
 }  // namespace
+
+CTXSessionMgr& ImportSessions()
+{
+    if (CTXSessionMgr* shared = GetSessionManager())
+        return *shared;
+    static CTXSessionMgr own;
+    return own;
+}
 
 STXPageIndices& TxImportPageIndices()
 {
@@ -515,8 +492,10 @@ std::string CTXImportWizard::CopyVideoXml()
     if (m_strDevidoVideoXml.empty() || !FileExists(m_strDevidoVideoXml))
         return std::string();
     const std::string target = GetTempFolderPath() + FormatGuid(CreateGuid()) + ".xml";
-    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) == 0)
-        RecordWrittenFile(target);
+    // A copy that failed names no file: the source then has no video.
+    if (XFileSys::ReplaceWithCopy(m_strDevidoVideoXml, target) != 0)
+        return std::string();
+    RecordWrittenFile(target);
     m_strDevidoVideoXmlCopy = target;
     return target;
 }
@@ -575,10 +554,9 @@ void CTXImportWizard::UseDroppedFile()
 {
     if (m_dropFiles.empty())
         return;
-    std::string first = m_dropFiles.front();
+    // Taken whole: a path cut to a length would name another file.
+    const std::string first = m_dropFiles.front();
     m_dropFiles.clear();
-    if (first.size() > 260)
-        first.resize(260);
     StartFromPath(first);
 }
 

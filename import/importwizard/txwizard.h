@@ -153,7 +153,7 @@ public:
     // page's step).
     bool Repaginate();
     // The Devido video XML copied under a new name in the temporary folder
-    // (kept and recorded), or empty.
+    // (kept and recorded), or empty (also when the copy failed).
     std::string CopyVideoXml();
     void AddSummaryRecord();
     void RemoveLastSummaryRecord();
@@ -299,6 +299,11 @@ protected:
     PathBoxAccess m_getOpenPath;
     std::function<void(const std::string&)> m_setOpenPath;
 };
+
+// The session manager the wizard works through: the library's (set at its
+// start), else one of the wizard's own.
+class CTXSessionMgr;
+CTXSessionMgr& ImportSessions();
 
 // The sheet's Qt-free helpers of the converters' records.
 void CopyIssueInfo(IssueInfo& target, const IssueInfo& source);

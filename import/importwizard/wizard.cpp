@@ -254,7 +254,9 @@ void CWizard::OnInitDialog()
     place(m_cancel, kIdWizCancel, 273, 206, 50, 14);
     for (CTimedDelayButton* button : {m_help, m_back, m_next, m_cancel}) {
         const int id = ControlId(button);
-        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        // The button has just turned itself off for its delay: its own click
+        // runs the command as it stands.
+        connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
     }
     m_heading->raise();
     m_subheading->raise();
@@ -461,6 +463,17 @@ bool CWizard::OnCommand(int id)
 }
 
 void CWizard::SendCommand(int id)
+{
+    // A key for Back or Next while that button is off does nothing: Back
+    // from the last page would leave a middle page whose Next stays off,
+    // and a Next within a press's delay would run the step twice.
+    if ((id == kIdWizBack && m_back != nullptr && !m_back->isEnabled()) ||
+        (id == kIdWizNext && m_next != nullptr && !m_next->isEnabled()))
+        return;
+    RunCommand(id);
+}
+
+void CWizard::RunCommand(int id)
 {
     // The command may end the run; the object itself stays until its
     // owner's clean-up, which the queued 130 reaches only later.

@@ -118,8 +118,11 @@ public:
     bool IsWindowAlive() const { return m_windowCreated && !m_windowDestroyed; }
     bool IsWindowDestroyed() const { return m_windowDestroyed; }
 
-    // Sends a command as the buttons do (OnCommand, then on to the owner).
+    // Sends a command as a key or a page does: OnCommand, then on to the
+    // owner; Back and Next only while their buttons are on.
     void SendCommand(int id);
+    // Runs the command whatever the buttons' state (their own clicks).
+    void RunCommand(int id);
 
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CWizPage* GetPage(int index) const;

@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -77,11 +80,26 @@ QAbstractButton* Button(QWidget* window, const char* text)
 
 // Answers a modal dialog: the password typed where one is asked, then the
 // default button (OK, Continue, Yes).
+std::string g_browse;  // what the user picks in a file dialog
+
 void AnswerDialog(const std::string& password)
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr)
         return;
+    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        g_run.dialogs.push_back("file dialog | " + files->windowTitle().toStdString());
+        // The folder first: the dialog may start in one remembered from a
+        // run whose folder is gone.
+        const size_t slash = g_browse.rfind('/');
+        files->setDirectory(QString::fromStdString(g_browse.substr(0, slash)));
+        files->selectFile(QString::fromStdString(g_browse.substr(slash + 1)));
+        // As typed into the name box, which the selection reads first.
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(g_browse));
+        static_cast<QDialog*>(files)->done(QDialog::Accepted);
+        return;
+    }
     std::string seen = modal->windowTitle().toStdString();
     for (QLabel* label : modal->findChildren<QLabel*>())
         if (!label->text().isEmpty())
@@ -135,12 +153,26 @@ public:
         g_run.wizard = TXPubIMPImportWizard(nullptr, &AddSources, &Notify, 1, 0, nullptr, 0, false, nullptr,
                                             nullptr, &cui::CTxImportUI::StaticAuxDataReader);
         ASSERT_NE(g_run.wizard, 0u);
+        Drive(source, password, [] { return g_run.added >= 0 || g_run.wizard == 0; });
+        EXPECT_EQ(g_run.wizard, 0u) << "the wizard did not go";
+    }
+
+    // Walks the open wizard: the path typed, Next pressed until done() (or
+    // the wizard stops moving), then Close or Cancel when it is still
+    // there. Dialogs and reports are answered and kept in g_run.dialogs.
+    void Drive(const std::string& source, const std::string& password, const std::function<bool()>& done,
+               const char* option = nullptr)
+    {
         // The library's message boxes come through the base kit's report
         // hook, which the process shares.
         SDReportHook before = SetSDReportHook([](const std::string& text, unsigned) {
             g_run.dialogs.push_back("report | " + text);
             return 1;
         });
+        QTimer answer;
+        answer.setInterval(25);
+        QObject::connect(&answer, &QTimer::timeout, [password] { AnswerDialog(password); });
+        answer.start();
         // The user types the source's path into the open page.
         QWidget* first = WizardWindow();
         ASSERT_NE(first, nullptr);
@@ -149,45 +181,49 @@ public:
             if (edit->isVisible())
                 pathBox = edit;
         ASSERT_NE(pathBox, nullptr);
-        pathBox->selectAll();
-        QTest::keyClicks(pathBox, QString::fromStdString(source));
-        QTimer answer;
-        answer.setInterval(25);
-        QObject::connect(&answer, &QTimer::timeout, [password] { AnswerDialog(password); });
-        answer.start();
-        for (int step = 0; step < 12 && g_run.added < 0 && g_run.wizard != 0; ++step) {
+        if (option == nullptr) {
+            pathBox->selectAll();
+            QTest::keyClicks(pathBox, QString::fromStdString(source));
+        } else {
+            // Browse: the update's options follow the file chosen there (a
+            // typed path leaves them all off).
+            g_browse = source;
+            for (QAbstractButton* button : first->findChildren<QAbstractButton*>())
+                if (button->isVisible() && QString(button->text()).remove(QLatin1Char('&')).contains(QStringLiteral("Browse"))) {
+                    button->click();
+                    break;
+                }
+            qvtest::Settle(3);
+        }
+        // An update option the user ticks (where the chosen kind lets him).
+        if (option != nullptr)
+            for (QCheckBox* box : first->findChildren<QCheckBox*>())
+                if (box->isVisible() && box->isEnabled() && box->text() == QString::fromLatin1(option) &&
+                    !box->isChecked())
+                    box->click();
+        for (int step = 0; step < 12 && !done(); ++step) {
             QWidget* window = WizardWindow();
             if (window == nullptr)
                 break;
             QAbstractButton* next = Button(window, "&Next >");
             if (next == nullptr)
                 next = Button(window, "&Finish");
-            if (getenv("INGREL_E2E_TRACE") != nullptr) {
-                std::string labels;
-                for (QLabel* label : window->findChildren<QLabel*>())
-                    if (label->isVisible() && !label->text().isEmpty())
-                        labels += "[" + label->text().toStdString() + "] ";
-                for (QLineEdit* edit : window->findChildren<QLineEdit*>())
-                    if (edit->isVisible())
-                        labels += "{" + edit->text().toStdString() + "} ";
-                std::printf("step %d next=%d: %s\n", step, next != nullptr && next->isEnabled(), labels.c_str());
-            }
             if (next == nullptr || !next->isEnabled())
                 break;
             next->click();
             qvtest::Settle(3);
         }
-        if (QWidget* window = g_run.wizard != 0 ? WizardWindow() : nullptr) {
+        if (QWidget* window = WizardWindow()) {
             QAbstractButton* close = Button(window, "&Close");
             if (close == nullptr)
                 close = Button(window, "Cancel");
-            ASSERT_NE(close, nullptr);
-            close->click();
-            qvtest::Settle(3);
+            if (close != nullptr) {
+                close->click();
+                qvtest::Settle(3);
+            }
         }
         answer.stop();
         SetSDReportHook(before);
-        EXPECT_EQ(g_run.wizard, 0u) << "the wizard did not go";
     }
 
     size_t Transcripts() { return Bundle().GetTranscripts().size(); }
@@ -261,6 +297,30 @@ TEST_F(IngrelImport, TheSameTranscriptTwiceIsRefused)
     EXPECT_TRUE(std::any_of(g_run.dialogs.begin(), g_run.dialogs.end(), [](const std::string& text) {
         return text.find("already exists") != std::string::npos;
     }));
+}
+
+// "Update Transcript (from file)...": the host takes the lock and starts
+// the real wizard in update mode; the new version, validated against the
+// old one, replaces it in the bundle, and the lock goes with the wizard.
+TEST_F(IngrelImport, UpdateFromAFileReplacesTheTranscript)
+{
+    ExpectImported(*this, WriteTranscript("old.ptx", "", false), "");
+    ASSERT_EQ(Transcripts(), 1u);
+    const std::string oldId = Bundle().GetTranscripts().begin()->first;
+    const std::string newer = WriteTranscript("newer.ptx", "", false);
+
+    cui::CTxImportUI& front = *cui::CTxImportUI::GetInstance();
+    g_run = {};
+    ASSERT_TRUE(front.UpdateTranscript(nullptr, CContentId(0, oldId)));
+    EXPECT_TRUE(front.IsUpdateInProgress());
+    ASSERT_NE(front.GetWizard(), 0u);
+    Drive(newer, "", [&front] { return front.GetWizard() == 0; }, "Replace existing text with &new text");
+    for (const std::string& dialog : g_run.dialogs)
+        std::printf("  answered: %.160s\n", dialog.c_str());
+    EXPECT_EQ(front.GetWizard(), 0u);
+    EXPECT_FALSE(front.IsUpdateInProgress());
+    ASSERT_EQ(Transcripts(), 1u);
+    EXPECT_NE(Bundle().GetTranscripts().begin()->first, oldId);
 }
 
 // A bundle package brings its transcripts into the open bundle. Off until

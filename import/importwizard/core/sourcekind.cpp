@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,9 +41,15 @@ std::string_view ExtensionOf(std::string_view path)
 bool ReadHead(const std::string& path, size_t max, std::string& out)
 {
     out.clear();
-    const int fd = pathfs::Open(pathfs::FilePath(StoredPath(path)), O_RDONLY | O_CLOEXEC, 0);
+    // Non-blocking, and only a regular file is read.
+    const int fd = pathfs::Open(pathfs::FilePath(StoredPath(path)), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     out.resize(max);
     size_t got = 0;
     bool ok = true;
@@ -63,10 +70,18 @@ bool ReadHead(const std::string& path, size_t max, std::string& out)
     return ok;
 }
 
-bool IsFolder(const std::string& path)
+// Only a regular file is a source: a folder is none, and a pipe or a
+// device would block the reads or never end.
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
-    return pathfs::Stat(pathfs::FilePath(StoredPath(path)), &st) == 0 && S_ISDIR(st.st_mode);
+    return pathfs::Stat(pathfs::FilePath(StoredPath(path)), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The first lines of text (each cut to max characters), up to count.
@@ -90,7 +105,39 @@ void FirstLines(std::string_view head, size_t count, size_t max, std::string_vie
     }
 }
 
+// A folder on a network file system: the place of a share on this system.
+bool IsOnNetworkMountImpl(const std::string& path)
+{
+    if (path.rfind("\\\\", 0) == 0)
+        return true;
+    std::string folder = FolderOfPath(path);
+    if (folder.empty())
+        folder = ".";
+    struct statfs fs {};
+    const NativePath native{StoredPath(folder)};
+    if (::statfs(native.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:        // NFS
+    case 0xFF534D42UL:    // CIFS
+    case 0xFE534D42UL:    // SMB2
+    case 0x517BUL:        // SMB
+    case 0x564C6F63UL:    // AFS (kafs)
+    case 0x6B414653UL:    // AFS
+    case 0x00C36400UL:    // Ceph
+    case 0x47504653UL:    // GPFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+bool IsOnNetworkMount(const std::string& path)
+{
+    return IsOnNetworkMountImpl(path);
+}
 
 bool IsPrintableBytes(std::string_view head)
 {
@@ -134,7 +181,7 @@ int32_t XmlKindOfBytes(std::string_view head)
 
 int32_t DetectSourceKind(const std::string& path)
 {
-    if (path.empty() || IsFolder(path))
+    if (path.empty() || !IsRegularFile(path))
         return kSrcUnknown;
     const std::string ext = Lower(ExtensionOf(path));
     if (ext == ".qef")

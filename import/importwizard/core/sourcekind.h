@@ -35,7 +35,7 @@ enum : int32_t {
 // The default namespace that marks the legal transcript XML standard.
 inline constexpr std::string_view kLegalXmlNamespace = "xmlns=\"http://www.legalxml.org/";
 
-// The kind of the file at path (a folder: -1). The ".ptx" and ".exe" test
+// The kind of the file at path (a folder, a pipe or a device: -1). The ".ptx" and ".exe" test
 // reads the whole file for its checksum; everything else at most 4096 bytes.
 int32_t DetectSourceKind(const std::string& path);
 // The ".xml" rule over the first bytes of a file.
@@ -51,5 +51,9 @@ bool IsPtfBytes(std::string_view head);
 // One of the first two lines (up to 2048 characters each) starts "<TRN>".
 bool IsTrnText(const std::string& path);
 bool IsTrnBytes(std::string_view head);
+// The file's folder lies on a network file system (NFS, SMB/CIFS, AFS,
+// Ceph, GPFS), or the path begins with two backslashes: where a write that fails
+// is told as the shared folder's.
+bool IsOnNetworkMount(const std::string& path);
 // The first line (up to 2048 characters) contains "<%xml".
 bool FirstLineHasXmlMark(const std::string& path);

@@ -14,14 +14,18 @@
 #include "import/importwizard/txwizpage.h"
 
 #include "platform/registry/registry.h"
+#include "shell/dialogs/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/bytes.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "transcript/themes/thememanager.h"
 #include "util/settings.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -157,10 +161,13 @@ TEST(QvTxImportWiz, CleanUpKeepsTheUsersVideoFileBesideAPtfSource)
 TEST(QvTxImportWiz, EditionsDifferInSanctionRootAndFilter)
 {
     RegistryScope registry;
+    qvtest::TempDir dir;
+    const std::string mdb = dir.Path() + "/case.mdb";
+    qvtest::WriteText(mdb, "Standard Jet DB");
     {
         CQVTxImportWiz qv(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 1, 0, false, std::string());
         EXPECT_EQ(SettingsRootKeyPath(), std::optional<std::string>("SOFTWARE\\Quovella\\Harl Quovella"));
-        EXPECT_EQ(qv.DetectSourceKind("/data/case.mdb"), kTxSourceUnknown);
+        EXPECT_EQ(qv.DetectSourceKind(mdb), kTxSourceUnknown);
         EXPECT_EQ(qv.GetFileFilter().find("*.mdb"), std::string::npos);
         EXPECT_EQ(qv.GetKeyName(), "ImportWiz");
         EXPECT_EQ(qv.m_pAuxInUse, &qv.m_aux);
@@ -171,7 +178,7 @@ TEST(QvTxImportWiz, EditionsDifferInSanctionRootAndFilter)
     }
     CPubTxImportWiz pub(nullptr, nullptr, nullptr, 0, 0, 0, 1, 0, false);
     EXPECT_EQ(SettingsRootKeyPath(), std::optional<std::string>("SOFTWARE\\Quovella\\Harl Rariduvuv"));
-    EXPECT_EQ(pub.DetectSourceKind("/data/case.mdb"), kTxSourceCaseDatabase);
+    EXPECT_EQ(pub.DetectSourceKind(mdb), kTxSourceCaseDatabase);
     const std::string filter = pub.GetFileFilter();
     EXPECT_LT(filter.find("Sanction MDB Files (*.mdb)|*.mdb|"), filter.find("All Files"));
     ASSERT_TRUE(pub.GetDataGroupFn());
@@ -318,3 +325,112 @@ TEST(PubTxImportWiz, ClosedOnEveryPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The bundle builder with its plain-text road recorded, for the Sanction
+// step's calls into it.
+class CRecordingPubWiz : public CPubTxImportWiz {
+public:
+    CRecordingPubWiz() : CPubTxImportWiz(nullptr, nullptr, nullptr, 0, 0, 0, 1, 0, false) {}
+    bool PreParseText(const std::string& path) override
+    {
+        preParsed = path;
+        sourcePathAtPreParse = m_strSourcePath;
+        textAtPreParse = qvtest::ReadText(path);
+        return true;
+    }
+    bool ConvertText(STXImportSource& source, bool keepAux) override
+    {
+        converted = source.strSourcePath;
+        keep = keepAux;
+        startAtConvert = m_nStartPage;
+        linesAtConvert = m_nLinesPerPage;
+        progressGone = GetProgress() == nullptr;
+        m_strConvertedPath = workingPath;
+        return true;
+    }
+    std::string preParsed, sourcePathAtPreParse, textAtPreParse, converted, workingPath;
+    bool keep = false;
+    bool progressGone = false;
+    int32_t startAtConvert = 0;
+    int32_t linesAtConvert = 0;
+};
+
+}  // namespace
+
+TEST(PubTxImportWiz, ASanctionDatabaseGoesOnByThePlainTextRoad)
+{
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    RegistryScope registry;
+    qvtest::TempDir dir;
+    const std::string db = dir.Path() + "/depo.mdb";
+    const std::string schema = qvtest::ReadText(QV_SANCTION_TEST_DATA "/sanction_schema.sql");
+    const std::string script = "BEGIN;\n" + schema +
+                               "INSERT INTO Info (FirstName, LastName, StartPage, LinesPerPage) VALUES "
+                               "('Ann', 'Smith', 4, 30);\n"
+                               "INSERT INTO Main (\"Index\", Timecode, Temp, PageNum, LineNum, Text) VALUES "
+                               "(1, 1.5, 'LN', 4, 1, 'first line'), (2, 2.5, 'LN', 4, 2, 'second line');\n"
+                               "COMMIT;\n";
+    ASSERT_TRUE(qvtest::RunTool({"sqlite3", "-bail", db}, qvtest::Bytes(script.begin(), script.end())).has_value());
+
+    CRecordingPubWiz wizard;
+    wizard.workingPath = dir.Path() + "/work.ptx";
+    STXImportSource source;
+    source.nKind = kTxSourceCaseDatabase;
+    source.strSourcePath = db;
+    source.strFileName = "depo.mdb";
+    wizard.m_sources = {source};
+    ASSERT_TRUE(wizard.ImportSanction(wizard.m_sources));
+
+    // The text file in the wizard's folder is the source from now on.
+    ASSERT_EQ(wizard.m_sources.size(), 2u);
+    const std::string text = wizard.m_sources[1].strSourcePath;
+    EXPECT_EQ(wizard.m_sources[1].nKind, 5);
+    EXPECT_EQ(wizard.preParsed, text);
+    EXPECT_EQ(wizard.sourcePathAtPreParse, text);
+    EXPECT_NE(wizard.textAtPreParse.find("first line"), std::string::npos);
+    EXPECT_EQ(wizard.converted, text);
+    EXPECT_TRUE(wizard.keep);
+    EXPECT_TRUE(wizard.progressGone);
+    // The Info row's layout reached the converter.
+    EXPECT_EQ(wizard.startAtConvert, 4);
+    EXPECT_EQ(wizard.linesAtConvert, 30);
+    EXPECT_EQ(wizard.m_sources[0].strTitle, "Smith, Ann");
+    // The text file is the wizard's own, and the clean-up takes it; the
+    // database stays.
+    EXPECT_TRUE(wizard.IsWrittenFile(text));
+    wizard.CleanUpSources();
+    EXPECT_FALSE(qvtest::Exists(text));
+    EXPECT_TRUE(qvtest::Exists(db));
+    // A file that is not a database: false, nothing appended.
+    STXImportSource bad;
+    bad.strSourcePath = dir.Path() + "/none.mdb";
+    wizard.m_sources = {bad};
+    EXPECT_FALSE(wizard.ImportSanction(wizard.m_sources));
+    EXPECT_EQ(wizard.m_sources.size(), 1u);
+}
+
+TEST(QvTxImportWiz, ProgressWindowShowsStepsAndGoes)
+{
+    RegistryScope registry;
+    CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 1, 0, false, std::string());
+    wizard.UpdateProgress(1, "nothing", nullptr);  // no window yet: nothing
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
+    wizard.ShowProgress(10, "Extracting Transcript", "depo.mdb", "Reading line");
+    CGenericProgress* progress = wizard.GetProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), QString("Extracting Transcript"));
+    EXPECT_EQ(progress->Bar()->maximum(), 10);
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(3, "Reading line 3", nullptr);
+    EXPECT_EQ(progress->Bar()->value(), 3);
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(1, nullptr, "other");
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("other"));
+    wizard.CloseProgress();
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
+}

@@ -13,7 +13,6 @@
 #include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
-#include "shell/dialogs/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"
@@ -29,8 +28,6 @@
 
 #include <QDialog>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -320,35 +317,6 @@ TEST_F(SanctionSourceTest, FailedTextWriteShownAndNothingConverted)
         EXPECT_EQ(wizard.GetProgress(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
-}
-
-// The wizard's progress window as the step drives it: caption, message and
-// detail lines, the bar moved by steps within its range, input to other
-// windows held while it is shown (it pumps events).
-TEST_F(SanctionSourceTest, ProgressWindow)
-{
-    CPubTxImportWiz wizard(nullptr, nullptr, nullptr, 0, 0, 0, CTXImportWizard::kModeImport, 0, false);
-    wizard.UpdateProgress(1, "ignored", nullptr);  // no window yet: nothing
-    EXPECT_EQ(wizard.GetProgress(), nullptr);
-    wizard.ShowProgress(3, "Extracting Transcript", "depo.mdb", "Reading line");
-    CGenericProgress* progress = wizard.GetProgress();
-    ASSERT_NE(progress, nullptr);
-    EXPECT_TRUE(progress->isVisible());
-    EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(progress->windowTitle(), QString("Extracting Transcript"));
-    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
-    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line"));
-    EXPECT_EQ(progress->Bar()->maximum(), 3);
-    wizard.UpdateProgress(1, "Reading line 1 of 3", nullptr);
-    EXPECT_EQ(progress->Bar()->value(), 1);
-    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 1 of 3"));
-    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
-    wizard.UpdateProgress(5, nullptr, "other.mdb");
-    EXPECT_EQ(progress->Bar()->value(), 3);
-    EXPECT_EQ(progress->MessageLine()->text(), QString("other.mdb"));
-    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 1 of 3"));
-    wizard.CloseProgress();
-    EXPECT_EQ(wizard.GetProgress(), nullptr);
 }
 
 }  // namespace

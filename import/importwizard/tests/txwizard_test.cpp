@@ -294,6 +294,28 @@ TEST_F(ImportSheetTest, FailedOutputMarksTheSource)
     EXPECT_EQ(PageCountOf(again.strOutputPath), 3);
 }
 
+// No temporary file can be made: message 108 names the folder, the
+// source is marked and nothing is written.
+TEST_F(ImportSheetTest, NoTemporaryFileForTheOutput)
+{
+    const std::string source = PutTranscript("depo.ptx", 1, 25);
+    auto wizard = MakeWizard();
+    STXImportSource record;
+    record.strSourcePath = source;
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, false));
+    const std::string missing = dir.Path() + "/no-such-folder";
+    qvtest::ScopedEnv gone{"TMPDIR", missing.c_str()};
+    EXPECT_FALSE(wizard->OutputTranscript(record));
+    EXPECT_TRUE(record.strOutputPath.empty());
+    EXPECT_EQ(record.strStatus, "XERR_FILEGENERIC");
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().rfind("Couldn't create a temporary file.  Try removing some files from the "
+                                         "temporary directory: " + missing, 0),
+              0u)
+        << dialogs.boxes.back();
+}
+
 // The file layer failing the rewrite of a Parvex source: no partial
 // output, the status set, the failure shown.
 TEST_F(ImportSheetTest, FailingWritesLeaveNoPartialTranscript)
@@ -478,6 +500,10 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(fakes.lastLayout.nIncludeFooters, 0);
     EXPECT_EQ(wizard->m_nPageCount, 2);  // three pages, one without numbers
+    wizard->m_nInitialPagesNoLineNums = -1;  // a file without any line numbers
+    ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
+    EXPECT_EQ(wizard->m_nPageCount, 3);
+    wizard->m_nInitialPagesNoLineNums = 0;
     ASSERT_TRUE(wizard->WriteInt("CountNonLineNumPages", 1));
     ASSERT_TRUE(txsources::ConvertText(*wizard, record, false));
     EXPECT_EQ(wizard->m_nPageCount, 3);

@@ -108,6 +108,11 @@ TEST(ImportSheetWindow, DroppedFilesAndTheGivenPath)
         EXPECT_EQ(wizard.GetCurrentIndex(), 1);
         EXPECT_FALSE(wizard.HasDroppedFiles());
     }
+    // A long path is taken whole, not cut to another file's name.
+    const std::string longPath = "/data/" + std::string(300, 'd') + "/depo.txt";
+    wizard.OnDropFiles({longPath});
+    EXPECT_EQ(wizard.pathBox, longPath);
+
     wizard.m_strGivenPath = "/Given/Path.PTX";
     wizard.UseGivenPath();
     EXPECT_EQ(wizard.pathBox, "/Given/Path.PTX");

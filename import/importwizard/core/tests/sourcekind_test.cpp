@@ -123,6 +123,20 @@ TEST_F(SourceKindTest, FoldersAndUnreadableFiles)
     EXPECT_EQ(DetectSourceKind(dir.Path() + "/folder.txt"), -1);
     EXPECT_EQ(DetectSourceKind(""), -1);
     EXPECT_FALSE(IsPrintableText(dir.Path() + "/none"));
+    // A pipe is never read (it would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(DetectSourceKind(dir.Path() + "/pipe.txt"), -1);
+    EXPECT_EQ(DetectSourceKind(dir.Path() + "/pipe"), -1);
+    EXPECT_FALSE(IsPrintableText(dir.Path() + "/pipe"));
+    EXPECT_FALSE(IsPtfText(dir.Path() + "/pipe"));
+}
+
+TEST_F(SourceKindTest, NetworkMounts)
+{
+    EXPECT_TRUE(IsOnNetworkMount("\\\\server\\share\\depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/missing/depo.ptx"));
 }
 
 TEST(SourceKindBytes, PtfAndTrnLines)

@@ -1,6 +1,7 @@
 // The annotation records the converters read from a source (an edition XML
 // file, a Summation transcript's annotation XML) and the import wizard
-// moves to page and line through the line map. Plain values.
+// moves to page and line through the line map. A source record carries
+// them (txisource.h), so they live beside it. Plain values.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,3 @@ struct CTXImportAnnotation {
 };
 
 using CTXAnnotationList = std::vector<CTXImportAnnotation>;
-
-// Absolute line number to page * 256 + line.
-inline int32_t LineMapPage(int32_t value) { return value >> 8; }
-inline int32_t LineMapLine(int32_t value) { return value & 0xFF; }
