@@ -27,6 +27,7 @@
 #include "util/xerr.h"
 
 #include <QDialog>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,22 @@ int32_t AddSources(void*, uintptr_t user, std::vector<STXImportSource>* sources)
     return 1;
 }
 
+// The bundle builder noting the cursor when the step hands it the text.
+class CCursorPubWiz : public CPubTxImportWiz {
+public:
+    explicit CCursorPubWiz(uintptr_t user)
+        : CPubTxImportWiz(nullptr, nullptr, nullptr, 0, 0, user, CTXImportWizard::kModeImport, 0, false)
+    {
+    }
+    bool ConvertText(STXImportSource& source, bool keepAux) override
+    {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitAtConvert = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        return CPubTxImportWiz::ConvertText(source, keepAux);
+    }
+    bool waitAtConvert = false;
+};
+
 class SanctionSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,7 +194,7 @@ TEST_F(SanctionSourceTest, DatabaseToTranscriptAndVideoXml)
     Start(wizard, Db("depo.mdb"));
     const STXPageIndices& ix = TxImportPageIndices();
     ASSERT_EQ(wizard.GetCurrentIndex(), ix.properties) << LastShown();
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the wait cursor is gone again
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // The step's records, the text it extracted and the layout the Info
     // row gave the conversion.
@@ -259,9 +276,17 @@ TEST_F(SanctionSourceTest, WrongKindRefused)
 TEST_F(SanctionSourceTest, CleanUpTakesOnlyWhatTheStepWrote)
 {
     ASSERT_TRUE(MakeDatabase(Db("depo.mdb"), kDepositionRows));
-    CPubTxImportWiz wizard(nullptr, nullptr, nullptr, 0, 0, 0, CTXImportWizard::kModeImport, 0, false);
-    Start(wizard, Db("depo.mdb"));
-    ASSERT_EQ(wizard.GetCurrentIndex(), TxImportPageIndices().properties) << LastShown();
+    // The step called alone (no page's cursor around it): its own wait
+    // cursor is up while it converts, and gone after.
+    CCursorPubWiz wizard(0);
+    STXImportSource source;
+    source.strSourcePath = Db("depo.mdb");
+    source.strFileName = "depo.mdb";
+    source.nKind = kTxSourceCaseDatabase;
+    wizard.m_sources = {source};
+    ASSERT_TRUE(wizard.ImportSanction(wizard.m_sources)) << LastShown();
+    EXPECT_TRUE(wizard.waitAtConvert);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     const std::string text = TextPath(wizard);
     const std::string xml = wizard.m_sources[1].strVideoPath;
     ASSERT_TRUE(qvtest::Exists(text));
