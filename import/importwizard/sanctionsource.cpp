@@ -8,6 +8,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "util/messagebox.h"
+#include "util/xerr.h"
 #include "util/xfilesys.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,12 @@ std::string FolderPart(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Message 108 naming the folder the file was to go in.
+// Message 108 naming the folder the file was to go in. It says the whole
+// failure: what the file layer left in the error state on the way is not
+// shown again after it.
 void ShowNoTempFileIn(const std::string& folder)
 {
+    XErrClear();
     std::string text = kTxiNoTempFile;
     const size_t at = text.find("%1");
     if (at != std::string::npos)

@@ -344,4 +344,29 @@ TEST_F(SanctionSourceTest, FailedTextWriteShownAndNothingConverted)
     }
 }
 
+// An XML file that cannot be written fails the step and is said; the text
+// went the plain-text road and no XML is left.
+TEST_F(SanctionSourceTest, FailedXmlWriteShown)
+{
+    ASSERT_TRUE(MakeDatabase(Db("depo.mdb"), kDepositionRows));
+    CPubTxImportWiz wizard(nullptr, nullptr, nullptr, 0, 0, 0, CTXImportWizard::kModeImport, 0, false);
+    FaultyFileSystem faults([&](const Call& c) {
+        const bool xml = c.path.find(".xml") != std::string::npos || c.target.find(".xml") != std::string::npos;
+        return xml && c.path.rfind(tmpDir, 0) == 0 && (c.op == Op::Write || c.op == Op::Rename)
+                   ? Fault::Error(EIO)
+                   : Fault::None();
+    });
+    Start(wizard, Db("depo.mdb"));
+    EXPECT_EQ(wizard.GetCurrentIndex(), TxImportPageIndices().open);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.front().find("Couldn't create a temporary file."), std::string::npos) << shown.front();
+    EXPECT_NE(shown.front().find(tmpDir), std::string::npos) << shown.front();
+    ASSERT_EQ(wizard.m_sources.size(), 2u);
+    EXPECT_FALSE(wizard.m_strConvertedPath.empty());
+    const std::string xml = wizard.m_sources[1].strVideoPath;
+    EXPECT_FALSE(xml.empty());
+    EXPECT_FALSE(qvtest::Exists(xml));
+    EXPECT_FALSE(wizard.IsWrittenFile(xml));
+}
+
 }  // namespace
