@@ -119,6 +119,8 @@ bool CQVTxImportWiz::ImportSanction(CTxImportDataList& sources)
         ShowNoTempFileIn(GetTempFolderPath());
         return false;
     }
+    // The record the conversion keeps (keep-aux), so the Info row's
+    // properties survive it.
     context.auxData = &m_aux;
     std::optional<CTXSessionMgr> ownSessions;
     context.sessionMgr = GetSessionManager();
