@@ -9,7 +9,7 @@ list(APPEND QV_IMPWIZ_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/qvtxwiz.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pubtxwiz.cpp
 )
-list(APPEND QV_IMPWIZ_LIBS qv_ui qvutil_ui qvutil qvbundle qvtranscript basalt)
+list(APPEND QV_IMPWIZ_LIBS qv_ui qvutil_ui qvshelldialogs qvutil qvbundle qvtranscript basalt)
 # Built apart, so that a suite of the frame alone does not pull them in.
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/qvtxwiz.cpp

@@ -13,13 +13,13 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
 #include "bundle/ziptemp.h"
+#include "shell/dialogs/progressdlg.h"
 #include "transcript/shellservices.h"
 #include "util/messagebox.h"
 #include "util/settings.h"
 #include "util/xerr.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -167,32 +167,25 @@ void CQVTxImportWiz::ShowProgress(int32_t total, const std::string& caption, con
                                   const std::string& detail)
 {
     if (!m_pProgress) {
-        m_pProgress = std::make_unique<QProgressDialog>(QApplication::activeWindow());
-        m_pProgress->setCancelButton(nullptr);
-        m_pProgress->setMinimumDuration(0);
-        m_pProgress->setAutoClose(false);
-        m_pProgress->setAutoReset(false);
+        // The library's main window is the wizard itself.
+        m_pProgress = std::make_unique<CGenericProgress>(this);
+        m_pProgress->Create();
     }
-    m_pProgress->setWindowTitle(QString::fromStdString(caption));
-    m_pProgress->setRange(0, total > 0 ? total : 0);
-    m_pProgress->setValue(0);
-    m_pProgress->setLabelText(QString::fromStdString(message) + QLatin1Char('\n') + QString::fromStdString(detail));
-    m_pProgress->setProperty("message", QString::fromStdString(message));
-    m_pProgress->setProperty("detail", QString::fromStdString(detail));
-    m_pProgress->show();
+    m_pProgress->Start(caption, total);
+    m_pProgress->SetMessage(message);
+    m_pProgress->SetDetail(detail);
+    m_pProgress->Show();
 }
 
 void CQVTxImportWiz::UpdateProgress(int32_t step, const char* detail, const char* message)
 {
     if (!m_pProgress)
         return;
-    m_pProgress->setValue(std::min(m_pProgress->maximum(), m_pProgress->value() + step));
-    if (message != nullptr)
-        m_pProgress->setProperty("message", QString::fromUtf8(message));
+    (void)m_pProgress->Step(step);
     if (detail != nullptr)
-        m_pProgress->setProperty("detail", QString::fromUtf8(detail));
-    m_pProgress->setLabelText(m_pProgress->property("message").toString() + QLatin1Char('\n') +
-                              m_pProgress->property("detail").toString());
+        m_pProgress->SetDetail(detail);
+    if (message != nullptr)
+        m_pProgress->SetMessage(message);
 }
 
 void CQVTxImportWiz::CloseProgress()

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class QProgressDialog;
+class CGenericProgress;
 
 inline constexpr const char* kQvImportSettingsRoot = "SOFTWARE\\Quovella\\Harl Quovella";
 
@@ -76,7 +76,7 @@ public:
                               const std::string& detail);
     // Nothing without a window; null texts are left as they are.
     virtual void UpdateProgress(int32_t step, const char* detail, const char* message);
-    QProgressDialog* GetProgress() const { return m_pProgress.get(); }
+    CGenericProgress* GetProgress() const { return m_pProgress.get(); }
 
     const std::shared_ptr<IItemDataGroupDlgFn>& GetDataGroupFn() const { return m_dataGroupFn; }
     IPersonNameProvider* GetNameProvider() const { return m_pNameProvider; }
@@ -89,7 +89,7 @@ protected:
     template <class Page, class... Args>
     bool AddOwnedPage(int& index, Args&&... args);
 
-    std::unique_ptr<QProgressDialog> m_pProgress;
+    std::unique_ptr<CGenericProgress> m_pProgress;
     int32_t m_pageArg2;
     std::shared_ptr<IItemDataGroupDlgFn> m_dataGroupFn;
     IPersonNameProvider* m_pNameProvider;

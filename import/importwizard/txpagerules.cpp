@@ -183,12 +183,13 @@ std::string FileNameOfPath(const std::string& path)
 
 std::string PathBoxTextFor(const std::vector<STXImportSource>& sources)
 {
+    // Names as they are: a lower-cased path names another file here.
     if (sources.size() == 1)
-        return Lower(sources.front().strSourcePath);
+        return sources.front().strSourcePath;
     std::string text;
     for (const STXImportSource& source : sources)
         text += "\"" + source.strFileName + "\" ";
-    return Lower(text);
+    return text;
 }
 
 bool AllowMultiSelectFor(bool update, const std::string& name)

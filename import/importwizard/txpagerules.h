@@ -64,7 +64,7 @@ std::string OpenPathForDisplay(const std::string& stored);
 // backslashes collapsed, no trailing separator except for a root.
 std::string OpenPathFolderOf(const std::string& path);
 // The path box after Browse: one record, its path; several, each file name
-// in double quotes followed by a blank; lower case either way.
+// in double quotes followed by a blank; names as the user has them.
 std::string PathBoxTextFor(const std::vector<STXImportSource>& sources);
 // The wizard's filter list ("Name (*.a)|*.a;*.b|...||") as the file
 // dialog's ("Name (*.a *.A *.b *.B);;..."): names on this system are told

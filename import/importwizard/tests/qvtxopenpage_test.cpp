@@ -92,7 +92,7 @@ TEST_F(OpenPage, TypedPathReplacesWhatARefusedNextLeft)
     open->chosen = {text, Write("Jones.txt", "text\r\n")};
     open->OnBrowse();
     ASSERT_EQ(wizard->m_sources.size(), 2u);
-    EXPECT_EQ(Path()->text(), QString("\"smith.txt\" \"jones.txt\" "));
+    EXPECT_EQ(Path()->text(), QString("\"Smith.txt\" \"Jones.txt\" "));
 }
 
 // Update mode wants text, exhibits or annotations; summary alone is not

@@ -14,6 +14,7 @@
 #include "import/importwizard/txwizpage.h"
 
 #include "platform/registry/registry.h"
+#include "shell/dialogs/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/bytes.h"
@@ -23,6 +24,8 @@
 #include "util/settings.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 #include <gtest/gtest.h>
 
@@ -404,4 +407,27 @@ TEST(PubTxImportWiz, ASanctionDatabaseGoesOnByThePlainTextRoad)
     wizard.m_sources = {bad};
     EXPECT_FALSE(wizard.ImportSanction(wizard.m_sources));
     EXPECT_EQ(wizard.m_sources.size(), 1u);
+}
+
+TEST(QvTxImportWiz, ProgressWindowShowsStepsAndGoes)
+{
+    RegistryScope registry;
+    CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 1, 0, false, std::string());
+    wizard.UpdateProgress(1, "nothing", nullptr);  // no window yet: nothing
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
+    wizard.ShowProgress(10, "Extracting Transcript", "depo.mdb", "Reading line");
+    CGenericProgress* progress = wizard.GetProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), QString("Extracting Transcript"));
+    EXPECT_EQ(progress->Bar()->maximum(), 10);
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(3, "Reading line 3", nullptr);
+    EXPECT_EQ(progress->Bar()->value(), 3);
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("depo.mdb"));
+    wizard.UpdateProgress(1, nullptr, "other");
+    EXPECT_EQ(progress->DetailLine()->text(), QString("Reading line 3"));
+    EXPECT_EQ(progress->MessageLine()->text(), QString("other"));
+    wizard.CloseProgress();
+    EXPECT_EQ(wizard.GetProgress(), nullptr);
 }

@@ -120,8 +120,8 @@ TEST(OpenPageRulesTest, PathTexts)
     EXPECT_EQ(OpenPathFolderOf("/a.ptx"), "/");
 
     std::vector<STXImportSource> three{Source("One.PTX"), Source("two.ptx"), Source("Three.ptf")};
-    EXPECT_EQ(PathBoxTextFor(three), "\"one.ptx\" \"two.ptx\" \"three.ptf\" ");
-    EXPECT_EQ(PathBoxTextFor({Source("One.PTX")}), "/data/one.ptx");
+    EXPECT_EQ(PathBoxTextFor(three), "\"One.PTX\" \"two.ptx\" \"Three.ptf\" ");
+    EXPECT_EQ(PathBoxTextFor({Source("One.PTX")}), "/Data/One.PTX");
 }
 
 // The wizard's filters in the dialog's form, every case of a pattern.
