@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace qvtest {
@@ -80,8 +83,23 @@ void* CIngrelHost::Local(const char* mangled) const
     Dl_info info{};
     if (anchor == nullptr || dladdr(anchor, &info) == 0 || info.dli_fbase == nullptr)
         return nullptr;
-    std::ifstream file(m_path, std::ios::binary);
-    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Mapped, not read: a debug build's library is large.
+    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    void* mapped = fstat(fd, &status) == 0 && status.st_size > 0
+                       ? mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                       : MAP_FAILED;
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    struct Unmap {
+        void* at;
+        size_t size;
+        ~Unmap() { munmap(at, size); }
+    } unmap{mapped, size_t(status.st_size)};
+    const std::string_view image(static_cast<const char*>(mapped), size_t(status.st_size));
     if (image.size() < sizeof(Elf64_Ehdr))
         return nullptr;
     Elf64_Ehdr header;

@@ -153,4 +153,43 @@ TEST(IngrelWizards, DialogMessagesReachOnlyTheWizardWhoseWindowTheyAreFor)
     qvtest::Settle(2);
 }
 
+// The real library: its plain wizard makes its window and fails (one 130,
+// answer 0); Escape offered to its bundle-building wizard through the
+// dialog-message export cancels it (24, then 130, then the host's
+// clean-up), while a key for another window is not the wizard's.
+TEST(IngrelRealWizards, PlainAnswersZeroAndEscapeCancels)
+{
+    CIngrelHost host(INGREL_LIBRARY);
+    ASSERT_TRUE(host.Loaded()) << host.Error();
+    static std::vector<int32_t>* seen = nullptr;
+    std::vector<int32_t> notices;
+    seen = &notices;
+    auto notify = [](int32_t code, uintptr_t) -> int32_t {
+        seen->push_back(code);
+        return 1;
+    };
+    EXPECT_EQ(host.importWizard(nullptr, nullptr, notify, 3, 0, nullptr, 0), 0u);
+    EXPECT_EQ(notices, std::vector<int32_t>{kTxImportNotifyDestroyed});
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->metaObject()->className();
+
+    const TXImportWizardHandle wizard = host.StartPub(false);
+    ASSERT_NE(wizard, 0u);
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            window = top;
+    ASSERT_NE(window, nullptr);
+    QWidget elsewhere;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    STXIMPMessage other{&elsewhere, &escape};
+    EXPECT_EQ(host.isDialogMessage(&other), 0);
+    EXPECT_TRUE(host.calls.empty());
+    STXIMPMessage message{window, &escape};
+    EXPECT_EQ(host.isDialogMessage(&message), 1);
+    qvtest::Settle(5);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 24", "notify 130", "cleanup handle"}));
+    EXPECT_EQ(host.wizard, 0u);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include "util/eventbus.h"
 #include "util/settings.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -97,6 +99,7 @@ TEST(IngrelLibrary, KeepsItsOwnProcessWideState)
     EXPECT_EQ(SettingsRootKeyPath(), std::string(kMainProgramSettingsRoot));
     EXPECT_EQ(root(), std::string("SOFTWARE\\Quovella\\Harl Quovella"));
     SetSettingsRootKeyPath(before);
+    setRoot(std::nullopt);
 
     EXPECT_NE(bus(), CEventBus::Instance());
     EXPECT_NE(bus(), nullptr);
@@ -214,6 +217,7 @@ TEST(IngrelLibrary, FailedCreateNotifiesOnceAndAnswersZero)
 // anything else. The fake build registers wizards for every export.
 TEST(IngrelLibrary, WithoutAnApplicationTheCreateExportsAnswerZero)
 {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     for (const char* library : {INGREL_LIBRARY, INGREL_FAKE_LIBRARY}) {
         CIngrelHost host(library);
         ASSERT_TRUE(host.Loaded()) << host.Error();
