@@ -188,11 +188,10 @@ TEST_F(IngrelImport, UpdateFromAFileReplacesTheTranscript)
     EXPECT_NE(Bundle().GetTranscripts().begin()->first, oldId);
 }
 
-// A bundle package brings its transcripts into the open bundle. Off until
-// the unpacked package's description reaches the open page's check and the
-// host under the same path (the package step keeps it as the output path;
-// both read the source path).
-TEST_F(IngrelImport, DISABLED_ABundlePackageBringsItsTranscripts)
+// A bundle package brings its transcripts into the open bundle (the
+// unpacked description reaches the open page's check and the host as the
+// record's source path).
+TEST_F(IngrelImport, ABundlePackageBringsItsTranscripts)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package));
