@@ -15,3 +15,14 @@ if(TARGET qvimpwiz_frame_tests)
   target_compile_definitions(qvimpwiz_frame_tests PRIVATE
     QV_SANCTION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/core/tests/data")
 endif()
+
+# The real wizards behind the library's exports, loaded as a host loads them.
+qv_test(qvimpwiz_registration_tests
+  LIBS qv_ingrel_host qv_testsupport qv_testsupport_qt
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/registration_test.cpp
+  LABELS gui
+)
+if(TARGET qvimpwiz_registration_tests)
+  add_dependencies(qvimpwiz_registration_tests ingrel)
+  target_compile_definitions(qvimpwiz_registration_tests PRIVATE INGREL_LIBRARY="$<TARGET_FILE:ingrel>")
+endif()

@@ -276,10 +276,23 @@ bool CQvTxOpenPage::OnHelp()
 
 // A path the user types replaces what a refused Next had put in the list:
 // otherwise the list's old records would stand for the new text.
+//
+// A typed path that names a file of another kind gets that kind's option
+// values, as a file chosen with Browse does: otherwise a typed transcript
+// of kind 1 leaves every update option off and disabled, and Next can
+// only refuse it.
 void CQvTxOpenPage::OnPathEdited()
 {
-    if (CTXImportWizard* wizard = GetTxWizard())
-        wizard->m_sources.clear();
+    CTXImportWizard* wizard = GetTxWizard();
+    if (!wizard)
+        return;
+    wizard->m_sources.clear();
+    const std::string text = FromQString(m_pPath->text());
+    const int32_t kind = text.empty() ? -1 : wizard->DetectSourceKind(text);
+    if (kind >= 0 && kind != m_nTypedKind) {
+        m_nTypedKind = kind;
+        SetDefaultOptions();
+    }
 }
 
 void CQvTxOpenPage::OnOptionClicked()

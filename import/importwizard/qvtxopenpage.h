@@ -88,6 +88,8 @@ protected:
 
     STXOpenOptions m_options;
     int32_t m_nOptionClick = 0;
+    // The kind of the last typed path whose option values were set.
+    int32_t m_nTypedKind = -1;
 
     QLabel* m_pCaption = nullptr;
     QFrame* m_pLine = nullptr;

@@ -24,7 +24,6 @@
 #include <QUrl>
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -92,33 +91,6 @@ std::string Fill(const char* text, const std::string& argument)
     if (at != std::string::npos)
         out.replace(at, 2, argument);
     return out;
-}
-
-// A folder on a network file system: the place of a share on this system.
-bool IsOnNetworkMount(const std::string& path)
-{
-    if (path.rfind("\\\\", 0) == 0)
-        return true;
-    std::string folder = FolderOf(path);
-    if (folder.empty())
-        folder = ".";
-    struct statfs fs {};
-    const NativePath native{StoredPath(folder)};
-    if (::statfs(native.c_str(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:        // NFS
-    case 0xFF534D42UL:    // CIFS
-    case 0xFE534D42UL:    // SMB2
-    case 0x517BUL:        // SMB
-    case 0x564C6F63UL:    // AFS (kafs)
-    case 0x6B414653UL:    // AFS
-    case 0x00C36400UL:    // Ceph
-    case 0x47504653UL:    // GPFS
-        return true;
-    default:
-        return false;
-    }
 }
 
 CTXSessionMgr& Sessions()

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ bool ReadHead(const std::string& path, size_t max, std::string& out)
 
 // Only a regular file is a source: a folder is none, and a pipe or a
 // device would block the reads or never end.
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
@@ -98,7 +105,39 @@ void FirstLines(std::string_view head, size_t count, size_t max, std::string_vie
     }
 }
 
+// A folder on a network file system: the place of a share on this system.
+bool IsOnNetworkMountImpl(const std::string& path)
+{
+    if (path.rfind("\\\\", 0) == 0)
+        return true;
+    std::string folder = FolderOfPath(path);
+    if (folder.empty())
+        folder = ".";
+    struct statfs fs {};
+    const NativePath native{StoredPath(folder)};
+    if (::statfs(native.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:        // NFS
+    case 0xFF534D42UL:    // CIFS
+    case 0xFE534D42UL:    // SMB2
+    case 0x517BUL:        // SMB
+    case 0x564C6F63UL:    // AFS (kafs)
+    case 0x6B414653UL:    // AFS
+    case 0x00C36400UL:    // Ceph
+    case 0x47504653UL:    // GPFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+bool IsOnNetworkMount(const std::string& path)
+{
+    return IsOnNetworkMountImpl(path);
+}
 
 bool IsPrintableBytes(std::string_view head)
 {

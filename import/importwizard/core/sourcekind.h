@@ -51,5 +51,9 @@ bool IsPtfBytes(std::string_view head);
 // One of the first two lines (up to 2048 characters each) starts "<TRN>".
 bool IsTrnText(const std::string& path);
 bool IsTrnBytes(std::string_view head);
+// The file's folder lies on a network file system (NFS, SMB/CIFS, AFS,
+// Ceph, GPFS), or the path begins with two backslashes: where a write that fails
+// is told as the shared folder's.
+bool IsOnNetworkMount(const std::string& path);
 // The first line (up to 2048 characters) contains "<%xml".
 bool FirstLineHasXmlMark(const std::string& path);

@@ -7,6 +7,7 @@
 #include "platform/registry/registry_testing.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 
 namespace {
@@ -101,9 +102,9 @@ TEST_F(OpenPage, UpdateNeedsOneOfTheFirstThreeOptions)
 {
     Make(CTXImportWizard::kModeUpdate);
     const std::string text = Write("a.txt", "plain text\r\n");
+    Type(text);
     wizard->Open()->SetOptions({0, 0, 0, 0, 1, 0});
     wizard->Open()->UpdateData(false);
-    Type(text);
     EXPECT_FALSE(wizard->Next());
     EXPECT_TRUE(Shown("You must select at least one update option."));
 
@@ -113,6 +114,25 @@ TEST_F(OpenPage, UpdateNeedsOneOfTheFirstThreeOptions)
     EXPECT_TRUE(wizard->Next());
     EXPECT_EQ(wizard->m_sources[0].dwFlags,
               kTxImportUpdateMode | kTxImportReplaceText | kTxImportAnnotations | kTxImportKeepAnnotations);
+}
+
+// A typed path takes its kind's option values, as Browse does: a plain
+// text or transcript typed for an update has its options disabled, and
+// without them Next could only refuse it. The user's ticks stay while the
+// kind stays.
+TEST_F(OpenPage, TypedPathTakesItsKindsOptions)
+{
+    Make(CTXImportWizard::kModeUpdate);
+    wizard->Open()->SetOptions({0, 0, 0, 0, 0, 0});
+    wizard->Open()->UpdateData(false);
+    Type(Write("Depo.txt", "plain text\r\n"));
+    auto* replace = qobject_cast<QCheckBox*>(wizard->Open()->GetOptionControl(1498));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_TRUE(replace->isChecked());
+    EXPECT_FALSE(replace->isEnabled());
+    messages.clear();
+    EXPECT_TRUE(wizard->Next());
+    EXPECT_FALSE(Shown("You must select at least one update option."));
 }
 
 // The bundle check: an old description is refused with its status; an

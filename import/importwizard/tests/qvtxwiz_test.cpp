@@ -161,10 +161,13 @@ TEST(QvTxImportWiz, CleanUpKeepsTheUsersVideoFileBesideAPtfSource)
 TEST(QvTxImportWiz, EditionsDifferInSanctionRootAndFilter)
 {
     RegistryScope registry;
+    qvtest::TempDir dir;
+    const std::string mdb = dir.Path() + "/case.mdb";
+    qvtest::WriteText(mdb, "Standard Jet DB");
     {
         CQVTxImportWiz qv(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 1, 0, false, std::string());
         EXPECT_EQ(SettingsRootKeyPath(), std::optional<std::string>("SOFTWARE\\Quovella\\Harl Quovella"));
-        EXPECT_EQ(qv.DetectSourceKind("/data/case.mdb"), kTxSourceUnknown);
+        EXPECT_EQ(qv.DetectSourceKind(mdb), kTxSourceUnknown);
         EXPECT_EQ(qv.GetFileFilter().find("*.mdb"), std::string::npos);
         EXPECT_EQ(qv.GetKeyName(), "ImportWiz");
         EXPECT_EQ(qv.m_pAuxInUse, &qv.m_aux);
@@ -175,7 +178,7 @@ TEST(QvTxImportWiz, EditionsDifferInSanctionRootAndFilter)
     }
     CPubTxImportWiz pub(nullptr, nullptr, nullptr, 0, 0, 0, 1, 0, false);
     EXPECT_EQ(SettingsRootKeyPath(), std::optional<std::string>("SOFTWARE\\Quovella\\Harl Rariduvuv"));
-    EXPECT_EQ(pub.DetectSourceKind("/data/case.mdb"), kTxSourceCaseDatabase);
+    EXPECT_EQ(pub.DetectSourceKind(mdb), kTxSourceCaseDatabase);
     const std::string filter = pub.GetFileFilter();
     EXPECT_LT(filter.find("Sanction MDB Files (*.mdb)|*.mdb|"), filter.find("All Files"));
     ASSERT_TRUE(pub.GetDataGroupFn());

@@ -8,6 +8,7 @@
 #include "import/importwizard/wizard.h"
 
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_testing.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wndmsg.h"
@@ -720,4 +721,30 @@ TEST_F(WizardFrame, TheDialogMessageRouteFollowsThePageRules)
     EXPECT_FALSE(wizard->TranslateKeyEvent(m_pages[1]->edit, &paint));
     EXPECT_FALSE(wizard->TranslateKeyEvent(nullptr, &enter));
     EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+}
+
+TEST_F(WizardFrame, AFailedPlacementSaveKeepsTheStoredOneAndTheMove)
+{
+    CWizard* wizard = Make(4);
+    wizard->move(40, 50);
+    ASSERT_TRUE(wizard->Next());
+    struct SRead : CDrxSettings {
+        std::string GetKeyName() const override { return "ConvWizard"; }
+    } read;
+    int32_t left = -1;
+    read.GetInt("NormalLeft", left, -1);
+    const int32_t stored = left;
+    ASSERT_EQ(stored, wizard->geometry().left());
+
+    wizard->move(300, 310);
+    platform::registry::testing::FailWriteStatementAfter(0);
+    EXPECT_TRUE(wizard->Next());
+    platform::registry::testing::FailWriteStatementAfter(-1);
+    EXPECT_EQ(wizard->GetCurrentIndex(), 2);
+    // The nine values are stored whole or not at all.
+    read.GetInt("NormalLeft", left, -1);
+    EXPECT_EQ(left, stored);
+    int32_t top = -1;
+    read.GetInt("NormalTop", top, -1);
+    EXPECT_NE(top, wizard->geometry().top());
 }

@@ -132,6 +132,13 @@ TEST_F(SourceKindTest, FoldersAndUnreadableFiles)
     EXPECT_FALSE(IsPtfText(dir.Path() + "/pipe"));
 }
 
+TEST_F(SourceKindTest, NetworkMounts)
+{
+    EXPECT_TRUE(IsOnNetworkMount("\\\\server\\share\\depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/missing/depo.ptx"));
+}
+
 TEST(SourceKindBytes, PtfAndTrnLines)
 {
     EXPECT_TRUE(IsPtfBytes("begin=Head\r\ntype=ptf\r\nmore"));
