@@ -332,6 +332,9 @@ bool OpenBundlePackage(CTXImportWizard& wizard, std::string& path, CTxImportData
     if (!sources.empty())
         fresh.dwFlags = sources.front().dwFlags;
     fresh.strOutputPath = unpacked + "bundle.xml";
+    // The open page's check and the host read the bundle from the source
+    // path: it names the unpacked description too.
+    fresh.strSourcePath = fresh.strOutputPath;
     fresh.nKind = kSrcUnpackedBundle;
     if (sources.empty())
         sources.push_back(fresh);
