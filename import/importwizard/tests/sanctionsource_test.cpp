@@ -273,6 +273,27 @@ TEST_F(SanctionSourceTest, WrongKindRefused)
 // Clean-up between imports deletes the text file and the XML the step
 // recorded, and neither the database nor a file of the user's named like
 // one of them.
+// The dispatch with writing: the step appends to the list the record came
+// from, so the record may have moved; the output goes to the record in its
+// new place (an address sanitizer run reports the old one's use).
+TEST_F(SanctionSourceTest, DispatchWritesTheRecordAfterTheListGrew)
+{
+    ASSERT_TRUE(MakeDatabase(Db("depo.mdb"), kDepositionRows));
+    CCursorPubWiz wizard(0);
+    STXImportSource source;
+    source.strSourcePath = Db("depo.mdb");
+    source.strFileName = "depo.mdb";
+    source.nKind = kTxSourceCaseDatabase;
+    wizard.m_sources = {source};
+    wizard.m_sources.shrink_to_fit();
+    bool notify = false;
+    ASSERT_TRUE(wizard.ImportSource(wizard.m_sources[0], notify, true)) << LastShown();
+    ASSERT_EQ(wizard.m_sources.size(), 2u);
+    EXPECT_EQ(wizard.m_sources[0].strStatus, "");
+    EXPECT_TRUE(qvtest::Exists(wizard.m_sources[0].strOutputPath)) << wizard.m_sources[0].strOutputPath;
+    wizard.CleanUpSources();
+}
+
 TEST_F(SanctionSourceTest, CleanUpTakesOnlyWhatTheStepWrote)
 {
     ASSERT_TRUE(MakeDatabase(Db("depo.mdb"), kDepositionRows));
