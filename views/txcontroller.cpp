@@ -47,19 +47,6 @@ CTranscriptDisplayOptions* DisplayOptions()
     return COptionsController::GetInstance()->GetTranscriptDisplayOptions();
 }
 
-int ScreenDpiY()
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return std::max(1, int(screen->logicalDotsPerInchY() + 0.5));
-    return 96;
-}
-
-// MulDiv: a * b / c rounded to the nearest.
-int MulDiv(int a, int b, int c)
-{
-    return int((int64_t(a) * b + c / 2) / c);
-}
-
 bool SameLine(const CTranscriptPoint& p, uint32_t page, uint32_t line)
 {
     return p.GetPage() == page && p.GetLine() == line;
@@ -238,20 +225,7 @@ int CBaseTxUI::GetPageNumberDigits()
 void CBaseTxUI::CreateFonts(int zoom)
 {
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    const int h = std::max(1, MulDiv(12, ScreenDpiY(), 72) * zoom / 100);
-    auto fixed = [h](int weight) {
-        QFont font;
-        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-        font.setStyleHint(QFont::TypeWriter, QFont::PreferQuality);
-        font.setFixedPitch(true);
-        font.setPixelSize(h);
-        font.setWeight(QFont::Weight(weight));
-        font.setKerning(false);
-        return font;
-    };
-    m_normalFont = fixed(QFont::Normal);
-    m_boldFont = fixed(QFont::Black);
-    FitFontsToCells();
+    CreateCellFonts(zoom);
     // Drawn turned 45 degrees clockwise by whoever uses it.
     m_slantFont = QFont();
     m_slantFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});

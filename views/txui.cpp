@@ -15,7 +15,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -117,6 +119,29 @@ void CTranscriptUI::FitFontsToCells()
         const qreal advance = QFontMetricsF(*font).horizontalAdvance(QLatin1Char('x'));
         font->setLetterSpacing(QFont::AbsoluteSpacing, qreal(m_nCellWidth) - advance);
     }
+}
+
+void CTranscriptUI::CreateCellFonts(int zoom)
+{
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    int dpi = 96;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dpi = std::max(1, int(screen->logicalDotsPerInchY() + 0.5));
+    // 12 points in pixels, rounded to the nearest.
+    const int h = std::max(1, int((int64_t(12) * dpi + 36) / 72) * zoom / 100);
+    auto fixed = [h](int weight) {
+        QFont font;
+        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+        font.setStyleHint(QFont::TypeWriter, QFont::PreferQuality);
+        font.setFixedPitch(true);
+        font.setPixelSize(h);
+        font.setWeight(QFont::Weight(weight));
+        font.setKerning(false);
+        return font;
+    };
+    m_normalFont = fixed(QFont::Normal);
+    m_boldFont = fixed(QFont::Black);
+    FitFontsToCells();
 }
 
 int CTranscriptUI::GetLineHeight() const

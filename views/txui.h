@@ -186,6 +186,9 @@ public:
     // a row drawn piece by piece (links, bold labels) put every character
     // in the same cell, the cell the selection, hits and clicks use.
     void FitFontsToCells();
+    // The transcript window's fonts: 12-point fixed pitch on this screen,
+    // scaled by zoom (clamped), fitted to the cells.
+    void CreateCellFonts(int zoom);
     virtual void SetTextColor(const QColor& colour) { m_textColor = colour; }
     // True when the hook drew the line number itself.
     virtual bool DrawLineNumber(QPainter& /*dc*/, uint32_t /*page*/, int /*line*/, const std::string& /*number*/,

@@ -18,3 +18,19 @@ if(TARGET qv_impwiz_fakes)
     LABELS gui
   )
 endif()
+
+# A Sanction database through the bundle-building wizard's dispatch, over
+# the fake converters; databases made by the sqlite3 tool, the XML checked
+# with xmllint.
+if(TARGET qv_impwiz_fakes)
+  qv_test(qvimpwiz_sanction_tests
+    LIBS qvimpwizard qv_impwiz_fakes qv_fs_testkit qv_testsupport qv_testsupport_qt
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanctionsource_test.cpp
+    LABELS gui
+  )
+  if(TARGET qvimpwiz_sanction_tests)
+    target_compile_definitions(qvimpwiz_sanction_tests PRIVATE
+      QV_SANCTION_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/core/tests/data"
+      QV_XML_DTD_DIR="${PROJECT_SOURCE_DIR}/xml")
+  endif()
+endif()

@@ -26,18 +26,6 @@ QString FillMessage(const char* text, std::initializer_list<int32_t> numbers)
     return out;
 }
 
-int ScreenDpiY()
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return std::max(1, int(screen->logicalDotsPerInchY() + 0.5));
-    return 96;
-}
-
-int MulDiv(int a, int b, int c)
-{
-    return int((int64_t(a) * b + c / 2) / c);
-}
-
 // The stock variable-pitch font the header is written in.
 QFont HeaderFont()
 {
@@ -147,19 +135,5 @@ void CPreviewTX::OnVisiblePagesChanged()
 
 void CPreviewTX::CreateFonts(int zoom)
 {
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    const int h = std::max(1, MulDiv(12, ScreenDpiY(), 72) * zoom / 100);
-    auto fixed = [h](int weight) {
-        QFont font;
-        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-        font.setStyleHint(QFont::TypeWriter, QFont::PreferQuality);
-        font.setFixedPitch(true);
-        font.setPixelSize(h);
-        font.setWeight(QFont::Weight(weight));
-        font.setKerning(false);
-        return font;
-    };
-    m_normalFont = fixed(QFont::Normal);
-    m_boldFont = fixed(QFont::Black);
-    FitFontsToCells();
+    CreateCellFonts(zoom);
 }

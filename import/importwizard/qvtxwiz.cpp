@@ -8,14 +8,10 @@
 #include "import/importwizard/txmultisummarypage.h"
 #include "import/importwizard/txrepaginatepage.h"
 
-#include "import/importwizard/core/sanctionimport.h"
-
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
 #include "bundle/ziptemp.h"
 #include "shell/dialogs/progressdlg.h"
-#include "transcript/shellservices.h"
-#include "util/messagebox.h"
 #include "util/settings.h"
 #include "util/xerr.h"
 
@@ -191,66 +187,4 @@ void CQVTxImportWiz::UpdateProgress(int32_t step, const char* detail, const char
 void CQVTxImportWiz::CloseProgress()
 {
     m_pProgress.reset();
-}
-
-namespace {
-
-// What the Sanction step borrows of the wizard: its progress window,
-// message box and plain-text road.
-class CSanctionHost : public ISanctionImportHost {
-public:
-    CSanctionHost(CQVTxImportWiz& wizard, SSanctionImportContext& context) : m_wizard(wizard), m_context(context) {}
-
-    void ShowProgress(int32_t total, const std::string& caption, const std::string& message,
-                      const std::string& detail) override
-    {
-        m_wizard.ShowProgress(total, caption, message, detail);
-    }
-    void UpdateProgress(int32_t step, const std::string& detail, const std::string& message) override
-    {
-        m_wizard.UpdateProgress(step, detail.c_str(), message.empty() ? nullptr : message.c_str());
-    }
-    void CloseProgress() override { m_wizard.CloseProgress(); }
-    void ShowMessage(const std::string& text) override { MessageBoxF("%s", text.c_str()); }
-    bool PreParseText(const std::string& path) override
-    {
-        m_wizard.m_strSourcePath = m_context.sourcePath.empty() ? path : m_context.sourcePath;
-        return m_wizard.PreParseText(path);
-    }
-    bool ConvertText(STXImportSource& source, int32_t keepAuxData) override
-    {
-        // The Info row's layout, when it gave one, before the conversion.
-        if (m_context.nFirstPage != 0)
-            m_wizard.m_nStartPage = m_context.nFirstPage;
-        if (m_context.nLinesPerPage != 0)
-            m_wizard.m_nLinesPerPage = m_context.nLinesPerPage;
-        return m_wizard.ConvertText(source, keepAuxData != 0);
-    }
-    std::string GetWorkingOutputPath() override { return m_wizard.m_strConvertedPath; }
-
-private:
-    CQVTxImportWiz& m_wizard;
-    SSanctionImportContext& m_context;
-};
-
-}  // namespace
-
-bool CQVTxImportWiz::ImportSanction(CTxImportDataList& sources)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct SRestoreCursor {
-        ~SRestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    SSanctionImportContext context;
-    context.tempFolder = m_pTempFolder ? m_pTempFolder->GetPath() : std::string();
-    context.auxData = m_pAuxInUse;
-    context.sessionMgr = GetSessionManager();
-    if (context.tempFolder.empty())
-        return false;
-    CSanctionHost host(*this, context);
-    const bool imported = ImportSanctionDatabase(sources, context, host);
-    // Its text and XML files are the wizard's, for the clean-up to remove.
-    for (const std::string& path : context.writtenFiles)
-        RecordWrittenFile(path);
-    return imported;
 }

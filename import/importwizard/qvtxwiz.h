@@ -68,7 +68,8 @@ public:
     std::string WriteQefVideoInfo(STXImportSource& source) override;
     bool ConvertText(STXImportSource& source, bool keepAux) override;
     bool OutputTranscript(STXImportSource& source) override;
-    // Kind 15: the database read into a text file for the plain-text road.
+    // Kind 15: the database read into a text file for the plain-text road
+    // (sanctionsource.cpp).
     bool ImportSanction(CTxImportDataList& sources) override;
 
     // The wizard's own progress window (made on first use).

@@ -132,6 +132,19 @@ bool ValidateUpdate(CTXImportWizard& wizard, const std::string& path)
     return wizard.m_pfnValidate(&wizard, path.c_str(), &wizard.m_aux, wizard.m_hostUser);
 }
 
+// The end of a structured conversion: the host's check of an update, and a
+// transcript that has pages.
+bool AcceptConverted(CTXImportWizard& wizard)
+{
+    if (!ValidateUpdate(wizard, wizard.m_strConvertedPath))
+        return false;
+    if (wizard.m_nPageCount == 0) {
+        ShowNoPages();
+        return false;
+    }
+    return true;
+}
+
 void NotifyIfUnsigned(CTXImportWizard& wizard, const CTXAuxData& aux, bool& notify)
 {
     if (notify && !aux.HasSignatures() && wizard.m_notifyNotSigned)
@@ -332,6 +345,9 @@ bool OpenBundlePackage(CTXImportWizard& wizard, std::string& path, CTxImportData
     if (!sources.empty())
         fresh.dwFlags = sources.front().dwFlags;
     fresh.strOutputPath = unpacked + "bundle.xml";
+    // The open page's check and the host read the bundle from the source
+    // path: it names the unpacked description too.
+    fresh.strSourcePath = fresh.strOutputPath;
     fresh.nKind = kSrcUnpackedBundle;
     if (sources.empty())
         sources.push_back(fresh);
@@ -620,13 +636,7 @@ bool ConvertPtf(CTXImportWizard& wizard, STXImportSource& record)
         record.strTitle = wizard.m_aux.szTitle.c_str();
     record.lineMap = wizard.m_lineMap;
     TakeLayout(wizard, record, *converter);
-    if (!ValidateUpdate(wizard, wizard.m_strConvertedPath))
-        return false;
-    if (wizard.m_nPageCount == 0) {
-        ShowNoPages();
-        return false;
-    }
-    return true;
+    return AcceptConverted(wizard);
 }
 
 bool ConvertBinderXml(CTXImportWizard& wizard, STXImportSource& record)
@@ -648,13 +658,7 @@ bool ConvertBinderXml(CTXImportWizard& wizard, STXImportSource& record)
         return false;
     TakeLayout(wizard, record, *converter);
     wizard.m_strDevidoVideoXml = converter->GetKeptText();
-    if (!ValidateUpdate(wizard, wizard.m_strConvertedPath))
-        return false;
-    if (wizard.m_nPageCount == 0) {
-        ShowNoPages();
-        return false;
-    }
-    return true;
+    return AcceptConverted(wizard);
 }
 
 bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
@@ -669,8 +673,9 @@ bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
     wizard.m_lineMap.clear();
     converter->SetMaps(&wizard.m_lineMap, &wizard.m_videoRefs, &wizard.m_exhibitMap);
     if (wizard.m_bReportBesideXml) {
-        std::string report = SrcLower(record.strSourcePath);
-        if (report.ends_with(".xml"))
+        // Beside the source, in the source's own spelling.
+        std::string report = record.strSourcePath;
+        if (SrcLower(report).ends_with(".xml"))
             report.replace(report.size() - 4, 4, ".txt");
         (void)converter->OpenLog(report);
     }

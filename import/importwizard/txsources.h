@@ -26,7 +26,8 @@ namespace txsources {
 // while the copy asks for one), reads its aux data and layout.
 bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool& notify);
 // Kind 3: unpacks a copy of the package into a fresh package folder; the
-// first record becomes kind 16 with the unpacked "bundle.xml". path
+// first record becomes kind 16 with the unpacked "bundle.xml" as its output
+// and its source path (what the open page's check and the host read). path
 // becomes the copy. False (error state "BADBUNDLE") when the package does not open.
 bool OpenBundlePackage(CTXImportWizard& wizard, std::string& path, CTxImportDataList& sources);
 // Kind 0: extracts the package and turns its members into records.

@@ -357,12 +357,26 @@ bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool w
         record.pAnnotations.Renew();
         converted = ConvertTranscriptXml(record);
         break;
-    case kSrcSanction: converted = ImportSanction(m_sources); break;
+    case kSrcSanction: {
+        // The step appends the text file's record to the list, which may
+        // move the record this call was given.
+        const bool inList = !m_sources.empty() && &record >= m_sources.data() &&
+                            &record < m_sources.data() + m_sources.size();
+        const size_t at = inList ? static_cast<size_t>(&record - m_sources.data()) : 0;
+        converted = ImportSanction(m_sources);
+        if (inList && converted)
+            return FinishImport(m_sources[at], kind, write);
+        break;
+    }
     default: converted = false; break;
     }
     if (!converted)
         return false;
+    return FinishImport(record, kind, write);
+}
 
+bool CTXImportWizard::FinishImport(STXImportSource& record, int32_t kind, bool write)
+{
     if (write && kind != kSrcBundleXml && kind != kSrcPackage && kind != kSrcUnpackedBundle &&
         !OutputTranscript(record)) {
         // No transcript was written: the host must not find a file to copy,

@@ -284,6 +284,9 @@ public:
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
 
 protected:
+    // ImportSource after the conversion: the output when write is set, and
+    // the summary record.
+    bool FinishImport(STXImportSource& record, int32_t kind, bool write);
     void OnInitDialog() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

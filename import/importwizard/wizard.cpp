@@ -452,6 +452,17 @@ void CWizard::OnCancel()
 
 bool CWizard::OnCommand(int id)
 {
+    // A long step (a conversion with its progress window) lets events run:
+    // a press of Next, Back or Cancel meanwhile would start a second step,
+    // or end the window, under the one still running.
+    if (m_bInStep && id != kIdWizHelp)
+        return true;
+    struct SStep {
+        bool& flag;
+        explicit SStep(bool& f) : flag(f) { flag = true; }
+        ~SStep() { flag = false; }
+    };
+    SStep step(m_bInStep);
     switch (id) {
     case kIdWizClose:
     case kIdWizCancel: OnCancel(); return true;

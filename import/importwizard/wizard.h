@@ -197,6 +197,8 @@ protected:
     std::vector<uint16_t> m_history;
     int m_historyPosition = 0;
     bool m_bNextEnabled = true;
+    // A command's step is running (see OnCommand).
+    bool m_bInStep = false;
     QFont m_dialogFont;
     QFont m_headingFont;
 

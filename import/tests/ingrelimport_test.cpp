@@ -11,22 +11,13 @@
 #include "base/sdexception.h"
 #include "foundation/lascii.h"
 #include "import/tximpexports.h"
+#include "testsupport/ingreldriver.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/ptxfixture.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,69 +51,6 @@ int32_t AddSources(void* window, uintptr_t, std::vector<STXImportSource>* source
     return g_run.added;
 }
 
-QWidget* WizardWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !top->findChildren<QAbstractButton*>().isEmpty())
-            for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
-                if (button->text() == QStringLiteral("< &Back"))
-                    return top;
-    return nullptr;
-}
-
-QAbstractButton* Button(QWidget* window, const char* text)
-{
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        if (button->text() == QString::fromLatin1(text) && button->isVisible())
-            return button;
-    return nullptr;
-}
-
-// Answers a modal dialog: the password typed where one is asked, then the
-// default button (OK, Continue, Yes).
-std::string g_browse;  // what the user picks in a file dialog
-
-void AnswerDialog(const std::string& password)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr)
-        return;
-    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-        g_run.dialogs.push_back("file dialog | " + files->windowTitle().toStdString());
-        // The folder first: the dialog may start in one remembered from a
-        // run whose folder is gone.
-        const size_t slash = g_browse.rfind('/');
-        files->setDirectory(QString::fromStdString(g_browse.substr(0, slash)));
-        files->selectFile(QString::fromStdString(g_browse.substr(slash + 1)));
-        // As typed into the name box, which the selection reads first.
-        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(QString::fromStdString(g_browse));
-        static_cast<QDialog*>(files)->done(QDialog::Accepted);
-        return;
-    }
-    std::string seen = modal->windowTitle().toStdString();
-    for (QLabel* label : modal->findChildren<QLabel*>())
-        if (!label->text().isEmpty())
-            seen += " | " + label->text().toStdString();
-    g_run.dialogs.push_back(seen);
-    for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
-        if (edit->echoMode() != QLineEdit::Normal)
-            edit->setText(QString::fromStdString(password));
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        if (QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0)) {
-            button->click();
-            return;
-        }
-    }
-    for (QPushButton* button : modal->findChildren<QPushButton*>())
-        if (button->isDefault() && button->isEnabled()) {
-            button->click();
-            return;
-        }
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->accept();
-}
-
 class IngrelImport : public ctlrtest::BundleFixture {
 public:
     void SetUp() override
@@ -146,84 +74,18 @@ public:
         BundleFixture::TearDown();
     }
 
-    // Starts the wizard on the source, presses Next until the host has the
-    // sources (or the wizard stops moving), then closes it.
+    // Starts the wizard, types the source into it and presses Next until
+    // the host has the sources (or the wizard stops moving), then closes it.
     void Run(const std::string& source, const std::string& password = std::string())
     {
         g_run.wizard = TXPubIMPImportWizard(nullptr, &AddSources, &Notify, 1, 0, nullptr, 0, false, nullptr,
                                             nullptr, &cui::CTxImportUI::StaticAuxDataReader);
         ASSERT_NE(g_run.wizard, 0u);
-        Drive(source, password, [] { return g_run.added >= 0 || g_run.wizard == 0; });
+        qvtest::CIngrelWizardDriver driver;
+        driver.password = password;
+        EXPECT_TRUE(driver.Drive(source, [] { return g_run.added >= 0 || g_run.wizard == 0; }));
+        g_run.dialogs = driver.dialogs;
         EXPECT_EQ(g_run.wizard, 0u) << "the wizard did not go";
-    }
-
-    // Walks the open wizard: the path typed, Next pressed until done() (or
-    // the wizard stops moving), then Close or Cancel when it is still
-    // there. Dialogs and reports are answered and kept in g_run.dialogs.
-    void Drive(const std::string& source, const std::string& password, const std::function<bool()>& done,
-               const char* option = nullptr)
-    {
-        // The library's message boxes come through the base kit's report
-        // hook, which the process shares.
-        SDReportHook before = SetSDReportHook([](const std::string& text, unsigned) {
-            g_run.dialogs.push_back("report | " + text);
-            return 1;
-        });
-        QTimer answer;
-        answer.setInterval(25);
-        QObject::connect(&answer, &QTimer::timeout, [password] { AnswerDialog(password); });
-        answer.start();
-        // The user types the source's path into the open page.
-        QWidget* first = WizardWindow();
-        ASSERT_NE(first, nullptr);
-        QLineEdit* pathBox = nullptr;
-        for (QLineEdit* edit : first->findChildren<QLineEdit*>())
-            if (edit->isVisible())
-                pathBox = edit;
-        ASSERT_NE(pathBox, nullptr);
-        if (option == nullptr) {
-            pathBox->selectAll();
-            QTest::keyClicks(pathBox, QString::fromStdString(source));
-        } else {
-            // Browse: the update's options follow the file chosen there (a
-            // typed path leaves them all off).
-            g_browse = source;
-            for (QAbstractButton* button : first->findChildren<QAbstractButton*>())
-                if (button->isVisible() && QString(button->text()).remove(QLatin1Char('&')).contains(QStringLiteral("Browse"))) {
-                    button->click();
-                    break;
-                }
-            qvtest::Settle(3);
-        }
-        // An update option the user ticks (where the chosen kind lets him).
-        if (option != nullptr)
-            for (QCheckBox* box : first->findChildren<QCheckBox*>())
-                if (box->isVisible() && box->isEnabled() && box->text() == QString::fromLatin1(option) &&
-                    !box->isChecked())
-                    box->click();
-        for (int step = 0; step < 12 && !done(); ++step) {
-            QWidget* window = WizardWindow();
-            if (window == nullptr)
-                break;
-            QAbstractButton* next = Button(window, "&Next >");
-            if (next == nullptr)
-                next = Button(window, "&Finish");
-            if (next == nullptr || !next->isEnabled())
-                break;
-            next->click();
-            qvtest::Settle(3);
-        }
-        if (QWidget* window = WizardWindow()) {
-            QAbstractButton* close = Button(window, "&Close");
-            if (close == nullptr)
-                close = Button(window, "Cancel");
-            if (close != nullptr) {
-                close->click();
-                qvtest::Settle(3);
-            }
-        }
-        answer.stop();
-        SetSDReportHook(before);
     }
 
     size_t Transcripts() { return Bundle().GetTranscripts().size(); }
@@ -314,7 +176,10 @@ TEST_F(IngrelImport, UpdateFromAFileReplacesTheTranscript)
     ASSERT_TRUE(front.UpdateTranscript(nullptr, CContentId(0, oldId)));
     EXPECT_TRUE(front.IsUpdateInProgress());
     ASSERT_NE(front.GetWizard(), 0u);
-    Drive(newer, "", [&front] { return front.GetWizard() == 0; }, "Replace existing text with &new text");
+    qvtest::CIngrelWizardDriver driver;
+    EXPECT_TRUE(driver.Drive(newer, [&front] { return front.GetWizard() == 0; },
+                             "Replace existing text with &new text"));
+    g_run.dialogs = driver.dialogs;
     for (const std::string& dialog : g_run.dialogs)
         std::printf("  answered: %.160s\n", dialog.c_str());
     EXPECT_EQ(front.GetWizard(), 0u);
@@ -323,11 +188,10 @@ TEST_F(IngrelImport, UpdateFromAFileReplacesTheTranscript)
     EXPECT_NE(Bundle().GetTranscripts().begin()->first, oldId);
 }
 
-// A bundle package brings its transcripts into the open bundle. Off until
-// the unpacked package's description reaches the open page's check and the
-// host under the same path (the package step keeps it as the output path;
-// both read the source path).
-TEST_F(IngrelImport, DISABLED_ABundlePackageBringsItsTranscripts)
+// A bundle package brings its transcripts into the open bundle (the
+// unpacked description reaches the open page's check and the host as the
+// record's source path).
+TEST_F(IngrelImport, ABundlePackageBringsItsTranscripts)
 {
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package));

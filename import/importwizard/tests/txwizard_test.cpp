@@ -47,6 +47,11 @@ using qvtest::Exists;
 using qvtest::ReadText;
 using qvtest::WriteText;
 
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('/'));
+}
+
 std::string NameOfPath(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -618,6 +623,8 @@ TEST_F(PackageTest, BundlePackagesFromOtherZipWriters)
         EXPECT_NE(path, package);  // the copy in the package folder
         EXPECT_TRUE(Exists(package));
         EXPECT_EQ(ReadText(sources[0].strOutputPath), ReadText(work + "/bundle.xml"));
+        EXPECT_EQ(sources[0].strSourcePath, sources[0].strOutputPath);
+        EXPECT_TRUE(Exists(FolderOf(sources[0].strOutputPath) + "/Transcripts/t.ptx"));
         bool notify = false;
         EXPECT_TRUE(wizard->ImportSource(sources[0], notify, true));
     }

@@ -283,6 +283,45 @@ TEST_F(WizardFrame, RefusingPagesKeepTheCurrentPage)
     EXPECT_EQ(m_pages[1]->inits, 1);
 }
 
+// A press while a page's step runs (its progress window lets events
+// through) starts no second step and does not end the window under it.
+TEST_F(WizardFrame, PressesDuringAStepAreIgnored)
+{
+    class CBusyPage : public CTestPage {
+    public:
+        using CTestPage::CTestPage;
+        CWizard* wizard = nullptr;
+        int steps = 0;
+        bool OnNext() override
+        {
+            ++steps;
+            wizard->OnCommand(kIdWizNext);
+            wizard->OnCommand(kIdWizCancel);
+            return true;
+        }
+    };
+    m_wizard = std::make_unique<CWizard>("ConvWizard", "", kIddWizard, nullptr, &RecordNotify,
+                                         reinterpret_cast<uintptr_t>(&m_notes));
+    m_notes.wizard = m_wizard.get();
+    CBusyPage busy(kIddTxOpen);
+    busy.wizard = m_wizard.get();
+    CTestPage second(kIddTxLayout);
+    CTestPage third(kIddTxConfirm);
+    m_wizard->AddPage(&busy);
+    m_wizard->AddPage(&second);
+    m_wizard->AddPage(&third);
+    ASSERT_TRUE(m_wizard->Create());
+    EXPECT_TRUE(m_wizard->OnCommand(kIdWizNext));
+    EXPECT_EQ(busy.steps, 1);
+    EXPECT_EQ(m_wizard->GetCurrentIndex(), 1);
+    EXPECT_TRUE(m_wizard->IsWindowAlive());
+    EXPECT_TRUE(m_notes.codes.empty());
+    // After the step, the buttons work again.
+    EXPECT_TRUE(m_wizard->OnCommand(kIdWizBack));
+    EXPECT_EQ(m_wizard->GetCurrentIndex(), 0);
+    m_wizard.reset();
+}
+
 TEST_F(WizardFrame, CancelHidesThenDestroysAndTheHostHearsEachOnce)
 {
     CWizard* wizard = Make(3);
