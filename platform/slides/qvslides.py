@@ -163,13 +163,13 @@ def copy_shape(doc, source, page):
 
 
 def copy_template_slide(doc, template, number):
-    # A slide of another document, shape by shape, at the end.
+    # A slide of another document, shape by shape, at the end; with its
+    # shapes in their order.
     pages = doc.DrawPages
     source = template.DrawPages.getByIndex(number - 1)
     page = pages.insertNewByIndex(pages.Count - 1)
-    for i in range(source.Count):
-        copy_shape(doc, source.getByIndex(i), page)
-    return page
+    shapes = [copy_shape(doc, source.getByIndex(i), page) for i in range(source.Count)]
+    return page, shapes
 
 
 def play_on_entry(smgr, ctx, page, shape):
@@ -205,26 +205,35 @@ def play_on_entry(smgr, ctx, page, shape):
     sequence.appendChild(outer)
 
 
-def prepare(smgr, ctx, original):
+def prepare(smgr, ctx, original, shapes=None):
     # The roles of an original slide's shapes, by their place, found once:
     # each duplicate has the same shapes in the same order, so filling one
-    # takes a few calls (a remote call is milliseconds). Pictures go from
-    # the original; its media object is set to play when the slide is shown
-    # there, and the duplicates take that with them.
-    for shape in [original.getByIndex(i) for i in range(original.Count)]:
+    # takes a few calls (a remote call is milliseconds, one that hands back
+    # an object several). Pictures go from the original; its media object is
+    # set to play when the slide is shown there, and the duplicates take that
+    # with them. shapes: the original's shapes in their order, when known.
+    # Returns the roles by place and the original's own shapes by role.
+    if shapes is None:
+        shapes = [original.getByIndex(i) for i in range(original.Count)]
+    kept = []
+    for shape in shapes:
         if shape.ShapeType in PICTURE_SHAPES:
             original.remove(shape)
+        else:
+            kept.append(shape)
     roles = {"transcript title": [], "transcript text": [], "media": []}
-    for i in range(original.Count):
-        shape = original.getByIndex(i)
+    own = {"transcript title": [], "transcript text": [], "media": []}
+    # The shapes left keep their order: the i-th is the original's i-th.
+    for i, shape in enumerate(kept):
         if shape.ShapeType in MEDIA_SHAPES:
-            roles["media"].append(i)
+            role = "media"
             play_on_entry(smgr, ctx, original, shape)
         else:
             role = box_role(shape)
-            if role is not None:
-                roles[role].append(i)
-    return roles
+        if role is not None:
+            roles[role].append(i)
+            own[role].append(shape)
+    return roles, own
 
 
 def children(node):
@@ -274,6 +283,21 @@ def fill(page, slide, roles):
             page.remove(shape)
 
 
+def complete(slide):
+    # A slide that fills every role: a copy of the original filled in place
+    # is then the same as the original's copy filled.
+    return slide.get("title") is not None and slide.get("text") is not None and bool(slide.get("video"))
+
+
+def fill_in_place(own, slide):
+    # The original's own shapes take the slide's words and clip.
+    for role, key in (("transcript title", "title"), ("transcript text", "text")):
+        for shape in own[role]:
+            shape.String = slide[key]
+    for shape in own["media"]:
+        shape.MediaURL = uno.systemPathToFileUrl(slide["video"])
+
+
 def build(job, deadline):
     ctx = connect(job["pipe"], deadline)
     smgr = ctx.ServiceManager
@@ -301,15 +325,26 @@ def build(job, deadline):
             raise RuntimeError("the slides are made from more than one template slide")
         originals = {}
         roles = {}
+        own = {}
         for number in numbers:
             if template is doc:
                 originals[number] = pages.getByIndex(number - 1)
+                shapes = None
             else:
-                originals[number] = copy_template_slide(doc, template, number)
-            roles[number] = prepare(smgr, ctx, originals[number])
+                originals[number], shapes = copy_template_slide(doc, template, number)
+            roles[number], own[number] = prepare(smgr, ctx, originals[number], shapes)
+        # An original that goes in the end (the copy brought over, or the
+        # template's first slide when it is dropped) is filled in place for
+        # each slide and then duplicated: the duplicate needs no calls of its
+        # own. Otherwise each duplicate is filled.
+        in_place = (template is not doc or job["dropFirst"]) and all(complete(s) for s in slides)
         for slide in reversed(slides):
             number = int(slide.get("templateSlide", 1))
-            fill(doc.duplicate(originals[number]), slide, roles[number])
+            if in_place:
+                fill_in_place(own[number], slide)
+                doc.duplicate(originals[number])
+            else:
+                fill(doc.duplicate(originals[number]), slide, roles[number])
         if template is not doc:
             for original in originals.values():
                 pages.remove(original)
