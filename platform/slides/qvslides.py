@@ -107,9 +107,13 @@ def box_role(shape):
     return None
 
 
-def copy_properties(source, shape):
-    names = tuple(p.Name for p in source.PropertySetInfo.Properties
-                  if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+def copy_properties(source, shape, kind, known):
+    # The names a shape of its kind may take, asked once a kind (known).
+    names = known.get(kind)
+    if names is None:
+        names = tuple(p.Name for p in source.PropertySetInfo.Properties
+                      if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+        known[kind] = names
     # Only what the shape sets itself: the rest the new shape has already.
     try:
         states = source.getPropertyStates(names)
@@ -136,24 +140,22 @@ TEXT_LOOK = ("CharHeight", "CharWeight", "CharPosture", "CharFontName", "CharFon
 
 def copy_text_look(source, shape):
     # The look of the source's first run of text, given to all of the
-    # copy's text (the template's boxes have one look each).
-    paragraphs = source.Text.createEnumeration()
-    if not paragraphs.hasMoreElements():
-        return
-    runs = paragraphs.nextElement().createEnumeration()
-    if not runs.hasMoreElements():
-        return
-    run = runs.nextElement()
-    shape.setPropertyValues(TEXT_LOOK, run.getPropertyValues(TEXT_LOOK))
+    # copy's text (the template's boxes have one look each): read by a
+    # cursor at its start, one object where the paragraph and run
+    # enumerations take four.
+    cursor = source.createTextCursor()
+    cursor.gotoStart(False)
+    shape.setPropertyValues(TEXT_LOOK, cursor.getPropertyValues(TEXT_LOOK))
 
 
-def copy_shape(doc, source, page):
-    shape = doc.createInstance(source.ShapeType)
+def copy_shape(doc, source, page, known):
+    kind = source.ShapeType
+    shape = doc.createInstance(kind)
     page.add(shape)
-    copy_properties(source, shape)
+    copy_properties(source, shape, kind, known)
     shape.Position = source.Position
     shape.Size = source.Size
-    if source.ShapeType in TEXT_SHAPES:
+    if kind in TEXT_SHAPES:
         try:
             shape.String = source.String
             copy_text_look(source, shape)
@@ -168,7 +170,8 @@ def copy_template_slide(doc, template, number):
     pages = doc.DrawPages
     source = template.DrawPages.getByIndex(number - 1)
     page = pages.insertNewByIndex(pages.Count - 1)
-    shapes = [copy_shape(doc, source.getByIndex(i), page) for i in range(source.Count)]
+    known = {}
+    shapes = [copy_shape(doc, source.getByIndex(i), page, known) for i in range(source.Count)]
     return page, shapes
 
 
