@@ -315,9 +315,11 @@ def build(job, deadline):
         else:
             template = load(desktop, job["template"])
         slides = job["slides"]
+        # Asked once: each ask is two remote calls, one handing back an object.
+        template_slides = template.DrawPages.Count
         for slide in slides:
             number = int(slide.get("templateSlide", 1))
-            if number < 1 or number > template.DrawPages.Count:
+            if number < 1 or number > template_slides:
                 raise RuntimeError("the template has no slide %d" % number)
         # The template slide is brought to the end of the document once (in a
         # new file it is there already) and duplicated for every slide; a
