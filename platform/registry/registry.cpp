@@ -122,6 +122,22 @@ struct Store {
         keysVersion = -1;
     }
 
+    // Deleted keys leave the cache, and every child entry that names one of
+    // them or lies below one; the rest stays valid.
+    void ForgetDeleted(const std::unordered_set<int64_t>& gone)
+    {
+        if (gone.empty())
+            return;
+        for (const int64_t id : gone)
+            liveKeys.erase(id);
+        for (auto it = children.begin(); it != children.end();) {
+            if (gone.count(it->second) != 0 || gone.count(it->first.parent) != 0)
+                it = children.erase(it);
+            else
+                ++it;
+        }
+    }
+
     // Ends the connection: closed when this process opened it; a fork's copy
     // of the parent's connection is only forgotten.
     void Drop()
@@ -308,7 +324,8 @@ public:
     {
         if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW)
             return rc_;
-        if (write_) {
+        // The seam counts statements: the rows of one come without it.
+        if (write_ && !stepped_) {
             int left = g_failAfter.load();
             if (left == 0) {
                 g_failAfter = -1;
@@ -317,6 +334,7 @@ public:
             if (left > 0)
                 g_failAfter = left - 1;
         }
+        stepped_ = true;
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             rc_ = rc;
@@ -341,6 +359,7 @@ private:
     CachedStatement* cached_ = nullptr;
     int rc_;
     bool write_;
+    bool stepped_ = false;
 };
 
 // Runs one statement without rows through the statement cache (one SQL
@@ -715,13 +734,20 @@ bool ResolveCached(Store& store, HKEY parent, const std::vector<std::string_view
     return true;
 }
 
-Status Resolve(Store& store, int64_t start, const std::vector<std::string_view>& parts, int64_t* id)
+// The key at parts below start. resolved, when given, gets how many levels
+// were found; on ERROR_FILE_NOT_FOUND *id is then the deepest of them.
+Status Resolve(Store& store, int64_t start, const std::vector<std::string_view>& parts, int64_t* id,
+               size_t* resolved = nullptr)
 {
     *id = start;
+    if (resolved != nullptr)
+        *resolved = 0;
     for (const std::string_view part : parts) {
         const Status status = FindChild(store, *id, part, id);
         if (status != ERROR_SUCCESS)
             return status;
+        if (resolved != nullptr)
+            ++*resolved;
     }
     return ERROR_SUCCESS;
 }
@@ -783,6 +809,9 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
 
     int64_t id = kRootId;
     bool created = false;
+    // How far the look-up found the path, and the deepest key it found.
+    size_t found = 0;
+    int64_t deepest = kRootId;
     if (session.db() == nullptr) {
         status = CheckKey(session, parent);
         if (status != ERROR_SUCCESS)
@@ -798,7 +827,8 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
             status = CheckKey(session, parent, true);
             if (status != ERROR_SUCCESS)
                 return status;
-            status = Resolve(*session.store(), parent->id, parts, &id);
+            status = Resolve(*session.store(), parent->id, parts, &id, &found);
+            deepest = id;
         }
         if (status == ERROR_FILE_NOT_FOUND && create) {
             if (parent->hive == Hive::LocalMachine || (parent->access & KEY_WRITE) == 0)
@@ -808,13 +838,20 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
                          parts.size() == 1 ? Work::Changes::OneStatement : Work::Changes::Several);
             if (writing.BeginResult() != SQLITE_OK)
                 return FromSqlite(writing.BeginResult());
-            status = CheckKey(session, parent, true);  // it may have gone since
-            if (status != ERROR_SUCCESS)
-                return status;
-            id = parent->id;
             Store& store = *session.store();
-            for (const std::string_view part : parts) {
-                status = FindChild(store, id, part, &id);
+            // Inside the caller's transaction the look-up above still holds:
+            // the hive has been locked since, so the making starts where it
+            // stopped. Otherwise another process may have written meanwhile.
+            const bool held = store.batchDepth > 0;
+            if (!held) {
+                status = CheckKey(session, parent, true);  // it may have gone since
+                if (status != ERROR_SUCCESS)
+                    return status;
+            }
+            id = held ? deepest : parent->id;
+            for (size_t level = held ? found : 0; level < parts.size(); ++level) {
+                const std::string_view part = parts[level];
+                status = held ? ERROR_FILE_NOT_FOUND : FindChild(store, id, part, &id);
                 if (status == ERROR_FILE_NOT_FOUND) {
                     std::string fold = Fold(part);
                     Statement insert(session.db(), "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)", true);
@@ -867,19 +904,28 @@ int DeleteSubtree(Store& store, int64_t id, bool keepTop)
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
     // Literals, so that the statement cache knows them by their text.
     static constexpr const char* kValues = QV_REGISTRY_TREE "DELETE FROM vals WHERE key IN tree";
-    static constexpr const char* kKeys = QV_REGISTRY_TREE "DELETE FROM keys WHERE id IN tree AND id <> ?2";
+    static constexpr const char* kKeys = QV_REGISTRY_TREE "DELETE FROM keys WHERE id IN tree AND id <> ?2 RETURNING id";
 #undef QV_REGISTRY_TREE
-    // Cached ids below id go; the cache is made again from the store.
-    store.ForgetKeys();
     sqlite3* db = store.db;
     Statement values(db, kValues, true);
     values.Bind(1, id);
     int rc = Run(values);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        store.ForgetKeys();
         return rc;
+    }
+    // The ids deleted leave the cache; the rest of it holds.
     Statement keys(db, kKeys, true);
     keys.Bind(1, id).Bind(2, keepTop ? id : int64_t{-1});
-    return Run(keys);
+    std::unordered_set<int64_t> gone;
+    while ((rc = keys.Step()) == SQLITE_ROW)
+        gone.insert(keys.Int(0));
+    if (rc != SQLITE_DONE) {
+        store.ForgetKeys();
+        return rc;
+    }
+    store.ForgetDeleted(gone);
+    return SQLITE_OK;
 }
 
 // Deletion shared by DeleteKey and DeleteTree.
@@ -1094,17 +1140,27 @@ Status RenameKey(HKEY parent, std::string_view subKey, std::string_view newName)
     Work writing(*session.store(), true, Work::Changes::OneStatement);
     if (writing.BeginResult() != SQLITE_OK)
         return FromSqlite(writing.BeginResult());
+    Store& store = *session.store();
+    const std::string_view oldName = parts.back();
+    parts.pop_back();
+    int64_t above = 0;
+    status = Resolve(store, parent->id, parts, &above);
     int64_t id = 0;
-    status = Resolve(*session.store(), parent->id, parts, &id);
+    if (status == ERROR_SUCCESS)
+        status = FindChild(store, above, oldName, &id);
     if (status != ERROR_SUCCESS)
         return status;
+    std::string fold = Fold(newName);
     Statement rename(session.db(), "UPDATE keys SET name = ?2, fold = ?3 WHERE id = ?1", true);
-    rename.Bind(1, id).Bind(2, newName).Bind(3, Fold(newName));
+    rename.Bind(1, id).Bind(2, newName).Bind(3, fold);
     int rc = Run(rename);
     if ((rc & 0xff) == SQLITE_CONSTRAINT)
         return ERROR_ACCESS_DENIED;  // a sibling has the name
-    // The names cached for the key's parent changed.
-    session.store()->ForgetKeys();
+    // The key is known by its new name below the same parent (taken back
+    // with the write if it fails: Work forgets the cache).
+    store.children.erase(ChildName{above, Fold(oldName)});
+    if (rc == SQLITE_OK)
+        store.children.insert_or_assign(ChildName{above, std::move(fold)}, id);
     if (rc == SQLITE_OK)
         rc = writing.Commit();
     return FromSqlite(rc);

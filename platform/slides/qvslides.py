@@ -107,9 +107,13 @@ def box_role(shape):
     return None
 
 
-def copy_properties(source, shape):
-    names = tuple(p.Name for p in source.PropertySetInfo.Properties
-                  if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+def copy_properties(source, shape, kind, known):
+    # The names a shape of its kind may take, asked once a kind (known).
+    names = known.get(kind)
+    if names is None:
+        names = tuple(p.Name for p in source.PropertySetInfo.Properties
+                      if not p.Attributes & READONLY and p.Name not in NOT_COPIED)
+        known[kind] = names
     # Only what the shape sets itself: the rest the new shape has already.
     try:
         states = source.getPropertyStates(names)
@@ -136,24 +140,22 @@ TEXT_LOOK = ("CharHeight", "CharWeight", "CharPosture", "CharFontName", "CharFon
 
 def copy_text_look(source, shape):
     # The look of the source's first run of text, given to all of the
-    # copy's text (the template's boxes have one look each).
-    paragraphs = source.Text.createEnumeration()
-    if not paragraphs.hasMoreElements():
-        return
-    runs = paragraphs.nextElement().createEnumeration()
-    if not runs.hasMoreElements():
-        return
-    run = runs.nextElement()
-    shape.setPropertyValues(TEXT_LOOK, run.getPropertyValues(TEXT_LOOK))
+    # copy's text (the template's boxes have one look each): read by a
+    # cursor at its start, one object where the paragraph and run
+    # enumerations take four.
+    cursor = source.createTextCursor()
+    cursor.gotoStart(False)
+    shape.setPropertyValues(TEXT_LOOK, cursor.getPropertyValues(TEXT_LOOK))
 
 
-def copy_shape(doc, source, page):
-    shape = doc.createInstance(source.ShapeType)
+def copy_shape(doc, source, page, known):
+    kind = source.ShapeType
+    shape = doc.createInstance(kind)
     page.add(shape)
-    copy_properties(source, shape)
+    copy_properties(source, shape, kind, known)
     shape.Position = source.Position
     shape.Size = source.Size
-    if source.ShapeType in TEXT_SHAPES:
+    if kind in TEXT_SHAPES:
         try:
             shape.String = source.String
             copy_text_look(source, shape)
@@ -163,13 +165,14 @@ def copy_shape(doc, source, page):
 
 
 def copy_template_slide(doc, template, number):
-    # A slide of another document, shape by shape, at the end.
+    # A slide of another document, shape by shape, at the end; with its
+    # shapes in their order.
     pages = doc.DrawPages
     source = template.DrawPages.getByIndex(number - 1)
     page = pages.insertNewByIndex(pages.Count - 1)
-    for i in range(source.Count):
-        copy_shape(doc, source.getByIndex(i), page)
-    return page
+    known = {}
+    shapes = [copy_shape(doc, source.getByIndex(i), page, known) for i in range(source.Count)]
+    return page, shapes
 
 
 def play_on_entry(smgr, ctx, page, shape):
@@ -205,26 +208,35 @@ def play_on_entry(smgr, ctx, page, shape):
     sequence.appendChild(outer)
 
 
-def prepare(smgr, ctx, original):
+def prepare(smgr, ctx, original, shapes=None):
     # The roles of an original slide's shapes, by their place, found once:
     # each duplicate has the same shapes in the same order, so filling one
-    # takes a few calls (a remote call is milliseconds). Pictures go from
-    # the original; its media object is set to play when the slide is shown
-    # there, and the duplicates take that with them.
-    for shape in [original.getByIndex(i) for i in range(original.Count)]:
+    # takes a few calls (a remote call is milliseconds, one that hands back
+    # an object several). Pictures go from the original; its media object is
+    # set to play when the slide is shown there, and the duplicates take that
+    # with them. shapes: the original's shapes in their order, when known.
+    # Returns the roles by place and the original's own shapes by role.
+    if shapes is None:
+        shapes = [original.getByIndex(i) for i in range(original.Count)]
+    kept = []
+    for shape in shapes:
         if shape.ShapeType in PICTURE_SHAPES:
             original.remove(shape)
+        else:
+            kept.append(shape)
     roles = {"transcript title": [], "transcript text": [], "media": []}
-    for i in range(original.Count):
-        shape = original.getByIndex(i)
+    own = {"transcript title": [], "transcript text": [], "media": []}
+    # The shapes left keep their order: the i-th is the original's i-th.
+    for i, shape in enumerate(kept):
         if shape.ShapeType in MEDIA_SHAPES:
-            roles["media"].append(i)
+            role = "media"
             play_on_entry(smgr, ctx, original, shape)
         else:
             role = box_role(shape)
-            if role is not None:
-                roles[role].append(i)
-    return roles
+        if role is not None:
+            roles[role].append(i)
+            own[role].append(shape)
+    return roles, own
 
 
 def children(node):
@@ -274,6 +286,21 @@ def fill(page, slide, roles):
             page.remove(shape)
 
 
+def complete(slide):
+    # A slide that fills every role: a copy of the original filled in place
+    # is then the same as the original's copy filled.
+    return slide.get("title") is not None and slide.get("text") is not None and bool(slide.get("video"))
+
+
+def fill_in_place(own, slide):
+    # The original's own shapes take the slide's words and clip.
+    for role, key in (("transcript title", "title"), ("transcript text", "text")):
+        for shape in own[role]:
+            shape.String = slide[key]
+    for shape in own["media"]:
+        shape.MediaURL = uno.systemPathToFileUrl(slide["video"])
+
+
 def build(job, deadline):
     ctx = connect(job["pipe"], deadline)
     smgr = ctx.ServiceManager
@@ -288,9 +315,11 @@ def build(job, deadline):
         else:
             template = load(desktop, job["template"])
         slides = job["slides"]
+        # Asked once: each ask is two remote calls, one handing back an object.
+        template_slides = template.DrawPages.Count
         for slide in slides:
             number = int(slide.get("templateSlide", 1))
-            if number < 1 or number > template.DrawPages.Count:
+            if number < 1 or number > template_slides:
                 raise RuntimeError("the template has no slide %d" % number)
         # The template slide is brought to the end of the document once (in a
         # new file it is there already) and duplicated for every slide; a
@@ -301,15 +330,26 @@ def build(job, deadline):
             raise RuntimeError("the slides are made from more than one template slide")
         originals = {}
         roles = {}
+        own = {}
         for number in numbers:
             if template is doc:
                 originals[number] = pages.getByIndex(number - 1)
+                shapes = None
             else:
-                originals[number] = copy_template_slide(doc, template, number)
-            roles[number] = prepare(smgr, ctx, originals[number])
+                originals[number], shapes = copy_template_slide(doc, template, number)
+            roles[number], own[number] = prepare(smgr, ctx, originals[number], shapes)
+        # An original that goes in the end (the copy brought over, or the
+        # template's first slide when it is dropped) is filled in place for
+        # each slide and then duplicated: the duplicate needs no calls of its
+        # own. Otherwise each duplicate is filled.
+        in_place = (template is not doc or job["dropFirst"]) and all(complete(s) for s in slides)
         for slide in reversed(slides):
             number = int(slide.get("templateSlide", 1))
-            fill(doc.duplicate(originals[number]), slide, roles[number])
+            if in_place:
+                fill_in_place(own[number], slide)
+                doc.duplicate(originals[number])
+            else:
+                fill(doc.duplicate(originals[number]), slide, roles[number])
         if template is not doc:
             for original in originals.values():
                 pages.remove(original)

@@ -500,6 +500,49 @@ TEST_F(RegistryTest, TransactionAppliesAllOrNothing)
     EXPECT_EQ(QueryValue(key.get(), "B", nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 }
 
+// Inside a Transaction the key ids looked up stay known across deletions
+// and renames: a handle below a deleted tree is dead, a renamed key answers
+// to its new name alone, and a path made with some of its levels there
+// lands below them (the store read back with the sqlite3 tool).
+TEST_F(RegistryTest, KeptKeyIdsFollowDeletionsAndRenames)
+{
+    UniqueKey root(Create(HKEY_CURRENT_USER, "Kept"));
+    UniqueKey leaf(Create(root.get(), "Tree\\Middle\\Leaf"));
+    UniqueKey sibling(Create(root.get(), "Sibling"));
+    UniqueKey one(Create(root.get(), "1"));
+    {
+        Transaction transaction;
+        ASSERT_EQ(DeleteTree(root.get(), "Tree"), ERROR_SUCCESS);
+        EXPECT_EQ(SetDword(leaf.get(), "v", 1), ERROR_KEY_DELETED);
+        HKEY key = nullptr;
+        EXPECT_EQ(OpenKey(root.get(), "Tree\\Middle", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(SetDword(sibling.get(), "v", 2), ERROR_SUCCESS);
+
+        ASSERT_EQ(RenameKey(root.get(), "1", "0"), ERROR_SUCCESS);
+        EXPECT_EQ(OpenKey(root.get(), "1", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        UniqueKey renamed(Create(root.get(), "0"));
+        EXPECT_EQ(SetDword(renamed.get(), "v", 3), ERROR_SUCCESS);
+        UniqueKey again(Create(root.get(), "1"));
+        EXPECT_EQ(QueryValue(again.get(), "v", nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND) << "a new key";
+
+        UniqueKey deep(Create(root.get(), "Sibling\\A\\B"));
+        EXPECT_EQ(SetDword(deep.get(), "v", 4), ERROR_SUCCESS);
+        EXPECT_EQ(transaction.Commit(), ERROR_SUCCESS);
+    }
+    CloseStores();
+    EXPECT_EQ(Sqlite3(CurrentUserFile(),
+                      "WITH RECURSIVE tree(id, path) AS (SELECT id, name FROM keys WHERE parent = 1 AND name = 'Kept'"
+                      " UNION ALL SELECT keys.id, tree.path || '/' || keys.name FROM keys JOIN tree ON keys.parent = tree.id)"
+                      " SELECT tree.path, vals.name, hex(vals.data) FROM tree LEFT JOIN vals ON vals.key = tree.id"
+                      " ORDER BY tree.path;"),
+              "Kept||\n"
+              "Kept/0|v|03000000\n"
+              "Kept/1||\n"
+              "Kept/Sibling|v|02000000\n"
+              "Kept/Sibling/A||\n"
+              "Kept/Sibling/A/B|v|04000000\n");
+}
+
 // A call that fails inside a transaction takes back only its own part; a
 // plain answer (a missing value) spoils nothing, and the caller that gives
 // up after a failure leaves every value as it was.
