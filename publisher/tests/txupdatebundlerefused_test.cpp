@@ -37,7 +37,7 @@ TEST(ProgramTxUpdateWizard, FromABundlePackageWithoutTheTranscriptIsRefused)
     // The same package with the transcripts' GUIDs and names changed.
     int guids = 0;
     int names = 0;
-    const std::string package = program.RepackSample("others", [&](std::string& text) {
+    const std::string package = program.RepackSample("others", [&](std::string& text, const std::string&) {
         guids = ReplaceAll(text, "Type=\"Deposition\" GUID=\"", "Type=\"Deposition\" GUID=\"0");
         names = ReplaceAll(text, "<Name>Deposition of ", "<Name>Hearing of ");
     });

@@ -2,7 +2,8 @@
 // quorant started on the sample package the way the program starts, the
 // transcript with the most links selected in the navigation tree, "Update
 // Transcript (from file)..." picked from the menu, and the wizard walked
-// with a new version. Message boxes are answered Yes and kept.
+// with a new version. Message boxes and the question whether to replace a
+// transcript are answered Yes; the boxes' texts are kept.
 //
 // Threads: the test's (the user-interface thread).
 #pragma once
@@ -15,6 +16,7 @@
 #include "platform/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/quorantapp.h"
+#include "shell/replacedlg.h"
 #include "shell/txnavpane.h"
 #include "shell/txtreeitems.h"
 #include "testsupport/files.h"
@@ -51,6 +53,10 @@ public:
               if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                   boxes.push_back(box->text().toStdString());
                   return int(QMessageBox::Yes);
+              }
+              if (dynamic_cast<CConfirmReplaceDlg*>(&dialog) != nullptr) {
+                  ++replaceAsked;
+                  return CConfirmReplaceDlg::kIdYes;
               }
               return int(QDialog::Accepted);
           }),
@@ -155,9 +161,10 @@ public:
     }
 
     // A package of the user's made from the sample: unpacked with unzip,
-    // its description edited, packed and signed again as the program packs.
+    // its description (and folder) edited, packed and signed again as the
+    // program packs.
     // Empty (and the test skipped or failed) when that could not be done.
-    std::string RepackSample(const std::string& name, const std::function<void(std::string&)>& edit)
+    std::string RepackSample(const std::string& name, const std::function<void(std::string&, const std::string&)>& edit)
     {
         if (!qvtest::ToolOrSkip("unzip"))
             return {};
@@ -168,7 +175,7 @@ public:
         EXPECT_FALSE(description.empty());
         if (description.empty())
             return {};
-        edit(description);
+        edit(description, folder);
         qvtest::WriteText(folder + "/bundle.xml", description);
         EXPECT_EQ(CWriterPTZ::WritePackage(package, folder), kPtzWritten);
         return qvtest::Exists(package) ? package : std::string();
@@ -183,6 +190,7 @@ public:
     CProgramHome home;
     std::vector<std::string> boxes;
     std::vector<std::string> dialogs;
+    int replaceAsked = 0;
 
 private:
     CScopedModalHook m_answers;
