@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/core/sourcekind.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txpagerules.h"
@@ -113,7 +114,12 @@ bool CTXMultiSummaryPage::OnNextEntry()
     }
 
     const bool update = wizard->IsUpdateMode();
-    if (update && !sources.empty())
+    // An update from a bundle keeps the GUID of the bundle transcript the
+    // open page chose: the host replaces the bundle's record under it, and
+    // the converted file's own GUID would have it remove that record.
+    const bool fromBundle = !sources.empty() && !sources[0].strGuid.empty() &&
+                            (sources[0].nKind == kSrcBundleXml || sources[0].nKind == kSrcUnpackedBundle);
+    if (update && !sources.empty() && !fromBundle)
         sources[0].strGuid = QVFC::ToAsciiLower(FormatGuid(wizard->m_aux.TxGuid));
 
     bool outcome = kind != 0;

@@ -1,6 +1,7 @@
 // The summary page: the host's refusals reported each in its own words
 // (an existing file, a busy case, a transcript that was not written), the
 // update's status, the rows listed, the columns, the run discarded.
+#include "import/importwizard/core/sourcekind.h"
 #include "import/importwizard/tests/pagetestwizard.h"
 
 #include <QHeaderView>
@@ -14,6 +15,7 @@ using pagetest::PageTest;
 struct SHost {
     std::vector<std::string> statuses;
     std::vector<std::string> outputsSeen;
+    std::string firstGuid;
     int32_t result = 1;
     int calls = 0;
 };
@@ -22,6 +24,8 @@ int32_t AddSources(void*, uintptr_t user, std::vector<STXImportSource>* sources)
 {
     auto* host = reinterpret_cast<SHost*>(user);
     ++host->calls;
+    if (!sources->empty())
+        host->firstGuid = sources->front().strGuid;
     for (size_t i = 0; i < sources->size(); ++i) {
         host->outputsSeen.push_back((*sources)[i].strOutputPath);
         if (i < host->statuses.size() && (*sources)[i].strStatus.empty())
@@ -127,6 +131,44 @@ TEST_F(SummaryPage, CancelAndUpdateStatus)
     Finish({"a.ptx"}, 4, true);
     EXPECT_EQ(messages, std::vector<std::string>{"The transcript is open in another window."});
     EXPECT_EQ(wizard->summary->GetHeading(), "Update Completed");
+}
+
+// An update hands the host the converted transcript's GUID, except from a
+// bundle, where the bundle transcript the open page chose is the one
+// replaced.
+TEST_F(SummaryPage, AnUpdateNamesTheTranscriptToReplace)
+{
+    struct SCase {
+        int32_t kind;
+        std::string chosen;
+        bool kept;
+    };
+    for (const SCase& c : {SCase{kSrcUnpackedBundle, "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73", true},
+                           SCase{kSrcBundleXml, "6B1F0C2E-5D7A-4E93-8A41-2F0B9C7D3E15", true},
+                           SCase{kSrcParvex, "9e4c1a7b-3f20-4d86-b5e9-0a6d2c8f1b73", false},
+                           SCase{kSrcUnpackedBundle, "", false}}) {
+        SCOPED_TRACE(c.kind);
+        Make(CTXImportWizard::kModeUpdate);
+        wizard->m_pfnAddSources = &AddSources;
+        wizard->m_hostUser = reinterpret_cast<uintptr_t>(&host);
+        wizard->m_nRunKind = c.kind;
+        STXImportSource first;
+        first.nKind = c.kind;
+        first.strGuid = c.chosen;
+        first.strSourcePath = m_dir.Path() + "/bundle.xml";
+        wizard->m_sources.push_back(first);
+        wizard->m_sources.push_back(STXImportSource());
+        CTXMultiSummaryPage* page = wizard->summary.get();
+        ASSERT_TRUE(page->CreatePageWindow(wizard.get()));
+        page->InitPage();
+        EXPECT_TRUE(page->OnNextEntry());
+        if (c.kept) {
+            EXPECT_EQ(host.firstGuid, c.chosen);
+        } else {
+            EXPECT_EQ(host.firstGuid.size(), 36u) << host.firstGuid;
+            EXPECT_NE(host.firstGuid, c.chosen);
+        }
+    }
 }
 
 // A bundle run lists its records with a file name and no status; the

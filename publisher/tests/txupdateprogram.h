@@ -1,0 +1,212 @@
+// What the program-level updates through the real import wizard share:
+// quorant started on the sample package the way the program starts, the
+// transcript with the most links selected in the navigation tree, "Update
+// Transcript (from file)..." picked from the menu, and the wizard walked
+// with a new version. Message boxes and the question whether to replace a
+// transcript are answered Yes; the boxes' texts are kept.
+//
+// Threads: the test's (the user-interface thread).
+#pragma once
+
+#include "bundle/bundlemanager.h"
+#include "bundle/bundlepackage.h"
+#include "bundle/pubbundle.h"
+#include "bundle/translinks.h"
+#include "bundlebuild/tximportui.h"
+#include "platform/ui/modal.h"
+#include "publisher/tests/programtest.h"
+#include "shell/quorantapp.h"
+#include "shell/replacedlg.h"
+#include "shell/txnavpane.h"
+#include "shell/txtreeitems.h"
+#include "testsupport/files.h"
+#include "testsupport/ingreldriver.h"
+#include "testsupport/qtevents.h"
+#include "testsupport/tool.h"
+#include "util/pathfs.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvprogramtest {
+
+constexpr int kUpdateFromFile = 32889;
+
+inline std::string SamplePackage()
+{
+    return std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+}
+
+class CTxUpdateProgram {
+public:
+    explicit CTxUpdateProgram(const char* prefix)
+        : home(prefix), m_answers([this](QDialog& dialog) -> int {
+              if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                  boxes.push_back(box->text().toStdString());
+                  return int(QMessageBox::Yes);
+              }
+              if (dynamic_cast<CConfirmReplaceDlg*>(&dialog) != nullptr) {
+                  ++replaceAsked;
+                  return CConfirmReplaceDlg::kIdYes;
+              }
+              return int(QDialog::Accepted);
+          }),
+          app(&m_steps)
+    {
+    }
+    CTxUpdateProgram(const CTxUpdateProgram&) = delete;
+    CTxUpdateProgram& operator=(const CTxUpdateProgram&) = delete;
+
+    int LinkCount(const CContentId& id) const
+    {
+        std::shared_ptr<CTranscriptLinks> links = bundles->GetTranscriptLinks(id);
+        return links ? links->GetLinkCount() : -1;
+    }
+
+    std::set<std::string> Ids() const
+    {
+        std::set<std::string> ids;
+        for (const auto& entry : bundle->GetTranscripts())
+            ids.insert(entry.first);
+        return ids;
+    }
+
+    std::string TargetPath() const { return bundles->GetTranscriptFilePath(target); }
+
+    // Starts the program on the sample package and selects the transcript
+    // with the most links; fatal failures end the calling test.
+    void Start()
+    {
+        ASSERT_TRUE(qvtest::Exists(SamplePackage())) << "build qvsamples_run first";
+        app.SetCommandLine({SamplePackage()});
+        ASSERT_TRUE(app.InitInstance());
+        frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+        ASSERT_NE(frame, nullptr);
+        qvtest::Settle(3);
+        boxes.clear();
+        bundles = CBundleManager::ExistingInstance();
+        ASSERT_NE(bundles, nullptr);
+        bundle = bundles->FindCurrentBundle();
+        ASSERT_NE(bundle, nullptr);
+        transcripts = bundle->GetTranscripts().size();
+
+        CTxNavTreeCtrl* tree = TranscriptTree(*frame);
+        ASSERT_NE(tree, nullptr);
+        HTREEITEM chosen = nullptr;
+        for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextSiblingItem(item)) {
+            auto* object = dynamic_cast<NavTreeItems::CTxTreeItem*>(tree->GetItemObject(item));
+            if (object != nullptr &&
+                (chosen == nullptr || LinkCount(*object->GetContentId()) > LinkCount(target))) {
+                target = *object->GetContentId();
+                chosen = item;
+            }
+        }
+        ASSERT_NE(chosen, nullptr);
+        tree->SelectItem(chosen);
+        frame->activateWindow();
+        tree->setFocus();
+        qvtest::Settle(3);
+        links = LinkCount(target);
+        ASSERT_GT(links, 0);
+        before = Ids();
+    }
+
+    // Picks the update from the menu: the wizard is up, the main window
+    // disabled and the transcript locked.
+    void OpenWizard()
+    {
+        ASSERT_TRUE(PickFromMenu(*frame, kUpdateFromFile));
+        qvtest::Settle(3);
+        front = cui::CTxImportUI::GetInstance();
+        ASSERT_NE(front, nullptr);
+        ASSERT_NE(front->GetWizard(), 0u) << (boxes.empty() ? std::string() : boxes.front());
+        EXPECT_FALSE(frame->isEnabled());
+        lock = cui::CTxUpdateLock::LockPathFor(TargetPath());
+        EXPECT_TRUE(pathfs::PathExists(StoredPath(lock)));
+    }
+
+    // Walks the wizard with the new version picked after Browse, until it
+    // closes; the wizard gone, the main window is back and the lock gone.
+    void Walk(const std::string& source)
+    {
+        qvtest::CIngrelWizardDriver driver;
+        EXPECT_TRUE(driver.Drive(source, [this] { return front->GetWizard() == 0; },
+                                 "Replace existing text with &new text"));
+        qvtest::Settle(3);
+        for (const std::string& dialog : driver.dialogs)
+            std::printf("  answered: %.160s\n", dialog.c_str());
+        dialogs = driver.dialogs;
+        EXPECT_EQ(front->GetWizard(), 0u);
+        EXPECT_TRUE(frame->isEnabled());
+        EXPECT_FALSE(pathfs::PathExists(StoredPath(lock)));
+    }
+
+    // The one transcript id that was not in the bundle before, or empty.
+    std::string NewId() const
+    {
+        std::string found;
+        for (const std::string& id : Ids())
+            if (before.count(id) == 0)
+                found = id;
+        return found;
+    }
+
+    // A package of the user's made from the sample: unpacked with unzip,
+    // its description (and folder) edited, packed and signed again as the
+    // program packs.
+    // Empty (and the test skipped or failed) when that could not be done.
+    std::string RepackSample(const std::string& name, const std::function<void(std::string&, const std::string&)>& edit)
+    {
+        if (!qvtest::ToolOrSkip("unzip"))
+            return {};
+        const std::string folder = home.Path() + "/" + name;
+        const std::string package = folder + ".ptz";
+        EXPECT_TRUE(qvtest::RunTool({"unzip", "-q", SamplePackage(), "-d", folder}).has_value());
+        std::string description = qvtest::ReadText(folder + "/bundle.xml");
+        EXPECT_FALSE(description.empty());
+        if (description.empty())
+            return {};
+        edit(description, folder);
+        qvtest::WriteText(folder + "/bundle.xml", description);
+        EXPECT_EQ(CWriterPTZ::WritePackage(package, folder), kPtzWritten);
+        return qvtest::Exists(package) ? package : std::string();
+    }
+
+    void Finish()
+    {
+        app.DestroyMainWnd();
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+
+    CProgramHome home;
+    std::vector<std::string> boxes;
+    std::vector<std::string> dialogs;
+    int replaceAsked = 0;
+
+private:
+    CScopedModalHook m_answers;
+    CViewerAppSteps m_steps;
+
+public:
+    CQuorantApp app;
+    CViewerMainFrame* frame = nullptr;
+    CBundleManager* bundles = nullptr;
+    CPubBundle* bundle = nullptr;
+    cui::CTxImportUI* front = nullptr;
+    size_t transcripts = 0;
+    CContentId target{-1, ""};
+    int links = 0;
+    std::set<std::string> before;
+    std::string lock;
+};
+
+}  // namespace qvprogramtest
