@@ -101,6 +101,9 @@ void CQvTxOpenPage::CreateOptionControls()
         PlaceControl(m_pLine, 0, 12, 38, 273, 1);
         m_pCaption = new QLabel(QStringLiteral("Update Options "), this);
         PlaceControl(m_pCaption, 0, 12, 34, 52, 8);
+        // The caption covers the line where it stands, as a group's title.
+        m_pCaption->setAutoFillBackground(true);
+        m_pCaption->raise();
     }
     // Template 1468 shows the options in one column; 333 keeps them hidden
     // in two.
