@@ -163,16 +163,23 @@ inline std::vector<char*> WithInterleaving(int argc, char** argv, int& count) {
     return args;
 }
 
-// Runs an outside tool from an argument vector with its output thrown away;
-// its exit status, or -1 when it could not be started or waited for.
-inline int RunQuietly(const std::vector<std::string>& args) {
+// Runs an outside tool from an argument vector, its standard input from the
+// file `input` (none when empty) and its standard output to the file
+// `output` (thrown away when empty); its exit status, or -1 when it could
+// not be started or waited for.
+inline int RunTool(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!input.empty())
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    if (output.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -183,6 +190,9 @@ inline int RunQuietly(const std::vector<std::string>& args) {
         return -1;
     return WEXITSTATUS(status);
 }
+
+// Runs an outside tool with its output thrown away (see RunTool).
+inline int RunQuietly(const std::vector<std::string>& args) { return RunTool(args, std::string(), std::string()); }
 
 // Repetitions whose median is the figure and whose fastest and slowest
 // give the spread: Apply(Repeated<N>) on the benchmark, Median as the pick,

@@ -42,30 +42,6 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs args with standard input from `input` (a file) or standard output to
-// `output`; the exit status, -1 when it could not run.
-int Spawn(const std::vector<std::string>& args, const std::string& input, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!input.empty())
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // The schema, then kRows lines: times every half second, a page end every
 // 26th row, texts of `width` characters.
 std::string MakeDatabase(int width) {
@@ -80,7 +56,7 @@ std::string MakeDatabase(int width) {
                       "  substr(printf('%d  Q.  ', i % 26) || replace(hex(zeroblob(64)), '00', 'word '), 1, " +
                       std::to_string(width) + ") FROM n;\nCOMMIT;\n";
     std::ofstream(script, std::ios::binary) << sql;
-    if (Spawn({"sqlite3", db}, script, "") != 0)
+    if (qvbench::RunTool({"sqlite3", db}, script, "") != 0)
         return {};
     return db;
 }
@@ -131,7 +107,7 @@ void BM_Sqlite3Csv(benchmark::State& state) {
     const std::string& db = g_database[static_cast<int>(state.range(0))];
     const std::string out = g_root + "/main.csv";
     for (auto _ : state) {
-        if (Spawn({"sqlite3", "-csv", db,
+        if (qvbench::RunTool({"sqlite3", "-csv", db,
                    "SELECT \"Index\", Timecode, TimeStamp, Temp, PageNum, LineNum, Text FROM Main ORDER BY \"Index\""},
                   "", out) != 0) {
             state.SkipWithError("sqlite3 failed");
