@@ -253,11 +253,14 @@ TEST_F(XFileSysTest, ExecuteStartsProgram) {
     }
     const std::string target = P("made by touch");
     EXPECT_EQ(m_fs.Execute("touch", "\"" + target + "\" \"" + P("x;rm -rf y") + "\""), 32);
-    for (int i = 0; i < 100 && !fstest::Exists(target); ++i) {
+    // touch makes its files one after the other, and a loaded machine may be
+    // slow to start it: wait for the last one.
+    const std::string last = P("x;rm -rf y");
+    for (int i = 0; i < 500 && !fstest::Exists(last); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(fstest::Exists(target));
-    EXPECT_TRUE(fstest::Exists(P("x;rm -rf y")));
+    EXPECT_TRUE(fstest::Exists(last));
 }
 
 TEST_F(XFileSysTest, ExecuteMissingProgram) {
