@@ -1,0 +1,7 @@
+# The plain-text road: tokenizer, pre-parser, structure finder, converter.
+qv_test(qvconverters_text_tests
+  LIBS qvconverters qv_testsupport
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txtokenizer_test.cpp
+  LABELS unit
+)
