@@ -1,5 +1,9 @@
 # The converters' interfaces and their stand-ins.
 qv_library(qvconverters
   ${CMAKE_CURRENT_SOURCE_DIR}/converters.cpp
+  # The plain-text road.
+  ${CMAKE_CURRENT_SOURCE_DIR}/txtokenizer.cpp
 )
 target_link_libraries(qvconverters PUBLIC qvtranscript qvutil qvfc basalt)
+# The plain-text road's suite.
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_tests.cmake OPTIONAL)
