@@ -3,5 +3,6 @@ qv_test(qvconverters_text_tests
   LIBS qvconverters qv_testsupport
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txtokenizer_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txpreparser_test.cpp
   LABELS unit
 )
