@@ -3,6 +3,8 @@ qv_library(qvconverters
   ${CMAKE_CURRENT_SOURCE_DIR}/converters.cpp
   # The plain-text road.
   ${CMAKE_CURRENT_SOURCE_DIR}/txtokenizer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/txpreparser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/structfinder.cpp
 )
 target_link_libraries(qvconverters PUBLIC qvtranscript qvutil qvfc basalt)
 # The plain-text road's suite.
