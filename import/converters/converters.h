@@ -12,6 +12,7 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
+#include "import/converters/txpreparser.h"
 #include "import/txannotation.h"
 #include "import/txisource.h"
 
@@ -174,27 +175,7 @@ protected:
     std::vector<STXStructureEntry> m_structure;
 };
 
-// Measures a plain-text file's layout.
-class CTXPreParser {
-public:
-    explicit CTXPreParser(bool assumeDos) : m_assumeDos(assumeDos) {}
-    virtual ~CTXPreParser() = default;
-    virtual bool ReadFile(const std::string& path);
-    struct Result {
-        int32_t nFirstPage = 0;
-        int32_t nSecondPage = 0;
-        int32_t nLinesPerPage = 0;
-        int32_t nInitialPagesNoLineNums = 0;
-        int32_t nApplyFromFirstNumbered = 0;
-        int32_t nPageNumsPresent = 0;
-    };
-    // False with the error pending.
-    virtual bool Analyze(Result& result);
-
-protected:
-    bool m_assumeDos;
-    std::string m_path;
-};
+// Measures a plain-text file's layout: CTXPreParser (txpreparser.h).
 
 // Portable transcript format; fills the line map.
 class CPtfToPvxConverter : public CTXConverterBase {
