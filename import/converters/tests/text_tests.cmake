@@ -4,5 +4,6 @@ qv_test(qvconverters_text_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txtokenizer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txpreparser_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/texttopvx_test.cpp
   LABELS unit
 )

@@ -1,0 +1,260 @@
+// The plain-text converter end to end: a text becomes a lump file of pages,
+// read back with the transcript library's lump reader; events answered by
+// their flags, the log, failing writes and a cut source.
+#include "import/converters/converters.h"
+
+#include "testsupport/tool.h"
+#include "transcript/indexlumpfile.h"
+#include "transcript/txkey.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/txpage.h"
+#include "transcript/txwriter.h"
+#include "util/xerr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReadPage {
+    uint32_t number = 0;
+    uint32_t flags = 0;
+    std::vector<std::pair<int, std::string>> lines;
+    std::vector<std::string> stamps;
+    std::string header, footer;
+};
+
+// The converter's lump file, made a transcript by the transcript library's
+// final writer, read back page by page.
+std::vector<ReadPage> ReadLumpPages(const std::string& lumpPath)
+{
+    std::vector<ReadPage> pages;
+    const std::string path = lumpPath + ".ptx";
+    CTXAuxData aux;
+    EXPECT_TRUE(WriteFinalFile(lumpPath, path, false, 0, aux, 0, std::string(), true));
+    CIndexLumpFile file;
+    uint16_t count = 0;
+    EXPECT_TRUE(file.Open(path, count, CTranscriptKey())) << file.GetLastError();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> data;
+        uint32_t number = 0;
+        EXPECT_TRUE(file.ReadLump(i, data, number));
+        bool classes = false;
+        std::string error;
+        std::unique_ptr<CTranscriptPage> page(CTranscriptPage::Parse(
+            data.data(), static_cast<uint32_t>(data.size()), static_cast<uint16_t>(i), number, nullptr, classes, error));
+        EXPECT_TRUE(page) << error;
+        if (!page)
+            break;
+        ReadPage out;
+        out.number = number;
+        out.flags = page->GetPageFlags();
+        out.header = std::string(page->GetHeaderView());
+        out.footer = std::string(page->GetFooterView());
+        for (CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext()) {
+            out.lines.emplace_back(line->bLineNumber, std::string(line->GetTextView()));
+            out.stamps.emplace_back(line->GetText2View());
+        }
+        pages.push_back(std::move(out));
+    }
+    return pages;
+}
+
+std::string ConvPage(int32_t page, int32_t lines = 25)
+{
+    std::string out = "        CAPTION OF THE CASE\r\n\r\n";
+    char buffer[128];
+    for (int32_t n = 1; n <= lines; ++n) {
+        std::snprintf(buffer, sizeof buffer, "%4d  Text %d on page %d.\r\n", n, n, page);
+        out += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "\r\n                    Page %d\r\n\f", page);
+    return out + buffer;
+}
+
+struct Converted {
+    bool ok = false;
+    std::string code;
+    std::vector<ReadPage> pages;
+    int32_t pageCount = 0, firstPage = 0, linesPerPage = 0, noLineNumbers = 0, lineOneVaries = 0;
+};
+
+Converted ConvertText(const std::string& text, STXTextLayout layout = {}, const std::string& log = {})
+{
+    qvtest::TempDir dir("qvconv-");
+    const std::string source = dir.Path() + "/source.txt";
+    const std::string output = dir.Path() + "/~txi0001.tmp";
+    {
+        FILE* f = std::fopen(source.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    CTextToPvxStructure converter;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(output);
+    converter.SetLog(!log.empty(), log);
+    XErrClear();
+    Converted result;
+    result.ok = converter.Convert();
+    result.code = XErrGetCode();
+    result.pageCount = converter.GetPageCount();
+    result.firstPage = converter.GetFirstPage();
+    result.linesPerPage = converter.GetLinesPerPage();
+    result.noLineNumbers = converter.GetPagesWithoutLineNumbers();
+    result.lineOneVaries = converter.GetFurtherCount();
+    if (result.ok)
+        result.pages = ReadLumpPages(output);
+    return result;
+}
+
+TEST(TextToPvx, PagesLinesAndHeaders)
+{
+    std::string text;
+    for (int32_t p = 3; p <= 5; ++p)
+        text += ConvPage(p);
+    STXTextLayout layout;
+    layout.nFirstPage = 3;
+    layout.nPageNumsPresent = 1;
+    Converted c = ConvertText(text, layout);
+    ASSERT_TRUE(c.ok) << c.code;
+    EXPECT_EQ(c.pageCount, 3);
+    EXPECT_EQ(c.firstPage, 3);
+    EXPECT_EQ(c.linesPerPage, 25);
+    EXPECT_EQ(c.lineOneVaries, 1);  // "Text 1 on page 3" differs from page to page
+    ASSERT_EQ(c.pages.size(), 3u);
+    for (int32_t p = 0; p < 3; ++p) {
+        const ReadPage& page = c.pages[static_cast<size_t>(p)];
+        EXPECT_EQ(page.number, static_cast<uint32_t>(p + 3));
+        EXPECT_EQ(page.flags, 0u);
+        EXPECT_EQ(page.header, "CAPTION OF THE CASE");
+        ASSERT_EQ(page.lines.size(), 25u);
+        for (int32_t n = 1; n <= 25; ++n) {
+            EXPECT_EQ(page.lines[static_cast<size_t>(n - 1)].first, n);
+            EXPECT_EQ(page.lines[static_cast<size_t>(n - 1)].second,
+                      "Text " + std::to_string(n) + " on page " + std::to_string(p + 3) + ".");
+        }
+    }
+}
+
+TEST(TextToPvx, HeadersKeptOnlyWhenAsked)
+{
+    STXTextLayout layout;
+    layout.nKeepHdrFtr = 0;
+    Converted c = ConvertText(ConvPage(1) + ConvPage(2), layout);
+    ASSERT_TRUE(c.ok);
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_EQ(c.pages[0].header, "");
+}
+
+TEST(TextToPvx, TextWithoutLineNumbersCountsEveryPage)
+{
+    std::string text;
+    for (int32_t n = 1; n <= 50; ++n)
+        text += "Plain words " + std::to_string(n) + "\r\n";
+    STXTextLayout layout;
+    layout.nInitialPagesNoLineNums = -1;
+    Converted c = ConvertText(text, layout);
+    ASSERT_TRUE(c.ok) << c.code;
+    EXPECT_EQ(c.pageCount, 2);
+    EXPECT_EQ(c.noLineNumbers, 2);
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_EQ(c.pages[0].lines.size(), 25u);
+    EXPECT_EQ(c.pages[1].lines.back().second, "Plain words 50");
+    // Without line numbers (the layout says there are no page numbers).
+    EXPECT_EQ(c.pages[0].flags, 2u);
+}
+
+TEST(TextToPvx, TimeStampsAreSecondTexts)
+{
+    std::string text;
+    char buffer[128];
+    for (int32_t n = 1; n <= 25; ++n) {
+        std::snprintf(buffer, sizeof buffer, "09:%02d:10 %4d  Said %d.\r\n", n, n, n);
+        text += buffer;
+    }
+    text += "\r\n                  Page 1\r\n";
+    Converted c = ConvertText(text);
+    ASSERT_TRUE(c.ok);
+    ASSERT_EQ(c.pages.size(), 1u);
+    ASSERT_EQ(c.pages[0].stamps.size(), 25u);
+    EXPECT_EQ(c.pages[0].stamps[0], "09:01:10");
+    EXPECT_EQ(c.pages[0].lines[0].second, "Said 1.");
+}
+
+// A pre-parser failure past page one fails the conversion with its error.
+TEST(TextToPvx, ACutSourceFails)
+{
+    Converted tooLong = ConvertText(ConvPage(1) + ConvPage(2) + "   1  " + std::string(16384, 'q') + "\r\n");
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_EQ(tooLong.code, "PI_ERRTOKENTOOLONG");
+}
+
+TEST(TextToPvx, NoLayoutFailsSilently)
+{
+    CTextToPvxConverter converter;
+    XErrClear();
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_FALSE(XErrGetHandler()->IsErrorSet());
+}
+
+TEST(TextToPvx, MissingSourceFails)
+{
+    CTextToPvxConverter converter;
+    converter.SetLayout(STXTextLayout{});
+    converter.SetSourceFile("/nonexistent/qv/source.txt");
+    converter.SetOutputFile(qvtest::TempRoot() + "/qv-never-written.tmp");
+    XErrClear();
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_TRUE(XErrGetHandler()->IsErrorSet());
+}
+
+TEST(TextToPvx, TheLogIsAppended)
+{
+    qvtest::TempDir dir("qvconvlog-");
+    const std::string log = dir.Path() + "/import.log";
+    // Page 2 missing a line: event 4 is logged with the previous page.
+    const std::string text = ConvPage(1) + ConvPage(2, 24) + ConvPage(3, 24);
+    ASSERT_TRUE(ConvertText(text, {}, log).ok);
+    std::string first;
+    {
+        FILE* f = std::fopen(log.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buffer[4096];
+        size_t got = std::fread(buffer, 1, sizeof buffer, f);
+        first.assign(buffer, got);
+        std::fclose(f);
+    }
+    EXPECT_NE(first.find("Processing transcript file: "), std::string::npos) << first;
+    EXPECT_NE(first.find("4: Previous page was number 1. Page has 24 numbered lines.  At least 25 numbered lines were "
+                         "expected.\r\n"),
+              std::string::npos)
+        << first;
+    ASSERT_TRUE(ConvertText(text, {}, log).ok);
+    FILE* f = std::fopen(log.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(static_cast<size_t>(std::ftell(f)), first.size() * 2);
+    std::fclose(f);
+}
+
+TEST(TextToPvx, EventAnswersFollowTheFlags)
+{
+    CTextToPvxConverter converter;
+    int32_t answer = 0;
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{0x21, 1}, {0x31, 1}, {0x11, 2}, {0x41, 4}, {0x01, 1}};
+    for (auto [flags, want] : cases) {
+        answer = 0;
+        EXPECT_TRUE(converter.OnParserEvent(9, flags, 5, 4, answer));
+        EXPECT_EQ(answer, want) << flags;
+    }
+    // Code 3 with nothing found answers at once.
+    answer = 7;
+    EXPECT_TRUE(converter.OnParserEvent(3, 0x22, 0, 25, answer));
+    EXPECT_EQ(answer, 7);
+}
+
+}  // namespace
