@@ -430,7 +430,8 @@ bool CTextToPvxConverter::WriteLog(const std::string& text)
 
 bool CTextToPvxConverter::BeginProgress(int64_t size)
 {
-    m_progressLength = std::max<int64_t>(size, 0);
+    m_range.Reset();
+    m_range.SetPhase(0, size);
     m_progressShown = false;
     if (m_wizard == nullptr || g_ui == nullptr)
         return true;
@@ -447,8 +448,10 @@ bool CTextToPvxConverter::UpdateProgress(int64_t position, int32_t line, int32_t
 {
     if (!m_progressShown)
         return true;
-    const int64_t at = std::min(std::max<int64_t>(position, 0), m_progressLength);
-    const int32_t percent = m_progressLength > 0 ? static_cast<int32_t>(at * 100 / m_progressLength) : 100;
+    m_range.SetPosition(position);
+    const int64_t total = m_range.GetTotal();
+    const int32_t percent = total > 0 ? static_cast<int32_t>(m_range.GetPosition() * 100 / total) : 100;
+    PumpDialogMessages(m_wizard);
     return g_ui->UpdateProgress(percent, page, line == 0 ? 1 : line, m_pageCount, m_pagesNoLineNums);
 }
 
@@ -456,6 +459,7 @@ void CTextToPvxConverter::EndProgress()
 {
     if (!m_progressShown)
         return;
+    m_range.NextPhase();  // the bar shows full
     g_ui->UpdateProgress(100, m_lastPageNumber, m_linesPerPage, m_pageCount, m_pagesNoLineNums);
     g_ui->EndProgress(m_lastPageNumber, m_linesPerPage);
     m_progressShown = false;

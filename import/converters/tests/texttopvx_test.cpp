@@ -258,3 +258,88 @@ TEST(TextToPvx, EventAnswersFollowTheFlags)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhasedProgressRange, PhasesAddUp)
+{
+    CPhasedProgressRange range;
+    range.SetPhase(0, 100);
+    range.SetPhase(2, 50);  // phase 1 stays 0
+    EXPECT_EQ(range.GetTotal(), 150);
+    range.SetPosition(250);
+    EXPECT_EQ(range.GetPosition(), 100);  // capped at the phase
+    range.NextPhase();
+    EXPECT_EQ(range.GetPosition(), 100);
+    range.NextPhase();
+    range.SetPosition(20);
+    EXPECT_EQ(range.GetPosition(), 120);
+    range.Reset();
+    EXPECT_EQ(range.GetPosition(), 0);
+    EXPECT_EQ(range.GetCurrentPhase(), 0);
+}
+
+// The conversion under a wizard drives the installed user interface: the
+// bar ends full, and Cancel at any page stops it as cancelled.
+struct ScriptedUI : ITXConversionUI {
+    int32_t cancelAtUpdate = -1;
+    int32_t updates = 0;
+    int32_t lastPercent = -1;
+    bool ended = false;
+    int32_t queries = 0;
+    int32_t shown = 0;
+    bool BeginProgress(void*, const std::string&, int32_t, int32_t) override { return true; }
+    bool UpdateProgress(int32_t percent, int32_t, int32_t, int32_t, int32_t) override
+    {
+        lastPercent = percent;
+        return updates++ != cancelAtUpdate;
+    }
+    void EndProgress(int32_t, int32_t) override { ended = true; }
+    bool Query(void*, int32_t, const std::string&, int32_t, int32_t&) override
+    {
+        ++queries;
+        return true;
+    }
+    void ShowError() override { ++shown; }
+};
+
+TEST(TextToPvx, CancelAtEachPage)
+{
+    qvtest::TempDir dir("qvconvui-");
+    const std::string source = dir.Path() + "/source.txt";
+    std::string text;
+    for (int32_t p = 1; p <= 4; ++p)
+        text += ConvPage(p);
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    int wizard = 0;
+    // Each page has 27 items (header, 25 lines, footer joined or not): try
+    // a cancel at the start of each page and once more past the end.
+    for (int32_t at : {-1, 0, 27, 54, 81, 1000}) {
+        ScriptedUI ui;
+        ui.cancelAtUpdate = at;
+        SetTextConversionUI(&ui);
+        CTextToPvxConverter converter;
+        converter.SetWizard(&wizard, 1);
+        STXTextLayout layout;
+        layout.nPageNumsPresent = 1;
+        converter.SetLayout(layout);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+        XErrClear();
+        const bool ok = converter.Convert();
+        SetTextConversionUI(nullptr);
+        const bool cancelled = at >= 0 && at < ui.updates;
+        EXPECT_EQ(ok, !cancelled) << at;
+        EXPECT_EQ(converter.WasCancelled(), cancelled) << at;
+        EXPECT_TRUE(ui.ended);
+        EXPECT_EQ(ui.shown, 0) << at;  // a cancel shows nothing
+        if (ok) {
+            EXPECT_EQ(ui.lastPercent, 100);
+            EXPECT_EQ(converter.GetPageCount(), 4);
+        }
+    }
+}
+
+}  // namespace
