@@ -6,6 +6,7 @@ qv_library(qvconverters
   ${CMAKE_CURRENT_SOURCE_DIR}/txpreparser.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/structfinder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/texttopvx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/phasedprogress.cpp
 )
 target_link_libraries(qvconverters PUBLIC qvtranscript qvutil qvfc basalt)
 # The plain-text road's suite.

@@ -12,6 +12,7 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
+#include "import/converters/phasedprogress.h"
 #include "import/converters/txpreparser.h"
 #include "import/txannotation.h"
 #include "import/txisource.h"
@@ -209,7 +210,7 @@ protected:
     bool m_logOpen = false;
     bool m_logOn = false;
     bool m_wizardWasEnabled = false;
-    int64_t m_progressLength = 0;
+    CPhasedProgressRange m_range;  // one phase: the source bytes
     bool m_progressShown = false;
     std::string m_header;
     std::string m_footer;
