@@ -1,8 +1,10 @@
 // The plain-text converter: the pre-parser's items become transcript pages.
 #include "import/converters/converters.h"
 #include "import/converters/structfinder.h"
+#include "import/converters/txparsefile.h"
 
 #include "transcript/stream/auxdata.h"
+#include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "transcript/txwriter.h"
 #include "util/settings.h"
@@ -483,8 +485,8 @@ bool CStructureRecipient::AddEntry(int32_t page, int32_t line, int32_t kind, int
         record->wValue2 = entry.bLine;
         record->wValue3 = entry.wColumn;
         record->wValue4 = entry.wLevel;
-        std::snprintf(record->szText1, sizeof record->szText1, "%s", entry.strText.c_str());
-        std::snprintf(record->szText2, sizeof record->szText2, "%s", entry.strDetail.c_str());
+        record->szText1.Set(entry.strText);
+        record->szText2.Set(entry.strDetail);
         m_target->IndexEntries.push_back(std::move(record));
     }
     m_entries.push_back(std::move(entry));
@@ -547,4 +549,50 @@ bool CTextToPvxStructure::Finish()
     }
     m_sink.reset();
     return CTextToPvxConverter::Finish();
+}
+
+bool CStructureRecipient::ScanTranscript(const std::string& path, CTXAuxData* aux, bool dos, bool emptyFirst)
+{
+    CTXParseFile reader;
+    if (!reader.Open(path, kXFileModeRead)) {
+        if (g_ui != nullptr)
+            g_ui->ShowError();
+        return false;
+    }
+    m_target = aux;
+    if (emptyFirst && aux != nullptr)
+        aux->IndexEntries.clear();
+    CStructureFinder finder(ForwardToSink, this);
+    uint16_t page = reader.GetPageIndex();
+    std::vector<CTXToken> tokens;
+    for (;;) {
+        CTXTokenizer tokenizer;
+        tokens.clear();
+        if (tokenizer.Attach(&reader, dos)) {
+            CTXToken token;
+            while (tokenizer.GetToken(token) && token.nKind != TXTOK_LINEEND && token.nKind != TXTOK_END)
+                tokens.push_back(token);
+        }
+        int32_t first = 0, indent = 0;
+        if (!tokens.empty() && tokens[0].nKind == TXTOK_BLANK) {
+            first = 1;
+            indent = static_cast<int32_t>(tokens[0].strText.size());
+        }
+        const int32_t line = reader.GetLineNumber();
+        Progress(page * 25 + std::min(line, 25));
+        finder.AddLine(line, tokens.data(), static_cast<int32_t>(tokens.size()), first, indent);
+        if (!reader.NextLine()) {
+            finder.EndPage(page);
+            finder.Flush();
+            return true;
+        }
+        if (reader.GetPageIndex() != page) {
+            Progress((page + 1) * 25);
+            finder.EndPage(page);
+            page = reader.GetPageIndex();
+        }
+        if (!Confirm(static_cast<int32_t>(reader.GetSession()->GetPageNumber(page)), reader.GetLineNumber(), page,
+                     reader.GetPagesWithoutLineNumbers()))
+            return false;
+    }
 }

@@ -343,3 +343,91 @@ TEST(TextToPvx, CancelAtEachPage)
 }
 
 }  // namespace
+
+namespace {
+
+// Two pages of testimony, the first with an examination heading.
+std::string ExaminedText()
+{
+    std::string text;
+    char buffer[160];
+    for (int32_t p = 1; p <= 2; ++p) {
+        for (int32_t n = 1; n <= 25; ++n) {
+            const char* body = n % 2 == 0 ? "Q   And where were you on the evening of that day, sir?"
+                                          : "A   I was at home with my family the whole evening long.";
+            if (p == 1 && n == 10)
+                body = "                   DIRECT EXAMINATION";
+            if (p == 1 && n == 11)
+                body = "BY MR. SMITH:";
+            std::snprintf(buffer, sizeof buffer, "%4d  %s\r\n", n, body);
+            text += buffer;
+        }
+        std::snprintf(buffer, sizeof buffer, "\r\n                    Page %d\r\n\f", p);
+        text += buffer;
+    }
+    return text;
+}
+
+struct CountingRecipient : CStructureRecipient {
+    int32_t confirms = 0;
+    bool refuse = false;
+    bool Confirm(int32_t, int32_t, int32_t, int32_t) override
+    {
+        ++confirms;
+        return !refuse;
+    }
+};
+
+TEST(TextToPvx, StructureWhileConvertingAndByScan)
+{
+    qvtest::TempDir dir("qvconvsf-");
+    const std::string source = dir.Path() + "/source.txt";
+    const std::string lump = dir.Path() + "/~txi.tmp";
+    const std::string text = ExaminedText();
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+
+    CTextToPvxStructure converter;
+    converter.bDetectStructure = true;
+    STXTextLayout layout;
+    layout.nPageNumsPresent = 1;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(lump);
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_EQ(converter.GetStructure().size(), 1u);
+    const STXStructureEntry& entry = converter.GetStructure()[0];
+    EXPECT_EQ(entry.wColumn, 2);
+    EXPECT_EQ(entry.wPage, 0);
+    EXPECT_EQ(entry.bLine, 10);
+    EXPECT_EQ(entry.strText, "Direct Examination by Mr. Smith");
+
+    // The scan of the written transcript finds the same entry.
+    const std::string ptx = dir.Path() + "/written.ptx";
+    CTXAuxData written;
+    ASSERT_TRUE(WriteFinalFile(lump, ptx, false, 0, written, 0, std::string(), true));
+    CountingRecipient recipient;
+    CTXAuxData aux;
+    ASSERT_TRUE(recipient.ScanTranscript(ptx, &aux, false, true));
+    ASSERT_EQ(recipient.m_entries.size(), 1u);
+    EXPECT_EQ(recipient.m_entries[0].strText, "Direct Examination by Mr. Smith");
+    EXPECT_EQ(recipient.m_entries[0].bLine, 10);
+    ASSERT_EQ(aux.IndexEntries.size(), 1u);
+    EXPECT_EQ(aux.IndexEntries[0]->wValue3, 2);
+    EXPECT_STREQ(aux.IndexEntries[0]->szText2.c_str(), "Mr. Smith");
+    EXPECT_GT(recipient.confirms, 40);
+
+    // A refusing recipient stops the scan.
+    CountingRecipient refusing;
+    refusing.refuse = true;
+    EXPECT_FALSE(refusing.ScanTranscript(ptx, nullptr, false, true));
+    EXPECT_EQ(refusing.confirms, 1);
+
+    XErrClear();
+    CountingRecipient missing;
+    EXPECT_FALSE(missing.ScanTranscript(dir.Path() + "/none.ptx", nullptr, false, true));
+    EXPECT_EQ(XErrGetCode(), "TPF_SESSIONERR");
+}
+
+}  // namespace
