@@ -7,6 +7,7 @@ qv_library(qvconverters
   ${CMAKE_CURRENT_SOURCE_DIR}/structfinder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/texttopvx.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/phasedprogress.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/txparsefile.cpp
 )
 target_link_libraries(qvconverters PUBLIC qvtranscript qvutil qvfc basalt)
 # The plain-text road's suite.
