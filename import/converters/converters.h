@@ -194,7 +194,7 @@ protected:
     virtual void EndProgress();
     void OpenLog();
     void CloseLog();
-    bool WriteLog(const std::string& text);
+    void WriteLog(const std::string& text);
     void ReportFailure();
 
     STXTextLayout m_layout;

@@ -365,32 +365,26 @@ bool CTextToPvxConverter::OnParserEvent(int32_t code, int32_t flags, int32_t fou
         std::string line;
         if (code != 0)
             line = std::to_string(code) + ": Previous page was number " + std::to_string(m_lastPageNumber) + ". ";
-        if (!WriteLog(line + message))
-            return false;
+        WriteLog(line + message);
     }
     if (!(flags & 0x01)) {
         if (m_wizard != nullptr && m_wizardFlag != 0 && g_ui != nullptr) {
             if (!g_ui->Query(m_wizard, m_lastPageNumber, message, flags, answer)) {
                 m_cancelled = true;
                 result = false;
-                if (m_logOn && !WriteLog("Aborted\r\n"))
-                    return false;
+                WriteLog("Aborted\r\n");
             }
         }
         if (!m_logOn)
             return result;
-        if (answer & 2) {
-            if (!WriteLog("Discarded page\r\n"))
-                return false;
-        } else if (answer & 4) {
-            if (!WriteLog("Overrode page number\r\n"))
-                return false;
-        }
+        if (answer & 2)
+            WriteLog("Discarded page\r\n");
+        else if (answer & 4)
+            WriteLog("Overrode page number\r\n");
     } else {
         answer = (flags & 0x20) ? 1 : (flags & 0x10) ? 2 : (flags & 0x40) ? 4 : 1;
     }
-    if (m_logOn && !WriteLog("\r\n"))
-        return false;
+    WriteLog("\r\n");
     return result;
 }
 
@@ -423,11 +417,19 @@ void CTextToPvxConverter::CloseLog()
     m_logOpen = false;
 }
 
-bool CTextToPvxConverter::WriteLog(const std::string& text)
+void CTextToPvxConverter::WriteLog(const std::string& text)
 {
-    if (!m_logOpen || !m_logHandle)
-        return true;
-    return m_logHandle->Write(text.data(), static_cast<uint32_t>(text.size()));
+    if (!m_logOn || !m_logOpen || !m_logHandle)
+        return;
+    if (m_logHandle->Write(text.data(), static_cast<uint32_t>(text.size())))
+        return;
+    // The log is a by-product: a failed write ends the logging, not the
+    // conversion.
+    m_logHandle->Abandon();
+    m_logHandle.reset();
+    m_logOpen = false;
+    m_logOn = false;
+    XErrClear();
 }
 
 bool CTextToPvxConverter::BeginProgress(int64_t size)

@@ -1,6 +1,6 @@
 # The plain-text road: tokenizer, pre-parser, structure finder, converter.
 qv_test(qvconverters_text_tests
-  LIBS qvconverters qv_testsupport
+  LIBS qvconverters qv_fs_testkit qv_testsupport
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txtokenizer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txpreparser_test.cpp

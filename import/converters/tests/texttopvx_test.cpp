@@ -431,3 +431,115 @@ TEST(TextToPvx, StructureWhileConvertingAndByScan)
 }
 
 }  // namespace
+
+#include "platform/fs/faultfs.h"
+#include "testsupport/files.h"
+
+namespace {
+
+std::string WriteSource(const std::string& folder, const std::string& text)
+{
+    const std::string source = folder + "/source.txt";
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return source;
+}
+
+// Every write, flush and close of the lump file fails in turn: the
+// conversion fails with the error pending and leaves no lump file.
+TEST(TextToPvx, FailingWritesOfThePageWriter)
+{
+    using platform::fs::Op;
+    qvtest::TempDir dir("qvconvfault-");
+    std::string text;
+    for (int32_t p = 1; p <= 6; ++p)
+        text += ConvPage(p);
+    const std::string source = WriteSource(dir.Path(), text);
+    const std::string output = dir.Path() + "/~txi0007.tmp";
+    for (Op op : {Op::Write, Op::Flush, Op::Close, Op::Rename}) {
+        bool reachedSuccess = false;
+        for (int n = 1; n <= 40 && !reachedSuccess; ++n) {
+            std::remove(output.c_str());
+            bool ok = false;
+            {
+                platform::fs::FaultyFileSystem faults;
+                faults.FailNth(op, n, ENOSPC, "~txi0007");
+                CTextToPvxConverter converter;
+                STXTextLayout layout;
+                layout.nPageNumsPresent = 1;
+                converter.SetLayout(layout);
+                converter.SetSourceFile(source);
+                converter.SetOutputFile(output);
+                XErrClear();
+                ok = converter.Convert();
+                if (!ok) {
+                    EXPECT_TRUE(XErrGetHandler()->IsErrorSet()) << static_cast<int>(op) << " " << n;
+                    EXPECT_FALSE(qvtest::Exists(output)) << static_cast<int>(op) << " " << n;
+                }
+            }
+            if (ok) {
+                reachedSuccess = true;
+                EXPECT_EQ(ReadLumpPages(output).size(), 6u);
+            }
+        }
+        EXPECT_TRUE(reachedSuccess) << static_cast<int>(op);
+    }
+}
+
+// A log that cannot be written ends the logging; the conversion goes on and
+// the log stays as it was.
+TEST(TextToPvx, FailingLogWritesEndTheLogOnly)
+{
+    using platform::fs::Op;
+    qvtest::TempDir dir("qvconvlogfault-");
+    const std::string source = WriteSource(dir.Path(), ConvPage(1) + ConvPage(2, 24) + ConvPage(3, 24));
+    const std::string log = dir.Path() + "/import.log";
+    {
+        FILE* f = std::fopen(log.c_str(), "wb");
+        std::fputs("earlier\r\n", f);
+        std::fclose(f);
+    }
+    platform::fs::FaultyFileSystem faults;
+    faults.FailNth(Op::Write, 1, EIO, "import.log");
+    CTextToPvxConverter converter;
+    converter.SetLayout(STXTextLayout{});
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+    converter.SetLog(true, log);
+    EXPECT_TRUE(converter.Convert());
+    EXPECT_EQ(converter.GetPageCount(), 3);
+    FILE* f = std::fopen(log.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[64] = {};
+    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buffer, got), "earlier\r\n");
+}
+
+// A page of 255 lines without line numbers is one page; the 256th line
+// starts the next.
+TEST(TextToPvx, A255LinePage)
+{
+    qvtest::TempDir dir("qvconv255-");
+    std::string text;
+    for (int32_t n = 1; n <= 256; ++n)
+        text += "line " + std::to_string(n) + "\r\n";
+    const std::string source = WriteSource(dir.Path(), text + "\f");
+    CTextToPvxConverter converter;
+    STXTextLayout layout;
+    layout.nInitialPagesNoLineNums = -1;
+    layout.nLinesPerPage = 255;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+    ASSERT_TRUE(converter.Convert());
+    auto pages = ReadLumpPages(dir.Path() + "/~txi.tmp");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].lines.size(), 255u);
+    EXPECT_EQ(pages[0].lines.back().first, 255);
+    EXPECT_EQ(pages[1].lines.size(), 1u);
+    EXPECT_EQ(pages[1].lines[0].second, "line 256");
+}
+
+}  // namespace
