@@ -790,6 +790,10 @@ bool CBaseTXPreParser::ProcessOnePage(bool& discard)
                 m_bCarriedPage = true;
         }
     }
+    // Numbers after the body are footer text (the carried lines are
+    // classified again with the next page).
+    for (int32_t i = std::max(lastNumbered + 1, 0); i < m_nLines + m_nCarried; ++i)
+        Line(i).bHasLeadingNumber = 0;
     if (discard)
         return true;
     if (m_finder != nullptr && m_nPagesProcessed > 0)
