@@ -6,5 +6,6 @@ qv_test(qvconverters_text_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txpreparser_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/texttopvx_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/structfinder_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/txparsefile_test.cpp
   LABELS unit
 )
