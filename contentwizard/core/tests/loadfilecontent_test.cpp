@@ -127,6 +127,15 @@ TEST_F(ContentProcessorTest, RowFillsTheRecord)
     EXPECT_EQ(generated.GetType(), "b");
     EXPECT_EQ(generated.GetBatesStart(), "X1");
     EXPECT_EQ(generated.GetBatesEnd(), "X2");
+
+    // Dates are read in the user's day order.
+    SetOleDateOrder(OleDateOrder::DayMonthYear);
+    Start();
+    ASSERT_TRUE(processor.ProcessRow(1, {{"Date", "15/1/2004"}, {"File Path and Name", "NATIVES\\memo.doc"}}));
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].GetDate().GetStatus(), COleDateTime::valid);
+    EXPECT_EQ(data[0].GetDate().GetMonth(), 1);
+    EXPECT_EQ(data[0].GetDate().GetDay(), 15);
 }
 
 TEST_F(ContentProcessorTest, FilesAreFoundBelowTheLoadFolder)
