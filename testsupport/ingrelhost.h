@@ -51,6 +51,7 @@ public:
     decltype(&TXIMPHelpPath) helpPath = nullptr;
     decltype(&TXIMPImportWizard) importWizard = nullptr;
     decltype(&TXPubIMPImportWizard) pubImportWizard = nullptr;
+    decltype(&TXPubIMPImportWizardEx) pubImportWizardEx = nullptr;
     decltype(&TXQVIMPImportWizard) qvImportWizard = nullptr;
     decltype(&TXIMPIsDialogMessage) isDialogMessage = nullptr;
     decltype(&TXQVIMPImportWizardCleanup) cleanup = nullptr;
@@ -61,8 +62,10 @@ public:
     IngrelScriptRunFn scriptRun = nullptr;
 
     // The main program's order: name, help path, then the bundle-building
-    // wizard with this host's callbacks; the handle is kept in wizard.
-    TXImportWizardHandle StartPub(bool update, void* drop = nullptr, const char* sourcePath = nullptr);
+    // wizard with this host's callbacks; the handle is kept in wizard. With
+    // the updated transcript's GUID or name, through TXPubIMPImportWizardEx.
+    TXImportWizardHandle StartPub(bool update, void* drop = nullptr, const char* sourcePath = nullptr,
+                                  const char* updateGuid = nullptr, const char* updateName = nullptr);
     // Cleans up with the handle (recorded).
     void CleanUp(TXImportWizardHandle handle);
 

@@ -106,8 +106,24 @@ TEST(IngrelWizards, EditionWizardsGetTheHostsArguments)
     EXPECT_EQ(fake.pub()->sourcePath, "/cases/a.ptx");
     EXPECT_TRUE(fake.pub()->dropFiles.empty());
     EXPECT_NE(fake.pub()->auxReader, nullptr);
+    EXPECT_TRUE(fake.pub()->updateGuid.empty());
+    EXPECT_TRUE(fake.pub()->updateName.empty());
     host.CleanUp(pub);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"cleanup handle", "notify 130", "cleanup handle"}));
+    EXPECT_EQ(fake.alive(), 0);
+
+    // An update that names its transcript: the texts reach the wizard as
+    // copies, with the other arguments as the plain export passes them.
+    std::string guid = "{0A1B}";
+    const TXImportWizardHandle named = host.StartPub(true, nullptr, nullptr, guid.c_str(), "Depo of Vell");
+    ASSERT_NE(named, 0u);
+    guid = "changed";
+    EXPECT_EQ(fake.pub()->Mode(), 2);
+    EXPECT_NE(fake.pub()->validate, nullptr);
+    EXPECT_FALSE(fake.pub()->hasSourcePath);
+    EXPECT_EQ(fake.pub()->updateGuid, "{0A1B}");
+    EXPECT_EQ(fake.pub()->updateName, "Depo of Vell");
+    host.CleanUp(named);
     EXPECT_EQ(fake.alive(), 0);
 }
 
