@@ -189,6 +189,7 @@ int32_t CIngrelHost::AddSources(void*, uintptr_t user, std::vector<STXImportSour
     if (host == nullptr || sources == nullptr)
         return 0;
     host->calls.push_back("add-sources " + std::to_string(sources->size()));
+    host->handed = *sources;
     for (const auto& [index, status] : host->refusals)
         if (index < sources->size())
             (*sources)[index].strStatus = status;
