@@ -117,8 +117,12 @@ CTextToPvxConverter::~CTextToPvxConverter() = default;
 
 void CTextToPvxConverter::ReportFailure()
 {
-    if (m_wizard != nullptr && !m_cancelled && g_ui != nullptr)
+    if (m_wizard == nullptr || m_cancelled)
+        return;
+    if (g_ui != nullptr)
         g_ui->ShowError();
+    else
+        XErrShowMessage();  // the wizard leaves the message to the converter
 }
 
 bool CTextToPvxConverter::Convert()
