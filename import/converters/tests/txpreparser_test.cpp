@@ -389,3 +389,26 @@ TEST(TXPreParser, AnalyzeLayoutProposesTheLayout)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TXPreParser, DoubleFormFeedsMakeNoEmptyPage)
+{
+    PreRun run = PreParse(NumberedPage(1) + "\f\f" + NumberedPage(2) + "\f\f\f" + NumberedPage(3));
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.Pages(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+// A number at the start of a footer line is text, never a line number.
+TEST(TXPreParser, NumbersAfterTheBodyAreFooterText)
+{
+    std::string page = NumberedPage(1);
+    page.insert(page.rfind("\r\n\r\n") + 2, "   310  copies were made\r\n");
+    PreRun run = PreParse(page + "\f" + NumberedPage(2) + "\f");
+    ASSERT_TRUE(run.ok);
+    for (const PreItem& i : run.items)
+        EXPECT_LE(i.line, 25) << i.text;
+    EXPECT_EQ(run.Numbered(1).size(), 25u);
+}
+
+}  // namespace
