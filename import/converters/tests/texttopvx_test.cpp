@@ -543,3 +543,32 @@ TEST(TextToPvx, A255LinePage)
 }
 
 }  // namespace
+
+namespace {
+
+// A read error past page one fails the conversion with the file's error.
+TEST(TextToPvx, AReadErrorPastPageOneFails)
+{
+    using platform::fs::Op;
+    qvtest::TempDir dir("qvconvread-");
+    std::string text;
+    for (int32_t p = 1; p <= 30; ++p)
+        text += ConvPage(p);  // about 40 KiB: three blocks
+    const std::string source = WriteSource(dir.Path(), text);
+    const std::string output = dir.Path() + "/~txi.tmp";
+    platform::fs::FaultyFileSystem faults;
+    faults.FailNth(Op::Read, 2, EIO, "source.txt");
+    CTextToPvxConverter converter;
+    STXTextLayout layout;
+    layout.nPageNumsPresent = 1;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(output);
+    XErrClear();
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_TRUE(XErrGetHandler()->IsErrorSet());
+    EXPECT_GT(converter.GetPageCount(), 0);  // pages before the error were read
+    EXPECT_FALSE(converter.WasCancelled());
+}
+
+}  // namespace
