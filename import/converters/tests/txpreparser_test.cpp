@@ -412,3 +412,27 @@ TEST(TXPreParser, NumbersAfterTheBodyAreFooterText)
 }
 
 }  // namespace
+
+namespace {
+
+// Two cover pages without line numbers before pages numbered 3 and on.
+TEST(TXPreParser, AnalyzeLayoutCountsCoverPages)
+{
+    std::string text = "\r\n\r\n          IN THE SUPERIOR COURT\r\n\r\n          DEPOSITION OF A WITNESS\r\n\f"
+                       "\r\n          APPEARANCES\r\n\r\n          For the plaintiff: a lawyer\r\n\f";
+    for (int32_t p = 3; p <= 6; ++p)
+        text += NumberedPage(p) + "\f";
+    qvtest::TempFile file("qvpre-");
+    ASSERT_TRUE(file.Write(text));
+    CTXPreParser parser(false);
+    ASSERT_TRUE(parser.ReadFile(file.Path()));
+    CTXPreParser::Result result;
+    ASSERT_TRUE(parser.Analyze(result));
+    EXPECT_EQ(result.nInitialPagesNoLineNums, 2);
+    EXPECT_EQ(result.nLinesPerPage, 25);
+    EXPECT_EQ(result.nFirstPage, 1);
+    EXPECT_EQ(result.nSecondPage, 2);
+    EXPECT_EQ(result.nPageNumsPresent, 1);
+}
+
+}  // namespace
