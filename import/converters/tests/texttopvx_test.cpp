@@ -572,3 +572,72 @@ TEST(TextToPvx, AReadErrorPastPageOneFails)
 }
 
 }  // namespace
+
+#include "util/settings.h"
+
+namespace {
+
+struct ImportWizKey : CDrxSettings {
+    std::string GetKeyName() const override { return "ImportWiz"; }
+};
+
+Converted ConvertNamed(const std::string& name, const std::string& text)
+{
+    qvtest::TempDir dir("qvconvnamed-");
+    const std::string source = dir.Path() + "/" + name;
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    const std::string output = dir.Path() + "/~txi.tmp";
+    CTextToPvxConverter converter;
+    STXTextLayout layout;
+    layout.nPageNumsPresent = 1;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(output);
+    Converted result;
+    result.ok = converter.Convert();
+    if (result.ok)
+        result.pages = ReadLumpPages(output);
+    return result;
+}
+
+// A Timaro page file's block of video start points is skipped.
+TEST(TextToPvx, VideoStartPointsAreSkipped)
+{
+    const std::string block = "MPEGSTARTPOINTS:clip01.mpg: 1 2^3^4;\r\nclip02.mpg: 5 6^7^8;\r\n";
+    Converted c = ConvertNamed("deposition.pts", block + ConvPage(1) + ConvPage(2));
+    ASSERT_TRUE(c.ok);
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_EQ(c.pages[0].header, "CAPTION OF THE CASE");
+    EXPECT_EQ(c.pages[0].lines.size(), 25u);
+    // Another name keeps the block as text.
+    Converted txt = ConvertNamed("deposition.txt", block + ConvPage(1) + ConvPage(2));
+    ASSERT_TRUE(txt.ok);
+    ASSERT_FALSE(txt.pages.empty());
+    EXPECT_NE(txt.pages[0].header.find("MPEGSTARTPOINTS"), std::string::npos);
+}
+
+// "AssumeDosAscii" turns the OEM road on; the key is written back.
+TEST(TextToPvx, AssumeDosAsciiSetting)
+{
+    SetSettingsRootKeyPath(std::string("Software\\Quovella\\TextToPvxTest"));
+    std::string page = ConvPage(1);
+    page.replace(page.find("Text 3 on"), 4, "Caf\x82");  // CP437 e acute
+    for (int32_t dos : {0, 1}) {
+        ImportWizKey key;
+        ASSERT_TRUE(key.WriteInt("AssumeDosAscii", dos));
+        Converted c = ConvertNamed("source.txt", page);
+        ASSERT_TRUE(c.ok);
+        ASSERT_EQ(c.pages.size(), 1u);
+        EXPECT_EQ(c.pages[0].lines[2].second, dos ? "Caf\xE9 3 on page 1." : "Caf\x82 3 on page 1.");
+    }
+    ImportWizKey key;
+    int32_t stored = -1;
+    key.GetInt("AssumeDosAscii", stored, -1);
+    EXPECT_EQ(stored, 1);
+    EXPECT_TRUE(key.DeleteSettingsKey());
+    SetSettingsRootKeyPath(std::nullopt);
+}
+
+}  // namespace
