@@ -345,8 +345,11 @@ TEST(TXPreParser, PrLayouts)
 {
     if (!qvtest::ToolAvailable("pr"))
         GTEST_SKIP() << "pr not installed";
+    // 30 pages: pages without form feeds run through the 255-line ring
+    // several times.
+    constexpr int32_t kPrPages = 30;
     std::string source;
-    for (int32_t p = 1; p <= 4; ++p)
+    for (int32_t p = 1; p <= kPrPages; ++p)
         for (int32_t n = 1; n <= 25; ++n)
             source += std::to_string(n) + "  Words of line " + std::to_string(n) + " on page " + std::to_string(p) + "\n";
     for (bool formFeeds : {true, false}) {
@@ -357,8 +360,12 @@ TEST(TXPreParser, PrLayouts)
         ASSERT_TRUE(printed);
         PreRun run = PreParse(*printed);
         ASSERT_TRUE(run.ok) << run.code;
-        EXPECT_EQ(run.Pages(), (std::vector<int32_t>{1, 2, 3, 4})) << "form feeds " << formFeeds;
-        for (int32_t p = 1; p <= 4; ++p) {
+        std::vector<int32_t> pages;
+        for (int32_t p = 1; p <= kPrPages; ++p)
+            pages.push_back(p);
+        EXPECT_EQ(run.Pages(), pages) << "form feeds " << formFeeds;
+        EXPECT_FALSE(run.Saw(9) || run.Saw(10) || run.Saw(7)) << "form feeds " << formFeeds;
+        for (int32_t p = 1; p <= kPrPages; ++p) {
             auto lines = run.Numbered(p);
             ASSERT_EQ(lines.size(), 25u) << p;
             for (int32_t n = 1; n <= 25; ++n) {
