@@ -12,3 +12,5 @@ qv_library(qvconverters
 target_link_libraries(qvconverters PUBLIC qvtranscript qvutil qvfc basalt)
 # The plain-text road's suite.
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_tests.cmake OPTIONAL)
+# The plain-text converter's import query.
+include(${CMAKE_CURRENT_SOURCE_DIR}/ui/importquery.cmake OPTIONAL)
