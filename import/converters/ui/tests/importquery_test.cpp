@@ -71,3 +71,74 @@ TEST(ImportQuery, PositionAndSecondButton)
 }
 
 }  // namespace
+
+#include "import/converters/ui/textconversionui.h"
+#include "testsupport/tool.h"
+#include "util/xerr.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string QueryPage(int32_t page, int32_t lines)
+{
+    std::string out;
+    char buffer[96];
+    for (int32_t n = 1; n <= lines; ++n) {
+        std::snprintf(buffer, sizeof buffer, "%4d  Text %d on page %d.\r\n", n, n, page);
+        out += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "\r\n                    Page %d\r\n\f", page);
+    return out + buffer;
+}
+
+// A page of 22 lines when 25 are expected is put to the user; Discard Page
+// drops it, Cancel Import ends the conversion as cancelled.
+TEST(TextConversionUI, TheQueryDecidesAboutAShortPage)
+{
+    qvtest::TempDir dir("qvquery-");
+    const std::string source = dir.Path() + "/source.txt";
+    const std::string text = QueryPage(1, 25) + QueryPage(2, 22) + QueryPage(3, 25);
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    InstallTextConversionUI();
+    for (const char* button : {"2", "3"}) {
+        int asked = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* query = qobject_cast<CImportQuery*>(w);
+                if (query != nullptr && query->isVisible()) {
+                    // The short page, then (after a discard) the page number
+                    // that does not follow, which is kept.
+                    query->findChild<QPushButton*>(asked++ == 0 ? button : "1")->click();
+                }
+            }
+        });
+        poll.start(10);
+        int wizard = 0;
+        CTextToPvxConverter converter;
+        converter.SetWizard(&wizard, 1);
+        STXTextLayout layout;
+        layout.nPageNumsPresent = 1;
+        converter.SetLayout(layout);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+        XErrClear();
+        const bool ok = converter.Convert();
+        poll.stop();
+        if (std::string(button) == "2") {
+            EXPECT_EQ(asked, 2);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(converter.GetPageCount(), 2);  // page 2 discarded
+        } else {
+            EXPECT_EQ(asked, 1);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(converter.WasCancelled());
+        }
+    }
+    SetTextConversionUI(nullptr);
+}
+
+}  // namespace
