@@ -1,6 +1,7 @@
 #include "import/converters/converters.h"
 
 #include "foundation/lexception.h"
+#include "transcript/txwriter.h"
 #include "util/xerr.h"
 
 #include <cstring>
@@ -114,10 +115,15 @@ bool CConverterFactory::SplitSummation(const std::string&, STrnSplit& split)
     return false;
 }
 
-bool CConverterFactory::WriteEnvelope(const std::string&, const std::string&, CTXAuxData&, uint16_t, bool, bool)
+bool CConverterFactory::WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
+                                      uint16_t hdrFtrOption, bool selfViewing, bool newGuid)
 {
-    ReportConverterMissing("converted");
-    return false;
+    if (selfViewing) {
+        // A self-viewing file needs the viewer program, which the
+        // conversion does not carry ("XNOENVELOPE").
+        return WriteFinalFile(input, output, true, hdrFtrOption, aux, 0, std::string(), newGuid);
+    }
+    return ::WriteEnvelope(input, output, hdrFtrOption, aux, newGuid);
 }
 
 namespace {

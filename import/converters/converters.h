@@ -16,6 +16,7 @@
 #include "import/txisource.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -196,19 +197,57 @@ protected:
     std::string m_path;
 };
 
-// Portable transcript format; fills the line map.
+// Portable transcript format (ptftopvx.cpp): pages through the page
+// writer, title, comments, date and time into the aux data, issues and
+// annotations into the import data, and the absolute line map (absolute
+// line -> page index * 256 + line position; an existing key is kept).
+// False with "XERR_PTFPARSE" pending on a format error (shown when a wizard
+// is set and the user did not cancel); false without a message after
+// Cancel (WasCancelled).
+class CPtfData;
+struct SPtfReadState;
 class CPtfToPvxConverter : public CTXConverterBase {
 public:
-    CPtfToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations)
-        : CTXConverterBase("portable transcript format"), m_aux(aux), m_annotations(annotations)
-    {
-    }
+    // The wizard's form: the annotations are added to annotations (when
+    // given) after a successful conversion.
+    CPtfToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations);
+    // Fills data (emptied here; the caller keeps it).
+    CPtfToPvxConverter(CTXAuxData* aux, CPtfData* data);
+    ~CPtfToPvxConverter() override;
+    static const char* GetKeyName() { return "ImportWiz"; }
     void SetLineMap(CTXLineMap* map) { m_lineMap = map; }
+    bool Convert() override;
+    bool WasCancelled() const { return m_cancelled; }
+    // Called once per Text line with the source position, the line
+    // position and the page number; false is the user's Cancel.
+    using ProgressHook = std::function<bool(int64_t position, int32_t line, int32_t page)>;
+    void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
+    // The import data being filled.
+    CPtfData& GetImportData() { return *m_data; }
+    // The decimal value of the line name at absoluteLine; -1 outside the
+    // list.
+    int32_t GetLineName(int32_t absoluteLine) const;
 
 protected:
+    virtual bool OpenOutput();
+    // text null: no text (a page break or the section's end).
+    virtual bool AddLine(const std::string* text, int32_t number, bool pageBreak);
+    virtual bool Finish();
+    virtual bool BeginProgress(int64_t size);
+    virtual bool UpdateProgress(int64_t position, int32_t line, int32_t page);
+    virtual void EndProgress();
+
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
     CTXLineMap* m_lineMap = nullptr;
+
+private:
+    friend struct SPtfReadState;
+    std::unique_ptr<CPtfData> m_ownData;
+    CPtfData* m_data;
+    std::unique_ptr<SPtfReadState> m_state;
+    ProgressHook m_progressHook;
+    bool m_cancelled = false;
 };
 
 // The program's own XML and Devido XML.
@@ -344,6 +383,16 @@ public:
     [[nodiscard]] virtual bool WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
                                uint16_t hdrFtrOption, bool selfViewing, bool newGuid);
 };
+
+// The converted transcript writer: the lump file at source and record
+// become the finished transcript at output, which is replaced only by a
+// complete file (on failure it is as it was). The record's password is
+// upper-cased in place first; newGuid gives the record a new GUID; a
+// record without a theme gets the company theme; its body CRC is set.
+// False with the error pending. Not the transcript library's envelope
+// writer of the same name.
+[[nodiscard]] bool WriteEnvelope(const std::string& source, const std::string& output, uint16_t headerFlags,
+                                 CTXAuxData& record, bool newGuid);
 
 // The process-wide factory (the stand-ins until one is installed).
 CConverterFactory& GetConverterFactory();

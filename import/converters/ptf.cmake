@@ -1,0 +1,12 @@
+target_sources(qvconverters PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/ptfdata.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ptftopvx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/writeenvelope.cpp
+)
+target_link_libraries(qvconverters PUBLIC qv_fs qv_codepage)
+qv_test(qvconverters_ptf_tests
+  LIBS qvconverters qv_fs_testkit qv_testsupport
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptfdata_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptftopvx_test.cpp
+)
