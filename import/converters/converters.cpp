@@ -35,12 +35,6 @@ std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::stri
     return nullptr;
 }
 
-std::unique_ptr<CTXAnnotationList> CParseTrnAnnotations::Parse(const std::string&, std::string&)
-{
-    ReportConverterMissing("Summation");
-    return nullptr;
-}
-
 bool CLPFile::Extract(const std::string&, const std::string&, int32_t& filesUncompressed)
 {
     filesUncompressed = 0;
@@ -109,10 +103,9 @@ bool CConverterFactory::RepaginateTranscript(const std::string&, const std::stri
     return false;
 }
 
-bool CConverterFactory::SplitSummation(const std::string&, STrnSplit& split)
+bool CConverterFactory::SplitSummation(const std::string& source, STrnSplit& split)
 {
-    split.strError = "Converting Summation sources is not available in this version.";
-    return false;
+    return SplitTrnFile(source, split.strAnnotationPath, split.strTextPath, split.strError);
 }
 
 bool CConverterFactory::WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,

@@ -14,6 +14,7 @@
 
 #include "import/txannotation.h"
 #include "import/txisource.h"
+#include "util/xmldoc.h"
 
 #include <cstdint>
 #include <functional>
@@ -299,11 +300,45 @@ public:
     virtual ~CParseQvXmlAnnotations() = default;
     virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
 };
-class CParseTrnAnnotations {
+// The Summation annotation reader (trnannotations.cpp): loads the corrected
+// annotation XML that SplitTrnFile writes. One reader serves one file.
+// Failure throws the base kit's CSDException ("Error opening XML
+// Annotation file", "Error parsing XML Annotation file"); the annotation
+// data is then freed. The reading steps are virtual for the edition
+// reader, which overrides some of them.
+struct _annotationElement;
+class CParseTrnAnnotations : public XMLDoc {
 public:
-    virtual ~CParseTrnAnnotations() = default;
+    CParseTrnAnnotations();
+    ~CParseTrnAnnotations() override;
+    // The wizard's form: the annotations as the source record keeps them.
     virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
+    // The annotation data (now the caller's) and the description.
+    virtual CPtfData* ParseData(const std::string& path, std::string& description);
+    // The (index + 1)-th child element of parent named exactly name.
+    bool FindNamedChild(XMLNodePtr parent, const std::string& name, XMLNodePtr& node, int index = 0) const;
+
+protected:
+    virtual bool ReadDescription(std::string& description);
+    virtual bool ParseIssueList();
+    virtual bool ParseIssues(XMLNodePtr node, _annotationElement& record);
+    virtual bool ParseAnnotations();
+    virtual bool ParseAnnotation(XMLNodePtr node, _annotationElement& record);
+    virtual bool ParseText(XMLNodePtr node, _annotationElement& record);
+    [[noreturn]] void ThrowParseError(const char* message);
+
+    std::unique_ptr<CPtfData> m_data;
+    std::map<std::string, uint32_t> m_issueMap;
+    uint32_t m_nextIssue = 0;
 };
+
+// Splits a Summation transcript into its plain text and its notes as
+// corrected annotation XML, both in a private temporary folder that the
+// next split (or the end of the process) removes. False with error set to
+// the message the wizard shows.
+bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& textPath, std::string& error);
+// Removes the folder of the last split.
+void ReleaseTrnSplitFiles();
 
 // The exchange-package reader.
 class CLPFile {

@@ -2,6 +2,8 @@ target_sources(qvconverters PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/ptfdata.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ptftopvx.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/writeenvelope.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/trnsplit.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/trnannotations.cpp
 )
 target_link_libraries(qvconverters PUBLIC qv_fs qv_codepage)
 qv_test(qvconverters_ptf_tests
@@ -9,4 +11,5 @@ qv_test(qvconverters_ptf_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptfdata_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptftopvx_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/trn_test.cpp
 )
