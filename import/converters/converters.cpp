@@ -35,13 +35,6 @@ std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::stri
     return nullptr;
 }
 
-bool CLPFile::Extract(const std::string&, const std::string&, int32_t& filesUncompressed)
-{
-    filesUncompressed = 0;
-    ReportConverterMissing("exchange package");
-    return false;
-}
-
 bool CPtsXMLExporter::Export(const CTXAuxData&, const CTXVideoSourceMap&, const std::string&, const std::string&)
 {
     ReportConverterMissing("video information");

@@ -340,12 +340,37 @@ bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& 
 // Removes the folder of the last split.
 void ReleaseTrnSplitFiles();
 
-// The exchange-package reader.
+// The exchange-package reader (lpfile.cpp): a text header ended by byte 26,
+// then a zip archive. Extract copies the archive to "lpf.zip" in the
+// folder and unpacks its members into the folder, each as named below it
+// (absolute prefixes and ".." components dropped, links and devices never
+// made); a member whose data fail (CRC, a size past its directory size, a
+// write) is removed and not counted. A run that would pass the total bound
+// or the free space of the folder's file system, or whose writes fail,
+// fails. Settings: ingrel.ini [Exchange] "Password" (default empty) and
+// "MaxExtractMB" (default 4096). One extraction at a time per process.
 class CLPFile {
 public:
+    explicit CLPFile(void* owner = nullptr) : m_owner(owner) {}
     virtual ~CLPFile() = default;
-    // Extracts package into folder; false with the error pending.
+    // Extracts package into folder (which must exist); false with the error
+    // pending. filesUncompressed: the members unpacked.
     virtual bool Extract(const std::string& package, const std::string& folder, int32_t& filesUncompressed);
+    // Unpacks the zip archive that starts at offset of the file at path.
+    virtual bool Unzip(const std::string& path, int64_t offset, const std::string& folder);
+
+    void SetPassword(const std::string& password) { m_password = password; }
+    void SetTotalLimit(uint64_t bytes) { m_totalLimit = bytes; }
+    int32_t GetAnnouncedCount() const { return m_announced; }
+    int32_t GetUnpackedCount() const { return m_unpacked; }
+
+protected:
+    void* m_owner;
+    std::string m_password;
+    uint64_t m_totalLimit = 0;  // 0: the setting
+    bool m_settingsRead = false;
+    int32_t m_announced = 0;
+    int32_t m_unpacked = 0;
 };
 
 // Writes the transcript information XML of a converted transcript.
