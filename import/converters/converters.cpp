@@ -1,4 +1,5 @@
 #include "import/converters/converters.h"
+#include "import/converters/repaginate.h"
 
 #include "foundation/lexception.h"
 #include "transcript/txwriter.h"
@@ -89,11 +90,30 @@ std::unique_ptr<CPtsXMLExporter> CConverterFactory::MakeVideoXmlExporter()
     return std::make_unique<CPtsXMLExporter>();
 }
 
-bool CConverterFactory::RepaginateTranscript(const std::string&, const std::string&, STXRepaginateRecord&,
-                                             STXRepaginateResult&)
+bool CConverterFactory::RepaginateTranscript(const std::string& source, const std::string& output,
+                                             STXRepaginateRecord& record, STXRepaginateResult& result)
 {
-    ReportConverterMissing("repaginated");
-    return false;
+    RepaginateSettings settings;
+    settings.Repaginate = record.bReformat;
+    settings.RepaginateLines = record.nTargetLinesPerPage;
+    settings.Rewrap = record.bRewrap;
+    settings.RewrapChars = record.nCharsPerLine;
+    settings.PreserveMode = record.nPreserveMode;
+    settings.StartIgnore = record.nFirstPagesKept;
+    settings.EndIgnore = record.nLastPagesKept;
+    settings.SetFirstPage = record.bSetFirstPage;
+    settings.FirstPageNumber = record.nFirstPage;
+    settings.DiscardLineOne = record.bNewYorkHeader;
+    settings.InsertLineOne = record.nNewYorkVariant;
+    uint32_t pages = 0;
+    const bool ok = ::RepaginateTranscript(source, output, settings, pages);
+    record.nFirstPage = settings.FirstPageNumber;
+    record.nFirstPagesKept = settings.StartIgnore;
+    record.nLastPagesKept = settings.EndIgnore;
+    result.nPageCount = static_cast<int32_t>(pages);
+    result.nLinesPerPage = settings.RepaginateLines & 0xFF;
+    result.nFirstPage = settings.FirstPageNumber;
+    return ok;
 }
 
 bool CConverterFactory::SplitSummation(const std::string& source, STrnSplit& split)

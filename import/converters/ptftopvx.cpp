@@ -3,6 +3,7 @@
 // writers end lines with both); every line is key=value.
 #include "import/converters/converters.h"
 #include "import/converters/ptfdata.h"
+#include "import/converters/workingtx.h"
 
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
@@ -127,8 +128,7 @@ struct SPtfReadState {
     int32_t absoluteLine = 0;
     int32_t linesInPage = 0;
     std::vector<StoredLine> lines;
-    CTXWriteFile writer;
-    bool writerOpen = false;
+    CWorkingTranscript output;
     std::vector<std::string> pageNames;
     std::vector<std::string> lineNames;
     std::vector<std::string> lineTimeStamps;
@@ -589,7 +589,7 @@ bool SPtfReadState::WriteCurrentPage()
             return false;
         }
     }
-    if (!writer.WritePage(page))
+    if (!output.Writer().WritePage(page))
         return false;
     ++pagesWritten;
     ++pageIndex;
@@ -634,9 +634,8 @@ int32_t CPtfToPvxConverter::GetLineName(int32_t absoluteLine) const
 
 bool CPtfToPvxConverter::OpenOutput()
 {
-    if (!m_state->writer.Create(m_output))
+    if (!m_state->output.Create(m_output))
         return false;
-    m_state->writerOpen = true;
     if (m_log && m_state->logFd < 0) {
         XErrClear();
         // Nothing is written into the log; it is opened for the run as the
@@ -695,10 +694,7 @@ bool CPtfToPvxConverter::Finish()
         (void)platform::fs::Current().Close(s.logFd);
         s.logFd = -1;
     }
-    if (!s.writerOpen)
-        return false;
-    s.writerOpen = false;
-    return s.writer.Finish();
+    return s.output.Finish();
 }
 
 bool CPtfToPvxConverter::BeginProgress(int64_t)
@@ -761,6 +757,8 @@ bool CPtfToPvxConverter::Convert()
         if (ok) {
             ok = Finish();
         } else {
+            // A failed conversion leaves no transcript.
+            s.output.Abandon();
             (void)Finish();
         }
     }
