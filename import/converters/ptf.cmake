@@ -23,8 +23,10 @@ qv_test(qvconverters_ptf_tests
 # (The exporters and the samples are defined later; their names resolve
 # when the build is generated.)
 qv_test(qvconverters_ptf_roundtrip_tests
-  LIBS qvconverters qvbuildexports qv_testsupport
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptfroundtrip_test.cpp
+  LIBS qvconverters qvbuildexports qv_imagetestkit qv_ptxfixture qv_testsupport
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ptfroundtrip_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/qefexport_test.cpp
 )
 if(TARGET qvconverters_ptf_roundtrip_tests)
   add_dependencies(qvconverters_ptf_roundtrip_tests qvsamples_run)
