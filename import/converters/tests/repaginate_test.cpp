@@ -5,6 +5,7 @@
 #include "import/converters/workingtx.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
@@ -288,4 +289,32 @@ TEST_F(RepaginateTest, FailuresAreReported)
         EXPECT_FALSE(RepaginateTranscript(src, out, s, count));
     }
     EXPECT_FALSE(RepaginateTranscript(dir.Path() + "/missing.tmp", out, s, count));
+}
+
+namespace {
+
+// A source one of whose pages cannot be read.
+class MissingPageFile : public CTXFile {
+public:
+    CTranscriptPage* GetPage(uint32_t index) override { return index == 1 ? nullptr : CTXFile::GetPage(index); }
+};
+
+}  // namespace
+
+// A page that cannot be read is not passed over: the run fails with
+// "NOPAGE" and leaves no output.
+TEST_F(RepaginateTest, UnreadablePageFailsTheRun)
+{
+    const std::string src = Source(Numbered(3, 4));
+    const std::string out = dir.Path() + "/nopage.tmp";
+    MissingPageFile file;
+    ASSERT_TRUE(file.Open(src, CTranscriptKey()));
+    RepaginateSettings s;
+    CTXRepaginator repaginator;
+    uint32_t count = 0;
+    XErrClear();
+    EXPECT_FALSE(repaginator.RepaginatePages(file, out, s, count));
+    EXPECT_EQ(XErrGetCode(), "NOPAGE");
+    EXPECT_EQ(XErrGetHandler()->GetMessage(), "Page 2 of the transcript could not be read.");
+    EXPECT_FALSE(qvtest::Exists(out));
 }
