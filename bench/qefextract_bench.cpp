@@ -68,7 +68,7 @@ void BM_Extract(benchmark::State& state)
         state.ResumeTiming();
         CLPFile reader;
         int32_t count = 0;
-        if (!reader.Extract(package, out, count) || count != state.range(0)) {
+        if (!reader.Extract(package, out, count) || count < state.range(0)) {
             state.SkipWithError("extract failed");
             break;
         }

@@ -36,9 +36,10 @@ constexpr const char* kKeywords[kNoKeyword] = {
     "linetimestamps", "IssueNumbering",
 };
 
-// A line is read with at most this many characters; a longer one arrives
-// in pieces.
+// Lines are read in blocks of this size; a line longer than kMaxLine
+// arrives in pieces.
 constexpr size_t kLineBufferSize = 425896;
+constexpr size_t kMaxLine = 64u << 20;
 
 int LookupKeyword(const std::string& text)
 {
@@ -102,6 +103,7 @@ struct SPtfReadState {
 
     CPtfToPvxConverter& self;
     std::vector<char> buffer;
+    std::string line;  // the current line
     std::FILE* source = nullptr;
     int64_t sourceSize = 0;
 
@@ -155,17 +157,27 @@ struct SPtfReadState {
 
 bool SPtfReadState::ReadFileLine()
 {
-    if (std::fgets(buffer.data(), static_cast<int>(buffer.size()), source) == nullptr)
+    // A line is read whole (up to kMaxLine): the line names of a long
+    // transcript are one line, and a piece of it taken as a line of its
+    // own would renumber every line after it.
+    line.clear();
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), source) != nullptr) {
+        line.append(buffer.data());
+        if (!line.empty() && line.back() == '\n')
+            break;
+        if (line.size() >= kMaxLine)
+            break;
+    }
+    if (line.empty())
         return false;
-    size_t n = std::strlen(buffer.data());
+    const size_t n = line.size();
     // Text mode: CR LF reads as LF (also when the CR ends a long piece).
-    if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n') {
-        buffer[n - 2] = '\n';
-        buffer[n - 1] = '\0';
-    } else if (n >= 1 && buffer[n - 1] == '\r') {
+    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+        line.erase(n - 2, 1);
+    } else if (line.back() == '\r') {
         int c = std::fgetc(source);
         if (c == '\n')
-            buffer[n - 1] = '\n';
+            line.back() = '\n';
         else if (c != EOF)
             std::ungetc(c, source);
     }
@@ -176,14 +188,13 @@ bool SPtfReadState::ReadFileLine()
 // line feed, except the values of the text keys.
 int SPtfReadState::ReadKey(bool textSection)
 {
-    const char* line = buffer.data();
-    const char* eq = std::strchr(line, '=');
-    if (eq == nullptr) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
         key = line;
         value.clear();
     } else {
-        key.assign(line, eq);
-        value = eq + 1;
+        key.assign(line, 0, eq);
+        value.assign(line, eq + 1, std::string::npos);
     }
     int code = LookupKeyword(key);
     if (code != kNoKeyword && code != kComments && code != kNote && code != kText) {
@@ -202,8 +213,8 @@ bool SPtfReadState::ReadTextBlock(int expected, std::string& text)
         int code = ReadKey(false);
         if (code == kEnd)
             return LookupKeyword(value) == expected;
-        const char* eq = std::strchr(buffer.data(), '=');
-        std::string piece = eq != nullptr ? std::string(eq + 1) : std::string();
+        const size_t eq = line.find('=');
+        std::string piece = eq != std::string::npos ? line.substr(eq + 1) : std::string();
         if (!piece.empty() && piece.back() == '\n') {
             piece.pop_back();
             piece += "\r\n";

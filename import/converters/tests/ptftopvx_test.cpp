@@ -347,3 +347,64 @@ TEST(WriteEnvelopeTest, PasswordUpperCasedAndOutputReplacedWhole)
     ASSERT_TRUE(file.Open(out, CTranscriptKey("SECRET")));
     EXPECT_EQ(file.GetPageCount(), 2);
 }
+
+// Before 1.3, pages of continued lines: each page keeps its page length of
+// lines, every line with its pieces.
+TEST(PtfToPvx, OldVersionContinuedLines)
+{
+    std::vector<std::string> lines = {"begin=Head", "type=ptf", "version=1.2", "end=Head", "begin=TranscriptInfo",
+                                      "firstpage=1", "pagelen=3"};
+    std::string names = "linenames=";
+    std::vector<std::string> text;
+    int counter = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int l = 1; l <= 3; ++l)
+            for (int k = 0; k < 3; ++k) {
+                names += (k == 0 ? std::to_string(l) : std::string()) + ",";
+                text.push_back(std::to_string(counter++) + "=p" + std::to_string(p) + "l" + std::to_string(l) + "k" +
+                               std::to_string(k));
+            }
+    lines.push_back(names);
+    lines.push_back("end=TranscriptInfo");
+    lines.push_back("begin=Text");
+    lines.insert(lines.end(), text.begin(), text.end());
+    lines.push_back("end=Text");
+    PtfRun run(Crlf(lines));
+    ASSERT_TRUE(run.Convert()) << XErrGetCode();
+    const auto pages = run.Pages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& page : pages)
+        ASSERT_EQ(page.lines.size(), 3u);
+    EXPECT_EQ(pages[2].lines[2].second, "p2l3k0\np2l3k1\np2l3k2");
+    EXPECT_EQ(run.lineMap.at(26), 2 * 256 + 3);
+}
+
+// A line-name list longer than one read block is still one line: every
+// Text line keeps its name.
+TEST(PtfToPvx, LongLineNamesStayWhole)
+{
+    const int pages = 9000;
+    std::string names = "linenames=";
+    std::vector<std::string> lines = {"begin=Head", "type=ptf", "version=1.3", "end=Head"};
+    std::vector<std::string> text = {"begin=Text"};
+    int counter = 0;
+    for (int p = 0; p < pages; ++p) {
+        for (int l = 1; l <= 25; ++l) {
+            names += std::to_string(l) + ",";
+            text.push_back(std::to_string(counter++) + "=x");
+        }
+        text.push_back("fmt=pb");
+    }
+    text.push_back("end=Text");
+    ASSERT_GT(names.size(), 425896u);
+    lines.push_back("begin=TranscriptInfo");
+    lines.push_back("firstpage=1");
+    lines.push_back("pagelen=25");
+    lines.push_back(names);
+    lines.push_back("end=TranscriptInfo");
+    lines.insert(lines.end(), text.begin(), text.end());
+    PtfRun run(Crlf(lines));
+    ASSERT_TRUE(run.Convert()) << XErrGetCode();
+    EXPECT_EQ(run.converter->GetPageCount(), pages);
+    EXPECT_EQ(run.lineMap.at(counter - 1), (pages - 1) * 256 + 25);
+}
