@@ -33,18 +33,4 @@ if(TARGET qvconverters_ptf_roundtrip_tests)
   target_compile_definitions(qvconverters_ptf_roundtrip_tests PRIVATE QV_SAMPLES_DIR="${CMAKE_BINARY_DIR}/samples")
 endif()
 # The import progress dialog (Qt Widgets, in the converters' UI target).
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
-if(NOT TARGET qvconverters_ui)
-  qv_library(qvconverters_ui)
-  target_link_libraries(qvconverters_ui PUBLIC qvconverters qvutil_ui Qt6::Widgets)
-  set_target_properties(qvconverters_ui PROPERTIES AUTOMOC ON)
-endif()
-target_sources(qvconverters_ui PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/ui/importprogress.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/ui/importprogress.cpp
-)
-qv_test(qvconverters_ptf_ui_tests
-  LIBS qvconverters_ui qv_testsupport qv_testsupport_qt
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/importprogress_test.cpp
-  LABELS gui
-)
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/ui)

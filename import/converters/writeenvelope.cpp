@@ -21,9 +21,9 @@ bool WriteEnvelope(const std::string& source, const std::string& output, uint16_
         CTXFile probe;
         whole = probe.Open(source, CTranscriptKey());
     }
+    XErrClear();
     if (!whole)
         return WriteFinalFile(source, output, false, headerFlags, record, 0, std::string(), newGuid);
-    XErrClear();
     if (newGuid)
         record.TxGuid = CreateGuid();
     return RewriteTranscriptFile(source, CTranscriptKey(), output, TXAuxPassword(record), false, false, headerFlags,

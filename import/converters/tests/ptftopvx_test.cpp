@@ -9,6 +9,8 @@
 #include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txwriter.h"
+#include "util/guid.h"
 #include "util/xerr.h"
 
 #include <gtest/gtest.h>
@@ -407,4 +409,31 @@ TEST(PtfToPvx, LongLineNamesStayWhole)
     ASSERT_TRUE(run.Convert()) << XErrGetCode();
     EXPECT_EQ(run.converter->GetPageCount(), pages);
     EXPECT_EQ(run.lineMap.at(counter - 1), (pages - 1) * 256 + 25);
+}
+
+// A bare lump file (what the page writer alone leaves) is written as a
+// transcript too; a record with a GUID keeps it.
+TEST(WriteEnvelopeTest, BareLumpFileAndKeptGuid)
+{
+    qvtest::TempDir dir("envlump-");
+    const std::string lump = dir.Path() + "/pages.lump";
+    {
+        CTXWriteFile writer;
+        ASSERT_TRUE(writer.Create(lump));
+        CTranscriptPage page(0, 7);
+        page.AddLine(1, "Q. Odd length?");
+        ASSERT_TRUE(writer.WritePage(page));
+        ASSERT_TRUE(writer.Finish());
+    }
+    CTXAuxData aux;
+    aux.szTitle.Set("T");
+    aux.TxGuid = CreateGuid();
+    const GUID kept = aux.TxGuid;
+    const std::string out = dir.Path() + "/final.ptx";
+    ASSERT_TRUE(WriteEnvelope(lump, out, 0, aux, false)) << XErrGetCode();
+    EXPECT_EQ(aux.TxGuid, kept);
+    CTXFile file;
+    ASSERT_TRUE(file.Open(out, CTranscriptKey()));
+    EXPECT_EQ(file.GetPageCount(), 1);
+    EXPECT_EQ(file.GetPageNumber(0), 7u);
 }
