@@ -206,6 +206,7 @@ protected:
 // is set and the user did not cancel); false without a message after
 // Cancel (WasCancelled).
 class CPtfData;
+class CTranscriptPage;
 struct SPtfReadState;
 class CPtfToPvxConverter : public CTXConverterBase {
 public:
@@ -228,6 +229,12 @@ public:
     // The decimal value of the line name at absoluteLine; -1 outside the
     // list.
     int32_t GetLineName(int32_t absoluteLine) const;
+    // The structure scan of each page before it is written (the plain-text
+    // road's structure finder): assumeDos is ingrel.ini's [ParseInput]
+    // "AssumeDOSASCII" (default 1); false fails the conversion. The aux
+    // data's structure entries are emptied before the first scan.
+    using PageScanner = std::function<bool(CTranscriptPage& page, bool assumeDos)>;
+    void SetPageScanner(PageScanner scanner) { m_pageScanner = std::move(scanner); }
 
 protected:
     virtual bool OpenOutput();
@@ -248,6 +255,7 @@ private:
     CPtfData* m_data;
     std::unique_ptr<SPtfReadState> m_state;
     ProgressHook m_progressHook;
+    PageScanner m_pageScanner;
     bool m_cancelled = false;
 };
 

@@ -4,6 +4,7 @@
 // through the file layer; nothing is written through a link, and the
 // process's working folder is never changed.
 #include "import/converters/converters.h"
+#include "import/converters/ingrelini.h"
 
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
@@ -29,15 +30,6 @@ constexpr uint64_t kDefaultLimitMB = 4096;
 
 // One extraction at a time: the counts live here while one runs.
 bool g_extracting = false;
-
-std::string IngrelIni()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base = config != nullptr && *config != '\0'
-                           ? std::string(config)
-                           : std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") + "/.config";
-    return base + "/quovella/ingrel.ini";
-}
 
 // The member's name as unzip would place it: leading separators, "." and
 // ".." components and empty components dropped. Empty when nothing is
@@ -235,7 +227,7 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
     m_unpacked = 0;
     if (!m_settingsRead) {
         m_settingsRead = true;
-        const std::string ini = IngrelIni();
+        const std::string ini = IngrelIniPath();
         char password[256] = {};
         platform::profile::GetPrivateProfileString("Exchange", "Password", m_password.c_str(), password,
                                                    sizeof password, ini.c_str());

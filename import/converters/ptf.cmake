@@ -7,6 +7,7 @@ target_sources(qvconverters PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/lpfile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/repaginate.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/workingtx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ingrelini.cpp
 )
 find_package(LibArchive REQUIRED)
 target_link_libraries(qvconverters PUBLIC qv_fs qv_codepage qv_profile PRIVATE LibArchive::LibArchive)

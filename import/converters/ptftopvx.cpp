@@ -2,6 +2,7 @@
 // text (a carriage return before a line feed is dropped, as the format's
 // writers end lines with both); every line is key=value.
 #include "import/converters/converters.h"
+#include "import/converters/ingrelini.h"
 #include "import/converters/ptfdata.h"
 #include "import/converters/workingtx.h"
 
@@ -152,6 +153,9 @@ struct SPtfReadState {
     int ParseTextSection();
     bool FlushLine(int32_t number, const std::string* text);
     bool WriteCurrentPage();
+    bool ScanPageStructure(CTranscriptPage& page);
+    bool structureEmptied = false;
+    int assumeDos = -1;  // read once per run
     int32_t GetPageName(int32_t index, int32_t fallback) const;
 };
 
@@ -586,6 +590,20 @@ bool SPtfReadState::FlushLine(int32_t number, const std::string* text)
     return true;
 }
 
+bool SPtfReadState::ScanPageStructure(CTranscriptPage& page)
+{
+    if (!self.m_pageScanner)
+        return true;
+    if (!structureEmptied) {
+        structureEmptied = true;
+        if (self.m_aux != nullptr)
+            self.m_aux->IndexEntries.clear();
+    }
+    if (assumeDos < 0)
+        assumeDos = IngrelAssumeDosAscii() ? 1 : 0;
+    return self.m_pageScanner(page, assumeDos != 0);
+}
+
 bool SPtfReadState::WriteCurrentPage()
 {
     CTranscriptPage page(static_cast<uint16_t>(pageIndex),
@@ -600,7 +618,7 @@ bool SPtfReadState::WriteCurrentPage()
             return false;
         }
     }
-    if (!output.Writer().WritePage(page))
+    if (!ScanPageStructure(page) || !output.Writer().WritePage(page))
         return false;
     ++pagesWritten;
     ++pageIndex;

@@ -4,6 +4,7 @@
 #include "import/converters/ptfdata.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/stream/auxdata.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -53,6 +55,8 @@ public:
         converter->SetLineMap(&lineMap);
         if (hook)
             converter->SetProgressHook(std::move(hook));
+        if (scanner)
+            converter->SetPageScanner(scanner);
         return converter->Convert();
     }
     std::vector<PtfPage> Pages()
@@ -86,6 +90,7 @@ public:
     CTXAuxData aux;
     CPtfData data;
     CTXLineMap lineMap;
+    CPtfToPvxConverter::PageScanner scanner;
     std::unique_ptr<CPtfToPvxConverter> converter;
 
 private:
@@ -436,4 +441,32 @@ TEST(WriteEnvelopeTest, BareLumpFileAndKeptGuid)
     ASSERT_TRUE(file.Open(out, CTranscriptKey()));
     EXPECT_EQ(file.GetPageCount(), 1);
     EXPECT_EQ(file.GetPageNumber(0), 7u);
+}
+
+// Each page is handed to the structure scan before it is written, with
+// ingrel.ini's [ParseInput] AssumeDOSASCII (default 1; keys in any case);
+// a scan that fails fails the conversion.
+TEST(PtfToPvx, PagesGoThroughTheStructureScan)
+{
+    qvtest::TempDir config("ptfcfg-");
+    qvtest::ScopedEnv env("XDG_CONFIG_HOME", config.Path().c_str());
+    for (const char* ini : {"", "[parseinput]\nassumedosascii=0\n"}) {
+        SCOPED_TRACE(ini);
+        std::filesystem::create_directories(config.Path() + "/quovella");
+        qvtest::WriteText(config.Path() + "/quovella/ingrel.ini", ini);
+        PtfRun run(ExportShaped());
+        run.aux.IndexEntries.push_back(std::make_unique<CTXIndexEntry>());
+        std::vector<std::pair<uint32_t, bool>> seen;
+        run.scanner = [&](CTranscriptPage& page, bool dos) {
+            seen.emplace_back(page.GetLineCount(), dos);
+            return true;
+        };
+        ASSERT_TRUE(run.Convert());
+        const bool dos = *ini == '\0';
+        EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, bool>>{{2, dos}, {3, dos}}));
+        EXPECT_TRUE(run.aux.IndexEntries.empty());
+    }
+    PtfRun failing(ExportShaped());
+    failing.scanner = [](CTranscriptPage&, bool) { return false; };
+    EXPECT_FALSE(failing.Convert());
 }

@@ -288,6 +288,7 @@ TEST_F(RepaginateTest, FailuresAreReported)
         });
         EXPECT_FALSE(RepaginateTranscript(src, out, s, count));
     }
+    EXPECT_FALSE(qvtest::Exists(out));
     EXPECT_FALSE(RepaginateTranscript(dir.Path() + "/missing.tmp", out, s, count));
 }
 
