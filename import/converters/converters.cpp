@@ -16,18 +16,6 @@ bool CTXConverterBase::Convert()
     return false;
 }
 
-bool CTXPreParser::ReadFile(const std::string& path)
-{
-    m_path = path;
-    return true;
-}
-
-bool CTXPreParser::Analyze(Result&)
-{
-    ReportConverterMissing("plain text");
-    return false;
-}
-
 std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::string&, std::string&)
 {
     ReportConverterMissing("transcript XML");
