@@ -19,6 +19,7 @@
 #include "util/xerr.h"
 #include "util/xfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -164,12 +165,14 @@ SLinePos CPtsXmlWriter::FindTimeLine(const std::string* time, bool stepBack)
                     m_file.ReleasePage(page);
                     SLinePos found{p, index};
                     if (stepBack) {
+                        // The element before; nothing stands before the
+                        // transcript's first one.
                         if (index > 0)
                             found.element = index - 1;
-                        else
-                            found = {p - 1, p > 0 ? PageElements(p - 1) - 1 : -1};
+                        else if (p > 0)
+                            found = {p - 1, std::max(0, PageElements(p - 1) - 1)};
                     }
-                    m_searchPage = found.page < 0 ? 0 : found.page;
+                    m_searchPage = found.page;
                     return found;
                 }
                 index += int32_t(line->CountRows());
@@ -177,8 +180,8 @@ SLinePos CPtsXmlWriter::FindTimeLine(const std::string* time, bool stepBack)
             m_file.ReleasePage(page);
         }
     }
-    m_searchPage = end.page < 0 ? 0 : end.page;
-    return end;
+    m_searchPage = std::max(0, end.page);
+    return {std::max(0, end.page), end.element};
 }
 
 bool CPtsXmlWriter::WriteVideo()
