@@ -93,7 +93,9 @@ TEST_F(PtsExporterTest, DocumentAsXmllintReadsIt)
     EXPECT_EQ("Off-Line100-0", XPath(Xml(), "string(//VideoSource[2]/Offsets/@StartID)"));
     EXPECT_EQ("Off-Line102-end", XPath(Xml(), "string(//VideoSource[2]/Offsets/@EndID)"));
     EXPECT_EQ("1000", XPath(Xml(), "string(//VideoSource[2]/Offsets/Offset[@ID='Off-Line101-0']/@Off)"));
-    // Every Offset names a Line element of the transcript.
+    // One Offset per numbered line, each naming a Line element of the
+    // transcript.
+    EXPECT_EQ(XPath(Xml(), "count(//Layout//Line[@Number])"), XPath(Xml(), "count(//Offset)"));
     EXPECT_EQ(XPath(Xml(), "count(//Offset)"),
               XPath(Xml(), "count(//Offset[substring(@ID, 5, string-length(@ID) - 6) = //Layout//Line/@ID])"));
 }
@@ -122,6 +124,37 @@ TEST_F(PtsExporterTest, ConverterReadsItBack)
     const std::vector<xmlfix::Page> pages = xmlfix::ReadLumps(dir.Path() + "/back.lumps", dir.Path());
     ASSERT_EQ(2u, pages.size());
     EXPECT_EQ("one\ntwo\nthree", pages[0].lines[0].text);
+}
+
+// From the hundredth line element of a page on, names take the separated
+// form, which the converter reads back on the right page and line.
+TEST_F(PtsExporterTest, LineNamesFrom100)
+{
+    std::vector<xmlfix::Line> lines;
+    for (int l = 1; l <= 60; ++l)
+        lines.push_back({l, "row\nrow", ""});
+    const std::string path = dir.Path() + "/long.ptx";
+    CTXAuxData longAux;
+    ASSERT_TRUE(xmlfix::WriteTranscript(path, {lines, {{1, "next", ""}}}, longAux));
+    CTXAuxData entries;
+    auto e = std::make_unique<CTXIndexEntry>();
+    e->wValue1 = 0;
+    e->wValue2 = 51;
+    e->wValue3 = 3;
+    entries.IndexEntries.push_back(std::move(e));
+    CPtsXMLExporter exporter;
+    ASSERT_TRUE(exporter.Export(entries, {}, path, Xml()));
+    const std::string doc = qvtest::ReadText(Xml());
+    EXPECT_NE(std::string::npos, doc.find("<StartPoint LineID=\"Line0-100\" Pos=\"0\"/>"));
+    CTXAuxData back;
+    CTXAnnotationList notes;
+    CXMLToPvxConverter converter(&back, &notes);
+    converter.SetSourceFile(Xml());
+    converter.SetOutputFile(dir.Path() + "/back.lumps");
+    ASSERT_TRUE(converter.Convert()) << XErrGetCode();
+    ASSERT_EQ(1u, back.IndexEntries.size());
+    EXPECT_EQ(0, back.IndexEntries[0]->wValue1);
+    EXPECT_EQ(51, back.IndexEntries[0]->wValue2);
 }
 
 // A transcript that does not open writes nothing; without segments the
