@@ -96,16 +96,17 @@ bool CEditionXmlRun::Run()
     const bool video = ReadVideo();
     const bool exhibits = ReadExhibits();
     const bool body = ReadBody();
-    if (m_stopped) {
+    if (m_stopped || !(head && video && exhibits && body)) {
+        // Nothing of a failed conversion is finished as a lump file.
         AbandonOutput();
         EndProgress();
+        if (!RootOk())
+            Refuse("The XML file %s is not an edition transcript.", m.source);
         return false;
     }
     const bool closed = CloseOutput();
     EndProgress();
-    if (!RootOk())
-        Refuse("The XML file %s is not an edition transcript.", m.source);
-    return head && video && exhibits && body && closed;
+    return closed;
 }
 
 bool CEditionXmlRun::ReadHead()
