@@ -83,7 +83,7 @@ private:
     static std::string LineName(const SLinePos& at) { return CTXToXML::LineId(uint32_t(at.page), at.element); }
     int32_t PageElements(int32_t page);
     int32_t GetLineIndex(const CTXIndexEntry& entry);
-    void WriteStructureLevel(size_t& pos);
+    void WriteStructureLevel(size_t& pos, int depth);
     void WriteRange(int32_t page, int32_t element);
     SLinePos FindTimeLine(const std::string* time, bool stepBack);
     bool WriteVideo();
@@ -133,8 +133,12 @@ void CPtsXmlWriter::WriteRange(int32_t page, int32_t element)
     LineOut("</TranscriptRange>");
 }
 
+// Entries nest no deeper than this; deeper ones stand beside their parent
+// (levels come from stored data and bound nothing themselves).
+constexpr int kMaxStructureDepth = 64;
+
 // One entry and, inside its element, the deeper entries that follow it.
-void CPtsXmlWriter::WriteStructureLevel(size_t& pos)
+void CPtsXmlWriter::WriteStructureLevel(size_t& pos, int depth)
 {
     const auto& list = m_aux.IndexEntries;
     const CTXIndexEntry& entry = *list[pos];
@@ -144,8 +148,8 @@ void CPtsXmlWriter::WriteStructureLevel(size_t& pos)
     LineOut("<EntryTitle>" + Escaped(entry.szText1.Str()) + "</EntryTitle>");
     LineOut("<EntryText>" + Escaped(entry.szText2.Str()) + "</EntryText>");
     ++pos;
-    while (pos < list.size() && list[pos] && list[pos]->wValue4 > entry.wValue4)
-        WriteStructureLevel(pos);
+    while (depth < kMaxStructureDepth && pos < list.size() && list[pos] && list[pos]->wValue4 > entry.wValue4)
+        WriteStructureLevel(pos, depth + 1);
     m_indent -= 2;
     LineOut("</StructureEntry>");
 }
@@ -259,7 +263,7 @@ bool CPtsXmlWriter::Compose(std::string& out)
             ++pos;
             continue;
         }
-        WriteStructureLevel(pos);
+        WriteStructureLevel(pos, 0);
     }
     m_indent -= 2;
     LineOut("</StructureEntries>");

@@ -45,7 +45,12 @@ public:
     bool m_stopped = false;
 
 private:
-    bool RootOk() const { return GetNodeName(GetRootElement()) == "Transcript"; }
+    bool RootOk() const { return IsNamed(GetRootElement(), "Transcript"); }
+    static bool IsNamedNoCase(XMLNodePtr node, const char* name)
+    {
+        return node != nullptr && node->type == XML_ELEMENT_NODE && (node->ns == nullptr || node->ns->prefix == nullptr) &&
+               QVFC::AsciiEqualNoCase(reinterpret_cast<const char*>(node->name), name);
+    }
     bool ReadHead();
     bool ReadVideo();
     bool ReadExhibits();
@@ -142,7 +147,7 @@ bool CEditionXmlRun::ReadVideo()
     if (videos == nullptr)
         return true;
     for (XMLNodePtr c = videos->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !QVFC::AsciiEqualNoCase(GetNodeName(c), "Video"))
+        if (!IsNamedNoCase(c, "Video"))
             continue;
         STXVideoReference ref;
         ref.strName = GetAttributeValue(c, "Filename");
@@ -164,7 +169,7 @@ bool CEditionXmlRun::ReadExhibits()
     if (exhibits == nullptr || exhibits->children == nullptr)
         return true;
     for (XMLNodePtr c = exhibits->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Exhibit")
+        if (!IsNamed(c, "Exhibit"))
             continue;
         const std::string file = GetAttributeValue(c, "Filename");
         const std::string name = codepage::AnsiLower(GetAttributeValue(c, "Name"));
@@ -195,7 +200,7 @@ bool CEditionXmlRun::ReadExhibits()
 void CEditionXmlRun::ReadExhibitNames(XMLNodePtr element, STXImportExhibit& entry)
 {
     for (XMLNodePtr c = element->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Name")
+        if (!IsNamed(c, "Name"))
             continue;
         const std::string name = codepage::AnsiLower(GetNodeText(c));
         entry.names.push_back(name);
@@ -234,20 +239,16 @@ void CEditionXmlRun::ReadFrontMatter(XMLNodePtr element)
     for (XMLNodePtr c = element->children; c != nullptr && !m_stopped; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
-        const std::string name = GetNodeName(c);
-        if (QVFC::AsciiEqualNoCase(name, "pbreak")) {
+        if (IsNamedNoCase(c, "pbreak")) {
             ReadFrontMatterBreak(c);
-        } else if (QVFC::AsciiEqualNoCase(name, "Para")) {
+        } else if (IsNamedNoCase(c, "Para")) {
             for (XMLNodePtr p = c->children; p != nullptr && !m_stopped; p = p->next) {
-                if (p->type != XML_ELEMENT_NODE)
-                    continue;
-                const std::string inner = GetNodeName(p);
-                if (inner == "Line")
+                if (IsNamed(p, "Line"))
                     ReadFrontMatterLine(p);
-                else if (inner == "pbreak")
+                else if (IsNamed(p, "pbreak"))
                     ReadFrontMatterBreak(p);
             }
-        } else if (name == "Line") {
+        } else if (IsNamed(c, "Line")) {
             ReadFrontMatterLine(c);
         }
     }
@@ -347,17 +348,13 @@ void CEditionXmlRun::ReadSpeech(XMLNodePtr speech)
     for (XMLNodePtr c = speech->children; c != nullptr && !m_stopped; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
-        const std::string name = GetNodeName(c);
-        if (name == "pbreak") {
+        if (IsNamed(c, "pbreak")) {
             ReadSpeechBreak(c);
-        } else if (name == "Para") {
+        } else if (IsNamed(c, "Para")) {
             for (XMLNodePtr p = c->children; p != nullptr && !m_stopped; p = p->next) {
-                if (p->type != XML_ELEMENT_NODE)
-                    continue;
-                const std::string inner = GetNodeName(p);
-                if (inner == "Line") {
+                if (IsNamed(p, "Line")) {
                     ReadSpeechLine(p);
-                } else if (inner == "pbreak") {
+                } else if (IsNamed(p, "pbreak")) {
                     if (!m_lineText.empty()) {
                         if (IsBlank(m_lineText))
                             m_lineText.clear();
@@ -367,7 +364,7 @@ void CEditionXmlRun::ReadSpeech(XMLNodePtr speech)
                     ReadSpeechBreak(p);
                 }
             }
-        } else if (name == "Line") {
+        } else if (IsNamed(c, "Line")) {
             ReadSpeechLine(c);
         }
     }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 CXmlConversionRun::CXmlConversionRun(const SXmlRunSetup& setup) : m(setup) {}
@@ -29,17 +30,16 @@ uint32_t CXmlConversionRun::TodayPacked()
     return uint32_t(local.tm_year + 1900) << 16 | uint32_t(local.tm_mon + 1) << 8 | uint32_t(local.tm_mday);
 }
 
-int32_t CXmlConversionRun::ReadDecimal(const std::string& text)
+int32_t CXmlConversionRun::ReadDecimal(const char* text)
 {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
     int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        value = value * 10 + (*text - '0');
         if (value > INT32_MAX)
             value = int64_t(INT32_MAX) + 1;
     }
@@ -52,12 +52,34 @@ int32_t CXmlConversionRun::ReadDecimal(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
+bool CXmlConversionRun::IsNamed(XMLNodePtr node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE && (node->ns == nullptr || node->ns->prefix == nullptr) &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+int32_t CXmlConversionRun::AttrInt(XMLNodePtr node, const char* name) const
+{
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return 0;
+    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+        if ((attr->ns != nullptr && attr->ns->prefix != nullptr) ||
+            std::strcmp(reinterpret_cast<const char*>(attr->name), name) != 0)
+            continue;
+        // A plain value: its digits are the same bytes in any encoding.
+        if (attr->children != nullptr && attr->children->next == nullptr && attr->children->type == XML_TEXT_NODE)
+            return ReadDecimal(reinterpret_cast<const char*>(attr->children->content));
+        return ReadDecimal(GetAttributeValue(node, name));
+    }
+    return 0;
+}
+
 XMLNodePtr CXmlConversionRun::FindNamedChild(XMLNodePtr node, const char* name) const
 {
     if (node == nullptr)
         return nullptr;
     for (XMLNodePtr child = node->children; child != nullptr; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && GetNodeName(child) == name)
+        if (IsNamed(child, name))
             return child;
     return nullptr;
 }

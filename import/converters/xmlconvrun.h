@@ -37,8 +37,13 @@ public:
     static uint32_t TodayPacked();
     // Leading decimal number of text (blanks and a sign allowed; 0 when
     // there is none), clamped to 32 bits.
-    static int32_t ReadDecimal(const std::string& text);
-    int32_t AttrInt(XMLNodePtr node, const char* name) const { return ReadDecimal(GetAttributeValue(node, name)); }
+    static int32_t ReadDecimal(const std::string& text) { return ReadDecimal(text.c_str()); }
+    static int32_t ReadDecimal(const char* text);
+    // The attribute's leading decimal number (0 when missing).
+    int32_t AttrInt(XMLNodePtr node, const char* name) const;
+    // An element whose qualified name is name (names are ASCII: compared
+    // on the document's own bytes).
+    static bool IsNamed(XMLNodePtr node, const char* name);
     // The index-th child of node (any kind) whose name equals name, or null.
     XMLNodePtr FindNamedChild(XMLNodePtr node, const char* name) const;
     // The element whose ID is id: through the definitions' ID index, else

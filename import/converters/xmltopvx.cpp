@@ -166,13 +166,13 @@ bool CBinderXmlRun::ReadBody()
     }
     std::vector<XMLNodePtr> pages;
     for (XMLNodePtr child = FindChildElement(layout, "Page"); child != nullptr; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && GetNodeName(child) == "Page")
+        if (IsNamed(child, "Page"))
             pages.push_back(child);
     if (!pages.empty()) {
         m_firstPageNumber = AttrInt(pages.front(), "Number");
         int32_t lines = 0;
         for (XMLNodePtr c = pages.front()->children; c != nullptr; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && GetNodeName(c) == "Line")
+            if (IsNamed(c, "Line"))
                 ++lines;
         m_linesPerPage = lines;
     }
@@ -194,7 +194,7 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
     const int32_t pageNumber = AttrInt(pageNode, "Number");
     std::vector<XMLNodePtr> lines;
     for (XMLNodePtr c = pageNode->children; c != nullptr; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && GetNodeName(c) == "Line")
+        if (IsNamed(c, "Line"))
             lines.push_back(c);
     CTranscriptPage page(static_cast<uint16_t>(m_pagesWritten), static_cast<uint32_t>(pageNumber));
     bool previousContinued = false;
@@ -226,7 +226,7 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
                 continue;
             const bool isFirst = first;
             first = false;
-            if (child->type != XML_ELEMENT_NODE || GetNodeName(child) != "SpanRef")
+            if (!IsNamed(child, "SpanRef"))
                 continue;
             XMLNodePtr span = FindById(GetAttributeValue(child, "IDREF"));
             if (span == nullptr)
@@ -352,7 +352,7 @@ void CBinderXmlRun::ReadStructureLevel(XMLNodePtr element, int32_t level)
     if (element->children == nullptr)
         m_noStructure = true;
     for (XMLNodePtr child = element->children; child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || GetNodeName(child) != "StructureEntry")
+        if (!IsNamed(child, "StructureEntry"))
             continue;
         auto entry = std::make_unique<CTXIndexEntry>();
         const std::string type = GetAttributeValue(child, "Type");
@@ -382,7 +382,7 @@ bool CBinderXmlRun::ParseIssues()
         return false;
     }
     for (XMLNodePtr c = issues->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Issue")
+        if (!IsNamed(c, "Issue"))
             continue;
         SXmlIssue issue;
         issue.nNumber = PrefixedNumber(GetAttributeValue(c, "ID"));
@@ -404,7 +404,7 @@ bool CBinderXmlRun::ParseAnnotations()
         return false;
     }
     for (XMLNodePtr c = annotations->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Annotation")
+        if (!IsNamed(c, "Annotation"))
             continue;
         SXmlAnnotation a;
         a.bFollowUp = QVFC::AsciiEqualNoCase(GetAttributeValue(c, "FollowUpFlag"), "Yes");
@@ -422,7 +422,7 @@ bool CBinderXmlRun::ParseAnnotations()
                                   a.nStartColumn, a.nEndPage, a.nEndLine, a.nEndColumn);
         if (XMLNodePtr list = FindChildElement(c, "IssueList"))
             for (XMLNodePtr i = list->children; i != nullptr; i = i->next)
-                if (i->type == XML_ELEMENT_NODE && GetNodeName(i) == "IssueID")
+                if (IsNamed(i, "IssueID"))
                     a.issueIds.push_back(PrefixedNumber(GetAttributeValue(i, "IDREF")));
         const std::string text = ConvertBreaks(GetNodeText(FindChildElement(c, "Comment")));
         if (!text.empty())
@@ -460,7 +460,7 @@ bool CBinderXmlRun::ParseSummaries()
     if (summaries == nullptr)
         return true;
     for (XMLNodePtr c = summaries->children; c != nullptr; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Summary")
+        if (!IsNamed(c, "Summary"))
             continue;
         SXmlSummary s;
         const std::string subject = Trimmed(GetNodeText(FindChildElement(c, "Subject")));
