@@ -21,8 +21,10 @@
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"
 #include "testsupport/tool.h"
+#include "transcript/auxblock.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
@@ -859,6 +861,72 @@ TEST_F(ImportSheetTest, UpdateModeValidatesAndMerges)
         // The fixture's transcript has no volume: the host's stays.
         EXPECT_STREQ(wizard->m_aux.szVolume.c_str(), "host volume");
     }
+}
+
+// Update mode, what the file brings: its witness type, reporter, company
+// and splash text replace the host's, the host's numbers of the old file
+// are cleared, and the transcript written says so when read back.
+TEST_F(ImportSheetTest, UpdateModeTakesTheFilesValuesByPosition)
+{
+    ptxfixture::Spec spec;
+    spec.pages = {ptxfixture::QaPage(5, 25, false), ptxfixture::QaPage(6, 25, false)};
+    spec.writeAux = [](CTXAuxWriter& w, uint32_t pageDataCrc) {
+        CTXAuxData aux;
+        aux.szTitle = "File title";
+        aux.szReporter = "File Reporter";
+        aux.szCompany = "File Company";
+        aux.bShowSplashText = 1;
+        aux.szSplashText = "File splash";
+        aux.dwExtra1 = 3;
+        aux.EmailTextBlock.FileName = "file-mail.txt";
+        aux.dwPageDataCrc = pageDataCrc;
+        ASSERT_TRUE(WriteAuxDataBlock(w, aux, 1));
+    };
+    const std::string source = dir.Path() + "/byposition.ptx";
+    ASSERT_TRUE(ptxfixture::WriteFile(source, ptxfixture::Build(spec, dir.Path())));
+
+    g_validateCalls = 0;
+    g_validateAnswer = true;
+    auto wizard = MakeWizard(CTXImportWizard::kModeUpdate);
+    wizard->m_pfnValidate = CountingValidate;
+    CTXAuxData& host = wizard->m_aux;
+    host.szFreeText = "host comment";
+    host.szReporter = "Host Reporter";
+    host.szCompany = "Host Company";
+    host.bShowSplashText = 0;
+    host.szSplashText = "Host splash";
+    host.dwExtra1 = 1;
+    host.dwExtra2 = 9;
+    host.dwExtra4 = 77;
+    host.dwPageCount = 40;
+    host.dwFirstPage = 3;
+    host.dwLastPage = 42;
+    host.EmailTextBlock.FileName = "host-mail.txt";
+    STXImportSource record;
+    record.strSourcePath = source;
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, true));
+    ASSERT_FALSE(record.strOutputPath.empty());
+    EXPECT_EQ(wizard->m_aux.dwExtra2, 0u);
+
+    CTXSessionMgr sessions;
+    CTXFile* file = sessions.OpenSession(record.strOutputPath);
+    ASSERT_NE(file, nullptr);
+    CTXAuxData written;
+    uint16_t option = 0;
+    ASSERT_TRUE(file->ReadHeader(written, option, false));
+    (void)sessions.CloseSession(file);
+    EXPECT_STREQ(written.szFreeText.c_str(), "host comment");
+    EXPECT_STREQ(written.szReporter.c_str(), "File Reporter");
+    EXPECT_STREQ(written.szCompany.c_str(), "File Company");
+    EXPECT_EQ(written.bShowSplashText, 1u);
+    EXPECT_STREQ(written.szSplashText.c_str(), "File splash");
+    EXPECT_EQ(written.dwExtra1, 3u);
+    EXPECT_EQ(written.dwExtra4, 0u);
+    EXPECT_STREQ(written.EmailTextBlock.FileName.c_str(), "file-mail.txt");
+    // What the reader works out from the file itself.
+    EXPECT_EQ(written.dwPageCount, 2u);
+    EXPECT_EQ(written.dwFirstPage, 5u);
 }
 
 // The notice for an unsigned transcript: shown once when asked for,
