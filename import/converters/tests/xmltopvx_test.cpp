@@ -7,6 +7,7 @@
 #include "import/converters/tests/xmlfixture.h"
 #include "import/converters/xmltopvx.h"
 
+#include "base/sdexception.h"
 #include "foundation/lascii.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
@@ -400,6 +401,35 @@ TEST_F(XmlConverterTest, CancelAndRefusedPage)
         EXPECT_FALSE(XErrGetCode().empty());
     }
     EXPECT_EQ("before", qvtest::ReadText(Output()));
+}
+
+// The parse message is shown once for a failure with a wizard window set;
+// not for Cancel, and not without a wizard.
+TEST_F(XmlConverterTest, ParseMessageOnlyWithWizard)
+{
+    std::vector<std::string> shown;
+    const SDReportHook before = SetSDReportHook([&](const std::string& text, unsigned) {
+        shown.push_back(text);
+        return 1;
+    });
+    int wizard = 0;
+    const std::string bad = Write("bad.xml", TranscriptDoc({{"1", {{"300", "x"}}}}));
+    {
+        CXMLToPvxConverter converter(&aux, &notes);
+        EXPECT_FALSE(Convert(converter, bad));
+        converter.SetWizard(&wizard, 1);
+        EXPECT_FALSE(Convert(converter, bad));
+    }
+    {
+        CountingProgress progress(2);
+        CXMLToPvxConverter converter(&aux, &notes);
+        converter.SetWizard(&wizard, 1);
+        converter.SetProgress(&progress);
+        EXPECT_FALSE(Convert(converter, Write("c.xml", TranscriptDoc(SamplePages()))));
+        EXPECT_TRUE(converter.WasCancelled());
+    }
+    SetSDReportHook(before);
+    EXPECT_EQ(std::vector<std::string>{kXmlParseFailedMessage}, shown);
 }
 
 // The fixtures are valid against the definitions, their counts are
