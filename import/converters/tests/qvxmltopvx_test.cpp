@@ -220,6 +220,33 @@ TEST_F(EditionTest, Failures)
     }
 }
 
+// A copy reformatted by xmllint converts to the same pages and line map.
+TEST_F(EditionTest, FormattedCopyConvertsAlike)
+{
+    if (!qvtest::ToolOrSkip("xmllint"))
+        return;
+    const std::string source = Write("e.xml", Edition("<Line AbsNum=\"1\">CAPTION</Line><pbreak Number=\"1\"><footer>F</footer></pbreak>",
+                                                      "<Para><Line Number=\"1\" AbsNum=\"2\">A</Line><Line AbsNum=\"3\">B</Line>"
+                                                      "<Line Number=\"2\" AbsNum=\"4\">C</Line></Para><pbreak Number=\"2\"/>"));
+    CQvXMLToPvxConverter converter(&aux, &notes);
+    ASSERT_TRUE(Convert(converter, source));
+    const std::vector<xmlfix::Page> first = Pages();
+    const CTXLineMap firstMap = lineMap;
+    const std::optional<std::string> formatted = qvtest::RunToolText({"xmllint", "--nonet", "--format", source});
+    ASSERT_TRUE(formatted.has_value());
+    lineMap.clear();
+    CQvXMLToPvxConverter again(&aux, &notes);
+    ASSERT_TRUE(Convert(again, Write("f.xml", *formatted)));
+    const std::vector<xmlfix::Page> second = Pages();
+    ASSERT_EQ(2u, first.size());
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].lines, second[i].lines);
+        EXPECT_EQ(first[i].footer, second[i].footer);
+    }
+    EXPECT_EQ(firstMap, lineMap);
+}
+
 // The edition annotations: Position in both forms, line ids, issues by
 // number (which need the issue list) or by name, and the comment.
 TEST(EditionAnnotations, Forms)
