@@ -403,6 +403,20 @@ TEST_F(XmlConverterTest, CancelAndRefusedPage)
     EXPECT_EQ("before", qvtest::ReadText(Output()));
 }
 
+// A conversion log that cannot be opened turns logging off, not the
+// conversion; one that can is kept as it was (this converter writes none).
+TEST_F(XmlConverterTest, LogNeverStopsTheConversion)
+{
+    const std::string source = Write("t.xml", TranscriptDoc(SamplePages()));
+    CXMLToPvxConverter converter(&aux, &notes);
+    converter.SetLog(true, dir.Path() + "/missing/folder/log.txt");
+    EXPECT_TRUE(Convert(converter, source));
+    const std::string log = Write("log.txt", "earlier entries\n");
+    converter.SetLog(true, log);
+    EXPECT_TRUE(Convert(converter, source));
+    EXPECT_EQ("earlier entries\n", qvtest::ReadText(log));
+}
+
 // The parse message is shown once for a failure with a wizard window set;
 // not for Cancel, and not without a wizard.
 TEST_F(XmlConverterTest, ParseMessageOnlyWithWizard)
