@@ -16,12 +16,6 @@ bool CTXConverterBase::Convert()
     return false;
 }
 
-std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::string&, std::string&)
-{
-    ReportConverterMissing("transcript XML");
-    return nullptr;
-}
-
 std::unique_ptr<CTXAnnotationList> CParseTrnAnnotations::Parse(const std::string&, std::string&)
 {
     ReportConverterMissing("Summation");
@@ -32,12 +26,6 @@ bool CLPFile::Extract(const std::string&, const std::string&, int32_t& filesUnco
 {
     filesUncompressed = 0;
     ReportConverterMissing("exchange package");
-    return false;
-}
-
-bool CPtsXMLExporter::Export(const CTXAuxData&, const CTXVideoSourceMap&, const std::string&, const std::string&)
-{
-    ReportConverterMissing("video information");
     return false;
 }
 

@@ -293,17 +293,36 @@ protected:
     CTXLineMap* m_lineMap = nullptr;
 };
 
-// The program's own XML and Devido XML.
+// The program's own XML and Devido XML (xmltopvx.cpp); the edition's
+// transcript XML (qvxmltopvx.cpp). Convert writes the pages through the
+// page writer into the output lump file and fills the record; false with
+// the cause in the error state (and, with a wizard set and no Cancel, the
+// parse message shown); WasCancelled after the user's Cancel.
+class IXmlConversionProgress;
+struct CXmlImportResults;
 class CXMLToPvxConverter : public CTXConverterBase {
 public:
-    CXMLToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations, const char* kindName = "Devido XML")
-        : CTXConverterBase(kindName), m_aux(aux), m_annotations(annotations)
-    {
-    }
+    // Empties annotations (when given).
+    CXMLToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations, const char* kindName = "Devido XML");
+    ~CXMLToPvxConverter() override;
+    bool Convert() override;
+    bool WasCancelled() const { return m_cancelled; }
+    // The document brought no structure entries.
+    bool HasNoStructure() const { return m_noStructure; }
+    // The source itself when it carries video synchronisation data.
+    const std::string& GetVideoFile() const { return m_keptText; }
+    // The progress display (not owned); none: nothing is shown.
+    void SetProgress(IXmlConversionProgress* progress) { m_progress = progress; }
+    // The issues, annotations and summaries read, in full (xmltopvx.h).
+    const CXmlImportResults& GetResults() const { return *m_results; }
 
 protected:
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
+    IXmlConversionProgress* m_progress = nullptr;
+    bool m_cancelled = false;
+    bool m_noStructure = false;
+    std::unique_ptr<CXmlImportResults> m_results;
 };
 
 // The case edition's transcript XML: fills the line map and the video
@@ -320,7 +339,9 @@ public:
         m_videoRefs = videoRefs;
         m_exhibits = exhibits;
     }
-    // Opens a conversion report at path; false without a name.
+    bool Convert() override;
+    // Names the text copy (one text line per transcript line) that the
+    // next Convert writes, whole, when it succeeds; false without a name.
     virtual bool OpenLog(const std::string& path)
     {
         m_reportPath = path;
