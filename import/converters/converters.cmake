@@ -21,3 +21,6 @@ find_package(LibXml2 REQUIRED)
 target_link_libraries(qvconverters PRIVATE LibXml2::LibXml2)
 # The plain-text road's suite.
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_tests.cmake OPTIONAL)
+# The portable transcript format road, the Summation splitter, the
+# exchange-package reader, the repaginator and the converted transcript writer.
+include(${CMAKE_CURRENT_SOURCE_DIR}/ptf.cmake)
