@@ -69,9 +69,10 @@ public:
     const std::list<uint32_t>& GetGroupIds() const { return m_groupIds; }
     bool GroupsChosen() const { return m_groupsChosen; }
 
-protected:
     virtual int32_t GetDataType() const { return kDataGroupTypeDocument; }
     virtual uint32_t GetHelpTopic() const { return 3001; }
+
+protected:
     // The forward button that waits for a title (Next with a transcript
     // link page, else Finish).
     void UpdateForwardButton();
@@ -119,7 +120,6 @@ public:
                            ICharacterCtlr* controller, bool addCharacters);
     void OnInitPage() override;
 
-protected:
     int32_t GetDataType() const override { return kDataGroupTypePleading; }
     uint32_t GetHelpTopic() const override { return 3006; }
 };
