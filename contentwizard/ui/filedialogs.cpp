@@ -5,6 +5,7 @@
 #include "util/imagekind.h"
 #include "util/messagebox.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -138,6 +139,9 @@ std::vector<std::string> CWizardFileDialog::GetSelectedPaths() const
 
 int CWizardFileDialog::GetFilterIndex() const
 {
+    // The type box shows the descriptions alone: its place is the index.
+    if (auto* box = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        return box->currentIndex() < 0 ? 0 : box->currentIndex() + 1;
     const int index = nameFilters().indexOf(selectedNameFilter());
     return index < 0 ? 0 : index + 1;
 }
@@ -145,8 +149,14 @@ int CWizardFileDialog::GetFilterIndex() const
 void CWizardFileDialog::SetFilterIndex(int index)
 {
     const QStringList filters = nameFilters();
-    if (index >= 1 && index <= filters.size())
-        selectNameFilter(filters[index - 1]);
+    if (index < 1 || index > filters.size())
+        return;
+    selectNameFilter(filters[index - 1]);
+    if (auto* box = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        if (box->currentIndex() != index - 1)
+            box->setCurrentIndex(index - 1);
+    }
+    emit filterSelected(filters[index - 1]);
 }
 
 // ---------------------------------------------------------------- new content
