@@ -10,6 +10,7 @@
 #include "contentwizard/ui/wizardsheet.h"
 #include "platform/ui/modal.h"
 #include "testsupport/files.h"
+#include "util/ui/dialoghelpers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,4 +138,16 @@ private:
     std::string m_path;
 };
 
+}  // namespace wiztest
+
+namespace wiztest {
+// The child of a window with the control id, or none.
+inline QWidget* FindControlIn(const QWidget* window, int id)
+{
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (ControlId(child) == id)
+            return child;
+    }
+    return nullptr;
+}
 }  // namespace wiztest
