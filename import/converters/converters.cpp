@@ -18,30 +18,6 @@ bool CTXConverterBase::Convert()
     return false;
 }
 
-bool CTXPreParser::ReadFile(const std::string& path)
-{
-    m_path = path;
-    return true;
-}
-
-bool CTXPreParser::Analyze(Result&)
-{
-    ReportConverterMissing("plain text");
-    return false;
-}
-
-std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::string&, std::string&)
-{
-    ReportConverterMissing("transcript XML");
-    return nullptr;
-}
-
-bool CPtsXMLExporter::Export(const CTXAuxData&, const CTXVideoSourceMap&, const std::string&, const std::string&)
-{
-    ReportConverterMissing("video information");
-    return false;
-}
-
 std::unique_ptr<CTextToPvxStructure> CConverterFactory::MakeTextConverter()
 {
     return std::make_unique<CTextToPvxStructure>();

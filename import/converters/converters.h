@@ -12,6 +12,8 @@
 // readers (CSDException) and the side-file reader (QVFC::LFileException).
 #pragma once
 
+#include "import/converters/phasedprogress.h"
+#include "import/converters/txpreparser.h"
 #include "import/txannotation.h"
 #include "import/txisource.h"
 #include "util/xmldoc.h"
@@ -126,77 +128,157 @@ protected:
     std::string m_keptText;
 };
 
-// Plain text (and Timaro page files) to a transcript.
+// What a plain-text conversion shows under a wizard (the progress dialog
+// and the import query); the user interface installs one
+// (SetTextConversionUI). Without one a conversion shows nothing and every
+// event takes its default answer.
+class ITXConversionUI {
+public:
+    virtual ~ITXConversionUI() = default;
+    // Shows the progress dialog over wizard; false when it cannot be made.
+    virtual bool BeginProgress(void* wizard, const std::string& source, int32_t firstPage, int32_t linesPerPage) = 0;
+    // percent 0-100; false when the user pressed Cancel.
+    virtual bool UpdateProgress(int32_t percent, int32_t page, int32_t line, int32_t pagesFound,
+                                int32_t pagesWithoutLineNumbers) = 0;
+    virtual void EndProgress(int32_t page, int32_t line) = 0;
+    // Asks about an event (answer in: the default; out: 1 keep, 2 discard,
+    // 4 override). False when the user chose "Cancel Import".
+    virtual bool Query(void* wizard, int32_t lastPage, const std::string& message, int32_t flags,
+                       int32_t& answer) = 0;
+    // Shows the pending error message.
+    virtual void ShowError() = 0;
+};
+void SetTextConversionUI(ITXConversionUI* ui);
+ITXConversionUI* GetTextConversionUI();
+
+class CTXWriteFile;
+class CTranscriptPage;
+class XFile;
+
+// Plain text (and Timaro page files) to a transcript (texttopvx.cpp): the
+// pre-parser's items become pages of numbered lines, written page by page
+// into the output lump file.
 class CTextToPvxConverter : public CTXConverterBase {
 public:
-    CTextToPvxConverter() : CTXConverterBase("plain text") {}
+    CTextToPvxConverter();
+    ~CTextToPvxConverter() override;
     static const char* GetKeyName() { return "ImportWiz"; }
-    virtual void SetLayout(const STXTextLayout& layout) { m_layout = layout; }
+    virtual void SetLayout(const STXTextLayout& layout)
+    {
+        m_layout = layout;
+        m_layoutSet = true;
+    }
     const STXTextLayout& GetLayout() const { return m_layout; }
+    // The whole conversion; false with the error pending (shown under a
+    // wizard unless the user cancelled).
+    bool Convert() override;
     bool WasCancelled() const { return m_cancelled; }
-    // The 16-bit time value the conversion found (0xFFFF: none).
+    // The tokenizer's time of day when the first page ended.
     uint16_t GetTimeValue() const { return m_time; }
     const CTXVideoSourceMap& GetVideoSources() const { return m_videoSources; }
-    // Pages without line numbers met, and the count the repaginate page reads.
+    const CTXVideoSegmentMap& GetVideoSegments() const { return m_videoSegments; }
+    // Pages without line numbers met, and whether line one varies from page
+    // to page (the count the repaginate page reads).
     int32_t GetPagesWithoutLineNumbers() const { return m_pagesNoLineNums; }
     int32_t GetFurtherCount() const { return m_furtherCount; }
+    int32_t GetLastPageNumber() const { return m_lastPageNumber; }
+
+    // The event callback's answer for (code, flags, found, expected).
+    virtual bool OnParserEvent(int32_t code, int32_t flags, int32_t found, int32_t expected, int32_t& answer);
 
 protected:
+    virtual CBaseTXPreParser* CreateParser(XFile& source);
+    virtual bool AddLine(const std::string& text, const std::string& timeStamp, int32_t pageNumber,
+                         int32_t lineNumber, int32_t flags);
+    virtual bool Finish();
+    virtual bool BeginProgress(int64_t size);
+    virtual bool UpdateProgress(int64_t position, int32_t line, int32_t page);
+    virtual void EndProgress();
+    void OpenLog();
+    void CloseLog();
+    void WriteLog(const std::string& text);
+    void ReportFailure();
+
     STXTextLayout m_layout;
+    bool m_layoutSet = false;
     int32_t m_pagesNoLineNums = 0;
     int32_t m_furtherCount = 0;
     bool m_cancelled = false;
-    uint16_t m_time = 0xFFFF;
+    uint16_t m_time = 0;
     CTXVideoSourceMap m_videoSources;
+    CTXVideoSegmentMap m_videoSegments;
+
+    std::unique_ptr<XFile> m_logHandle;
+    bool m_logOpen = false;
+    bool m_logOn = false;
+    bool m_wizardWasEnabled = false;
+    CPhasedProgressRange m_range;  // one phase: the source bytes
+    bool m_progressShown = false;
+    std::string m_header;
+    std::string m_footer;
+    std::unique_ptr<CTranscriptPage> m_page;
+    std::unique_ptr<CTXWriteFile> m_writer;
+    int32_t m_lastPageNumber = -1;
+    CBaseTXPreParser* m_parser = nullptr;
 };
 
-// One structure (heading) entry found by the plain-text converter.
+// One structure entry: page index, line, kind (1 witness, 2 examination,
+// 3 heading; the wizard's duplicate test reads it as wColumn), level,
+// title and text.
 struct STXStructureEntry {
     uint16_t wPage = 0;
     uint8_t bLine = 0;
     uint16_t wColumn = 0;
     std::string strText;
+    uint16_t wLevel = 0;
+    std::string strDetail;
 };
 
+class CTXAuxData;
+
+// The receiver of structure entries.
 class CStructureRecipient {
 public:
     virtual ~CStructureRecipient() = default;
-    virtual void AddEntry(const STXStructureEntry& entry) = 0;
-    virtual bool AcceptsEntry(int32_t, int32_t, int32_t, int32_t) { return true; }
+    // Appends an entry (texts cut to 255 characters).
+    virtual bool AddEntry(int32_t page, int32_t line, int32_t kind, int32_t level, const char* title,
+                          const char* text);
+    virtual void Progress(int32_t) {}
+    virtual bool Confirm(int32_t, int32_t, int32_t, int32_t) { return true; }
+    // Scans a written transcript for structure entries into aux's list
+    // (emptied first when asked); true when the whole transcript was read.
+    bool ScanTranscript(const std::string& path, CTXAuxData* aux, bool dos, bool emptyFirst);
+
+    std::vector<STXStructureEntry> m_entries;
+
+protected:
+    CTXAuxData* m_target = nullptr;
 };
 
-// The plain-text converter that also collects structure entries. The end
-// of a conversion calls ReleaseStructure, which a subclass uses to report.
+class CStructureFinder;
+
+// The plain-text converter that also collects structure entries (with
+// bDetectStructure). The end of a conversion calls ReleaseStructure, which
+// a subclass uses to report.
 class CTextToPvxStructure : public CTextToPvxConverter {
 public:
+    CTextToPvxStructure();
+    ~CTextToPvxStructure() override;
     virtual void ReleaseStructure() { m_structure.clear(); }
     const std::vector<STXStructureEntry>& GetStructure() const { return m_structure; }
 
+    bool bDetectStructure = false;
+
 protected:
+    CBaseTXPreParser* CreateParser(XFile& source) override;
+    bool Finish() override;
+
     std::vector<STXStructureEntry> m_structure;
+    std::unique_ptr<CStructureRecipient> m_sink;
+    std::unique_ptr<CStructureFinder> m_finder;
 };
 
-// Measures a plain-text file's layout.
-class CTXPreParser {
-public:
-    explicit CTXPreParser(bool assumeDos) : m_assumeDos(assumeDos) {}
-    virtual ~CTXPreParser() = default;
-    virtual bool ReadFile(const std::string& path);
-    struct Result {
-        int32_t nFirstPage = 0;
-        int32_t nSecondPage = 0;
-        int32_t nLinesPerPage = 0;
-        int32_t nInitialPagesNoLineNums = 0;
-        int32_t nApplyFromFirstNumbered = 0;
-        int32_t nPageNumsPresent = 0;
-    };
-    // False with the error pending.
-    virtual bool Analyze(Result& result);
-
-protected:
-    bool m_assumeDos;
-    std::string m_path;
-};
+// Measures a plain-text file's layout: CTXPreParser (txpreparser.h).
 
 // Portable transcript format (ptftopvx.cpp): pages through the page
 // writer, title, comments, date and time into the aux data, issues and
@@ -259,17 +341,36 @@ private:
     bool m_cancelled = false;
 };
 
-// The program's own XML and Devido XML.
+// The program's own XML and Devido XML (xmltopvx.cpp); the edition's
+// transcript XML (qvxmltopvx.cpp). Convert writes the pages through the
+// page writer into the output lump file and fills the record; false with
+// the cause in the error state (and, with a wizard set and no Cancel, the
+// parse message shown); WasCancelled after the user's Cancel.
+class IXmlConversionProgress;
+struct CXmlImportResults;
 class CXMLToPvxConverter : public CTXConverterBase {
 public:
-    CXMLToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations, const char* kindName = "Devido XML")
-        : CTXConverterBase(kindName), m_aux(aux), m_annotations(annotations)
-    {
-    }
+    // Empties annotations (when given).
+    CXMLToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations, const char* kindName = "Devido XML");
+    ~CXMLToPvxConverter() override;
+    bool Convert() override;
+    bool WasCancelled() const { return m_cancelled; }
+    // The document brought no structure entries.
+    bool HasNoStructure() const { return m_noStructure; }
+    // The source itself when it carries video synchronisation data.
+    const std::string& GetVideoFile() const { return m_keptText; }
+    // The progress display (not owned); none: nothing is shown.
+    void SetProgress(IXmlConversionProgress* progress) { m_progress = progress; }
+    // The issues, annotations and summaries read, in full (xmltopvx.h).
+    const CXmlImportResults& GetResults() const { return *m_results; }
 
 protected:
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
+    IXmlConversionProgress* m_progress = nullptr;
+    bool m_cancelled = false;
+    bool m_noStructure = false;
+    std::unique_ptr<CXmlImportResults> m_results;
 };
 
 // The case edition's transcript XML: fills the line map and the video
@@ -286,7 +387,9 @@ public:
         m_videoRefs = videoRefs;
         m_exhibits = exhibits;
     }
-    // Opens a conversion report at path; false without a name.
+    bool Convert() override;
+    // Names the text copy (one text line per transcript line) that the
+    // next Convert writes, whole, when it succeeds; false without a name.
     virtual bool OpenLog(const std::string& path)
     {
         m_reportPath = path;
