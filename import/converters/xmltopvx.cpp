@@ -7,12 +7,14 @@
 
 #include "base/sdexception.h"
 #include "foundation/lascii.h"
+#include "platform/codepage/codepage.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
 #include "util/guid.h"
 #include "util/messagebox.h"
 #include "util/xerr.h"
 
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 
 #include <cctype>
@@ -108,6 +110,7 @@ private:
     bool ReadBody();
     bool ReadPage(XMLNodePtr page, int32_t index);
     bool ReadHead();
+    std::string SpanText(XMLNodePtr span) const;
     bool ReadStructureEntries();
     void ReadStructureLevel(XMLNodePtr element, int32_t level);
     bool ParseIssues();
@@ -237,7 +240,7 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
                 m_begin = GetAttributeValue(span, "Begin");
             if (indentCount > 0)
                 m_lineText.append(static_cast<size_t>(indentCount), ' ');
-            m_lineText += GetElementText(span);
+            m_lineText += SpanText(span);
         }
         if (continued) {
             m_lineText += '\n';
@@ -252,6 +255,46 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
         return true;
     // A refused page is a failure, not a cancellation.
     return WritePage(page);
+}
+
+// The span's text children, entity references by their text (one blank
+// when they have none), trimmed at both ends. "&nbsp;" is how the writer
+// keeps the second and later blanks of a run: it reads as the blank it
+// stands for, and is never trimmed away.
+std::string CBinderXmlRun::SpanText(XMLNodePtr span) const
+{
+    constexpr char kKeptBlank = '\x01';  // no XML text can hold it
+    std::string utf8;
+    for (XMLNodePtr child = span->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE) {
+            if (child->content != nullptr)
+                utf8 += reinterpret_cast<const char*>(child->content);
+        } else if (child->type == XML_ENTITY_REF_NODE) {
+            if (std::strcmp(reinterpret_cast<const char*>(child->name), "nbsp") == 0) {
+                utf8 += kKeptBlank;
+                continue;
+            }
+            bool any = false;
+            if (xmlEntityPtr entity = xmlGetDocEntity(child->doc, child->name))
+                for (XMLNodePtr part = entity->children; part != nullptr; part = part->next) {
+                    any = true;
+                    if (part->type == XML_TEXT_NODE && part->content != nullptr)
+                        utf8 += reinterpret_cast<const char*>(part->content);
+                }
+            if (!any)
+                utf8 += ' ';
+        }
+    }
+    size_t first = 0, last = utf8.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(utf8[first])))
+        ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(utf8[last - 1])))
+        --last;
+    std::string text = codepage::FromUtf8(codepage::CodePage::Ansi1252, std::string_view(utf8).substr(first, last - first));
+    for (char& c : text)
+        if (c == kKeptBlank)
+            c = ' ';
+    return text;
 }
 
 bool CBinderXmlRun::ReadHead()

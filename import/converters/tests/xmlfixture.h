@@ -12,6 +12,7 @@
 #include "testsupport/tool.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Line {
     std::string text2;
     bool operator==(const Line&) const = default;
 };
+inline void PrintTo(const Line& line, std::ostream* os)
+{
+    *os << line.number << " [" << line.text << "] [" << line.text2 << "]";
+}
 struct Page {
     uint32_t number = 0;
     std::vector<Line> lines;

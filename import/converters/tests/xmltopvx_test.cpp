@@ -13,6 +13,7 @@
 #include "testsupport/env.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txxml.h"
+#include "util/xfile.h"
 #include "util/guid.h"
 #include "util/xerr.h"
 
@@ -415,6 +416,45 @@ TEST_F(XmlConverterTest, LogNeverStopsTheConversion)
     converter.SetLog(true, log);
     EXPECT_TRUE(Convert(converter, source));
     EXPECT_EQ("earlier entries\n", qvtest::ReadText(log));
+}
+
+// The transcript library's own XML of a transcript converts back to the
+// same pages and lines: line feeds, second texts, leading blanks, runs of
+// blanks, markup characters, accented letters.
+TEST_F(XmlConverterTest, RoundTripThroughTranscriptXml)
+{
+    const std::vector<std::vector<xmlfix::Line>> pages = {
+        {{1, "  Q.  Did you & \"x\" <go>?", "10:00:01"}, {2, "A.  Caf\xE9\n   second  row", "10:00:02"}, {3, "", ""}},
+        {{1, "MR. X:    Objection.", ""}},
+    };
+    const std::string ptx = dir.Path() + "/rt.ptx";
+    CTXAuxData written;
+    written.szTitle = "Round trip";
+    ASSERT_TRUE(xmlfix::WriteTranscript(ptx, pages, written));
+    CTXSessionMgr sessions;
+    CTXFile* file = sessions.OpenSession(ptx);
+    ASSERT_NE(nullptr, file);
+    const std::string xml = dir.Path() + "/rt.xml";
+    {
+        XFile out;
+        ASSERT_TRUE(out.Open(xml, kXFileModeWrite));
+        CXmlFileStore store(out);
+        CTXToXML toXml;
+        ASSERT_TRUE(toXml.Convert(store, 0, *file));
+        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(out.Close());
+    }
+    (void)sessions.CloseSession(file);
+    CXMLToPvxConverter converter(&aux, &notes);
+    ASSERT_TRUE(Convert(converter, xml)) << XErrGetCode();
+    const std::vector<xmlfix::Page> read = Pages();
+    ASSERT_EQ(pages.size(), read.size());
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(p + 1, read[p].number);
+        EXPECT_EQ(pages[p], read[p].lines);
+    }
+    EXPECT_STREQ("Round trip", aux.szTitle.c_str());
 }
 
 // The parse message is shown once for a failure with a wizard window set;
