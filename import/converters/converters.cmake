@@ -24,3 +24,5 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/tests/text_tests.cmake OPTIONAL)
 # The portable transcript format road, the Summation splitter, the
 # exchange-package reader, the repaginator and the converted transcript writer.
 include(${CMAKE_CURRENT_SOURCE_DIR}/ptf.cmake)
+# The plain-text converter's import query.
+include(${CMAKE_CURRENT_SOURCE_DIR}/ui/importquery.cmake OPTIONAL)
