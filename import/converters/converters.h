@@ -268,6 +268,9 @@ public:
     const std::vector<STXStructureEntry>& GetStructure() const { return m_structure; }
 
     bool bDetectStructure = false;
+    // Also receives the entries in its index list (emptied first); not
+    // owned, may be null.
+    CTXAuxData* pTargetAux = nullptr;
 
 protected:
     CBaseTXPreParser* CreateParser(XFile& source) override;
