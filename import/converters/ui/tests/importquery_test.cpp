@@ -72,6 +72,7 @@ TEST(ImportQuery, PositionAndSecondButton)
 
 }  // namespace
 
+#include "import/converters/ui/importprogress.h"
 #include "import/converters/ui/textconversionui.h"
 #include "testsupport/tool.h"
 #include "util/xerr.h"
@@ -136,6 +137,62 @@ TEST(TextConversionUI, TheQueryDecidesAboutAShortPage)
             EXPECT_EQ(asked, 1);
             EXPECT_FALSE(ok);
             EXPECT_TRUE(converter.WasCancelled());
+        }
+    }
+    SetTextConversionUI(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress dialog shows while converting; its Cancel stops the
+// conversion as cancelled, with nothing shown.
+TEST(TextConversionUI, ProgressAndItsCancel)
+{
+    qvtest::TempDir dir("qvprogress-");
+    const std::string source = dir.Path() + "/source.txt";
+    std::string text;
+    for (int32_t p = 1; p <= 40; ++p)
+        text += QueryPage(p, 25);
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    InstallTextConversionUI();
+    for (bool cancel : {false, true}) {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<CImportProgress*>(w);
+                if (progress != nullptr && progress->isVisible() && !seen) {
+                    seen = true;
+                    if (cancel)
+                        progress->OnCancel();
+                }
+            }
+        });
+        poll.start(0);
+        int wizard = 0;
+        CTextToPvxConverter converter;
+        converter.SetWizard(&wizard, 1);
+        STXTextLayout layout;
+        layout.nPageNumsPresent = 1;
+        converter.SetLayout(layout);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+        XErrClear();
+        const bool ok = converter.Convert();
+        poll.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(ok, !cancel);
+        EXPECT_EQ(converter.WasCancelled(), cancel);
+        if (!cancel) {
+            EXPECT_EQ(converter.GetPageCount(), 40);
+        }
+        // The dialog is gone once the conversion ends.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(qobject_cast<CImportProgress*>(w) != nullptr && w->isVisible());
         }
     }
     SetTextConversionUI(nullptr);
