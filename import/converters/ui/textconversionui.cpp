@@ -14,9 +14,13 @@ CTextConversionUI::~CTextConversionUI() = default;
 
 bool CTextConversionUI::BeginProgress(void*, const std::string& source, int32_t firstPage, int32_t linesPerPage)
 {
-    m_progress.reset(new (std::nothrow) CImportProgress(QApplication::activeWindow()));
+    m_owner = QApplication::activeWindow();
+    m_ownerWasEnabled = m_owner != nullptr && m_owner->isEnabled();
+    m_progress.reset(new (std::nothrow) CImportProgress(m_owner));
     if (!m_progress)
         return false;
+    if (m_owner != nullptr)
+        m_owner->setEnabled(false);
     m_progress->Init(source, firstPage, linesPerPage);
     m_progress->CreateModeless();
     (void)m_progress->Update(firstPage, 1, 1, 0, 100, 0);  // a Cancel is seen at the next update
@@ -34,6 +38,9 @@ bool CTextConversionUI::UpdateProgress(int32_t percent, int32_t page, int32_t li
 void CTextConversionUI::EndProgress(int32_t, int32_t)
 {
     m_progress.reset();
+    if (m_owner != nullptr && m_ownerWasEnabled)
+        m_owner->setEnabled(true);
+    m_owner = nullptr;
 }
 
 bool CTextConversionUI::Query(void*, int32_t lastPage, const std::string& message, int32_t flags, int32_t& answer)

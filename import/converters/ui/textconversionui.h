@@ -8,6 +8,9 @@
 
 #include "import/converters/converters.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 
 class CImportProgress;
@@ -29,6 +32,10 @@ public:
 
 private:
     std::unique_ptr<CImportProgress> m_progress;
+    // The window that was active (the wizard), disabled while converting
+    // so that no second conversion starts from it.
+    QPointer<QWidget> m_owner;
+    bool m_ownerWasEnabled = false;
 };
 
 // Installs one process-wide CTextConversionUI (SetTextConversionUI).

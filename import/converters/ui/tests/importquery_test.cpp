@@ -74,6 +74,7 @@ TEST(ImportQuery, PositionAndSecondButton)
 
 #include "import/converters/ui/importprogress.h"
 #include "import/converters/ui/textconversionui.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "util/xerr.h"
 
@@ -159,14 +160,21 @@ TEST(TextConversionUI, ProgressAndItsCancel)
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     InstallTextConversionUI();
+    QWidget owner;
+    owner.show();
     for (bool cancel : {false, true}) {
+        // Each conversion starts from the wizard, the active window.
+        owner.activateWindow();
+        ASSERT_TRUE(qvtest::WaitFor([&owner] { return QApplication::activeWindow() == &owner; }, 5000));
         bool seen = false;
+        bool ownerDisabled = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* progress = qobject_cast<CImportProgress*>(w);
                 if (progress != nullptr && progress->isVisible() && !seen) {
                     seen = true;
+                    ownerDisabled = !owner.isEnabled();
                     if (cancel)
                         progress->OnCancel();
                 }
@@ -185,6 +193,8 @@ TEST(TextConversionUI, ProgressAndItsCancel)
         const bool ok = converter.Convert();
         poll.stop();
         EXPECT_TRUE(seen);
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(owner.isEnabled());  // enabled again at the end
         EXPECT_EQ(ok, !cancel);
         EXPECT_EQ(converter.WasCancelled(), cancel);
         if (!cancel) {
