@@ -53,7 +53,7 @@ public:
 
     bool OpenOutput();
     // Closes the log, then finishes the page writer: its result.
-    bool CloseOutput();
+    [[nodiscard]] bool CloseOutput();
     // After a failure: the log closed, the page writer closed unfinished
     // (the output stays as it was before).
     void AbandonOutput();
@@ -62,7 +62,7 @@ public:
     bool UpdateProgress(int32_t pageIndex, int32_t line, int32_t pageNumber);
     void EndProgress();
     // Hands the page to the page writer; one more page written.
-    bool WritePage(CTranscriptPage& page);
+    [[nodiscard]] bool WritePage(CTranscriptPage& page);
     // A refusal of the document: the cause in the error state.
     static void Refuse(const char* fmt, const std::string& a1 = {}, const std::string& a2 = {});
 
