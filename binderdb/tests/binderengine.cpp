@@ -17,9 +17,7 @@ bool OpenSqlite(CSandorianDB& db, std::string* error) {
     return db.OpenGeneric(("Provider=SQLite;Data Source=" + g_sqlitePath + ";Create=True").c_str(), error);
 }
 
-std::vector<std::string> SqliteClient(const std::string& command) {
-    return {"sqlite3", "-batch", "-bail", g_sqlitePath, command};
-}
+std::vector<std::string> SqliteClient() { return {"sqlite3", "-batch", "-bail", g_sqlitePath}; }
 
 std::string SqliteConnection() { return "Provider=SQLite;Data Source=" + g_sqlitePath; }
 
@@ -58,11 +56,11 @@ bool OpenPostgres(CSandorianDB& db, std::string* error) {
            db.RunStatement("CREATE SCHEMA public", error);
 }
 
-std::vector<std::string> PgClient(const std::string& command) {
+std::vector<std::string> PgClient() {
     const char* host = std::getenv("QV_TEST_PGHOST");
     const char* port = std::getenv("QV_TEST_PGPORT");
     return {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host ? host : "", "-p",
-            port ? port : "5432", "-U", "postgres", "-d", kPgDatabase, "-c", command};
+            port ? port : "5432", "-U", "postgres", "-d", kPgDatabase};
 }
 
 std::string PgConnectionLast() { return PgConnection(kPgDatabase); }
@@ -77,8 +75,10 @@ void BinderEngineTest::SetUp() {
     ASSERT_TRUE(GetParam().open(m_db, &error)) << error;
 }
 
-std::optional<std::string> BinderEngineTest::Client(const std::string& command) const {
-    return qvtest::RunToolText(GetParam().client(command), std::nullopt, qvtest::ToolStderr::Inherit);
+std::optional<std::string> BinderEngineTest::Client(const std::string& commands) const {
+    const std::string input = commands + "\n";
+    return qvtest::RunToolText(GetParam().client(), qvtest::Bytes(input.begin(), input.end()),
+                               qvtest::ToolStderr::Inherit);
 }
 
 }  // namespace bindertest

@@ -19,10 +19,10 @@ struct BinderEngine {
     const char* name;
     // Opens db on an empty database of this engine; false with the reason.
     bool (*open)(CSandorianDB& db, std::string* error);
-    // The outside client's argument vector that runs one command (SQL or
-    // the client's own, ".schema" / "\d") on the database opened last,
-    // printing unaligned rows separated by "|".
-    std::vector<std::string> (*client)(const std::string& command);
+    // The outside client's argument vector on the database opened last; it
+    // reads its commands (SQL or its own, ".schema" / "\d") from standard
+    // input and prints unaligned rows separated by "|".
+    std::vector<std::string> (*client)();
     // A connection string of the database opened last (a second connection).
     std::string (*connectionString)();
 };
@@ -32,8 +32,8 @@ inline void PrintTo(const BinderEngine& engine, std::ostream* os) { *os << engin
 class BinderEngineTest : public ::testing::TestWithParam<BinderEngine> {
 protected:
     void SetUp() override;
-    // The client's output of a command; nullopt when it failed.
-    std::optional<std::string> Client(const std::string& command) const;
+    // The client's output of commands (one a line); nullopt when it failed.
+    std::optional<std::string> Client(const std::string& commands) const;
     bool IsPostgres() const { return std::string(GetParam().name) == "postgres"; }
 
     CSandorianDB m_db;
