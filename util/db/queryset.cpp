@@ -63,6 +63,9 @@ COleDateTime DateWithStatus(double date, COleDateTime::DateTimeStatus status) {
 
 }  // namespace
 
+bool OleDateUtcToLocal(double utc, double* local) { return UtcToLocal(utc, local); }
+bool OleDateLocalToUtc(double local, double* utc) { return LocalToUtc(local, utc); }
+
 CSandorianQuerySet::CSandorianQuerySet(CSandorianDB* db) : m_pDB(db) {
     if (!m_pDB)
         return;

@@ -41,6 +41,11 @@ struct SSandorianDBField {
 // piece without any blank stays whole).
 std::vector<std::string> SplitStatementForLog(const std::string& sql);
 
+// OLE dates between UTC and the local zone (the C library's rules); false
+// when the date is outside what the conversion can take.
+bool OleDateUtcToLocal(double utc, double* local);
+bool OleDateLocalToUtc(double local, double* utc);
+
 class CSandorianQuerySet {
 public:
     // With a database: makes the recordset and asks the database for its
