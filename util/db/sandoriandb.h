@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IUpdateableRecordset;
 
@@ -90,6 +91,13 @@ public:
                                ado::LockTypeEnum lock, int32_t options);
     virtual ado::RecordsetPtr ExecuteCommand(const std::string& sql, bool* ok, bool noRecords,
                                              std::string* error = nullptr);
+    // Bound forms: the dialect's placeholders in the text (Placeholder(n))
+    // stand for params[n-1]; values never enter the text. No values: the
+    // plain forms above (which a remote-access database replaces).
+    virtual bool OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,
+                                    ado::LockTypeEnum lock, int32_t options, const std::vector<ado::Variant>& params);
+    virtual bool RunBoundStatement(const std::string& sql, const std::vector<ado::Variant>& params,
+                                   std::string* error = nullptr, int32_t* affected = nullptr);
     // A new CUpdateableRecordset over rs; the caller's.
     virtual IUpdateableRecordset* CreateUpdateableRecordset(const ado::RecordsetPtr& rs);
 
