@@ -277,7 +277,7 @@ void CSandorianQuerySet::ClearFields() {
 
 void CSandorianQuerySet::ClearModifiers() {
     ClearSortOrders();
-    m_window = CDataModifier(kModifierWindow);
+    m_window = CQueryWindow();
     m_aRestrictions.clear();
     m_bDistinct = false;
 }

@@ -185,6 +185,11 @@ public:
     void ClearSortOrders();
     void ClearFields();
     void ClearModifiers();
+    // Re-targeting a set: ResetModifiers drops sort orders, restrictions,
+    // the window (a fresh CQueryWindow) and DISTINCT, keeping joins and the
+    // count mode; ResetFields closes the set and empties the select list.
+    void ResetModifiers() { ClearModifiers(); }
+    void ResetFields() { ClearFields(); }
     void SetDistinct(bool distinct) { m_bDistinct = distinct; }
     // Count mode: COUNT(*) for a negative table, else COUNT([DISTINCT] alias.column).
     void SetCountMode(bool on, int table = -1, int field = -1, bool distinct = false);
