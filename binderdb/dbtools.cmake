@@ -11,9 +11,16 @@ target_sources(qvbinderdb PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sqlsvrpasswordmgmt.cpp
   # partial dates
   ${CMAKE_CURRENT_LIST_DIR}/partialdates.cpp
+  # content locks
+  ${CMAKE_CURRENT_LIST_DIR}/contentdatalock.cpp
 )
 target_link_libraries(qvbinderdb PUBLIC qvutildb qvutil qvfc basalt)
 target_link_libraries(qvbinderdb PRIVATE qv_spawn qv_ado)
+
+# The content locks' tests run on both engines (the engine test table).
+if(TARGET qvbinderdb_enginetests)
+  target_sources(qvbinderdb_enginetests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/contentdatalock_engine_test.cpp)
+endif()
 
 if(TARGET binderdb_tests)
   target_sources(binderdb_tests PRIVATE
