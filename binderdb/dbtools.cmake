@@ -13,13 +13,19 @@ target_sources(qvbinderdb PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/partialdates.cpp
   # content locks
   ${CMAKE_CURRENT_LIST_DIR}/contentdatalock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contentdatalocktxfile.cpp
 )
-target_link_libraries(qvbinderdb PUBLIC qvutildb qvutil qvfc basalt)
+target_link_libraries(qvbinderdb PUBLIC qvutildb qvutil qvfc basalt qvtranscript)
 target_link_libraries(qvbinderdb PRIVATE qv_spawn qv_ado)
 
 # The content locks' tests run on both engines (the engine test table).
 if(TARGET qvbinderdb_enginetests)
   target_sources(qvbinderdb_enginetests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/contentdatalock_engine_test.cpp)
+  # the lock of an open transcript file reads a fixture transcript (its
+  # objects go into the suites themselves)
+  target_link_libraries(qvbinderdb_enginetests PUBLIC qv_ptxfixture)
+  target_link_libraries(binderdb_tests PRIVATE qv_ptxfixture)
+  target_link_libraries(binderdb_server_tests PRIVATE qv_ptxfixture)
 endif()
 
 if(TARGET binderdb_tests)

@@ -6,9 +6,12 @@
 
 #include "binderdb/binderschema.h"
 #include "binderdb/contentdatalock.h"
+#include "binderdb/contentdatalocktxfile.h"
 #include "binderdb/schemaddl.h"
 #include "base/sdexception.h"
 #include "testsupport/logwatch.h"
+#include "testsupport/tool.h"
+#include "transcript/tests/ptxfixture.h"
 
 #include <atomic>
 #include <functional>
@@ -255,6 +258,32 @@ TEST_P(BinderEngineTest, ContentLockTwoOwnersRacingNeverBothGetIt) {
         EXPECT_EQ(*count, std::to_string((grantedA ? 1 : 0) + (grantedB ? 1 : 0)) + "\n");
     }
     EXPECT_EQ(grants, 15);  // one of the two each round: the loser waited, then saw the winner's row
+}
+
+// An open transcript file holds a read lock on its transcript, opens even
+// when the lock is refused, and releases it when it goes.
+TEST_P(BinderEngineTest, ContentLockOfAnOpenTranscriptFile) {
+    QV_LOCK_CASE();
+    qvtest::TempDir dir("locktx-");
+    ptxfixture::Spec spec;
+    spec.pages.push_back(ptxfixture::QaPage(1, 4, true));
+    const std::string path = dir.Path() + "/locked.ptx";
+    ASSERT_TRUE(ptxfixture::WriteFile(path, ptxfixture::Build(spec, dir.Path())));
+    const auto finder = [this](int32_t) { return &m_db; };
+    {
+        CContentDataLockTXFile file(finder, 61);
+        ASSERT_TRUE(file.Open(path, CTranscriptKey()));
+        EXPECT_EQ(file.GetPageCount(), 1);
+        ASSERT_NE(file.GetLock(), nullptr);
+        EXPECT_TRUE(file.GetLock()->IsHeld());
+        EXPECT_EQ(lc.Rows(), "61|1|" + file.GetLock()->GetLockOwner() + "|0\n");
+    }
+    EXPECT_EQ(lc.Rows(), "");
+    TestLock writer("owner-writer", &m_other, &m_other, 62);
+    ASSERT_TRUE(writer.LockData(eExclusive, false, 0));
+    CContentDataLockTXFile refused(finder, 62);
+    EXPECT_TRUE(refused.Open(path, CTranscriptKey()));
+    EXPECT_FALSE(refused.GetLock()->IsHeld());
 }
 
 }  // namespace
