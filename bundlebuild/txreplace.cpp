@@ -35,6 +35,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace cui {
 
@@ -429,6 +430,10 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
     CTranscriptLinkList out;
     CTranscriptLinks merged;
     merged.SetGuid(newId);
+    // A link both documents hold (the re-mapped one and the one the new
+    // version brings) is kept once.
+    using LinkKey = std::tuple<std::string, std::string, uint32_t, uint32_t>;
+    std::set<LinkKey> seen;
     for (const std::string* input : {&first, &second}) {
         if (!Exists(*input))
             continue;
@@ -436,9 +441,15 @@ int32_t CTxImportUI::MergeLinkDocuments(const std::string& first, const std::str
         std::unique_ptr<CTranscriptLinks> links = document.IsValid() ? document.GetTranscriptLinks(newId) : nullptr;
         if (!links)
             continue;
-        for (int32_t i = 0; i < links->GetLinkCount(); ++i)
-            if (std::unique_ptr<CTranscriptLink> link = links->GetLink(i))
+        for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
+            std::unique_ptr<CTranscriptLink> link = links->GetLink(i);
+            if (!link)
+                continue;
+            LinkKey key(link->GetExhibitId(), link->GetAction(), link->GetStartPoint().GetPacked(),
+                        link->GetEndPoint().GetPacked());
+            if (seen.insert(std::move(key)).second)
                 merged.AddLink(*link);
+        }
     }
     if (!out.AddLinks(merged) || !out.SaveAs(output)) {
         SDLogPPErrorF("The merged links could not be written to %s", output.c_str());

@@ -55,6 +55,8 @@ public:
     // strtok rules: maximal runs of non-delimiters, no empty pieces. Clears
     // the list first; returns the count.
     int Tokenize(const char* delimiters, std::list<LString>& pieces) const;
+    // The same cut under the name the name parsers use.
+    int Split(const char* delimiters, std::list<LString>& pieces) const { return Tokenize(delimiters, pieces); }
 
     // Whether ch occurs after the run of ch at the start of the text.
     bool ContainsAfterLeading(char ch) const;

@@ -1,7 +1,7 @@
 // Name splitting for the transcript properties page: the input is the
 // name, split with a log sink that keeps the lines. Seeds:
 // corpus/name_string (the comma and space forms, lone commas and blanks).
-#include "import/importwizard/core/parsenamestring.h"
+#include "util/parsenamestring.h"
 
 #include <cstdint>
 #include <cstdlib>

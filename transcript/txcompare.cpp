@@ -1353,8 +1353,25 @@ bool CSyncTran::MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const
     auto after = [](const CTranscriptPoint& p) {
         return CTranscriptPoint(p.GetPage(), p.GetLine(), p.GetColumn() + 1);
     };
+    // A point whose word has a partner keeps its place beside that word
+    // (inside it, or in the blanks around it up to the clean line's next
+    // words), so that text that did not change maps to itself; a word found
+    // by the nearest search gives its own bounds.
+    const int32_t startColumn = static_cast<int32_t>(start.GetColumn());
+    const int32_t endColumn = static_cast<int32_t>(end.GetColumn());
     CTranscriptPoint newStart = cleanStart->GetStart();
+    if (cleanStart == startWord->GetPartner()) {
+        const int32_t offset = startColumn - static_cast<int32_t>(startWord->GetStart().GetColumn());
+        newStart = Beside(*cleanStart, static_cast<int32_t>(cleanStart->GetStart().GetColumn()) + offset);
+    }
     CTranscriptPoint newEnd = after(cleanEnd->GetEnd());
+    if (cleanEnd == endWord->GetPartner()) {
+        // Column 0 ends the range before the line's first character.
+        const int32_t column = endColumn == 0 ? 0
+                                              : static_cast<int32_t>(newEnd.GetColumn()) + endColumn -
+                                                    static_cast<int32_t>(endWord->GetEnd().GetColumn()) - 1;
+        newEnd = endColumn == 0 ? CTranscriptPoint(newEnd.GetPage(), newEnd.GetLine(), 0) : Beside(*cleanEnd, column);
+    }
     if (newStart > newEnd) {
         newStart = cleanEnd->GetStart();
         newEnd = after(cleanStart->GetEnd());
@@ -1362,6 +1379,24 @@ bool CSyncTran::MapPoints(CTranscriptPoint& start, CTranscriptPoint& end) const
     start = newStart;
     end = newEnd;
     return true;
+}
+
+CTranscriptPoint CSyncTran::Beside(const CSWord& clean, int32_t column) const
+{
+    const CSList& words = *m_cleanWords;
+    const CTranscriptPoint at = clean.GetStart();
+    auto sameLine = [&at](const CDataItem* item) {
+        const CTranscriptPoint p = static_cast<const CSWord*>(item)->GetStart();
+        return p.GetPage() == at.GetPage() && p.GetLine() == at.GetLine();
+    };
+    const size_t index = clean.GetIndex();
+    int32_t low = 0;
+    int32_t high = 0xFF;
+    if (index > 0 && sameLine(words.At(index - 1)))
+        low = static_cast<int32_t>(static_cast<const CSWord*>(words.At(index - 1))->GetEnd().GetColumn()) + 1;
+    if (index + 1 < words.GetCount() && sameLine(words.At(index + 1)))
+        high = static_cast<int32_t>(static_cast<const CSWord*>(words.At(index + 1))->GetStart().GetColumn());
+    return CTranscriptPoint(at.GetPage(), at.GetLine(), static_cast<uint32_t>(std::clamp(column, low, high)));
 }
 
 bool CSyncTran::MapRange(CTranscriptRange& range) const

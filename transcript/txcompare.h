@@ -455,6 +455,9 @@ private:
     void ReadBothTranscripts();
     const CSLine* FindDirtyLine(uint32_t page, uint32_t line) const;
     const CSWord* NearestClean(const CSWord& dirty, bool forward) const;
+    // The point at column of a clean word's line, held between the words
+    // before and after it there.
+    CTranscriptPoint Beside(const CSWord& clean, int32_t column) const;
 
     bool m_open = false;
     bool m_compared = false;

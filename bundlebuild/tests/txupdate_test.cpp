@@ -307,6 +307,35 @@ TEST_F(TxUpdateTest, FromOneFileAndTheSameGuidGetsAFreshOne)
         [&](const std::string& id, bool video) { return video ? VideoPath(id) : LinkPath(id); });
 }
 
+// Two link documents of the new id, the same link in both: the merged one
+// holds it once, then what only the second has; both inputs are gone.
+TEST_F(TxUpdateTest, MergedLinksKeepALinkOfBothDocumentsOnce)
+{
+    const std::string first = m_manager->GetLinksFolder() + "first.xml";
+    const std::string second = m_manager->GetLinksFolder() + "second.xml";
+    qvtest::WriteText(first, LinkDocument(kNew));
+    std::string other = LinkDocument(kNew);
+    const size_t at = other.rfind("Pos=\"10\"");
+    ASSERT_NE(at, std::string::npos);
+    other.replace(at, 8, "Pos=\"9\"");
+    qvtest::WriteText(second, other);
+    const std::string output = LinkPath(kNew);
+    EXPECT_EQ(Front().MergeLinkDocuments(first, second, output, kNew), 1);
+    CTranscriptLinkList list(output);
+    std::unique_ptr<CTranscriptLinks> links = list.GetTranscriptLinks(kNew);
+    ASSERT_TRUE(links);
+    std::vector<std::string> ends;
+    for (int32_t i = 0; i < links->GetLinkCount(); ++i) {
+        const std::unique_ptr<CTranscriptLink> link = links->GetLink(i);
+        ASSERT_TRUE(link);
+        ends.push_back(std::to_string(link->GetEndPage()) + ":" + std::to_string(link->GetEndLine()) + ":" +
+                       std::to_string(link->GetEndPos()));
+    }
+    EXPECT_EQ(ends, (std::vector<std::string>{"0:5:10", "3:10:10", "3:10:9"}));
+    EXPECT_FALSE(qvtest::Exists(first));
+    EXPECT_FALSE(qvtest::Exists(second));
+}
+
 // The new file cannot be copied into the bundle: the old transcript stays
 // with its record, its links and its video, and nothing new is left.
 TEST_F(TxUpdateTest, FailedCopyLeavesTheOldTranscriptAndItsLinks)

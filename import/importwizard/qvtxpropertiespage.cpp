@@ -1,7 +1,7 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
 #include "foundation/lascii.h"
-#include "import/importwizard/core/parsenamestring.h"
+#include "util/parsenamestring.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
 #include "shell/dialogs/charnamecombo.h"

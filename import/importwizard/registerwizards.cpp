@@ -4,6 +4,7 @@
 #include "import/ingrelapp.h"
 #include "import/ingrelwizards.h"
 
+#include "import/converters/ui/textconversionui.h"
 #include "import/importwizard/pubtxwiz.h"
 #include "import/importwizard/qvtxwiz.h"
 
@@ -109,6 +110,8 @@ std::unique_ptr<ITXImportWizard> MakePub(const STXPubImportWizardArgs& args)
     wizard->m_pfnValidate = args.validate;
     wizard->m_pfnAuxReader = args.auxReader;
     wizard->m_hostUser = args.user;
+    wizard->m_strUpdateGuid = args.updateGuid;
+    wizard->m_strUpdateName = args.updateName;
     TakeStart(*wizard, args.dropFiles, args.hasSourcePath, args.sourcePath);
     return std::make_unique<CTXWizardHolder>(std::move(wizard));
 }
@@ -123,6 +126,8 @@ void RegisterIngrelWizards(STXIngrelWizards& wizards)
         path.push_back('\0');
         DrxWinHelp(window, path.data(), 3, 0);
     });
+    // Plain-text conversions show their progress and queries.
+    InstallTextConversionUI();
     wizards.plain = MakePlain;
     wizards.qv = MakeQv;
     wizards.pub = MakePub;

@@ -151,6 +151,23 @@ void NotifyIfUnsigned(CTXImportWizard& wizard, const CTXAuxData& aux, bool& noti
         wizard.m_notifyNotSigned(notify);
 }
 
+// The file's e-mail text replaces the host's, with the objects its marks
+// stand for.
+void MergeEmailText(CTXAuxData& target, const CTXAuxData& file)
+{
+    target.EmailTextBlock.Free();
+    if (file.EmailTextBlock.Present())
+        (void)target.EmailTextBlock.Assign(file.EmailTextBlock.c_str(), file.EmailTextBlock.Length);
+    target.EmailTextBlock.FileName.Set(file.EmailTextBlock.FileName);
+    auto& objects = target.ObjectTable;
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [](const CTXObjectEntry& e) { return e.Kind == kTXObjectEmailText; }),
+                  objects.end());
+    for (const CTXObjectEntry& entry : file.ObjectTable)
+        if (entry.Kind == kTXObjectEmailText)
+            objects.push_back(entry);
+}
+
 // Copies the fields a transcript of the update brings over the host's.
 void MergeUpdate(CTXAuxData& target, const CTXAuxData& file)
 {
@@ -164,10 +181,21 @@ void MergeUpdate(CTXAuxData& target, const CTXAuxData& file)
         target.szExaminer.Set(file.szExaminer);
     if (target.szDeposedBy.c_str()[0] == '\0')
         target.szDeposedBy.Set(file.szDeposedBy);
+    target.dwExtra1 = file.dwExtra1;  // the witness type
     target.dwFlags = file.dwFlags;
     target.TxGuid = file.TxGuid;
     target.TxDate = file.TxDate;
     target.TxTime = file.TxTime;
+    // The host's numbers describe the file being replaced, not the new one.
+    for (uint32_t* value : {&target.dwExtra2, &target.dwPageCount, &target.dwFirstPage, &target.dwLastPage,
+                            &target.dwPageDataCrc, &target.dwExtra4, &target.bHasPassword})
+        *value = 0;
+    target.szReporter.Set(file.szReporter);
+    target.szCompany.Set(file.szCompany);
+    target.bShowSplashText = file.bShowSplashText;
+    target.szSplashText.Set(file.szSplashText);
+    target.dwSplashTextLen = static_cast<uint32_t>(target.szSplashText.Length());
+    MergeEmailText(target, file);
     target.SignatureCount = file.SignatureCount;
     for (int i = 0; i < CTXAuxData::kMaxSignatures; ++i)
         target.Signatures[i] = file.Signatures[i];

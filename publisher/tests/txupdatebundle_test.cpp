@@ -19,30 +19,6 @@
 
 namespace {
 
-// Removes the description's BundleTranscript elements other than the one
-// of that GUID; how many are left.
-int KeepOnlyTranscript(std::string& text, const std::string& guid)
-{
-    static const std::string kOpen = "<BundleTranscript ";
-    static const std::string kClose = "</BundleTranscript>";
-    int kept = 0;
-    size_t at = text.find(kOpen);
-    while (at != std::string::npos) {
-        const size_t tag = text.find('>', at);
-        const size_t end = text.find(kClose, at);
-        if (tag == std::string::npos || end == std::string::npos)
-            break;
-        if (text.substr(at, tag - at).find("GUID=\"" + guid + "\"") != std::string::npos) {
-            ++kept;
-            at = text.find(kOpen, end);
-        } else {
-            text.erase(at, end + kClose.size() - at);
-            at = text.find(kOpen, at);
-        }
-    }
-    return kept;
-}
-
 TEST(ProgramTxUpdateWizard, FromABundlePackageThroughTheImportWizard)
 {
     qvprogramtest::CTxUpdateProgram program{"qvtxupdatebundle-"};
@@ -54,7 +30,7 @@ TEST(ProgramTxUpdateWizard, FromABundlePackageThroughTheImportWizard)
     // The new version comes without a links document: the transcript's
     // links are the bundle's own, carried over.
     const std::string package = program.RepackSample("only", [&](std::string& text, const std::string& folder) {
-        kept = KeepOnlyTranscript(text, program.target.GetIdText());
+        kept = qvprogramtest::KeepOnlyTranscript(text, program.target.GetIdText());
         for (const std::string& name : qvtest::FolderNames(folder + "/Links"))
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
                 std::remove((folder + "/Links/" + name).c_str());

@@ -46,6 +46,30 @@ inline std::string SamplePackage()
     return std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
 }
 
+// Removes the description's BundleTranscript elements other than the one
+// of that GUID; how many are left.
+inline int KeepOnlyTranscript(std::string& text, const std::string& guid)
+{
+    static const std::string kOpen = "<BundleTranscript ";
+    static const std::string kClose = "</BundleTranscript>";
+    int kept = 0;
+    size_t at = text.find(kOpen);
+    while (at != std::string::npos) {
+        const size_t tag = text.find('>', at);
+        const size_t end = text.find(kClose, at);
+        if (tag == std::string::npos || end == std::string::npos)
+            break;
+        if (text.substr(at, tag - at).find("GUID=\"" + guid + "\"") != std::string::npos) {
+            ++kept;
+            at = text.find(kOpen, end);
+        } else {
+            text.erase(at, end + kClose.size() - at);
+            at = text.find(kOpen, at);
+        }
+    }
+    return kept;
+}
+
 class CTxUpdateProgram {
 public:
     explicit CTxUpdateProgram(const char* prefix)

@@ -89,14 +89,45 @@ TEST(TextHash, LineAndWordKeys)
 // onto themselves.
 TEST(TranscriptCompare, IdenticalTranscripts)
 {
-    const Pages pages = {{"Q.  Where were you?", "A.  At home."}, {"Q.  Alone?", "A.  Yes."}};
+    const Pages pages = {
+        {"Q.  Where were you?", "A.  At home."}, {"Q.  Alone?", "A.  Yes."}, {"   Indented line here", "Short"}};
     Compared c(pages, pages);
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(100, c.sync.GetMatchPercentage());
-    // Ends widen to whole words: "At ho" gives "At home", "A.  Yes" ends after "Yes".
-    EXPECT_EQ("0:2:4-0:2:11", c.Map({0, 2, 4}, {0, 2, 9}));
-    EXPECT_EQ("0:1:0-1:2:7", c.Map({0, 1, 0}, {1, 2, 8}));
+    // Every place maps to itself, wherever it falls: inside a word, in the
+    // blanks before or after one, before a line's first word, past its
+    // text, or at column 0 of the end line.
+    const std::vector<std::pair<CTranscriptPoint, CTranscriptPoint>> ranges = {
+        {{0, 2, 4}, {0, 2, 9}},    // "At ho"
+        {{0, 1, 0}, {1, 2, 8}},    // across pages, the end after "Yes."
+        {{0, 1, 6}, {0, 1, 13}},   // from inside "Where" to inside "were"
+        {{0, 1, 9}, {0, 1, 14}},   // from the blank before "were"
+        {{2, 1, 0}, {2, 1, 40}},   // from before "Indented" to past the line
+        {{1, 1, 2}, {2, 2, 0}},    // to column 0
+        {{2, 2, 1}, {2, 2, 3}},    // inside a line's only word
+    };
+    for (const auto& [start, end] : ranges) {
+        std::ostringstream expected;
+        expected << start.GetPage() << ':' << start.GetLine() << ':' << start.GetColumn() << '-' << end.GetPage()
+                 << ':' << end.GetLine() << ':' << end.GetColumn();
+        EXPECT_EQ(expected.str(), c.Map(start, end));
+    }
     EXPECT_EQ(0, c.dirty.held + c.clean.held);
+}
+
+// A place beside a paired word keeps its distance from that word on the
+// word's new line, held between that line's words; beside a word found
+// only by the nearest search it takes that word's bounds.
+TEST(TranscriptCompare, PlacesFollowTheirWords)
+{
+    Compared c({{"At    home, then left", "Q.  Where were you?"}}, {{"(Pause.)", "At home, then left", "Q.  Where was you?"}});
+    ASSERT_TRUE(c.ok);
+    // "At" plus three of its four blanks: the new line has one.
+    EXPECT_EQ("0:2:0-0:2:3", c.Map({0, 1, 0}, {0, 1, 5}));
+    // "ome, th" moves with the line, one blank nearer.
+    EXPECT_EQ("0:2:4-0:2:11", c.Map({0, 1, 7}, {0, 1, 14}));
+    // The end inside "were", which has no partner: "was" whole.
+    EXPECT_EQ("0:3:4-0:3:13", c.Map({0, 2, 4}, {0, 2, 12}));
 }
 
 // Lines moved by an inserted line and a corrected word: ranges follow the
@@ -141,7 +172,8 @@ TEST(TranscriptCompare, MappingEdges)
     Compared c({{"alpha beta gamma", "delta epsilon", "", longLine}},
                {{"delta epsilon", "alpha beta gamma", "", longLine}});
     ASSERT_TRUE(c.ok);
-    EXPECT_EQ("0:2:0-0:2:16", c.Map({0, 1, 0}, {0, 1, 0}));
+    // Column 0 of the end line stays column 0 of that line's new place.
+    EXPECT_EQ("0:2:0-0:2:0", c.Map({0, 1, 0}, {0, 1, 0}));
     // Start "gamma" (clean line 2) and end "delta" (clean line 1) come out
     // in reverse order: stored as delta's start to gamma's end.
     EXPECT_EQ("0:1:0-0:2:16", c.Map({0, 1, 11}, {0, 2, 5}));

@@ -3,6 +3,5 @@
 list(APPEND QV_IMPCORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sanctiondb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sanctionimport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/parsenamestring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/importfilebuffer.cpp)
 list(APPEND QV_IMPCORE_LIBS qvutildb qvtranscript qvutil qvfc qv_fs basalt)

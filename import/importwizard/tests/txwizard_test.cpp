@@ -13,6 +13,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
@@ -21,8 +22,10 @@
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"
 #include "testsupport/tool.h"
+#include "transcript/auxblock.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/stream/auxdata.h"
+#include "transcript/stream/auxstream.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
@@ -36,6 +39,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -351,6 +355,65 @@ TEST_F(ImportSheetTest, FailingWritesLeaveNoPartialTranscript)
     }
 }
 
+std::string g_mountTable;
+std::string FixtureMountTable()
+{
+    return g_mountTable;
+}
+
+// A failed write whose output folder is on a network mount says so, with
+// the shared folder's message in place of the file layer's; on a local
+// mount the file layer's reason is shown. Either way the output is false,
+// the source marked and nothing partial stays.
+TEST_F(ImportSheetTest, FailedWriteOnANetworkMountSaysSo)
+{
+    char* real = ::realpath(tmp.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder(real);
+    std::free(real);
+    const struct {
+        const char* type;
+        const char* shown;
+        bool whole;  // the box is that text alone
+    } rows[] = {
+        {"cifs", kTxiNetworkWrite, true},
+        {"nfs4", kTxiNetworkWrite, true},
+        {"ext4", "full", false},  // the disk-full error, by its text or its name
+    };
+    const MountTableReader before = SetMountTableReader(&FixtureMountTable);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        g_mountTable = "25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                       "40 25 0:40 / " + folder + " rw,relatime - " + row.type + " //srv/cases rw\n";
+        const std::string source = PutTranscript(std::string("depo-") + row.type + ".ptx", 2, 25);
+        auto wizard = MakeWizard();
+        STXImportSource record;
+        record.strSourcePath = source;
+        bool notify = false;
+        ASSERT_TRUE(wizard->ImportSource(record, notify, false));
+        dialogs.boxes.clear();
+        {
+            platform::fs::FaultyFileSystem faults([this](const platform::fs::Call& call) {
+                return call.op == platform::fs::Op::Write && call.path.rfind(tmp, 0) == 0 && call.position > 512
+                           ? platform::fs::Fault::Error(ENOSPC)
+                           : platform::fs::Fault::None();
+            });
+            EXPECT_FALSE(wizard->OutputTranscript(record));
+        }
+        EXPECT_TRUE(record.strOutputPath.empty());
+        EXPECT_EQ(record.strStatus, "XERR_FILEGENERIC");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        if (row.whole)
+            EXPECT_EQ(dialogs.boxes[0], row.shown);
+        else
+            EXPECT_NE(QVFC::ToAsciiLower(dialogs.boxes[0]).find(row.shown), std::string::npos) << dialogs.boxes[0];
+        for (const std::string& name : qvtest::FolderNames(tmp))
+            EXPECT_EQ(tmp + "/" + name, wizard->m_strConvertedPath) << name;
+        wizard.reset();
+    }
+    SetMountTableReader(before);
+}
+
 // A conversion that fails with the write flag writes nothing and adds no
 // summary record; the summary keeps one record per transcript.
 TEST_F(ImportSheetTest, SummaryRecords)
@@ -522,16 +585,23 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     EXPECT_EQ((*record.pAnnotations)[0].nEndPage, 3);
 }
 
-// Converters missing: the stand-in's message is what the page shows.
-TEST_F(ImportSheetTest, MissingConverterSaysSo)
+// The portable transcript format road: a file without text has no pages
+// and fails; one with text gives its pages.
+TEST_F(ImportSheetTest, PtfSourceConverts)
 {
     auto wizard = MakeWizard();
     STXImportSource record;
     record.strSourcePath = PutText(dir.Path() + "/a.ptf", 10, "begin=Head\r\ntype=ptf\r\nend=Head\r\n");
     bool notify = false;
     EXPECT_FALSE(wizard->ImportSource(record, notify, true));
-    EXPECT_EQ(XErrGetHandler()->GetMessage(),
-              "Converting portable transcript format sources is not available in this version.");
+    STXImportSource full;
+    full.strSourcePath = PutText(dir.Path() + "/b.ptf", 10,
+                                 "begin=Head\r\ntype=ptf\r\nversion=1.3\r\nend=Head\r\nbegin=TranscriptInfo\r\n"
+                                 "firstpage=3\r\npagelen=25\r\nend=TranscriptInfo\r\nbegin=Text\r\n1=Q. Yes?\r\n"
+                                 "fmt=pb\r\n1=A. No.\r\nend=Text\r\n");
+    EXPECT_TRUE(wizard->ImportSource(full, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(wizard->m_nPageCount, 2);
+    EXPECT_EQ(wizard->m_nStartPage, 3);
 }
 
 // Kinds without a conversion here answer false; bundle kinds need none.
@@ -859,6 +929,72 @@ TEST_F(ImportSheetTest, UpdateModeValidatesAndMerges)
         // The fixture's transcript has no volume: the host's stays.
         EXPECT_STREQ(wizard->m_aux.szVolume.c_str(), "host volume");
     }
+}
+
+// Update mode, what the file brings: its witness type, reporter, company
+// and splash text replace the host's, the host's numbers of the old file
+// are cleared, and the transcript written says so when read back.
+TEST_F(ImportSheetTest, UpdateModeTakesTheFilesValuesByPosition)
+{
+    ptxfixture::Spec spec;
+    spec.pages = {ptxfixture::QaPage(5, 25, false), ptxfixture::QaPage(6, 25, false)};
+    spec.writeAux = [](CTXAuxWriter& w, uint32_t pageDataCrc) {
+        CTXAuxData aux;
+        aux.szTitle = "File title";
+        aux.szReporter = "File Reporter";
+        aux.szCompany = "File Company";
+        aux.bShowSplashText = 1;
+        aux.szSplashText = "File splash";
+        aux.dwExtra1 = 3;
+        aux.EmailTextBlock.FileName = "file-mail.txt";
+        aux.dwPageDataCrc = pageDataCrc;
+        ASSERT_TRUE(WriteAuxDataBlock(w, aux, 1));
+    };
+    const std::string source = dir.Path() + "/byposition.ptx";
+    ASSERT_TRUE(ptxfixture::WriteFile(source, ptxfixture::Build(spec, dir.Path())));
+
+    g_validateCalls = 0;
+    g_validateAnswer = true;
+    auto wizard = MakeWizard(CTXImportWizard::kModeUpdate);
+    wizard->m_pfnValidate = CountingValidate;
+    CTXAuxData& host = wizard->m_aux;
+    host.szFreeText = "host comment";
+    host.szReporter = "Host Reporter";
+    host.szCompany = "Host Company";
+    host.bShowSplashText = 0;
+    host.szSplashText = "Host splash";
+    host.dwExtra1 = 1;
+    host.dwExtra2 = 9;
+    host.dwExtra4 = 77;
+    host.dwPageCount = 40;
+    host.dwFirstPage = 3;
+    host.dwLastPage = 42;
+    host.EmailTextBlock.FileName = "host-mail.txt";
+    STXImportSource record;
+    record.strSourcePath = source;
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, true));
+    ASSERT_FALSE(record.strOutputPath.empty());
+    EXPECT_EQ(wizard->m_aux.dwExtra2, 0u);
+
+    CTXSessionMgr sessions;
+    CTXFile* file = sessions.OpenSession(record.strOutputPath);
+    ASSERT_NE(file, nullptr);
+    CTXAuxData written;
+    uint16_t option = 0;
+    ASSERT_TRUE(file->ReadHeader(written, option, false));
+    (void)sessions.CloseSession(file);
+    EXPECT_STREQ(written.szFreeText.c_str(), "host comment");
+    EXPECT_STREQ(written.szReporter.c_str(), "File Reporter");
+    EXPECT_STREQ(written.szCompany.c_str(), "File Company");
+    EXPECT_EQ(written.bShowSplashText, 1u);
+    EXPECT_STREQ(written.szSplashText.c_str(), "File splash");
+    EXPECT_EQ(written.dwExtra1, 3u);
+    EXPECT_EQ(written.dwExtra4, 0u);
+    EXPECT_STREQ(written.EmailTextBlock.FileName.c_str(), "file-mail.txt");
+    // What the reader works out from the file itself.
+    EXPECT_EQ(written.dwPageCount, 2u);
+    EXPECT_EQ(written.dwFirstPage, 5u);
 }
 
 // The notice for an unsigned transcript: shown once when asked for,

@@ -1,7 +1,7 @@
 // Name splitting (the forms of a name list and their log lines) and the
 // whole-file buffer (fixed-size reads, empty and oversized files).
 #include "import/importwizard/core/importfilebuffer.h"
-#include "import/importwizard/core/parsenamestring.h"
+#include "util/parsenamestring.h"
 
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

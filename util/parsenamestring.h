@@ -1,6 +1,7 @@
 // Splitting a person's name as name lists give it ("Last, First Middle" or
 // "First Middle Last") into first and last name, for the transcript
-// properties page. Stateless; any thread. Reports nothing but its log lines.
+// properties page and the content wizards' character cache. Stateless; any
+// thread. Reports nothing but its log lines.
 #pragma once
 
 #include "foundation/lstring.h"

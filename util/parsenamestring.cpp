@@ -1,4 +1,4 @@
-#include "import/importwizard/core/parsenamestring.h"
+#include "util/parsenamestring.h"
 
 #include <list>
 
@@ -14,7 +14,7 @@ void NameLog(const NameLogFunction& log, const std::string& line) {
 void SplitName(const QVFC::LString& name, const char* sep, bool lastFirst, const char* joiner, QVFC::LString& first,
                QVFC::LString& last) {
     std::list<QVFC::LString> pieces;
-    if (name.Tokenize(sep, pieces) == 0)
+    if (name.Split(sep, pieces) == 0)
         return;
     if (lastFirst) {
         last = pieces.front();
