@@ -464,8 +464,10 @@ void CLoadFileMapFieldsPg::SelectColumn(int column)
         m_preview->scrollToItem(m_preview->topLevelItem(0));
 }
 
-void CLoadFileMapFieldsPg::SetColumnMapping(int column, const std::string& name)
+void CLoadFileMapFieldsPg::SetColumnMapping(int column, const std::string& newName)
 {
+    // The name may be a column's own, which the clearing below overwrites.
+    const std::string name = newName;
     CLoadFileMgr* mgr = Mgr();
     if (mgr == nullptr)
         return;
