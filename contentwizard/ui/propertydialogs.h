@@ -86,6 +86,9 @@ public:
     void UpdateData(bool save);
     int DoModal();
     void accept() override;
+    // OnInitDialog when it has not run yet (DoModal and the first showing
+    // call it).
+    void EnsureOpened();
 
     // The controls, for hosts and tests.
     QLineEdit* TitleEdit() const { return m_titleEdit; }
@@ -135,7 +138,6 @@ protected:
     // Moves the date, picker and OCR boxes (and Groups when shown) up by the
     // Bates row's distance to the Recipient row; hides the Bates range.
     void HideBatesRow();
-    void EnsureOpened();
 
     QLineEdit* m_titleEdit;
     QLineEdit* m_batesStartEdit;
