@@ -102,9 +102,29 @@ bool CBundleImporter::Prepare(CTxImportDataList& items)
     m_exhibitCount = m_source->GetExhibitCount() + m_source->GetPortableExhibitCount();
     m_videoCount = 0;
     for (int32_t i = 0; i < m_transcriptCount; ++i)
-        if (auto transcript = m_source->GetTranscript(i); transcript && transcript->IsMediaPresent())
+        if (auto transcript = SourceTranscript(i); transcript && transcript->IsMediaPresent())
             ++m_videoCount;
     return true;
+}
+
+std::unique_ptr<CBundleTranscript> CBundleImporter::SourceTranscript(int32_t index) const
+{
+    return m_source ? m_source->GetTranscript(m_firstTranscript + index) : nullptr;
+}
+
+void CBundleImporter::KeepOnlyTranscript(const std::string& guid)
+{
+    if (guid.empty() || m_transcriptCount < 2)
+        return;
+    for (int32_t i = 0; i < m_transcriptCount; ++i) {
+        const std::unique_ptr<CBundleTranscript> transcript = m_source->GetTranscript(i);
+        if (transcript && QVFC::AsciiEqualNoCase(transcript->GetGuid(), guid)) {
+            m_firstTranscript = i;
+            m_transcriptCount = 1;
+            m_videoCount = transcript->IsMediaPresent() ? 1 : 0;
+            return;
+        }
+    }
 }
 
 void CBundleImporter::ApplyOptions()
@@ -127,7 +147,7 @@ bool CBundleImporter::ImportBundle(CTxImportDataList& items, const std::string&)
     // The media count follows the transcripts that will be imported.
     m_videoCount = 0;
     for (int32_t i = 0; i < m_transcriptCount; ++i)
-        if (auto transcript = m_source->GetTranscript(i); transcript && transcript->IsMediaPresent())
+        if (auto transcript = SourceTranscript(i); transcript && transcript->IsMediaPresent())
             ++m_videoCount;
     return CBundleDataUtil::ImportBundle(items, {});
 }
@@ -138,6 +158,10 @@ bool CBundleImporter::UpdateBundle(CTxImportDataList& items, const CContentId& u
     m_updateId = updateId;
     if (!Prepare(items))
         return false;
+    // From a package of several transcripts only the one the wizard took
+    // for the updated transcript comes in; the others are not the user's
+    // update.
+    KeepOnlyTranscript(items.front().strGuid);
     ApplyOptions();
     return CBundleDataUtil::UpdateBundle(items, updateId, {});
 }
@@ -155,7 +179,7 @@ bool CBundleImporter::GetTranscript(int32_t index, CPubBundleTranscript& record,
 {
     if (!m_source)
         return false;
-    std::unique_ptr<CBundleTranscript> transcript = m_source->GetTranscript(index);
+    std::unique_ptr<CBundleTranscript> transcript = SourceTranscript(index);
     if (!transcript)
         return false;
     record.strType = transcript->GetType();
@@ -309,7 +333,7 @@ bool CBundleImporter::OnExhibitAdded(int32_t index)
 std::string CBundleImporter::SideDocumentPath(int32_t index, const char* folder, std::string& guid,
                                               std::string& name, bool& hasMedia) const
 {
-    std::unique_ptr<CBundleTranscript> transcript = m_source ? m_source->GetTranscript(index) : nullptr;
+    std::unique_ptr<CBundleTranscript> transcript = SourceTranscript(index);
     if (!transcript)
         return {};
     guid = transcript->GetGuid();

@@ -22,6 +22,7 @@
 #include <string>
 
 class CBundle;
+class CBundleTranscript;
 
 // The copy of a source's "transcripts" folder: every file but the ".ptx"
 // files, which the transcript phase brings; an existing target is replaced.
@@ -64,6 +65,11 @@ private:
     // Counts the source's items; the video count before the options apply.
     bool Prepare(CTxImportDataList& items);
     void ApplyOptions();
+    // The index-th transcript the run brings in, from the source.
+    std::unique_ptr<CBundleTranscript> SourceTranscript(int32_t index) const;
+    // The run brings in only the source's transcript of that GUID, when the
+    // source holds several and one of them has it.
+    void KeepOnlyTranscript(const std::string& guid);
     // The source transcript's side document ("video" or "links") resolved
     // below the source folder; empty when its locator leaves the folder.
     std::string SideDocumentPath(int32_t index, const char* folder, std::string& guid, std::string& name,
@@ -76,4 +82,6 @@ private:
     std::unique_ptr<CBundle> m_source;
     // The source document's folder, ending with a separator.
     std::string m_sourceFolder;
+    // The source index of the run's first transcript.
+    int32_t m_firstTranscript = 0;
 };

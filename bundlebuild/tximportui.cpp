@@ -369,10 +369,23 @@ bool CTxImportUI::StartWizard(bool update, bool flag, void* drop, const char* so
     TXIMPSetAppName(GetPublisherAppName().c_str());
     TXIMPHelpPath(Services().helpPath ? Services().helpPath().c_str() : "");
     void* parent = Services().mainWindow ? Services().mainWindow() : nullptr;
-    m_hWizard = TXPubIMPImportWizard(parent, update ? &StaticUpdateTranscripts : &StaticAddTranscripts,
-                                     &StaticNotify, reinterpret_cast<uintptr_t>(this), update ? 1 : 0,
-                                     update ? &StaticValidate : nullptr, 0, update ? false : flag,
-                                     update ? nullptr : drop, update ? nullptr : sourcePath, &StaticAuxDataReader);
+    // An update names its transcript, so that a package of several
+    // transcripts can give the wizard the one it replaces.
+    std::string guid;
+    std::string name;
+    if (update) {
+        guid = m_target.GetIdText();
+        CBundleManager* manager = CBundleManager::ExistingInstance();
+        CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+        CPubBundleTranscript record;
+        if (bundle != nullptr && bundle->GetTranscript(m_target, record))
+            name = record.strName;
+    }
+    m_hWizard = TXPubIMPImportWizardEx(parent, update ? &StaticUpdateTranscripts : &StaticAddTranscripts,
+                                       &StaticNotify, reinterpret_cast<uintptr_t>(this), update ? 1 : 0,
+                                       update ? &StaticValidate : nullptr, 0, update ? false : flag,
+                                       update ? nullptr : drop, update ? nullptr : sourcePath, &StaticAuxDataReader,
+                                       update ? guid.c_str() : nullptr, update ? name.c_str() : nullptr);
     XErrClear();
     if (m_hWizard == 0) {
         EnableMainWindow(true);

@@ -195,6 +195,16 @@ TXImportWizardHandle TXPubIMPImportWizard(void* parent, TXImportAddSourcesCallba
                                           TXImportValidateCallback validate, int32_t reserved, bool flag, void* drop,
                                           const char* sourcePath, TXImportAuxDataReader auxReader)
 {
+    return TXPubIMPImportWizardEx(parent, addSources, notify, user, update, validate, reserved, flag, drop,
+                                  sourcePath, auxReader, nullptr, nullptr);
+}
+
+TXImportWizardHandle TXPubIMPImportWizardEx(void* parent, TXImportAddSourcesCallback addSources,
+                                            TXImportNotifyCallback notify, uintptr_t user, int32_t update,
+                                            TXImportValidateCallback validate, int32_t reserved, bool flag,
+                                            void* drop, const char* sourcePath, TXImportAuxDataReader auxReader,
+                                            const char* updateGuid, const char* updateName)
+{
     if (CIngrelApp::HasEnded())
         return 0;
     try {
@@ -215,6 +225,8 @@ TXImportWizardHandle TXPubIMPImportWizard(void* parent, TXImportAddSourcesCallba
             args.hasSourcePath = true;
         }
         args.auxReader = auxReader;
+        args.updateGuid = updateGuid != nullptr ? updateGuid : "";
+        args.updateName = updateName != nullptr ? updateName : "";
         const TXPubImportWizardFactory& scripted = Module().pubFactory;
         if (scripted)
             return MakeWizard("TXPubIMPImportWizard", scripted, args, false);

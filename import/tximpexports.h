@@ -84,6 +84,16 @@ INGREL_EXPORT TXImportWizardHandle TXPubIMPImportWizard(void* parent, TXImportAd
                                                         int32_t update, TXImportValidateCallback validate,
                                                         int32_t reserved, bool flag, void* drop,
                                                         const char* sourcePath, TXImportAuxDataReader auxReader);
+// The same, told the GUID and the name of the transcript an update
+// replaces (either may be none): from a bundle package of several
+// transcripts the wizard then takes the one of that GUID, else the one of
+// that name. TXPubIMPImportWizard is this with neither.
+INGREL_EXPORT TXImportWizardHandle TXPubIMPImportWizardEx(void* parent, TXImportAddSourcesCallback addSources,
+                                                          TXImportNotifyCallback notify, uintptr_t user,
+                                                          int32_t update, TXImportValidateCallback validate,
+                                                          int32_t reserved, bool flag, void* drop,
+                                                          const char* sourcePath, TXImportAuxDataReader auxReader,
+                                                          const char* updateGuid, const char* updateName);
 
 // The case-edition wizard: dataGroupFn is the address of the host's shared
 // pointer (the wizard keeps a reference of its own); nameProvider may be
@@ -158,6 +168,8 @@ struct STXPubImportWizardArgs {
     std::string sourcePath;              // only without a drop handle
     bool hasSourcePath = false;
     TXImportAuxDataReader auxReader = nullptr;
+    std::string updateGuid;  // TXPubIMPImportWizardEx's; empty otherwise
+    std::string updateName;
 
     int32_t Mode() const { return update != 0 ? 2 : 1; }
 };

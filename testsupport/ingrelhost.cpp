@@ -42,6 +42,7 @@ CIngrelHost::CIngrelHost(const std::string& library, const std::string& scripted
     helpPath = reinterpret_cast<decltype(helpPath)>(Export("TXIMPHelpPath"));
     importWizard = reinterpret_cast<decltype(importWizard)>(Export("TXIMPImportWizard"));
     pubImportWizard = reinterpret_cast<decltype(pubImportWizard)>(Export("TXPubIMPImportWizard"));
+    pubImportWizardEx = reinterpret_cast<decltype(pubImportWizardEx)>(Export("TXPubIMPImportWizardEx"));
     qvImportWizard = reinterpret_cast<decltype(qvImportWizard)>(Export("TXQVIMPImportWizard"));
     isDialogMessage = reinterpret_cast<decltype(isDialogMessage)>(Export("TXIMPIsDialogMessage"));
     cleanup = reinterpret_cast<decltype(cleanup)>(Export("TXQVIMPImportWizardCleanup"));
@@ -141,14 +142,21 @@ void* CIngrelHost::Local(const char* mangled) const
     return nullptr;
 }
 
-TXImportWizardHandle CIngrelHost::StartPub(bool update, void* drop, const char* sourcePath)
+TXImportWizardHandle CIngrelHost::StartPub(bool update, void* drop, const char* sourcePath, const char* updateGuid,
+                                           const char* updateName)
 {
-    if (setAppName == nullptr || helpPath == nullptr || pubImportWizard == nullptr)
+    const bool named = updateGuid != nullptr || updateName != nullptr;
+    if (setAppName == nullptr || helpPath == nullptr || pubImportWizard == nullptr ||
+        (named && pubImportWizardEx == nullptr))
         return 0;
     setAppName("Quovella Test Host");
     helpPath("/nonexistent/HELP_FOR_BUNDLES.HLP");
-    wizard = pubImportWizard(nullptr, &AddSources, &Notify, reinterpret_cast<uintptr_t>(this), update ? 1 : 0,
-                             update ? &Validate : nullptr, 0, false, drop, sourcePath, &AuxReader);
+    const uintptr_t user = reinterpret_cast<uintptr_t>(this);
+    wizard = named ? pubImportWizardEx(nullptr, &AddSources, &Notify, user, update ? 1 : 0,
+                                       update ? &Validate : nullptr, 0, false, drop, sourcePath, &AuxReader,
+                                       updateGuid, updateName)
+                   : pubImportWizard(nullptr, &AddSources, &Notify, user, update ? 1 : 0,
+                                     update ? &Validate : nullptr, 0, false, drop, sourcePath, &AuxReader);
     return wizard;
 }
 
@@ -181,6 +189,7 @@ int32_t CIngrelHost::AddSources(void*, uintptr_t user, std::vector<STXImportSour
     if (host == nullptr || sources == nullptr)
         return 0;
     host->calls.push_back("add-sources " + std::to_string(sources->size()));
+    host->handed = *sources;
     for (const auto& [index, status] : host->refusals)
         if (index < sources->size())
             (*sources)[index].strStatus = status;

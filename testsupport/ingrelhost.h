@@ -4,7 +4,8 @@
 // dlsym and passes callbacks of its own that write every call into calls,
 // in order ("notify 24", "notify 130", "aux <path>", "validate <path>",
 // "add-sources <n>", "cleanup <handle or 0>"). On 130 it cleans up as the
-// host is told to (on130); add-sources writes refusals[i] into record i.
+// host is told to (on130); add-sources keeps a copy of the sources (handed)
+// and writes refusals[i] into record i.
 //
 // Local finds a function the library keeps to itself (its own copies), by
 // its mangled name in the file's symbol table, for the checks that the
@@ -51,6 +52,7 @@ public:
     decltype(&TXIMPHelpPath) helpPath = nullptr;
     decltype(&TXIMPImportWizard) importWizard = nullptr;
     decltype(&TXPubIMPImportWizard) pubImportWizard = nullptr;
+    decltype(&TXPubIMPImportWizardEx) pubImportWizardEx = nullptr;
     decltype(&TXQVIMPImportWizard) qvImportWizard = nullptr;
     decltype(&TXIMPIsDialogMessage) isDialogMessage = nullptr;
     decltype(&TXQVIMPImportWizardCleanup) cleanup = nullptr;
@@ -61,8 +63,10 @@ public:
     IngrelScriptRunFn scriptRun = nullptr;
 
     // The main program's order: name, help path, then the bundle-building
-    // wizard with this host's callbacks; the handle is kept in wizard.
-    TXImportWizardHandle StartPub(bool update, void* drop = nullptr, const char* sourcePath = nullptr);
+    // wizard with this host's callbacks; the handle is kept in wizard. With
+    // the updated transcript's GUID or name, through TXPubIMPImportWizardEx.
+    TXImportWizardHandle StartPub(bool update, void* drop = nullptr, const char* sourcePath = nullptr,
+                                  const char* updateGuid = nullptr, const char* updateName = nullptr);
     // Cleans up with the handle (recorded).
     void CleanUp(TXImportWizardHandle handle);
 
@@ -72,6 +76,8 @@ public:
     int32_t auxAnswer = 1;
     int32_t addAnswer = 1;
     std::vector<std::string> calls;
+    // The sources of the last add-sources call, as the wizard handed them.
+    std::vector<STXImportSource> handed;
     TXImportWizardHandle wizard = 0;
 
     // The host made last (the aux reader's way back to its host).

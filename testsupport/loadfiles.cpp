@@ -108,13 +108,13 @@ uint32_t TypeBytes(uint16_t type)
 const std::vector<LoadFileKind>& LoadFileKinds()
 {
     static const std::vector<LoadFileKind> kinds = {
-        {"CaseCentral", ".txt", '^', 0, false},
-        {"Concordance", ".dat", '\x14', '\xfe', false},
-        {"Custom", ".txt", ' ', '"', false},
-        {"Lextranet", ".txt", '|', '^', false},
-        {"Summation", ".txt", ',', '"', false},
-        {"IPRO", ".lfp", ',', 0, true},
-        {"Opticon", ".opt", ',', 0, true},
+        {"CaseCentral", ".txt", '^', 0, false, "^", "{none}"},
+        {"Concordance", ".dat", '\x14', '\xfe', false, "[20]", "[254]"},
+        {"Custom", ".txt", ' ', '"', false, "{space}", "\""},
+        {"Lextranet", ".txt", '|', '^', false, "|", "^"},
+        {"Summation", ".txt", ',', '"', false, ",", "\""},
+        {"IPRO", ".lfp", ',', 0, true, ",", "{none}"},
+        {"Opticon", ".opt", ',', 0, true, ",", "{none}"},
     };
     return kinds;
 }
@@ -184,6 +184,16 @@ std::vector<LoadFileDocument> SampleDocuments()
         {"ABC0004", "ABC0006", "Board minutes, 2004", "Doe, Jane", "3/4/2004",
          {"IMAGES\\0001\\ABC0004.TIF", "IMAGES\\0001\\ABC0005.TIF", "IMAGES\\0001\\ABC0006.TIF"}},
     };
+}
+
+std::vector<DescriptionColumn> DescriptionColumnsFor(const LoadFileKind& kind)
+{
+    if (kind.name == "IPRO")
+        return {{}, {}, {"", true, "NotEmpty"}, {}, {"File Path and Name", false, ""}};
+    if (kind.name == "Opticon")
+        return {{}, {}, {"File Path and Name", false, ""}, {"", false, "NotEmpty"}, {}, {}, {}};
+    return {{"Bates Start", false, ""}, {"Bates End", false, ""},         {"Title", false, ""},
+            {"Author", false, ""},      {"Date", false, ""},              {"File Path and Name", false, ""}};
 }
 
 std::string LoadFileDescriptionXml(const std::string& fieldDelimiter, const std::string& textQualifier,

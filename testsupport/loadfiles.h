@@ -31,6 +31,9 @@ struct LoadFileKind {
     char fieldDelimiter;
     char textQualifier;      // 0: fields are not qualified
     bool pageRows;           // one row per page (IPRO, Opticon), else per document
+    // The markers as a description writes them ("[20]", "{none}", ...).
+    std::string fieldDelimiterText;
+    std::string textQualifierText;
 };
 const std::vector<LoadFileKind>& LoadFileKinds();
 const LoadFileKind& LoadFileKindNamed(const std::string& name);
@@ -57,6 +60,12 @@ struct DescriptionColumn {
     bool doNotImport = false;
     std::string newDocWhen;  // "", "NotEmpty", "FieldChanges"
 };
+// What each column of LoadFileText's rows holds, as a description gives
+// it: Bates start and end, title, author, date and the path; IPRO's and
+// Opticon's page columns with their document-break column (not empty: a
+// new document).
+std::vector<DescriptionColumn> DescriptionColumnsFor(const LoadFileKind& kind);
+
 // The description XML: a root "LoadFileDescription" holding one
 // "LoadFileConfig" with the attributes given (an empty text leaves the
 // attribute out) and its columns.

@@ -411,6 +411,50 @@ TEST_F(BundleImporterTest, UpdateRun)
     }
 }
 
+// An update from a source of several transcripts whose first record names
+// one of them brings in only that one, with its video and links; without a
+// name, or with one the source lacks, every transcript comes as before.
+TEST_F(BundleImporterTest, UpdateFromSeveralTranscriptsTakesTheNamedOne)
+{
+    struct Row {
+        const char* name;
+        const char* chosen;
+        bool aComes;
+    };
+    const Row rows[] = {
+        {"named, in other case", "0A1B2C3D-0000-4000-8000-00000000000B", false},
+        {"not named", "", true},
+        {"named but absent", "0a1b2c3d-0000-4000-8000-0000000000ff", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const char* guid : {kTxA, kTxB}) {
+            Bundle().RemoveTranscript(CContentId(0, guid));
+            ::unlink(TranscriptFile(guid).c_str());
+            ::unlink(VideoFile(guid).c_str());
+            ::unlink(LinksFile(guid).c_str());
+        }
+        WriteSource({{kTxA, "Deposition of A", true, true, true, 2, false},
+                     {kTxB, "Deposition of B", true, true, true, 3, false}},
+                    {});
+        ImportPrompts prompts({kReplaceYes});
+        CBundleImporter importer(false, nullptr);
+        CTxImportDataList items = Items(kImportRunTranscripts);
+        items[0].strGuid = row.chosen;
+        EXPECT_TRUE(importer.UpdateBundle(items, CContentId(0, kTxB)));
+        CPubBundleTranscript record;
+        EXPECT_EQ(Bundle().GetTranscript(CContentId(0, kTxA), record), row.aComes);
+        EXPECT_EQ(qvtest::Exists(TranscriptFile(kTxA)), row.aComes);
+        EXPECT_EQ(qvtest::Exists(VideoFile(kTxA)), row.aComes);
+        EXPECT_EQ(qvtest::Exists(LinksFile(kTxA)), row.aComes);
+        ASSERT_TRUE(Bundle().GetTranscript(CContentId(0, kTxB), record));
+        EXPECT_EQ(record.strName, "Deposition of B");
+        EXPECT_EQ(importtest::PageCount(TranscriptFile(kTxB)), 3);
+        EXPECT_TRUE(qvtest::Exists(VideoFile(kTxB)));
+        EXPECT_TRUE(qvtest::Exists(LinksFile(kTxB)));
+    }
+}
+
 // A source of the older layout: exhibits go through the OCR data fixer,
 // and one the fixer cannot take (not a PDF exhibit) is copied as it is.
 TEST_F(BundleImporterTest, OcrFixFallsBackToTheCopy)

@@ -150,6 +150,9 @@ void CTiffPageInfo::Read(const char* path, bool firstPageOnly)
     m_packBitsWhiteIsZero.clear();
     m_oneBit.clear();
     m_pageCount = 0;
+    // A file's pages never take another file's values.
+    m_photometric = -1;
+    m_compression = 1;
     m_bitsPerSample = 1;
     m_morePages = false;
     m_notTiff = false;

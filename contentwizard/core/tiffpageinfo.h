@@ -34,8 +34,8 @@ public:
     // Directories visited.
     int32_t m_pageCount = 0;
     // Of the last page read; a page without the tag keeps the one before.
-    // Before any tag: photometric -1 (unknown), compression 1 (none), bits
-    // per sample 1.
+    // Before the first page's tags: photometric -1 (unknown), compression 1
+    // (none), bits per sample 1, for every file read.
     int32_t m_photometric = -1;
     int32_t m_bitsPerSample = 1;
     int32_t m_compression = 1;

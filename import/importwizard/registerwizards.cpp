@@ -109,6 +109,8 @@ std::unique_ptr<ITXImportWizard> MakePub(const STXPubImportWizardArgs& args)
     wizard->m_pfnValidate = args.validate;
     wizard->m_pfnAuxReader = args.auxReader;
     wizard->m_hostUser = args.user;
+    wizard->m_strUpdateGuid = args.updateGuid;
+    wizard->m_strUpdateName = args.updateName;
     TakeStart(*wizard, args.dropFiles, args.hasSourcePath, args.sourcePath);
     return std::make_unique<CTXWizardHolder>(std::move(wizard));
 }

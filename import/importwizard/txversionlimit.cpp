@@ -83,12 +83,18 @@ STXBundleCheck CheckImportBundle(const std::string& path, bool update, bool from
     int32_t count = bundle.GetTranscriptCount();
     int32_t chosen = 0;
     if (update && fromPackage && count >= 2) {
+        // The GUID names the transcript; its name only when no GUID does.
+        // A text the host did not give matches nothing: an empty name
+        // would take a transcript that has none.
         chosen = -1;
-        for (int32_t i = 0; i < count && chosen < 0; ++i) {
-            const std::unique_ptr<CBundleTranscript> transcript = bundle.GetTranscript(i);
-            if (transcript && (QVFC::AsciiEqualNoCase(transcript->GetGuid(), updateGuid) ||
-                               QVFC::AsciiEqualNoCase(transcript->GetName(), updateName)))
-                chosen = i;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            const std::string& wanted = pass == 0 ? updateGuid : updateName;
+            for (int32_t i = 0; i < count && chosen < 0 && !wanted.empty(); ++i) {
+                const std::unique_ptr<CBundleTranscript> transcript = bundle.GetTranscript(i);
+                if (transcript &&
+                    QVFC::AsciiEqualNoCase(pass == 0 ? transcript->GetGuid() : transcript->GetName(), wanted))
+                    chosen = i;
+            }
         }
         if (chosen < 0) {
             check.result = EBundleCheck::kNoMatch;

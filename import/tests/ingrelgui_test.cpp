@@ -5,16 +5,30 @@
 // arguments as given (the data-group object shared, the drop handle copied
 // and winning over the path); the dialog-message export passes only key
 // events of a wizard's window on to that wizard.
+#include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/ingreldriver.h"
 #include "testsupport/ingrelhost.h"
 #include "testsupport/qtevents.h"
+#include "testsupport/tool.h"
+#include "transcript/tests/ptxfixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,8 +120,24 @@ TEST(IngrelWizards, EditionWizardsGetTheHostsArguments)
     EXPECT_EQ(fake.pub()->sourcePath, "/cases/a.ptx");
     EXPECT_TRUE(fake.pub()->dropFiles.empty());
     EXPECT_NE(fake.pub()->auxReader, nullptr);
+    EXPECT_TRUE(fake.pub()->updateGuid.empty());
+    EXPECT_TRUE(fake.pub()->updateName.empty());
     host.CleanUp(pub);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"cleanup handle", "notify 130", "cleanup handle"}));
+    EXPECT_EQ(fake.alive(), 0);
+
+    // An update that names its transcript: the texts reach the wizard as
+    // copies, with the other arguments as the plain export passes them.
+    std::string guid = "{0A1B}";
+    const TXImportWizardHandle named = host.StartPub(true, nullptr, nullptr, guid.c_str(), "Depo of Vell");
+    ASSERT_NE(named, 0u);
+    guid = "changed";
+    EXPECT_EQ(fake.pub()->Mode(), 2);
+    EXPECT_NE(fake.pub()->validate, nullptr);
+    EXPECT_FALSE(fake.pub()->hasSourcePath);
+    EXPECT_EQ(fake.pub()->updateGuid, "{0A1B}");
+    EXPECT_EQ(fake.pub()->updateName, "Depo of Vell");
+    host.CleanUp(named);
     EXPECT_EQ(fake.alive(), 0);
 }
 
@@ -190,6 +220,97 @@ TEST(IngrelRealWizards, PlainAnswersZeroAndEscapeCancels)
     qvtest::Settle(5);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 24", "notify 130", "cleanup handle"}));
     EXPECT_EQ(host.wizard, 0u);
+}
+
+// A transcript the real library could not write, as a host meets it: once
+// the open page has read the source, the file layer of the library's own
+// copy fails every write of the output, or the temporary folder is gone.
+// The host is handed the source without an output path and with the
+// status "XERR_FILEGENERIC", the summary lists nothing and says the
+// transcript could not be written, no output file stays, and the user's
+// file is as it was.
+TEST(IngrelRealWizards, AFailedOutputHandsTheHostNoTranscript)
+{
+    struct Row {
+        const char* name;
+        bool failWrites;     // else the temporary folder goes
+        const char* reason;  // in what the wizard showed first
+    };
+    const Row rows[] = {
+        {"the writes fail", true, " is full."},
+        {"no temporary folder", false, "Couldn't create a temporary file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qvtest::TempDir dir{"ingrelout-"};
+        const std::string tmp = dir.Path() + "/tmp";
+        ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+        qvtest::ScopedEnv tmpdir{"TMPDIR", tmp.c_str()};
+        ptxfixture::Spec spec;
+        for (uint32_t page = 1; page <= 3; ++page)
+            spec.pages.push_back(ptxfixture::QaPage(page, 25, false));
+        const std::string source = dir.Path() + "/depo.ptx";
+        ASSERT_TRUE(ptxfixture::WriteFile(source, ptxfixture::Build(spec, dir.Path())));
+        const std::vector<uint8_t> before = qvtest::ReadBytes(source);
+
+        bool armed = false;
+        platform::fs::FaultyFileSystem faults([&](const platform::fs::Call& call) {
+            return armed && call.op == platform::fs::Op::Write && call.path.find("~tx") != std::string::npos
+                       ? platform::fs::Fault::Error(ENOSPC)
+                       : platform::fs::Fault::None();
+        });
+        CIngrelHost host(INGREL_LIBRARY);
+        ASSERT_TRUE(host.Loaded()) << host.Error();
+        // The library's file layer is its own: the faults go into its copy.
+        using Current = std::atomic<platform::fs::FileSystem*>;
+        auto* current = static_cast<Current*>(host.Local("_ZN8platform2fs12_GLOBAL__N_19g_currentE"));
+        ASSERT_NE(current, nullptr) << "the library's symbol table lacks its file layer";
+        struct Restore {
+            Current* at;
+            platform::fs::FileSystem* was;
+            ~Restore() { at->store(was); }
+        } restore{current, current->exchange(&faults)};
+
+        ASSERT_NE(host.StartPub(false), 0u);
+        int asked = 0;
+        int rows = -1;
+        qvtest::CIngrelWizardDriver driver;
+        EXPECT_TRUE(driver.Drive(source, [&] {
+            // Asked before each Next: the second time, the open page has
+            // read the source and the next step writes it.
+            if (++asked == 2) {
+                armed = row.failWrites;
+                if (!row.failWrites)
+                    ::setenv("TMPDIR", (dir.Path() + "/gone").c_str(), 1);
+            }
+            if (host.handed.empty())
+                return false;
+            if (QWidget* window = qvtest::IngrelWizardWindow())
+                for (QTreeWidget* list : window->findChildren<QTreeWidget*>())
+                    if (list->isVisible())
+                        rows = list->topLevelItemCount();
+            return true;
+        }));
+        for (const std::string& dialog : driver.dialogs)
+            std::printf("  answered: %.200s\n", dialog.c_str());
+
+        ASSERT_EQ(host.handed.size(), 1u);
+        EXPECT_TRUE(host.handed[0].strOutputPath.empty());
+        EXPECT_EQ(host.handed[0].strStatus, "XERR_FILEGENERIC");
+        EXPECT_EQ(rows, 0);
+        auto said = [&](const std::string& text) {
+            return std::any_of(driver.dialogs.begin(), driver.dialogs.end(),
+                               [&](const std::string& dialog) { return dialog.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(said(row.reason));
+        EXPECT_TRUE(said("The transcript of the file depo.ptx could not be written, so it was not imported "
+                         "(XERR_FILEGENERIC)."));
+        EXPECT_EQ(host.calls.back(), "cleanup handle");
+        EXPECT_EQ(host.wizard, 0u);
+        for (const std::string& name : qvtest::FolderNames(tmp))
+            EXPECT_NE(name.rfind("~txi", 0), 0u) << name;
+        EXPECT_EQ(qvtest::ReadBytes(source), before);
+    }
 }
 
 }  // namespace

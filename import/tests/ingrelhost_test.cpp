@@ -46,6 +46,7 @@ TEST(IngrelLibrary, ExportsTheEntryPointsAndNothingOfItsCopies)
         "TXIMPHelpPath",
         "TXIMPImportWizard",
         "TXPubIMPImportWizard",
+        "TXPubIMPImportWizardEx",
         "TXQVIMPImportWizard",
         "TXIMPIsDialogMessage",
         "TXQVIMPImportWizardCleanup",

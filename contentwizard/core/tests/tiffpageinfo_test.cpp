@@ -117,6 +117,26 @@ TEST(TiffPageInfo, BrokenChains)
     info = ReadBytes(bytes);
     EXPECT_EQ(info.m_pageCount, 1);
 
+    // The object read again: the next file's pages take nothing of the
+    // last one's (a bilevel PackBits page, then pages without the tags).
+    {
+        qvtest::TempFile a("tiff-"), b("tiff-");
+        TiffLayout packBits;
+        packBits.pages = {BilevelPage(200, 200, 2)};
+        TiffLayout bare;
+        bare.pages = {{{282, 5, 1, {300, 1}}}};
+        ASSERT_TRUE(a.Write(qvtest::BuildTiff(packBits)));
+        ASSERT_TRUE(b.Write(qvtest::BuildTiff(bare)));
+        CTiffPageInfo reused;
+        reused.Read(a.Path().c_str(), false);
+        EXPECT_EQ(reused.m_packBitsWhiteIsZero, std::vector<bool>{true});
+        reused.Read(b.Path().c_str(), false);
+        EXPECT_EQ(reused.m_pageCount, 1);
+        EXPECT_EQ(reused.m_packBitsWhiteIsZero, std::vector<bool>{false});
+        EXPECT_EQ(reused.m_compression, 1);
+        EXPECT_EQ(reused.m_photometric, -1);
+    }
+
     // Not a TIFF, too short, missing.
     info = ReadBytes({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0});
     EXPECT_TRUE(info.m_notTiff);

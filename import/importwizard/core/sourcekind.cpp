@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -105,6 +109,73 @@ void FirstLines(std::string_view head, size_t count, size_t max, std::string_vie
     }
 }
 
+std::atomic<MountTableReader> g_mountTableReader{nullptr};
+
+std::string ReadMountTable()
+{
+    if (const MountTableReader reader = g_mountTableReader.load())
+        return reader();
+    std::string text;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+// A mount table field with its octal escapes ("\040" for a space) decoded.
+std::string Unescaped(std::string_view field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && field.size() - i >= 4 &&
+            std::all_of(field.begin() + i + 1, field.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The mount point holds the folder: equal, or a parent of it.
+bool MountHolds(std::string_view mountPoint, std::string_view folder)
+{
+    if (mountPoint == "/")
+        return !folder.empty() && folder.front() == '/';
+    if (folder.substr(0, mountPoint.size()) != mountPoint)
+        return false;
+    return folder.size() == mountPoint.size() || folder[mountPoint.size()] == '/';
+}
+
+// The folder with its symbolic links resolved; a missing one by the
+// nearest folder above it that exists.
+std::string ResolvedFolder(std::string folder)
+{
+    for (;;) {
+        const NativePath native{StoredPath(folder)};
+        if (char* real = ::realpath(native.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || folder == "/")
+            return std::string();
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+}
+
 // A folder on a network file system: the place of a share on this system.
 bool IsOnNetworkMountImpl(const std::string& path)
 {
@@ -113,8 +184,11 @@ bool IsOnNetworkMountImpl(const std::string& path)
     std::string folder = FolderOfPath(path);
     if (folder.empty())
         folder = ".";
+    const std::string resolved = ResolvedFolder(folder);
+    if (!resolved.empty() && IsNetworkMountIn(ReadMountTable(), resolved))
+        return true;
     struct statfs fs {};
-    const NativePath native{StoredPath(folder)};
+    const NativePath native{StoredPath(resolved.empty() ? folder : resolved)};
     if (::statfs(native.c_str(), &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
@@ -137,6 +211,61 @@ bool IsOnNetworkMountImpl(const std::string& path)
 bool IsOnNetworkMount(const std::string& path)
 {
     return IsOnNetworkMountImpl(path);
+}
+
+bool IsNetworkFileSystemType(std::string_view type)
+{
+    static constexpr std::string_view kNetwork[] = {"nfs",    "nfs4", "cifs",  "smb3", "smbfs", "afs",  "ceph",
+                                                    "glusterfs", "lustre", "gpfs", "9p", "davfs", "coda", "ncpfs"};
+    if (std::find(std::begin(kNetwork), std::end(kNetwork), type) != std::end(kNetwork))
+        return true;
+    // FUSE names the file system after its dot: "fuse.sshfs".
+    static constexpr std::string_view kFuse[] = {"sshfs", "glusterfs", "cephfs", "s3fs", "rclone", "davfs", "smbnetfs"};
+    for (const std::string_view prefix : {std::string_view("fuse."), std::string_view("fuseblk.")})
+        if (type.substr(0, prefix.size()) == prefix)
+            return std::find(std::begin(kFuse), std::end(kFuse), type.substr(prefix.size())) != std::end(kFuse);
+    return false;
+}
+
+bool IsNetworkMountIn(std::string_view mountinfo, std::string_view folder)
+{
+    // "id parent major:minor root mountpoint options [optional...] - type
+    // source superoptions": the mount listed last of the longest mount
+    // point that holds the folder is the one on top.
+    size_t best = 0;
+    bool found = false;
+    bool network = false;
+    size_t pos = 0;
+    while (pos < mountinfo.size()) {
+        size_t end = mountinfo.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = mountinfo.size();
+        const std::string_view line = mountinfo.substr(pos, end - pos);
+        pos = end + 1;
+        std::vector<std::string_view> fields;
+        for (size_t at = 0; at < line.size();) {
+            const size_t space = line.find(' ', at);
+            const size_t stop = space == std::string_view::npos ? line.size() : space;
+            if (stop > at)
+                fields.push_back(line.substr(at, stop - at));
+            at = stop + 1;
+        }
+        const auto dash = std::find(fields.begin() + std::min<size_t>(fields.size(), 6), fields.end(), "-");
+        if (fields.size() < 7 || dash == fields.end() || dash + 1 == fields.end())
+            continue;
+        const std::string mountPoint = Unescaped(fields[4]);
+        if (!MountHolds(mountPoint, folder) || (found && mountPoint.size() < best))
+            continue;
+        best = mountPoint.size();
+        found = true;
+        network = IsNetworkFileSystemType(*(dash + 1));
+    }
+    return network;
+}
+
+MountTableReader SetMountTableReader(MountTableReader reader)
+{
+    return g_mountTableReader.exchange(reader);
 }
 
 bool IsPrintableBytes(std::string_view head)

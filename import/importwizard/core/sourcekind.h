@@ -1,5 +1,6 @@
 // The kind of a transcript source, told from its path and its first bytes;
-// and the tests the package steps run on a text member. Qt-free, no state.
+// and the tests the package steps run on a text member. Qt-free; no state
+// but the mount-table reader tests may put in place.
 //
 // DetectSourceKind never answers 11, 13 or 16 (those come from unpacking a
 // package), and answers -1 for a chosen ".vid" file: a video information
@@ -52,8 +53,24 @@ bool IsPtfBytes(std::string_view head);
 bool IsTrnText(const std::string& path);
 bool IsTrnBytes(std::string_view head);
 // The file's folder lies on a network file system (NFS, SMB/CIFS, AFS,
-// Ceph, GPFS), or the path begins with two backslashes: where a write that fails
-// is told as the shared folder's.
+// Ceph, GPFS and the like, by the mount table or by statfs), or the path
+// begins with two backslashes: where a write that fails is told as the
+// shared folder's. A folder that does not exist is judged by the nearest
+// one above it that does.
 bool IsOnNetworkMount(const std::string& path);
+// Whether, in a mount table in the form of /proc/self/mountinfo, the mount
+// that holds folder (absolute, without symbolic links) is of a network
+// file system type (IsNetworkFileSystemType). A table without such a
+// mount, or unreadable lines, answer false.
+bool IsNetworkMountIn(std::string_view mountinfo, std::string_view folder);
+// "nfs", "nfs4", "cifs", "smb3", "smbfs", "afs", "ceph", "glusterfs",
+// "lustre", "gpfs", "9p", "davfs", "coda", "ncpfs" and the network file
+// systems that come through FUSE ("fuse.sshfs" and the like).
+bool IsNetworkFileSystemType(std::string_view type);
+// The mount table IsOnNetworkMount reads: /proc/self/mountinfo unless a
+// test installed a reader of its own (an empty function means the file;
+// an empty answer leaves only statfs). The reader before is answered.
+using MountTableReader = std::string (*)();
+MountTableReader SetMountTableReader(MountTableReader reader);
 // The first line (up to 2048 characters) contains "<%xml".
 bool FirstLineHasXmlMark(const std::string& path);

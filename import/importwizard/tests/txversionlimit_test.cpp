@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 
 namespace {
@@ -132,6 +134,29 @@ TEST_F(BundleCheckTest, UpdateFromAPackagePicksTheUpdatedTranscript)
     EXPECT_EQ(none.message,
               "Cannot find updated transcript (Nobody) in the bundle.\n\nPlease verify correct transcript is in the "
               "bundle.\n\nUpdate cancelled.");
+}
+
+// The GUID wins over a name another transcript carries earlier in the
+// package; a GUID or name the host did not give matches nothing, not even
+// a transcript without one.
+TEST_F(BundleCheckTest, UpdateFromAPackagePrefersTheGuidAndIgnoresEmptyTexts)
+{
+    const std::string three = Transcript("aaa-1", "Smith", ".\\Transcripts\\a.ptx") +
+                              Transcript("", "", ".\\Transcripts\\n.ptx") +
+                              Transcript("ccc-3", "Brown", ".\\Transcripts\\c.ptx");
+    const std::string path = Write(Bundle(three));
+
+    const STXBundleCheck byGuid = CheckImportBundle(path, true, true, "CCC-3", "Smith");
+    ASSERT_EQ(byGuid.result, EBundleCheck::kOk);
+    EXPECT_EQ(byGuid.transcriptGuid, "ccc-3");
+
+    for (const auto& [guid, name] : {std::pair<std::string, std::string>{"", ""}, {"zzz", ""}, {"", "Nobody"}}) {
+        const STXBundleCheck none = CheckImportBundle(path, true, true, guid, name);
+        EXPECT_EQ(none.result, EBundleCheck::kNoMatch) << guid << "/" << name << " took " << none.transcriptGuid;
+    }
+    const STXBundleCheck byName = CheckImportBundle(path, true, true, "", "smith");
+    ASSERT_EQ(byName.result, EBundleCheck::kOk);
+    EXPECT_EQ(byName.transcriptGuid, "aaa-1");
 }
 
 // A description (not from a package) with two transcripts cannot update,

@@ -13,6 +13,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lascii.h"
 #include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
@@ -38,6 +39,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -353,6 +355,65 @@ TEST_F(ImportSheetTest, FailingWritesLeaveNoPartialTranscript)
     }
 }
 
+std::string g_mountTable;
+std::string FixtureMountTable()
+{
+    return g_mountTable;
+}
+
+// A failed write whose output folder is on a network mount says so, with
+// the shared folder's message in place of the file layer's; on a local
+// mount the file layer's reason is shown. Either way the output is false,
+// the source marked and nothing partial stays.
+TEST_F(ImportSheetTest, FailedWriteOnANetworkMountSaysSo)
+{
+    char* real = ::realpath(tmp.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder(real);
+    std::free(real);
+    const struct {
+        const char* type;
+        const char* shown;
+        bool whole;  // the box is that text alone
+    } rows[] = {
+        {"cifs", kTxiNetworkWrite, true},
+        {"nfs4", kTxiNetworkWrite, true},
+        {"ext4", "full", false},  // the disk-full error, by its text or its name
+    };
+    const MountTableReader before = SetMountTableReader(&FixtureMountTable);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        g_mountTable = "25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                       "40 25 0:40 / " + folder + " rw,relatime - " + row.type + " //srv/cases rw\n";
+        const std::string source = PutTranscript(std::string("depo-") + row.type + ".ptx", 2, 25);
+        auto wizard = MakeWizard();
+        STXImportSource record;
+        record.strSourcePath = source;
+        bool notify = false;
+        ASSERT_TRUE(wizard->ImportSource(record, notify, false));
+        dialogs.boxes.clear();
+        {
+            platform::fs::FaultyFileSystem faults([this](const platform::fs::Call& call) {
+                return call.op == platform::fs::Op::Write && call.path.rfind(tmp, 0) == 0 && call.position > 512
+                           ? platform::fs::Fault::Error(ENOSPC)
+                           : platform::fs::Fault::None();
+            });
+            EXPECT_FALSE(wizard->OutputTranscript(record));
+        }
+        EXPECT_TRUE(record.strOutputPath.empty());
+        EXPECT_EQ(record.strStatus, "XERR_FILEGENERIC");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        if (row.whole)
+            EXPECT_EQ(dialogs.boxes[0], row.shown);
+        else
+            EXPECT_NE(QVFC::ToAsciiLower(dialogs.boxes[0]).find(row.shown), std::string::npos) << dialogs.boxes[0];
+        for (const std::string& name : qvtest::FolderNames(tmp))
+            EXPECT_EQ(tmp + "/" + name, wizard->m_strConvertedPath) << name;
+        wizard.reset();
+    }
+    SetMountTableReader(before);
+}
+
 // A conversion that fails with the write flag writes nothing and adds no
 // summary record; the summary keeps one record per transcript.
 TEST_F(ImportSheetTest, SummaryRecords)
@@ -524,16 +585,23 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     EXPECT_EQ((*record.pAnnotations)[0].nEndPage, 3);
 }
 
-// Converters missing: the stand-in's message is what the page shows.
-TEST_F(ImportSheetTest, MissingConverterSaysSo)
+// The portable transcript format road: a file without text has no pages
+// and fails; one with text gives its pages.
+TEST_F(ImportSheetTest, PtfSourceConverts)
 {
     auto wizard = MakeWizard();
     STXImportSource record;
     record.strSourcePath = PutText(dir.Path() + "/a.ptf", 10, "begin=Head\r\ntype=ptf\r\nend=Head\r\n");
     bool notify = false;
     EXPECT_FALSE(wizard->ImportSource(record, notify, true));
-    EXPECT_EQ(XErrGetHandler()->GetMessage(),
-              "Converting portable transcript format sources is not available in this version.");
+    STXImportSource full;
+    full.strSourcePath = PutText(dir.Path() + "/b.ptf", 10,
+                                 "begin=Head\r\ntype=ptf\r\nversion=1.3\r\nend=Head\r\nbegin=TranscriptInfo\r\n"
+                                 "firstpage=3\r\npagelen=25\r\nend=TranscriptInfo\r\nbegin=Text\r\n1=Q. Yes?\r\n"
+                                 "fmt=pb\r\n1=A. No.\r\nend=Text\r\n");
+    EXPECT_TRUE(wizard->ImportSource(full, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(wizard->m_nPageCount, 2);
+    EXPECT_EQ(wizard->m_nStartPage, 3);
 }
 
 // Kinds without a conversion here answer false; bundle kinds need none.

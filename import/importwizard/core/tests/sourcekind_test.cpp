@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <string>
@@ -137,6 +140,76 @@ TEST_F(SourceKindTest, NetworkMounts)
     EXPECT_TRUE(IsOnNetworkMount("\\\\server\\share\\depo.ptx"));
     EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/depo.ptx"));
     EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/missing/depo.ptx"));
+}
+
+// A mount table read as /proc/self/mountinfo: the mount on top of the
+// longest mount point that holds the folder decides.
+TEST(NetworkMountTable, TheMountThatHoldsTheFolderDecides)
+{
+    const std::string table =
+        "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 25 0:40 / /mnt/share rw,relatime shared:30 - cifs //srv/share rw,vers=3.0\n"
+        "41 25 0:41 / /mnt/share\\040two rw - nfs4 srv:/x rw\n"
+        "42 40 0:42 / /mnt/share/local rw - tmpfs tmpfs rw\n"
+        "43 25 0:43 / /home/u/remote rw,nosuid shared:7 master:2 - fuse.sshfs u@h:/ rw\n"
+        "44 25 0:44 / /mnt/over rw - nfs srv:/y rw\n"
+        "45 25 0:45 / /mnt/over rw - ext4 /dev/sdb1 rw\n"
+        "46 25 0:46 / /mnt/broken rw cifs\n"
+        "47 25 0:47 / /mnt/fuse rw - fuse.portal portal rw\n";
+    const struct {
+        const char* folder;
+        bool network;
+    } rows[] = {
+        {"/", false},
+        {"/home/u", false},
+        {"/mnt/share", true},
+        {"/mnt/share/a/b", true},
+        {"/mnt/sharex", false},
+        {"/mnt/share two/x", true},
+        {"/mnt/share/local/x", false},
+        {"/home/u/remote/depo", true},
+        {"/mnt/over", false},
+        {"/mnt/broken", false},
+        {"/mnt/fuse", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsNetworkMountIn(table, row.folder), row.network) << row.folder;
+    EXPECT_FALSE(IsNetworkMountIn("", "/mnt/share"));
+    EXPECT_FALSE(IsNetworkMountIn("garbage\n- nfs\n", "/mnt/share"));
+
+    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "ceph", "9p", "fuse.sshfs", "fuseblk.sshfs"})
+        EXPECT_TRUE(IsNetworkFileSystemType(type)) << type;
+    for (const char* type : {"ext4", "tmpfs", "fuse", "fuse.portal", "overlay", "NFS", ""})
+        EXPECT_FALSE(IsNetworkFileSystemType(type)) << type;
+}
+
+std::string g_table;
+std::string FixtureTable()
+{
+    return g_table;
+}
+
+// IsOnNetworkMount asks the mount table of the file's folder, resolved, or
+// of the nearest folder above it that exists.
+TEST_F(SourceKindTest, NetworkMountsByTheMountTable)
+{
+    char* real = ::realpath(dir.Path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder(real);
+    std::free(real);
+    ::mkdir((dir.Path() + "/share").c_str(), 0700);
+    ASSERT_EQ(::symlink((dir.Path() + "/share").c_str(), (dir.Path() + "/link").c_str()), 0);
+    g_table = "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 25 0:40 / " + folder + "/share rw - cifs //srv/s rw\n";
+    const MountTableReader before = SetMountTableReader(&FixtureTable);
+    EXPECT_TRUE(IsOnNetworkMount(dir.Path() + "/share/depo.ptx"));
+    EXPECT_TRUE(IsOnNetworkMount(dir.Path() + "/share/missing/depo.ptx"));
+    EXPECT_TRUE(IsOnNetworkMount(dir.Path() + "/link/depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/depo.ptx"));
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/shared/depo.ptx"));
+    // No table: statfs alone, which finds the test's folder local.
+    g_table.clear();
+    EXPECT_FALSE(IsOnNetworkMount(dir.Path() + "/share/depo.ptx"));
+    SetMountTableReader(before);
 }
 
 TEST(SourceKindBytes, PtfAndTrnLines)
