@@ -7,6 +7,7 @@
 #include "contentwizard/ui/loadfilepages.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/modal.h"
+#include "shell/dialogs/resfile.h"
 #include "util/imagekind.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
@@ -170,7 +171,7 @@ CWizardSheet::CWizardSheet(CLoadFileContentProcessor& processor, IContentPropert
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setFont(DialogFont());
-    m_headerBitmap = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(kHeaderBitmapId));
+    m_headerBitmap = LoadBitmapResource(kHeaderBitmapId);
     if (!m_headerBitmap.isNull())
         setPixmap(QWizard::LogoPixmap, m_headerBitmap);
     m_loadFileMgr.Init(settings.GetLoadFileDataStore(), &processor);
