@@ -109,6 +109,12 @@ CLoadFileDelimFieldsPg::CLoadFileDelimFieldsPg() : CWizardPage(kTemplateId)
     m_preview->setRootIsDecorated(false);
     PlaceControl(m_preview, kIdPreview, 7, 71, 303, 65);
     AnchorControl(m_preview, true, true);
+    for (QComboBox* box : {m_kind, m_fieldDelim, m_textQual})
+        AnchorControl(box, true, false, false, false, 0.1);
+    AnchorControl(m_rowDelim, false, false, true, false, 0.1);
+    for (QLabel* star : m_stars)
+        AnchorControl(star, false, false, true, false, 0.1);
+    AnchorControl(m_firstRow, false, false, true, false, 0.1);
 
     connect(m_kind, &QComboBox::textActivated, this, [this](const QString& text) { OnKindChosen(FromQ(text)); });
     for (QComboBox* box : {m_fieldDelim, m_textQual, m_rowDelim}) {
@@ -328,6 +334,10 @@ CLoadFileMapFieldsPg::CLoadFileMapFieldsPg() : CWizardPage(kTemplateId)
     m_preview->setRootIsDecorated(false);
     PlaceControl(m_preview, kIdPreview, 7, 58, 303, 78);
     AnchorControl(m_preview, true, true);
+    AnchorControl(m_field, true, false, false, false, 0.1);
+    AnchorControl(m_mapping, true, false, true, false, 0.1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_skip, m_newDoc, m_newDocMode})
+        AnchorControl(w, false, false, true, false, 0.1);
 
     connect(m_field, &QComboBox::activated, this, [this](int index) {
         if (!m_filling)

@@ -189,3 +189,34 @@ TEST(WizardSheet, AutoLoadOpensOnTheMappingsOrEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// Pages grow with the wizard: the file list takes all the width gained,
+// the properties page's upper boxes a tenth of it.
+TEST(WizardSheet, PagesGrowWithTheWizard)
+{
+    ScratchFolder folder;
+    FakeSettings settings;
+    std::vector<std::string> one = {folder.File("a.doc")};
+    CDataImportWizard wizard(settings, one, nullptr, nullptr, nullptr, false, false);
+    ASSERT_TRUE(wizard.ShowModeless());
+    auto* props = wizard.GetPropsPage();
+    const QSize templ = props->MapDialogRect(QRect(0, 0, CWizardPage::kPageWidthDu, CWizardPage::kPageHeightDu)).size();
+    const int titleWidth = props->MapDialogRect(QRect(60, 7, 180, 12)).width();
+    props->resize(templ.width() + 200, templ.height() + 50);
+    EXPECT_EQ(props->TitleEdit()->width(), titleWidth + 20);
+
+    wizard.button(QWizard::BackButton)->click();
+    auto* files = static_cast<CDataImportFileSelectWizPage*>(wizard.GetFilePage());
+    ASSERT_EQ(wizard.GetActivePage(), files);
+    // As laid out at the template's size.
+    const QRect list = files->MapDialogRect(QRect(7, 7, 240, 129));
+    const QRect add = files->MapDialogRect(QRect(255, 7, 55, 14));
+    files->resize(templ.width() + 200, templ.height() + 50);
+    EXPECT_EQ(files->GetFileList()->width(), list.width() + 200);
+    EXPECT_EQ(files->GetFileList()->height(), list.height() + 50);
+    EXPECT_EQ(files->GetDlgItem(CDataImportFileSelectWizPage::kIdAdd)->x(), add.x() + 200);
+}
+
+}  // namespace
