@@ -81,8 +81,7 @@ CLoadFileDelimFieldsPg::CLoadFileDelimFieldsPg() : CWizardPage(kTemplateId)
     setSubTitle(QStringLiteral("Select the load file field delimiter"));
     Text(this, "File Type:", 0, 7, 9, 55);
     m_kind = new QComboBox(this);
-    PlaceControl(m_kind, kIdKind, 65, 7, 90, 60);
-    m_kind->setGeometry(MapDialogRect(QRect(65, 7, 90, 12)));
+    PlaceControl(m_kind, kIdKind, 65, 7, 90, 12);
     auto editable = [this](const char* label, int labelId, int id, int y) {
         Text(this, label, labelId, 7, y + 2, 55);
         auto* box = new QComboBox(this);
