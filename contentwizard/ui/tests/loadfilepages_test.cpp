@@ -133,6 +133,16 @@ TEST(LoadFileMapFieldsPg, ImportRefusals)
     }
 }
 
+// Cancel on the unattended road still imports what the description maps.
+TEST(LoadFileMapFieldsPg, CancelOnTheUnattendedRoadImports)
+{
+    LoadFileWizard w("D1,a.txt\nD2,b.txt\n", {{"Title", false, ""}, {"File Path and Name", false, ""}});
+    w.wizard->button(QWizard::CancelButton)->click();
+    EXPECT_EQ(w.wizard->GetEndResult(), QDialog::Rejected);
+    ASSERT_EQ(w.wizard->GetData().size(), 2u);
+    EXPECT_EQ(w.wizard->GetData()[1].GetTitle(), "D2");
+}
+
 TEST(LoadFileDelimFieldsPg, KindsDelimitersAndTitles)
 {
     LoadFileWizard w("Title,File\nD1,a.txt\n", {kNone, kNone});
