@@ -223,6 +223,19 @@ TEST(ResearchPropertiesDlg, OnlineResearchPanel)
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_TRUE(dialog.OcrCheck()->isChecked());
     EXPECT_FALSE(dialog.OcrCheck()->isEnabled());
+
+    // Growing: the panel takes the height and width gained, its lower rows
+    // move down, the buttons keep to the bottom-right corner.
+    dialog.show();
+    const QSize panelSize = panel->size();
+    QWidget* request = FindControlIn(panel, CHarlscopeProperties::kIdRequest);
+    const QRect requestAt = request->geometry();
+    QWidget* ok = FindControlIn(&dialog, CResearchPropertiesDlg::kIdOk);
+    const QPoint okAt = ok->pos();
+    dialog.resize(dialog.width() + 60, dialog.height() + 40);
+    EXPECT_EQ(panel->size(), panelSize + QSize(60, 40));
+    EXPECT_EQ(request->geometry(), requestAt.translated(0, 40).adjusted(0, 0, 60, 0));
+    EXPECT_EQ(ok->pos(), okAt + QPoint(60, 40));
 }
 
 }  // namespace
