@@ -35,6 +35,7 @@ struct DocDialogArgs {
     std::vector<std::string> recipients;
 };
 
+// The dialog keeps a's lists by pointer: a outlives it.
 template <class Dialog = CDocPropDlg>
 std::unique_ptr<Dialog> MakeDialog(const DocDialogArgs& a)
 {
@@ -42,7 +43,7 @@ std::unique_ptr<Dialog> MakeDialog(const DocDialogArgs& a)
                                            "ACME0004", a.date, a.ocr, a.ocrApplies, a.types, a.authors,
                                            a.recipients, a.readOnly, a.ocrEditable, a.groups, a.cache, a.controller,
                                            a.addCharacters);
-    dialog->OnInitDialog();
+    dialog->EnsureOpened();
     return dialog;
 }
 
@@ -141,6 +142,25 @@ TEST(DocPropDlg, TitleRequiredAndGroups)
     EXPECT_LT(pleading->DateCheck()->y(), dialog->DateCheck()->y());
     pleading->GroupsButton()->click();
     EXPECT_EQ(groups->calls.back().dataType, 19);
+}
+
+// Growing: the name boxes widen, the Bates start box to the middle and the
+// end box from there, the buttons keep to the bottom-right corner.
+TEST(DocPropDlg, GrowsWithItsWindow)
+{
+    const DocDialogArgs args;  // the dialog keeps its lists by pointer
+    auto dialog = MakeDialog(args);
+    dialog->show();
+    const QRect title = dialog->TitleEdit()->geometry();
+    const QRect start = dialog->BatesStartEdit()->geometry();
+    const QRect end = dialog->BatesEndEdit()->geometry();
+    const QPoint ok = dialog->OkButton()->pos();
+    dialog->resize(dialog->width() + 80, dialog->height() + 30);
+    EXPECT_EQ(dialog->TitleEdit()->width(), title.width() + 80);
+    EXPECT_EQ(dialog->BatesStartEdit()->width(), start.width() + 40);
+    EXPECT_EQ(dialog->BatesEndEdit()->x(), end.x() + 40);
+    EXPECT_EQ(dialog->BatesEndEdit()->geometry().right(), end.right() + 80);
+    EXPECT_EQ(dialog->OkButton()->pos(), ok + QPoint(80, 30));
 }
 
 // A known person adds nobody; an unknown one is added as parsed.
