@@ -276,7 +276,7 @@ RecordsetPtr Connection::ExecuteParams(const std::string& commandText, const std
     return Recordset::FromRows(shared_from_this(), commandText, std::move(result.fields), std::move(result.values));
 }
 
-int32_t Connection::BeginTrans() {
+int32_t Connection::BeginTrans(Begin begin) {
     detail::Backend& backend = GetBackend();
     if (m_inTransaction)
         Fail(adErrIllegalOperation, "A transaction is already open on this connection.");
@@ -285,7 +285,8 @@ int32_t Connection::BeginTrans() {
         g_failNextBeginTrans = S_OK;
         Fail(code, "Injected failure of BeginTrans");
     }
-    backend.Execute("BEGIN", {}, nullptr);
+    const bool immediate = begin == Begin::Immediate && backend.GetEngine() == Engine::Sqlite;
+    backend.Execute(immediate ? "BEGIN IMMEDIATE" : "BEGIN", {}, nullptr);
     m_inTransaction = true;
     return 1;
 }

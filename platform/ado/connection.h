@@ -115,7 +115,12 @@ public:
     // Transactions (not nested: ADO's level 1 only). BeginTrans returns the
     // level (1); adErrIllegalOperation when one is open. CommitTrans and
     // RollbackTrans fail with adErrNoTransaction when none is open.
-    int32_t BeginTrans();
+    // The begin is deferred unless `begin` asks for an immediate one: SQLite
+    // then takes the write lock at once (BEGIN IMMEDIATE), so that two
+    // writers never both read and then fail on upgrading their locks;
+    // PostgreSQL has one form.
+    enum class Begin { Deferred, Immediate };
+    int32_t BeginTrans(Begin begin = Begin::Deferred);
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;

@@ -75,6 +75,17 @@ public:
     bool m_bActive = false;
 };
 
+// The row window: kind 2 with four numbers, all 0, and not active. A set
+// starts from such a window (no row limit) and ResetModifiers puts one back.
+class CQueryWindow : public CDataModifier {
+public:
+    CQueryWindow() : CDataModifier(kModifierWindow) {}
+    int32_t m_nFirst = 0;
+    int32_t m_nRows = 0;
+    int32_t m_nReserved1 = 0;
+    int32_t m_nReserved2 = 0;
+};
+
 class CDataRestriction : public CDataModifier {
 public:
     // The number constructors take `long` so that a plain int argument picks

@@ -135,6 +135,7 @@ bool CSandorianDB::Close() {
             SDLogPPWarnF("CSandorianDB::Close - transaction level %d dropped with the connection",
                          m_nTransactionLevel);
         m_nTransactionLevel = 0;
+        m_bTransactionDoomed = false;
         return true;
     } catch (const ado::ComError& e) {
         ClearErrors();
@@ -263,6 +264,45 @@ bool CSandorianDB::OpenRecordset(ado::RecordsetPtr& rs, const char* sql, ado::Cu
     }
 }
 
+bool CSandorianDB::OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,
+                                      ado::LockTypeEnum lock, int32_t options,
+                                      const std::vector<ado::Variant>& params) {
+    if (params.empty())
+        return OpenRecordset(rs, sql.c_str(), cursor, lock, options);
+    try {
+        if (!rs)
+            throw ado::ComError(ado::E_POINTER, {});
+        rs->Open(sql, m_connection, cursor, lock, options, params);
+        return true;
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR(e.Description());
+        ClearErrors();
+        return false;
+    }
+}
+
+bool CSandorianDB::RunBoundStatement(const std::string& sql, const std::vector<ado::Variant>& params,
+                                     std::string* error, int32_t* affected) {
+    if (params.empty() && !affected)
+        return RunStatement(sql, error);
+    try {
+        if (!m_connection)
+            throw ado::ComError(ado::E_POINTER, {});
+        m_connection->ExecuteParams(sql, params, affected, ado::adExecuteNoRecords);
+        return true;
+    } catch (const ado::ComError& e) {
+        std::string description = e.Description();
+        if (WritesHeld())
+            description += " (writes are refused: a transaction could not be begun)";
+        SDLogPPErrorF("Failed to execute the SQL command:\n %s\nError: %s", MaskConnectionString(sql).c_str(),
+                      description.c_str());
+        ClearErrors();
+        if (error)
+            *error = description;
+        return false;
+    }
+}
+
 IUpdateableRecordset* CSandorianDB::CreateUpdateableRecordset(const ado::RecordsetPtr& rs) {
     return new CUpdateableRecordset(rs);
 }
@@ -300,7 +340,7 @@ bool CSandorianDB::CreateFromBackup(const char* server, const std::string& datab
     return ok;
 }
 
-bool CSandorianDB::BeginTransaction() {
+bool CSandorianDB::BeginTransaction(ado::Connection::Begin begin) {
     SDLogPPDebugF("CSandorianDB::BeginTransaction - m_nTransactionLevel = %d", m_nTransactionLevel);
     if (IsRemoteAccess()) {
         SDLOG_ERROR("BeginTransaction not performed - database is remote access");
@@ -310,12 +350,13 @@ bool CSandorianDB::BeginTransaction() {
         try {
             if (!m_connection)
                 throw ado::ComError(ado::E_POINTER, {});
-            m_connection->BeginTrans();
+            m_connection->BeginTrans(begin);
         } catch (const ado::ComError& e) {
             SDLOG_ERROR(e.Description());
             ClearErrors();
             return false;
         }
+        m_bTransactionDoomed = false;
     }
     ++m_nTransactionLevel;
     return true;
@@ -329,6 +370,16 @@ bool CSandorianDB::CommitTransaction() {
     if (m_nTransactionLevel <= 0) {
         // No transaction to commit: a failure, not a success.
         SDLOG_ERROR("CommitTransaction without a transaction");
+        return false;
+    }
+    if (m_bTransactionDoomed) {
+        // An inner level rolled back: what the transaction holds is partial.
+        if (m_nTransactionLevel > 1) {
+            SDLOG_ERROR("CommitTransaction refused - an inner level rolled back");
+            return false;
+        }
+        SDLOG_ERROR("CommitTransaction refused - an inner level rolled back; the transaction is rolled back");
+        RollbackTransaction();
         return false;
     }
     if (m_nTransactionLevel == 1) {
@@ -365,6 +416,9 @@ void CSandorianDB::RollbackTransaction() {
             SDLogPPErrorF("Connection15.RollbackTrans failed with HR = %d", e.Error());
             ClearErrors();
         }
+        m_bTransactionDoomed = false;
+    } else {
+        m_bTransactionDoomed = true;
     }
     --m_nTransactionLevel;
 }
@@ -455,7 +509,7 @@ CTransaction::CTransaction(CSandorianDB* db) : m_db(db) {
         m_bBegun = true;
         return;
     }
-    m_bBegun = m_db->BeginTransaction();
+    m_bBegun = m_db->BeginTransaction(ado::Connection::Begin::Immediate);
     if (!m_bBegun) {
         // Carrying on in autocommit would write the scope's statements one
         // by one and keep them when the commit then fails.

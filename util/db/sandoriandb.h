@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IUpdateableRecordset;
 
@@ -90,6 +91,13 @@ public:
                                ado::LockTypeEnum lock, int32_t options);
     virtual ado::RecordsetPtr ExecuteCommand(const std::string& sql, bool* ok, bool noRecords,
                                              std::string* error = nullptr);
+    // Bound forms: the dialect's placeholders in the text (Placeholder(n))
+    // stand for params[n-1]; values never enter the text. No values: the
+    // plain forms above (which a remote-access database replaces).
+    virtual bool OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,
+                                    ado::LockTypeEnum lock, int32_t options, const std::vector<ado::Variant>& params);
+    virtual bool RunBoundStatement(const std::string& sql, const std::vector<ado::Variant>& params,
+                                   std::string* error = nullptr, int32_t* affected = nullptr);
     // A new CUpdateableRecordset over rs; the caller's.
     virtual IUpdateableRecordset* CreateUpdateableRecordset(const ado::RecordsetPtr& rs);
 
@@ -105,13 +113,21 @@ public:
     const ado::Dialect& GetDialect() const;
 
     // Counted transactions. BeginTransaction answers whether the
-    // level was raised (false on a driver failure, logged, or remote).
+    // level was raised (false on a driver failure, logged, or remote); only
+    // the outermost begin reaches the connection (immediate: SQLite takes its
+    // write lock at once, see ado::Connection::BeginTrans).
     // CommitTransaction and RollbackTransaction with no transaction (level 0)
     // log an error and leave the level at 0 (commit answers false).
-    bool BeginTransaction();
+    // A rollback at an inner level dooms the transaction: every later commit
+    // answers false, and the outermost one rolls the whole transaction back
+    // (as a ROLLBACK inside a batch ends the whole transaction), so that
+    // no partial result lands as a success.
+    bool BeginTransaction(ado::Connection::Begin begin = ado::Connection::Begin::Deferred);
     [[nodiscard]] bool CommitTransaction();
     void RollbackTransaction();
     int GetTransactionLevel() const { return m_nTransactionLevel; }
+    // True from an inner rollback until the outermost level ends.
+    bool IsTransactionDoomed() const { return m_bTransactionDoomed; }
     // Writes held back: while any hold lasts, the engine refuses every
     // statement that would change the database (ado::Connection::
     // RefuseWrites). CTransaction holds them when its begin fails, so that
@@ -135,10 +151,13 @@ protected:
     bool m_bOpen = false;
     std::unique_ptr<IDBConnParamsInterface> m_params;
     int m_nTransactionLevel = 0;
+    bool m_bTransactionDoomed = false;
     int m_nWriteHolds = 0;
 };
 
 // A transaction scope: begun at construction, rolled back unless committed.
+// The outermost scope begins immediately (SQLite's write lock taken at the
+// begin), so two writers of one case serialise instead of deadlocking.
 // When the begin fails (logged) the scope says so (IsBegun false) and the
 // database refuses writes until the scope ends (CSandorianDB::HoldWrites), so
 // that nothing of the scope is written outside a transaction; Commit then

@@ -4,6 +4,7 @@
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -352,6 +353,25 @@ TEST_F(SqliteTest, TransactionsOneLevel) {
     auto other = Connection::Create();
     other->Open("Provider=SQLite;Data Source=" + m_path);
     EXPECT_EQ(other->Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(), 2);
+}
+
+// An immediate begin takes SQLite's write lock at once: a second writer is
+// refused before the first has written anything; the deferred begin takes
+// none until the first write.
+TEST_F(SqliteTest, ImmediateBeginTakesTheWriteLock) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 0);
+    for (const Connection::Begin begin : {Connection::Begin::Deferred, Connection::Begin::Immediate}) {
+        SCOPED_TRACE(begin == Connection::Begin::Immediate ? "immediate" : "deferred");
+        m_conn->BeginTrans(begin);
+        const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        EXPECT_EQ(rc, begin == Connection::Begin::Immediate ? SQLITE_BUSY : SQLITE_OK);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_conn->RollbackTrans();
+    }
+    sqlite3_close(raw);
 }
 
 TEST_F(SqliteTest, ConnectionStringSyntax) {

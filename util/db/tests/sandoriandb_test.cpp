@@ -322,6 +322,41 @@ TEST_F(DbTest, TransactionScopes) {
     EXPECT_EQ(remote.GetTransactionLevel(), 0);
 }
 
+// An inner scope that rolls back must not let the outer commit land the
+// rest as a success: the outer commit answers false and nothing is kept,
+// neither the inner scope's writes nor the outer ones.
+TEST_F(DbTest, InnerRollbackDoomsTheOuterCommit) {
+    ado::Variant v;
+    {
+        CTransaction outer(&m_db);
+        EXPECT_TRUE(m_db.ExecuteSQL("DELETE FROM T WHERE id = 1"));
+        {
+            CTransaction inner(&m_db);
+            EXPECT_TRUE(m_db.ExecuteSQL("DELETE FROM T WHERE id = 2"));
+        }  // not committed
+        EXPECT_TRUE(m_db.IsTransactionDoomed());
+        {
+            CTransaction late(&m_db);  // a later inner commit fails too
+            EXPECT_FALSE(late.Commit());
+        }
+        EXPECT_FALSE(outer.Commit());
+        EXPECT_EQ(m_db.GetTransactionLevel(), 0);
+        EXPECT_FALSE(m_db.GetConnection()->InTransaction());
+    }
+    EXPECT_EQ(m_db.GetTransactionLevel(), 0);
+    EXPECT_TRUE(m_db.ExecuteScalar("SELECT count(*) FROM T", v));
+    EXPECT_EQ(v.GetI4(), 2);
+    // The next transaction starts clean.
+    EXPECT_FALSE(m_db.IsTransactionDoomed());
+    {
+        CTransaction t(&m_db);
+        EXPECT_TRUE(m_db.ExecuteSQL("DELETE FROM T WHERE id = 2"));
+        EXPECT_TRUE(t.Commit());
+    }
+    EXPECT_TRUE(m_db.ExecuteScalar("SELECT count(*) FROM T", v));
+    EXPECT_EQ(v.GetI4(), 1);
+}
+
 // A scope whose begin failed must not carry on in autocommit: its writes
 // (statements and recordset saves) are refused, it says it never began, its
 // commit fails, and writes work again once it is gone.
