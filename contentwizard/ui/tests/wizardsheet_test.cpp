@@ -220,3 +220,31 @@ TEST(WizardSheet, PagesGrowWithTheWizard)
 }
 
 }  // namespace
+
+namespace {
+
+// The modal run goes through the one modal hook, the pages in place and
+// the first active; what the hook does there is the wizard's result.
+TEST(WizardSheet, DoModalRunsThroughTheHook)
+{
+    ScratchFolder folder;
+    const std::string pex = folder.File("exhibit.pex");
+    FakeSettings settings;
+    std::vector<std::string> files = {pex};
+    CDataImportWizard wizard(settings, files, nullptr, nullptr, nullptr, false, true);
+    CWizardPage* seen = nullptr;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CWizardSheet*>(&dialog);
+        if (sheet == nullptr)
+            return int(QDialog::Rejected);
+        seen = sheet->GetActivePage();
+        sheet->button(QWizard::FinishButton)->click();
+        return sheet->GetEndResult();
+    });
+    EXPECT_EQ(wizard.DoModal(), QDialog::Accepted);
+    EXPECT_NE(seen, nullptr);
+    ASSERT_EQ(wizard.GetData().size(), 1u);
+    EXPECT_EQ(wizard.GetData()[0].GetTitle(), "exhibit");
+}
+
+}  // namespace
