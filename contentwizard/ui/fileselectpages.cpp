@@ -463,11 +463,6 @@ void CResearchFileSelectWizPage::AddSelectedFiles(CWizardFileDialog& dialog)
     }
 }
 
-bool CResearchFileSelectWizPage::OnSetActive()
-{
-    return CDataImportFileSelectWizPage::OnSetActive();
-}
-
 // ---------------------------------------------------------------- publisher form
 
 CPubDataImportFileSelectWizPage::CPubDataImportFileSelectWizPage(const std::string& kind, bool batchRequested,
@@ -576,7 +571,6 @@ void CPubDataImportFileSelectWizPage::AddSelectedFiles(CWizardFileDialog& dialog
 
 void CPubDataImportFileSelectWizPage::AddDialogFiles(CWizardFileDialog& dialog)
 {
-    const std::vector<std::string> listed = GetListedFiles();
     for (const std::string& path : dialog.GetSelectedPaths()) {
         const std::vector<std::string> now = GetListedFiles();
         if (std::find(now.begin(), now.end(), path) != now.end())
@@ -584,7 +578,6 @@ void CPubDataImportFileSelectWizPage::AddDialogFiles(CWizardFileDialog& dialog)
         if (CheckFile(path))
             AppendFile(path);
     }
-    (void)listed;
     UpdateButtons();
 }
 

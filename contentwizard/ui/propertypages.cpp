@@ -41,6 +41,17 @@ void RefillWhenChanged(QComboBox* box, const std::vector<std::string>& list)
     box->setEditText(text);
 }
 
+void RefillNamesWhenChanged(CCharacterNameComboBox* box, const std::vector<std::string>& list)
+{
+    if (box->count() == static_cast<int>(list.size()))
+        return;
+    const std::string text = box->GetText();
+    box->clear();
+    for (const std::string& name : list)
+        box->AddName(name, 0);
+    box->SetText(text);
+}
+
 // The OCR box of a new item: image content may be chosen when the host
 // allows it; other content shows whether editing is allowed, fixed.
 void ApplyOcrRule(QCheckBox* box, CWizardSheet* sheet)
@@ -142,7 +153,7 @@ void CDataImportFilePropertiesWizPage::OnInitPage()
         AnchorControl(m_groupsButton, false, false, false, true);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_titleEdit, m_typeCombo, m_authorCombo, m_recipientCombo})
-        AnchorControl(w, true, false);
+        AnchorControl(w, true, false, false, false, 0.1);
     CWizardSheet* sheet = GetSheet();
     if (sheet != nullptr && sheet->IsUsingTranscriptPage()) {
         EnableNext(true);
@@ -169,6 +180,10 @@ bool CDataImportFilePropertiesWizPage::OnSetActive()
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap3());
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap1());
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap4());
+    } else {
+        // Without the known persons, the host's remembered names.
+        RefillNamesWhenChanged(m_authorCombo, m_authors);
+        RefillNamesWhenChanged(m_recipientCombo, m_recipients);
     }
     if (sheet != nullptr && m_strTitle.empty() && m_titleEdit->text().isEmpty() &&
         !sheet->GetAddImportData().GetFileNames().empty())
@@ -345,7 +360,7 @@ void CDataImportResearchPropertiesPage::OnInitPage()
         AnchorControl(m_groupsButton, false, false, false, true);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_titleEdit, m_typeCombo, m_authorCombo, m_categoryCombo})
-        AnchorControl(w, true, false);
+        AnchorControl(w, true, false, false, false, 0.1);
     AnchorControl(m_commentsEdit, true, true);
 }
 
