@@ -1,0 +1,144 @@
+// The case database of a local case or of a case on a network server.
+#include "binderdb/localbinderdb.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "foundation/lascii.h"
+#include "platform/ado/connection.h"
+#include "platform/fs/fs.h"
+#include "util/db/dbconnparams.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = platform::fs;
+
+namespace {
+
+std::mutex g_folderMutex;
+CLocalBinderDB::PreferredFolderSource g_folderSource;
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (QVFC::AsciiLower(a[i]) != QVFC::AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string LocalCaseFileOf(const std::string& projectPath) {
+    std::string path = CBinderContentFiles::ReplaceExtension(projectPath, ".mdf");
+    if (!path.empty() && path.front() != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            path = std::string(cwd) + "/" + path;
+    }
+    return path;
+}
+
+CLocalBinderDB::CLocalBinderDB(const CBinderDBConstruct& construct)
+    : CBinderDB(construct), CBinderContentFiles(construct.projectPath) {
+    SDLogPPInfo("Instantiating CLocalBinderDB");
+}
+
+CLocalBinderDB::~CLocalBinderDB() {
+    SDLogPPInfo("Destroying CLocalBinderDB");
+}
+
+void CLocalBinderDB::SetPreferredCaseFolderSource(PreferredFolderSource source) {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_folderSource = std::move(source);
+}
+
+std::string CLocalBinderDB::GetPreferredCaseFolder() {
+    PreferredFolderSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_folderMutex);
+        source = g_folderSource;
+    }
+    return source ? source() : std::string();
+}
+
+bool CLocalBinderDB::IsLocalServer(const std::string& server) { return EqualNoCase(server, kLocalCaseServer); }
+
+bool CLocalBinderDB::AttachLocalMDF(const std::string& /*catalog*/, const std::string& /*server*/,
+                                    const std::string& /*user*/, const std::string& /*password*/,
+                                    const std::string& mdfPath) {
+    const int fd = fs::Current().Open(mdfPath.c_str(), O_RDWR, 0);
+    if (fd >= 0) {
+        (void)fs::Current().Close(fd);
+        return true;
+    }
+    const int error = errno;
+    if (error != EACCES && error != EPERM) {
+        SDLogPPInfoF("The case file %s could not be opened: %s", mdfPath.c_str(), std::strerror(error));
+        return false;
+    }
+    std::string folder = GetPreferredCaseFolder();
+    if (folder.empty())
+        return false;
+    if (folder.back() != '/')
+        folder += '/';
+    if (mdfPath.size() >= folder.size() && EqualNoCase(mdfPath.substr(0, folder.size()), folder))
+        return false;
+    SDLogPPErrorF("The case file %s may not be opened: %s", mdfPath.c_str(), std::strerror(error));
+    const std::string details = "Try moving the case to the preferred case folder " + folder + ".";
+    THROW_SD_EXCEPTION(kSDErrorDatabase, "Failed to open case.", details.c_str());
+}
+
+bool CLocalBinderDB::Connect(IDBConnParamsInterface* params, std::string* error) {
+    if (!CBinderDBRaw::Connect(params, error))
+        return false;
+    if (params && params->GetDBType() == 1) {
+        const std::string format = ado::DetectFileFormat(params->GetParam("Data Source"));
+        if (format == "Jet3" || format == "Jet4") {
+            if (!HoldWrites()) {
+                ReleaseWrites();
+                if (error)
+                    *error = "The Jet case could not be opened read-only.";
+                (void)CBinderDBRaw::Close();
+                return false;
+            }
+            m_bJetHold = true;
+            SDLogPPInfo("A Jet case is open read-only: its writes are refused.");
+        }
+    }
+    return true;
+}
+
+bool CLocalBinderDB::Close() {
+    const bool ok = CBinderDBRaw::Close();
+    if (ok && m_bJetHold) {
+        ReleaseWrites();
+        m_bJetHold = false;
+    }
+    return ok;
+}
+
+bool CLocalBinderDB::Connect(const std::string& user, const std::string& password, const std::string& catalog,
+                             const std::string& server, bool attach, const std::string& projectPath) {
+    if (attach || IsLocalServer(server)) {
+        const std::string mdf = LocalCaseFileOf(projectPath);
+        if (!AttachLocalMDF(catalog, server, user, password, mdf))
+            return false;
+        m_bAttached = attach;
+        IJetDBConnParams params;
+        params.SetParam("Data Source", mdf);
+        return Connect(&params);
+    }
+    ISQLServerDBConnParams params;
+    params.SetParam("User Id", user);
+    params.SetParam("Password", password);
+    params.SetParam("Data Source", server);
+    params.SetParam("Initial Catalog", catalog);
+    m_bAttached = false;
+    return Connect(&params);
+}

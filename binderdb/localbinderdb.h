@@ -1,0 +1,65 @@
+// The case database of a local case or of a case on a network server.
+//
+// A local case is a SQLite file beside its project file: the project path
+// with ".mdf". "Attaching" it is opening that file; the server name
+// ".\HARLQUOVELLA" stays the marker of a local case. A case on a server is
+// a PostgreSQL database named by its catalog.
+//
+// Ownership: the instantiator's until the host takes it. Threads: one.
+// Failures: answers false; an attach refused access (EACCES, the old
+// "system error 5") outside the preferred case folder throws CSDException*.
+#pragma once
+
+#include "binderdb/binderdb.h"
+#include "binderdb/contentfiles.h"
+
+#include <functional>
+#include <string>
+
+// The local instance's marker in project files and data sources.
+inline constexpr char kLocalCaseServer[] = ".\\HARLQUOVELLA";
+
+class CLocalBinderDB : public CBinderDB, public CBinderContentFiles {
+public:
+    explicit CLocalBinderDB(const CBinderDBConstruct& construct);
+    ~CLocalBinderDB() override;
+
+    // Where a user is told to keep cases (empty: none configured). Installed
+    // by the case-locations settings; empty unless installed.
+    using PreferredFolderSource = std::function<std::string()>;
+    static void SetPreferredCaseFolderSource(PreferredFolderSource source);
+    static std::string GetPreferredCaseFolder();
+
+    // Whether server names the local instance (letter case aside).
+    static bool IsLocalServer(const std::string& server);
+
+    // Opens the parameters' database. A Jet file (read through an in-memory
+    // copy that is lost at close) refuses every write, so none is lost
+    // after answering success.
+    bool Connect(IDBConnParamsInterface* params, std::string* error = nullptr) override;
+    [[nodiscard]] bool Close() override;
+    bool IsReadOnlyJetCase() const { return m_bJetHold; }
+    // With attach (or the local marker) opens the project path's ".mdf"
+    // file; else the catalog on the server. The attached flag follows
+    // attach; the connected flag the answer.
+    bool Connect(const std::string& user, const std::string& password, const std::string& catalog,
+                 const std::string& server, bool attach, const std::string& projectPath);
+    // Checks the case file may be opened for writing. An access refusal
+    // outside the preferred case folder throws type 3 "Failed to open case.".
+    static bool AttachLocalMDF(const std::string& catalog, const std::string& server, const std::string& user,
+                               const std::string& password, const std::string& mdfPath);
+
+    // The content operations, from the base.
+    bool PutFile(int dataType, const std::string& source, const std::string& id) override {
+        return CBinderContentFiles::PutFile(dataType, source, id);
+    }
+    bool DeleteContentFile(int dataType, const std::string& id) override {
+        return CBinderContentFiles::DeleteContentFile(dataType, id);
+    }
+
+private:
+    bool m_bJetHold = false;
+};
+
+// Full path of a project path's case file (".mdf").
+std::string LocalCaseFileOf(const std::string& projectPath);
