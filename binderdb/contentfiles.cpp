@@ -18,50 +18,50 @@ namespace {
 std::mutex g_definitionMutex;
 std::string g_definitionFolder;
 
-bool IsFolder(const std::string& path) {
+bool IsContentFolder(const std::string& path) {
     struct stat st {};
     return fs::Current().Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
+bool ContentPathExists(const std::string& path) {
     struct stat st {};
     return fs::Current().Stat(path.c_str(), &st) == 0;
 }
 
 // One folder; 0 or the errno (an existing folder is no failure).
-int MakeOneFolder(const std::string& path) {
+int MakeOneContentFolder(const std::string& path) {
     if (fs::Current().MakeFolder(path.c_str(), 0777) == 0)
         return 0;
     const int error = errno;
-    return error == EEXIST && IsFolder(path) ? 0 : error;
+    return error == EEXIST && IsContentFolder(path) ? 0 : error;
 }
 
 // The folder with every missing parent.
-int MakeFolders(const std::string& path) {
+int MakeContentFolders(const std::string& path) {
     if (path.empty())
         return ENOENT;
-    if (IsFolder(path))
+    if (IsContentFolder(path))
         return 0;
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
-        if (int e = MakeFolders(path.substr(0, slash)))
+        if (int e = MakeContentFolders(path.substr(0, slash)))
             return e;
     }
-    return MakeOneFolder(path);
+    return MakeOneContentFolder(path);
 }
 
-void LogFolderFailure(const std::string& folder, int error) {
+void LogContentFolderFailure(const std::string& folder, int error) {
     SDLogPPErrorF("Failed to create directory %s GetLastError() = %d", folder.c_str(), error);
 }
 
-void CopyDefinition(const std::string& name, const std::string& folder) {
+void CopyContentDefinition(const std::string& name, const std::string& folder) {
     const std::string source = CBinderContentFiles::GetDefinitionFolder() + name;
     const std::string target = folder + name;
     if (int e = fs::ReplaceWithCopy(source, target, {}))
         SDLogPPErrorF("Failed to copy file %s to %s GetLastError() = %d", source.c_str(), target.c_str(), e);
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
+bool SameContentPath(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     struct stat sa {}, sb {};
@@ -141,19 +141,19 @@ std::string CBinderContentFiles::GetContentPath(int dataType, const std::string&
 
 bool CBinderContentFiles::ContentFileExists(int dataType, const std::string& id) {
     const std::string path = GetContentPath(dataType, id);
-    return !path.empty() && Exists(path);
+    return !path.empty() && ContentPathExists(path);
 }
 
 bool CBinderContentFiles::PutFile(int dataType, const std::string& source, const std::string& id) {
     const std::string target = GetContentPath(dataType, id);
     if (target.empty() || source.empty())
         return false;
-    if (SamePath(source, target))
+    if (SameContentPath(source, target))
         return true;
     if (dataType == 23 || dataType == 30) {
         const std::string folder = target.substr(0, target.find_last_of('/'));
-        if (int e = MakeOneFolder(folder)) {
-            LogFolderFailure(folder, e);
+        if (int e = MakeOneContentFolder(folder)) {
+            LogContentFolderFailure(folder, e);
             return false;
         }
     }
@@ -177,10 +177,10 @@ bool CBinderContentFiles::DeleteContentFile(int dataType, const std::string& id)
     const std::string target = GetContentPath(dataType, id);
     if (target.empty())
         return false;
-    if (dataType == 0 && !Exists(target))
+    if (dataType == 0 && !ContentPathExists(target))
         return true;
     const std::string stars = GetStarAnnotationPath(id);
-    if (!stars.empty() && stars != target && Exists(stars))
+    if (!stars.empty() && stars != target && ContentPathExists(stars))
         fs::Current().Remove(stars.c_str());
     return fs::Current().Remove(target.c_str()) == 0;
 }
@@ -202,18 +202,18 @@ std::string CBinderContentFiles::GetDefinitionFolder() {
 
 bool CBinderContentFiles::CreateContentFolders(const std::string& projectPath) {
     const std::string root = ContentRootOf(projectPath);
-    if (int e = MakeFolders(root))
-        LogFolderFailure(root, e);
+    if (int e = MakeContentFolders(root))
+        LogContentFolderFailure(root, e);
     auto make = [&](const char* name) {
         const std::string folder = root + "/" + name;
-        if (int e = MakeOneFolder(folder))
-            LogFolderFailure(folder, e);
+        if (int e = MakeOneContentFolder(folder))
+            LogContentFolderFailure(folder, e);
         return folder + "/";
     };
     make("Exhibits");
-    CopyDefinition("ocr2002_11_07.dtd", make("OCR"));
+    CopyContentDefinition("ocr2002_11_07.dtd", make("OCR"));
     for (const char* name : {"Results", "Transcripts", "Research", "Pleadings", "Outlines", "users.tbl", "StarAnnotations"})
         make(name);
-    CopyDefinition("bndr2001_02_12.dtd", make("Video"));
+    CopyContentDefinition("bndr2001_02_12.dtd", make("Video"));
     return true;
 }

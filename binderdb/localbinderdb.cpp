@@ -23,7 +23,7 @@ namespace {
 std::mutex g_folderMutex;
 CLocalBinderDB::PreferredFolderSource g_folderSource;
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+bool EqualIgnoringLetterCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -67,7 +67,7 @@ std::string CLocalBinderDB::GetPreferredCaseFolder() {
     return source ? source() : std::string();
 }
 
-bool CLocalBinderDB::IsLocalServer(const std::string& server) { return EqualNoCase(server, kLocalCaseServer); }
+bool CLocalBinderDB::IsLocalServer(const std::string& server) { return EqualIgnoringLetterCase(server, kLocalCaseServer); }
 
 bool CLocalBinderDB::AttachLocalMDF(const std::string& /*catalog*/, const std::string& /*server*/,
                                     const std::string& /*user*/, const std::string& /*password*/,
@@ -87,7 +87,7 @@ bool CLocalBinderDB::AttachLocalMDF(const std::string& /*catalog*/, const std::s
         return false;
     if (folder.back() != '/')
         folder += '/';
-    if (mdfPath.size() >= folder.size() && EqualNoCase(mdfPath.substr(0, folder.size()), folder))
+    if (mdfPath.size() >= folder.size() && EqualIgnoringLetterCase(mdfPath.substr(0, folder.size()), folder))
         return false;
     SDLogPPErrorF("The case file %s may not be opened: %s", mdfPath.c_str(), std::strerror(error));
     const std::string details = "Try moving the case to the preferred case folder " + folder + ".";

@@ -1,0 +1,206 @@
+// How a case comes into being.
+#include "binderdb/casecreation.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "binderdb/contentfiles.h"
+#include "binderdb/localbinderdb.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/dialect.h"
+#include "platform/fs/fs.h"
+#include "search/searchsd.h"
+#include "util/db/dbconnparams.h"
+#include "util/db/sandoriandb.h"
+#include "util/db/sqlserverpassword.h"
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+namespace fs = platform::fs;
+
+namespace {
+
+std::mutex g_factoryMutex;
+CBinderCaseCreator::ProjectFileFactory g_factory;
+
+bool CreationPathTaken(const std::string& path) {
+    struct stat st {};
+    return fs::Current().LinkStat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+void CreationStep(ISDCloneProgress* progress, const char* step) {
+    if (progress)
+        progress->SetCurrentItem(step);
+}
+
+// The file title: the name without folder and extension.
+std::string CreationFileTitle(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Takes back a server database made by a creation that then failed.
+void DropServerDatabase(const std::string& server, const std::string& database) {
+    CSqlServerPasswordReader reader;
+    ISQLServerDBConnParams params;
+    params.SetMasterLogin(server, reader.GetUserName(server), reader.GetPassword(server));
+    CSandorianDB master;
+    std::string error;
+    if (!master.Connect(&params, &error) ||
+        !master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(database), &error))
+        SDLogPPError("The half-made case database could not be removed: " + error);
+    (void)master.Close();
+}
+
+// Removes a folder tree this creation made.
+void RemoveCreatedTree(const std::string& path) {
+    std::vector<std::string> names;
+    if (fs::Current().ListFolder(path.c_str(), names) == 0) {
+        for (const std::string& name : names) {
+            const std::string child = path + "/" + name;
+            struct stat st {};
+            if (fs::Current().LinkStat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                RemoveCreatedTree(child);
+            else
+                (void)fs::Current().Remove(child.c_str());
+        }
+    }
+    if (fs::Current().RemoveFolder(path.c_str()) != 0 && errno != ENOENT)
+        SDLogPPError("The half-made content folder could not be removed: " + path);
+}
+
+bool IsCreatedFolder(const std::string& path) {
+    struct stat st {};
+    return fs::Current().Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void CBinderCaseCreator::SetProjectFileFactory(ProjectFileFactory factory) {
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    g_factory = std::move(factory);
+}
+
+bool CBinderCaseCreator::PrepProjFileForQuovellaProject(CQVProjectFile* file, const std::string& projectPath) {
+    if (!file) {
+        SDLogPPError("PrepProjFileForQuovellaProject no pProjFile");
+        return false;
+    }
+    const size_t slash = projectPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : projectPath.substr(0, slash);
+    file->SetContentRoot(folder + "/" + CreationFileTitle(projectPath) + ".dir");
+    file->SetTitle(CreationFileTitle(projectPath));
+    return true;
+}
+
+bool CBinderCaseCreator::PrepDataSourceForQuovellaProject(CQVDataSqlServer* source, const char* server) {
+    if (!source) {
+        SDLogPPError("PrepDataSourceForQuovellaProject no pDataSource");
+        return false;
+    }
+    if (server && !CLocalBinderDB::IsLocalServer(server)) {
+        source->m_strServer = server;
+        source->m_bAttach = false;
+    } else {
+        source->m_strServer = kLocalCaseServer;
+        source->m_bAttach = true;
+    }
+    source->m_strExtra.clear();
+    return true;
+}
+
+bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& projectPath,
+                                                          const std::string& templateBackup,
+                                                          const std::string& logicalDataName,
+                                                          const std::string& logicalLogName, const char* server,
+                                                          std::string& error, ISDCloneProgress* progress) {
+    SDLogPPDebug("CBinderDB::CreateNewQuovellaProjectUsingBAK");
+    if (progress)
+        progress->SetTitle("Creating new project ...");
+    CreationStep(progress, "Preparing for creation");
+
+    ProjectFileFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        factory = g_factory;
+    }
+    std::unique_ptr<CQVProjectFile> file = factory ? factory() : nullptr;
+    if (projectPath.empty() || !PrepProjFileForQuovellaProject(file.get(), projectPath)) {
+        error = "Invalid project file";
+        return false;
+    }
+    CreationStep(progress, "Preparing new project data source");
+    file->SetDataSource(std::make_unique<CQVDataSqlServer>());
+    CQVDataSqlServer* source = file->GetDataSource();
+    if (!PrepDataSourceForQuovellaProject(source, server)) {
+        error = "Invalid data source";
+        return false;
+    }
+    const bool local = source->m_bAttach;
+    const std::string mdf = LocalCaseFileOf(projectPath);
+    const std::string root = CBinderContentFiles::ContentRootOf(projectPath);
+    // A case is never made over another (nor over its leftovers).
+    for (const std::string& taken : {projectPath, root, mdf, mdf + "-journal", mdf + "-wal"}) {
+        if ((local || taken != mdf) && CreationPathTaken(taken)) {
+            error = "A case exists already at " + taken + "; it is not replaced.";
+            SDLogPPError(error);
+            return false;
+        }
+    }
+    const std::string catalog = mdf;
+
+    CreationStep(progress, "Install new project data source");
+    bool created = false;
+    if (local) {
+        auto connection = ado::Connection::Create();
+        std::string restoreError;
+        created = ado::SqliteDialect().RestoreAsNewDatabase(*connection, catalog, templateBackup, logicalDataName,
+                                                           mdf, logicalLogName, {}, &restoreError);
+        if (!created)
+            error = restoreError;
+    } else {
+        CSandorianDB db;
+        try {
+            created = db.CreateFromBackup(source->m_strServer.c_str(), catalog, templateBackup, logicalDataName,
+                                          logicalLogName, mdf, error);
+        } catch (CSDException* e) {
+            error = e->GetDetails();
+            e->Delete();
+            created = false;
+        }
+    }
+    if (!created)
+        return false;
+    auto takeBack = [&](const char* why) {
+        error = why;
+        if (local) {
+            if (fs::Current().Remove(mdf.c_str()) != 0 && errno != ENOENT)
+                SDLogPPError("The half-made case file could not be removed: " + mdf);
+        } else {
+            DropServerDatabase(source->m_strServer, catalog);
+        }
+        return false;
+    };
+    source->m_strDatabaseName = catalog;
+    source->m_strExtra.clear();
+
+    CreationStep(progress, "Write project file to disk");
+    if (!file->Save(projectPath))
+        return takeBack("Failed to write project file");
+
+    CreationStep(progress, "Initialize project structure");
+    CBinderContentFiles::CreateContentFolders(projectPath);
+    bool whole = IsCreatedFolder(root);
+    for (const char* name : {"Exhibits", "OCR", "Results", "Transcripts", "Research", "Pleadings", "Outlines",
+                             "users.tbl", "StarAnnotations", "Video"})
+        whole = whole && IsCreatedFolder(root + "/" + name);
+    if (!whole) {
+        RemoveCreatedTree(root);
+        (void)fs::Current().Remove(projectPath.c_str());
+        return takeBack("Failed to create the project's content folders");
+    }
+    return true;
+}
