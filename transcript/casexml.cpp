@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -140,6 +142,39 @@ bool CBinderXMLDoc::RewriteDocTypeLine(std::string& line)
         return true;
     }
     return false;
+}
+
+namespace {
+
+std::mutex g_dtdResourceMutex;
+std::map<int32_t, std::string>& DtdResources()
+{
+    static std::map<int32_t, std::string> resources;
+    return resources;
+}
+
+}  // namespace
+
+void CBinderXMLDoc::SetDtdResource(int32_t resourceNumber, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
+    if (text.empty())
+        DtdResources().erase(resourceNumber);
+    else
+        DtdResources()[resourceNumber] = text;
+}
+
+std::string CBinderXMLDoc::GetInlineDoctype(const std::string& rootName, int32_t resourceNumber)
+{
+    std::string definitions;
+    {
+        std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
+        const auto it = DtdResources().find(resourceNumber);
+        if (it == DtdResources().end())
+            return {};
+        definitions = it->second;
+    }
+    return "<!DOCTYPE " + rootName + " [\n" + definitions + "]>\n";
 }
 
 bool CBinderXMLDoc::RewriteDocType()

@@ -58,6 +58,13 @@ public:
     // ends on it or names no known type (the type name followed by a blank).
     static bool RewriteDocTypeLine(std::string& line);
 
+    // "<!DOCTYPE root [\n<definitions>]>\n" from the definition resource of
+    // that number (the report results' is 503); empty when there is none or
+    // it is empty.
+    static std::string GetInlineDoctype(const std::string& rootName, int32_t resourceNumber);
+    // Installs (or, with an empty text, removes) a definition resource.
+    static void SetDtdResource(int32_t resourceNumber, const std::string& text);
+
     uint32_t dwDocKind = 0;
 
 protected:

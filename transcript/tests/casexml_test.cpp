@@ -156,4 +156,26 @@ TEST_F(BinderXMLDocTest, FailedRewriteKeepsTheOldCopy)
     EXPECT_FALSE(text.RewriteDocType());
 }
 
+// An inline document type from a definition resource: a document carrying
+// it is valid to xmllint; a missing or empty resource gives no text.
+TEST(BinderXMLDocInline, DoctypeFromADefinitionResource)
+{
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503), "");
+    CBinderXMLDoc::SetDtdResource(503, "<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n");
+    const std::string doctype = CBinderXMLDoc::GetInlineDoctype("ReportResult", 503);
+    EXPECT_EQ(doctype, "<!DOCTYPE ReportResult [\n<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n]>\n");
+    const std::string text = "<?xml version=\"1.0\"?>\n" + doctype + "<ReportResult><Row>a</Row></ReportResult>\n";
+    CBinderXMLDoc doc;
+    ASSERT_TRUE(doc.LoadXML(text));
+    qvtest::TempDir dir("qvinline-");
+    const std::string path = dir.Path() + "/r.xml";
+    qvtest::WriteText(path, text);
+    const auto lint = qvtest::RunToolText({"xmllint", "--noout", "--valid", path});
+    ASSERT_TRUE(lint);
+    EXPECT_EQ(*lint, "");
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 504), "");
+    CBinderXMLDoc::SetDtdResource(503, "");
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503), "");
+}
+
 }  // namespace
