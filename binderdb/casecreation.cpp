@@ -84,6 +84,15 @@ void CBinderCaseCreator::SetProjectFileFactory(ProjectFileFactory factory) {
     g_factory = std::move(factory);
 }
 
+std::unique_ptr<CQVProjectFile> CBinderCaseCreator::MakeProjectFile() {
+    ProjectFileFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        factory = g_factory;
+    }
+    return factory ? factory() : nullptr;
+}
+
 bool CBinderCaseCreator::PrepProjFileForQuovellaProject(CQVProjectFile* file, const std::string& projectPath) {
     if (!file) {
         SDLogPPError("PrepProjFileForQuovellaProject no pProjFile");
@@ -122,12 +131,7 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& pro
         progress->SetTitle("Creating new project ...");
     CreationStep(progress, "Preparing for creation");
 
-    ProjectFileFactory factory;
-    {
-        std::lock_guard<std::mutex> lock(g_factoryMutex);
-        factory = g_factory;
-    }
-    std::unique_ptr<CQVProjectFile> file = factory ? factory() : nullptr;
+    std::unique_ptr<CQVProjectFile> file = MakeProjectFile();
     if (projectPath.empty() || !PrepProjFileForQuovellaProject(file.get(), projectPath)) {
         error = "Invalid project file";
         return false;

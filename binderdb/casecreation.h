@@ -50,6 +50,8 @@ public:
     using ProjectFileFactory = std::function<std::unique_ptr<CQVProjectFile>()>;
     // Installed by the repository layer (tests install their own).
     static void SetProjectFileFactory(ProjectFileFactory factory);
+    // A fresh project file from the factory; null without one.
+    static std::unique_ptr<CQVProjectFile> MakeProjectFile();
 
     // The record's content root (the path's folder, its file title and
     // ".dir") and title (the file title). False without a record.

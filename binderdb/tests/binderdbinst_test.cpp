@@ -1,0 +1,170 @@
+// Opening a case from requirements through the instance manager: instance
+// 0, second connections, the answers of a failed open, and the
+// instantiators' checks of their requirements.
+#include "binderdb/binderdbinst.h"
+
+#include "binderdb/localbinderdb.h"
+#include "platform/fs/fs.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = platform::fs;
+
+namespace {
+
+// Project files kept in memory by path.
+std::map<std::string, CQVDataSqlServer> g_projectFiles;
+
+class MemoryProjectFile : public CQVProjectFile {
+public:
+    void SetContentRoot(const std::string& root) override { m_root = root; }
+    std::string GetContentRoot() const override { return m_root; }
+    void SetTitle(const std::string& title) override { m_title = title; }
+    std::string GetTitle() const override { return m_title; }
+    void SetDataSource(std::unique_ptr<CQVDataSqlServer> source) override { m_source = std::move(source); }
+    CQVDataSqlServer* GetDataSource() override { return m_source.get(); }
+    bool Save(const std::string& path) override {
+        g_projectFiles[path] = *m_source;
+        return fs::ReplaceFileContents(path, "p", 1) == 0;
+    }
+    bool Load(const std::string& path) override {
+        auto it = g_projectFiles.find(path);
+        if (it == g_projectFiles.end())
+            return false;
+        m_source = std::make_unique<CQVDataSqlServer>(it->second);
+        return true;
+    }
+
+private:
+    std::string m_root;
+    std::string m_title;
+    std::unique_ptr<CQVDataSqlServer> m_source;
+};
+
+std::shared_ptr<CBinderDBRequirements> ImplicitLocal(const std::string& project) {
+    auto open = std::make_unique<COpenImplicitLocalBinderDbRequirements>();
+    open->m_strProjectPath = project;
+    open->m_strCaseName = "Smith";
+    return std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
+}
+
+class InstanceManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CBinderCaseCreator::SetProjectFileFactory([] { return std::make_unique<MemoryProjectFile>(); });
+        m_project = m_dir.Path() + "/Smith.xyz";
+        std::string error;
+        ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(m_project, QV_CASE_TEMPLATE, "Data", "Log",
+                                                                         nullptr, error))
+            << error;
+    }
+    void TearDown() override {
+        m_manager.CloseAll();
+        CBinderCaseCreator::SetProjectFileFactory({});
+        g_projectFiles.clear();
+    }
+
+    qvtest::TempDir m_dir{"qvinst-"};
+    std::string m_project;
+    CBinderDBInstExManager m_manager;
+};
+
+TEST_F(InstanceManagerTest, OpensANewCaseAsInstanceZeroWithSecondConnectionsOnDemand) {
+    ASSERT_EQ(m_manager.Open({m_project, true}, ImplicitLocal(m_project)), CBinderDBInstExManager::kOpened);
+    EXPECT_TRUE(m_manager.IsOpen());
+    CBinderDB* main = m_manager.GetBinderDB(0);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetConnected(), 1);
+    EXPECT_NE(dynamic_cast<CLocalBinderDB*>(main), nullptr);
+
+    CBinderDB* worker = m_manager.GetBinderDB(3);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_NE(worker, main);
+    EXPECT_EQ(worker->GetConnected(), 1);
+    EXPECT_EQ(m_manager.GetBinderDB(3), worker);
+    // The second connection sees what the first writes.
+    ASSERT_TRUE(main->RunStatement("UPDATE CaseInfo SET MinorVersion = 7"));
+    ado::Variant minor;
+    ASSERT_TRUE(worker->ExecuteScalar("SELECT MinorVersion FROM CaseInfo", minor));
+    EXPECT_EQ(minor.AsLong(), 7);
+
+    m_manager.CloseAll();
+    EXPECT_FALSE(m_manager.IsOpen());
+    EXPECT_EQ(m_manager.GetBinderDB(0), nullptr);
+    EXPECT_EQ(m_manager.GetBinderDB(3), nullptr);
+}
+
+TEST_F(InstanceManagerTest, AFailedOpenAnswersNoSuccessAndLeavesNoCase) {
+    // Never connected: the project file is missing.
+    const std::string missing = m_dir.Path() + "/Jones.xyz";
+    EXPECT_EQ(m_manager.Open({missing, true}, ImplicitLocal(missing)), CBinderDBInstExManager::kOpenFailed);
+    EXPECT_EQ(m_manager.GetLastErrorText(), "The file \"" + missing + "\" does not exist.\n");
+    EXPECT_FALSE(m_manager.IsOpen());
+
+    // Connected, then found no case in the database: still a failure, with
+    // no current case left behind.
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", m_dir.Path() + "/Smith.mdf", "DELETE FROM CaseInfo;"}));
+    EXPECT_EQ(m_manager.Open({m_project, true}, ImplicitLocal(m_project)), CBinderDBInstExManager::kOpenFailed);
+    EXPECT_EQ(m_manager.GetLastErrorText(), "Open Database failed.");
+    EXPECT_FALSE(m_manager.IsOpen());
+    EXPECT_EQ(m_manager.GetBinderDB(0), nullptr);
+
+    // No database can be made for a remote-access case in this version.
+    auto ras = std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateRasDbRequirements>(),
+                                                       std::make_unique<COpenRasBinderDbRequirements>());
+    EXPECT_EQ(m_manager.Open({m_project, true}, ras), CBinderDBInstExManager::kNotCreated);
+}
+
+TEST_F(InstanceManagerTest, InstantiatorsCheckTheirRequirements) {
+    CBinderDBInstEx inst;
+    inst.SetCreateParams({m_project, true});
+    auto mixed = std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(),
+                                                         std::make_unique<COpenRasBinderDbRequirements>());
+    EXPECT_EQ(inst.InstantiateAndOpen(mixed), nullptr);
+    EXPECT_EQ(inst.GetLastErrorText(), "Requirements were not valid. Instantiate and open specifications differ.");
+    EXPECT_EQ(inst.InstantiateAndOpen(nullptr), nullptr);
+    EXPECT_EQ(inst.GetLastErrorText(),
+              "Requirements were not specified. Cannot perform Instantiate and open operation.");
+
+    EXPECT_FALSE(inst.Open(nullptr));
+    EXPECT_EQ(inst.GetLastErrorText(), "Database object is not valid and cannot be opened.");
+    CCreateLocalDbRequirements create;
+    ASSERT_NE(inst.Instantiate(&create), nullptr);
+    COpenBinderDbRequirements methodless(1, 0);
+    EXPECT_FALSE(inst.Open(&methodless));
+    EXPECT_EQ(inst.GetLastErrorText(), "The database cannot be opened with the parameters supplied.");
+
+    // An explicit open by data source; a second open answers true.
+    COpenExplicitLocalBinderDbRequirements open;
+    open.m_strProjectPath = m_project;
+    open.m_dataSource.m_strServer = kLocalCaseServer;
+    open.m_dataSource.m_bAttach = true;
+    ASSERT_TRUE(inst.Open(&open));
+    EXPECT_TRUE(inst.IsOpen());
+    EXPECT_TRUE(inst.Open(&open));
+    EXPECT_EQ(inst.GetLastErrorText(), "The Database object is already open.");
+    inst.Close();
+    EXPECT_FALSE(inst.IsOpen());
+    EXPECT_EQ(inst.GetBinderDB(0), nullptr);
+
+    CBinderDBRequirements none(std::make_unique<CCreateLocalDbRequirements>(), nullptr);
+    EXPECT_EQ(none.GetProjectPath(), "");
+    EXPECT_EQ(ImplicitLocal("/x/y.xyz")->GetProjectPath(), "/x/y.xyz");
+}
+
+TEST(CanCloseCurrentCase, AnyInstalledCheckMayRefuse) {
+    EXPECT_TRUE(CanCloseCurrentCase());
+    bool dialogRefuses = true;
+    SetCloseCaseCheck("keyfacts", [&] { return !dialogRefuses; });
+    SetCloseCaseCheck("realtime", [] { return true; });
+    EXPECT_FALSE(CanCloseCurrentCase());
+    dialogRefuses = false;
+    EXPECT_TRUE(CanCloseCurrentCase());
+    SetCloseCaseCheck("keyfacts", {});
+    SetCloseCaseCheck("realtime", {});
+    EXPECT_TRUE(CanCloseCurrentCase());
+}
+
+}  // namespace
