@@ -4,7 +4,6 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/localbinderdb.h"
-#include "util/db/sqlserverpassword.h"
 
 #include <mutex>
 
@@ -103,16 +102,7 @@ bool CBinderDBInst::OpenBinderDB(const COpenBinderDbRequirements* open) {
 
 bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const std::string& projectPath) {
     auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
-    if (!local || local->GetConnected() == 1)
-        return false;
-    std::string user;
-    std::string password;
-    if (!source.m_bAttach && !CLocalBinderDB::IsLocalServer(source.m_strServer)) {
-        CSqlServerPasswordReader reader;
-        user = reader.GetUserName(source.m_strServer);
-        password = reader.GetPassword(source.m_strServer);
-    }
-    if (!local->Connect(user, password, source.m_strDatabaseName, source.m_strServer, source.m_bAttach, projectPath))
+    if (!local || !CBinderCaseCreator::OpenThroughDataSource(*local, source, projectPath))
         return false;
     // A case has exactly one CaseInfo row.
     ado::Variant rows;

@@ -5,6 +5,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/sandorianqueryset.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/dialect.h"
 #include "platform/fs/fs.h"
@@ -205,6 +206,114 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& pro
         RemoveCreatedTree(root);
         (void)fs::Current().Remove(projectPath.c_str());
         return takeBack("Failed to create the project's content folders");
+    }
+    return true;
+}
+
+bool CBinderCaseCreator::OpenThroughDataSource(CLocalBinderDB& target, const CQVDataSqlServer& source,
+                                               const std::string& projectPath) {
+    if (target.GetConnected() == 1)
+        return false;
+    std::string user;
+    std::string password;
+    if (!source.m_bAttach && !CLocalBinderDB::IsLocalServer(source.m_strServer)) {
+        CSqlServerPasswordReader reader;
+        user = reader.GetUserName(source.m_strServer);
+        password = reader.GetPassword(source.m_strServer);
+    }
+    return target.Connect(user, password, source.m_strDatabaseName, source.m_strServer, source.m_bAttach,
+                          projectPath);
+}
+
+namespace {
+
+// Removes the clone's temporary backup however the clone ends.
+class CCloneBackupFile {
+public:
+    explicit CCloneBackupFile(std::string path) : m_path(std::move(path)) {}
+    ~CCloneBackupFile() {
+        if (fs::Current().Remove(m_path.c_str()) != 0 && errno != ENOENT)
+            SDLogPPError("The temporary backup could not be removed: " + m_path);
+    }
+    CCloneBackupFile(const CCloneBackupFile&) = delete;
+    CCloneBackupFile& operator=(const CCloneBackupFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+[[noreturn]] void ThrowCloneFailure(const std::string& details, int type = kSDErrorDatabase,
+                                    const char* title = "Project creation failure.") {
+    THROW_SD_EXCEPTION(type, title, details.c_str());
+}
+
+}  // namespace
+
+bool CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(CLocalBinderDB& source,
+                                                                  const std::string& targetProjectPath,
+                                                                  CLocalBinderDB* target, const char* targetServer,
+                                                                  bool keepOpen, bool newGuid,
+                                                                  ISDCloneProgress* progress, bool skipOpen) {
+    SDLogPPDebug("CBinderDB::CreateNewQuovellaProjectFromThisUsingBAK");
+    if (!target)
+        ThrowCloneFailure("Destination database not specified.");
+    if (progress)
+        progress->SetTitle("Replicating project ...");
+    CreationStep(progress, "Prepare to extract data source");
+    std::string guid;
+    bnd::MakeGuidText(guid);
+    CCloneBackupFile backup(source.GetProjectFolder() + "/" + guid + ".bak");
+    const std::string catalog = LocalCaseFileOf(source.GetProjectPath());
+
+    CreationStep(progress, "Extracting data source");
+    std::string error;
+    if (!source.Backup(catalog, backup.Path(), &error, true))
+        ThrowCloneFailure("Failed to create data source - " + error);
+
+    CreationStep(progress, "Prepare to install data source");
+    std::string dataName;
+    std::string logName;
+    if (!source.GetLogicalMdfAndLogFileNames(dataName, logName))
+        ThrowCloneFailure("Unable to obtain replication data from source db.");
+
+    CreationStep(progress, "Installing data source");
+    if (!CreateNewQuovellaProjectUsingBAK(targetProjectPath, backup.Path(), dataName, logName, targetServer, error,
+                                          progress))
+        ThrowCloneFailure("Failed to install destination data source - " + error);
+
+    std::unique_ptr<CQVProjectFile> file = MakeProjectFile();
+    if (!file || !file->Load(targetProjectPath) || !file->GetDataSource())
+        ThrowCloneFailure(targetProjectPath, kSDErrorDatabase, "Project file does not appear to be valid.");
+
+    CreationStep(progress, "Validating final data source");
+    struct stat st {};
+    if (fs::Current().Stat(CBinderContentFiles::ContentRootOf(targetProjectPath).c_str(), &st) != 0)
+        ThrowCloneFailure({}, kSDErrorFile, "Unable to access project files.");
+    SDLogPPInfo("Project file read.");
+
+    if (!skipOpen) {
+        CreationStep(progress, "Opening destination data source");
+        if (!OpenThroughDataSource(*target, *file->GetDataSource(), targetProjectPath))
+            ThrowCloneFailure({}, kSDErrorFile, "Database could not be opened.");
+        SDLogPPInfo("Database opened.");
+        if (newGuid) {
+            CreationStep(progress, "Reconfiguring destination data source");
+            std::string newCaseGuid;
+            bnd::MakeGuidText(newCaseGuid);
+            if (!target->RunBoundStatement("UPDATE CaseInfo SET GUID = " + target->GetDialect().Placeholder(1),
+                                           {ado::Variant(newCaseGuid)})) {
+                (void)target->Close();
+                ThrowCloneFailure("The new case could not be given its own GUID.");
+            }
+            SDLogPPInfo("Guid updated");
+        }
+        if (!keepOpen && !target->Close())
+            SDLogPPError("The new case did not close cleanly.");
+    }
+    if (progress) {
+        progress->SetTitle({});
+        progress->SetCurrentItem({});
     }
     return true;
 }

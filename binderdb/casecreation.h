@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class CLocalBinderDB;
 class ISDCloneProgress;
 
 // The data source of a project file: the server (".\HARLQUOVELLA" for a
@@ -68,4 +69,17 @@ public:
                                                  const std::string& logicalDataName,
                                                  const std::string& logicalLogName, const char* server,
                                                  std::string& error, ISDCloneProgress* progress = nullptr);
+
+    // A clone of the open case source at targetProjectPath through a
+    // temporary backup in source's content root (gone on every way out),
+    // opened in target unless skipOpen, with a new case GUID when asked,
+    // and closed again unless keepOpen. Throws CSDException* (type 3
+    // "Project creation failure." or type 2) on failure.
+    static bool CreateNewQuovellaProjectFromThisUsingBAK(CLocalBinderDB& source, const std::string& targetProjectPath,
+                                                         CLocalBinderDB* target, const char* targetServer,
+                                                         bool keepOpen, bool newGuid,
+                                                         ISDCloneProgress* progress = nullptr, bool skipOpen = false);
+    // Opens target through the data source of a project file.
+    static bool OpenThroughDataSource(CLocalBinderDB& target, const CQVDataSqlServer& source,
+                                      const std::string& projectPath);
 };

@@ -3,6 +3,8 @@
 // nothing behind.
 #include "binderdb/casecreation.h"
 
+#include "base/sdexception.h"
+
 #include "binderdb/localbinderdb.h"
 #include "platform/fs/faultfs.h"
 #include "search/searchsd.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <sstream>
 
 namespace fs = platform::fs;
@@ -34,7 +38,24 @@ public:
         const std::string text = out.str();
         return fs::ReplaceFileContents(path, text.data(), text.size()) == 0;
     }
-    bool Load(const std::string&) override { return false; }
+    bool Load(const std::string& path) override {
+        std::istringstream in(qvtest::ReadText(path));
+        std::map<std::string, std::string> values;
+        for (std::string line; std::getline(in, line);) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos)
+                values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        if (!values.count("server"))
+            return false;
+        m_root = values["root"];
+        m_title = values["title"];
+        m_source = std::make_unique<CQVDataSqlServer>();
+        m_source->m_strServer = values["server"];
+        m_source->m_bAttach = values["attach"] == "1";
+        m_source->m_strDatabaseName = values["database"];
+        return true;
+    }
 
 private:
     std::string m_root;
@@ -177,6 +198,68 @@ TEST(CaseCreationPrep, DataSourceAndProjectFileRecords) {
     ASSERT_TRUE(CBinderCaseCreator::PrepProjFileForQuovellaProject(&file, "/cases/Smith v Jones.xyz"));
     EXPECT_EQ(file.GetContentRoot(), "/cases/Smith v Jones.dir");
     EXPECT_EQ(file.GetTitle(), "Smith v Jones");
+}
+
+}  // namespace
+
+namespace {
+
+class CloneTest : public CaseCreationTest {};
+
+TEST_F(CloneTest, TheCloneCarriesTheDataUnderItsOwnGuidAndTheBackupGoes) {
+    std::string error;
+    ASSERT_TRUE(Create(error)) << error;
+    CLocalBinderDB source({m_project, true});
+    ASSERT_TRUE(source.Connect("", "", "", kLocalCaseServer, true, m_project));
+    ASSERT_TRUE(source.RunStatement("UPDATE CaseInfo SET AutoTagColor = 42, GUID = 'source-guid'"));
+
+    const std::string clone = m_dir.Path() + "/Clone.xyz";
+    CLocalBinderDB target({clone, true});
+    RecordingProgress progress;
+    ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(source, clone, &target, nullptr, false,
+                                                                             true, &progress));
+    EXPECT_EQ(target.GetConnected(), 0);
+    const auto row = qvtest::RunToolText({"sqlite3", "-batch", m_dir.Path() + "/Clone.mdf",
+                                          "PRAGMA integrity_check; SELECT AutoTagColor, GUID <> 'source-guid', "
+                                          "length(GUID) FROM CaseInfo;"});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(*row, "ok\n42|1|36\n");
+    EXPECT_TRUE(qvtest::IsFolder(m_dir.Path() + "/Clone.dir/Exhibits"));
+    std::vector<std::string> names;
+    ASSERT_EQ(fs::System().ListFolder((m_dir.Path() + "/Smith.dir").c_str(), names), 0);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(".bak"), std::string::npos) << name;
+    EXPECT_EQ(progress.steps.front(), "title:Replicating project ...");
+
+    // A clone onto an existing case is refused; the backup goes all the same.
+    CLocalBinderDB again({clone, true});
+    try {
+        CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(source, clone, &again, nullptr, false, false);
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetType(), kSDErrorDatabase);
+        EXPECT_EQ(e->GetDetails().rfind("Failed to install destination data source - A case exists already", 0), 0u)
+            << e->GetDetails();
+        e->Delete();
+    }
+    names.clear();
+    ASSERT_EQ(fs::System().ListFolder((m_dir.Path() + "/Smith.dir").c_str(), names), 0);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(".bak"), std::string::npos) << name;
+    // The case cloned onto kept its data.
+    const auto kept = qvtest::RunToolText({"sqlite3", "-batch", m_dir.Path() + "/Clone.mdf",
+                                           "SELECT AutoTagColor FROM CaseInfo;"});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, "42\n");
+
+    try {
+        CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(source, clone, nullptr, nullptr, false, false);
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetDetails(), "Destination database not specified.");
+        e->Delete();
+    }
+    EXPECT_TRUE(source.Close());
 }
 
 }  // namespace
