@@ -210,4 +210,23 @@ TEST_P(BinderEngineTest, SchemaUpgradeColumnsTakeTheSchemasForm) {
     }
 }
 
+// Explicit identities inside an identity-insert scope; automatic numbers
+// after it go on past them instead of colliding.
+TEST_P(BinderEngineTest, SchemaIdentityInsertScopeKeepsNumbersApart) {
+    CBinderSchemaDB db;
+    std::string error;
+    ASSERT_TRUE(db.OpenGeneric(GetParam().connectionString().c_str(), &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
+    {
+        CAutoNumberSwitch on(true, &db, bndSchema::kIssue);
+        ASSERT_TRUE(on.IsSwitchedOn());
+        ASSERT_TRUE(db.RunStatement("INSERT INTO \"Issue\" (\"IssueId\", \"Color\", \"Name\") VALUES (10, 0, 'x')",
+                                    &error)) << error;
+    }
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (0, 'y')", &error)) << error;
+    ado::Variant v;
+    ASSERT_TRUE(db.ExecuteScalar("SELECT \"IssueId\" FROM \"Issue\" WHERE \"Name\" = 'y'", v));
+    EXPECT_EQ(v.AsLong(), 11);
+}
+
 }  // namespace bindertest
