@@ -1,8 +1,9 @@
 // The transcript format converters the import wizard drives: one pattern
 // for each (construct, bind wizard, source, output and log, convert, read
-// the results). The converters themselves come later; in this build every
-// operation that would convert leaves "Converting <kind> sources is not
-// available in this version." in the error state and answers false.
+// the results). A converter not yet built leaves "Converting <kind>
+// sources is not available in this version." in the error state and
+// answers false; the XML converters, the edition annotation reader and the
+// transcript-information writer are built.
 //
 // The wizard makes its converters through the process-wide factory
 // (GetConverterFactory), so a test or a later build puts real ones in its
@@ -268,6 +269,9 @@ public:
     const std::vector<STXStructureEntry>& GetStructure() const { return m_structure; }
 
     bool bDetectStructure = false;
+    // Also receives the entries in its index list (emptied first); not
+    // owned, may be null.
+    CTXAuxData* pTargetAux = nullptr;
 
 protected:
     CBaseTXPreParser* CreateParser(XFile& source) override;
@@ -484,7 +488,9 @@ protected:
     int32_t m_unpacked = 0;
 };
 
-// Writes the transcript information XML of a converted transcript.
+// Writes the transcript information XML of a converted transcript
+// (ptsxmlexporter.cpp): the document stands whole at xmlPath afterwards, or
+// what stood there before; false with the error pending.
 class CPtsXMLExporter {
 public:
     virtual ~CPtsXMLExporter() = default;

@@ -503,6 +503,7 @@ namespace {
 
 // The finder's entries go to the structure converter's list.
 struct SStructureSink : CStructureRecipient {
+    explicit SStructureSink(CTXAuxData* aux) { m_target = aux; }
     std::vector<STXStructureEntry>* list = nullptr;
     bool AddEntry(int32_t page, int32_t line, int32_t kind, int32_t level, const char* title,
                   const char* text) override
@@ -532,8 +533,10 @@ CBaseTXPreParser* CTextToPvxStructure::CreateParser(XFile& source)
     if (parser == nullptr)
         return nullptr;
     m_structure.clear();
+    if (pTargetAux != nullptr)
+        pTargetAux->IndexEntries.clear();
     if (bDetectStructure) {
-        auto sink = std::make_unique<SStructureSink>();
+        auto sink = std::make_unique<SStructureSink>(pTargetAux);
         sink->list = &m_structure;
         m_sink = std::move(sink);
         m_finder.reset(new (std::nothrow) CStructureFinder(ForwardToSink, m_sink.get()));

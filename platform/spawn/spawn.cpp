@@ -55,7 +55,7 @@ void Redirect(posix_spawn_file_actions_t* actions, int fd, Output output, int pi
 int Start(const std::vector<std::string>& args, const Options& options, pid_t* pid, int* captureFd) {
     const bool capture = options.out == Output::Capture || options.err == Output::Capture;
     if (args.empty() || !pid || (options.out == Output::Capture && options.err == Output::Capture) ||
-        (capture && !captureFd))
+        options.out == Output::AsOut || (capture && !captureFd))
         return EINVAL;
     std::vector<std::string> argTexts = args;
     std::vector<char*> argv = Pointers(argTexts);
@@ -75,7 +75,10 @@ int Start(const std::vector<std::string>& args, const Options& options, pid_t* p
     if (options.stdinPath)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdinPath->c_str(), O_RDONLY, 0);
     Redirect(&actions, STDOUT_FILENO, options.out, pipeFds[1]);
-    Redirect(&actions, STDERR_FILENO, options.err, pipeFds[1]);
+    if (options.err == Output::AsOut)
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    else
+        Redirect(&actions, STDERR_FILENO, options.err, pipeFds[1]);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

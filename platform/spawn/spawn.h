@@ -19,6 +19,7 @@ enum class Output {
     Inherit,  // ours
     Discard,  // /dev/null
     Capture,  // a pipe the caller reads (at most one of the two streams)
+    AsOut,    // standard error only: where standard output goes (2>&1)
 };
 
 struct Options {

@@ -5,10 +5,10 @@
 #include "foundation/lascii.h"
 #include "foundation/lencode.h"
 #include "platform/registry/registry.h"
+#include "util/settings.h"
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,13 +18,13 @@ const char* const kDefaultKey1 =
 const char* const kDefaultKey2 =
     "a47c20e9d3b15f86c2e07a94b1d36f580e9c2a7d4b61f03e85c7a2d9b40e6f13c8a57d02e9b4f61a3c0d8e75b29f41a6e3c07d58b1a92f4e";
 
-std::string Setting(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+class CStoredLoginSettings : public CDrxSettings {
+public:
+    std::string GetKeyName() const override { return stored_login_settings::kKeyName; }
+};
 
 std::string HexKey(const char* settingName, const char* defaultHex) {
-    std::string hex = Setting(settingName);
+    std::string hex = stored_login_settings::Read(settingName);
     if (!hex.empty() && (hex.size() != 112 || !QVFC::IsHexText(hex.c_str(), hex.size()))) {
         SDLogPPErrorF("The setting %s is not 112 hexadecimal digits; the built-in key is used", settingName);
         hex.clear();
@@ -87,6 +87,13 @@ bool ParseAndRebuildUrl(const std::string& url, std::string* rebuilt) {
 
 }  // namespace
 
+std::string stored_login_settings::Read(const char* name, const char* defaultValue) {
+    CStoredLoginSettings settings;
+    std::string text;
+    settings.GetString(name, text, defaultValue, 1025);
+    return text;
+}
+
 const char* const CSqlServerPasswordReader::kKeyFormat = "%s\\SSLoginInfo";
 const char* const CSqlServerPasswordReader::kRootPath = "SOFTWARE\\Quovella\\Harl Quovella";
 
@@ -99,7 +106,8 @@ CPasswordManagementBlowfishUser::CPasswordManagementBlowfishUser(uint32_t mode)
 CPasswordManagementBlowfishUser::~CPasswordManagementBlowfishUser() = default;
 
 std::string CPasswordManagementBlowfishUser::KeyForMode(uint32_t mode) {
-    return mode == 1 ? HexKey("QUOVELLA_SSLOGIN_KEY1", kDefaultKey1) : HexKey("QUOVELLA_SSLOGIN_KEY2", kDefaultKey2);
+    return mode == 1 ? HexKey(stored_login_settings::kModeOneKey, kDefaultKey1)
+                     : HexKey(stored_login_settings::kOtherModesKey, kDefaultKey2);
 }
 
 bool CPasswordManagementBlowfishUser::DecryptText(const std::string& base64Text, std::string& out) const {
@@ -201,7 +209,7 @@ std::string CPasswordManagementReader::ReadPassword(const std::string& server, c
 }
 
 std::string CSqlServerPasswordReader::GetUserName(const std::string& server) const {
-    const std::string fallback = Setting("QUOVELLA_SSLOGIN_DEFAULT_USER");
+    const std::string fallback = stored_login_settings::Read(stored_login_settings::kSqlServerUser);
     if (server.find('\\') == std::string::npos) {
         bool usedDefault = true;
         std::string user = ReadUser(server + "\\MSSQLSERVER", fallback, kKeyFormat, &usedDefault);
@@ -212,7 +220,7 @@ std::string CSqlServerPasswordReader::GetUserName(const std::string& server) con
 }
 
 std::string CSqlServerPasswordReader::GetPassword(const std::string& server) const {
-    const std::string fallback = Setting("QUOVELLA_SSLOGIN_DEFAULT_PASSWORD");
+    const std::string fallback = stored_login_settings::Read(stored_login_settings::kSqlServerPassword);
     if (server.find('\\') == std::string::npos) {
         bool usedDefault = true;
         std::string password = ReadPassword(server + "\\MSSQLSERVER", fallback, kKeyFormat, &usedDefault);

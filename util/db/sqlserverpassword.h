@@ -5,11 +5,13 @@
 // backslashes and slashes as "_"), each the Base64 text of the Blowfish
 // (ECB) enciphered text.
 //
-// Settings (environment variables for now; defaults in brackets):
-//   QUOVELLA_SSLOGIN_KEY1  the mode-1 key, 112 hex digits [the key existing logins use]
-//   QUOVELLA_SSLOGIN_KEY2  the key of every other mode [the key existing logins use]
-//   QUOVELLA_SSLOGIN_DEFAULT_USER, QUOVELLA_SSLOGIN_DEFAULT_PASSWORD  the fallback login
-//       in the stored (enciphered Base64) form [empty: no built-in login]
+// Settings (util/settings.h: key "StoredLogins" below the settings root;
+// defaults in brackets):
+//   "LoginKey1"  the mode-1 key, 112 hex digits [the key existing logins use]
+//   "LoginKey2"  the key of every other mode [the key existing logins use]
+//   "SqlServerUser", "SqlServerPassword"  the fallback server login, and
+//   "RemoteAccessUser", "RemoteAccessPassword"  the fallback remote-access
+//       login, each in the stored (enciphered Base64) form [empty: none built in]
 // A key setting that is not 112 hex digits is logged and the default used.
 //
 // Nothing throws but std::bad_alloc; one object per thread.
@@ -20,6 +22,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// The stored logins' settings named above; defaultValue when not set.
+namespace stored_login_settings {
+inline constexpr const char* kKeyName = "StoredLogins";
+inline constexpr const char* kModeOneKey = "LoginKey1";
+inline constexpr const char* kOtherModesKey = "LoginKey2";
+inline constexpr const char* kSqlServerUser = "SqlServerUser";
+inline constexpr const char* kSqlServerPassword = "SqlServerPassword";
+inline constexpr const char* kRemoteAccessUser = "RemoteAccessUser";
+inline constexpr const char* kRemoteAccessPassword = "RemoteAccessPassword";
+std::string Read(const char* name, const char* defaultValue = "");
+}  // namespace stored_login_settings
 
 class CPasswordManagementBlowfishUser {
 public:

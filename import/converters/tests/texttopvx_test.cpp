@@ -390,6 +390,9 @@ TEST(TextToPvx, StructureWhileConvertingAndByScan)
 
     CTextToPvxStructure converter;
     converter.bDetectStructure = true;
+    CTXAuxData target;
+    target.IndexEntries.push_back(std::make_unique<CTXIndexEntry>());  // emptied first
+    converter.pTargetAux = &target;
     STXTextLayout layout;
     layout.nPageNumsPresent = 1;
     converter.SetLayout(layout);
@@ -402,6 +405,9 @@ TEST(TextToPvx, StructureWhileConvertingAndByScan)
     EXPECT_EQ(entry.wPage, 0);
     EXPECT_EQ(entry.bLine, 10);
     EXPECT_EQ(entry.strText, "Direct Examination by Mr. Smith");
+    ASSERT_EQ(target.IndexEntries.size(), 1u);
+    EXPECT_STREQ(target.IndexEntries[0]->szText1.c_str(), "Direct Examination by Mr. Smith");
+    EXPECT_EQ(target.IndexEntries[0]->wValue4, 0);  // directly after no heading: level 0 at the start
 
     // The scan of the written transcript finds the same entry.
     const std::string ptx = dir.Path() + "/written.ptx";
@@ -638,6 +644,46 @@ TEST(TextToPvx, AssumeDosAsciiSetting)
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(key.DeleteSettingsKey());
     SetSettingsRootKeyPath(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// A Timaro page file: its video markers and time stamps come back as the
+// converter's video sources.
+TEST(TextToPvx, TimaroVideoSources)
+{
+    std::string text = "MPEGSTARTPOINTS:clip01.mpg: 0 0^0^0;\r\n[clip01.mpg]\r\n";
+    char buffer[96];
+    for (int32_t n = 1; n <= 25; ++n) {
+        std::snprintf(buffer, sizeof buffer, "01:%02d:07 %4d  Line %d.\r\n", n + 2, n, n);
+        text += buffer;
+    }
+    text += "\r\n                  Page 1\r\n\f";
+    Converted c = ConvertNamed("deposition.pts", text);
+    ASSERT_TRUE(c.ok);
+    ASSERT_EQ(c.pages.size(), 1u);
+    EXPECT_EQ(c.pages[0].stamps[0], "01:03:07");
+    qvtest::TempDir dir("qvtimaro-");
+    const std::string source = dir.Path() + "/deposition.pts";
+    FILE* f = std::fopen(source.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    CTextToPvxConverter converter;
+    converter.SetLayout(STXTextLayout{});
+    converter.SetSourceFile(source);
+    converter.SetOutputFile(dir.Path() + "/~txi.tmp");
+    ASSERT_TRUE(converter.Convert());
+    ASSERT_EQ(converter.GetVideoSources().size(), 1u);
+    const STXVideoSourceEntry& video = converter.GetVideoSources().begin()->second;
+    EXPECT_EQ(video.strName, "clip01.mpg");
+    EXPECT_EQ(video.strTime, "01:03:07");
+    EXPECT_EQ(video.nHours, 1);
+    EXPECT_EQ(video.nMinutes, 3);
+    EXPECT_EQ(video.nSeconds, 7);
+    // 1:03 reads as 13:03 (afternoon hours below 6).
+    EXPECT_EQ(converter.GetTimeValue(), (13 << 8) + 27);
 }
 
 }  // namespace

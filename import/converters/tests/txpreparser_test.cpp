@@ -443,3 +443,25 @@ TEST(TXPreParser, AnalyzeLayoutCountsCoverPages)
 }
 
 }  // namespace
+
+namespace {
+
+// A line longer than 87 characters wraps; the rest goes with its numbered
+// line as a continuation and the numbering goes on.
+TEST(TXPreParser, LongLinesWrapIntoTheirNumberedLine)
+{
+    std::string page = NumberedPage(1);
+    const std::string longText = "Line 5 of page 1. " + std::string(60, 'a') + " " + std::string(40, 'b') + " end.";
+    page.replace(page.find("Line 5 of page 1."), std::string("Line 5 of page 1.").size(), longText);
+    PreRun run = PreParse(page + "\f" + NumberedPage(2) + "\f");
+    ASSERT_TRUE(run.ok);
+    auto lines = run.Numbered(1);
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[4].line, 5);
+    EXPECT_NE(lines[4].text.find('\n'), std::string::npos) << lines[4].text;
+    EXPECT_NE(lines[4].text.find("end."), std::string::npos) << lines[4].text;
+    EXPECT_EQ(lines[5].text, "Line 6 of page 1.");
+    EXPECT_EQ(run.Numbered(2).size(), 25u);
+}
+
+}  // namespace

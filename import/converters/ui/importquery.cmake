@@ -9,6 +9,8 @@ endif()
 target_sources(qvconverters_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/importquery.h
   ${CMAKE_CURRENT_LIST_DIR}/importquery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textconversionui.h
+  ${CMAKE_CURRENT_LIST_DIR}/textconversionui.cpp
 )
 qv_test(qvconverters_text_ui_tests
   LIBS qvconverters_ui qv_testsupport qv_testsupport_qt

@@ -36,6 +36,17 @@ TEST(Spawn, CapturesOneStreamAndTheExitStatus) {
     EXPECT_TRUE(err.ExitedZero());
 }
 
+// Standard error joins standard output in one captured stream, in order.
+TEST(Spawn, StandardErrorAsStandardOutput) {
+    using spawn::Output;
+    const spawn::Result both =
+        spawn::Run({"sh", "-c", "echo one; echo two >&2; echo three"}, Capturing(Output::Capture, Output::AsOut));
+    EXPECT_EQ(both.captured, "one\ntwo\nthree\n");
+    EXPECT_TRUE(both.ExitedZero());
+    pid_t pid = 0;
+    EXPECT_EQ(spawn::Start({"true"}, Capturing(Output::AsOut, Output::Inherit), &pid), EINVAL);
+}
+
 TEST(Spawn, ExtraEnvironmentReplacesAnEntryOfTheSameName) {
     ASSERT_EQ(setenv("QV_SPAWN_TEST", "old", 1), 0);
     spawn::Options o = Capturing(spawn::Output::Capture, spawn::Output::Inherit);

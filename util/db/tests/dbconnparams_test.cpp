@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
+#include "util/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,13 @@ TEST(StoredLogins, NormalizeRemoteAddresses) {
     EXPECT_EQ(CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_User", "http://a/b"), "http:__a_b_User");
 }
 
+namespace {
+class CLoginSettingsForTest : public CDrxSettings {
+public:
+    std::string GetKeyName() const override { return "StoredLogins"; }
+};
+}  // namespace
+
 TEST(StoredLogins, DecryptTextAndDefaults) {
     CPasswordManagementReader reader(0);
     std::string out;
@@ -174,21 +182,24 @@ TEST(StoredLogins, DecryptTextAndDefaults) {
     EXPECT_EQ(CPasswordManagementBlowfishUser::KeyForMode(0), CPasswordManagementBlowfishUser::KeyForMode(7));
     EXPECT_EQ(QVFC::BytesToHex(CPasswordManagementBlowfishUser::KeyForMode(1).data(), 56),
               "5e0d7a93c1b84f26e93a0c7d15b2f84ae6091d3c7fb25a48c0e39d16b7f42a85d1c06e93b7a24f58e0c19d3a6d79f4e85a0d3c91b6e27f48");
-    // Keys and the fallback login are settings.
-    {
-        qvtest::ScopedEnv key("QUOVELLA_SSLOGIN_KEY2", std::string(112, 'a').c_str());
-        EXPECT_EQ(CPasswordManagementBlowfishUser::KeyForMode(0), std::string(56, '\xaa'));
-    }
-    {
-        qvtest::ScopedEnv bad("QUOVELLA_SSLOGIN_KEY2", "xyz");
-        EXPECT_EQ(QVFC::BytesToHex(CPasswordManagementBlowfishUser::KeyForMode(0).data(), 56).substr(0, 8), "a47c20e9");
-    }
     bool usedDefault = false;
     EXPECT_EQ(reader.ReadUser("NOWHERE", Encipher("fallback", 0), nullptr, &usedDefault), "fallback");
     EXPECT_TRUE(usedDefault);
+    // Keys and the fallback login are settings below the settings root.
     qvtest::TempDir dir("logins-");
     qvtest::ScopedEnv regDir("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
-    qvtest::ScopedEnv user("QUOVELLA_SSLOGIN_DEFAULT_USER", Encipher("builtin", 0).c_str());
+    const std::optional<std::string> oldRoot = SettingsRootKeyPath();
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Login Test"));
+    CLoginSettingsForTest settings;
+    ASSERT_TRUE(settings.WriteString("LoginKey2", std::string(112, 'a')));
+    EXPECT_EQ(CPasswordManagementBlowfishUser::KeyForMode(0), std::string(56, '\xaa'));
+    ASSERT_TRUE(settings.WriteString("LoginKey2", "xyz"));
+    EXPECT_EQ(QVFC::BytesToHex(CPasswordManagementBlowfishUser::KeyForMode(0).data(), 56).substr(0, 8), "a47c20e9");
+    ASSERT_TRUE(settings.WriteString("SqlServerUser", Encipher("builtin", 0)));
     EXPECT_EQ(CSqlServerPasswordReader().GetUserName("NOWHERE"), "builtin");
+    // The environment no longer moves them.
+    qvtest::ScopedEnv key("QUOVELLA_SSLOGIN_KEY2", std::string(112, 'b').c_str());
+    EXPECT_EQ(QVFC::BytesToHex(CPasswordManagementBlowfishUser::KeyForMode(0).data(), 56).substr(0, 8), "a47c20e9");
+    SetSettingsRootKeyPath(oldRoot);
     platform::registry::CloseStores();
 }
