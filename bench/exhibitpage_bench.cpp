@@ -8,6 +8,7 @@
 #include "bench/tiff1000.h"
 #include "image/imagedefaults.h"
 #include "platform/ui/modal.h"
+#include "util/storedpath.h"
 #include "views/imagecontentui.h"
 #include "views/imagedoc.h"
 #include "views/imageview.h"
@@ -33,7 +34,7 @@ struct Tab {
         if (!wnd->Create(&parent))
             std::abort();
         parent.show();
-        wnd->Open(qvbench::ThousandPageTiff(), "Exhibit 1");
+        wnd->Open(NativePath::FromNative(qvbench::ThousandPageTiff()), "Exhibit 1");
         wnd->GetImageView()->OnCmdMsg(CQvImageView::kCmdFitWidth, nullptr);
         QApplication::processEvents();
     }

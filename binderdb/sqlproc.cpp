@@ -86,18 +86,13 @@ std::string CSqlFieldValueCollection::Literal(const SEntry& entry, const ado::Di
     case EForm::Value:
         break;
     }
-    switch (entry.value.Type()) {
-    case ado::VT_EMPTY:
-    case ado::VT_NULL:
+    if (entry.value.IsEmptyOrNull())
         return "NULL";
-    case ado::VT_BOOL:
-        return entry.value.AsBool() ? "1" : "0";
-    default:
-        break;
-    }
-    if (entry.value.IsInteger() || entry.value.Type() == ado::VT_BSTR || entry.value.Type() == ado::VT_DATE)
+    try {
         return dialect.Literal(entry.value);
-    return {};
+    } catch (const ado::ComError&) {
+        return {};  // a type with no literal: the statement fails on the server
+    }
 }
 
 std::string CSqlFieldValueCollection::ApplyTo(const std::string& text, const ado::Dialect& dialect) const {

@@ -35,6 +35,7 @@
 
 #include "bundlebuild/contentimport.h"
 #include "bundlebuild/docpropreg.h"
+#include "contentwizard/core/itemdatagroup.h"
 #include "util/eventbus.h"
 #include "util/oledate.h"
 
@@ -158,18 +159,9 @@ private:
     CDocPropReg m_propertyReg;
 };
 
-// The properties dialog's callback for data groups; bundles have none.
-class IItemDataGroupDlgFn {
-public:
-    virtual ~IItemDataGroupDlgFn() = default;
-    virtual int32_t GetDataGroupState(int32_t dataType, const std::string& itemId) = 0;
-};
-
-class CNoItemDataGroupDlgFn : public IItemDataGroupDlgFn {
-public:
-    // 2 for anything.
-    int32_t GetDataGroupState(int32_t, const std::string&) override { return 2; }
-};
+// The properties dialog's data-group callback; bundles have none.
+using ::CNoItemDataGroupDlgFn;
+using ::IItemDataGroupDlgFn;
 
 // What the document properties dialog is given.
 struct CDocPropDlgRequest {
@@ -191,7 +183,7 @@ struct CDocPropDlgRequest {
     bool bReadOnly = false;
     // Whether OCR may be chosen.
     bool bOfferOcr = false;
-    std::shared_ptr<IItemDataGroupDlgFn> dataGroups;
+    std::shared_ptr<CNoItemDataGroupDlgFn> dataGroups;
 };
 
 // What it gives back after OK.

@@ -68,6 +68,8 @@ const std::vector<CLibraryCredit>& CViewerAboutBoxDlg::LibraryCredits()
          "The Regents of the University of California."},
         {"log4cpp", {"liblog4cpp"}, "GNU Lesser General Public License, version 2.1",
          "Copyright (C) 2000-2002 LifeLine Networks BV and the log4cpp contributors."},
+        {"libarchive", {"libarchive"}, "BSD 2-clause licence",
+         "Copyright (c) 2003-2018 Tim Kientzle and the libarchive contributors. Reads exchange packages."},
         {"zlib", {"libz.so"}, "zlib licence", "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler."},
         {"libdeflate", {"libdeflate"}, "MIT licence",
          "Copyright 2016 Eric Biggers. Computes the transcript files' checksums."},

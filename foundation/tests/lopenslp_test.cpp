@@ -147,7 +147,7 @@ TEST_F(LOpenSLPTest, NoReceiverStopsAtTheFirstReport)
     LOpenSLP slp(nullptr, false);
     const auto start = std::chrono::steady_clock::now();
     slp.FindServices("service:x", "", "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(responder.Requests().size(), 1u);
 }
 

@@ -1,6 +1,8 @@
 #include "import/converters/converters.h"
+#include "import/converters/repaginate.h"
 
 #include "foundation/lexception.h"
+#include "transcript/txwriter.h"
 #include "util/xerr.h"
 
 #include <cstring>
@@ -13,43 +15,6 @@ void ReportConverterMissing(const char* kindName)
 bool CTXConverterBase::Convert()
 {
     ReportConverterMissing(m_kindName);
-    return false;
-}
-
-bool CTXPreParser::ReadFile(const std::string& path)
-{
-    m_path = path;
-    return true;
-}
-
-bool CTXPreParser::Analyze(Result&)
-{
-    ReportConverterMissing("plain text");
-    return false;
-}
-
-std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::string&, std::string&)
-{
-    ReportConverterMissing("transcript XML");
-    return nullptr;
-}
-
-std::unique_ptr<CTXAnnotationList> CParseTrnAnnotations::Parse(const std::string&, std::string&)
-{
-    ReportConverterMissing("Summation");
-    return nullptr;
-}
-
-bool CLPFile::Extract(const std::string&, const std::string&, int32_t& filesUncompressed)
-{
-    filesUncompressed = 0;
-    ReportConverterMissing("exchange package");
-    return false;
-}
-
-bool CPtsXMLExporter::Export(const CTXAuxData&, const CTXVideoSourceMap&, const std::string&, const std::string&)
-{
-    ReportConverterMissing("video information");
     return false;
 }
 
@@ -101,23 +66,46 @@ std::unique_ptr<CPtsXMLExporter> CConverterFactory::MakeVideoXmlExporter()
     return std::make_unique<CPtsXMLExporter>();
 }
 
-bool CConverterFactory::RepaginateTranscript(const std::string&, const std::string&, STXRepaginateRecord&,
-                                             STXRepaginateResult&)
+bool CConverterFactory::RepaginateTranscript(const std::string& source, const std::string& output,
+                                             STXRepaginateRecord& record, STXRepaginateResult& result)
 {
-    ReportConverterMissing("repaginated");
-    return false;
+    RepaginateSettings settings;
+    settings.Repaginate = record.bReformat;
+    settings.RepaginateLines = record.nTargetLinesPerPage;
+    settings.Rewrap = record.bRewrap;
+    settings.RewrapChars = record.nCharsPerLine;
+    settings.PreserveMode = record.nPreserveMode;
+    settings.StartIgnore = record.nFirstPagesKept;
+    settings.EndIgnore = record.nLastPagesKept;
+    settings.SetFirstPage = record.bSetFirstPage;
+    settings.FirstPageNumber = record.nFirstPage;
+    settings.DiscardLineOne = record.bNewYorkHeader;
+    settings.InsertLineOne = record.nNewYorkVariant;
+    uint32_t pages = 0;
+    const bool ok = ::RepaginateTranscript(source, output, settings, pages);
+    record.nFirstPage = settings.FirstPageNumber;
+    record.nFirstPagesKept = settings.StartIgnore;
+    record.nLastPagesKept = settings.EndIgnore;
+    result.nPageCount = static_cast<int32_t>(pages);
+    result.nLinesPerPage = settings.RepaginateLines & 0xFF;
+    result.nFirstPage = settings.FirstPageNumber;
+    return ok;
 }
 
-bool CConverterFactory::SplitSummation(const std::string&, STrnSplit& split)
+bool CConverterFactory::SplitSummation(const std::string& source, STrnSplit& split)
 {
-    split.strError = "Converting Summation sources is not available in this version.";
-    return false;
+    return SplitTrnFile(source, split.strAnnotationPath, split.strTextPath, split.strError);
 }
 
-bool CConverterFactory::WriteEnvelope(const std::string&, const std::string&, CTXAuxData&, uint16_t, bool, bool)
+bool CConverterFactory::WriteEnvelope(const std::string& input, const std::string& output, CTXAuxData& aux,
+                                      uint16_t hdrFtrOption, bool selfViewing, bool newGuid)
 {
-    ReportConverterMissing("converted");
-    return false;
+    if (selfViewing) {
+        // A self-viewing file needs the viewer program, which the
+        // conversion does not carry ("XNOENVELOPE").
+        return WriteFinalFile(input, output, true, hdrFtrOption, aux, 0, std::string(), newGuid);
+    }
+    return ::WriteEnvelope(input, output, hdrFtrOption, aux, newGuid);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "import/ingrelapp.h"
 #include "import/ingrelwizards.h"
 
+#include "import/converters/ui/textconversionui.h"
 #include "import/importwizard/pubtxwiz.h"
 #include "import/importwizard/qvtxwiz.h"
 
@@ -125,6 +126,8 @@ void RegisterIngrelWizards(STXIngrelWizards& wizards)
         path.push_back('\0');
         DrxWinHelp(window, path.data(), 3, 0);
     });
+    // Plain-text conversions show their progress and queries.
+    InstallTextConversionUI();
     wizards.plain = MakePlain;
     wizards.qv = MakeQv;
     wizards.pub = MakePub;

@@ -260,7 +260,12 @@ void Recordset::PutCursorLocation(CursorLocationEnum location) {
 }
 
 void Recordset::Open(const std::string& source, const ConnectionPtr& activeConnection, CursorTypeEnum cursorType,
-                     LockTypeEnum lockType, int32_t /*options*/) {
+                     LockTypeEnum lockType, int32_t options) {
+    Open(source, activeConnection, cursorType, lockType, options, {});
+}
+
+void Recordset::Open(const std::string& source, const ConnectionPtr& activeConnection, CursorTypeEnum cursorType,
+                     LockTypeEnum lockType, int32_t /*options*/, std::vector<Variant> params) {
     if (m_open)
         Fail(adErrObjectOpen, {});
     if (!activeConnection || activeConnection->GetState() != adStateOpen) {
@@ -270,6 +275,7 @@ void Recordset::Open(const std::string& source, const ConnectionPtr& activeConne
     }
     m_connection = activeConnection;
     m_source = source;
+    m_params = std::move(params);
     m_cursorType = cursorType == adOpenForwardOnly || cursorType == adOpenUnspecified ? adOpenStatic : cursorType;
     m_lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
     {
@@ -281,7 +287,7 @@ void Recordset::Open(const std::string& source, const ConnectionPtr& activeConne
 
 void Recordset::Load() {
     detail::QueryResult result;
-    m_connection->GetBackend().Execute(m_source, {}, &result);
+    m_connection->GetBackend().Execute(m_source, m_params, &result);
     m_fields = std::move(result.fields);
     m_values = std::move(result.values);
     m_rowCount = m_values.Rows();

@@ -104,6 +104,10 @@ public:
     void Open(const std::string& source, const ConnectionPtr& activeConnection,
               CursorTypeEnum cursorType = adOpenStatic, LockTypeEnum lockType = adLockReadOnly,
               int32_t options = adCmdText);
+    // The same with bound values: Dialect().Placeholder(n) in the source
+    // stands for params[n-1]; Requery binds them again.
+    void Open(const std::string& source, const ConnectionPtr& activeConnection, CursorTypeEnum cursorType,
+              LockTypeEnum lockType, int32_t options, std::vector<Variant> params);
     // Closes (a pending edit is cancelled). adErrObjectClosed when closed.
     void Close();
     ObjectStateEnum GetState() const { return m_open ? adStateOpen : adStateClosed; }
@@ -201,6 +205,7 @@ private:
 
     ConnectionPtr m_connection;
     std::string m_source;
+    std::vector<Variant> m_params;  // the source's bound values
     CursorLocationEnum m_cursorLocation = adUseServer;
     CursorTypeEnum m_cursorType = adOpenForwardOnly;
     LockTypeEnum m_lockType = adLockReadOnly;

@@ -218,7 +218,7 @@ std::string& CDataRestriction::BuildText(std::string& text, CSandorianQuerySet* 
     std::string term;
     switch (m_nOperator) {
     case kOpTextEquals:
-        term = col + " = " + d.QuoteLiteral(m_strValue) + " ";
+        term = col + " = " + set->TextValue(m_strValue) + " ";
         break;
     case kOpBool: {
         // A yes/no column compares with the engine's false (PostgreSQL's
@@ -238,7 +238,7 @@ std::string& CDataRestriction::BuildText(std::string& text, CSandorianQuerySet* 
         break;
     case kOpLike:
         // Jet's LIKE ignores case; the dialect says how the engine does.
-        term = d.Like(col, d.QuoteLiteral(m_strValue)) + " ";
+        term = d.Like(col, set->TextValue(m_strValue)) + " ";
         break;
     case kOpNotEmpty:
         term = col + " IS NOT NULL AND " + col + " != '' ";

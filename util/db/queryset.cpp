@@ -63,6 +63,9 @@ COleDateTime DateWithStatus(double date, COleDateTime::DateTimeStatus status) {
 
 }  // namespace
 
+bool OleDateUtcToLocal(double utc, double* local) { return UtcToLocal(utc, local); }
+bool OleDateLocalToUtc(double local, double* utc) { return LocalToUtc(local, utc); }
+
 CSandorianQuerySet::CSandorianQuerySet(CSandorianDB* db) : m_pDB(db) {
     if (!m_pDB)
         return;
@@ -384,12 +387,16 @@ std::string& CSandorianQuerySet::BuildSQL(std::string& sql) {
     AppendAfterJoins(sql);
     AppendWhere(sql, false);
 
-    // The companion gets the bare restriction text with table names.
+    // The companion gets the bare restriction text with table names (and
+    // literals: a direct-SQL companion sends it as text).
     std::string restriction;
     const bool wasDelete = m_bDeleteMode;
+    std::vector<ado::Variant>* binding = m_pBinding;
+    m_pBinding = nullptr;
     m_bDeleteMode = true;
     AppendWhere(restriction, false);
     m_bDeleteMode = wasDelete;
+    m_pBinding = binding;
     if (m_pUpdateable)
         m_pUpdateable->SetRestrictionText(restriction);
 
@@ -398,6 +405,27 @@ std::string& CSandorianQuerySet::BuildSQL(std::string& sql) {
     AppendAtEnd(sql);
     if (window)
         sql += d.LimitClause(m_nWindowRows);
+    return sql;
+}
+
+std::string CSandorianQuerySet::TextValue(const std::string& text) {
+    const ado::Dialect& d = GetDialect();
+    if (!m_pBinding)
+        return d.QuoteLiteral(text);
+    m_pBinding->emplace_back(text);
+    return d.Placeholder(static_cast<int>(m_pBinding->size()));
+}
+
+std::string CSandorianQuerySet::BuildBoundSQL() {
+    m_params.clear();
+    std::string sql;
+    struct Unbind {
+        std::vector<ado::Variant>*& binding;
+        ~Unbind() { binding = nullptr; }
+    } unbind{m_pBinding};
+    if (m_pDB && !m_pDB->IsRemoteAccess())
+        m_pBinding = &m_params;
+    BuildSQL(sql);
     return sql;
 }
 
@@ -434,8 +462,7 @@ bool CSandorianQuerySet::Open(bool useCompanion) {
         return false;
     if (m_bOpen && !Close())
         return false;
-    std::string sql;
-    BuildSQL(sql);
+    const std::string sql = BuildBoundSQL();
     LogStatement(sql);
     if (useCompanion && m_pUpdateable && m_pUpdateable->OpensByItself()) {
         m_bOpen = true;
@@ -446,9 +473,9 @@ bool CSandorianQuerySet::Open(bool useCompanion) {
             return true;
         }))
         return false;
-    m_bOpen = m_pDB->OpenRecordset(m_pRecordset, sql.c_str(), static_cast<ado::CursorTypeEnum>(GetCursorType()),
-                                   static_cast<ado::LockTypeEnum>(GetLockType()),
-                                   static_cast<int32_t>(GetOpenOptions()));
+    m_bOpen = m_pDB->OpenBoundRecordset(m_pRecordset, sql, static_cast<ado::CursorTypeEnum>(GetCursorType()),
+                                        static_cast<ado::LockTypeEnum>(GetLockType()),
+                                        static_cast<int32_t>(GetOpenOptions()), m_params);
     m_nCurrentIndex = 0;
     m_bIndexStale = false;
     BuildFieldPositions();
@@ -896,12 +923,11 @@ bool CSandorianQuerySet::RunQueryAsDelete(std::string& error) {
         return false;
     if (m_bOpen && !Close())
         return false;
-    std::string sql;
     m_bDeleteMode = true;
-    BuildSQL(sql);
+    const std::string sql = BuildBoundSQL();
     m_bDeleteMode = false;
     LogStatement(sql);
-    return m_pDB->RunStatement(sql, &error);
+    return m_pDB->RunBoundStatement(sql, m_params, &error);
 }
 
 bool CSandorianUpdateableQuerySet::UpdateCurrentRecord() {

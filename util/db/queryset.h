@@ -41,6 +41,11 @@ struct SSandorianDBField {
 // piece without any blank stays whole).
 std::vector<std::string> SplitStatementForLog(const std::string& sql);
 
+// OLE dates between UTC and the local zone (the C library's rules); false
+// when the date is outside what the conversion can take.
+bool OleDateUtcToLocal(double utc, double* local);
+bool OleDateLocalToUtc(double local, double* utc);
+
 class CSandorianQuerySet {
 public:
     // With a database: makes the recordset and asks the database for its
@@ -174,6 +179,14 @@ public:
     // without one).
     const ado::Dialect& GetDialect() const;
 
+    // A text value as the statement takes it: while the set builds the
+    // statement it runs on its own connection, a placeholder with the value
+    // bound; otherwise (shown, logged, or sent as text to a remote-access
+    // server) the dialect's literal.
+    std::string TextValue(const std::string& text);
+    // The values bound to the statement the set opened or deleted with last.
+    const std::vector<ado::Variant>& GetLastParameters() const { return m_params; }
+
     // The table's name while a DELETE is built, its alias otherwise.
     std::string GetTableQualifier(int table);
     bool UsesTable(int table) const;
@@ -248,6 +261,11 @@ protected:
     long m_nWindowRows = 0;
     bool m_bConcurrencyConflict = false;
     std::string m_strLastSQL;
+    std::vector<ado::Variant> m_params;
+
+    // Builds the statement to run, binding text values unless SQL text
+    // travels to a remote-access server.
+    std::string BuildBoundSQL();
 
 private:
     // Read from the recordset when asked for after a move (GetCurrentIndex).
@@ -260,6 +278,9 @@ private:
     int m_nPositionTables = 0;
     int m_nPositionFields = 0;
     bool m_bPositionsStale = true;
+    // Where TextValue puts bound values; null while no statement to run is
+    // being built.
+    std::vector<ado::Variant>* m_pBinding = nullptr;
 };
 
 class CSandorianUpdateableQuerySet : public CSandorianQuerySet {

@@ -264,6 +264,45 @@ bool CSandorianDB::OpenRecordset(ado::RecordsetPtr& rs, const char* sql, ado::Cu
     }
 }
 
+bool CSandorianDB::OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,
+                                      ado::LockTypeEnum lock, int32_t options,
+                                      const std::vector<ado::Variant>& params) {
+    if (params.empty())
+        return OpenRecordset(rs, sql.c_str(), cursor, lock, options);
+    try {
+        if (!rs)
+            throw ado::ComError(ado::E_POINTER, {});
+        rs->Open(sql, m_connection, cursor, lock, options, params);
+        return true;
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR(e.Description());
+        ClearErrors();
+        return false;
+    }
+}
+
+bool CSandorianDB::RunBoundStatement(const std::string& sql, const std::vector<ado::Variant>& params,
+                                     std::string* error, int32_t* affected) {
+    if (params.empty() && !affected)
+        return RunStatement(sql, error);
+    try {
+        if (!m_connection)
+            throw ado::ComError(ado::E_POINTER, {});
+        m_connection->ExecuteParams(sql, params, affected, ado::adExecuteNoRecords);
+        return true;
+    } catch (const ado::ComError& e) {
+        std::string description = e.Description();
+        if (WritesHeld())
+            description += " (writes are refused: a transaction could not be begun)";
+        SDLogPPErrorF("Failed to execute the SQL command:\n %s\nError: %s", MaskConnectionString(sql).c_str(),
+                      description.c_str());
+        ClearErrors();
+        if (error)
+            *error = description;
+        return false;
+    }
+}
+
 IUpdateableRecordset* CSandorianDB::CreateUpdateableRecordset(const ado::RecordsetPtr& rs) {
     return new CUpdateableRecordset(rs);
 }

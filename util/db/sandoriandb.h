@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IUpdateableRecordset;
 
@@ -90,6 +91,13 @@ public:
                                ado::LockTypeEnum lock, int32_t options);
     virtual ado::RecordsetPtr ExecuteCommand(const std::string& sql, bool* ok, bool noRecords,
                                              std::string* error = nullptr);
+    // Bound forms: the dialect's placeholders in the text (Placeholder(n))
+    // stand for params[n-1]; values never enter the text. No values: the
+    // plain forms above (which a remote-access database replaces).
+    virtual bool OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,
+                                    ado::LockTypeEnum lock, int32_t options, const std::vector<ado::Variant>& params);
+    virtual bool RunBoundStatement(const std::string& sql, const std::vector<ado::Variant>& params,
+                                   std::string* error = nullptr, int32_t* affected = nullptr);
     // A new CUpdateableRecordset over rs; the caller's.
     virtual IUpdateableRecordset* CreateUpdateableRecordset(const ado::RecordsetPtr& rs);
 
@@ -129,7 +137,10 @@ public:
     void ReleaseWrites();
     [[nodiscard]] bool WritesHeld() const { return m_nWriteHolds > 0; }
 
-    bool EnsureColumnExists(int table, int field);
+    // Adds a schema column missing from its table (upgrades): only the
+    // optional kinds (3, 6, 7, 8); a schema with column forms of its own
+    // overrides it.
+    virtual bool EnsureColumnExists(int table, int field);
     bool GetLogicalMdfAndLogFileNames(std::string& dataName, std::string& logName);
 
     const std::string& GetDataSource() const { return m_dataSource; }

@@ -585,16 +585,23 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     EXPECT_EQ((*record.pAnnotations)[0].nEndPage, 3);
 }
 
-// Converters missing: the stand-in's message is what the page shows.
-TEST_F(ImportSheetTest, MissingConverterSaysSo)
+// The portable transcript format road: a file without text has no pages
+// and fails; one with text gives its pages.
+TEST_F(ImportSheetTest, PtfSourceConverts)
 {
     auto wizard = MakeWizard();
     STXImportSource record;
     record.strSourcePath = PutText(dir.Path() + "/a.ptf", 10, "begin=Head\r\ntype=ptf\r\nend=Head\r\n");
     bool notify = false;
     EXPECT_FALSE(wizard->ImportSource(record, notify, true));
-    EXPECT_EQ(XErrGetHandler()->GetMessage(),
-              "Converting portable transcript format sources is not available in this version.");
+    STXImportSource full;
+    full.strSourcePath = PutText(dir.Path() + "/b.ptf", 10,
+                                 "begin=Head\r\ntype=ptf\r\nversion=1.3\r\nend=Head\r\nbegin=TranscriptInfo\r\n"
+                                 "firstpage=3\r\npagelen=25\r\nend=TranscriptInfo\r\nbegin=Text\r\n1=Q. Yes?\r\n"
+                                 "fmt=pb\r\n1=A. No.\r\nend=Text\r\n");
+    EXPECT_TRUE(wizard->ImportSource(full, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(wizard->m_nPageCount, 2);
+    EXPECT_EQ(wizard->m_nStartPage, 3);
 }
 
 // Kinds without a conversion here answer false; bundle kinds need none.

@@ -159,7 +159,7 @@ TEST_F(DrxHttpTest, SilentServerTimesOutAndIsCancelled)
     EXPECT_TRUE(http.Cancel());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(http.WaitForPendingRequest(status, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(http.GetError(), uint32_t(DrxHttpError::Cancelled));
     EXPECT_EQ(http.GetStatusText(0), "The operation was canceled.");

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -271,24 +272,38 @@ TEST(PdfKitInput, ThePageCountIsHeldToTheNodesOfTheTree)
     EXPECT_LT(PageTree(1, "2147483647").size(), 450u);
 }
 
-// A pass over every page of a flat tree of 20,000 pages: each page's
-// look-up walked the tree's kids, and the pass took the square of the
-// pages (some 8 seconds here); with the tree mapped once it takes well
-// under one.
+// A pass over every page of a flat tree: each page's look-up walked the
+// tree's kids, and the pass took the square of the pages (some 8 seconds
+// for 20,000 here); with the tree mapped once it grows with the pages. The
+// test compares the processor time of two sizes, so a loaded machine does
+// not decide it.
 TEST(PdfKitInput, APassOverAFlatTreeOfManyPagesIsLinear)
 {
-    constexpr int kPages = 20000;
-    const qvtest::Bytes pdf = PageTree(kPages, std::to_string(kPages));  // read from as long as the document lives
-    auto doc = OpenBytes(pdf);
-    ASSERT_TRUE(doc);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(doc->PageCount(), kPages);
-    double w = 0, h = 0;
-    for (int page = 0; page < kPages; ++page) {
-        ASSERT_TRUE(doc->PageSize(page, &w, &h)) << page;
-        ASSERT_EQ(w, 100 + page) << page;  // each page is the one the tree puts there
-    }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    auto passSeconds = [](int pages) {
+        const qvtest::Bytes pdf = PageTree(pages, std::to_string(pages));  // read from as long as the document lives
+        auto doc = OpenBytes(pdf);
+        EXPECT_TRUE(doc);
+        if (!doc)
+            return 0.0;
+        timespec before{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        EXPECT_EQ(doc->PageCount(), pages);
+        double w = 0, h = 0;
+        for (int page = 0; page < pages; ++page) {
+            EXPECT_TRUE(doc->PageSize(page, &w, &h)) << page;
+            EXPECT_EQ(w, 100 + page) << page;  // each page is the one the tree puts there
+            if (w != 100 + page)
+                break;
+        }
+        timespec after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        return static_cast<double>(after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    };
+    const double small = passSeconds(5000);
+    const double large = passSeconds(20000);
+    // Four times the pages: about four times the time when linear, sixteen
+    // when quadratic.
+    EXPECT_LT(large, 10 * std::max(small, 1e-3)) << small << " s, then " << large << " s";
 }
 
 // A flat tree is regrouped in memory to be looked up quickly: what pages

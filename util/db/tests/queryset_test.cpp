@@ -144,6 +144,39 @@ TEST_P(EngineTest, OrGroupInsideWhere) {
     EXPECT_EQ(Column(set, kId), Ids{"4"});
 }
 
+// Text restrictions (equality and LIKE) reach the engine as bound values:
+// the statement carries a placeholder, and a value that reads as SQL is only
+// ever compared with; the text shown for display keeps its literal; a
+// deletion by restriction binds the same way.
+TEST_P(EngineTest, TextRestrictionsAreBound) {
+    for (const bool like : {false, true}) {
+        SCOPED_TRACE(like ? "like" : "equals");
+        ASet set(&m_db, {kId});
+        CDataRestriction r(kTA, kName, std::string("x' OR 'a'='a"), like);
+        ASSERT_TRUE(set.AddModifier(&r));
+        ASSERT_TRUE(set.Open()) << set.GetLastSQL();
+        EXPECT_TRUE(set.IsEmpty());
+        EXPECT_EQ(set.GetLastSQL().find("OR 'a'"), std::string::npos) << set.GetLastSQL();
+        ASSERT_EQ(set.GetLastParameters().size(), 1u);
+        EXPECT_EQ(set.GetLastParameters()[0].AsString(), "x' OR 'a'='a");
+        std::string shown;
+        set.BuildSQL(shown);
+        EXPECT_NE(shown.find("'x'' OR ''a''=''a'"), std::string::npos) << shown;
+    }
+    ASet first(&m_db, {kId, kName});
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(first.MoveFirst());
+    const std::string name = first.GetFieldString(kTA, kName);
+    ASet del(&m_db, {kId});
+    CDataRestriction r(kTA, kName, name, false);
+    ASSERT_TRUE(del.AddModifier(&r));
+    std::string error;
+    const long before = CountRows(m_db);
+    ASSERT_TRUE(del.RunQueryAsDelete(error)) << error;
+    EXPECT_EQ(del.GetLastParameters().size(), 1u);
+    EXPECT_LT(CountRows(m_db), before);
+}
+
 TEST_P(EngineTest, JoinsInnerAndOuter) {
     auto rows = [&](CDataModifier& join) {
         ASet set(&m_db, {kId});

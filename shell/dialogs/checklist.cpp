@@ -1,4 +1,4 @@
-#include "shell/checklist.h"
+#include "shell/dialogs/checklist.h"
 
 #include "base/sdlogger.h"
 #include "shell/dialogs/resfile.h"
