@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -76,6 +77,11 @@ TEST(PartialDates, TimeValueIsLocalTime) {
         v.SetFromTime(1296741909);
         EXPECT_EQ(v.day, 3);
         EXPECT_EQ(v.hour, 23);
+        // A count past the conversion's years leaves every field 0.
+        v.SetFromTime(std::numeric_limits<time_t>::max());
+        EXPECT_EQ(v.year, 0);
+        EXPECT_EQ(v.month, 0);
+        EXPECT_EQ(v.second, 0);
     }
     tzset();  // the process's own zone again
     const time_t before = time(nullptr);
