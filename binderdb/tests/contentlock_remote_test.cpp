@@ -1,11 +1,23 @@
 // Content locks of a remote-access case: each request travels as the
 // batch's T-SQL text with its values as literals, and the answer row
-// decides.
+// decides. The lock owner shared by a user's processes.
 #include "binderdb/contentdatalock.h"
 
+#include "foundation/lascii.h"
+#include "platform/registry/registry.h"
+#include "platform/spawn/spawn.h"
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
 #include "util/db/sandoriandb.h"
+#include "util/guid.h"
+#include "util/settings.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -65,4 +77,48 @@ TEST(ContentLockRemote, RequestsTravelAsTheBatchText) {
     server.grant = false;
     EXPECT_FALSE(lock.LockData(BinderDBLockRequirements::eReadOnly, false, 0));
     EXPECT_FALSE(lock.IsRunning());
+}
+
+// The owner's text is the user's: stored the first time, read by every
+// later process. The processes are this suite run again with one case.
+TEST(ContentLockOwner, ChildPrintsTheOwner) {
+    if (!std::getenv("QV_LOCK_OWNER_CHILD"))
+        GTEST_SKIP() << "runs as the child of ProcessesOfOneUserShareTheOwner";
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Lock Owner Test"));
+    std::printf("OWNER=%s\n", CContentDataLock::ProcessLockOwner().c_str());
+}
+
+TEST(ContentLockOwner, ProcessesOfOneUserShareTheOwner) {
+    qvtest::TempDir dir("lockowner-");
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    spawn::Options options;
+    options.out = spawn::Output::Capture;
+    options.extraEnv = {"QV_LOCK_OWNER_CHILD=1", "QUOVELLA_REGISTRY_DIR=" + dir.Path()};
+    std::vector<std::string> owners;
+    for (int run = 0; run < 2; ++run) {
+        const spawn::Result r = spawn::Run({self, "--gtest_filter=ContentLockOwner.ChildPrintsTheOwner"}, options);
+        ASSERT_TRUE(r.ExitedZero()) << r.captured;
+        const auto at = r.captured.find("OWNER=");
+        ASSERT_NE(at, std::string::npos) << r.captured;
+        owners.push_back(r.captured.substr(at + 6, 36));
+    }
+    EXPECT_EQ(owners[0], owners[1]);
+    EXPECT_TRUE(IsGuidText(owners[0]));
+    EXPECT_EQ(QVFC::ToAsciiLower(owners[0]), owners[0]);
+
+    qvtest::ScopedEnv regDir("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    platform::registry::CloseStores();
+    platform::registry::HKEY key = nullptr;
+    ASSERT_EQ(platform::registry::OpenKey(platform::registry::HKEY_CURRENT_USER,
+                                          "SOFTWARE\\Quovella\\Lock Owner Test\\ContentLocks",
+                                          platform::registry::KEY_READ, &key),
+              platform::registry::ERROR_SUCCESS);
+    platform::registry::UniqueKey closer(key);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(platform::registry::QueryValue(key, "ContentDataLockOwner", &type, &data),
+              platform::registry::ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data.begin(), data.end()).c_str(), owners[0]);
+    platform::registry::CloseStores();
 }
