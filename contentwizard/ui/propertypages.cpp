@@ -1,4 +1,5 @@
 #include "contentwizard/ui/propertypages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/propertydialogs.h"
@@ -441,7 +442,7 @@ bool CDataImportResearchPropertiesPage::OnWizardFinish()
 
 void CDataImportResearchPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(3004);
+    ShowHelpTopic(kResearchPropertiesPageHelpTopic);
 }
 
 void CDataImportResearchPropertiesPage::OnGroups()
