@@ -4,6 +4,7 @@
 #include "import/converters/converters.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
@@ -312,4 +313,35 @@ TEST_F(LPFileTest, DamagedMemberIsLeftOut)
     ASSERT_TRUE(reader.Extract(Package(zipPath), folder, count));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(Files(folder), (std::map<std::string, std::string>{{"good.txt", "good data"}}));
+}
+
+// The package password is a setting (ingrel.ini [Exchange] Password, empty
+// by default): an encrypted member unpacks with it and is left out without
+// it.
+TEST_F(LPFileTest, PasswordComesFromTheSettings)
+{
+    const std::string zipPath = dir.Path() + "/enc.zip";
+    ASSERT_TRUE(qvtest::RunTool(
+        {"sh", "-c", "cd \"$0\" && zip -q -P abcdefgh \"$1\" transcript.txt", content, zipPath}));
+    const std::string package = Package(zipPath);
+    qvtest::TempDir config("lpfcfg-");
+    qvtest::ScopedEnv env("XDG_CONFIG_HOME", config.Path().c_str());
+    {
+        CLPFile reader;
+        int32_t count = 0;
+        const std::string folder = Folder();
+        ASSERT_TRUE(reader.Extract(package, folder, count));
+        EXPECT_EQ(count, 0);
+        EXPECT_FALSE(qvtest::Exists(folder + "/transcript.txt"));
+    }
+    fsys::create_directories(config.Path() + "/quovella");
+    qvtest::WriteText(config.Path() + "/quovella/ingrel.ini", "[exchange]\npassword=abcdefgh\n");
+    {
+        CLPFile reader;
+        int32_t count = 0;
+        const std::string folder = Folder();
+        ASSERT_TRUE(reader.Extract(package, folder, count));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(qvtest::ReadText(folder + "/transcript.txt"), "  1  Q. Hello?\r\n");
+    }
 }

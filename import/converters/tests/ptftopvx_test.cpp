@@ -309,17 +309,24 @@ TEST(PtfToPvx, CancelEndsWithoutMessage)
     }
 }
 
-// A page write that fails ends the conversion as failed.
-TEST(PtfToPvx, FailingPageWriteFails)
+// A write that fails, in the page writer's lump file or in the working
+// transcript put in place, fails the conversion and leaves no transcript.
+TEST(PtfToPvx, FailingWritesFail)
 {
-    PtfRun run(ExportShaped());
-    platform::fs::FaultyFileSystem faults([&](const platform::fs::Call& c) {
-        return c.op == platform::fs::Op::Write && c.path.find("~txi") != std::string::npos
-                   ? platform::fs::Fault::Error(ENOSPC)
-                   : platform::fs::Fault::None();
-    });
-    EXPECT_FALSE(run.Convert());
-    EXPECT_EQ(XErrGetCode(), "XERR_PTFPARSE");
+    for (const char* part : {"pages.lump", "~txi"}) {
+        SCOPED_TRACE(part);
+        PtfRun run(ExportShaped());
+        {
+            platform::fs::FaultyFileSystem faults([&](const platform::fs::Call& c) {
+                return c.op == platform::fs::Op::Write && c.path.find(part) != std::string::npos
+                           ? platform::fs::Fault::Error(ENOSPC)
+                           : platform::fs::Fault::None();
+            });
+            EXPECT_FALSE(run.Convert());
+        }
+        EXPECT_EQ(XErrGetCode(), "XERR_PTFPARSE");
+        EXPECT_FALSE(qvtest::Exists(run.Lump()));
+    }
 }
 
 // The converted transcript writer: the password is upper-cased in place

@@ -604,6 +604,38 @@ TEST_F(ImportSheetTest, PtfSourceConverts)
     EXPECT_EQ(wizard->m_nStartPage, 3);
 }
 
+// A Summation transcript through the real splitter, annotation reader and
+// plain-text road: its notes become the source's annotations.
+TEST_F(ImportSheetTest, SummationSourceConverts)
+{
+    auto wizard = MakeWizard();
+    std::string text;
+    for (int p = 0; p < 2; ++p) {
+        text += "                                                     " + std::to_string(p + 1) + "\r\n";
+        for (int l = 1; l <= 25; ++l)
+            text += (l < 10 ? "   " : "  ") + std::to_string(l) + "   Q. Line " + std::to_string(l) + "?\r\n";
+        text += "\f";
+    }
+    STXImportSource record;
+    record.nKind = kSrcSummation;
+    record.strSourcePath = PutText(dir.Path() + "/depo.trn", 0,
+                                   "<TRN>\r\n<Transcript_Description>Vell</Transcript_Description>\r\n<Notes>\r\n"
+                                   "<Note Range=\"1:2,1:3\"><Issues><Issue>Damages</Issue></Issues>\r\n<Text>\r\n"
+                                   "Check\r\n</Text>\r\n</Note>\r\n</Notes>\r\n<Transcript>\r\n" +
+                                       text + "</Transcript>\r\n</TRN>\r\n");
+    ASSERT_TRUE(txsources::PrepareTrnTranscript(*wizard, record));
+    bool notify = false;
+    ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(record.strTitle, "Vell");
+    ASSERT_TRUE(record.pAnnotations);
+    ASSERT_EQ(record.pAnnotations->size(), 1u);
+    EXPECT_EQ((*record.pAnnotations)[0].strNote, "Check\n");
+    EXPECT_EQ((*record.pAnnotations)[0].nStartLine, 2);
+    EXPECT_EQ((*record.pAnnotations)[0].nEndLine, 3);
+    EXPECT_EQ((*record.pAnnotations)[0].strCategory, "Damages");
+    EXPECT_GE(wizard->m_nPageCount, 2);
+}
+
 // Kinds without a conversion here answer false; bundle kinds need none.
 TEST_F(ImportSheetTest, DispatchByKind)
 {
