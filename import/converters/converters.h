@@ -351,6 +351,7 @@ private:
 // the cause in the error state (and, with a wizard set and no Cancel, the
 // parse message shown); WasCancelled after the user's Cancel.
 class IXmlConversionProgress;
+IXmlConversionProgress* GetXmlConversionProgress();
 struct CXmlImportResults;
 class CXMLToPvxConverter : public CTXConverterBase {
 public:
@@ -369,6 +370,12 @@ public:
     const CXmlImportResults& GetResults() const { return *m_results; }
 
 protected:
+    // The display set, else under a wizard the installed one.
+    IXmlConversionProgress* ShownProgress() const
+    {
+        return m_progress != nullptr ? m_progress : m_wizard != nullptr ? GetXmlConversionProgress() : nullptr;
+    }
+
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
     IXmlConversionProgress* m_progress = nullptr;
