@@ -153,6 +153,7 @@ void SetTextConversionUI(ITXConversionUI* ui);
 ITXConversionUI* GetTextConversionUI();
 
 class CTXWriteFile;
+class CWorkingTranscript;
 class CTranscriptPage;
 class XFile;
 
@@ -218,7 +219,8 @@ protected:
     std::string m_header;
     std::string m_footer;
     std::unique_ptr<CTranscriptPage> m_page;
-    std::unique_ptr<CTXWriteFile> m_writer;
+    // The working transcript the wizard previews and repaginates.
+    std::unique_ptr<CWorkingTranscript> m_writer;
     int32_t m_lastPageNumber = -1;
     CBaseTXPreParser* m_parser = nullptr;
 };
