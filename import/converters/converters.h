@@ -153,6 +153,7 @@ void SetTextConversionUI(ITXConversionUI* ui);
 ITXConversionUI* GetTextConversionUI();
 
 class CTXWriteFile;
+class CWorkingTranscript;
 class CTranscriptPage;
 class XFile;
 
@@ -218,7 +219,8 @@ protected:
     std::string m_header;
     std::string m_footer;
     std::unique_ptr<CTranscriptPage> m_page;
-    std::unique_ptr<CTXWriteFile> m_writer;
+    // The working transcript the wizard previews and repaginates.
+    std::unique_ptr<CWorkingTranscript> m_writer;
     int32_t m_lastPageNumber = -1;
     CBaseTXPreParser* m_parser = nullptr;
 };
@@ -351,6 +353,7 @@ private:
 // the cause in the error state (and, with a wizard set and no Cancel, the
 // parse message shown); WasCancelled after the user's Cancel.
 class IXmlConversionProgress;
+IXmlConversionProgress* GetXmlConversionProgress();
 struct CXmlImportResults;
 class CXMLToPvxConverter : public CTXConverterBase {
 public:
@@ -369,6 +372,12 @@ public:
     const CXmlImportResults& GetResults() const { return *m_results; }
 
 protected:
+    // The display set, else under a wizard the installed one.
+    IXmlConversionProgress* ShownProgress() const
+    {
+        return m_progress != nullptr ? m_progress : m_wizard != nullptr ? GetXmlConversionProgress() : nullptr;
+    }
+
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
     IXmlConversionProgress* m_progress = nullptr;
