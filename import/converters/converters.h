@@ -307,7 +307,9 @@ public:
     bool Convert() override;
     bool WasCancelled() const { return m_cancelled; }
     // Called once per Text line with the source position, the line
-    // position and the page number; false is the user's Cancel.
+    // position and the page number; false is the user's Cancel. Without
+    // one, a conversion under a wizard shows the installed plain-text
+    // display (SetTextConversionUI), whose Cancel ends it.
     using ProgressHook = std::function<bool(int64_t position, int32_t line, int32_t page)>;
     void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
     // The import data being filled.
