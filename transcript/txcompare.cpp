@@ -55,6 +55,24 @@ inline uint32_t Term(char ch, uint32_t power, uint32_t k)
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch))) * power * k;
 }
 
+// M^k and k M^k for a word's places k = 0 .. kWordKeyLength.
+struct WordPowers {
+    std::array<uint32_t, kWordKeyLength + 1> plain;
+    std::array<uint32_t, kWordKeyLength + 1> placed;
+};
+
+constexpr WordPowers kWordPowers = [] {
+    WordPowers powers{};
+    uint32_t power = 1;
+    powers.plain[0] = 1;
+    for (uint32_t k = 1; k <= kWordKeyLength; ++k) {
+        power *= kHashMultiplier;
+        powers.plain[k] = power;
+        powers.placed[k] = power * k;
+    }
+    return powers;
+}();
+
 }  // namespace
 
 bool IsSeparator(char c)
@@ -279,22 +297,21 @@ size_t CSLine::Split(std::string_view text, CSWord* words)
         // line's hash are M^K0 (K0 S0 + S1), K0 the characters before it,
         // S1 the word's own hash and S0 the same sum without the places:
         // one power chain serves both keys.
+        // The powers come from a table, so that the characters' terms do
+        // not wait on one another's multiplications.
         const uint32_t base = linePower;
         const uint32_t before = lineK;
-        uint32_t power = 1;
         uint32_t plain = 0;
         uint32_t wordHash = 0;
         uint32_t wordK = 0;
         for (; i < text.size() && !Separates(text[i]) && wordK < kWordKeyLength; ++i) {
             ++wordK;
-            power *= kHashMultiplier;
-            const uint32_t term = Term(text[i], power, 1);
-            plain += term;
-            wordHash += term * wordK;
+            plain += Term(text[i], kWordPowers.plain[wordK], 1);
+            wordHash += Term(text[i], kWordPowers.placed[wordK], 1);
         }
         lineHash += base * (before * plain + wordHash);
         lineK += wordK;
-        linePower = base * power;
+        linePower = base * kWordPowers.plain[wordK];
         // The rest of a longer word counts in the line's key only.
         for (; i < text.size() && !Separates(text[i]); ++i) {
             ++lineK;
@@ -744,11 +761,20 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
     // the search below walks them alone, not the whole section again.
     CBinTree ta;
     CBinTree tb;
-    std::vector<CDataItem*>& unpaired = m_unpaired;
+    ItemVector& unpaired = m_unpaired;
     unpaired.clear();
-    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found,
+    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, CSync::ItemVector* found,
                      const CSList* sections) {
-        tree.Reserve(std::min<size_t>(section.GetLast() - section.GetFirst() + 1, kFirstTableKeys));
+        const size_t items = section.GetLast() - section.GetFirst() + 1;
+        // A transcript's lines are nearly all distinct, so their table ends
+        // at the size of the section anyway: taken at once, not grown to
+        // through a rehash at each doubling.
+        const bool lines = list.At(section.GetFirst())->GetKind() == CDataItem::kLine;
+        tree.Reserve(lines ? items : std::min<size_t>(items, kFirstTableKeys));
+        // Room for every item, as it may all be unpaired (room never used
+        // costs no memory), so that the list is not grown and copied.
+        if (found)
+            found->reserve(items);
         auto walk = [&](size_t first, size_t last) {
             for (size_t i = first; i <= last; ++i) {
                 CDataItem* item = list.At(i);

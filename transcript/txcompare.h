@@ -399,7 +399,8 @@ protected:
     std::unique_ptr<CSList> m_cleanSections;
     // MatchSections' list of the first side's unpaired items, kept for
     // the next call.
-    std::vector<CDataItem*> m_unpaired;
+    using ItemVector = std::vector<CDataItem*, CLongAllocator<CDataItem*>>;
+    ItemVector m_unpaired;
 };
 
 class CSyncTran : public CSync {
