@@ -820,19 +820,47 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
     return paired;
 }
 
-std::unique_ptr<CSList> CSync::BuildSections(CSList& list, bool isDirty)
+std::unique_ptr<CSList> CSync::BuildSections(CSList& list, bool isDirty, const CSList* before)
 {
     auto sections = std::make_unique<CSList>(true);
-    size_t i = 0;
-    while (i < list.GetCount()) {
-        const bool matched = list.At(i)->HasMatch();
-        size_t j = i;
-        while (j + 1 < list.GetCount() && list.At(j + 1)->HasMatch() == matched)
-            ++j;
+    const size_t count = list.GetCount();
+    // The last round's sections serve only when they cover this list.
+    if (before && (before->Empty() || static_cast<const CSection*>(before->At(0))->GetList() != &list ||
+                   static_cast<const CSection*>(before->At(before->GetCount() - 1))->GetLast() + 1 != count))
+        before = nullptr;
+    auto add = [&](bool matched, size_t first, size_t last) {
         const int type = matched ? kMatched : isDirty ? kDirtyUnmatched : kCleanUnmatched;
-        sections->Append(new CSection(static_cast<uint32_t>(sections->GetCount()), type, &list, i, j));
-        i = j + 1;
+        sections->Append(new CSection(static_cast<uint32_t>(sections->GetCount()), type, &list, first, last));
+    };
+    size_t runFirst = 0;
+    bool runMatched = false;
+    size_t k = 0;
+    for (size_t i = 0; i < count;) {
+        // Pairing is only ever added, so a section paired last round is
+        // paired still: taken whole, its items unread.
+        size_t last = i;
+        bool matched;
+        if (before) {
+            while (static_cast<const CSection*>(before->At(k))->GetLast() < i)
+                ++k;
+        }
+        if (before && static_cast<const CSection*>(before->At(k))->GetType() == kMatched) {
+            matched = true;
+            last = static_cast<const CSection*>(before->At(k))->GetLast();
+        } else {
+            matched = list.At(i)->HasMatch();
+        }
+        if (i == 0)
+            runMatched = matched;
+        else if (matched != runMatched) {
+            add(runMatched, runFirst, i - 1);
+            runFirst = i;
+            runMatched = matched;
+        }
+        i = last + 1;
     }
+    if (count > 0)
+        add(runMatched, runFirst, count - 1);
     return sections;
 }
 
@@ -925,11 +953,12 @@ bool CSync::Align(CSList* list1, CSList* list2)
         }
         Tick();
         Tick();
-        m_dirtySections.reset();
-        m_cleanSections.reset();
+        // Rebuilt from the last round's sections, whose paired runs stay.
+        const std::unique_ptr<CSList> dirtyBefore = std::move(m_dirtySections);
+        const std::unique_ptr<CSList> cleanBefore = std::move(m_cleanSections);
         RunBoth(list1->GetCount() + list2->GetCount() >= kTwoThreadItems,
-                [&] { m_dirtySections = BuildSections(*list1, true); },
-                [&] { m_cleanSections = BuildSections(*list2, false); });
+                [&] { m_dirtySections = BuildSections(*list1, true, first ? nullptr : dirtyBefore.get()); },
+                [&] { m_cleanSections = BuildSections(*list2, false, first ? nullptr : cleanBefore.get()); });
         Tick();
         Tick();
         if (MatchSectionPairs())

@@ -364,7 +364,10 @@ protected:
     // The same, where every item left unpaired in a list lies in an
     // unmatched section of its sections (when given): only those are read.
     bool MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2);
-    std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty);
+    // The maximal runs of paired and of unpaired items of the list. Given
+    // the list's sections from before pairing was added, their paired runs
+    // are taken whole.
+    std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty, const CSList* before = nullptr);
     bool MatchSectionPairs();
     bool Align(CSList* list1, CSList* list2);
     void BuildWordLists();
