@@ -16,6 +16,7 @@
 #include <new>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -717,9 +718,21 @@ constexpr size_t kFirstTableKeys = 4096;
 // below it a thread costs more than it saves.
 constexpr size_t kTwoThreadItems = 1u << 16;
 
+// Who runs the second of RunBoth's tasks, shared with its helper thread,
+// which may outlive the call.
+struct Handoff {
+    enum { kFree, kHelper, kCaller, kDone };
+    std::atomic<int> state{kFree};
+    std::exception_ptr failure;
+};
+
 // Runs first here and second at the same time on a thread of its own when
-// apart (then joined; an exception of either comes back here), else one
-// after the other. The two must share nothing they change.
+// apart (an exception of either comes back here), else one after the
+// other. The two must share nothing they change. On a busy machine a new
+// thread may wait for a processor longer than the work takes: whichever
+// comes to second first runs it, this thread when the helper has not
+// started by the time first is done, and the helper then ends at once,
+// unwaited for (it touches nothing of the call's).
 template <typename First, typename Second>
 void RunBoth(bool apart, First&& first, Second&& second)
 {
@@ -728,19 +741,47 @@ void RunBoth(bool apart, First&& first, Second&& second)
         second();
         return;
     }
-    std::exception_ptr failure;
-    {
-        std::jthread other([&] {
+    auto handoff = std::make_shared<Handoff>();
+    auto take = [&handoff](int by) {
+        int expected = Handoff::kFree;
+        return handoff->state.compare_exchange_strong(expected, by, std::memory_order_acq_rel);
+    };
+    try {
+        std::thread([handoff, &second] {
+            int expected = Handoff::kFree;
+            if (!handoff->state.compare_exchange_strong(expected, Handoff::kHelper, std::memory_order_acq_rel))
+                return;
             try {
                 second();
             } catch (...) {
-                failure = std::current_exception();
+                handoff->failure = std::current_exception();
             }
-        });
-        first();
+            handoff->state.store(Handoff::kDone, std::memory_order_release);
+            handoff->state.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    // Once the helper has taken second, this call waits until it is done.
+    auto awaitHelper = [&handoff] {
+        for (int s = handoff->state.load(std::memory_order_acquire); s != Handoff::kDone;
+             s = handoff->state.load(std::memory_order_acquire))
+            handoff->state.wait(s, std::memory_order_acquire);
+    };
+    try {
+        first();
+    } catch (...) {
+        if (!take(Handoff::kCaller))
+            awaitHelper();
+        throw;
+    }
+    if (take(Handoff::kCaller)) {
+        second();
+        return;
+    }
+    awaitHelper();
+    if (handoff->failure)
+        std::rethrow_exception(handoff->failure);
 }
 
 }  // namespace

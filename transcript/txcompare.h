@@ -15,13 +15,14 @@
 // or words; rounds continue only while something new is paired.
 //
 // Threads: one comparer, one thread (the user-interface thread, for the
-// progress window). Inside, the comparer runs threads of its own and joins
-// them before it returns: from the files, the clean copy is read on a
-// second thread while this one reads the dirty copy (each with its own
-// file object, lists and arenas, and each copy's pages decoded on a
-// further thread that alone uses the file meanwhile); and the two sides'
-// walks of long lists run side by side. Nothing throws but std::bad_alloc;
-// failures answer false.
+// progress window). Inside, the comparer runs threads of its own and waits
+// for each that took work before it returns (a helper that finds its work
+// already done by the caller ends by itself, touching nothing of the
+// call's): from the files, the clean copy is read on a second thread while
+// this one reads the dirty copy (each with its own file object, lists and
+// arenas, and each copy's pages decoded on a further thread that alone
+// uses the file meanwhile); and the two sides' walks of long lists run side
+// by side. Nothing throws but std::bad_alloc; failures answer false.
 #pragma once
 
 #include "transcript/bundleservices.h"
