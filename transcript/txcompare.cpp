@@ -1065,8 +1065,10 @@ bool CSyncTran::OpenFiles(const std::string& dirtyPath, const std::string& clean
     m_open = true;
     CTXSessionMgr* sessions = GetSessionManager();
     // The copies are read once here and removed: not flushed to the disk.
-    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch);
-    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch);
+    // Both at once: each is a file's worth of reads and writes.
+    RunBoth(
+        true, [&] { m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch); },
+        [&] { m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch); });
     if (sessions && !m_dirtyCopy->IsFailed() && !m_cleanCopy->IsFailed()) {
         m_dirtyFile = sessions->OpenSession(m_dirtyCopy->GetFileName(), std::string());
         m_cleanFile = sessions->OpenSession(m_cleanCopy->GetFileName(), std::string());
