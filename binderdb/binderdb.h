@@ -53,6 +53,10 @@ public:
     bool AreEventsEnabled() const { return m_bEventsEnabled; }
     void EnableEvents(bool enabled) { m_bEventsEnabled = enabled; }
     const std::string& GetProjectPath() const { return m_strProjectPath; }
+    // Whether the transcript sets list realtime transcripts (copied from the
+    // open requirements after a successful open; clear until then).
+    bool IncludesRealtime() const { return m_bIncludeRealtime; }
+    void SetIncludeRealtime(bool include) { m_bIncludeRealtime = include; }
 
     // The schema counts (the temporary table included in the first).
     int GetSchemaTableCount() const;
@@ -62,4 +66,5 @@ public:
 protected:
     std::string m_strProjectPath;
     bool m_bEventsEnabled = true;
+    bool m_bIncludeRealtime = false;
 };
