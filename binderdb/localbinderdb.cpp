@@ -6,6 +6,7 @@
 #include "foundation/lascii.h"
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
+#include "transcript/sessionmgr.h"
 #include "util/db/dbconnparams.h"
 
 #include <cerrno>
@@ -141,4 +142,22 @@ bool CLocalBinderDB::Connect(const std::string& user, const std::string& passwor
     params.SetParam("Initial Catalog", catalog);
     m_bAttached = false;
     return Connect(&params);
+}
+
+CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXSessionMgr* sessionMgr) {
+    if (!sessionMgr) {
+        SDLogPPError("CLocalBinderDB::GetTxFile - pSessionMgr is not valid.");
+        return nullptr;
+    }
+    const std::string path = GetTranscriptPath(id, false);
+    if (path.empty())
+        return nullptr;
+    CTXFile* file = sessionMgr->OpenSession(path);
+    if (!file) {
+        if (auto* realtime = dynamic_cast<IRealtimeTranscriptSource*>(sessionMgr))
+            file = realtime->GetRunningRealtimeFile(GetTranscriptPath(id, true));
+    }
+    if (!file)
+        SDLogPPErrorF("Failed to get transcript pointer (%s:%d)", id.c_str(), dataType);
+    return file;
 }

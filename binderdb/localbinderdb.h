@@ -16,6 +16,17 @@
 #include <functional>
 #include <string>
 
+class CTXFile;
+class CTXSessionMgr;
+
+// The realtime form of a transcript session manager: the file of a
+// realtime session still running (the feed's own, not reopened).
+class IRealtimeTranscriptSource {
+public:
+    virtual ~IRealtimeTranscriptSource() = default;
+    virtual CTXFile* GetRunningRealtimeFile(const std::string& path) = 0;
+};
+
 // The local instance's marker in project files and data sources.
 inline constexpr char kLocalCaseServer[] = ".\\HARLQUOVELLA";
 
@@ -48,6 +59,12 @@ public:
     // outside the preferred case folder throws type 3 "Failed to open case.".
     static bool AttachLocalMDF(const std::string& catalog, const std::string& server, const std::string& user,
                                const std::string& password, const std::string& mdfPath);
+
+    // The open transcript of id: its ".ptx" file through the session
+    // manager, else the running realtime file (".rtx") when the manager is
+    // the realtime form; null when neither. The caller gives it back to the
+    // manager (CloseSession).
+    CTXFile* GetTxFile(const std::string& id, int32_t dataType, CTXSessionMgr* sessionMgr);
 
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {

@@ -7,6 +7,8 @@
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/txfile.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,42 @@ TEST(LocalJetCase, WritesAreRefusedNotLost) {
     EXPECT_TRUE(db.Close());
     EXPECT_FALSE(db.IsReadOnlyJetCase());
     EXPECT_EQ(qvtest::ReadText(path), before);
+}
+
+// A session manager that opens nothing itself and, in its realtime form,
+// has one running realtime file.
+class FakeSessions : public CTXSessionMgr, public IRealtimeTranscriptSource {
+public:
+    CTXFile* OpenSession(const std::string& path, const CTranscriptKey&) override {
+        opened.push_back(path);
+        return nullptr;
+    }
+    CTXFile* GetRunningRealtimeFile(const std::string& path) override {
+        realtime.push_back(path);
+        return path == running ? &file : nullptr;
+    }
+    std::vector<std::string> opened;
+    std::vector<std::string> realtime;
+    std::string running;
+    CTXFile file;
+};
+
+TEST(LocalCaseTranscripts, TheRunningRealtimeFileStandsInForAMissingTranscript) {
+    CLocalBinderDB db({"/cases/Smith.xyz", true});
+    FakeSessions sessions;
+    sessions.running = "/cases/Smith.dir/Transcripts/T1.rtx";
+    EXPECT_EQ(db.GetTxFile("T1", 0, &sessions), &sessions.file);
+    EXPECT_EQ(sessions.opened, std::vector<std::string>{"/cases/Smith.dir/Transcripts/T1.ptx"});
+    EXPECT_EQ(db.GetTxFile("T2", 0, &sessions), nullptr);
+    EXPECT_EQ(sessions.realtime.back(), "/cases/Smith.dir/Transcripts/T2.rtx");
+    // No manager, or an id that is no file name: nothing is opened.
+    EXPECT_EQ(db.GetTxFile("T1", 0, nullptr), nullptr);
+    sessions.opened.clear();
+    EXPECT_EQ(db.GetTxFile("../T1", 0, &sessions), nullptr);
+    EXPECT_TRUE(sessions.opened.empty());
+    // The plain manager has no realtime form.
+    CTXSessionMgr plain;
+    EXPECT_EQ(db.GetTxFile("T1", 0, &plain), nullptr);
 }
 
 }  // namespace
