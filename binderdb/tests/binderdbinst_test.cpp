@@ -154,6 +154,20 @@ TEST_F(InstanceManagerTest, InstantiatorsCheckTheirRequirements) {
     EXPECT_EQ(ImplicitLocal("/x/y.xyz")->GetProjectPath(), "/x/y.xyz");
 }
 
+TEST_F(InstanceManagerTest, TheRegisteredManagerHandsOutTheCurrentCase) {
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto manager = std::make_shared<CBinderDBInstExManager>();
+    ASSERT_TRUE(registry->Register(manager, false));
+    CBinderDBShell shell;
+    shell.SetObjectRegistry(registry);
+    EXPECT_FALSE(shell.IsBinderDBOpen());
+    ASSERT_EQ(manager->Open({m_project, true}, ImplicitLocal(m_project)), CBinderDBInstExManager::kOpened);
+    EXPECT_TRUE(shell.IsBinderDBOpen());
+    EXPECT_EQ(shell.GetBinderDB(0), manager->GetBinderDB(0));
+    manager->CloseAll();
+    EXPECT_FALSE(shell.IsBinderDBOpen());
+}
+
 TEST(CanCloseCurrentCase, AnyInstalledCheckMayRefuse) {
     EXPECT_TRUE(CanCloseCurrentCase());
     bool dialogRefuses = true;
