@@ -106,7 +106,7 @@ bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const 
         return false;
     // A case has exactly one CaseInfo row.
     ado::Variant rows;
-    if (local->ExecuteScalar("SELECT COUNT(*) FROM CaseInfo", rows) && !rows.IsNull() && rows.AsLong() == 1)
+    if (local->ExecuteScalar("SELECT COUNT(*) FROM " + local->GetDialect().QuoteIdentifier("CaseInfo"), rows) && !rows.IsNull() && rows.AsLong() == 1)
         return true;
     SDLogPPError("The database opened holds no case: its case information is missing.");
     m_bConnectedBeforeFailing = true;

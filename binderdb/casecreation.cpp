@@ -301,7 +301,9 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(CLocalBinderDB
             CreationStep(progress, "Reconfiguring destination data source");
             std::string newCaseGuid;
             bnd::MakeGuidText(newCaseGuid);
-            if (!target->RunBoundStatement("UPDATE CaseInfo SET GUID = " + target->GetDialect().Placeholder(1),
+            const ado::Dialect& dialect = target->GetDialect();
+            if (!target->RunBoundStatement("UPDATE " + dialect.QuoteIdentifier("CaseInfo") + " SET " +
+                                               dialect.QuoteIdentifier("GUID") + " = " + dialect.Placeholder(1),
                                            {ado::Variant(newCaseGuid)})) {
                 (void)target->Close();
                 ThrowCloneFailure("The new case could not be given its own GUID.");
