@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/localbinderdb.h"
+#include "util/db/sqlserverpassword.h"
 
 #include <mutex>
 
@@ -62,7 +63,6 @@ CBinderDB* CBinderDBInst::DoInstantiate(const CCreateBinderDbRequirements* creat
 }
 
 bool CBinderDBInst::Open(const COpenBinderDbRequirements* open) {
-    m_bConnectedBeforeFailing = false;
     if (!m_pDB) {
         m_strLastError = "Database object is not valid and cannot be opened.";
         SDLogPPErrorF("CBinderDBInst::Open - %s.", m_strLastError.c_str());
@@ -102,16 +102,22 @@ bool CBinderDBInst::OpenBinderDB(const COpenBinderDbRequirements* open) {
 
 bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const std::string& projectPath) {
     auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
-    if (!local || !CBinderCaseCreator::OpenThroughDataSource(*local, source, projectPath))
+    if (!local || local->GetConnected() == 1)
         return false;
-    // A case has exactly one CaseInfo row.
-    ado::Variant rows;
-    if (local->ExecuteScalar("SELECT COUNT(*) FROM " + local->GetDialect().QuoteIdentifier("CaseInfo"), rows) && !rows.IsNull() && rows.AsLong() == 1)
-        return true;
-    SDLogPPError("The database opened holds no case: its case information is missing.");
-    m_bConnectedBeforeFailing = true;
-    (void)local->Close();
-    return false;
+    std::string user;
+    std::string password;
+    if (!source.m_bAttach && !CLocalBinderDB::IsLocalServer(source.m_strServer)) {
+        CSqlServerPasswordReader reader;
+        user = reader.GetUserName(source.m_strServer);
+        password = reader.GetPassword(source.m_strServer);
+    }
+    return local->OpenCase(user, password, source.m_strDatabaseName, source.m_strServer, source.m_bAttach,
+                           projectPath);
+}
+
+bool CBinderDBInst::HadUpgradeIssue() const {
+    auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
+    return local && local->HasUpgradeIssue();
 }
 
 bool CBinderDBInst::OpenBinderImplicit(const COpenBinderDbRequirements* open) {
@@ -135,7 +141,7 @@ bool CBinderDBInst::OpenBinderImplicit(const COpenBinderDbRequirements* open) {
         SDLogPPDebug("CBinderDBInst::OpenBinderImplicit - success");
         return true;
     }
-    m_strLastError = "Open Database failed.";
+    m_strLastError = HadUpgradeIssue() ? "Upgrade Issue" : "Open Database failed.";
     SDLogPPErrorF("CBinderDBInst::OpenBinderImplicit - %s", m_strLastError.c_str());
     return false;
 }
@@ -239,9 +245,10 @@ int CBinderDBInstExManager::Open(const CCommonBinderDbRequirements& common,
     }
     // Failed, whether before or after connecting: the case is closed and
     // there is no current case database, so this is no success.
-    m_strLastError = instance->GetLastErrorText();
+    const bool upgradeIssue = instance->HadUpgradeIssue();
+    m_strLastError = upgradeIssue ? std::string() : instance->GetLastErrorText();
     CloseAll();
-    return kOpenFailed;
+    return upgradeIssue ? kUpgradeIssue : kOpenFailed;
 }
 
 void CBinderDBInstExManager::CloseAll() {

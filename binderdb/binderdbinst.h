@@ -106,8 +106,8 @@ public:
     void Close();
     void SetCreateParams(const CCommonBinderDbRequirements& params) { m_construct = params; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
-    // Whether the last failed open had connected before failing.
-    bool ConnectedBeforeFailing() const { return m_bConnectedBeforeFailing; }
+    // Whether the last failed open was refused for the case's version.
+    bool HadUpgradeIssue() const;
 
 protected:
     virtual CBinderDB* DoInstantiate(const CCreateBinderDbRequirements* create);
@@ -122,7 +122,6 @@ protected:
     std::unique_ptr<CBinderDB> m_pDB;
     CCommonBinderDbRequirements m_construct;
     std::string m_strLastError;
-    bool m_bConnectedBeforeFailing = false;
 };
 
 class CBinderDBInstEx : public CBinderDBInst {

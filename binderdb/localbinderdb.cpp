@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <unistd.h>
 
@@ -160,4 +161,73 @@ CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXS
     if (!file)
         SDLogPPErrorF("Failed to get transcript pointer (%s:%d)", id.c_str(), dataType);
     return file;
+}
+
+bool CLocalBinderDB::ReadCaseInfo() {
+    const ado::Dialect& d = GetDialect();
+    auto q = [&](const char* name) { return d.QuoteIdentifier(name); };
+    ado::Variant rows;
+    if (!ExecuteScalar("SELECT COUNT(*) FROM " + q("CaseInfo"), rows) || rows.IsEmptyOrNull() || rows.AsLong() != 1) {
+        SDLogPPError("The database opened holds no case: it has not exactly one case information row.");
+        return false;
+    }
+    std::map<std::string, ado::Variant> values;
+    if (!GetFirstRowValues("SELECT " + q("CaseId") + ", " + q("GUID") + ", " + q("AutoTagColor") + ", " +
+                               q("Version") + ", " + q("MinorVersion") + " FROM " + q("CaseInfo"),
+                           values))
+        return false;
+    auto number = [&](const char* name) {
+        auto it = values.find(name);
+        return it == values.end() || it->second.IsEmptyOrNull() ? 0 : it->second.AsLong();
+    };
+    try {
+        auto guid = values.find("GUID");
+        m_strGuid = guid == values.end() || guid->second.IsEmptyOrNull() ? std::string() : guid->second.AsString();
+        m_nCaseId = number("CaseId");
+        m_nAutoTagColor = number("AutoTagColor");
+        m_nMajorVersion = number("Version");
+        m_nMinorVersion = number("MinorVersion");
+    } catch (const ado::ComError& e) {
+        SDLogPPError("The case information could not be read: " + e.Description());
+        return false;
+    }
+    return true;
+}
+
+int CLocalBinderDB::CheckDatabaseVersion() const {
+    if (m_nMajorVersion > GetCurrentMajorVersion())
+        return 2;
+    if (m_nMajorVersion < GetCurrentMajorVersion() || m_nMinorVersion < GetCurrentMinorVersion())
+        return 1;
+    return 0;
+}
+
+bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& password, const std::string& catalog,
+                              const std::string& server, bool attach, const std::string& projectPath) {
+    m_bUpgradeIssue = false;
+    if (!Connect(user, password, catalog, server, attach, projectPath))
+        return false;
+    bool ok = ReadCaseInfo();
+    if (ok) {
+        switch (CheckDatabaseVersion()) {
+        case 0: break;
+        case 1:
+            SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d and does not upgrade.",
+                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
+            m_bUpgradeIssue = true;
+            ok = false;
+            break;
+        default:
+            SDLogPPErrorF("The case is of version %d.%d, newer than this version (%d.%d): it is not opened.",
+                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
+            m_bUpgradeIssue = true;
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        m_nMajorVersion = 0;
+        (void)Close();
+    }
+    return ok;
 }

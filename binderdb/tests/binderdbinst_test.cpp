@@ -117,6 +117,38 @@ TEST_F(InstanceManagerTest, AFailedOpenAnswersNoSuccessAndLeavesNoCase) {
     EXPECT_EQ(m_manager.Open({m_project, true}, ras), CBinderDBInstExManager::kNotCreated);
 }
 
+TEST_F(InstanceManagerTest, TheCasesVersionDecidesTheOpen) {
+    const std::string mdf = m_dir.Path() + "/Smith.mdf";
+    struct Case {
+        const char* version;
+        int answer;
+    } cases[] = {
+        {"Version = 17, MinorVersion = 7", CBinderDBInstExManager::kOpened},  // a newer minor version
+        {"Version = 17, MinorVersion = 5", CBinderDBInstExManager::kUpgradeIssue},
+        {"Version = 16, MinorVersion = 9", CBinderDBInstExManager::kUpgradeIssue},
+        {"Version = 18, MinorVersion = 0", CBinderDBInstExManager::kUpgradeIssue},
+        {"Version = 17, MinorVersion = 6", CBinderDBInstExManager::kOpened},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(qvtest::RunToolText({"sqlite3", mdf,
+                                         std::string("UPDATE CaseInfo SET ") + c.version +
+                                             ", CaseId = 7, AutoTagColor = 255, GUID = 'case-guid';"}));
+        EXPECT_EQ(m_manager.Open({m_project, true}, ImplicitLocal(m_project)), c.answer) << c.version;
+        EXPECT_EQ(m_manager.IsOpen(), c.answer == CBinderDBInstExManager::kOpened) << c.version;
+        if (c.answer == CBinderDBInstExManager::kOpened) {
+            auto* db = dynamic_cast<CLocalBinderDB*>(m_manager.GetBinderDB(0));
+            ASSERT_NE(db, nullptr);
+            EXPECT_EQ(db->GetCaseId(), 7);
+            EXPECT_EQ(db->GetGuid(), "case-guid");
+            EXPECT_EQ(db->GetAutoTagColor(), 255);
+            EXPECT_EQ(db->GetMajorVersion(), 17);
+        } else {
+            EXPECT_EQ(m_manager.GetBinderDB(0), nullptr);
+        }
+        m_manager.CloseAll();
+    }
+}
+
 TEST_F(InstanceManagerTest, InstantiatorsCheckTheirRequirements) {
     CBinderDBInstEx inst;
     inst.SetCreateParams({m_project, true});
