@@ -16,9 +16,12 @@
 //
 // A removal renames the keys after the removed clip (one statement each)
 // instead of writing their values again. What the figures show: the edit
-// is on a par; the add is several times the peer, the cost of the
-// registry's calls (a key and five values, six calls where the peer makes
-// one statement).
+// is on a par; the add costs most where the pages it changes do, in its
+// commit and in SQLite's checkpoint of the WAL, which runs inside the
+// commit that takes the WAL past 1,000 pages and waits for the disk: an
+// added clip changes four b-tree pages (the key, its name index, the key
+// id sequence, the values) and its removal three, where the peer's row
+// changes two each way. The figures move with the machine's disk.
 #include "platform/registry/registry.h"
 #include "util/settings.h"
 #include "video/cliparchiver.h"

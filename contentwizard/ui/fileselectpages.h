@@ -110,7 +110,6 @@ public:
     std::string GetFileFilter() override;
     uint32_t GetHelpTopic() const override;
     void AddSelectedFiles(CWizardFileDialog& dialog) override;
-    bool OnSetActive() override;
 
 protected:
     bool FinishesDirectly(const std::string& extension) const override;

@@ -1,4 +1,5 @@
 #include "contentwizard/ui/loadfilepages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "contentwizard/core/loadfilecontent.h"
 #include "contentwizard/core/loadfiledatastore.h"
@@ -81,8 +82,7 @@ CLoadFileDelimFieldsPg::CLoadFileDelimFieldsPg() : CWizardPage(kTemplateId)
     setSubTitle(QStringLiteral("Select the load file field delimiter"));
     Text(this, "File Type:", 0, 7, 9, 55);
     m_kind = new QComboBox(this);
-    PlaceControl(m_kind, kIdKind, 65, 7, 90, 60);
-    m_kind->setGeometry(MapDialogRect(QRect(65, 7, 90, 12)));
+    PlaceControl(m_kind, kIdKind, 65, 7, 90, 12);
     auto editable = [this](const char* label, int labelId, int id, int y) {
         Text(this, label, labelId, 7, y + 2, 55);
         auto* box = new QComboBox(this);
@@ -109,6 +109,12 @@ CLoadFileDelimFieldsPg::CLoadFileDelimFieldsPg() : CWizardPage(kTemplateId)
     m_preview->setRootIsDecorated(false);
     PlaceControl(m_preview, kIdPreview, 7, 71, 303, 65);
     AnchorControl(m_preview, true, true);
+    for (QComboBox* box : {m_kind, m_fieldDelim, m_textQual})
+        AnchorControl(box, true, false, false, false, 0.1);
+    AnchorControl(m_rowDelim, false, false, true, false, 0.1);
+    for (QLabel* star : m_stars)
+        AnchorControl(star, false, false, true, false, 0.1);
+    AnchorControl(m_firstRow, false, false, true, false, 0.1);
 
     connect(m_kind, &QComboBox::textActivated, this, [this](const QString& text) { OnKindChosen(FromQ(text)); });
     for (QComboBox* box : {m_fieldDelim, m_textQual, m_rowDelim}) {
@@ -263,7 +269,7 @@ bool CLoadFileDelimFieldsPg::OnWizardNext()
 
 void CLoadFileDelimFieldsPg::OnHelp()
 {
-    ShowHelpTopic(3007);
+    ShowHelpTopic(kLoadFileDelimiterHelpTopic);
 }
 
 void CLoadFileDelimFieldsPg::OnKindChosen(const std::string& name)
@@ -328,6 +334,10 @@ CLoadFileMapFieldsPg::CLoadFileMapFieldsPg() : CWizardPage(kTemplateId)
     m_preview->setRootIsDecorated(false);
     PlaceControl(m_preview, kIdPreview, 7, 58, 303, 78);
     AnchorControl(m_preview, true, true);
+    AnchorControl(m_field, true, false, false, false, 0.1);
+    AnchorControl(m_mapping, true, false, true, false, 0.1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_skip, m_newDoc, m_newDocMode})
+        AnchorControl(w, false, false, true, false, 0.1);
 
     connect(m_field, &QComboBox::activated, this, [this](int index) {
         if (!m_filling)
@@ -464,8 +474,10 @@ void CLoadFileMapFieldsPg::SelectColumn(int column)
         m_preview->scrollToItem(m_preview->topLevelItem(0));
 }
 
-void CLoadFileMapFieldsPg::SetColumnMapping(int column, const std::string& name)
+void CLoadFileMapFieldsPg::SetColumnMapping(int column, const std::string& newName)
 {
+    // The name may be a column's own, which the clearing below overwrites.
+    const std::string name = newName;
     CLoadFileMgr* mgr = Mgr();
     if (mgr == nullptr)
         return;
@@ -625,5 +637,5 @@ void CLoadFileMapFieldsPg::OnWizardCancel()
 
 void CLoadFileMapFieldsPg::OnHelp()
 {
-    ShowHelpTopic(3008);
+    ShowHelpTopic(kLoadFileMappingHelpTopic);
 }

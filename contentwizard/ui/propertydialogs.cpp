@@ -1,4 +1,5 @@
 #include "contentwizard/ui/propertydialogs.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/wizardui_p.h"
@@ -336,7 +337,7 @@ void CDocPropDlg::DoDocumentGroups()
 
 void CDocPropDlg::DoHelp()
 {
-    ShowHelpTopic(3010);
+    ShowHelpTopic(kDocumentDialogHelpTopic);
 }
 
 void CDocPropDlg::HideBatesRow()
@@ -367,7 +368,7 @@ void CPleadingPropDlg::DoDocumentGroups()
 
 void CPleadingPropDlg::DoHelp()
 {
-    ShowHelpTopic(3011);
+    ShowHelpTopic(kPleadingDialogHelpTopic);
 }
 
 // ---------------------------------------------------------------- online research panel
@@ -421,6 +422,30 @@ void CHarlscopeProperties::Create()
     Label(this, "Date/Time of Request:", kIdRequestLabel, 7, 85, 90);
     edit(kIdRequest, m_strRequestTime, 83, 12);
     resize(::MapDialogRect(QRect(0, 0, 260, 96), font()).size());
+    m_startSize = size();
+    for (int id : {kIdUpdated, kIdEvent, kIdDatabase, kIdRequest, kIdDatabaseLabel, kIdRequestLabel}) {
+        QWidget* control = FindControl(this, id);
+        const bool lower = id == kIdDatabase || id == kIdRequest || id == kIdDatabaseLabel || id == kIdRequestLabel;
+        m_placed.push_back({control, control->geometry(), lower});
+    }
+}
+
+void CHarlscopeProperties::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_created)
+        return;
+    const int dx = std::max(0, width() - m_startSize.width());
+    const int dy = std::max(0, height() - m_startSize.height());
+    for (const Placed& placed : m_placed) {
+        QRect r = placed.start;
+        if (placed.moveDown)
+            r.translate(0, dy);
+        const int id = ::ControlId(placed.control);
+        if (id != kIdDatabaseLabel && id != kIdRequestLabel)
+            r.setWidth(r.width() + dx);
+        placed.control->setGeometry(r);
+    }
 }
 
 // ---------------------------------------------------------------- research dialog
@@ -574,7 +599,7 @@ void CResearchPropertiesDlg::BuildControls()
     resize(::MapDialogRect(QRect(0, 0, 260, 177), font()).size());
     connect(m_okButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_helpButton, &QPushButton::clicked, this, [] { ShowHelpTopic(3009); });
+    connect(m_helpButton, &QPushButton::clicked, this, [] { ShowHelpTopic(kResearchDialogHelpTopic); });
     connect(m_groupsButton, &QPushButton::clicked, this, [this] { OnGroups(); });
     connect(m_dateCheck, &QCheckBox::toggled, m_dateEdit, &QWidget::setEnabled);
     connect(m_ocrCheck, &QCheckBox::clicked, this, [this] {
@@ -662,6 +687,42 @@ void CResearchPropertiesDlg::OnInitDialog()
     } else {
         m_ocrCheck->setChecked(true);
         m_ocrCheck->setEnabled(false);
+    }
+    m_openedSize = size();
+    std::vector<QWidget*> controls = {m_okButton, m_cancelButton, m_helpButton, m_titleEdit, m_typeCombo,
+                                      m_authorCombo, m_categoryCombo, m_separator, m_commentsEdit, m_groupsButton};
+    if (m_pHarlscope && m_pHarlscope->IsCreated())
+        controls.push_back(m_pHarlscope.get());
+    for (QWidget* c : controls)
+        m_placed.push_back({c, c->geometry()});
+}
+
+void CResearchPropertiesDlg::resizeEvent(QResizeEvent* event)
+{
+    CDialog::resizeEvent(event);
+    if (!m_opened || m_placed.empty())
+        return;
+    const int dx = std::max(0, width() - m_openedSize.width());
+    const int dy = std::max(0, height() - m_openedSize.height());
+    const bool panel = m_pHarlscope && m_pHarlscope->IsCreated();
+    for (const Placed& placed : m_placed) {
+        QRect r = placed.start;
+        QWidget* c = placed.control;
+        if (c == m_okButton || c == m_cancelButton || c == m_helpButton) {
+            r.translate(dx, dy);
+        } else if (c == m_titleEdit || c == m_typeCombo || c == m_authorCombo || c == m_categoryCombo ||
+                   c == m_separator) {
+            r.setWidth(r.width() + dx);
+        } else if (c == m_commentsEdit) {
+            r.setWidth(r.width() + dx);
+            if (!panel)
+                r.setHeight(r.height() + dy);
+        } else if (c == m_pHarlscope.get()) {
+            r.setSize(r.size() + QSize(dx, dy));
+        } else if (c == m_groupsButton) {
+            r.translate(0, dy);
+        }
+        c->setGeometry(r);
     }
 }
 

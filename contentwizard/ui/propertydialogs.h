@@ -86,6 +86,9 @@ public:
     void UpdateData(bool save);
     int DoModal();
     void accept() override;
+    // OnInitDialog when it has not run yet (DoModal and the first showing
+    // call it).
+    void EnsureOpened();
 
     // The controls, for hosts and tests.
     QLineEdit* TitleEdit() const { return m_titleEdit; }
@@ -135,7 +138,6 @@ protected:
     // Moves the date, picker and OCR boxes (and Groups when shown) up by the
     // Bates row's distance to the Recipient row; hides the Bates range.
     void HideBatesRow();
-    void EnsureOpened();
 
     QLineEdit* m_titleEdit;
     QLineEdit* m_batesStartEdit;
@@ -181,6 +183,13 @@ public:
     bool IsCreated() const { return m_created; }
     int TemplateHeightPixels() const;
 
+protected:
+    // The update time and the research event widen; the database and
+    // request rows move down with the bottom and widen.
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
+
     std::string m_strFlagsUpdated;
     std::string m_strResearchEvent;
     std::string m_strDatabase;
@@ -188,6 +197,13 @@ public:
     QPixmap m_flagPicture;
 
 private:
+    struct Placed {
+        QWidget* control;
+        QRect start;
+        bool moveDown;
+    };
+    std::vector<Placed> m_placed;
+    QSize m_startSize;
     bool m_created = false;
 };
 
@@ -280,6 +296,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void BuildControls();
     void SetDate(const COleDateTime& date);
     void OnGroups();
@@ -295,4 +312,11 @@ protected:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     bool m_opened = false;
+    // Places as opened, which resizing keeps its distances to.
+    struct Placed {
+        QWidget* control;
+        QRect start;
+    };
+    std::vector<Placed> m_placed;
+    QSize m_openedSize;
 };

@@ -1,4 +1,5 @@
 #include "contentwizard/ui/propertypages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/propertydialogs.h"
@@ -41,6 +42,17 @@ void RefillWhenChanged(QComboBox* box, const std::vector<std::string>& list)
     box->setEditText(text);
 }
 
+void RefillNamesWhenChanged(CCharacterNameComboBox* box, const std::vector<std::string>& list)
+{
+    if (box->count() == static_cast<int>(list.size()))
+        return;
+    const std::string text = box->GetText();
+    box->clear();
+    for (const std::string& name : list)
+        box->AddName(name, 0);
+    box->SetText(text);
+}
+
 // The OCR box of a new item: image content may be chosen when the host
 // allows it; other content shows whether editing is allowed, fixed.
 void ApplyOcrRule(QCheckBox* box, CWizardSheet* sheet)
@@ -57,6 +69,22 @@ void ApplyOcrRule(QCheckBox* box, CWizardSheet* sheet)
     }
 }
 
+// The fields both property pages end with: the date when it is on, the OCR
+// choice (an image's becomes the next item's default), the groups when the
+// user chose them; then the record goes back to the sheet.
+void StoreSharedFields(CWizardSheet& sheet, CDataImportData& record, COleDateTime* date, bool ocr,
+                       const std::list<uint32_t>* groupIds)
+{
+    if (date != nullptr)
+        record.SetDate(*date);
+    record.SetOCR(ocr);
+    if (groupIds != nullptr)
+        record.SetGroupIds(*groupIds);
+    const std::vector<std::string>& files = record.GetFileNames();
+    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
+        sheet.GetContentPropertySettings().SetDefaultOCR(ocr);
+    sheet.ClearAndSetData(record);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- document page
@@ -142,7 +170,7 @@ void CDataImportFilePropertiesWizPage::OnInitPage()
         AnchorControl(m_groupsButton, false, false, false, true);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_titleEdit, m_typeCombo, m_authorCombo, m_recipientCombo})
-        AnchorControl(w, true, false);
+        AnchorControl(w, true, false, false, false, 0.1);
     CWizardSheet* sheet = GetSheet();
     if (sheet != nullptr && sheet->IsUsingTranscriptPage()) {
         EnableNext(true);
@@ -169,6 +197,10 @@ bool CDataImportFilePropertiesWizPage::OnSetActive()
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap3());
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap1());
         FillNames(m_recipientCombo, m_pCharacterCache->GetNameMap4());
+    } else {
+        // Without the known persons, the host's remembered names.
+        RefillNamesWhenChanged(m_authorCombo, m_authors);
+        RefillNamesWhenChanged(m_recipientCombo, m_recipients);
     }
     if (sheet != nullptr && m_strTitle.empty() && m_titleEdit->text().isEmpty() &&
         !sheet->GetAddImportData().GetFileNames().empty())
@@ -225,15 +257,7 @@ void CDataImportFilePropertiesWizPage::Save()
     record.SetRecipient(m_strRecipient);
     record.SetBatesStart(m_strBatesStart);
     record.SetBatesEnd(m_strBatesEnd);
-    if (m_bDateEnabled)
-        record.SetDate(m_date);
-    record.SetOCR(m_bOCR);
-    if (m_groupsChosen)
-        record.SetGroupIds(m_groupIds);
-    const std::vector<std::string>& files = record.GetFileNames();
-    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
-        sheet->GetContentPropertySettings().SetDefaultOCR(m_bOCR);
-    sheet->ClearAndSetData(record);
+    StoreSharedFields(*sheet, record, m_bDateEnabled ? &m_date : nullptr, m_bOCR, m_groupsChosen ? &m_groupIds : nullptr);
 }
 
 bool CDataImportFilePropertiesWizPage::OnWizardNext()
@@ -345,7 +369,7 @@ void CDataImportResearchPropertiesPage::OnInitPage()
         AnchorControl(m_groupsButton, false, false, false, true);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_titleEdit, m_typeCombo, m_authorCombo, m_categoryCombo})
-        AnchorControl(w, true, false);
+        AnchorControl(w, true, false, false, false, 0.1);
     AnchorControl(m_commentsEdit, true, true);
 }
 
@@ -399,15 +423,7 @@ void CDataImportResearchPropertiesPage::Save()
     record.SetAuthor(m_strAuthor);
     record.SetCategory(m_strCategory);
     record.SetComments(m_strComments);
-    if (m_bDateEnabled)
-        record.SetDate(m_date);
-    record.SetOCR(m_bOCR);
-    if (m_groupsChosen)
-        record.SetGroupIds(m_groupIds);
-    const std::vector<std::string>& files = record.GetFileNames();
-    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
-        sheet->GetContentPropertySettings().SetDefaultOCR(m_bOCR);
-    sheet->ClearAndSetData(record);
+    StoreSharedFields(*sheet, record, m_bDateEnabled ? &m_date : nullptr, m_bOCR, m_groupsChosen ? &m_groupIds : nullptr);
 }
 
 bool CDataImportResearchPropertiesPage::OnWizardBack()
@@ -426,7 +442,7 @@ bool CDataImportResearchPropertiesPage::OnWizardFinish()
 
 void CDataImportResearchPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(3004);
+    ShowHelpTopic(kResearchPropertiesPageHelpTopic);
 }
 
 void CDataImportResearchPropertiesPage::OnGroups()

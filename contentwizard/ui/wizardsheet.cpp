@@ -7,6 +7,7 @@
 #include "contentwizard/ui/loadfilepages.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/modal.h"
+#include "shell/dialogs/resfile.h"
 #include "util/imagekind.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"
@@ -129,19 +130,20 @@ QWidget* CWizardPage::GetDlgItem(int id) const
     return nullptr;
 }
 
-void CWizardPage::AnchorControl(QWidget* control, bool widen, bool grow, bool moveRight, bool moveDown)
+void CWizardPage::AnchorControl(QWidget* control, bool widen, bool grow, bool moveRight, bool moveDown,
+                                double share)
 {
     if (control == nullptr)
         return;
     const QSize templ = MapDialogRect(QRect(0, 0, kPageWidthDu, kPageHeightDu)).size();
-    m_anchors.push_back({control, widen, grow, moveRight, moveDown, control->geometry(), templ});
+    m_anchors.push_back({control, widen, grow, moveRight, moveDown, share, control->geometry(), templ});
 }
 
 void CWizardPage::resizeEvent(QResizeEvent* event)
 {
     QWizardPage::resizeEvent(event);
     for (const Anchor& anchor : m_anchors) {
-        const int dx = std::max(0, width() - anchor.pageStart.width());
+        const int dx = static_cast<int>(std::max(0, width() - anchor.pageStart.width()) * anchor.share);
         const int dy = std::max(0, height() - anchor.pageStart.height());
         QRect r = anchor.start;
         if (anchor.moveRight)
@@ -170,7 +172,7 @@ CWizardSheet::CWizardSheet(CLoadFileContentProcessor& processor, IContentPropert
     setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     setOption(QWizard::NoBackButtonOnStartPage, false);
     setFont(DialogFont());
-    m_headerBitmap = QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(kHeaderBitmapId));
+    m_headerBitmap = LoadBitmapResource(kHeaderBitmapId);
     if (!m_headerBitmap.isNull())
         setPixmap(QWizard::LogoPixmap, m_headerBitmap);
     m_loadFileMgr.Init(settings.GetLoadFileDataStore(), &processor);

@@ -103,8 +103,11 @@ public:
     QRect MapDialogRect(const QRect& units) const;
     QWidget* GetDlgItem(int id) const;
     // Keeps the control's distance to the page's right edge (widen) or to
-    // its bottom (grow) as the page is resized.
-    void AnchorControl(QWidget* control, bool widen, bool grow, bool moveRight = false, bool moveDown = false);
+    // its bottom (grow) as the page is resized; share: the part of the
+    // width gained that widening and moving right take (a tenth for the
+    // upper boxes of the properties and load-file pages).
+    void AnchorControl(QWidget* control, bool widen, bool grow, bool moveRight = false, bool moveDown = false,
+                       double share = 1.0);
 
 protected:
     void PostButtons();
@@ -116,6 +119,7 @@ private:
     struct Anchor {
         QWidget* control;
         bool widen, grow, moveRight, moveDown;
+        double share;
         QRect start;
         QSize pageStart;
     };

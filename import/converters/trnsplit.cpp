@@ -14,16 +14,22 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 
 namespace {
 
-// The folder of the last split.
-std::unique_ptr<CTempFolder>& SplitFolder()
+// The folder of the last split. Not a static object: its removal at exit
+// runs from a handler registered after the file layer's own statics were
+// made, so it runs before they go.
+CTempFolder* g_splitFolder = nullptr;
+bool g_exitHandler = false;
+
+void RemoveSplitFolder()
 {
-    static std::unique_ptr<CTempFolder> folder;
-    return folder;
+    delete g_splitFolder;
+    g_splitFolder = nullptr;
 }
 
 // An output file made new, written through the file layer in blocks. A
@@ -104,7 +110,7 @@ std::string Format(const char* format, const std::string& argument)
 
 void ReleaseTrnSplitFiles()
 {
-    SplitFolder().reset();
+    RemoveSplitFolder();
 }
 
 bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& textPath, std::string& error)
@@ -196,6 +202,10 @@ bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& 
         error = Format("Unable to write output text file: %s", textPath);
         return false;
     }
-    SplitFolder() = std::move(folder);
+    g_splitFolder = folder.release();
+    if (!g_exitHandler) {
+        g_exitHandler = true;
+        std::atexit(RemoveSplitFolder);
+    }
     return true;
 }

@@ -50,7 +50,10 @@ uint64_t ProcessGeneration()
 
 
 constexpr int64_t kRootId = 1;
-constexpr int kSchemaVersion = 1;
+// 1: vals a rowid table with an index on (key, fold); 2: vals keyed by
+// (key, fold) alone, one b-tree written per value instead of two. The reads
+// are the same on both, so a read-only file of either opens.
+constexpr int kSchemaVersion = 2;
 // Long enough for a burst of writers from many processes; a write that still
 // finds the store locked reports ERROR_REGISTRY_IO_FAILED.
 constexpr int kBusyTimeoutMs = 15000;
@@ -487,6 +490,12 @@ int UserVersion(sqlite3* db, int* version)
     return SQLITE_OK;
 }
 
+// The values: per key, by folded name; id orders a key's values as first
+// set (the next is one above the key's highest).
+#define QV_REGISTRY_VALUES_TABLE(name)                                                                   \
+    "CREATE TABLE " name "(id INTEGER NOT NULL, key INTEGER NOT NULL, name TEXT NOT NULL,"               \
+    " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;"
+
 int CreateSchema(Store& store)
 {
     sqlite3* db = store.db;
@@ -503,15 +512,37 @@ int CreateSchema(Store& store)
     rc = Exec(db,
               "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
               "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
-              "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
-              " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-              "CREATE UNIQUE INDEX vals_name ON vals(key, fold);"
+              QV_REGISTRY_VALUES_TABLE("vals")
               "INSERT INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');"
-              "PRAGMA user_version = 1;");
+              "PRAGMA user_version = 2;");
     if (rc != SQLITE_OK)
         return rc;
     return transaction.Commit();
 }
+
+// Brings a layout 1 store to layout 2 in one transaction: the values move
+// to the table keyed by (key, fold), their ids (unique, in the order set)
+// kept as the order.
+int MigrateSchema(Store& store)
+{
+    sqlite3* db = store.db;
+    Work transaction(store, true);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return transaction.BeginResult();
+    int version = 0;
+    int rc = UserVersion(db, &version);
+    if (rc != SQLITE_OK || version != 1)
+        return rc;  // another process brought it over meanwhile
+    rc = Exec(db, QV_REGISTRY_VALUES_TABLE("vals_new")
+              "INSERT INTO vals_new(id, key, name, fold, type, data) SELECT id, key, name, fold, type, data FROM vals;"
+              "DROP TABLE vals;"
+              "ALTER TABLE vals_new RENAME TO vals;"
+              "PRAGMA user_version = 2;");
+    if (rc != SQLITE_OK)
+        return rc;
+    return transaction.Commit();
+}
+#undef QV_REGISTRY_VALUES_TABLE
 
 // Opens the connection and brings the store to the current layout; on
 // failure the connection is closed again.
@@ -529,6 +560,8 @@ int OpenStoreConnection(Store& store)
         rc = Exec(store.db, "PRAGMA synchronous = NORMAL");
     if (rc == SQLITE_OK && version == 0)
         rc = CreateSchema(store);
+    if (rc == SQLITE_OK && version == 1)
+        rc = MigrateSchema(store);
     if (rc == SQLITE_OK && version > kSchemaVersion)
         rc = SQLITE_NOTADB;  // a newer layout than this build knows
     if (rc != SQLITE_OK)
@@ -714,8 +747,10 @@ Status FindChild(Store& store, int64_t parent, std::string_view name, int64_t* i
 
 // Resolution from the cache alone, without a transaction: true with *id
 // when parent and every level are cached and no other connection has
-// committed since they were (one data_version read). False sends the caller
-// to the look-up in a transaction.
+// committed since they were (one data_version read; none inside the
+// caller's Transaction, which brought the cache to its snapshot and keeps
+// every other writer out). False sends the caller to the look-up in a
+// transaction.
 bool ResolveCached(Store& store, HKEY parent, const std::vector<std::string_view>& parts, int64_t* id)
 {
     if (store.keysVersion < 0 || (!parent->root && store.liveKeys.count(parent->id) == 0))
@@ -727,9 +762,11 @@ bool ResolveCached(Store& store, HKEY parent, const std::vector<std::string_view
             return false;
         at = known->second;
     }
-    Statement version(store.db, "PRAGMA data_version");
-    if (version.Step() != SQLITE_ROW || version.Int(0) != store.keysVersion)
-        return false;
+    if (store.batchDepth == 0) {
+        Statement version(store.db, "PRAGMA data_version");
+        if (version.Step() != SQLITE_ROW || version.Int(0) != store.keysVersion)
+            return false;
+    }
     *id = at;
     return true;
 }
@@ -1058,7 +1095,8 @@ Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data
     if (status != ERROR_SUCCESS)
         return status;
     Statement upsert(session.db(),
-                     "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                     "INSERT INTO vals(id, key, name, fold, type, data) "
+                     "VALUES((SELECT ifnull(max(id), 0) + 1 FROM vals WHERE key = ?1), ?1, ?2, ?3, ?4, ?5) "
                      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
                      true);
     upsert.Bind(1, key->id).Bind(2, name).Bind(3, Fold(name)).Bind(4, int64_t{type}).BindBlob(5, data, dataSize);

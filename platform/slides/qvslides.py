@@ -1,6 +1,7 @@
 # Builds a presentation from a template in a LibreOffice started by the
 # program (it connects through the pipe the job names); after a failure it
-# asks that LibreOffice to end, after a success the program ends it.
+# asks that LibreOffice to end, after a success the program ends it (the
+# documents are left open: LibreOffice goes with them).
 #
 #   python3 qvslides.py JOB.json
 #
@@ -353,11 +354,12 @@ def build(job, deadline):
         if template is not doc:
             for original in originals.values():
                 pages.remove(original)
-            template.close(True)
         if job["dropFirst"] and pages.Count > 1:
             pages.remove(pages.getByIndex(0))
+        # Stored when the call returns. Neither document is closed: the
+        # program ends LibreOffice once the script has succeeded, and closing
+        # a long presentation takes a tenth of a second of its own.
         doc.storeToURL(uno.systemPathToFileUrl(job["output"]), (prop("FilterName", job["filter"]),))
-        doc.close(True)
     except BaseException:
         # After a failure LibreOffice ends by itself, taking its pipes with
         # it; after a success the program ends it at once.

@@ -452,9 +452,9 @@ Ending WaitForBoth(pid_t scriptPid, int scriptErr, pid_t officePid, std::chrono:
         if (scriptDone && !officeDone) {
             if (since == std::chrono::steady_clock::time_point::max())
                 since = now;
-            // The presentation is stored and closed, and the profile goes
-            // with the folder: LibreOffice's own shutdown (a second for a
-            // long presentation) is not waited for. A script that failed has
+            // The presentation is stored (the script leaves it open), and
+            // the profile goes with the folder: LibreOffice's own shutdown (a
+            // second for a long presentation) is not waited for. A script that failed has
             // asked it to end, if it got so far.
             const bool fine = WIFEXITED(ending.scriptStatus) && WEXITSTATUS(ending.scriptStatus) == 0;
             if (fine || now - since > kOfficeGraceAfterFailure) {

@@ -91,7 +91,7 @@ TEST(DocPropDlg, DateSwitchAndCancel)
 }
 
 // Read-only requests allow no editing; OCR is a choice only where it is
-// offered and the document has page images.
+// offered and the document has page images (the box always shows).
 TEST(DocPropDlg, ReadOnlyAndOcrChoice)
 {
     struct Row {
@@ -105,7 +105,7 @@ TEST(DocPropDlg, ReadOnlyAndOcrChoice)
     const Row rows[] = {
         {"editable image, offered", false, true, true, true, true},
         {"editable text, offered", false, true, false, false, true},
-        {"viewer", false, false, true, false, false},
+        {"viewer", false, false, true, false, true},
         {"read-only", true, true, true, false, true},
     };
     for (const Row& row : rows) {
@@ -114,12 +114,12 @@ TEST(DocPropDlg, ReadOnlyAndOcrChoice)
         request.bReadOnly = row.readOnly;
         request.bOfferOcr = row.offer;
         request.bIsImage = row.image;
-        CDocPropDlg dialog(request);
-        EXPECT_EQ(dialog.TitleEdit()->isReadOnly(), row.readOnly);
-        EXPECT_EQ(dialog.TypeBox()->isEnabled(), !row.readOnly);
-        EXPECT_EQ(dialog.DateCheck()->isEnabled(), !row.readOnly);
-        EXPECT_EQ(dialog.OcrCheck()->isEnabled(), row.ocrEnabled);
-        EXPECT_EQ(dialog.OcrCheck()->isVisibleTo(&dialog), row.ocrVisible);
+        std::unique_ptr<CDocPropDlg> dialog = MakeDocPropertiesDialog(request);
+        EXPECT_EQ(dialog->TitleEdit()->isReadOnly(), row.readOnly);
+        EXPECT_EQ(dialog->TypeBox()->isEnabled(), !row.readOnly);
+        EXPECT_EQ(dialog->DateCheck()->isEnabled(), !row.readOnly);
+        EXPECT_EQ(dialog->OcrCheck()->isEnabled(), row.ocrEnabled);
+        EXPECT_EQ(dialog->OcrCheck()->isVisibleTo(dialog.get()), row.ocrVisible);
     }
 }
 

@@ -35,6 +35,7 @@ struct DocDialogArgs {
     std::vector<std::string> recipients;
 };
 
+// The dialog keeps a's lists by pointer: a outlives it.
 template <class Dialog = CDocPropDlg>
 std::unique_ptr<Dialog> MakeDialog(const DocDialogArgs& a)
 {
@@ -42,7 +43,7 @@ std::unique_ptr<Dialog> MakeDialog(const DocDialogArgs& a)
                                            "ACME0004", a.date, a.ocr, a.ocrApplies, a.types, a.authors,
                                            a.recipients, a.readOnly, a.ocrEditable, a.groups, a.cache, a.controller,
                                            a.addCharacters);
-    dialog->OnInitDialog();
+    dialog->EnsureOpened();
     return dialog;
 }
 
@@ -143,6 +144,25 @@ TEST(DocPropDlg, TitleRequiredAndGroups)
     EXPECT_EQ(groups->calls.back().dataType, 19);
 }
 
+// Growing: the name boxes widen, the Bates start box to the middle and the
+// end box from there, the buttons keep to the bottom-right corner.
+TEST(DocPropDlg, GrowsWithItsWindow)
+{
+    const DocDialogArgs args;  // the dialog keeps its lists by pointer
+    auto dialog = MakeDialog(args);
+    dialog->show();
+    const QRect title = dialog->TitleEdit()->geometry();
+    const QRect start = dialog->BatesStartEdit()->geometry();
+    const QRect end = dialog->BatesEndEdit()->geometry();
+    const QPoint ok = dialog->OkButton()->pos();
+    dialog->resize(dialog->width() + 80, dialog->height() + 30);
+    EXPECT_EQ(dialog->TitleEdit()->width(), title.width() + 80);
+    EXPECT_EQ(dialog->BatesStartEdit()->width(), start.width() + 40);
+    EXPECT_EQ(dialog->BatesEndEdit()->x(), end.x() + 40);
+    EXPECT_EQ(dialog->BatesEndEdit()->geometry().right(), end.right() + 80);
+    EXPECT_EQ(dialog->OkButton()->pos(), ok + QPoint(80, 30));
+}
+
 // A known person adds nobody; an unknown one is added as parsed.
 TEST(DocPropDlg, CharacterRoad)
 {
@@ -223,6 +243,19 @@ TEST(ResearchPropertiesDlg, OnlineResearchPanel)
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_TRUE(dialog.OcrCheck()->isChecked());
     EXPECT_FALSE(dialog.OcrCheck()->isEnabled());
+
+    // Growing: the panel takes the height and width gained, its lower rows
+    // move down, the buttons keep to the bottom-right corner.
+    dialog.show();
+    const QSize panelSize = panel->size();
+    QWidget* request = FindControlIn(panel, CHarlscopeProperties::kIdRequest);
+    const QRect requestAt = request->geometry();
+    QWidget* ok = FindControlIn(&dialog, CResearchPropertiesDlg::kIdOk);
+    const QPoint okAt = ok->pos();
+    dialog.resize(dialog.width() + 60, dialog.height() + 40);
+    EXPECT_EQ(panel->size(), panelSize + QSize(60, 40));
+    EXPECT_EQ(request->geometry(), requestAt.translated(0, 40).adjusted(0, 0, 60, 0));
+    EXPECT_EQ(ok->pos(), okAt + QPoint(60, 40));
 }
 
 }  // namespace

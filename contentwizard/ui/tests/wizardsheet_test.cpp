@@ -189,3 +189,62 @@ TEST(WizardSheet, AutoLoadOpensOnTheMappingsOrEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// Pages grow with the wizard: the file list takes all the width gained,
+// the properties page's upper boxes a tenth of it.
+TEST(WizardSheet, PagesGrowWithTheWizard)
+{
+    ScratchFolder folder;
+    FakeSettings settings;
+    std::vector<std::string> one = {folder.File("a.doc")};
+    CDataImportWizard wizard(settings, one, nullptr, nullptr, nullptr, false, false);
+    ASSERT_TRUE(wizard.ShowModeless());
+    auto* props = wizard.GetPropsPage();
+    const QSize templ = props->MapDialogRect(QRect(0, 0, CWizardPage::kPageWidthDu, CWizardPage::kPageHeightDu)).size();
+    const int titleWidth = props->MapDialogRect(QRect(60, 7, 180, 12)).width();
+    props->resize(templ.width() + 200, templ.height() + 50);
+    EXPECT_EQ(props->TitleEdit()->width(), titleWidth + 20);
+
+    wizard.button(QWizard::BackButton)->click();
+    auto* files = static_cast<CDataImportFileSelectWizPage*>(wizard.GetFilePage());
+    ASSERT_EQ(wizard.GetActivePage(), files);
+    // As laid out at the template's size.
+    const QRect list = files->MapDialogRect(QRect(7, 7, 240, 129));
+    const QRect add = files->MapDialogRect(QRect(255, 7, 55, 14));
+    files->resize(templ.width() + 200, templ.height() + 50);
+    EXPECT_EQ(files->GetFileList()->width(), list.width() + 200);
+    EXPECT_EQ(files->GetFileList()->height(), list.height() + 50);
+    EXPECT_EQ(files->GetDlgItem(CDataImportFileSelectWizPage::kIdAdd)->x(), add.x() + 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The modal run goes through the one modal hook, the pages in place and
+// the first active; what the hook does there is the wizard's result.
+TEST(WizardSheet, DoModalRunsThroughTheHook)
+{
+    ScratchFolder folder;
+    const std::string pex = folder.File("exhibit.pex");
+    FakeSettings settings;
+    std::vector<std::string> files = {pex};
+    CDataImportWizard wizard(settings, files, nullptr, nullptr, nullptr, false, true);
+    CWizardPage* seen = nullptr;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CWizardSheet*>(&dialog);
+        if (sheet == nullptr)
+            return int(QDialog::Rejected);
+        seen = sheet->GetActivePage();
+        sheet->button(QWizard::FinishButton)->click();
+        return sheet->GetEndResult();
+    });
+    EXPECT_EQ(wizard.DoModal(), QDialog::Accepted);
+    EXPECT_NE(seen, nullptr);
+    ASSERT_EQ(wizard.GetData().size(), 1u);
+    EXPECT_EQ(wizard.GetData()[0].GetTitle(), "exhibit");
+}
+
+}  // namespace

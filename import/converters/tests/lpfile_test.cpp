@@ -4,8 +4,10 @@
 #include "import/converters/converters.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "util/xerr.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,53 @@ TEST_F(LPFileTest, FailingWritesAndTheTotalBound)
     }
 }
 
+// The free space under the folder bounds the run as the total does: the
+// members that fit are unpacked, the one past it is not made and the run
+// fails; unknown free space bounds nothing.
+TEST_F(LPFileTest, FreeSpaceBoundsTheRun)
+{
+    const std::string zipPath = dir.Path() + "/three.zip";
+    Python("import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+           "    for n in 'abc': z.writestr(n + '.txt', n * 1000)\n",
+           {zipPath});
+    const std::string package = Package(zipPath);
+    struct Case {
+        uint64_t freeBytes;
+        bool ok;
+        std::vector<std::string> present;
+    };
+    const Case cases[] = {
+        {UINT64_MAX, true, {"a.txt", "b.txt", "c.txt"}},
+        {2999, false, {"a.txt", "b.txt"}},
+        {3000, true, {"a.txt", "b.txt", "c.txt"}},
+        {999, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        const std::string folder = Folder();
+        std::vector<std::string> asked;
+        CLPFile reader;
+        reader.SetFreeSpaceQuery([&](const std::string& f) {
+            asked.push_back(f);
+            return c.freeBytes;
+        });
+        XErrClear();
+        int32_t count = 0;
+        EXPECT_EQ(reader.Extract(package, folder, count), c.ok);
+        EXPECT_FALSE(asked.empty());
+        std::vector<std::string> present;
+        for (const auto& [name, bytes] : Files(folder))
+            if (name != "lpf.zip")
+                present.push_back(name);
+        EXPECT_EQ(present, c.present);
+        if (!c.ok) {
+            EXPECT_EQ(XErrGetCode(), "XERR_FILEDISKFULL");
+            EXPECT_FALSE(qvtest::Exists(folder + "/c.txt"));
+        }
+    }
+}
+
 // A member whose data fail their CRC is removed and not counted; the
 // others are unpacked.
 TEST_F(LPFileTest, DamagedMemberIsLeftOut)
@@ -312,4 +361,35 @@ TEST_F(LPFileTest, DamagedMemberIsLeftOut)
     ASSERT_TRUE(reader.Extract(Package(zipPath), folder, count));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(Files(folder), (std::map<std::string, std::string>{{"good.txt", "good data"}}));
+}
+
+// The package password is a setting (ingrel.ini [Exchange] Password, empty
+// by default): an encrypted member unpacks with it and is left out without
+// it.
+TEST_F(LPFileTest, PasswordComesFromTheSettings)
+{
+    const std::string zipPath = dir.Path() + "/enc.zip";
+    ASSERT_TRUE(qvtest::RunTool(
+        {"sh", "-c", "cd \"$0\" && zip -q -P abcdefgh \"$1\" transcript.txt", content, zipPath}));
+    const std::string package = Package(zipPath);
+    qvtest::TempDir config("lpfcfg-");
+    qvtest::ScopedEnv env("XDG_CONFIG_HOME", config.Path().c_str());
+    {
+        CLPFile reader;
+        int32_t count = 0;
+        const std::string folder = Folder();
+        ASSERT_TRUE(reader.Extract(package, folder, count));
+        EXPECT_EQ(count, 0);
+        EXPECT_FALSE(qvtest::Exists(folder + "/transcript.txt"));
+    }
+    fsys::create_directories(config.Path() + "/quovella");
+    qvtest::WriteText(config.Path() + "/quovella/ingrel.ini", "[exchange]\npassword=abcdefgh\n");
+    {
+        CLPFile reader;
+        int32_t count = 0;
+        const std::string folder = Folder();
+        ASSERT_TRUE(reader.Extract(package, folder, count));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(qvtest::ReadText(folder + "/transcript.txt"), "  1  Q. Hello?\r\n");
+    }
 }

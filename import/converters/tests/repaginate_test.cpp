@@ -280,15 +280,16 @@ TEST_F(RepaginateTest, FailuresAreReported)
     const std::string out = dir.Path() + "/fail.tmp";
     RepaginateSettings s;
     uint32_t count = 0;
-    {
+    for (const char* part : {"pages.lump", "fail.tmp"}) {
+        SCOPED_TRACE(part);
         platform::fs::FaultyFileSystem faults([&](const platform::fs::Call& c) {
-            return c.op == platform::fs::Op::Write && c.path.find("fail.tmp") != std::string::npos
+            return c.op == platform::fs::Op::Write && c.path.find(part) != std::string::npos
                        ? platform::fs::Fault::Error(ENOSPC)
                        : platform::fs::Fault::None();
         });
         EXPECT_FALSE(RepaginateTranscript(src, out, s, count));
+        EXPECT_FALSE(qvtest::Exists(out));
     }
-    EXPECT_FALSE(qvtest::Exists(out));
     EXPECT_FALSE(RepaginateTranscript(dir.Path() + "/missing.tmp", out, s, count));
 }
 

@@ -74,4 +74,29 @@ TEST_F(QefImportTest, CaseExportPackageBecomesTheListedSources)
     EXPECT_EQ(sessions.GetPageCount(record.strOutputPath, CTranscriptKey()), 3);  // the testimony's three pages
 }
 
+// The same package through the real package reader and portable
+// transcript format converter.
+TEST_F(QefImportTest, CaseExportPackageThroughTheRealConverters)
+{
+    MakeBundle("Day one");
+    const std::string package = Out("depo.qef");
+    MessageLog shown;
+    ASSERT_EQ(RunExport([&] { CPubCaseExportQEF().ExportFromBundle(package, &Bundle(), CContentId(7, kTx)); }),
+              nullptr);
+    CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, CTXImportWizard::kModeImport, 0, false,
+                          std::string());
+    wizard.m_sources.resize(1);
+    wizard.m_sources[0].strSourcePath = package;
+    wizard.m_sources[0].nKind = kSrcExchange;
+    std::string path = package;
+    ASSERT_TRUE(wizard.ImportExchangeFile(path, wizard.m_sources)) << XErrGetHandler()->GetMessage();
+    ASSERT_GE(wizard.m_sources.size(), 2u);
+    STXImportSource record = wizard.m_sources[1];
+    EXPECT_EQ(record.nKind, kSrcPtf);
+    bool notify = false;
+    ASSERT_TRUE(wizard.ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
+    CTXSessionMgr sessions;
+    EXPECT_EQ(sessions.GetPageCount(record.strOutputPath, CTranscriptKey()), 3);
+}
+
 }  // namespace

@@ -399,6 +399,78 @@ TEST_F(RegistryTest, LocalMachineIsReadOnly)
     EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, "SOFTWARE", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// A store of the first layout (vals a rowid table with an index on key and
+// fold), as earlier builds left it: SOFTWARE\App with values set Zeta, Other
+// (on SOFTWARE), alpha in that order, and a key id 10 once used and deleted.
+void WriteLayoutOneStore(const std::string& file, const char* journalMode)
+{
+    Sqlite3(file, std::string("PRAGMA journal_mode=") + journalMode +
+                      ";"
+                      "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL);"
+                      "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
+                      "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+                      "CREATE UNIQUE INDEX vals_name ON vals(key, fold);"
+                      "INSERT INTO keys VALUES(1, NULL, '', ''), (2, 1, 'SOFTWARE', 'SOFTWARE'), (3, 2, 'App', 'APP'),"
+                      " (10, 3, 'Gone', 'GONE');"
+                      "DELETE FROM keys WHERE id = 10;"
+                      "INSERT INTO vals VALUES(5, 3, 'Zeta', 'ZETA', 1, CAST('z' AS BLOB)),"
+                      " (7, 2, 'Other', 'OTHER', 4, x'01000000'), (9, 3, 'alpha', 'ALPHA', 3, x'00ff');"
+                      "PRAGMA user_version = 1;");
+}
+
+// A user store of the first layout is brought to the current one when first
+// opened: values, types and their order kept, the values keyed by key and
+// name alone (one b-tree, no separate index), new values after the old
+// ones, and key ids still never reused.
+TEST_F(RegistryTest, FirstLayoutStoreIsBroughtOver)
+{
+    WriteLayoutOneStore(CurrentUserFile(), "WAL");
+    HKEY key = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "software\\app", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    UniqueKey app(key);
+    EXPECT_EQ(ReadString(app.get(), "ZETA"), "z");
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(QueryValue(app.get(), "Alpha", &type, &data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x00, 0xff}));
+    EXPECT_EQ(ValueNames(app.get()), (std::vector<std::string>{"Zeta", "alpha"}));
+    ASSERT_EQ(SetString(app.get(), "Beta", "b"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(app.get(), "zeta", "y"), ERROR_SUCCESS);  // replaced in its place
+    EXPECT_EQ(ValueNames(app.get()), (std::vector<std::string>{"Zeta", "alpha", "Beta"}));
+    EXPECT_EQ(ReadString(app.get(), "Zeta"), std::string("y\0", 2));
+    UniqueKey made(Create(app.get(), "New"));
+    CloseStores();
+
+    const std::string file = CurrentUserFile();
+    EXPECT_EQ(Sqlite3(file, "PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(Sqlite3(file, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT name FROM sqlite_master WHERE tbl_name = 'vals' ORDER BY name;"), "vals\n");
+    EXPECT_NE(Sqlite3(file, "SELECT sql FROM sqlite_master WHERE name = 'vals';").find("WITHOUT ROWID"),
+              std::string::npos);
+    EXPECT_EQ(Sqlite3(file, "SELECT k.name, v.name, v.type, hex(v.data) FROM vals v JOIN keys k ON k.id = v.key"
+                            " ORDER BY v.key, v.id;"),
+              "SOFTWARE|Other|4|01000000\nApp|Zeta|1|7900\nApp|alpha|3|00FF\nApp|Beta|1|6200\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT id FROM keys WHERE name = 'New';"), "11\n");
+}
+
+// A machine store of the first layout is read as it is (it is opened
+// read-only, so it stays in that layout).
+TEST_F(RegistryTest, FirstLayoutMachineStoreIsRead)
+{
+    WriteLayoutOneStore(LocalMachineFile(), "DELETE");
+    HKEY key = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\App", KEY_READ, &key), ERROR_SUCCESS);
+    UniqueKey app(key);
+    EXPECT_EQ(ReadString(app.get(), "Zeta"), "z");
+    EXPECT_EQ(ValueNames(app.get()), (std::vector<std::string>{"Zeta", "alpha"}));
+    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), (std::vector<std::string>{"SOFTWARE"}));
+    CloseStores();
+    EXPECT_EQ(Sqlite3(LocalMachineFile(), "PRAGMA user_version;"), "1\n");
+}
+
 // The store is an ordinary SQLite file: the sqlite3 tool reads the keys and
 // values, finds it intact and in WAL mode, and the file is private.
 TEST_F(RegistryTest, StoreIsAnOrdinarySqliteFile)
