@@ -985,8 +985,8 @@ bool CSync::Align(CSList* list1, CSList* list2)
     Tick();
     for (bool first = true;; first = false) {
         bool progress = false;
-        // Whether this round paired only through the runs at the lists'
-        // starts, which come before its walk of the unpaired items.
+        // Whether this round paired only through the runs from the lists'
+        // first and last items, which come before its walk of the unpaired.
         bool settled = false;
         if (!list1->Empty() && !list2->Empty()) {
             CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
@@ -1016,8 +1016,8 @@ bool CSync::Align(CSList* list1, CSList* list2)
         if (!progress)
             return true;
         // Then the next round would walk the very items this one walked and
-        // find them as this one did, pairing nothing, unless the run at the
-        // lists' ends (not tried once the start's paired) pairs now.
+        // find them as this one did, pairing nothing, unless the run from the
+        // last items (not tried when the first items paired) pairs now.
         if (settled) {
             const CDataItem* last1 = list1->At(list1->GetCount() - 1);
             const CDataItem* last2 = list2->At(list2->GetCount() - 1);
