@@ -800,6 +800,7 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
     // every item would cost more to clear than to fill.
     // The first side's unpaired items are kept as they are found, so that
     // the search below walks them alone, not the whole section again.
+    m_anchored = false;
     CBinTree ta;
     CBinTree tb;
     ItemVector& unpaired = m_unpaired;
@@ -854,6 +855,7 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
             size_t end = i + 1;
             if (MatchRun(*list1, i, *list2, list2->MoveTo(y) ? y->GetIndex() : 0, &end)) {
                 paired = true;
+                m_anchored = true;
                 next = end;
             }
         }
@@ -983,6 +985,9 @@ bool CSync::Align(CSList* list1, CSList* list2)
     Tick();
     for (bool first = true;; first = false) {
         bool progress = false;
+        // Whether this round paired only through the runs from the lists'
+        // first and last items, which come before its walk of the unpaired.
+        bool settled = false;
         if (!list1->Empty() && !list2->Empty()) {
             CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
             CSection whole2(0, kCleanUnmatched, list2, 0, list2->GetCount() - 1);
@@ -991,6 +996,7 @@ bool CSync::Align(CSList* list1, CSList* list2)
             // been added since.
             progress = first ? MatchSections(whole1, whole2)
                              : MatchSections(whole1, whole2, m_dirtySections.get(), m_cleanSections.get());
+            settled = !m_anchored;
         }
         Tick();
         Tick();
@@ -1002,11 +1008,22 @@ bool CSync::Align(CSList* list1, CSList* list2)
                 [&] { m_cleanSections = BuildSections(*list2, false, first ? nullptr : cleanBefore.get()); });
         Tick();
         Tick();
-        if (MatchSectionPairs())
+        if (MatchSectionPairs()) {
             progress = true;
+            settled = false;
+        }
         Tick();
         if (!progress)
             return true;
+        // Then the next round would walk the very items this one walked and
+        // find them as this one did, pairing nothing, unless the run from the
+        // last items (not tried when the first items paired) pairs now.
+        if (settled) {
+            const CDataItem* last1 = list1->At(list1->GetCount() - 1);
+            const CDataItem* last2 = list2->At(list2->GetCount() - 1);
+            if (last1->HasMatch() || last2->HasMatch() || last1->GetKey() != last2->GetKey())
+                return true;
+        }
     }
 }
 

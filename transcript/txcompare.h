@@ -401,6 +401,9 @@ protected:
     std::unique_ptr<CSList> m_cleanLines;
     std::unique_ptr<CSList> m_dirtySections;
     std::unique_ptr<CSList> m_cleanSections;
+    // Whether MatchSections' last call paired an item through a key found
+    // once on each side.
+    bool m_anchored = false;
     // MatchSections' list of the first side's unpaired items, kept for
     // the next call.
     using ItemVector = std::vector<CDataItem*, CLongAllocator<CDataItem*>>;

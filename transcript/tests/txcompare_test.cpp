@@ -297,6 +297,9 @@ TEST(TranscriptCompare, NoLineKept)
     const Case cases[] = {
         {{{"a b", "c"}}, {{"a b x", "c y"}}, 100},
         {{{"a a", "b b"}}, {{"x a a", "b b x"}}, 0},
+        // The run at the start pairs in the first round, the one at the end
+        // only in the next, as nothing else pairs between.
+        {{{"a b x a b a b"}}, {{"a b y a b a b"}}, 85},
     };
     for (const Case& k : cases) {
         Compared c(k.dirty, k.clean);
