@@ -7,6 +7,7 @@
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
+#include "util/xfilesys.h"
 #include "util/db/dbconnparams.h"
 
 #include <cerrno>
@@ -229,5 +230,23 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
         m_nMajorVersion = 0;
         (void)Close();
     }
+    return ok;
+}
+
+bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) {
+    if (GetStarAnnotationPath(id).empty())
+        return false;
+    if (ContentFileExists(23, id))
+        return true;
+    std::string temp = GetTempFolderPath() + "qvstars-XXXXXX.xml";
+    const int fd = fs::Current().MakeTemp(temp, 4);
+    if (fd < 0) {
+        SDLogPPErrorF("No temporary file for star annotations: %s", std::strerror(errno));
+        return false;
+    }
+    (void)fs::Current().Close(fd);
+    CStarAnnotationXMLFile file;
+    const bool ok = file.Save(temp, annotations) && PutFile(23, temp, id);
+    (void)fs::Current().Remove(temp.c_str());
     return ok;
 }

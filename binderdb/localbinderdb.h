@@ -12,6 +12,7 @@
 
 #include "binderdb/binderdb.h"
 #include "binderdb/contentfiles.h"
+#include "docviewer/starannotation.h"
 
 #include <functional>
 #include <string>
@@ -85,6 +86,10 @@ public:
     // the realtime form; null when neither. The caller gives it back to the
     // manager (CloseSession).
     CTXFile* GetTxFile(const std::string& id, int32_t dataType, CTXSessionMgr* sessionMgr);
+
+    // Writes the star annotations of id into the case when it has none yet
+    // (an existing file is kept); true when the file is there afterwards.
+    bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
 
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {

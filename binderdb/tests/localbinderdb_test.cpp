@@ -305,4 +305,38 @@ TEST(LocalCaseTranscripts, TheRunningRealtimeFileStandsInForAMissingTranscript) 
     EXPECT_EQ(db.GetTxFile("T1", 0, &plain), nullptr);
 }
 
+TEST(LocalCaseStars, EnsureStarAnnotationFileWritesOnlyWhenMissing) {
+    qvtest::TempDir dir("qvstars-");
+    qvtest::TempDir temp("qvstarstmp-");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+    const std::string project = dir.Path() + "/Smith.xyz";
+    CBinderContentFiles::CreateContentFolders(project);
+    CLocalBinderDB db({project, true});
+    CStarAnnotationList list;
+    list.push_back(std::make_unique<CStarAnnotation>(10, 20, 1, 2, "copywithreference:Smith & Co"));
+    ASSERT_TRUE(db.EnsureStarAnnotationFile("D1", list));
+    const std::string path = db.GetStarAnnotationPath("D1");
+    const auto lint = qvtest::RunToolText({"xmllint", "--noout", path});
+    ASSERT_TRUE(lint);
+    EXPECT_EQ(*lint, "");
+    const std::string written = qvtest::ReadText(path);
+    EXPECT_NE(written.find("StartPos=\"10\""), std::string::npos) << written;
+
+    // An existing file is kept as it is.
+    CStarAnnotationList other;
+    EXPECT_TRUE(db.EnsureStarAnnotationFile("D1", other));
+    EXPECT_EQ(qvtest::ReadText(path), written);
+    // An id that is no file name writes nothing.
+    EXPECT_FALSE(db.EnsureStarAnnotationFile("../D2", list));
+    std::vector<std::string> names;
+    ASSERT_EQ(fs::System().ListFolder(temp.Path().c_str(), names), 0);
+    EXPECT_TRUE(names.empty());
+    if (oldTmp)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 }  // namespace
