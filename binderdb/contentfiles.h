@@ -12,6 +12,17 @@
 
 #include <string>
 
+// The case's own copy of the project path it was constructed with.
+class CProjectIdManager {
+public:
+    explicit CProjectIdManager(std::string path) : m_strPath(std::move(path)) {}
+    virtual ~CProjectIdManager() = default;
+    const std::string& GetPath() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
 class CBinderContentFiles {
 public:
     CBinderContentFiles() = default;

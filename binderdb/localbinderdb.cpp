@@ -48,7 +48,7 @@ std::string LocalCaseFileOf(const std::string& projectPath) {
 }
 
 CLocalBinderDB::CLocalBinderDB(const CBinderDBConstruct& construct)
-    : CBinderDB(construct), CBinderContentFiles(construct.projectPath) {
+    : CBinderDB(construct), CBinderContentFiles(construct.projectPath), m_projectId(construct.projectPath) {
     SDLogPPInfo("Instantiating CLocalBinderDB");
 }
 

@@ -99,7 +99,10 @@ public:
         return CBinderContentFiles::DeleteContentFile(dataType, id);
     }
 
+    const CProjectIdManager& GetProjectIdManager() const { return m_projectId; }
+
 private:
+    CProjectIdManager m_projectId;
     bool m_bJetHold = false;
     bool m_bUpgradeIssue = false;
     std::string m_strGuid;

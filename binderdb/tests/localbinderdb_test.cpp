@@ -198,6 +198,7 @@ protected:
 TEST_F(LocalCaseTest, AttachOpensTheProjectsCaseFile) {
     CLocalBinderDB db({m_project, true});
     EXPECT_EQ(db.GetProjectFolder(), m_dir.Path() + "/Smith.dir");
+    EXPECT_EQ(db.GetProjectIdManager().GetPath(), m_project);
     ASSERT_TRUE(db.Connect("", "", m_mdf, kLocalCaseServer, true, m_project));
     EXPECT_EQ(db.GetConnected(), 1);
     EXPECT_TRUE(db.IsAttached());
