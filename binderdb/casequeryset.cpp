@@ -4,7 +4,9 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/sandorianqueryset.h"
+#include "foundation/lencode.h"
 #include "util/bindata.h"
+#include "util/settings.h"
 
 #include <sys/random.h>
 
@@ -23,15 +25,21 @@ bnd::StatusRandomSource g_random = &SystemRandom;
 
 QVFC::LBlowfish MakeStatusCipher() {
     QVFC::LBlowfish cipher;
-    const std::string& key = bnd::CaseStatusKey();
+    const std::string key = bnd::CaseStatusKey();
     cipher.SetKey(key.data(), static_cast<int32_t>(key.size()));
     return cipher;
 }
 
-const QVFC::LBlowfish& StatusCipher() {
-    static const QVFC::LBlowfish cipher = MakeStatusCipher();
-    return cipher;
-}
+// Made afresh for each text: the key is a setting.
+QVFC::LBlowfish StatusCipher() { return MakeStatusCipher(); }
+
+class CCaseDatabaseSettings : public CDrxSettings {
+public:
+    std::string GetKeyName() const override { return bnd::kCaseSettingsKey; }
+};
+
+// The key existing cases use.
+constexpr const char* kDefaultStatusKeyHex = "5176177354347475359C036B";
 
 // (number AND 15) capital letters; a failed draw gives base + position.
 std::string Filler(uint32_t number, char base) {
@@ -63,9 +71,18 @@ void RestrictToCase(CBinderQuerySet& set, CBinderDB* db, bool byCaseId, int32_t 
 
 namespace bnd {
 
-const std::string& CaseStatusKey() {
-    static const std::string key("Qv\x17sT4tu5\x9c\x03k", 12);
-    return key;
+std::string CaseStatusKey() {
+    CCaseDatabaseSettings settings;
+    std::string hex;
+    settings.GetString(kStatusKeySetting, hex, "", 64);
+    if (!hex.empty() && (hex.size() != 24 || !QVFC::IsHexText(hex.c_str(), hex.size()))) {
+        SDLOG_ERROR("The setting StatusKey is not 24 hexadecimal digits; the built-in key is used");
+        hex.clear();
+    }
+    if (hex.empty())
+        hex = kDefaultStatusKeyHex;
+    const std::vector<uint8_t> bytes = QVFC::HexToBytes(hex.c_str(), hex.size());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void SetStatusRandomSource(StatusRandomSource source) { g_random = source ? source : &SystemRandom; }

@@ -23,8 +23,13 @@
 #include <vector>
 
 namespace bnd {
+// The settings (util/settings.h) of the status key: key "CaseDatabase",
+// value "StatusKey", 24 hex digits [the key existing cases use]; any other
+// text is logged and the default used.
+inline constexpr const char* kCaseSettingsKey = "CaseDatabase";
+inline constexpr const char* kStatusKeySetting = "StatusKey";
 // The 12-byte Blowfish key of every case's EncStatus.
-const std::string& CaseStatusKey();
+std::string CaseStatusKey();
 // The cryptographic random source of the status fillers: false on failure.
 // Replaceable (null restores the system's) so a failing source can be shown.
 using StatusRandomSource = bool (*)(uint32_t& value);

@@ -10,6 +10,7 @@
 #include "binderdb/schemaddl.h"
 #include "foundation/lencode.h"
 #include "testsupport/tool.h"
+#include "util/settings.h"
 
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ sys.stdout.write((words(d.update(words(raw[:whole])) + d.finalize()) + raw[whole
 )PY";
 
 std::optional<std::string> OutsideDecipher(const std::string& encStatus) {
-    const std::string& key = bnd::CaseStatusKey();
+    const std::string key = bnd::CaseStatusKey();
     const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     return qvtest::RunToolText(
         {python, "-c", kDecipher, QVFC::BytesToHex(key.data(), static_cast<int32_t>(key.size())).c_str(), encStatus});
@@ -247,6 +248,46 @@ TEST(CaseDocTypes, ConvertByTheTables) {
     EXPECT_FALSE(ReportNavTypeToEDocTypes(13, 1, docs));
     EXPECT_FALSE(ReportNavTypeToEDocTypes(6, 1, docs));
     EXPECT_EQ(docs, (std::vector<int32_t>{14, 13, 1, 24, 6, 4}));
+}
+
+}  // namespace bindertest
+
+namespace bindertest {
+
+// The status key is a setting whose default is the key existing cases use;
+// a setting that is not 24 hex digits falls back to it. (A private registry
+// folder: other suites read the same settings at the same time.)
+TEST(CaseStatusKey, IsASettingWithTheBuiltInDefault) {
+    const std::string builtIn = bnd::CaseStatusKey();
+    ASSERT_EQ(builtIn.size(), 12u);
+    qvtest::TempDir dir("statuskey-");
+    ASSERT_EQ(setenv("QUOVELLA_REGISTRY_DIR", dir.Path().c_str(), 1), 0);
+    const auto root = SettingsRootKeyPath();
+    if (!root)
+        SetSettingsRootKeyPath(std::string(kMainProgramSettingsRoot));
+    struct Unset {
+        std::optional<std::string> root;
+        ~Unset() {
+            unsetenv("QUOVELLA_REGISTRY_DIR");
+            SetSettingsRootKeyPath(root);
+        }
+    } unset{root};
+    class Settings : public CDrxSettings {
+    public:
+        std::string GetKeyName() const override { return bnd::kCaseSettingsKey; }
+    } settings;
+    ASSERT_TRUE(settings.WriteString(bnd::kStatusKeySetting, "00112233445566778899AABB"));
+    EXPECT_EQ(bnd::CaseStatusKey(), std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb", 12));
+    CBinderDB none;
+    CCaseQuerySet set(&none, false);
+    set.m_nStatusFlags = 3;
+    const std::string enc = set.GetEncryptedStatusFlags();
+    EXPECT_EQ(bnd::DecipherStatusFlags(enc), 3u);
+    const auto plain = OutsideDecipher(enc);
+    ASSERT_TRUE(plain.has_value()) << "python3 with cryptography is needed to decipher EncStatus";
+    EXPECT_TRUE(std::regex_match(*plain, std::regex("[A-Z]{0,15}!3![A-Z]{0,15}"))) << *plain;
+    ASSERT_TRUE(settings.WriteString(bnd::kStatusKeySetting, "not hex"));
+    EXPECT_EQ(bnd::CaseStatusKey(), builtIn);
 }
 
 }  // namespace bindertest
