@@ -4,6 +4,7 @@
 // range, and the older one-value form.
 #include "binderdb/autolinkscripts.h"
 
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
@@ -222,6 +223,35 @@ TEST_F(AutoLinkScriptsTest, TheOlderFormReadsEncodedFields) {
     const std::string text = log.Text();
     EXPECT_NE(text.find("Failed to decode script description [%zz,x]"), std::string::npos);
     EXPECT_NE(text.find("Failed to decode link format [%q,1,<,>,0]"), std::string::npos);
+}
+
+// A save that fails at the file layer answers false and leaves the file as
+// it was: all of a save or none of it.
+TEST_F(AutoLinkScriptsTest, AFailedSaveLeavesTheFileWhole) {
+    CExhibitLinkVector list;
+    list.push_back(Script("A", "/a.qsl"));
+    list.push_back(Script("B", "/b.qsl"));
+    list.SetDefaultLinker(0);
+    ASSERT_TRUE(list.Save(m_file));
+    CLinkFormatVector formats;
+    formats.push_back(CLinkFormat());
+    ASSERT_TRUE(formats.Save(m_file));
+    const std::string before = qvtest::ReadText(m_file);
+    for (platform::fs::Op op : {platform::fs::Op::Write, platform::fs::Op::Rename}) {
+        platform::fs::FaultyFileSystem fs([op](const platform::fs::Call& c) {
+            return c.op == op ? platform::fs::Fault::Error(EIO) : platform::fs::Fault::None();
+        });
+        CExhibitLinkVector shorter;
+        shorter.push_back(Script("C", "/c.qsl"));
+        EXPECT_FALSE(shorter.Save(m_file));
+        CLinkFormatVector none;
+        none.Assign(formats);
+        none.clear();
+        EXPECT_FALSE(none.Save(m_file));
+        EXPECT_EQ(none.GetLastCount(), 1);  // still to be deleted next time
+    }
+    EXPECT_EQ(qvtest::ReadText(m_file), before);
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"case.ini"}));
 }
 
 }  // namespace
