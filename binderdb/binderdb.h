@@ -54,6 +54,10 @@ public:
     bool AreEventsEnabled() const { return m_bEventsEnabled; }
     void EnableEvents(bool enabled) { m_bEventsEnabled = enabled; }
     const std::string& GetProjectPath() const { return m_strProjectPath; }
+    // Whether the transcript sets list realtime transcripts (copied from the
+    // open requirements after a successful open; clear until then).
+    bool IncludesRealtime() const { return m_bIncludeRealtime; }
+    void SetIncludeRealtime(bool include) { m_bIncludeRealtime = include; }
 
     // The schema, from the case schema table (binderschema.h): the counts
     // (the temporary table included in the first), the arrays, and names by
@@ -72,4 +76,5 @@ public:
 protected:
     std::string m_strProjectPath;
     bool m_bEventsEnabled = true;
+    bool m_bIncludeRealtime = false;
 };
