@@ -47,6 +47,30 @@ std::optional<std::string> OutsideDecipher(const std::string& encStatus) {
         {python, "-c", kDecipher, QVFC::BytesToHex(key.data(), static_cast<int32_t>(key.size())).c_str(), encStatus});
 }
 
+// The other way: a plain text enciphered over its whole blocks, as Base64.
+const char* const kEncipher = R"PY(
+import base64, binascii, sys, warnings
+warnings.simplefilter("ignore")
+try:
+    from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
+except ImportError:
+    from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
+from cryptography.hazmat.primitives.ciphers import Cipher, modes
+key, raw = binascii.unhexlify(sys.argv[1]), sys.argv[2].encode("latin-1")
+def words(b):
+    return b"".join(b[i:i + 4][::-1] for i in range(0, len(b), 4))
+whole = len(raw) // 8 * 8
+e = Cipher(Blowfish(key), modes.ECB()).encryptor()
+sys.stdout.write(base64.b64encode(words(e.update(words(raw[:whole])) + e.finalize()) + raw[whole:]).decode())
+)PY";
+
+std::optional<std::string> OutsideEncipher(const std::string& plain) {
+    const std::string key = bnd::CaseStatusKey();
+    const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return qvtest::RunToolText(
+        {python, "-c", kEncipher, QVFC::BytesToHex(key.data(), static_cast<int32_t>(key.size())).c_str(), plain});
+}
+
 bool FailingRandom(uint32_t&) { return false; }
 
 struct RandomGuard {
@@ -161,6 +185,16 @@ TEST_P(BinderEngineTest, CaseStatusFlagsAreEncipheredAndAFailedDrawWritesNothing
     EXPECT_EQ(stored(), beforeClear);
     CUpdateCaseGuidQuerySet none(&db, true, caseId + 1);
     EXPECT_FALSE(none.DoUpdateGuid());
+}
+
+// What an outside Blowfish enciphers reads back: a whole block and a tail.
+TEST(CaseStatusText, AnOutsideCipherTextReadsBack) {
+    for (auto [plain, flags] : {std::pair<std::string, uint32_t>{"QRZ!6!CDEFGH", 6}, {"ABCDEFGHIJ!17!", 17},
+                                {"ABCDEFGHIJKLMNOP", 0}}) {
+        const auto enc = OutsideEncipher(plain);
+        ASSERT_TRUE(enc.has_value()) << "python3 with cryptography is needed to encipher EncStatus";
+        EXPECT_EQ(bnd::DecipherStatusFlags(*enc), flags) << plain;
+    }
 }
 
 TEST(CaseStatusText, ShortAndBangLessTextsReadAsTheyStand) {
