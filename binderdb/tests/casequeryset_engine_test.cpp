@@ -258,6 +258,9 @@ TEST_P(BinderEngineTest, ReplicationRowsAndCaseEvents) {
     CCaseEventQuerySet events(&db);
     EXPECT_TRUE(events.RemoveObjectEvents(1, 7));
     EXPECT_TRUE(events.RemoveObjectEvents(3, 7));  // none to remove
+    CBinderDB closed;
+    CCaseEventQuerySet unopened(&closed);
+    EXPECT_FALSE(unopened.RemoveObjectEvents(1, 8));
     EXPECT_EQ(Client("SELECT \"EventClass\", \"ObjectId\" FROM \"CaseEvent\" ORDER BY \"EventId\";"), "1|8\n2|7\n");
     EXPECT_EQ(Client("PRAGMA integrity_check;").value_or("ok\n").substr(0, 2), "ok");
 }
