@@ -876,16 +876,6 @@ private:
         uint32_t lower = UINT32_MAX;  // not yet found
 #if defined(__SSE2__)
         const __m128i c = _mm_set1_epi8(char(column));
-        if (hi - lo <= 16 && size_t(lo) + 16 <= total) {
-            // A line of 16 words at most, with no branch on its columns:
-            // they ascend, so the bytes below and not above the column are
-            // runs from the first, counted.
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + lo));
-            const uint32_t inLine = (1u << (hi - lo)) - 1;
-            const uint32_t notAbove = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, c), c))) & inLine;
-            const uint32_t equal = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))) & inLine;
-            return {lo + uint32_t(__builtin_popcount(notAbove & ~equal)), lo + uint32_t(__builtin_popcount(notAbove))};
-        }
         while (hi - lo >= 16 || (hi > lo && size_t(lo) + 16 <= total)) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + lo));
             // Bytes not above the column, and those equal to it.
@@ -917,6 +907,19 @@ private:
         while (lo < hi && columns[lo] == column)
             ++lo;
         return {lower, lo};
+    }
+
+    // Whether a bit of m_marks from first to last (both in it) is set.
+    bool AnyMarked(uint64_t first, uint64_t last) const
+    {
+        const uint64_t* words = m_marks.data();
+        size_t w = size_t(first >> 6);
+        const size_t end = size_t(last >> 6);
+        uint64_t bits = words[w] & (~uint64_t(0) << (first & 63));
+        for (; w < end; bits = words[++w])
+            if (bits != 0)
+                return true;
+        return (bits & (~uint64_t(0) >> (63 - (last & 63)))) != 0;
     }
 
     // Bounds of a position's place that its line alone gives: where the
@@ -1329,6 +1332,20 @@ private:
             place(drive, driveCount, m_rankD);
             place(other, otherCount, m_rankO);
         }
+        // The wheel words the other side's hits stand at (each hit's bounds
+        // and what lies between), a bit each: a drive hit with none set
+        // within n words of its own has no partner, and costs no more. A
+        // wheel of many words at one position is left to the window alone.
+        bool marked = placeAll;
+        if (marked) {
+            m_marks.assign(wheelWords / 64 + 2, 0);
+            for (size_t j = 0; j < otherCount && marked; ++j) {
+                const SRank r = m_rankO[j];
+                marked = r.upper - r.lower <= 64;
+                for (uint64_t b = r.lower; marked && b <= r.upper; ++b)
+                    m_marks[size_t(b >> 6)] |= uint64_t(1) << (b & 63);
+            }
+        }
         const bool nearOnly = ranked && !placeAll;
         const size_t driveSteps = nearOnly ? m_nearDrive.size() : driveCount;
         for (size_t step = 0; step < driveSteps; ++step) {
@@ -1361,6 +1378,9 @@ private:
                 // other's lower. Both bounds rise with the position.
                 if (placeAll) {
                     const uint64_t lower = m_rankD[k].lower, upper = m_rankD[k].upper;
+                    if (marked &&
+                        !AnyMarked(lower + 1 > n ? lower + 1 - n : 0, std::min<uint64_t>(upper + n - 1, wheelWords)))
+                        continue;
                     while (rankFrom < otherCount && uint64_t(m_rankO[rankFrom].upper) + n <= lower)
                         ++rankFrom;
                     rankTo = std::max(rankTo, rankFrom);
@@ -1634,6 +1654,7 @@ private:
     std::vector<SQueryHit> m_madeX, m_madeY;
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
+    std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
     std::vector<SPlaced> m_placed;
