@@ -13,7 +13,7 @@ TEST_P(BinderEngineTest, PleadingSetsWriteAndSelect) {
     CBinderDB db;
     std::string error;
     ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
-    ASSERT_TRUE(CreateCaseSchema(db, &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
     struct Row {
         const char* name;
         bool image, ocr;
@@ -71,7 +71,7 @@ TEST_P(BinderEngineTest, ResearchSetsReadEveryColumnAndTheirFlag) {
     CBinderDB db;
     std::string error;
     ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
-    ASSERT_TRUE(CreateCaseSchema(db, &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
     ASSERT_TRUE(db.RunStatement("INSERT INTO \"QuillmarkFlags\" (\"Name\", \"FileName\", \"HelpText\") "
                                 "VALUES ('Red', 'red.png', 'Negative')"));
     for (int i = 0; i < 3; ++i) {
