@@ -136,8 +136,8 @@ void CCharacterQuerySet::ClearData() {
 }
 
 bool CCharacterQuerySet::OpenForCharacter(uint32_t characterId) {
-    if (IsOpen())
-        Close();
+    if (IsOpen() && !Close())
+        return false;
     // Only the restrictions go: the sort orders stay.
     std::vector<CSortInfo> sorts;
     for (const CSortInfo* s : m_aSortOrders)
