@@ -46,17 +46,12 @@ STXTextLayout PlainLayout()
 
 bool ConvertToTranscript(const std::string& source, const STXTextLayout& layout, const std::string& ptx)
 {
-    const std::string lump = g_folder + "/~txi.tmp";
+    // The converter's output is the whole (working) transcript.
     CTextToPvxConverter converter;
     converter.SetLayout(layout);
     converter.SetSourceFile(source);
-    converter.SetOutputFile(lump);
-    if (!converter.Convert() || converter.GetPageCount() != kPages)
-        return false;
-    CTXAuxData aux;
-    const bool written = WriteFinalFile(lump, ptx, false, 0, aux, 0, std::string(), true);
-    ::unlink(lump.c_str());
-    return written;
+    converter.SetOutputFile(ptx);
+    return converter.Convert() && converter.GetPageCount() == kPages;
 }
 
 void Prepare()

@@ -7,12 +7,13 @@
 // aligned) to the share of matching words the update shows; and, for
 // reference, the same in this process, warm, and on transcripts already
 // held in memory. Theirs: `git diff --no-index --patience` of the two
-// transcripts' text exports (one line a line), process start included. The
-// summary prints both times and ours / git's, and our time for twice the
-// pages against it (2 is linear). Each time is the fastest of five
-// repetitions, and the repetitions of all the cases run interleaved in
-// random order, so that a spell of load from elsewhere on the machine falls
-// on both sides of a ratio rather than on one.
+// transcripts' text exports (one line a line, its output thrown away),
+// process start included. Each figure is the median of fifteen
+// repetitions of one comparison, with the fastest and slowest beside it;
+// the repetitions of all the cases run interleaved in random order, so
+// that a spell of load from elsewhere on the machine falls on both sides
+// of a ratio rather than on one. The summary prints both medians and ours
+// / git's, and our time for twice the pages against it (2 is linear).
 #include "transcript/txcompare.h"
 
 #include "bench/bench_report.h"
@@ -171,14 +172,11 @@ void BM_CompareOurs(benchmark::State& state)
     }
     state.counters["match_pct"] = percentage;
 }
-// Five repetitions of half a second; their fastest is kept.
+constexpr int kRepetitions = 15;
+
 void Repeated(benchmark::internal::Benchmark* b)
 {
-    b->Repetitions(5)
-        ->MinTime(0.5)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMillisecond);
+    b->Iterations(1)->Apply(qvbench::Repeated<kRepetitions>);
 }
 
 BENCHMARK(BM_CompareOurs)->Arg(kPages)->Apply(Repeated);
@@ -240,7 +238,6 @@ BENCHMARK(BM_CompareProcess)
     ->Args({kPages, kOnePercent})
     ->Args({kPages, kEveryLine})
     ->Args({2 * kPages, kOnePercent})
-    ->UseRealTime()
     ->Apply(Repeated);
 
 void BM_CompareGitPatience(benchmark::State& state)
@@ -253,11 +250,21 @@ void BM_CompareGitPatience(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_CompareGitPatience)->Arg(kOnePercent)->Arg(kEveryLine)->UseRealTime()->Apply(Repeated);
+BENCHMARK(BM_CompareGitPatience)->Arg(kOnePercent)->Arg(kEveryLine)->Apply(Repeated);
 
-std::optional<double> FastestRepetition(const qvbench::Run& run)
+// "title  ours M (fastest-slowest)  label M (fastest-slowest)  ratio" of
+// the medians; "(not run)" when either is missing.
+void PrintPair(const qvbench::SummaryReporter& r, const char* title, const char* label, const std::string& ours,
+               const std::string& theirs)
 {
-    return run.aggregate_name == "min" ? qvbench::RealTime(run) : std::nullopt;
+    const std::optional<double> a = r.Find(ours);
+    const std::optional<double> b = r.Find(theirs);
+    if (!a || !b || *b <= 0) {
+        std::printf("%-58s (not run)\n", title);
+        return;
+    }
+    std::printf("%-58s ours %6.1f (%s)  %s %6.1f (%s)  ratio %.3f\n", title, *a, qvbench::Spread(ours).c_str(), label,
+                *b, qvbench::Spread(theirs).c_str(), qvbench::Ratio(*a, *b));
 }
 
 }  // namespace
@@ -267,18 +274,19 @@ int main(int argc, char** argv)
     int count = 0;
     std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
     return qvbench::RunWithSummary(
-        count, args.data(), FastestRepetition,
+        count, args.data(), qvbench::Median,
         [](const qvbench::SummaryReporter& r) {
-            r.PrintPair(56, "compare 2,500-page files, 1% edited, processes (ms)", "git --patience",
-                        "BM_CompareProcess/2500/0", "BM_CompareGitPatience/0");
-            r.PrintPair(56, "compare 2,500-page files, every line edited, processes (ms)", "git --patience",
-                        "BM_CompareProcess/2500/1", "BM_CompareGitPatience/1");
-            r.PrintPair(56, "compare 5,000-page files against 2,500, processes (ms)", "2,500 pages",
-                        "BM_CompareProcess/5000/0", "BM_CompareProcess/2500/0");
-            r.PrintPair(56, "for reference: 2,500-page files in this process, 1% (ms)", "git --patience",
-                        "BM_CompareFiles/2500/0", "BM_CompareGitPatience/0");
-            r.PrintPair(56, "for reference: 2,500 pages in memory, 1% edited (ms)", "git --patience",
-                        "BM_CompareOurs/2500", "BM_CompareGitPatience/0");
+            std::printf("medians of %d repetitions (ms), fastest-slowest in brackets\n", kRepetitions);
+            PrintPair(r, "compare 2,500-page files, 1% edited, processes", "git --patience", "BM_CompareProcess/2500/0",
+                      "BM_CompareGitPatience/0");
+            PrintPair(r, "compare 2,500-page files, every line edited, processes", "git --patience",
+                      "BM_CompareProcess/2500/1", "BM_CompareGitPatience/1");
+            PrintPair(r, "compare 5,000-page files against 2,500, processes", "2,500 pages", "BM_CompareProcess/5000/0",
+                      "BM_CompareProcess/2500/0");
+            PrintPair(r, "for reference: 2,500-page files in this process, 1%", "git --patience",
+                      "BM_CompareFiles/2500/0", "BM_CompareGitPatience/0");
+            PrintPair(r, "for reference: 2,500 pages in memory, 1% edited", "git --patience", "BM_CompareOurs/2500",
+                      "BM_CompareGitPatience/0");
         },
         [] {
             Data(kPages, kOnePercent);

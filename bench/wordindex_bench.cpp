@@ -618,16 +618,27 @@ void BM_ProseQueryXapian(benchmark::State& state)
     QueryXapian(state, ProseIndexes());
 }
 
-void QueryArgs(benchmark::internal::Benchmark* b)
+// Each query kind by the three indexes in turn, so that a change in the
+// machine's load between kinds falls on all three alike; each warmed up
+// first (the first query of an index reads what it keeps between queries).
+void RegisterQueries()
 {
-    b->DenseRange(0, kQueryKinds - 1)->MinTime(0.2)->Apply(qvbench::Repeated<3>);
+    using Run = void (*)(benchmark::State&);
+    const std::pair<const char*, Run> corpora[][3] = {
+        {{"BM_QueryOurs", &BM_QueryOurs}, {"BM_QueryFts5", &BM_QueryFts5}, {"BM_QueryXapian", &BM_QueryXapian}},
+        {{"BM_ProseQueryOurs", &BM_ProseQueryOurs},
+         {"BM_ProseQueryFts5", &BM_ProseQueryFts5},
+         {"BM_ProseQueryXapian", &BM_ProseQueryXapian}},
+    };
+    for (const auto& corpus : corpora)
+        for (int k = 0; k < kQueryKinds; ++k)
+            for (const auto& [name, run] : corpus)
+                benchmark::RegisterBenchmark(name, run)
+                    ->Arg(k)
+                    ->MinWarmUpTime(0.05)
+                    ->MinTime(0.2)
+                    ->Apply(qvbench::Repeated<3>);
 }
-BENCHMARK(BM_QueryOurs)->Apply(QueryArgs);
-BENCHMARK(BM_QueryFts5)->Apply(QueryArgs);
-BENCHMARK(BM_QueryXapian)->Apply(QueryArgs);
-BENCHMARK(BM_ProseQueryOurs)->Apply(QueryArgs);
-BENCHMARK(BM_ProseQueryFts5)->Apply(QueryArgs);
-BENCHMARK(BM_ProseQueryXapian)->Apply(QueryArgs);
 
 // --- a 5,000-page transcript ready to show ---
 
@@ -782,6 +793,7 @@ void Summary(const qvbench::SummaryReporter& r)
 
 int main(int argc, char** argv)
 {
+    RegisterQueries();
     // For profiling the query phase alone: QV_WORDINDEX_PROFILE_SECONDS=s
     // adds BM_ProfileQueryOurs/k and BM_ProfileProseQueryOurs/k, each query
     // run for s seconds once.

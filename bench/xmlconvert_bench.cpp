@@ -128,14 +128,10 @@ bool ConvertAndFinish(const std::string& source)
     Converter converter(&aux, &notes);
     if constexpr (std::is_same_v<Converter, CQvXMLToPvxConverter>)
         converter.SetMaps(&lineMap, &videos, &exhibits);
-    const std::string lumps = w.folder + "/ours.lumps";
+    // The converter's output is the whole (working) transcript.
     converter.SetSourceFile(source);
-    converter.SetOutputFile(lumps);
-    if (!converter.Convert() || converter.GetPageCount() != kPages)
-        return false;
-    const bool written = WriteFinalFile(lumps, w.folder + "/ours.ptx", false, 1, aux, 0, "", true);
-    std::remove(lumps.c_str());
-    return written;
+    converter.SetOutputFile(w.folder + "/ours.ptx");
+    return converter.Convert() && converter.GetPageCount() == kPages;
 }
 
 // The peer: xmllint over the document, then the transcript rewritten.

@@ -30,6 +30,18 @@ void CBinderDB::SendDBEvent(CDrxEvent& event) {
 int CBinderDB::GetSchemaTableCount() const { return bndSchema::kSchemaTableCount; }
 int CBinderDB::GetTableCount() const { return bndSchema::kTableCount; }
 int CBinderDB::GetMaxColumnCount() const { return bndSchema::kMaxColumnCount; }
+const char* const* CBinderDB::GetTableNames() const { return bndSchema::GetTableNames(); }
+const char* const (*CBinderDB::GetColumnNames() const)[bndSchema::kMaxColumnCount] { return bndSchema::GetColumnNames(); }
+const int (*CBinderDB::GetColumnTypes() const)[bndSchema::kMaxColumnCount] { return bndSchema::GetColumnTypes(); }
+const int (*CBinderDB::GetColumnSizes() const)[bndSchema::kMaxColumnCount] { return bndSchema::GetColumnSizes(); }
+const bndSchema::SSchemaInfo& CBinderDB::GetSchemaInfo() const { return bndSchema::GetSchemaInfo(); }
+
+std::string CBinderDB::GetTableNameByIndex(int table) const { return bndSchema::GetTableNames()[table]; }
+
+std::string CBinderDB::GetColumnNameByIndex(int table, int column) const {
+    const char* name = bndSchema::GetColumnNames()[table][column];
+    return name ? name : "";
+}
 
 // ---- the shell ----------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "binderdb/binderdatatypes.h"
 #include "binderdb/binderdbevent.h"
 #include "binderdb/binderdbmanager.h"
+#include "binderdb/binderschema.h"
 #include "binderdb/sandorianqueryset.h"
 
 #include <string>
@@ -58,10 +59,19 @@ public:
     bool IncludesRealtime() const { return m_bIncludeRealtime; }
     void SetIncludeRealtime(bool include) { m_bIncludeRealtime = include; }
 
-    // The schema counts (the temporary table included in the first).
+    // The schema, from the case schema table (binderschema.h): the counts
+    // (the temporary table included in the first), the arrays, and names by
+    // index (the caller keeps those indexes in range).
     int GetSchemaTableCount() const;
     int GetTableCount() const;
     int GetMaxColumnCount() const;
+    const char* const* GetTableNames() const;
+    const char* const (*GetColumnNames() const)[bndSchema::kMaxColumnCount];
+    const int (*GetColumnTypes() const)[bndSchema::kMaxColumnCount];
+    const int (*GetColumnSizes() const)[bndSchema::kMaxColumnCount];
+    const bndSchema::SSchemaInfo& GetSchemaInfo() const;
+    std::string GetTableNameByIndex(int table) const;
+    std::string GetColumnNameByIndex(int table, int column) const;
 
 protected:
     std::string m_strProjectPath;

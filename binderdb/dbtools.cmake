@@ -33,8 +33,9 @@ if(TARGET binderdb_tests)
     ${CMAKE_CURRENT_LIST_DIR}/tests/consoletools_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/storedlogins_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/partialdates_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/contentlock_remote_test.cpp
   )
-  target_link_libraries(binderdb_tests PRIVATE qv_registry qv_testsupport)
+  target_link_libraries(binderdb_tests PRIVATE qv_registry qv_spawn qv_testsupport)
 endif()
 if(TARGET binderdb_server_tests)
   target_sources(binderdb_server_tests PRIVATE

@@ -89,101 +89,61 @@ bool CSimpleQuerySet::Close() {
 }
 
 bool CSimpleQuerySet::MoveFirst() {
-    if (!m_bOpen)
-        return false;
-    try {
+    return Guarded(false, [&] {
         if (m_pRecordset->IsEOF() && m_pRecordset->IsBOF())
             return false;
         m_pRecordset->MoveFirst();
         return !m_pRecordset->IsEOF();
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return false;
-    }
+    });
 }
 
 bool CSimpleQuerySet::MoveLast() {
-    if (!m_bOpen)
-        return false;
-    try {
+    return Guarded(false, [&] {
         m_pRecordset->MoveLast();
         return true;
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return false;
-    }
+    });
 }
 
 bool CSimpleQuerySet::MoveNext() {
-    if (!m_bOpen)
-        return false;
-    try {
+    return Guarded(false, [&] {
         m_pRecordset->MoveNext();
         return !m_pRecordset->IsEOF();
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return false;
-    }
+    });
 }
 
 bool CSimpleQuerySet::MovePrevious() {
-    if (!m_bOpen)
-        return false;
-    try {
+    return Guarded(false, [&] {
         m_pRecordset->MovePrevious();
         return !m_pRecordset->IsBOF();
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return false;
-    }
+    });
 }
 
 bool CSimpleQuerySet::IsEOF() const {
-    if (!m_bOpen)
-        return true;
-    try {
+    return Guarded(true, [&] {
         return m_pRecordset->IsEOF();
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return true;
-    }
+    });
 }
 
 bool CSimpleQuerySet::IsBOF() const {
-    if (!m_bOpen)
-        return true;
-    try {
+    return Guarded(true, [&] {
         return m_pRecordset->IsBOF();
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return true;
-    }
+    });
 }
 
 long CSimpleQuerySet::GetRecordCount() const {
-    if (!m_bOpen)
-        return 0;
-    try {
+    return Guarded(0L, [&] {
         const long n = m_pRecordset->GetRecordCount();
         return n < 0 ? 0 : n;
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return 0;
-    }
+    });
 }
 
 bool CSimpleQuerySet::GetFieldValue(ado::Variant& value, const std::string& column) const {
-    if (!m_bOpen)
-        return false;
-    try {
+    return Guarded(false, [&] {
         if (m_pRecordset->IsEOF())
             return false;
         value = m_pRecordset->GetValue(column);
         return true;
-    } catch (const ado::ComError&) {
-        ClearErrors();
-        return false;
-    }
+    });
 }
 
 int CSimpleQuerySet::GetFieldString(const std::string& column, std::string& text) const {

@@ -62,6 +62,20 @@ public:
 
 protected:
     void ClearErrors() const;
+    // Runs a step on the open recordset: the fallback when the set is not
+    // open or the engine fails (its errors cleared).
+    template <typename T, typename Step>
+    T Guarded(T fallback, Step&& step) const
+    {
+        if (!m_bOpen)
+            return fallback;
+        try {
+            return step();
+        } catch (const ado::ComError&) {
+            ClearErrors();
+            return fallback;
+        }
+    }
 
     ado::RecordsetPtr m_pRecordset;
     IUpdateableRecordset* m_pUpdateable = nullptr;

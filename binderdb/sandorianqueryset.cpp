@@ -3,6 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/schemaddl.h"
 #include "foundation/lascii.h"
 #include "util/guid.h"
 
@@ -20,6 +21,7 @@ std::string CBinderSchemaDB::GetTableName(int table) { return bndSchema::GetTabl
 std::string CBinderSchemaDB::GetFieldName(int table, int field) { return bndSchema::GetFieldName(table, field); }
 int CBinderSchemaDB::GetFieldType(int table, int field) { return bndSchema::GetFieldType(table, field); }
 int CBinderSchemaDB::GetFieldSize(int table, int field) { return bndSchema::GetFieldSize(table, field); }
+bool CBinderSchemaDB::EnsureColumnExists(int table, int field) { return bndSchema::AddMissingColumn(*this, table, field); }
 
 namespace {
 

@@ -41,6 +41,8 @@ public:
     std::string GetFieldName(int table, int field) override;
     int GetFieldType(int table, int field) override;
     int GetFieldSize(int table, int field) override;
+    // In the schema's own column forms (bndSchema::AddMissingColumn).
+    bool EnsureColumnExists(int table, int field) override;
 };
 
 // Writes by statements instead of editing the recordset: the form a

@@ -23,8 +23,14 @@
 
 namespace bndSchema {
 
-// The column's definition ("name" type [constraints]).
+// The column's definition ("name" type [constraints]), and the same
+// without the name.
 std::string ColumnDefinition(int table, int column, const ado::Dialect& dialect);
+std::string ColumnTypeDefinition(int table, int column, const ado::Dialect& dialect);
+// Adds a missing column of the kinds an existing table can take (3, 6, 7,
+// 8) in its schema form; an existing column is left as it is. False for any
+// other kind ("Tried to add non-nullable field ...") or a failure (logged).
+bool AddMissingColumn(CSandorianDB& db, int table, int column);
 // CREATE TABLE of one permanent table with its keys (without the 22 keys of
 // the upgrade to version 2.0 when withVersion2Keys is false: an older case's
 // tables, for the upgrade's tests).

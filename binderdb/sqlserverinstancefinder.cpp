@@ -128,14 +128,20 @@ bool CSQLServerInstanceFinder::DatabaseExistsOnServer(const std::string& server,
                                                       const std::string& user, const std::string& password) {
     ado::ConnectionPtr connection = ado::Connection::Create();
     try {
-        connection->Open("Provider=SQLOLEDB;Data Source=" + server + ";Initial Catalog=master", user, password);
+        // The server name in quotes: a ";" in it cannot add settings.
+        std::string quoted;
+        for (const char c : server)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        connection->Open("Provider=SQLOLEDB;Data Source=\"" + quoted + "\";Initial Catalog=master", user, password);
     } catch (const ado::ComError& e) {
         ThrowSDExceptionFn(kSDErrorDatabase, "The master database is not available on the specified server.",
                            e.Description().c_str(), __FILE__, __LINE__, true);
     }
     try {
         ado::RecordsetPtr rows =
-            connection->ExecuteParams("SELECT datname FROM pg_database WHERE datname = $1", {ado::Variant(database)});
+            connection->ExecuteParams("SELECT datname FROM pg_database WHERE datname = " +
+                                          connection->GetDialect().Placeholder(1),
+                                      {ado::Variant(database)});
         const bool found = rows && !rows->IsEOF();
         connection->Close();
         return found;

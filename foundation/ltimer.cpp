@@ -44,12 +44,18 @@ uint32_t LTimer::StartOnce(uint32_t ms) { return Start(ms, false); }
 uint32_t LTimer::StartPeriodic(uint32_t ms) { return Start(ms, true); }
 
 uint32_t LTimer::Start(uint32_t ms, bool periodic) {
-    Stop();
     auto control = std::make_shared<detail::TimerControl>();
     const auto period = std::chrono::milliseconds(ms);
     // Held while the thread starts, so that a first tick asking IsRunning
     // finds the timer set.
-    std::lock_guard guard(m_guard);
+    std::unique_lock guard(m_guard, std::defer_lock);
+    do {
+        Stop();
+        guard.lock();
+        if (!m_thread.joinable())
+            break;
+        guard.unlock();  // another Start came between: stop its timer too
+    } while (true);
     try {
         m_thread = std::thread([this, control, period, periodic] {
             std::unique_lock lock(control->m);

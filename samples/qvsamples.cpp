@@ -238,6 +238,39 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
     return ok;
 }
 
+// The same deposition as a court reporter's software prints it to a text
+// file: the number column, the text (its further rows unnumbered), the page
+// number under each page, a form feed after each page (the plain-text
+// import's source).
+bool WriteSampleText(const std::string& path, const Witness& witness = FirstWitness())
+{
+    std::string text;
+    Draw draw;
+    char buffer[64];
+    for (uint32_t i = 0; i < witness.pages; ++i) {
+        auto page = MakePage(i, draw, witness);
+        for (CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext()) {
+            std::snprintf(buffer, sizeof buffer, "%4d  ", int(line->bLineNumber));
+            text += buffer;
+            // A line that runs over several rows goes on unnumbered rows.
+            for (char c : line->GetTextView())
+                text += c == '\n' ? std::string("\r\n      ") : std::string(1, c);
+            text += "\r\n";
+        }
+        text += "\r\n";
+        if (page->dwPageNumber != 0) {
+            std::snprintf(buffer, sizeof buffer, "%34sPage %u\r\n", "", unsigned(page->dwPageNumber));
+            text += buffer;
+        }
+        text += "\f";
+    }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +295,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[arg];
     if (!WriteSample(folder, "sample-deposition.ptx", std::string()) ||
         !WriteSample(folder, "sample-deposition-protected.ptx", kSamplePassword) ||
+        !WriteSampleText(folder + "/sample-deposition.txt") ||
         !WriteSampleBundle(folder, [](const std::string& transcriptFolder, const std::string& name, int which) {
             return which == 0 ? WriteSample(transcriptFolder, name, std::string(), true)
                               : WriteSample(transcriptFolder, name, std::string(), false, SecondWitness());

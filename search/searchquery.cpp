@@ -922,6 +922,25 @@ private:
         return (bits & (~uint64_t(0) >> (63 - (last & 63)))) != 0;
     }
 
+    // Bounds of a position's place that its line alone gives: where the
+    // line's positions start and end (lower no higher, upper no lower than
+    // RankInWheel's); RankInWheel's own where the table holds no such line.
+    static SRank LineRankInWheel(const CSearchClient::SDocumentWheel& wheel, uint32_t value)
+    {
+        const uint32_t page = value >> 16, line = (value >> 8) & 0xFFu;
+        const uint64_t slots = wheel.lineStarts.size() - 1;
+        const uint64_t slot = uint64_t(page - wheel.firstPage) * wheel.linesPerPage + line;
+        if (page < wheel.firstPage || line >= wheel.linesPerPage || slot >= slots)
+            return RankInWheel(wheel, value);
+        return {wheel.lineStarts[size_t(slot)], wheel.lineStarts[size_t(slot) + 1]};
+    }
+    // The wheel's position i (below its count) from its line and column,
+    // its slot looked for from slot (left at it): the bytes a rank read.
+    static uint32_t WheelPoint(const CSearchClient::SDocumentWheel& wheel, size_t i, size_t& slot)
+    {
+        return wheel.LineFirstPoint(i, slot) | wheel.columns[i];
+    }
+
     // Sides this dense are placed in the wheel whole (PairBySweep): below,
     // a look near each drive hit costs less than placing the other side.
     static constexpr size_t kRankedDriveHits = 16;
@@ -931,6 +950,13 @@ private:
     // and passages fetched ahead of a drive hit's.
     static constexpr size_t kPrefetchAhead = 16;
     static constexpr size_t kPassagesAhead = 12;
+    // Drive hits near a partner by their lines whose wheel columns are
+    // fetched before they are reached.
+    static constexpr size_t kNearPrefetchAhead = 32;
+    // The first drive hits of a dense document judged by their lines: more
+    // than one in kNearShare near a partner places both sides whole.
+    static constexpr size_t kJudgedDriveHits = 64;
+    static constexpr size_t kNearShare = 4;
 
     // std::upper_bound over w, looked for forward from a former answer:
     // hits in position order step a little at a time.
@@ -1253,18 +1279,45 @@ private:
         size_t otherAt = 0;
         uint32_t soughtBefore = 0;
         const bool partnersAfter = !ordered || driveX, partnersBefore = !ordered || !driveX;
-        // Two dense sides of a lined wheel: each hit placed among the
-        // wheel's words once (its lower and upper bound there), then a drive
-        // hit's partners fewer than n words away are a window of the other
-        // side's that moves forward with it: no search a hit. Sparse sides
-        // keep the sweep below, which looks at the wheel only near a partner.
+        // Two dense sides of a lined wheel: a drive hit's partners fewer
+        // than n words away are a window of the other side's that moves
+        // forward with it, by each hit's place among the wheel's words (its
+        // lower and upper bound there): no search a hit. Sparse sides keep
+        // the sweep below, which looks at the wheel only near a partner.
         bool ranked = false;
         if (driveCount >= kRankedDriveHits && otherCount <= kRankedOtherPerDrive * driveCount) {
             wheel = &Wheel(doc);
             ranked = !wheel->lineStarts.empty();
         }
         size_t rankFrom = 0, rankTo = 0;
+        const size_t wheelWords = ranked ? wheel->positions.size() : 0;
+        // First by lines alone: the other side's nearest hits after and
+        // before a drive hit, n words away or more by their lines' words,
+        // leave it no partner (the nearest is the closest in words). Where
+        // few drive hits are near one so, only they are placed exactly
+        // (their lines fetched a few ahead); where many are (judged by the
+        // first few), both sides are placed whole, in one stream each.
+        bool placeAll = false;
         if (ranked) {
+            m_nearDrive.clear();
+            for (size_t k = 0, nearAt = 0; k < driveCount; ++k) {
+                if (k == kJudgedDriveHits && m_nearDrive.size() * kNearShare > kJudgedDriveHits) {
+                    placeAll = true;
+                    break;
+                }
+                const uint32_t dpos = drive.Occ(k).position;
+                const SRank dLine = LineRankInWheel(*wheel, dpos);
+                nearAt = GallopIndex(nearAt, otherCount, [&](size_t j) { return other.Occ(j).position < dpos; });
+                bool near = false;
+                if (partnersAfter && nearAt < otherCount)
+                    near = LineRankInWheel(*wheel, other.Occ(nearAt).position).lower < uint64_t(dLine.upper) + n;
+                if (!near && partnersBefore && nearAt > 0)
+                    near = uint64_t(LineRankInWheel(*wheel, other.Occ(nearAt - 1).position).upper) + n > dLine.lower;
+                if (near)
+                    m_nearDrive.push_back(k);
+            }
+        }
+        if (placeAll) {
             auto place = [&](const auto& side, size_t count, std::vector<SRank>& ranks) {
                 ranks.resize(count);
                 for (size_t j = 0; j < count; ++j) {
@@ -1283,8 +1336,7 @@ private:
         // and what lies between), a bit each: a drive hit with none set
         // within n words of its own has no partner, and costs no more. A
         // wheel of many words at one position is left to the window alone.
-        bool marked = ranked;
-        const size_t wheelWords = ranked ? wheel->positions.size() : 0;
+        bool marked = placeAll;
         if (marked) {
             m_marks.assign(wheelWords / 64 + 2, 0);
             for (size_t j = 0; j < otherCount && marked; ++j) {
@@ -1294,9 +1346,14 @@ private:
                     m_marks[size_t(b >> 6)] |= uint64_t(1) << (b & 63);
             }
         }
-        for (size_t k = 0; k < driveCount; ++k) {
+        const bool nearOnly = ranked && !placeAll;
+        const size_t driveSteps = nearOnly ? m_nearDrive.size() : driveCount;
+        for (size_t step = 0; step < driveSteps; ++step) {
+            const size_t k = nearOnly ? m_nearDrive[step] : step;
             const SWordIndexRow& d = drive.Occ(k);
             const uint32_t dpos = d.position;
+            if (nearOnly && step + kNearPrefetchAhead < driveSteps)
+                wheel->Prefetch(drive.Occ(m_nearDrive[step + kNearPrefetchAhead]).position, true);
             // d's passage and those within p of it (false: in none).
             auto placeD = [&]() {
                 const uint32_t sought = dpos & ~0xFFu;
@@ -1319,14 +1376,32 @@ private:
                 // Before d: fewer than n words from the other hit's upper
                 // bound to d's lower; after d: from d's upper bound to the
                 // other's lower. Both bounds rise with the position.
-                const uint64_t lower = m_rankD[k].lower, upper = m_rankD[k].upper;
-                if (marked && !AnyMarked(lower + 1 > n ? lower + 1 - n : 0, std::min<uint64_t>(upper + n - 1, wheelWords)))
-                    continue;
-                while (rankFrom < otherCount && uint64_t(m_rankO[rankFrom].upper) + n <= lower)
-                    ++rankFrom;
-                rankTo = std::max(rankTo, rankFrom);
-                while (rankTo < otherCount && m_rankO[rankTo].lower < upper + n)
-                    ++rankTo;
+                if (placeAll) {
+                    const uint64_t lower = m_rankD[k].lower, upper = m_rankD[k].upper;
+                    if (marked &&
+                        !AnyMarked(lower + 1 > n ? lower + 1 - n : 0, std::min<uint64_t>(upper + n - 1, wheelWords)))
+                        continue;
+                    while (rankFrom < otherCount && uint64_t(m_rankO[rankFrom].upper) + n <= lower)
+                        ++rankFrom;
+                    rankTo = std::max(rankTo, rankFrom);
+                    while (rankTo < otherCount && m_rankO[rankTo].lower < upper + n)
+                        ++rankTo;
+                } else {
+                    // Placed alone: the other hit at or after the wheel's
+                    // word n before d, or at or before its word n - 1 after
+                    // d's upper bound. Both points rise with d.
+                    const SRank dRank = RankInWheel(*wheel, dpos);
+                    const uint64_t lower = dRank.lower, upper = dRank.upper;
+                    size_t slot = wheel->SlotNear(dpos);
+                    const uint32_t first = lower >= n ? WheelPoint(*wheel, size_t(lower - n), slot) : 0;
+                    slot = wheel->SlotNear(dpos);
+                    const uint32_t last =
+                        upper + n - 1 < wheelWords ? WheelPoint(*wheel, size_t(upper + n - 1), slot) : UINT32_MAX;
+                    rankFrom =
+                        GallopIndex(rankFrom, otherCount, [&](size_t j) { return other.Occ(j).position < first; });
+                    rankTo = GallopIndex(std::max(rankFrom, rankTo), otherCount,
+                                         [&](size_t j) { return other.Occ(j).position <= last; });
+                }
                 for (size_t j = rankFrom; j < rankTo; ++j) {
                     const uint32_t opos = other.Occ(j).position;
                     if (ordered && (driveX ? dpos >= opos : opos >= dpos))
@@ -1580,6 +1655,7 @@ private:
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
     std::vector<uint64_t> m_marks;
+    std::vector<size_t> m_nearDrive;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
     std::vector<SPlaced> m_placed;
     std::vector<int64_t> m_passages;

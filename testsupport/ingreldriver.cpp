@@ -58,6 +58,8 @@ void CIngrelWizardDriver::Answer()
         if (!label->text().isEmpty())
             seen += " | " + label->text().toStdString();
     dialogs.push_back(seen);
+    if (answerFirst && answerFirst(modal))
+        return;
     for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
         if (edit->echoMode() != QLineEdit::Normal)
             edit->setText(QString::fromStdString(password));

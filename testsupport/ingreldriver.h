@@ -32,6 +32,9 @@ class CIngrelWizardDriver {
 public:
     std::string password;        // typed into a password prompt
     bool captureReports = true;  // answer and keep the base kit's reports
+    // Tried first on each modal dialog (its text kept before): true when it
+    // answered the dialog itself.
+    std::function<bool(QWidget* modal)> answerFirst;
     std::vector<std::string> dialogs;
 
     // False when there was no wizard window or no path box to type into.

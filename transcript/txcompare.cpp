@@ -16,6 +16,7 @@
 #include <new>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -54,6 +55,24 @@ inline uint32_t Term(char ch, uint32_t power, uint32_t k)
 {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch))) * power * k;
 }
+
+// M^k and k M^k for a word's places k = 0 .. kWordKeyLength.
+struct WordPowers {
+    std::array<uint32_t, kWordKeyLength + 1> plain;
+    std::array<uint32_t, kWordKeyLength + 1> placed;
+};
+
+constexpr WordPowers kWordPowers = [] {
+    WordPowers powers{};
+    uint32_t power = 1;
+    powers.plain[0] = 1;
+    for (uint32_t k = 1; k <= kWordKeyLength; ++k) {
+        power *= kHashMultiplier;
+        powers.plain[k] = power;
+        powers.placed[k] = power * k;
+    }
+    return powers;
+}();
 
 }  // namespace
 
@@ -279,22 +298,21 @@ size_t CSLine::Split(std::string_view text, CSWord* words)
         // line's hash are M^K0 (K0 S0 + S1), K0 the characters before it,
         // S1 the word's own hash and S0 the same sum without the places:
         // one power chain serves both keys.
+        // The powers come from a table, so that the characters' terms do
+        // not wait on one another's multiplications.
         const uint32_t base = linePower;
         const uint32_t before = lineK;
-        uint32_t power = 1;
         uint32_t plain = 0;
         uint32_t wordHash = 0;
         uint32_t wordK = 0;
         for (; i < text.size() && !Separates(text[i]) && wordK < kWordKeyLength; ++i) {
             ++wordK;
-            power *= kHashMultiplier;
-            const uint32_t term = Term(text[i], power, 1);
-            plain += term;
-            wordHash += term * wordK;
+            plain += Term(text[i], kWordPowers.plain[wordK], 1);
+            wordHash += Term(text[i], kWordPowers.placed[wordK], 1);
         }
         lineHash += base * (before * plain + wordHash);
         lineK += wordK;
-        linePower = base * power;
+        linePower = base * kWordPowers.plain[wordK];
         // The rest of a longer word counts in the line's key only.
         for (; i < text.size() && !Separates(text[i]); ++i) {
             ++lineK;
@@ -700,9 +718,21 @@ constexpr size_t kFirstTableKeys = 4096;
 // below it a thread costs more than it saves.
 constexpr size_t kTwoThreadItems = 1u << 16;
 
+// Who runs the second of RunBoth's tasks, shared with its helper thread,
+// which may outlive the call.
+struct Handoff {
+    enum { kFree, kHelper, kCaller, kDone };
+    std::atomic<int> state{kFree};
+    std::exception_ptr failure;
+};
+
 // Runs first here and second at the same time on a thread of its own when
-// apart (then joined; an exception of either comes back here), else one
-// after the other. The two must share nothing they change.
+// apart (an exception of either comes back here), else one after the
+// other. The two must share nothing they change. On a busy machine a new
+// thread may wait for a processor longer than the work takes: whichever
+// comes to second first runs it, this thread when the helper has not
+// started by the time first is done, and the helper then ends at once,
+// unwaited for (it touches nothing of the call's).
 template <typename First, typename Second>
 void RunBoth(bool apart, First&& first, Second&& second)
 {
@@ -711,19 +741,47 @@ void RunBoth(bool apart, First&& first, Second&& second)
         second();
         return;
     }
-    std::exception_ptr failure;
-    {
-        std::jthread other([&] {
+    auto handoff = std::make_shared<Handoff>();
+    auto take = [&handoff](int by) {
+        int expected = Handoff::kFree;
+        return handoff->state.compare_exchange_strong(expected, by, std::memory_order_acq_rel);
+    };
+    try {
+        std::thread([handoff, &second] {
+            int expected = Handoff::kFree;
+            if (!handoff->state.compare_exchange_strong(expected, Handoff::kHelper, std::memory_order_acq_rel))
+                return;
             try {
                 second();
             } catch (...) {
-                failure = std::current_exception();
+                handoff->failure = std::current_exception();
             }
-        });
-        first();
+            handoff->state.store(Handoff::kDone, std::memory_order_release);
+            handoff->state.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    // Once the helper has taken second, this call waits until it is done.
+    auto awaitHelper = [&handoff] {
+        for (int s = handoff->state.load(std::memory_order_acquire); s != Handoff::kDone;
+             s = handoff->state.load(std::memory_order_acquire))
+            handoff->state.wait(s, std::memory_order_acquire);
+    };
+    try {
+        first();
+    } catch (...) {
+        if (!take(Handoff::kCaller))
+            awaitHelper();
+        throw;
+    }
+    if (take(Handoff::kCaller)) {
+        second();
+        return;
+    }
+    awaitHelper();
+    if (handoff->failure)
+        std::rethrow_exception(handoff->failure);
 }
 
 }  // namespace
@@ -742,13 +800,23 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
     // every item would cost more to clear than to fill.
     // The first side's unpaired items are kept as they are found, so that
     // the search below walks them alone, not the whole section again.
+    m_anchored = false;
     CBinTree ta;
     CBinTree tb;
-    std::vector<CDataItem*>& unpaired = m_unpaired;
+    ItemVector& unpaired = m_unpaired;
     unpaired.clear();
-    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, std::vector<CDataItem*>* found,
+    auto count = [&](CSList& list, const CSection& section, CBinTree& tree, CSync::ItemVector* found,
                      const CSList* sections) {
-        tree.Reserve(std::min<size_t>(section.GetLast() - section.GetFirst() + 1, kFirstTableKeys));
+        const size_t items = section.GetLast() - section.GetFirst() + 1;
+        // A transcript's lines are nearly all distinct, so their table ends
+        // at the size of the section anyway: taken at once, not grown to
+        // through a rehash at each doubling.
+        const bool lines = list.At(section.GetFirst())->GetKind() == CDataItem::kLine;
+        tree.Reserve(lines ? items : std::min<size_t>(items, kFirstTableKeys));
+        // Room for every item, as it may all be unpaired (room never used
+        // costs no memory), so that the list is not grown and copied.
+        if (found)
+            found->reserve(items);
         auto walk = [&](size_t first, size_t last) {
             for (size_t i = first; i <= last; ++i) {
                 CDataItem* item = list.At(i);
@@ -787,6 +855,7 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
             size_t end = i + 1;
             if (MatchRun(*list1, i, *list2, list2->MoveTo(y) ? y->GetIndex() : 0, &end)) {
                 paired = true;
+                m_anchored = true;
                 next = end;
             }
         }
@@ -794,19 +863,47 @@ bool CSync::MatchSections(CSection& a, CSection& b, const CSList* sections1, con
     return paired;
 }
 
-std::unique_ptr<CSList> CSync::BuildSections(CSList& list, bool isDirty)
+std::unique_ptr<CSList> CSync::BuildSections(CSList& list, bool isDirty, const CSList* before)
 {
     auto sections = std::make_unique<CSList>(true);
-    size_t i = 0;
-    while (i < list.GetCount()) {
-        const bool matched = list.At(i)->HasMatch();
-        size_t j = i;
-        while (j + 1 < list.GetCount() && list.At(j + 1)->HasMatch() == matched)
-            ++j;
+    const size_t count = list.GetCount();
+    // The last round's sections serve only when they cover this list.
+    if (before && (before->Empty() || static_cast<const CSection*>(before->At(0))->GetList() != &list ||
+                   static_cast<const CSection*>(before->At(before->GetCount() - 1))->GetLast() + 1 != count))
+        before = nullptr;
+    auto add = [&](bool matched, size_t first, size_t last) {
         const int type = matched ? kMatched : isDirty ? kDirtyUnmatched : kCleanUnmatched;
-        sections->Append(new CSection(static_cast<uint32_t>(sections->GetCount()), type, &list, i, j));
-        i = j + 1;
+        sections->Append(new CSection(static_cast<uint32_t>(sections->GetCount()), type, &list, first, last));
+    };
+    size_t runFirst = 0;
+    bool runMatched = false;
+    size_t k = 0;
+    for (size_t i = 0; i < count;) {
+        // Pairing is only ever added, so a section paired last round is
+        // paired still: taken whole, its items unread.
+        size_t last = i;
+        bool matched;
+        if (before) {
+            while (static_cast<const CSection*>(before->At(k))->GetLast() < i)
+                ++k;
+        }
+        if (before && static_cast<const CSection*>(before->At(k))->GetType() == kMatched) {
+            matched = true;
+            last = static_cast<const CSection*>(before->At(k))->GetLast();
+        } else {
+            matched = list.At(i)->HasMatch();
+        }
+        if (i == 0)
+            runMatched = matched;
+        else if (matched != runMatched) {
+            add(runMatched, runFirst, i - 1);
+            runFirst = i;
+            runMatched = matched;
+        }
+        i = last + 1;
     }
+    if (count > 0)
+        add(runMatched, runFirst, count - 1);
     return sections;
 }
 
@@ -888,6 +985,9 @@ bool CSync::Align(CSList* list1, CSList* list2)
     Tick();
     for (bool first = true;; first = false) {
         bool progress = false;
+        // Whether this round paired only through the runs from the lists'
+        // first and last items, which come before its walk of the unpaired.
+        bool settled = false;
         if (!list1->Empty() && !list2->Empty()) {
             CSection whole1(0, kDirtyUnmatched, list1, 0, list1->GetCount() - 1);
             CSection whole2(0, kCleanUnmatched, list2, 0, list2->GetCount() - 1);
@@ -896,21 +996,34 @@ bool CSync::Align(CSList* list1, CSList* list2)
             // been added since.
             progress = first ? MatchSections(whole1, whole2)
                              : MatchSections(whole1, whole2, m_dirtySections.get(), m_cleanSections.get());
+            settled = !m_anchored;
         }
         Tick();
         Tick();
-        m_dirtySections.reset();
-        m_cleanSections.reset();
+        // Rebuilt from the last round's sections, whose paired runs stay.
+        const std::unique_ptr<CSList> dirtyBefore = std::move(m_dirtySections);
+        const std::unique_ptr<CSList> cleanBefore = std::move(m_cleanSections);
         RunBoth(list1->GetCount() + list2->GetCount() >= kTwoThreadItems,
-                [&] { m_dirtySections = BuildSections(*list1, true); },
-                [&] { m_cleanSections = BuildSections(*list2, false); });
+                [&] { m_dirtySections = BuildSections(*list1, true, first ? nullptr : dirtyBefore.get()); },
+                [&] { m_cleanSections = BuildSections(*list2, false, first ? nullptr : cleanBefore.get()); });
         Tick();
         Tick();
-        if (MatchSectionPairs())
+        if (MatchSectionPairs()) {
             progress = true;
+            settled = false;
+        }
         Tick();
         if (!progress)
             return true;
+        // Then the next round would walk the very items this one walked and
+        // find them as this one did, pairing nothing, unless the run from the
+        // last items (not tried when the first items paired) pairs now.
+        if (settled) {
+            const CDataItem* last1 = list1->At(list1->GetCount() - 1);
+            const CDataItem* last2 = list2->At(list2->GetCount() - 1);
+            if (last1->HasMatch() || last2->HasMatch() || last1->GetKey() != last2->GetKey())
+                return true;
+        }
     }
 }
 
@@ -969,8 +1082,10 @@ bool CSyncTran::OpenFiles(const std::string& dirtyPath, const std::string& clean
     m_open = true;
     CTXSessionMgr* sessions = GetSessionManager();
     // The copies are read once here and removed: not flushed to the disk.
-    m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch);
-    m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch);
+    // Both at once: each is a file's worth of reads and writes.
+    RunBoth(
+        true, [&] { m_dirtyCopy = std::make_unique<CTempFile>(dirtyPath, true, CTempFile::Copy::Scratch); },
+        [&] { m_cleanCopy = std::make_unique<CTempFile>(cleanPath, true, CTempFile::Copy::Scratch); });
     if (sessions && !m_dirtyCopy->IsFailed() && !m_cleanCopy->IsFailed()) {
         m_dirtyFile = sessions->OpenSession(m_dirtyCopy->GetFileName(), std::string());
         m_cleanFile = sessions->OpenSession(m_cleanCopy->GetFileName(), std::string());

@@ -15,13 +15,14 @@
 // or words; rounds continue only while something new is paired.
 //
 // Threads: one comparer, one thread (the user-interface thread, for the
-// progress window). Inside, the comparer runs threads of its own and joins
-// them before it returns: from the files, the clean copy is read on a
-// second thread while this one reads the dirty copy (each with its own
-// file object, lists and arenas, and each copy's pages decoded on a
-// further thread that alone uses the file meanwhile); and the two sides'
-// walks of long lists run side by side. Nothing throws but std::bad_alloc;
-// failures answer false.
+// progress window). Inside, the comparer runs threads of its own and waits
+// for each that took work before it returns (a helper that finds its work
+// already done by the caller ends by itself, touching nothing of the
+// call's): from the files, the clean copy is read on a second thread while
+// this one reads the dirty copy (each with its own file object, lists and
+// arenas, and each copy's pages decoded on a further thread that alone
+// uses the file meanwhile); and the two sides' walks of long lists run side
+// by side. Nothing throws but std::bad_alloc; failures answer false.
 #pragma once
 
 #include "transcript/bundleservices.h"
@@ -364,7 +365,10 @@ protected:
     // The same, where every item left unpaired in a list lies in an
     // unmatched section of its sections (when given): only those are read.
     bool MatchSections(CSection& a, CSection& b, const CSList* sections1, const CSList* sections2);
-    std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty);
+    // The maximal runs of paired and of unpaired items of the list. Given
+    // the list's sections from before pairing was added, their paired runs
+    // are taken whole.
+    std::unique_ptr<CSList> BuildSections(CSList& list, bool isDirty, const CSList* before = nullptr);
     bool MatchSectionPairs();
     bool Align(CSList* list1, CSList* list2);
     void BuildWordLists();
@@ -397,9 +401,13 @@ protected:
     std::unique_ptr<CSList> m_cleanLines;
     std::unique_ptr<CSList> m_dirtySections;
     std::unique_ptr<CSList> m_cleanSections;
+    // Whether MatchSections' last call paired an item through a key found
+    // once on each side.
+    bool m_anchored = false;
     // MatchSections' list of the first side's unpaired items, kept for
     // the next call.
-    std::vector<CDataItem*> m_unpaired;
+    using ItemVector = std::vector<CDataItem*, CLongAllocator<CDataItem*>>;
+    ItemVector m_unpaired;
 };
 
 class CSyncTran : public CSync {

@@ -37,4 +37,19 @@ TEST(BinderDBShell, FindsTheCaseOwnThenParentThenRegistry) {
     EXPECT_FALSE(alone.GetManager());
 }
 
+// The case database answers its schema from the table, without a server.
+TEST(BinderDB, SchemaQuestionsNeedNoServer) {
+    CBinderDB db;
+    EXPECT_EQ(db.GetSchemaTableCount(), 38);
+    EXPECT_EQ(db.GetTableCount(), 37);
+    EXPECT_EQ(db.GetMaxColumnCount(), 35);
+    EXPECT_EQ(db.GetTableName(37), "#QVRptIssues");
+    EXPECT_EQ(db.GetTableNameByIndex(21), "CaseInfo");
+    EXPECT_EQ(db.GetColumnNameByIndex(0, 20), "");
+    EXPECT_EQ(db.GetColumnTypes()[20][0], 5);
+    EXPECT_EQ(db.GetSchemaInfo().tableNames, db.GetTableNames());
+    EXPECT_EQ(db.GetFieldSize(14, 17), 1);
+    EXPECT_EQ(db.IsOpen(), false);
+}
+
 }  // namespace

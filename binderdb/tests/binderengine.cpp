@@ -17,7 +17,11 @@ bool OpenSqlite(CSandorianDB& db, std::string* error) {
     return db.OpenGeneric(("Provider=SQLite;Data Source=" + g_sqlitePath + ";Create=True").c_str(), error);
 }
 
-std::vector<std::string> SqliteClient() { return {"sqlite3", "-batch", "-bail", g_sqlitePath}; }
+// The client waits for a writer's lock (a lock timer may be committing) as
+// the library's connections do, instead of failing at once.
+std::vector<std::string> SqliteClient() {
+    return {"sqlite3", "-batch", "-bail", "-cmd", ".timeout 10000", g_sqlitePath};
+}
 
 std::string SqliteConnection() { return "Provider=SQLite;Data Source=" + g_sqlitePath; }
 

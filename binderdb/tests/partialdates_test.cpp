@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -60,23 +61,29 @@ TEST(PartialDates, DateRangeText) {
 }
 
 TEST(PartialDates, TimeValueIsLocalTime) {
-    qvtest::ScopedEnv tz("TZ", "UTC");
-    tzset();
-    CTimeValue v;
-    v.SetFromTime(1296741909);  // 2011-02-03 14:05:09 UTC
-    EXPECT_EQ(v.year, 2011);
-    EXPECT_EQ(v.month, 2);
-    EXPECT_EQ(v.day, 3);
-    EXPECT_EQ(v.hour, 14);
-    EXPECT_EQ(v.minute, 5);
-    EXPECT_EQ(v.second, 9);
     {
-        qvtest::ScopedEnv east("TZ", "Asia/Tokyo");
+        qvtest::ScopedEnv tz("TZ", "UTC0");  // POSIX rules: no zone files needed
+        tzset();
+        CTimeValue v;
+        v.SetFromTime(1296741909);  // 2011-02-03 14:05:09 UTC
+        EXPECT_EQ(v.year, 2011);
+        EXPECT_EQ(v.month, 2);
+        EXPECT_EQ(v.day, 3);
+        EXPECT_EQ(v.hour, 14);
+        EXPECT_EQ(v.minute, 5);
+        EXPECT_EQ(v.second, 9);
+        qvtest::ScopedEnv east("TZ", "JST-9");
         tzset();
         v.SetFromTime(1296741909);
+        EXPECT_EQ(v.day, 3);
         EXPECT_EQ(v.hour, 23);
+        // A count past the conversion's years leaves every field 0.
+        v.SetFromTime(std::numeric_limits<time_t>::max());
+        EXPECT_EQ(v.year, 0);
+        EXPECT_EQ(v.month, 0);
+        EXPECT_EQ(v.second, 0);
     }
-    tzset();
+    tzset();  // the process's own zone again
     const time_t before = time(nullptr);
     const CTimeValue now = CTimeValue().Reset();
     const time_t after = time(nullptr);

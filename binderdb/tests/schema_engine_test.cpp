@@ -6,6 +6,7 @@
 
 #include "binderdb/binderschema.h"
 #include "binderdb/foreignkeyappender.h"
+#include "binderdb/sandorianqueryset.h"
 #include "binderdb/schemaddl.h"
 
 #include <regex>
@@ -179,6 +180,53 @@ TEST_P(BinderEngineTest, SchemaAppenderAddsTheMissingKeys) {
     ASSERT_TRUE(m_db.RunStatement("DELETE FROM \"WIDocuments\""));
     ASSERT_TRUE(m_db.ExecuteScalar("SELECT COUNT(*) FROM \"WIGroupMembers\"", v));
     EXPECT_EQ(v.AsLong(), 0);
+}
+
+// A column an upgrade adds takes the schema's own form: a text column
+// compares without case and keeps its length, a flag its default; a column
+// that must always hold a value cannot be added; adding twice is harmless.
+TEST_P(BinderEngineTest, SchemaUpgradeColumnsTakeTheSchemasForm) {
+    CBinderSchemaDB db;
+    std::string error;
+    ASSERT_TRUE(db.OpenGeneric(GetParam().connectionString().c_str(), &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"QvGroup\" (\"Name\") VALUES ('g')", &error)) << error;
+    ASSERT_TRUE(db.RunStatement("ALTER TABLE \"Issue\" DROP COLUMN \"SortOrder\"", &error)) << error;
+    ASSERT_TRUE(db.RunStatement("ALTER TABLE \"QvGroup\" DROP COLUMN \"AllOutline\"", &error)) << error;
+    EXPECT_TRUE(db.EnsureColumnExists(bndSchema::kIssue, bndSchema::Issue::SortOrder));
+    EXPECT_TRUE(db.EnsureColumnExists(bndSchema::kIssue, bndSchema::Issue::SortOrder));
+    EXPECT_TRUE(db.EnsureColumnExists(bndSchema::kQvGroup, bndSchema::QvGroup::AllOutline));
+    EXPECT_FALSE(db.EnsureColumnExists(bndSchema::kIssue, bndSchema::Issue::Name));  // code 1
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"Issue\" (\"Color\", \"Name\", \"SortOrder\") VALUES (0, 'n', 'Abc')",
+                                &error)) << error;
+    ado::Variant v;
+    ASSERT_TRUE(db.ExecuteScalar("SELECT COUNT(*) FROM \"Issue\" WHERE \"SortOrder\" = 'ABC'", v));
+    EXPECT_EQ(v.AsLong(), 1);
+    ASSERT_TRUE(db.ExecuteScalar("SELECT \"AllOutline\" FROM \"QvGroup\"", v));
+    EXPECT_FALSE(v.IsEmptyOrNull());
+    EXPECT_FALSE(v.AsBool());
+    if (IsPostgres()) {
+        EXPECT_FALSE(db.RunStatement("UPDATE \"Issue\" SET \"SortOrder\" = '" + std::string(33, 'x') + "'"));
+    }
+}
+
+// Explicit identities inside an identity-insert scope; automatic numbers
+// after it go on past them instead of colliding.
+TEST_P(BinderEngineTest, SchemaIdentityInsertScopeKeepsNumbersApart) {
+    CBinderSchemaDB db;
+    std::string error;
+    ASSERT_TRUE(db.OpenGeneric(GetParam().connectionString().c_str(), &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
+    {
+        CAutoNumberSwitch on(true, &db, bndSchema::kIssue);
+        ASSERT_TRUE(on.IsSwitchedOn());
+        ASSERT_TRUE(db.RunStatement("INSERT INTO \"Issue\" (\"IssueId\", \"Color\", \"Name\") VALUES (10, 0, 'x')",
+                                    &error)) << error;
+    }
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (0, 'y')", &error)) << error;
+    ado::Variant v;
+    ASSERT_TRUE(db.ExecuteScalar("SELECT \"IssueId\" FROM \"Issue\" WHERE \"Name\" = 'y'", v));
+    EXPECT_EQ(v.AsLong(), 11);
 }
 
 }  // namespace bindertest

@@ -5,6 +5,8 @@
 
 #include "binderdb/sqlproc.h"
 
+#include <map>
+
 namespace bindertest {
 namespace {
 
@@ -123,6 +125,33 @@ TEST_P(BinderEngineTest, SqlProcAnUnknownBatchFails) {
     CSqlProc proc(&m_db, 9199);
     EXPECT_FALSE(proc.Execute());
     EXPECT_EQ(m_db.GetTransactionLevel(), 0);
+}
+
+// A batch's row lock holds another connection off the same (table, id)
+// until the batch's transaction ends (PostgreSQL's advisory lock; SQLite's
+// immediate begin already serialises the writers).
+TEST_P(BinderEngineTest, SqlProcRowLockHoldsOthersOffUntilTheEnd) {
+    if (!IsPostgres())
+        GTEST_SKIP() << "SQLite serialises writers at the begin";
+    CSandorianDB other;
+    std::string error;
+    ASSERT_TRUE(other.OpenGeneric(GetParam().connectionString().c_str(), &error)) << error;
+    auto othersTry = [&] {
+        ado::Variant got;
+        CTransaction t(&other);
+        EXPECT_TRUE(other.ExecuteScalar("SELECT pg_try_advisory_xact_lock(35, 7)", got));
+        return !got.IsEmptyOrNull() && got.AsBool();
+    };
+    std::map<std::string, ado::Variant> results;
+    CSqlFieldValueCollection values;
+    {
+        CTransaction held(&m_db);
+        CSqlBatchContext context(m_db, values, results);
+        ASSERT_TRUE(context.LockRow(35, 7));
+        EXPECT_FALSE(othersTry());
+        ASSERT_TRUE(held.Commit());
+    }
+    EXPECT_TRUE(othersTry());
 }
 
 }  // namespace bindertest

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -40,6 +41,38 @@ TEST(SqlProc, RemoteFormLiteralsAndWholeWordReplacement) {
     other.AddDate("DocId", COleDateTime());  // not valid: NULL
     EXPECT_NE(other.BuildSql().find("= 5 AS C"), std::string::npos);
     EXPECT_NE(other.BuildSql().find("NULL AS D"), std::string::npos);
+}
+
+// On a remote-access case the batch travels as its remote text; the first
+// row the server answers is the procedure's results. A batch without a
+// remote form fails there instead of running locally.
+class RemoteAnswers : public CSandorianDB {
+public:
+    bool IsRemoteAccess() override { return true; }
+    bool GetFirstRowValues(const std::string& sql, std::map<std::string, ado::Variant>& values) override {
+        sent = sql;
+        values.emplace("NewId", ado::Variant(int32_t(42)));
+        return true;
+    }
+    std::string sent;
+};
+
+TEST(SqlProc, RemoteCasesSendTheRemoteText) {
+    bool ranLocally = false;
+    static bool* flag = nullptr;
+    flag = &ranLocally;
+    RegisterSqlBatch({9203, [](CSqlBatchContext&) { return *flag = true; }, "INSERT @Name; SELECT 42 AS NewId", true});
+    RegisterSqlBatch({9204, [](CSqlBatchContext&) { return *flag = true; }, nullptr, true});
+    RemoteAnswers db;
+    CSqlProc proc(&db, 9203);
+    proc.AddText("Name", "a'b");
+    ASSERT_TRUE(proc.Execute());
+    EXPECT_EQ(db.sent, "INSERT 'a''b'; SELECT 42 AS NewId");
+    EXPECT_EQ(proc.GetResultLong("NewId"), 42);
+    CSqlProc local(&db, 9204);
+    EXPECT_FALSE(local.Execute());
+    EXPECT_FALSE(ranLocally);
+    EXPECT_EQ(db.GetTransactionLevel(), 0);
 }
 
 TEST(SqlProc, ResultReaders) {

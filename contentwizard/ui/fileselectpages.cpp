@@ -1,4 +1,5 @@
 #include "contentwizard/ui/fileselectpages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/filedialogs.h"
@@ -135,7 +136,7 @@ std::string CDataImportFileSelectWizPage::GetFileFilter()
 
 uint32_t CDataImportFileSelectWizPage::GetHelpTopic() const
 {
-    return 3003;
+    return kDocumentFilePageHelpTopic;
 }
 
 void CDataImportFileSelectWizPage::OnHelp()
@@ -430,7 +431,7 @@ CPleadingsFileSelectionPage::CPleadingsFileSelectionPage(const std::string& kind
 
 uint32_t CPleadingsFileSelectionPage::GetHelpTopic() const
 {
-    return 3002;
+    return kPleadingFilePageHelpTopic;
 }
 
 CResearchFileSelectWizPage::CResearchFileSelectWizPage(const std::string& kind)
@@ -445,7 +446,7 @@ std::string CResearchFileSelectWizPage::GetFileFilter()
 
 uint32_t CResearchFileSelectWizPage::GetHelpTopic() const
 {
-    return 3005;
+    return kResearchFilePageHelpTopic;
 }
 
 bool CResearchFileSelectWizPage::FinishesDirectly(const std::string& extension) const
@@ -483,7 +484,7 @@ CPubDataImportFileSelectWizPage::CPubDataImportFileSelectWizPage(const std::stri
 
 uint32_t CPubDataImportFileSelectWizPage::GetHelpTopic() const
 {
-    return m_kind == "Pleading" ? 3002 : 3003;
+    return m_kind == "Pleading" ? kPleadingFilePageHelpTopic : kDocumentFilePageHelpTopic;
 }
 
 void CPubDataImportFileSelectWizPage::UpdateButtons()
@@ -689,5 +690,5 @@ std::string CResearchBatchFileSelectWizPage::GetFileFilter()
 
 uint32_t CResearchBatchFileSelectWizPage::GetHelpTopic() const
 {
-    return 3005;
+    return kResearchFilePageHelpTopic;
 }

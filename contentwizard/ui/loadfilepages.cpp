@@ -1,4 +1,5 @@
 #include "contentwizard/ui/loadfilepages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "contentwizard/core/loadfilecontent.h"
 #include "contentwizard/core/loadfiledatastore.h"
@@ -268,7 +269,7 @@ bool CLoadFileDelimFieldsPg::OnWizardNext()
 
 void CLoadFileDelimFieldsPg::OnHelp()
 {
-    ShowHelpTopic(3007);
+    ShowHelpTopic(kLoadFileDelimiterHelpTopic);
 }
 
 void CLoadFileDelimFieldsPg::OnKindChosen(const std::string& name)
@@ -636,5 +637,5 @@ void CLoadFileMapFieldsPg::OnWizardCancel()
 
 void CLoadFileMapFieldsPg::OnHelp()
 {
-    ShowHelpTopic(3008);
+    ShowHelpTopic(kLoadFileMappingHelpTopic);
 }

@@ -1,4 +1,5 @@
 #include "contentwizard/ui/propertydialogs.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/wizardui_p.h"
@@ -336,7 +337,7 @@ void CDocPropDlg::DoDocumentGroups()
 
 void CDocPropDlg::DoHelp()
 {
-    ShowHelpTopic(3010);
+    ShowHelpTopic(kDocumentDialogHelpTopic);
 }
 
 void CDocPropDlg::HideBatesRow()
@@ -367,7 +368,7 @@ void CPleadingPropDlg::DoDocumentGroups()
 
 void CPleadingPropDlg::DoHelp()
 {
-    ShowHelpTopic(3011);
+    ShowHelpTopic(kPleadingDialogHelpTopic);
 }
 
 // ---------------------------------------------------------------- online research panel
@@ -598,7 +599,7 @@ void CResearchPropertiesDlg::BuildControls()
     resize(::MapDialogRect(QRect(0, 0, 260, 177), font()).size());
     connect(m_okButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_helpButton, &QPushButton::clicked, this, [] { ShowHelpTopic(3009); });
+    connect(m_helpButton, &QPushButton::clicked, this, [] { ShowHelpTopic(kResearchDialogHelpTopic); });
     connect(m_groupsButton, &QPushButton::clicked, this, [this] { OnGroups(); });
     connect(m_dateCheck, &QCheckBox::toggled, m_dateEdit, &QWidget::setEnabled);
     connect(m_ocrCheck, &QCheckBox::clicked, this, [this] {

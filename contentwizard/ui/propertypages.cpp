@@ -1,4 +1,5 @@
 #include "contentwizard/ui/propertypages.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/propertydialogs.h"
@@ -68,6 +69,22 @@ void ApplyOcrRule(QCheckBox* box, CWizardSheet* sheet)
     }
 }
 
+// The fields both property pages end with: the date when it is on, the OCR
+// choice (an image's becomes the next item's default), the groups when the
+// user chose them; then the record goes back to the sheet.
+void StoreSharedFields(CWizardSheet& sheet, CDataImportData& record, COleDateTime* date, bool ocr,
+                       const std::list<uint32_t>* groupIds)
+{
+    if (date != nullptr)
+        record.SetDate(*date);
+    record.SetOCR(ocr);
+    if (groupIds != nullptr)
+        record.SetGroupIds(*groupIds);
+    const std::vector<std::string>& files = record.GetFileNames();
+    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
+        sheet.GetContentPropertySettings().SetDefaultOCR(ocr);
+    sheet.ClearAndSetData(record);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- document page
@@ -240,15 +257,7 @@ void CDataImportFilePropertiesWizPage::Save()
     record.SetRecipient(m_strRecipient);
     record.SetBatesStart(m_strBatesStart);
     record.SetBatesEnd(m_strBatesEnd);
-    if (m_bDateEnabled)
-        record.SetDate(m_date);
-    record.SetOCR(m_bOCR);
-    if (m_groupsChosen)
-        record.SetGroupIds(m_groupIds);
-    const std::vector<std::string>& files = record.GetFileNames();
-    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
-        sheet->GetContentPropertySettings().SetDefaultOCR(m_bOCR);
-    sheet->ClearAndSetData(record);
+    StoreSharedFields(*sheet, record, m_bDateEnabled ? &m_date : nullptr, m_bOCR, m_groupsChosen ? &m_groupIds : nullptr);
 }
 
 bool CDataImportFilePropertiesWizPage::OnWizardNext()
@@ -414,15 +423,7 @@ void CDataImportResearchPropertiesPage::Save()
     record.SetAuthor(m_strAuthor);
     record.SetCategory(m_strCategory);
     record.SetComments(m_strComments);
-    if (m_bDateEnabled)
-        record.SetDate(m_date);
-    record.SetOCR(m_bOCR);
-    if (m_groupsChosen)
-        record.SetGroupIds(m_groupIds);
-    const std::vector<std::string>& files = record.GetFileNames();
-    if (!files.empty() && CWizardSheet::IsImageContent(files.front()))
-        sheet->GetContentPropertySettings().SetDefaultOCR(m_bOCR);
-    sheet->ClearAndSetData(record);
+    StoreSharedFields(*sheet, record, m_bDateEnabled ? &m_date : nullptr, m_bOCR, m_groupsChosen ? &m_groupIds : nullptr);
 }
 
 bool CDataImportResearchPropertiesPage::OnWizardBack()
@@ -441,7 +442,7 @@ bool CDataImportResearchPropertiesPage::OnWizardFinish()
 
 void CDataImportResearchPropertiesPage::OnHelp()
 {
-    ShowHelpTopic(3004);
+    ShowHelpTopic(kResearchPropertiesPageHelpTopic);
 }
 
 void CDataImportResearchPropertiesPage::OnGroups()

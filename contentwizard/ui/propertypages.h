@@ -10,6 +10,7 @@
 
 #include "contentwizard/core/charactercache.h"
 #include "contentwizard/core/itemdatagroup.h"
+#include "contentwizard/ui/helptopics.h"
 #include "contentwizard/ui/wizardsheet.h"
 #include "contentwizard/wizard_export.h"
 #include "util/oledate.h"
@@ -70,7 +71,7 @@ public:
     bool GroupsChosen() const { return m_groupsChosen; }
 
     virtual int32_t GetDataType() const { return kDataGroupTypeDocument; }
-    virtual uint32_t GetHelpTopic() const { return 3001; }
+    virtual uint32_t GetHelpTopic() const { return kDocumentPropertiesPageHelpTopic; }
 
 protected:
     // The forward button that waits for a title (Next with a transcript
@@ -121,7 +122,7 @@ public:
     void OnInitPage() override;
 
     int32_t GetDataType() const override { return kDataGroupTypePleading; }
-    uint32_t GetHelpTopic() const override { return 3006; }
+    uint32_t GetHelpTopic() const override { return kPleadingPropertiesPageHelpTopic; }
 };
 
 class WIZARD_EXPORT CDataImportResearchPropertiesPage : public CWizardPage {

@@ -1,4 +1,5 @@
 #include "contentwizard/ui/transcriptlinkpage.h"
+#include "contentwizard/ui/helptopics.h"
 
 #include "shell/dialogs/checklist.h"
 #include "shellbase/helpers.h"
@@ -65,5 +66,5 @@ bool CTranscriptLinkPage::OnWizardFinish()
 
 void CTranscriptLinkPage::OnHelp()
 {
-    ShowHelpTopic(3000);
+    ShowHelpTopic(kTranscriptLinkHelpTopic);
 }

@@ -134,3 +134,21 @@ TEST(LTimer, OneShotAndStopOrRestartFromTheTick) {
         EXPECT_TRUE(timer.IsRunning());
     }
 }
+
+// Starts from two threads at once leave one running timer (a thread left
+// joinable would end the process).
+TEST(LTimer, StartsFromTwoThreadsAtOnce) {
+    CountingTimer timer;
+    auto starter = [&] {
+        for (int i = 0; i < 200; ++i)
+            timer.StartPeriodic(1);
+    };
+    std::thread a(starter), b(starter);
+    a.join();
+    b.join();
+    EXPECT_TRUE(timer.IsRunning());
+    const int before = timer.Ticks();
+    EXPECT_TRUE(timer.WaitForTicks(before + 2));
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+}

@@ -153,6 +153,7 @@ void SetTextConversionUI(ITXConversionUI* ui);
 ITXConversionUI* GetTextConversionUI();
 
 class CTXWriteFile;
+class CWorkingTranscript;
 class CTranscriptPage;
 class XFile;
 
@@ -218,7 +219,8 @@ protected:
     std::string m_header;
     std::string m_footer;
     std::unique_ptr<CTranscriptPage> m_page;
-    std::unique_ptr<CTXWriteFile> m_writer;
+    // The working transcript the wizard previews and repaginates.
+    std::unique_ptr<CWorkingTranscript> m_writer;
     int32_t m_lastPageNumber = -1;
     CBaseTXPreParser* m_parser = nullptr;
 };
@@ -307,7 +309,9 @@ public:
     bool Convert() override;
     bool WasCancelled() const { return m_cancelled; }
     // Called once per Text line with the source position, the line
-    // position and the page number; false is the user's Cancel.
+    // position and the page number; false is the user's Cancel. Without
+    // one, a conversion under a wizard shows the installed plain-text
+    // display (SetTextConversionUI), whose Cancel ends it.
     using ProgressHook = std::function<bool(int64_t position, int32_t line, int32_t page)>;
     void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
     // The import data being filled.
@@ -351,6 +355,7 @@ private:
 // the cause in the error state (and, with a wizard set and no Cancel, the
 // parse message shown); WasCancelled after the user's Cancel.
 class IXmlConversionProgress;
+IXmlConversionProgress* GetXmlConversionProgress();
 struct CXmlImportResults;
 class CXMLToPvxConverter : public CTXConverterBase {
 public:
@@ -369,6 +374,12 @@ public:
     const CXmlImportResults& GetResults() const { return *m_results; }
 
 protected:
+    // The display set, else under a wizard the installed one.
+    IXmlConversionProgress* ShownProgress() const
+    {
+        return m_progress != nullptr ? m_progress : m_wizard != nullptr ? GetXmlConversionProgress() : nullptr;
+    }
+
     CTXAuxData* m_aux;
     CTXAnnotationList* m_annotations;
     IXmlConversionProgress* m_progress = nullptr;
@@ -476,6 +487,10 @@ public:
 
     void SetPassword(const std::string& password) { m_password = password; }
     void SetTotalLimit(uint64_t bytes) { m_totalLimit = bytes; }
+    // The bytes free under a folder (UINT64_MAX: unknown); by default the
+    // file system's own figure.
+    using FreeSpaceQuery = std::function<uint64_t(const std::string& folder)>;
+    void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
     int32_t GetAnnouncedCount() const { return m_announced; }
     int32_t GetUnpackedCount() const { return m_unpacked; }
 
@@ -483,6 +498,7 @@ protected:
     void* m_owner;
     std::string m_password;
     uint64_t m_totalLimit = 0;  // 0: the setting
+    FreeSpaceQuery m_freeSpace;
     bool m_settingsRead = false;
     int32_t m_announced = 0;
     int32_t m_unpacked = 0;

@@ -255,9 +255,13 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
     src.size = std::max<int64_t>(0, st.st_size - offset);
 
     uint64_t freeBytes = UINT64_MAX;
-    struct statvfs vfs {};
-    if (statvfs(folder.c_str(), &vfs) == 0)
-        freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (m_freeSpace) {
+        freeBytes = m_freeSpace(folder);
+    } else {
+        struct statvfs vfs {};
+        if (statvfs(folder.c_str(), &vfs) == 0)
+            freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    }
 
     struct archive* a = archive_read_new();
     archive_read_support_format_zip_seekable(a);

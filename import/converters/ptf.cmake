@@ -1,6 +1,7 @@
 target_sources(qvconverters PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/ptfdata.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ptftopvx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ptfstructure.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/writeenvelope.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trnsplit.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trnannotations.cpp

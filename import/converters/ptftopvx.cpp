@@ -3,6 +3,7 @@
 // writers end lines with both); every line is key=value.
 #include "import/converters/converters.h"
 #include "import/converters/ingrelini.h"
+#include "import/converters/phasedprogress.h"
 #include "import/converters/ptfdata.h"
 #include "import/converters/workingtx.h"
 
@@ -156,6 +157,9 @@ struct SPtfReadState {
     bool ScanPageStructure(CTranscriptPage& page);
     bool structureEmptied = false;
     int assumeDos = -1;  // read once per run
+    // The installed progress display, shown under a wizard without a hook.
+    CPhasedProgressRange range;
+    bool progressShown = false;
     int32_t GetPageName(int32_t index, int32_t fallback) const;
 };
 
@@ -726,19 +730,49 @@ bool CPtfToPvxConverter::Finish()
     return s.output.Finish();
 }
 
-bool CPtfToPvxConverter::BeginProgress(int64_t)
+bool CPtfToPvxConverter::BeginProgress(int64_t size)
 {
+    SPtfReadState& s = *m_state;
+    EndProgress();
+    s.range.Reset();
+    s.range.SetPhase(0, size);
+    ITXConversionUI* ui = GetTextConversionUI();
+    if (m_progressHook || m_wizard == nullptr || ui == nullptr)
+        return true;
+    if (!ui->BeginProgress(m_wizard, m_source, s.firstPage, s.pageLength)) {
+        if (!XErrGetHandler()->IsErrorSet())
+            XErrReport("XERR_OUTOFMEMORY");
+        return false;
+    }
+    s.progressShown = true;
     return true;
 }
 
 bool CPtfToPvxConverter::UpdateProgress(int64_t position, int32_t line, int32_t page)
 {
-    if (!m_progressHook)
+    if (m_progressHook)
+        return m_progressHook(position, line == 0 ? 1 : line, page);
+    SPtfReadState& s = *m_state;
+    if (!s.progressShown)
         return true;
-    return m_progressHook(position, line == 0 ? 1 : line, page);
+    s.range.SetPosition(position);
+    const int64_t total = s.range.GetTotal();
+    const int32_t percent = total > 0 ? static_cast<int32_t>(s.range.GetPosition() * 100 / total) : 100;
+    PumpDialogMessages(m_wizard);
+    return GetTextConversionUI()->UpdateProgress(percent, page, line == 0 ? 1 : line, s.pagesWritten, 0);
 }
 
-void CPtfToPvxConverter::EndProgress() {}
+void CPtfToPvxConverter::EndProgress()
+{
+    SPtfReadState& s = *m_state;
+    if (!s.progressShown)
+        return;
+    s.progressShown = false;
+    if (ITXConversionUI* ui = GetTextConversionUI()) {
+        ui->UpdateProgress(100, s.defaultPageNumber, s.pageLength, s.pagesWritten, 0);
+        ui->EndProgress(s.defaultPageNumber, s.pageLength);
+    }
+}
 
 bool CPtfToPvxConverter::Convert()
 {

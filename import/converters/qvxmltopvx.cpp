@@ -489,7 +489,7 @@ bool CQvXMLToPvxConverter::Convert()
     XFile textCopy;
     if (!m_reportPath.empty() && !textCopy.Open(m_reportPath, kXFileModeWrite))
         XErrClear();  // no copy then; the conversion goes on
-    SXmlRunSetup setup{m_aux, m_source, m_output, m_log, m_logFile, m_wizard, m_progress};
+    SXmlRunSetup setup{m_aux, m_source, m_output, m_log, m_logFile, m_wizard, ShownProgress()};
     CEditionXmlRun run(setup, m_lineMap, m_videoRefs, m_exhibits, &textCopy);
     const bool converted = run.Run();
     m_cancelled = run.m_cancelled;

@@ -2,6 +2,7 @@
 #include "import/converters/converters.h"
 #include "import/converters/structfinder.h"
 #include "import/converters/txparsefile.h"
+#include "import/converters/workingtx.h"
 
 #include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
@@ -223,7 +224,7 @@ bool CTextToPvxConverter::Convert()
 
 CBaseTXPreParser* CTextToPvxConverter::CreateParser(XFile& source)
 {
-    m_writer.reset(new (std::nothrow) CTXWriteFile);
+    m_writer.reset(new (std::nothrow) CWorkingTranscript);
     if (!m_writer) {
         XErrReport("XERR_OUTOFMEMORY");
         return nullptr;
@@ -295,7 +296,7 @@ bool CTextToPvxConverter::AddLine(const std::string& text, const std::string& ti
     m_page->SetPageFlags(kind);
     m_page->SetHeaderText(std::string_view(m_header.data(), std::min<size_t>(m_header.size(), 65535)));
     m_page->SetFooterText(std::string_view(m_footer.data(), std::min<size_t>(m_footer.size(), 65535)));
-    const bool written = m_writer && m_writer->WritePage(*m_page);
+    const bool written = m_writer && m_writer->Writer().WritePage(*m_page);
     m_page.reset();
     m_header.clear();
     m_footer.clear();

@@ -17,7 +17,7 @@ CXmlConversionRun::~CXmlConversionRun()
 {
     EndProgress();
     if (m_writerOpen)
-        m_writer.Close();
+        m_writer.Abandon();
     if (m_logOpen)
         (void)m_log.Close();
 }
@@ -151,7 +151,7 @@ void CXmlConversionRun::AbandonOutput()
         m_logOpen = false;
     }
     if (m_writerOpen) {
-        m_writer.Close();
+        m_writer.Abandon();
         m_writerOpen = false;
     }
 }
@@ -192,7 +192,7 @@ void CXmlConversionRun::EndProgress()
 
 bool CXmlConversionRun::WritePage(CTranscriptPage& page)
 {
-    if (!m_writer.WritePage(page))
+    if (!m_writer.Writer().WritePage(page))
         return false;
     ++m_pagesWritten;
     return true;

@@ -3,6 +3,7 @@
 // and the progress display. Private to the converters.
 #pragma once
 
+#include "import/converters/workingtx.h"
 #include "import/converters/xmltopvx.h"
 #include "transcript/casexml.h"
 #include "transcript/txwriter.h"
@@ -67,7 +68,7 @@ public:
     static void Refuse(const char* fmt, const std::string& a1 = {}, const std::string& a2 = {});
 
     SXmlRunSetup m;
-    CTXWriteFile m_writer;
+    CWorkingTranscript m_writer;
     bool m_writerOpen = false;
     XFile m_log;
     bool m_logOpen = false;

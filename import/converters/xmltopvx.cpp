@@ -86,7 +86,19 @@ int32_t PrefixedNumber(const std::string& id)
     return id.size() > 3 ? CXmlConversionRun::ReadDecimal(id.substr(3)) : 0;
 }
 
+IXmlConversionProgress* g_xmlProgress = nullptr;
+
 }  // namespace
+
+void SetXmlConversionProgress(IXmlConversionProgress* progress)
+{
+    g_xmlProgress = progress;
+}
+
+IXmlConversionProgress* GetXmlConversionProgress()
+{
+    return g_xmlProgress;
+}
 
 // One conversion of the program's own XML.
 class CBinderXmlRun : public CXmlConversionRun {
@@ -547,7 +559,7 @@ bool CXMLToPvxConverter::Convert()
     m_keptText.clear();
     *m_results = CXmlImportResults();
     XErrClear();
-    SXmlRunSetup setup{m_aux, m_source, m_output, m_log, m_logFile, m_wizard, m_progress};
+    SXmlRunSetup setup{m_aux, m_source, m_output, m_log, m_logFile, m_wizard, ShownProgress()};
     CBinderXmlRun run(setup, m_annotations, *m_results);
     const bool converted = run.Run();
     m_cancelled = run.m_cancelled;

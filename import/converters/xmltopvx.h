@@ -26,6 +26,11 @@ public:
     virtual void End() = 0;
 };
 
+// The display a conversion under a wizard shows when none was set on the
+// converter; the user interface installs one. None: nothing is shown.
+void SetXmlConversionProgress(IXmlConversionProgress* progress);
+IXmlConversionProgress* GetXmlConversionProgress();
+
 // One issue of a transcript-information document.
 struct SXmlIssue {
     int32_t nNumber = 0;

@@ -1,26 +1,16 @@
 // What the host lends the properties page: the data-group function object
-// (the host's data-group dialog) and the person-name provider (name lists
-// for the name boxes, and the split of a whole name). Both belong to the
-// host; the page only calls them, on the user-interface thread.
+// (the host's data-group dialog, the one interface the content wizards use
+// too) and the person-name provider (name lists for the name boxes, and the
+// split of a whole name). Both belong to the host; the page only calls them,
+// on the user-interface thread.
 #pragma once
+
+#include "contentwizard/core/itemdatagroup.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-class QWidget;
-
-class IItemDataGroupDlgFn {
-public:
-    virtual ~IItemDataGroupDlgFn() = default;
-    // Shows the data-group dialog over parent for the title; edits groups.
-    // The page only asks whether the answer is 1.
-    virtual int32_t ShowDataGroupDialog(int32_t groupContext, int32_t reserved, const std::string& title,
-                                        std::vector<int32_t>& groups, bool groupChoice, QWidget* parent) = 0;
-    // Whether the host offers data groups at all.
-    virtual bool OffersDataGroups() = 0;
-};
 
 // A name list: each name with the host's value for it.
 using CPersonNameList = std::vector<std::pair<std::string, int32_t>>;

@@ -26,17 +26,7 @@ inline constexpr const char* kPubImportFileFilter =
     "ASCII Transcripts (*.txt;*.asc;*.pr?;*.v*)|*.txt;*.asc;*.pr?;*.v*|XML Transcripts (*.xml)|*.xml|"
     "Summation (*.trn)|*.trn|Timaro (*.pts)|*.pts|Sanction MDB Files (*.mdb)|*.mdb|All Files (*.*)|*.*||";
 
-// The bundle builder offers no data groups.
-class CNoItemDataGroupDlgFn : public IItemDataGroupDlgFn {
-public:
-    int32_t ShowDataGroupDialog(int32_t, int32_t, const std::string&, std::vector<int32_t>&, bool,
-                                QWidget*) override
-    {
-        return 2;
-    }
-    bool OffersDataGroups() override { return false; }
-};
-
+// The bundle builder offers no data groups (CNoItemDataGroupDlgFn).
 class CPubTxImportWiz : public CQVTxImportWiz {
     Q_OBJECT
 public:

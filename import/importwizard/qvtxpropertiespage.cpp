@@ -237,7 +237,7 @@ bool CQvTxPropertiesPage::InitPage()
         for (QComboBox* box : {m_pLast, m_pFirst, m_pAttorney})
             box->setCurrentIndex(-1);
     }
-    if (m_dataGroupFn && m_dataGroupFn->OffersDataGroups()) {
+    if (m_dataGroupFn && m_dataGroupFn->IsEnabled()) {
         m_pGroups->show();
         m_pGroups->setEnabled(true);
     }
@@ -409,10 +409,18 @@ void CQvTxPropertiesPage::SplitPickedName(const std::string& name, bool fromFirs
 
 void CQvTxPropertiesPage::OnGroups()
 {
-    if (!m_dataGroupFn || !m_dataGroupFn->OffersDataGroups())
+    if (!m_dataGroupFn || !m_dataGroupFn->IsEnabled())
         return;
-    m_bGroupChoice = m_dataGroupFn->ShowDataGroupDialog(m_nGroupContext, 0, FromQString(m_pTitle->text()), m_groups,
-                                                        m_bGroupChoice, this) == 1;
+    // The host's list type; the record keeps its own.
+    std::list<uint32_t> groups;
+    for (int32_t id : m_groups)
+        groups.push_back(static_cast<uint32_t>(id));
+    const std::string title = FromQString(m_pTitle->text());
+    m_bGroupChoice = m_dataGroupFn->ShowGroupsDialog(static_cast<uint32_t>(m_nGroupContext), 0, title.c_str(), groups,
+                                                     m_bGroupChoice, static_cast<QWidget*>(this)) == 1;
+    m_groups.clear();
+    for (uint32_t id : groups)
+        m_groups.push_back(static_cast<int32_t>(id));
 }
 
 bool CQvTxPropertiesPage::OnNext()
@@ -459,7 +467,7 @@ bool CQvTxPropertiesPage::OnNext()
             STXImportSource& record = (*sources)[index];
             if (record.strTitle.empty())
                 record.strTitle = aux->szTitle.Str();
-            if (m_dataGroupFn && m_dataGroupFn->OffersDataGroups()) {
+            if (m_dataGroupFn && m_dataGroupFn->IsEnabled()) {
                 record.bDataGroupChoice = m_bGroupChoice;
                 record.dataGroups = m_groups;
             }

@@ -126,8 +126,9 @@ void RegisterIngrelWizards(STXIngrelWizards& wizards)
         path.push_back('\0');
         DrxWinHelp(window, path.data(), 3, 0);
     });
-    // Plain-text conversions show their progress and queries.
+    // Plain-text and XML conversions show their progress (and queries).
     InstallTextConversionUI();
+    InstallXmlConversionUI();
     wizards.plain = MakePlain;
     wizards.qv = MakeQv;
     wizards.pub = MakePub;

@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
 #include "bundle/ziptemp.h"
+#include "import/converters/ptfstructure.h"
 #include "import/importwizard/core/sourcekind.h"
 #include "import/importwizard/txwizard.h"
 #include "transcript/sessionmgr.h"
@@ -25,6 +26,8 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -627,11 +630,24 @@ bool ConvertPtf(CTXImportWizard& wizard, STXImportSource& record)
 {
     if (!record.pAnnotations)
         record.pAnnotations.Renew();
+    // With sections to find, each written page goes through the plain-text
+    // road's structure finder.
+    std::unique_ptr<CPtfStructureScan> scan;
+    if (wizard.m_bFindSections) {
+        scan.reset(new (std::nothrow) CPtfStructureScan(&wizard.m_aux, &wizard.m_structure));
+        if (scan == nullptr) {
+            XErrReport("XERR_OUTOFMEMORY");
+            XErrShowMessage();
+            return false;
+        }
+    }
     auto converter = GetConverterFactory().MakePtfConverter(&wizard.m_aux, record.pAnnotations.get());
     if (converter == nullptr) {
         XErrShowMessage();
         return false;
     }
+    if (scan != nullptr)
+        converter->SetPageScanner(scan->Scanner());
     WaitCursor wait;
     if (!PrepareStructured(wizard, record, wait))
         return false;
@@ -658,8 +674,12 @@ bool ConvertPtf(CTXImportWizard& wizard, STXImportSource& record)
     converter->SetLineMap(&wizard.m_lineMap);
     wait.Restore();
     wizard.m_aux.IndexEntries.clear();
+    if (scan != nullptr)
+        wizard.m_structure.clear();
     if (!converter->Convert())
         return false;
+    if (scan != nullptr)
+        scan->Flush();
     if (record.strTitle.empty())
         record.strTitle = wizard.m_aux.szTitle.c_str();
     record.lineMap = wizard.m_lineMap;

@@ -134,7 +134,8 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     EXPECT_NE(boxes[0].find(" to " + answer), std::string::npos) << boxes[0];
     boxes.clear();
 
-    // The tab's Properties command shows the document's properties dialog.
+    // The tab's Properties command shows the document's properties dialog,
+    // read-only in this edition.
     std::vector<std::string> dialogs;
     {
         CScopedModalHook properties([&](QDialog& dialog) -> int {
@@ -148,7 +149,7 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdProperties));
         qvtest::Settle(3);
     }
-    EXPECT_EQ(dialogs, std::vector<std::string>{"Document Properties"});
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Document Properties (Read-Only)"});
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     boxes.clear();
 

@@ -23,6 +23,10 @@
 #include "testsupport/ingreldriver.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/shellservices.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
 #include "util/pathfs.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
@@ -68,6 +72,40 @@ inline int KeepOnlyTranscript(std::string& text, const std::string& guid)
         }
     }
     return kept;
+}
+
+// A transcript's lines as read back: page number, line number, text.
+struct SReadLine {
+    int page = 0;
+    int line = 0;
+    std::string text;
+    bool operator==(const SReadLine&) const = default;
+};
+
+// The lines of the transcript file, through the program's session manager;
+// empty when it does not open.
+inline std::vector<SReadLine> ReadTranscriptLines(const std::string& path, std::vector<int>* perPage = nullptr)
+{
+    std::vector<SReadLine> read;
+    CTXSessionMgr* sessions = GetSessionManager();
+    CTXFile* file = sessions != nullptr ? sessions->OpenSession(path) : nullptr;
+    if (file == nullptr)
+        return read;
+    for (uint32_t i = 0; i < file->GetPageCount(); ++i) {
+        CTranscriptPage* page = file->GetPage(i);
+        if (page == nullptr)
+            break;
+        int count = 0;
+        for (CNumberedLine* l = page->GetFirstLine(); l != nullptr; l = l->GetNext()) {
+            ++count;
+            read.push_back({int(page->dwPageNumber), int(l->bLineNumber), std::string(l->GetTextView())});
+        }
+        if (perPage != nullptr)
+            perPage->push_back(count);
+        file->ReleasePage(page);
+    }
+    (void)sessions->CloseSession(file);
+    return read;
 }
 
 class CTxUpdateProgram {

@@ -960,6 +960,45 @@ TEST_F(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
     ExpectEveryPairFound();
 }
 
+// Dense sides that seldom meet: "ab" and "cd" each on every fourth line,
+// two lines apart (now and then on other lines), "gh" on every line, lines
+// of up to 40 words in one document; so that a document's drive hits are
+// judged by their lines first and placed alone, or (with "gh") both sides
+// placed whole.
+class QuerySparsePairsSweepTest : public QueryPagesSweepTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 777;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t d = 0; d < 4; ++d) {
+            Doc doc;
+            for (uint32_t page = 1; page <= (d == 3 ? 1u : 8u); ++page)
+                for (uint32_t line = 1; line <= 25; ++line) {
+                    const uint32_t words = d == 3 ? 17 + next(24) : next(9);  // 0: an empty line
+                    const char* own = line % 4 == 1 ? "ab" : line % 4 == 3 ? "cd" : "gh";
+                    const char* stray = line % 4 == 1 ? "cd" : "ab";
+                    for (uint32_t w = 0; w < words; ++w) {
+                        const uint32_t r = next(40);
+                        const char* word = r == 0 ? stray : r < 18 ? own : r < 34 ? "gh" : "on";
+                        doc.words[word].push_back({Point(page, line, 6 * w + next(3)), 0, 0});
+                    }
+                    doc.lines.push_back(Point(page, line, 0));
+                    doc.passages.push_back({Point(page, line, 0), Point(page, line, 0xFF), 8});
+                }
+            Add(300 + d, std::move(doc));
+        }
+    }
+};
+
+TEST_F(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
+{
+    ExpectEveryPairFound();
+}
+
 // Sort keys stand a word's rows out of document order: its side is made
 // from hits, with the same pairs.
 class QueryPagesSortKeysTest : public QueryPagesSweepTest {

@@ -297,6 +297,9 @@ TEST(TranscriptCompare, NoLineKept)
     const Case cases[] = {
         {{{"a b", "c"}}, {{"a b x", "c y"}}, 100},
         {{{"a a", "b b"}}, {{"x a a", "b b x"}}, 0},
+        // The run at the start pairs in the first round, the one at the end
+        // only in the next, as nothing else pairs between.
+        {{{"a b x a b a b"}}, {{"a b y a b a b"}}, 85},
     };
     for (const Case& k : cases) {
         Compared c(k.dirty, k.clean);
@@ -445,6 +448,43 @@ TEST(TranscriptCompare, PairingsOfEditCases)
         Compared c(paginate(original), paginate(Edit(edit.name, original)));
         ASSERT_TRUE(c.ok);
         EXPECT_EQ(edit.fingerprint, Fingerprint(c.sync));
+    }
+}
+
+// The word sections a later round rebuilds from the last round's (taking
+// its paired runs whole) are those read afresh from every word.
+class SectionProbe : public cu::CSyncTran {
+public:
+    std::unique_ptr<cu::CSList> Afresh(cu::CSList& list, bool isDirty) { return BuildSections(list, isDirty); }
+};
+
+TEST(TranscriptCompare, RebuiltSectionsAsReadAfresh)
+{
+    const std::vector<std::string> original = Generate(4118, 500);
+    for (const char* name : {"words inserted", "lines deleted", "block moved", "repeated lines", "unrelated"}) {
+        SCOPED_TRACE(name);
+        CMemoryTXFile dirty, clean;
+        const std::vector<std::string> edited = Edit(name, original);
+        for (auto [tx, lines] : {std::pair{&dirty, &original}, std::pair{&clean, &edited}}) {
+            for (size_t first = 0; first < lines->size(); first += 25)
+                tx->AddPage(static_cast<uint32_t>(first / 25 + 1),
+                            std::vector<std::string>(lines->begin() + long(first),
+                                                     lines->begin() + long(std::min(first + 25, lines->size()))));
+        }
+        SectionProbe sync;
+        ASSERT_TRUE(sync.CompareTranscripts(dirty, clean));
+        for (auto [kept, words, isDirty] : {std::tuple{sync.GetDirtySections(), sync.GetDirtyWords(), true},
+                                            std::tuple{sync.GetCleanSections(), sync.GetCleanWords(), false}}) {
+            const std::unique_ptr<cu::CSList> afresh = sync.Afresh(*words, isDirty);
+            ASSERT_EQ(afresh->GetCount(), kept->GetCount());
+            for (size_t i = 0; i < afresh->GetCount(); ++i) {
+                const auto* a = static_cast<const cu::CSection*>(afresh->At(i));
+                const auto* b = static_cast<const cu::CSection*>(kept->At(i));
+                EXPECT_EQ(std::tuple(a->GetFirst(), a->GetLast(), a->GetType()),
+                          std::tuple(b->GetFirst(), b->GetLast(), b->GetType()))
+                    << i;
+            }
+        }
     }
 }
 

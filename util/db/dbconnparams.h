@@ -48,6 +48,8 @@ public:
     std::string GetProvider() const { return GetParam("Provider"); }
     std::string GetUserId() const { return GetParam("User Id"); }
     std::string GetPassword() const { return GetParam("Password"); }
+    // The database name: the "Initial Catalog" entry, empty without one.
+    std::string GetCatalog() const { return GetParam("Initial Catalog"); }
     // Replaces every entry by copies of other's, in its order.
     void Assign(const IDBConnParamsInterface& other) { m_params = other.m_params; }
     const std::vector<CDBConnParam>& GetParams() const { return m_params; }

@@ -137,7 +137,10 @@ public:
     void ReleaseWrites();
     [[nodiscard]] bool WritesHeld() const { return m_nWriteHolds > 0; }
 
-    bool EnsureColumnExists(int table, int field);
+    // Adds a schema column missing from its table (upgrades): only the
+    // optional kinds (3, 6, 7, 8); a schema with column forms of its own
+    // overrides it.
+    virtual bool EnsureColumnExists(int table, int field);
     bool GetLogicalMdfAndLogFileNames(std::string& dataName, std::string& logName);
 
     const std::string& GetDataSource() const { return m_dataSource; }

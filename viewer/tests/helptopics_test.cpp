@@ -28,7 +28,8 @@ namespace {
 
 struct SourceTopics {
     std::set<uint32_t> numbers;
-    std::set<std::string> names;  // arguments of ShowHelpTopic that are no number
+    std::set<std::string> names;      // arguments of ShowHelpTopic that are no number
+    std::set<std::string> constants;  // the names of the help-topic constants
 };
 
 // The sources of the program: every .cpp and .h outside tests and build
@@ -36,7 +37,7 @@ struct SourceTopics {
 SourceTopics ReadTopicsFromSources(const fs::path& root)
 {
     SourceTopics found;
-    const std::regex constant(R"(\w*HelpTopic\w*\s*=\s*(\d+)\s*;)");
+    const std::regex constant(R"((\w*HelpTopic\w*)\s*=\s*(\d+)\s*;)");
     const std::regex call(R"(ShowHelpTopic\(\s*([^)\s]+)\s*\))");
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
@@ -49,8 +50,10 @@ SourceTopics ReadTopicsFromSources(const fs::path& root)
         if (extension != ".cpp" && extension != ".h")
             continue;
         const std::string text = qvtest::ReadText(it->path().string());
-        for (auto m = std::sregex_iterator(text.begin(), text.end(), constant); m != std::sregex_iterator(); ++m)
-            found.numbers.insert(uint32_t(std::stoul((*m)[1])));
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), constant); m != std::sregex_iterator(); ++m) {
+            found.constants.insert((*m)[1]);
+            found.numbers.insert(uint32_t(std::stoul((*m)[2])));
+        }
         for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m) {
             const std::string argument = (*m)[1];
             if (std::isdigit(static_cast<unsigned char>(argument[0])))
@@ -68,11 +71,14 @@ TEST(HelpTopics, EveryTopicTheProgramUsesHasItsPage)
     for (uint32_t used : {uint32_t(1), kTranPropertiesHelpTopic, CTranscriptDisplayOptsPage::kHelpTopic,
                           CWordIndexDisplayOptsPage::kHelpTopic, CPdfOptionsDlg::kHelpTopic})
         EXPECT_EQ(topics.numbers.count(used), 1u) << used << " not found in the sources";
-    // Calls by name: a constant of the list above, or the option page's or
+    // Calls by name: a help-topic constant, the option page's or
     // page-setup page's member, which its constructor takes from the pages'
-    // constants (found above by their declarations).
+    // constants, or a content wizard page's topic, which answers one of the
+    // wizards' constants (all found above by their declarations).
     for (const std::string& name : topics.names)
-        EXPECT_TRUE(name == "kTranPropertiesHelpTopic" || name == "m_nHelpTopic" || name == "m_helpTopic") << name;
+        EXPECT_TRUE(topics.constants.count(name) == 1 || name == "m_nHelpTopic" || name == "m_helpTopic" ||
+                    name == "GetHelpTopic(")
+            << name;
 
     const std::string help = std::string(QV_BUILD_DIR) + "/publisher/HELP_FOR_BUNDLES.CHM";
     const std::string folder = platform::help::ResolveHelpFolder(help);

@@ -7,6 +7,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "util/xerr.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,53 @@ TEST_F(LPFileTest, FailingWritesAndTheTotalBound)
         });
         EXPECT_FALSE(reader.Extract(package, folder, count));
         EXPECT_TRUE(Files(folder).empty());
+    }
+}
+
+// The free space under the folder bounds the run as the total does: the
+// members that fit are unpacked, the one past it is not made and the run
+// fails; unknown free space bounds nothing.
+TEST_F(LPFileTest, FreeSpaceBoundsTheRun)
+{
+    const std::string zipPath = dir.Path() + "/three.zip";
+    Python("import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+           "    for n in 'abc': z.writestr(n + '.txt', n * 1000)\n",
+           {zipPath});
+    const std::string package = Package(zipPath);
+    struct Case {
+        uint64_t freeBytes;
+        bool ok;
+        std::vector<std::string> present;
+    };
+    const Case cases[] = {
+        {UINT64_MAX, true, {"a.txt", "b.txt", "c.txt"}},
+        {2999, false, {"a.txt", "b.txt"}},
+        {3000, true, {"a.txt", "b.txt", "c.txt"}},
+        {999, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        const std::string folder = Folder();
+        std::vector<std::string> asked;
+        CLPFile reader;
+        reader.SetFreeSpaceQuery([&](const std::string& f) {
+            asked.push_back(f);
+            return c.freeBytes;
+        });
+        XErrClear();
+        int32_t count = 0;
+        EXPECT_EQ(reader.Extract(package, folder, count), c.ok);
+        EXPECT_FALSE(asked.empty());
+        std::vector<std::string> present;
+        for (const auto& [name, bytes] : Files(folder))
+            if (name != "lpf.zip")
+                present.push_back(name);
+        EXPECT_EQ(present, c.present);
+        if (!c.ok) {
+            EXPECT_EQ(XErrGetCode(), "XERR_FILEDISKFULL");
+            EXPECT_FALSE(qvtest::Exists(folder + "/c.txt"));
+        }
     }
 }
 

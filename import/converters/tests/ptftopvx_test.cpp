@@ -2,6 +2,7 @@
 // converted transcript writer and the transcript library's reader.
 #include "import/converters/converters.h"
 #include "import/converters/ptfdata.h"
+#include "import/converters/ptfstructure.h"
 
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
@@ -476,4 +477,44 @@ TEST(PtfToPvx, PagesGoThroughTheStructureScan)
     PtfRun failing(ExportShaped());
     failing.scanner = [](CTranscriptPage&, bool) { return false; };
     EXPECT_FALSE(failing.Convert());
+}
+
+// The structure scan over the converted pages: a witness heading and an
+// examination become entries of the aux data and of the caller's list once
+// the scan is flushed (the finder works one page late).
+TEST(PtfStructureScanTest, WitnessAndExaminationFromWrittenPages)
+{
+    std::vector<std::string> lines = {"begin=Head", "type=ptf", "version=1.3", "end=Head", "begin=TranscriptInfo",
+                                      "firstpage=1", "pagelen=25", "end=TranscriptInfo", "begin=Text"};
+    for (int n = 1; n <= 25; ++n) {
+        std::string text = n % 2 ? "     Q   And where were you on the evening of that day, sir?"
+                                 : "     A   I was at home with my family the whole evening long.";
+        if (n == 5)
+            text = std::string(27, ' ') + "JOHN SMITH,";
+        if (n == 6)
+            text = "     having been first duly sworn, was examined and testified as follows:";
+        if (n == 8)
+            text = "                    DIRECT EXAMINATION";
+        if (n == 9)
+            text = "  BY MR. ORRIN:";
+        lines.push_back(std::to_string(n) + "=" + text);
+    }
+    lines.push_back("end=Text");
+    PtfRun run(Crlf(lines));
+    std::vector<STXStructureEntry> found;
+    CPtfStructureScan scan(&run.aux, &found);
+    run.scanner = scan.Scanner();
+    ASSERT_TRUE(run.Convert());
+    EXPECT_TRUE(found.empty());  // held until the next page or the flush
+    scan.Flush();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].wColumn, 1);
+    EXPECT_EQ(found[0].strText, "John Smith");
+    EXPECT_EQ(found[0].bLine, 5);
+    EXPECT_EQ(found[1].wColumn, 2);
+    EXPECT_EQ(found[1].strText, "Direct Examination by Mr. Orrin");
+    EXPECT_EQ(found[1].wLevel, 1);  // under the witness
+    ASSERT_EQ(run.aux.IndexEntries.size(), 2u);
+    EXPECT_EQ(run.aux.IndexEntries[1]->wValue3, 2);
+    EXPECT_EQ(run.aux.IndexEntries[1]->wValue2, 8);
 }

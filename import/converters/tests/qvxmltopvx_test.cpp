@@ -212,7 +212,7 @@ TEST_F(EditionTest, Failures)
     }
     {
         platform::fs::FaultyFileSystem fs;
-        fs.FailNth(platform::fs::Op::Write, 3, ENOSPC, "out.lumps");
+        fs.FailNth(platform::fs::Op::Write, 3, ENOSPC, "pages.lump");
         CQvXMLToPvxConverter converter(&aux, &notes);
         EXPECT_FALSE(Convert(converter, source));
         EXPECT_FALSE(converter.WasCancelled());

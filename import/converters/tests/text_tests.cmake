@@ -9,3 +9,13 @@ qv_test(qvconverters_text_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txparsefile_test.cpp
   LABELS unit
 )
+# The sample deposition printed as text, converted back.
+qv_test(qvconverters_sampletext_tests
+  LIBS qvconverters qv_testsupport
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sampletext_test.cpp
+  LABELS unit
+)
+if(TARGET qvconverters_sampletext_tests)
+  target_compile_definitions(qvconverters_sampletext_tests PRIVATE QV_SAMPLES_DIR="${CMAKE_BINARY_DIR}/samples")
+  add_dependencies(qvconverters_sampletext_tests qvsamples_run)
+endif()

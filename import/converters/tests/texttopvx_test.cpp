@@ -27,14 +27,10 @@ struct ReadPage {
     std::string header, footer;
 };
 
-// The converter's lump file, made a transcript by the transcript library's
-// final writer, read back page by page.
-std::vector<ReadPage> ReadLumpPages(const std::string& lumpPath)
+// The converter's working transcript, read back page by page.
+std::vector<ReadPage> ReadLumpPages(const std::string& path)
 {
     std::vector<ReadPage> pages;
-    const std::string path = lumpPath + ".ptx";
-    CTXAuxData aux;
-    EXPECT_TRUE(WriteFinalFile(lumpPath, path, false, 0, aux, 0, std::string(), true));
     CIndexLumpFile file;
     uint16_t count = 0;
     EXPECT_TRUE(file.Open(path, count, CTranscriptKey())) << file.GetLastError();
@@ -410,9 +406,7 @@ TEST(TextToPvx, StructureWhileConvertingAndByScan)
     EXPECT_EQ(target.IndexEntries[0]->wValue4, 0);  // directly after no heading: level 0 at the start
 
     // The scan of the written transcript finds the same entry.
-    const std::string ptx = dir.Path() + "/written.ptx";
-    CTXAuxData written;
-    ASSERT_TRUE(WriteFinalFile(lump, ptx, false, 0, written, 0, std::string(), true));
+    const std::string& ptx = lump;  // a whole transcript already
     CountingRecipient recipient;
     CTXAuxData aux;
     ASSERT_TRUE(recipient.ScanTranscript(ptx, &aux, false, true));
@@ -453,7 +447,7 @@ std::string WriteSource(const std::string& folder, const std::string& text)
 }
 
 // Every write, flush and close of the lump file fails in turn: the
-// conversion fails with the error pending and leaves no lump file.
+// conversion fails with the error pending and leaves no transcript.
 TEST(TextToPvx, FailingWritesOfThePageWriter)
 {
     using platform::fs::Op;
@@ -463,34 +457,39 @@ TEST(TextToPvx, FailingWritesOfThePageWriter)
         text += ConvPage(p);
     const std::string source = WriteSource(dir.Path(), text);
     const std::string output = dir.Path() + "/~txi0007.tmp";
+    auto convert = [&](Op op, int n, const char* name) {
+        std::remove(output.c_str());
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(op, n, ENOSPC, name);
+        CTextToPvxConverter converter;
+        STXTextLayout layout;
+        layout.nPageNumsPresent = 1;
+        converter.SetLayout(layout);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(output);
+        XErrClear();
+        const bool ok = converter.Convert();
+        if (!ok) {
+            EXPECT_TRUE(XErrGetHandler()->IsErrorSet()) << name << " " << static_cast<int>(op) << " " << n;
+            EXPECT_FALSE(qvtest::Exists(output)) << name << " " << static_cast<int>(op) << " " << n;
+        }
+        return ok;
+    };
+    // The page writer's file: each failure up to the first run that
+    // succeeds.
     for (Op op : {Op::Write, Op::Flush, Op::Close, Op::Rename}) {
         bool reachedSuccess = false;
-        for (int n = 1; n <= 40 && !reachedSuccess; ++n) {
-            std::remove(output.c_str());
-            bool ok = false;
-            {
-                platform::fs::FaultyFileSystem faults;
-                faults.FailNth(op, n, ENOSPC, "~txi0007");
-                CTextToPvxConverter converter;
-                STXTextLayout layout;
-                layout.nPageNumsPresent = 1;
-                converter.SetLayout(layout);
-                converter.SetSourceFile(source);
-                converter.SetOutputFile(output);
-                XErrClear();
-                ok = converter.Convert();
-                if (!ok) {
-                    EXPECT_TRUE(XErrGetHandler()->IsErrorSet()) << static_cast<int>(op) << " " << n;
-                    EXPECT_FALSE(qvtest::Exists(output)) << static_cast<int>(op) << " " << n;
-                }
-            }
-            if (ok) {
-                reachedSuccess = true;
-                EXPECT_EQ(ReadLumpPages(output).size(), 6u);
-            }
-        }
+        for (int n = 1; n <= 40 && !reachedSuccess; ++n)
+            reachedSuccess = convert(op, n, "pages.lump");
         EXPECT_TRUE(reachedSuccess) << static_cast<int>(op);
+        if (reachedSuccess) {
+            EXPECT_EQ(ReadLumpPages(output).size(), 6u);
+        }
     }
+    // The transcript put in place from it: nothing there after a failure.
+    for (int n : {1, 2, 3})
+        EXPECT_FALSE(convert(Op::Write, n, "~txi0007")) << n;
+    EXPECT_FALSE(convert(Op::Rename, 1, "~txi0007"));
 }
 
 // A log that cannot be written ends the logging; the conversion goes on and

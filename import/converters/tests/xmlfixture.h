@@ -35,14 +35,10 @@ struct Page {
     std::string footer;
 };
 
-// Makes a final transcript of the lump file and reads its pages back.
-inline std::vector<Page> ReadLumps(const std::string& lumps, const std::string& folder)
+// Reads the pages of a converter's working transcript back.
+inline std::vector<Page> ReadLumps(const std::string& path, const std::string&)
 {
-    const std::string path = folder + "/readback.ptx";
-    CTXAuxData aux;
     std::vector<Page> pages;
-    if (!WriteFinalFile(lumps, path, false, 1, aux, 0, "", true))
-        return pages;
     CTXSessionMgr sessions;
     CTXFile* file = sessions.OpenSession(path);
     if (file == nullptr)
@@ -61,7 +57,6 @@ inline std::vector<Page> ReadLumps(const std::string& lumps, const std::string& 
         pages.push_back(std::move(p));
     }
     (void)sessions.CloseSession(file);
-    (void)std::remove(path.c_str());
     return pages;
 }
 

@@ -395,7 +395,7 @@ TEST_F(XmlConverterTest, CancelAndRefusedPage)
     qvtest::WriteText(Output(), "before");
     {
         platform::fs::FaultyFileSystem fs;
-        fs.FailNth(platform::fs::Op::Write, 2, ENOSPC, "out.lumps");
+        fs.FailNth(platform::fs::Op::Write, 2, ENOSPC, "pages.lump");
         CXMLToPvxConverter converter(&aux, &notes);
         EXPECT_FALSE(Convert(converter, source));
         EXPECT_FALSE(converter.WasCancelled());

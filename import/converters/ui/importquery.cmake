@@ -17,3 +17,6 @@ qv_test(qvconverters_text_ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/importquery_test.cpp
   LABELS gui
 )
+if(TARGET qvconverters_text_ui_tests)
+  target_compile_definitions(qvconverters_text_ui_tests PRIVATE QV_XML_DIR="${PROJECT_SOURCE_DIR}/xml")
+endif()

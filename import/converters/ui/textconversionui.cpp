@@ -19,8 +19,12 @@ bool CTextConversionUI::BeginProgress(void*, const std::string& source, int32_t 
     m_progress.reset(new (std::nothrow) CImportProgress(m_owner));
     if (!m_progress)
         return false;
-    if (m_owner != nullptr)
+    if (m_owner != nullptr) {
         m_owner->setEnabled(false);
+        // A window is enabled on its own: else it would follow its owner
+        // and its Cancel could not be pressed.
+        m_progress->setEnabled(true);
+    }
     m_progress->Init(source, firstPage, linesPerPage);
     m_progress->CreateModeless();
     (void)m_progress->Update(firstPage, 1, 1, 0, 100, 0);  // a Cancel is seen at the next update
@@ -60,4 +64,49 @@ void InstallTextConversionUI()
 {
     static CTextConversionUI ui;
     SetTextConversionUI(&ui);
+}
+
+CXmlConversionUI::CXmlConversionUI() = default;
+
+CXmlConversionUI::~CXmlConversionUI() = default;
+
+bool CXmlConversionUI::Begin(const std::string& source, int32_t firstPage, int32_t linesPerPage, int32_t pageCount)
+{
+    m_owner = QApplication::activeWindow();
+    m_ownerWasEnabled = m_owner != nullptr && m_owner->isEnabled();
+    m_progress.reset(new (std::nothrow) CImportProgress(m_owner));
+    if (!m_progress)
+        return false;
+    if (m_owner != nullptr) {
+        m_owner->setEnabled(false);
+        // A window is enabled on its own: else it would follow its owner
+        // and its Cancel could not be pressed.
+        m_progress->setEnabled(true);
+    }
+    // An empty range would make a busy bar.
+    m_pageCount = pageCount > 0 ? pageCount : 1;
+    m_progress->Init(source, firstPage, linesPerPage);
+    m_progress->CreateModeless();
+    return true;
+}
+
+bool CXmlConversionUI::Update(int32_t pageNumber, int32_t line, int32_t pagesWritten, int32_t position)
+{
+    if (!m_progress)
+        return true;
+    return m_progress->Update(pageNumber, line, pagesWritten, 0, m_pageCount, position);
+}
+
+void CXmlConversionUI::End()
+{
+    m_progress.reset();
+    if (m_owner != nullptr && m_ownerWasEnabled)
+        m_owner->setEnabled(true);
+    m_owner = nullptr;
+}
+
+void InstallXmlConversionUI()
+{
+    static CXmlConversionUI ui;
+    SetXmlConversionProgress(&ui);
 }

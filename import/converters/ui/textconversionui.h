@@ -7,6 +7,7 @@
 #pragma once
 
 #include "import/converters/converters.h"
+#include "import/converters/xmltopvx.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -40,3 +41,27 @@ private:
 
 // Installs one process-wide CTextConversionUI (SetTextConversionUI).
 void InstallTextConversionUI();
+
+// The same dialog for the XML converters: the pages written and the page
+// being read over a bar of the document's pages; Cancel stops the
+// conversion. The active window (the wizard) is disabled while it shows.
+class CXmlConversionUI : public IXmlConversionProgress {
+public:
+    CXmlConversionUI();
+    ~CXmlConversionUI() override;
+
+    bool Begin(const std::string& source, int32_t firstPage, int32_t linesPerPage, int32_t pageCount) override;
+    bool Update(int32_t pageNumber, int32_t line, int32_t pagesWritten, int32_t position) override;
+    void End() override;
+
+    CImportProgress* Progress() const { return m_progress.get(); }
+
+private:
+    std::unique_ptr<CImportProgress> m_progress;
+    QPointer<QWidget> m_owner;
+    bool m_ownerWasEnabled = false;
+    int32_t m_pageCount = 0;
+};
+
+// Installs one process-wide CXmlConversionUI (SetXmlConversionProgress).
+void InstallXmlConversionUI();

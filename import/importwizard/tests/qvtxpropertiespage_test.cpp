@@ -26,14 +26,14 @@ public:
 
 class FakeGroups : public IItemDataGroupDlgFn {
 public:
-    int32_t ShowDataGroupDialog(int32_t, int32_t, const std::string& title, std::vector<int32_t>& chosen, bool,
-                                QWidget*) override
+    int32_t ShowGroupsDialog(uint32_t, int32_t, const char* title, std::list<uint32_t>& chosen, bool,
+                             void*) override
     {
-        titles.push_back(title);
+        titles.emplace_back(title);
         chosen = {4, 9};
         return 1;
     }
-    bool OffersDataGroups() override { return true; }
+    bool IsEnabled() override { return true; }
     std::vector<std::string> titles;
 };
 

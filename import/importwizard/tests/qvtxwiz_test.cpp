@@ -182,9 +182,9 @@ TEST(QvTxImportWiz, EditionsDifferInSanctionRootAndFilter)
     const std::string filter = pub.GetFileFilter();
     EXPECT_LT(filter.find("Sanction MDB Files (*.mdb)|*.mdb|"), filter.find("All Files"));
     ASSERT_TRUE(pub.GetDataGroupFn());
-    EXPECT_FALSE(pub.GetDataGroupFn()->OffersDataGroups());
-    std::vector<int32_t> groups;
-    EXPECT_EQ(pub.GetDataGroupFn()->ShowDataGroupDialog(0, 0, "t", groups, false, nullptr), 2);
+    EXPECT_FALSE(pub.GetDataGroupFn()->IsEnabled());
+    std::list<uint32_t> groups;
+    EXPECT_EQ(pub.GetDataGroupFn()->ShowGroupsDialog(0, 0, "t", groups, false, nullptr), 2);
 }
 
 TEST(QvTxImportWiz, WriterOptionFollowsTheParvexHeader)

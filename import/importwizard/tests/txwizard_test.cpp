@@ -604,6 +604,53 @@ TEST_F(ImportSheetTest, PtfSourceConverts)
     EXPECT_EQ(wizard->m_nStartPage, 3);
 }
 
+// With sections to find, a portable transcript format source goes through
+// the plain-text road's structure finder: a witness heading confirmed by a
+// sworn line becomes a structure entry of the wizard and of its aux data.
+TEST_F(ImportSheetTest, PtfSourceFindsItsWitness)
+{
+    std::string text = "begin=Head\r\ntype=ptf\r\nversion=1.3\r\nend=Head\r\nbegin=TranscriptInfo\r\n"
+                       "firstpage=1\r\npagelen=25\r\nend=TranscriptInfo\r\nbegin=Text\r\n";
+    for (int p = 0; p < 2; ++p) {
+        for (int n = 1; n <= 25; ++n) {
+            std::string line = n % 2 ? "     Q   And where were you on the evening of that day, sir?"
+                                     : "     A   I was at home with my family the whole evening long.";
+            if (p == 0 && n == 9)
+                line = std::string(27, ' ') + "JOHN SMITH,";
+            if (p == 0 && n == 10)
+                line = "     having been first duly sworn, was examined and testified as follows:";
+            text += std::to_string(n) + "=" + line + "\r\n";
+        }
+        text += "fmt=pb\r\n";
+    }
+    text += "end=Text\r\n";
+    const std::string source = dir.Path() + "/witness.ptf";
+    WriteText(source, text);
+    for (bool find : {true, false}) {
+        SCOPED_TRACE(find);
+        auto wizard = MakeWizard();
+        wizard->m_bFindSections = find;
+        STXImportSource record;
+        record.strSourcePath = source;
+        bool notify = false;
+        ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
+        EXPECT_EQ(wizard->m_nPageCount, 2);
+        if (!find) {
+            EXPECT_TRUE(wizard->m_structure.empty());
+            EXPECT_TRUE(wizard->m_aux.IndexEntries.empty());
+            continue;
+        }
+        ASSERT_EQ(wizard->m_structure.size(), 1u);
+        EXPECT_EQ(wizard->m_structure[0].wColumn, 1);  // a witness
+        EXPECT_EQ(wizard->m_structure[0].strText, "John Smith");
+        EXPECT_EQ(wizard->m_structure[0].wPage, 0);
+        EXPECT_EQ(wizard->m_structure[0].bLine, 9);
+        ASSERT_EQ(wizard->m_aux.IndexEntries.size(), 1u);
+        EXPECT_EQ(wizard->m_aux.IndexEntries[0]->wValue3, 1);
+        EXPECT_EQ(std::string(wizard->m_aux.IndexEntries[0]->szText1.c_str()), "John Smith");
+    }
+}
+
 // A Summation transcript through the real splitter, annotation reader and
 // plain-text road: its notes become the source's annotations.
 TEST_F(ImportSheetTest, SummationSourceConverts)

@@ -42,6 +42,8 @@ TEST(DbConnParams, SqlServerSetAndQuotes) {
     sql.SetMasterLogin("DBHOST", "sa", "pa\"ss");
     EXPECT_EQ(sql.BuildConnectionString(), "Provider=\"SQLOLEDB\";Initial Catalog=\"master\";Data Source=\"DBHOST\";"
                                            "User Id=\"sa\";Password=\"pa\"\"ss\"");
+    EXPECT_EQ(sql.GetCatalog(), "master");
+    EXPECT_EQ(IJetDBConnParams().GetCatalog(), "");
 }
 
 TEST(DbConnParams, EqualsCloneAssign) {

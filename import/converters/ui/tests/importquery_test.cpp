@@ -74,8 +74,12 @@ TEST(ImportQuery, PositionAndSecondButton)
 
 #include "import/converters/ui/importprogress.h"
 #include "import/converters/ui/textconversionui.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
+#include "transcript/stream/auxdata.h"
+#include "transcript/txxml.h"
 #include "util/xerr.h"
 
 #include <cstdio>
@@ -168,6 +172,7 @@ TEST(TextConversionUI, ProgressAndItsCancel)
         ASSERT_TRUE(qvtest::WaitFor([&owner] { return QApplication::activeWindow() == &owner; }, 5000));
         bool seen = false;
         bool ownerDisabled = false;
+        bool cancelEnabled = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -175,8 +180,12 @@ TEST(TextConversionUI, ProgressAndItsCancel)
                 if (progress != nullptr && progress->isVisible() && !seen) {
                     seen = true;
                     ownerDisabled = !owner.isEnabled();
-                    if (cancel)
-                        progress->OnCancel();
+                    // The button, as the user presses it: enabled while
+                    // its owner, the wizard, is not.
+                    auto* button = progress->findChild<QPushButton*>("2");
+                    cancelEnabled = button != nullptr && button->isEnabled();
+                    if (cancel && button != nullptr)
+                        button->click();
                 }
             }
         });
@@ -194,6 +203,7 @@ TEST(TextConversionUI, ProgressAndItsCancel)
         poll.stop();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(cancelEnabled);
         EXPECT_TRUE(owner.isEnabled());  // enabled again at the end
         EXPECT_EQ(ok, !cancel);
         EXPECT_EQ(converter.WasCancelled(), cancel);
@@ -206,6 +216,125 @@ TEST(TextConversionUI, ProgressAndItsCancel)
         }
     }
     SetTextConversionUI(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Calls back for each event of one type that any object of the
+// application receives, while it lives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QEvent::Type type, std::function<void(QObject*)> seen) : m_type(type), m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen(object);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QObject*)> m_seen;
+};
+
+// Our transcript XML of pages of 25 numbered lines.
+std::string XmlTranscript(int32_t pages)
+{
+    std::string layout, spans;
+    int span = 0;
+    for (int32_t p = 0; p < pages; ++p) {
+        layout += "<Page ID=\"Page" + std::to_string(p) + "\" Number=\"" + std::to_string(p + 1) + "\">\n";
+        for (int32_t l = 0; l < 25; ++l) {
+            layout += "<Line ID=\"" + CTXToXML::LineId(uint32_t(p), l) + "\" Number=\"" + std::to_string(l + 1) +
+                      "\"><SpanRef IDREF=\"Span" + std::to_string(++span) + "\"/></Line>\n";
+            spans += "<Span ID=\"Span" + std::to_string(span) + "\">Line " + std::to_string(l + 1) + "</Span>\n";
+        }
+        layout += "</Page>\n";
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">\n<Transcript>\n"
+           "<Head><Title>Progress</Title></Head>\n<Body>\n<Layout>\n" +
+           layout + "</Layout>\n<Text>\n" + spans + "</Text>\n</Body>\n</Transcript>\n";
+}
+
+// Under a wizard the XML converters show the installed dialog; its Cancel
+// ends the conversion as cancelled, the wizard enabled again and the
+// output as it was.
+TEST(XmlConversionUI, ProgressAndItsCancel)
+{
+    qvtest::TempDir dir("qvxmlprogress-");
+    qvtest::ScopedEnv xmlDir{"QUOVELLA_XML_DIR", QV_XML_DIR};
+    const std::string source = dir.Path() + "/source.xml";
+    const std::string output = dir.Path() + "/~txi.tmp";
+    qvtest::WriteText(source, XmlTranscript(30));
+    InstallXmlConversionUI();
+    QWidget owner;
+    owner.show();
+    for (bool cancel : {false, true}) {
+        owner.activateWindow();
+        ASSERT_TRUE(qvtest::WaitFor([&owner] { return QApplication::activeWindow() == &owner; }, 5000));
+        qvtest::WriteText(output, "before");
+        bool seen = false;
+        bool ownerDisabled = false;
+        std::string file;
+        // The dialog as it is shown: the press of its Cancel button is seen
+        // by the conversion's next update.
+        EventWatch watch(QEvent::Show, [&](QObject* object) {
+            auto* progress = qobject_cast<CImportProgress*>(object);
+            if (progress == nullptr || seen)
+                return;
+            seen = true;
+            ownerDisabled = !owner.isEnabled();
+            file = progress->ControlText(CImportProgress::kIdFile);
+            if (cancel)
+progress->findChild<QPushButton*>("2")->click();
+        });
+        int wizard = 0;
+        CTXAuxData aux;
+        CTXAnnotationList notes;
+        CXMLToPvxConverter converter(&aux, &notes);
+        converter.SetWizard(&wizard, 1);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(output);
+        XErrClear();
+        const bool ok = converter.Convert();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_NE(file.find("source.xml"), std::string::npos) << file;
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_EQ(ok, !cancel);
+        EXPECT_EQ(converter.WasCancelled(), cancel);
+        if (cancel) {
+            EXPECT_EQ(XErrGetCode(), "XERR_CANCELLED");
+            EXPECT_EQ(qvtest::ReadText(output), "before");
+        } else {
+            EXPECT_EQ(converter.GetPageCount(), 30);
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<CImportProgress*>(w) != nullptr && w->isVisible());
+    }
+    // Without a wizard nothing is shown.
+    {
+        bool shown = false;
+        EventWatch watch(QEvent::Show, [&](QObject* object) {
+            shown = shown || qobject_cast<CImportProgress*>(object) != nullptr;
+        });
+        CTXAuxData aux;
+        CTXAnnotationList notes;
+        CXMLToPvxConverter converter(&aux, &notes);
+        converter.SetSourceFile(source);
+        converter.SetOutputFile(output);
+        EXPECT_TRUE(converter.Convert());
+        EXPECT_FALSE(shown);
+    }
+    SetXmlConversionProgress(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// Content locks on PostgreSQL: 8 threads, each with a connection and an owner
+// of its own, take an exclusive lock on each of 1,000 items (in a random
+// order of their own, so that they race), renew it and release it, against
+// pgbench -c 8 running the same statements (the advisory lock on the item,
+// the deletes, the conflict count, the insert, the owner's count) for 8,000
+// script runs on items drawn from the same range. Never two grants of one
+// item at once: every grant is counted while it is held.
+//
+// The server is the tests' own (platform/ado's pg_fixture.sh): given through
+// its exec, or started for the run and stopped afterwards.
+#include "bench_report.h"
+
+#include "binderdb/contentdatalock.h"
+#include "binderdb/schemaddl.h"
+#include "util/db/sandoriandb.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kItems = 1000;
+const char* const kDatabase = "qvlockbench";
+
+std::string Host() {
+    const char* host = std::getenv("QV_TEST_PGHOST");
+    return host ? host : "";
+}
+std::string Port() {
+    const char* port = std::getenv("QV_TEST_PGPORT");
+    return port ? port : "5432";
+}
+std::string Connection(const char* database) {
+    return "Provider=SQLOLEDB;Data Source=" + Host() + ";Port=" + Port() + ";Initial Catalog=" + database +
+           ";User Id=postgres";
+}
+
+bool MakeDatabase() {
+    CSandorianDB master;
+    if (!master.OpenGeneric(Connection("master").c_str()))
+        return false;
+    master.RunStatement(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
+    if (!master.RunStatement(std::string("CREATE DATABASE ") + kDatabase))
+        return false;
+    CSandorianDB db;
+    std::string error;
+    return db.OpenGeneric(Connection(kDatabase).c_str(), &error) && bndSchema::CreateCaseSchema(db, &error);
+}
+
+class BenchLock : public CContentDataLock {
+public:
+    BenchLock(CSandorianDB* db, int32_t item, const std::string& owner)
+        : CContentDataLock([db](int32_t) { return db; }, item, 0, 60, 5) {
+        SetLockOwnerForTesting(owner);
+    }
+    ~BenchLock() override { Stop(); }
+};
+
+void BM_OursLockRenewUnlock(benchmark::State& state) {
+    std::atomic<int> doubleGrants{0}, grants{0}, failures{0};
+    for (auto _ : state) {
+        std::unique_ptr<std::atomic<int>[]> holders(new std::atomic<int>[kItems + 1]());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                CSandorianDB db;
+                if (!db.OpenGeneric(Connection(kDatabase).c_str())) {
+                    ++failures;
+                    return;
+                }
+                std::mt19937 random(1234 + t);
+                std::uniform_int_distribution<int> pick(1, kItems);
+                const std::string owner = "bench-owner-" + std::to_string(t);
+                for (int i = 0; i < kItems; ++i) {
+                    const int item = pick(random);
+                    BenchLock lock(&db, item, owner);
+                    if (!lock.LockData(BinderDBLockRequirements::eExclusive, false, 0))
+                        continue;
+                    ++grants;
+                    if (++holders[item] > 1)
+                        ++doubleGrants;
+                    if (!lock.LockData(BinderDBLockRequirements::eExclusive, true, 0))
+                        ++failures;
+                    --holders[item];
+                    if (!lock.UnlockData(0))
+                        ++failures;
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+    }
+    if (failures || doubleGrants)
+        state.SkipWithError(doubleGrants ? "two grants of one item" : "a request failed");
+    state.counters["grants"] = grants.load();
+    state.counters["double_grants"] = doubleGrants.load();
+    state.SetItemsProcessed(state.iterations() * kThreads * kItems);
+}
+
+std::string g_script;
+
+bool WriteScript(const std::string& path) {
+    const std::string item = "\"ContentId\" = :id AND \"ContentType\" = 0";
+    const std::string now = "(now() AT TIME ZONE 'UTC')";
+    const std::string expiry = "(now() AT TIME ZONE 'UTC') + make_interval(mins => 5)";
+    const std::string owner = "'bench-owner-' || :client_id";
+    const std::string take =
+        "BEGIN;\n"
+        "SELECT pg_advisory_xact_lock(35, :id);\n"
+        "DELETE FROM \"ContentLocks\" WHERE " + item + " AND (\"LockOwner\" = " + owner + " OR \"Expiration\" < " +
+        now + ");\n"
+        "SELECT COUNT(*) AS conflicts FROM \"ContentLocks\" WHERE " + item + " AND \"Expiration\" >= " + now +
+        " \\gset\n"
+        "\\if :conflicts = 0\n"
+        "INSERT INTO \"ContentLocks\" (\"ContentId\", \"LockType\", \"Expiration\", \"LockOwner\", \"ContentType\") "
+        "VALUES (:id, 3, " + expiry + ", " + owner + ", 0);\n"
+        "\\endif\n"
+        "SELECT COUNT(*) AS mine FROM \"ContentLocks\" WHERE \"LockOwner\" = " + owner + " AND " + item +
+        " AND \"LockType\" = 3 \\gset\n"
+        "COMMIT;\n";
+    std::ofstream out(path);
+    out << "\\set id random(1, " << kItems << ")\n" << take << "\\if :mine = 1\n";
+    // The renewal and the release, as our lock makes them after a grant.
+    out << take
+        << "BEGIN;\n"
+           "SELECT pg_advisory_xact_lock(35, :id);\n"
+           "DELETE FROM \"ContentLocks\" WHERE " << item << " AND (\"LockOwner\" = " << owner
+        << " OR \"Expiration\" < " << now << ");\n"
+           "COMMIT;\n"
+           "\\endif\n";
+    return bool(out);
+}
+
+void BM_PgbenchLockRenewUnlock(benchmark::State& state) {
+    const std::string pgbench = [] {
+        for (const char* v : {"17", "16", "15", "14", "13"}) {
+            const std::string p = std::string("/usr/lib/postgresql/") + v + "/bin/pgbench";
+            if (access(p.c_str(), X_OK) == 0)
+                return p;
+        }
+        return std::string("pgbench");
+    }();
+    for (auto _ : state) {
+        const int rc = qvbench::RunQuietly({pgbench, "-n", "-c", std::to_string(kThreads), "-j",
+                                            std::to_string(kThreads), "-t", std::to_string(kItems), "-f", g_script,
+                                            "-h", Host(), "-p", Port(), "-U", "postgres", kDatabase});
+        if (rc != 0) {
+            state.SkipWithError("pgbench failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kThreads * kItems);
+}
+
+BENCHMARK(BM_OursLockRenewUnlock)->Iterations(1)->Apply(qvbench::Repeated<3>);
+BENCHMARK(BM_PgbenchLockRenewUnlock)->Iterations(1)->Apply(qvbench::Repeated<3>);
+
+void PrintSummary(const qvbench::SummaryReporter& r) {
+    std::printf("\n8 threads x 1,000 items: exclusive lock, renewal, release (ms, median of 3)\n");
+    r.PrintPair(40, "locks against pgbench", "pgbench", "BM_OursLockRenewUnlock", "BM_PgbenchLockRenewUnlock");
+    std::printf("spread: ours %s ms, pgbench %s ms\n", qvbench::Spread("BM_OursLockRenewUnlock").c_str(),
+                qvbench::Spread("BM_PgbenchLockRenewUnlock").c_str());
+}
+
+// Runs args with our standard streams; its exit status, or -1.
+int RunShown(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// This program again, through the fixture's exec on a server of its own.
+int RunOnOwnServer(int argc, char** argv) {
+    char dir[] = "/tmp/qvlockbench-server-XXXXXX";
+    if (!mkdtemp(dir))
+        return 2;
+    if (RunShown({QV_PG_FIXTURE, "start", dir}) != 0)
+        return 2;
+    std::vector<std::string> args = {QV_PG_FIXTURE, "exec", dir, "/proc/self/exe"};
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0)
+        args[3] = std::string(self, static_cast<size_t>(n));
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    const int rc = RunShown(args);
+    RunShown({QV_PG_FIXTURE, "stop", dir});
+    rmdir(dir);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (Host().empty())
+        return RunOnOwnServer(argc, argv);
+    if (!MakeDatabase()) {
+        std::fprintf(stderr, "the benchmark database could not be made\n");
+        return 2;
+    }
+    char dir[] = "/tmp/qvlockbench-XXXXXX";
+    if (!mkdtemp(dir))
+        return 2;
+    g_script = std::string(dir) + "/locks.sql";
+    if (!WriteScript(g_script))
+        return 2;
+    const int rc = qvbench::RunWithSummary(argc, argv, qvbench::Median, PrintSummary);
+    std::remove(g_script.c_str());
+    rmdir(dir);
+    return rc;
+}
