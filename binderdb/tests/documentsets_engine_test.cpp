@@ -35,7 +35,7 @@ using Ev = std::tuple<int32_t, int32_t, uint32_t>;
 
 struct DocCase {
     bool Open(const BinderEngine& engine, std::string* error) {
-        if (!db.ConnectString(engine.connectionString(), error) || !CreateCaseSchema(db, error))
+        if (!db.ConnectString(engine.connectionString(), error) || !bndSchema::CreateCaseSchema(db, error))
             return false;
         CTranscriptLookupByIdQuerySet tx(&db, 0);
         CTranscriptInfo info;

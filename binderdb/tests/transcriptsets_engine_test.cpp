@@ -14,7 +14,7 @@ namespace {
 class TranscriptCase {
 public:
     bool Open(const BinderEngine& engine, std::string* error) {
-        return db.ConnectString(engine.connectionString(), error) && CreateCaseSchema(db, error);
+        return db.ConnectString(engine.connectionString(), error) && bndSchema::CreateCaseSchema(db, error);
     }
     // Writes one transcript through the basic set; its id (0 on failure).
     uint32_t Add(const CTranscriptInfo& info) {
