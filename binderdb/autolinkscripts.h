@@ -50,7 +50,7 @@ public:
     virtual bool IsNotEqual(const CScriptDescriptionVector& other) const { return !IsEqual(other); }
     virtual void Clear();
     // The first 100 entries; keys of unused indexes up to 99 are deleted.
-    virtual bool Save(const std::string& file);
+    [[nodiscard]] virtual bool Save(const std::string& file);
     // Appends the entries up to the first incomplete one.
     virtual bool Load(const std::string& file);
     virtual bool LoadFromQVT(const std::string& file);
@@ -73,7 +73,7 @@ public:
     CExhibitLinkVector();
 
     void Clear() override;
-    bool Save(const std::string& file) override;
+    [[nodiscard]] bool Save(const std::string& file) override;
     bool Load(const std::string& file) override;
     bool LoadFromQVT(const std::string& file) override;
 
@@ -110,7 +110,7 @@ public:
     virtual void Clear();
     // Writes every format and deletes the keys of formats last loaded or
     // saved beyond them.
-    virtual bool Save(const std::string& file);
+    [[nodiscard]] virtual bool Save(const std::string& file);
     virtual bool Load(const std::string& file, int32_t scriptCount);
     virtual bool LoadFromQVT(const std::string& file, int32_t scriptCount);
 

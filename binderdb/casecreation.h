@@ -42,7 +42,7 @@ public:
     virtual CQVDataSqlServer* GetDataSource() = 0;
     // Writes the project file whole to path (an earlier file stays as it was
     // on failure); reads one.
-    virtual bool Save(const std::string& path) = 0;
+    [[nodiscard]] virtual bool Save(const std::string& path) = 0;
     virtual bool Load(const std::string& path) = 0;
 };
 

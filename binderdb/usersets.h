@@ -118,8 +118,8 @@ public:
 class CTxExhibitLinkStream {
 public:
     explicit CTxExhibitLinkStream(CBinderDB* db) : m_pDB(db) {}
-    bool Write(std::ostream& out, uint32_t transcriptId, ITxLineText* file);
-    bool WriteXml(uint32_t transcriptId, ITxLineText* file);
+    [[nodiscard]] bool Write(std::ostream& out, uint32_t transcriptId, ITxLineText* file);
+    [[nodiscard]] bool WriteXml(uint32_t transcriptId, ITxLineText* file);
     void WriteExhibitLinks(uint32_t transcriptId, uint32_t documentId, ITxLineText* file);
 
 private:
