@@ -309,24 +309,12 @@ void CCharacterDisplayInfoVector::Sort(int column, bool ascending) {
     });
 }
 
-uint32_t CCharacterDisplayInfoVector::FindIndex(uint32_t characterId) const {
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].CharacterId == characterId)
-            return static_cast<uint32_t>(i);
-    return 0xFFFFFFFFu;
-}
-
 bool CCharacterDisplayInfoVector::AddCharacter(const CCharacterDisplayInfo* info, bool resort, uint32_t* index) {
     if (!info) {
         SDLOG_ERROR("Trying to add invalid character.");
         return false;
     }
-    m_items.push_back(*info);
-    if (resort)
-        Sort(m_nColumn, m_bAscending);
-    if (index)
-        *index = FindIndex(info->CharacterId);
-    return true;
+    return AddItem(*info, resort, index);
 }
 
 bool CCharacterDisplayInfoVector::UpdateCharacter(const CCharacterDisplayInfo* info, bool resort, uint32_t* index) {
@@ -334,21 +322,5 @@ bool CCharacterDisplayInfoVector::UpdateCharacter(const CCharacterDisplayInfo* i
         SDLOG_ERROR("Trying to update invalid character.");
         return false;
     }
-    const uint32_t at = FindIndex(info->CharacterId);
-    if (at == 0xFFFFFFFFu)
-        return false;
-    m_items[at] = *info;
-    if (resort)
-        Sort(m_nColumn, m_bAscending);
-    if (index)
-        *index = FindIndex(info->CharacterId);
-    return true;
-}
-
-bool CCharacterDisplayInfoVector::Remove(uint32_t characterId) {
-    const uint32_t at = FindIndex(characterId);
-    if (at == 0xFFFFFFFFu)
-        return false;
-    m_items.erase(m_items.begin() + at);
-    return true;
+    return UpdateItem(*info, resort, index);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "binderdb/binderqueryset.h"
+#include "binderdb/displayinfolist.h"
 #include "binderdb/openqueryset.h"
 
 #include <cstdint>
@@ -106,19 +107,10 @@ private:
     std::string m_strSQL;
 };
 
-class CCharacterDisplayInfoVector {
+class CCharacterDisplayInfoVector
+    : public bnd::CDisplayInfoList<CCharacterDisplayInfoVector, CCharacterDisplayInfo, &CCharacterDisplayInfo::CharacterId, 1> {
 public:
     bool AddCharacter(const CCharacterDisplayInfo* info, bool resort, uint32_t* index = nullptr);
     bool UpdateCharacter(const CCharacterDisplayInfo* info, bool resort, uint32_t* index = nullptr);
     void Sort(int column, bool ascending);
-    uint32_t FindIndex(uint32_t characterId) const;
-    bool Remove(uint32_t characterId);
-    size_t size() const { return m_items.size(); }
-    // Null out of range.
-    const CCharacterDisplayInfo* At(size_t index) const { return index < m_items.size() ? &m_items[index] : nullptr; }
-
-private:
-    std::vector<CCharacterDisplayInfo> m_items;
-    int m_nColumn = 1;
-    bool m_bAscending = true;
 };

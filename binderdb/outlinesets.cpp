@@ -127,47 +127,18 @@ void COutlineDisplayInfoVector::Sort(int column, bool ascending) {
     });
 }
 
-uint32_t COutlineDisplayInfoVector::FindIndex(uint32_t outlineId) const {
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].OutlineId == outlineId)
-            return static_cast<uint32_t>(i);
-    return 0xFFFFFFFFu;
-}
-
 bool COutlineDisplayInfoVector::AddOutlineDisplayData(const COutlineDisplayInfo* info, bool resort, uint32_t* index) {
     if (!info) {
         SDLOG_ERROR("Trying to add invalid COutlineDisplayInfo.");
         return false;
     }
-    m_items.push_back(*info);
-    if (resort)
-        Sort(m_nColumn, m_bAscending);
-    if (index)
-        *index = FindIndex(info->OutlineId);
-    return true;
+    return AddItem(*info, resort, index);
 }
 
-bool COutlineDisplayInfoVector::UpdateOutlineDisplayData(const COutlineDisplayInfo* info, bool resort,
-                                                         uint32_t* index) {
+bool COutlineDisplayInfoVector::UpdateOutlineDisplayData(const COutlineDisplayInfo* info, bool resort, uint32_t* index) {
     if (!info) {
         SDLOG_ERROR("Trying to update invalid COutlineDisplayInfo.");
         return false;
     }
-    const uint32_t at = FindIndex(info->OutlineId);
-    if (at == 0xFFFFFFFFu)
-        return false;
-    m_items[at] = *info;
-    if (resort)
-        Sort(m_nColumn, m_bAscending);
-    if (index)
-        *index = FindIndex(info->OutlineId);
-    return true;
-}
-
-bool COutlineDisplayInfoVector::Remove(uint32_t outlineId) {
-    const uint32_t at = FindIndex(outlineId);
-    if (at == 0xFFFFFFFFu)
-        return false;
-    m_items.erase(m_items.begin() + at);
-    return true;
+    return UpdateItem(*info, resort, index);
 }

@@ -7,6 +7,7 @@
 
 #include "binderdb/binderqueryset.h"
 #include "binderdb/charactersets.h"  // bndDefines::CBinderSorts
+#include "binderdb/displayinfolist.h"
 #include "binderdb/openqueryset.h"
 
 #include <cstdint>
@@ -70,19 +71,11 @@ private:
     std::string m_strSQL;
 };
 
-class COutlineDisplayInfoVector {
+class COutlineDisplayInfoVector
+    : public bnd::CDisplayInfoList<COutlineDisplayInfoVector, COutlineDisplayInfo, &COutlineDisplayInfo::OutlineId, 0> {
 public:
     bool AddOutlineDisplayData(const COutlineDisplayInfo* info, bool resort, uint32_t* index = nullptr);
     bool UpdateOutlineDisplayData(const COutlineDisplayInfo* info, bool resort, uint32_t* index = nullptr);
     // Column 1 by Created, 2 by Modified, ties and others by Title.
     void Sort(int column, bool ascending);
-    uint32_t FindIndex(uint32_t outlineId) const;
-    bool Remove(uint32_t outlineId);
-    size_t size() const { return m_items.size(); }
-    const COutlineDisplayInfo* At(size_t index) const { return index < m_items.size() ? &m_items[index] : nullptr; }
-
-private:
-    std::vector<COutlineDisplayInfo> m_items;
-    int m_nColumn = 0;
-    bool m_bAscending = true;
 };
