@@ -329,10 +329,15 @@ int CDocPropDlg::DoModal()
 
 void CDocPropDlg::DoDocumentGroups()
 {
+    ShowItemGroups(kDataGroupTypeDocument);
+}
+
+void CDocPropDlg::ShowItemGroups(int32_t dataType)
+{
     if (!m_groups || !m_groups->IsEnabled())
         return;
     std::list<uint32_t> none;
-    m_groups->ShowGroupsDialog(m_itemId, kDataGroupTypeDocument, m_strTitle.c_str(), none, false, this);
+    m_groups->ShowGroupsDialog(m_itemId, dataType, m_strTitle.c_str(), none, false, this);
 }
 
 void CDocPropDlg::DoHelp()
@@ -360,10 +365,7 @@ void CPleadingPropDlg::OnInitDialog()
 
 void CPleadingPropDlg::DoDocumentGroups()
 {
-    if (!m_groups || !m_groups->IsEnabled())
-        return;
-    std::list<uint32_t> none;
-    m_groups->ShowGroupsDialog(m_itemId, kDataGroupTypePleading, m_strTitle.c_str(), none, false, this);
+    ShowItemGroups(kDataGroupTypePleading);
 }
 
 void CPleadingPropDlg::DoHelp()

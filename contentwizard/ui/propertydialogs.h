@@ -138,6 +138,8 @@ protected:
     // Moves the date, picker and OCR boxes (and Groups when shown) up by the
     // Bates row's distance to the Recipient row; hides the Bates range.
     void HideBatesRow();
+    // The groups dialog for this item, a member of data groups of the type.
+    void ShowItemGroups(int32_t dataType);
 
     QLineEdit* m_titleEdit;
     QLineEdit* m_batesStartEdit;
