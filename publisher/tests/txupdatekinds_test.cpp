@@ -39,11 +39,13 @@ using qvprogramtest::SReadLine;
 // source laid out again on the way).
 enum class EExpect { kTexts, kSameLines, kSameTexts };
 
-// A source made for one case: its path, and what the new transcript holds.
+// A source made for one case: its path, what the new transcript holds,
+// and a text its video synchronisation in the bundle must hold, if any.
 struct SSource {
     std::string path;
     std::vector<std::string> texts;
     EExpect expect = EExpect::kTexts;
+    std::string video;
 };
 
 struct SKindCase {
@@ -76,7 +78,8 @@ std::string Numbered(const char* format, int a, int b = 0, int c = 0)
 // led by its time of day, the clip's name in a mark before the first page.
 SSource TimaroText(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.pts", {}};
+    SSource source{program.home.Path() + "/deposition.pts", {}, EExpect::kTexts, {}};
+    source.video = "clip01.mpg";
     std::string text = "MPEGSTARTPOINTS:clip01.mpg: 0 0^0^0;\r\n[clip01.mpg]\r\n";
     for (int page = 1; page <= 2; ++page) {
         for (int n = 1; n <= 25; ++n) {
@@ -94,7 +97,7 @@ SSource TimaroText(CTxUpdateProgram& program)
 // numbered text of two pages.
 SSource SummationFile(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.trn", {}};
+    SSource source{program.home.Path() + "/deposition.trn", {}, EExpect::kTexts, {}};
     std::string transcript;
     for (int page = 1; page <= 2; ++page) {
         for (int n = 1; n <= 25; ++n) {
@@ -144,7 +147,7 @@ std::string BinderBody(int pages, int lines, std::vector<std::string>& texts)
 
 SSource DevidoXml(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.xml", {}};
+    SSource source{program.home.Path() + "/deposition.xml", {}, EExpect::kTexts, {}};
     const std::string body = BinderBody(2, 25, source.texts);
     qvtest::WriteText(source.path, "<?xml version=\"1.0\"?>\n<!DOCTYPE Devido>\n<Devido>\n"
                                    "<Head><Title>Deposition of the carrier</Title></Head>\n" +
@@ -156,7 +159,7 @@ SSource DevidoXml(CTxUpdateProgram& program)
 // page ended by its numbered page break.
 SSource EditionXml(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/edition.xml", {}};
+    SSource source{program.home.Path() + "/edition.xml", {}, EExpect::kTexts, {}};
     std::string speech;
     int absolute = 0;
     for (int page = 1; page <= 2; ++page) {
@@ -175,7 +178,7 @@ SSource EditionXml(CTxUpdateProgram& program)
 
 SSource PortableFormat(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.ptf", {}, EExpect::kSameLines};
+    SSource source{program.home.Path() + "/deposition.ptf", {}, EExpect::kSameLines, {}};
     if (!Export(CPubCaseExportPTF(), program, source.path))
         source.path.clear();
     return source;
@@ -183,7 +186,7 @@ SSource PortableFormat(CTxUpdateProgram& program)
 
 SSource ExchangePackage(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.qef", {}, EExpect::kSameLines};
+    SSource source{program.home.Path() + "/deposition.qef", {}, EExpect::kSameLines, {}};
     if (!Export(CPubCaseExportQEF(), program, source.path))
         source.path.clear();
     return source;
@@ -191,7 +194,7 @@ SSource ExchangePackage(CTxUpdateProgram& program)
 
 SSource SanctionDatabase(CTxUpdateProgram& program)
 {
-    SSource source{program.home.Path() + "/deposition.mdb", {}, EExpect::kSameTexts};
+    SSource source{program.home.Path() + "/deposition.mdb", {}, EExpect::kSameTexts, {}};
     if (!Export(CPubCaseExportMDB(), program, source.path))
         source.path.clear();
     return source;
@@ -295,6 +298,12 @@ TEST_P(ProgramTxUpdateKinds, ConvertsAndTheBundleHoldsTheSourcesText)
         break;
     case EExpect::kSameTexts: EXPECT_EQ(FirstDifference(Words(read), Words(old)), ""); break;
     case EExpect::kTexts: EXPECT_EQ(MissingText(read, source.texts), "") ; break;
+    }
+
+    if (!source.video.empty()) {
+        const std::string video =
+            qvtest::ReadText(program.bundles->GetTranscriptVideoNativeFile(CContentId(0, replaced)).native());
+        EXPECT_NE(video.find(source.video), std::string::npos) << video.substr(0, 400);
     }
 
     program.Finish();
