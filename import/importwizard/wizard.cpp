@@ -608,7 +608,13 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget()) {
+        // The control that has the focus in this window takes the key
+        // once (not again on its way up the parents). Qt hands it the keys
+        // of this window even before the window is the active one again
+        // (after a box, or while the window manager is slow), when the
+        // application has no focus control: the wizard's keys count then too.
+        QWidget* focusControl = focusWidget() != nullptr ? focusWidget() : this;
+        if (widget != nullptr && widget->window() == this && widget == focusControl) {
             CWizPage* page = GetCurrentPage();
             auto translate = [&](QEvent* keyEvent) {
                 return (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(watched, keyEvent)
