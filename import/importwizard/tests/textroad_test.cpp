@@ -200,8 +200,8 @@ TEST_F(TextRoadTest, PlainTextThroughLayoutConfirmationAndRepagination)
 // override while that box runs, or afterwards to the path box the wizard
 // left behind (the window's focus control while the box had the focus).
 // Neither lands: the path and the source list stay, a layout page left
-// without a source says why, and Alt+N on the layout page converts even
-// while the application has no focus control.
+// without a source says why, and an Alt+N handed to the hidden box is the
+// frame's Next.
 TEST_F(TextRoadTest, AltNOverANoticeTypesNothingAndEveryRefusalSaysWhy)
 {
     impwiz::ScopedFakeConverters fakes;
@@ -277,24 +277,19 @@ TEST_F(TextRoadTest, AltNOverANoticeTypesNothingAndEveryRefusalSaysWhy)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("There is no transcript file to import"), std::string::npos) << shown[0];
 
-    // With its source back, Alt+N converts, even while the application has
-    // no focus control (the window not yet active again after a box): Qt
-    // hands the key to the window's focus control, and it is the wizard's.
+    // With its source back, Alt+N handed to that hidden box (the
+    // application without a focus control, the window not yet active again)
+    // is the frame's key: it converts, and nothing is typed.
     wizard.m_sources = kept;
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
-    QWidget* control = wizard.focusWidget();
-    ASSERT_NE(control, nullptr);
-    const QString before = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)->text() : QString();
-    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent key = altN(type);
-        QApplication::sendEvent(control, &key);
+        QApplication::sendEvent(path, &key);
     }
     qvtest::Settle();
     EXPECT_EQ(wizard.GetCurrentIndex(), ix.confirm) << (shown.empty() ? "" : shown.back());
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        EXPECT_EQ(edit->text(), before);
-    }
+    EXPECT_EQ(path->text().toStdString(), source);
     EXPECT_FALSE(wizard.m_strConvertedPath.empty());
     EXPECT_EQ(qvtest::ReadText(source), text);
 }
