@@ -2,6 +2,7 @@
 #include "binderdb/binderdb.h"
 
 #include "binderdb/binderschema.h"
+#include "binderdb/casequeryset.h"
 
 bool CBinderDBRaw::Connect(IDBConnParamsInterface* params, std::string* error) {
     const bool ok = CBinderSchemaDB::Connect(params, error);
@@ -21,6 +22,10 @@ bool CBinderDBRaw::Close() {
         m_nConnected = 0;
     return ok;
 }
+
+bool CBinderDB::GetKeyFactsXML(XMLDoc& /*doc*/, uicore::IProgress* /*progress*/) { return false; }
+
+bool CBinderDB::HasStatusFlag1() { return HasCaseStatusFlag1(this) == 1; }
 
 void CBinderDB::SendDBEvent(CDrxEvent& event) {
     if (m_bEventsEnabled)
