@@ -320,6 +320,13 @@ void CBaseTXPreParser::ClassifyLines()
     }
 }
 
+int32_t CBaseTXPreParser::OneDigitAdjusted(const CTXPageLine& line)
+{
+    if (line.nLeadingNumber >= 0 && line.nLeadingNumber < 10)
+        return std::max(line.nIndent - 1, 0);
+    return line.nIndent;
+}
+
 void CBaseTXPreParser::FindMargin(int32_t& margin, int32_t& lastNumbered)
 {
     std::vector<std::pair<int32_t, int32_t>> counts;  // indentation, count
@@ -328,9 +335,7 @@ void CBaseTXPreParser::FindMargin(int32_t& margin, int32_t& lastNumbered)
     for (int32_t i = 0; i < m_nLines; ++i) {
         CTXPageLine& line = Line(i);
         if (line.bHasLeadingNumber && line.nLeadingNumber < 61) {
-            int32_t indent = line.nIndent;
-            if (line.nLeadingNumber >= 0 && line.nLeadingNumber < 10)
-                indent = std::max(indent - 1, 0);
+            const int32_t indent = OneDigitAdjusted(line);
             auto found = std::find_if(counts.begin(), counts.end(), [indent](auto& p) { return p.first == indent; });
             if (found != counts.end())
                 ++found->second;
@@ -382,7 +387,10 @@ bool CBaseTXPreParser::CheckLineNumbers(int32_t margin, int32_t pageNumberLine, 
             CTXPageLine& line = Line(i);
             if (!line.bHasLeadingNumber)
                 continue;
-            if (line.nIndent < low || line.nIndent > high || line.nLeadingNumber <= 0 || line.nLeadingNumber > 60) {
+            // Measured as FindMargin measures the column: a one-digit number
+            // of a right-aligned column stands one place further in.
+            const int32_t indent = OneDigitAdjusted(line);
+            if (indent < low || indent > high || line.nLeadingNumber <= 0 || line.nLeadingNumber > 60) {
                 line.bHasLeadingNumber = 0;
                 continue;
             }

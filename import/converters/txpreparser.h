@@ -109,6 +109,9 @@ private:
     CTXPageLine& Line(int32_t index) { return *m_ring[static_cast<size_t>((m_nStart + index) % kRingSize)]; }
     bool Raise(int32_t code, int32_t flags, int32_t first, int32_t second, int32_t& answer);
     bool Raise(int32_t code, int32_t flags, int32_t first, int32_t second);
+    // The line's indentation as the line-number column counts it: one less
+    // for a one-digit number.
+    static int32_t OneDigitAdjusted(const CTXPageLine& line);
     void FindMargin(int32_t& margin, int32_t& lastNumbered);
     bool CheckLineNumbers(int32_t margin, int32_t pageNumberLine, bool pageBreak, int32_t& count,
                           int32_t& lastNumbered, int32_t& minGap);
