@@ -113,6 +113,9 @@ private:
     // for a one-digit number.
     static int32_t OneDigitAdjusted(const CTXPageLine& line);
     void FindMargin(int32_t& margin, int32_t& lastNumbered);
+    // Layout analysis: whether the page, whose first numbered line is at
+    // firstNumbered (-1: none), is an exhibit rather than a transcript page.
+    bool IsExhibitStop(int32_t firstNumbered);
     bool CheckLineNumbers(int32_t margin, int32_t pageNumberLine, bool pageBreak, int32_t& count,
                           int32_t& lastNumbered, int32_t& minGap);
     bool CheckPageLength(int32_t count, bool& discard);
@@ -167,6 +170,9 @@ private:
     CTXToken m_pending;
     bool m_bPastLastNumbered = false;
     int32_t m_nFormFeeds = 0;
+    // The page index of the last page the layout analysis took for an
+    // exhibit (-2: none yet).
+    int32_t m_nExhibitStop = -2;
     bool m_bAllBlank = false;
     bool m_bStarted = false;
     bool m_bPageEndedAtBreak = false;

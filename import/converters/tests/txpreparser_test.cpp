@@ -504,3 +504,44 @@ TEST(TXPreParser, ARightAlignedColumnThatDriftsKeepsItsNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+// An exhibit page printed before the transcript, its clauses numbered like
+// lines, and its second page numbered on: the layout analysis passes over
+// both and finds the transcript's own numbered pages. Without the word the
+// exhibit's pages pass for the first numbered pages (six lines a page, as
+// its second has).
+TEST(TXPreParser, AnalyzeLayoutPassesOverAnExhibit)
+{
+    const auto clauses = [](int32_t from, int32_t to) {
+        std::string out;
+        char buffer[128];
+        for (int32_t n = from; n <= to; ++n) {
+            std::snprintf(buffer, sizeof buffer, "%4d  The carrier shall keep clause %d.\r\n", n, n);
+            out += buffer;
+        }
+        return out;
+    };
+    for (const char* heading : {"          EXHIBIT 4", "          Exhibit 4", "          SCHEDULE 4"}) {
+        std::string text = std::string(heading) + "\r\n\r\n" + clauses(1, 8) + "\f" + clauses(9, 14) + "\f";
+        for (int32_t p = 3; p <= 6; ++p)
+            text += NumberedPage(p) + "\f";
+        qvtest::TempFile file("qvpre-");
+        ASSERT_TRUE(file.Write(text));
+        CTXPreParser parser(false);
+        ASSERT_TRUE(parser.ReadFile(file.Path()));
+        CTXPreParser::Result result;
+        ASSERT_TRUE(parser.Analyze(result));
+        if (std::string(heading).find("SCHEDULE") != std::string::npos) {
+            EXPECT_EQ(result.nInitialPagesNoLineNums, 0) << heading;
+            EXPECT_EQ(result.nLinesPerPage, 6) << heading;
+            continue;
+        }
+        EXPECT_EQ(result.nInitialPagesNoLineNums, 2) << heading;
+        EXPECT_EQ(result.nLinesPerPage, 25) << heading;
+        EXPECT_EQ(result.nPageNumsPresent, 1) << heading;
+    }
+}
+
+}  // namespace
