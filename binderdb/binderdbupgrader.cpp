@@ -559,7 +559,7 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
             if (!Action("2.0:CharacterActive"))
                 return false;
             if (!Run("UPDATE " + Q(db, kCharacter) + " SET " + Q(db, kCharacter, Character::Active) + " = " + P(db, 1),
-                     {ado::Variant(true)}, &error))
+                     {ado::Variant(int32_t(1))}, &error))
                 SDLogPPErrorF("Failed to set the existing characters to Active: %s", error.c_str());
             sub();
             // 10, 11. Issue numbering from the relationship ranks.
