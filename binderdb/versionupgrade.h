@@ -21,6 +21,7 @@
 #include <string>
 
 class CBinderDB;
+class CQVProjectFile;
 
 // The case library's string table (the upgrade messages): the text of an id,
 // empty for an unknown one.
@@ -75,6 +76,8 @@ public:
     std::string m_strDatabaseName;
     std::string m_strErrorText;
     std::shared_ptr<ICaseUpgradeCloner> m_pCloner;
+    // The project file of a local copy, for the repository's entry.
+    std::shared_ptr<CQVProjectFile> m_pProjectFile;
 };
 
 class IVersionUpgradeRules {

@@ -101,10 +101,11 @@ TEST(VersionUpgradeRulesTest, EachClientKindAnswersEachVersion) {
             rules->SetOption(c.options, true);
         std::string message;
         EXPECT_EQ(rules->CheckUpgrade(message), c.answer);
-        if (c.message.rfind("~", 0) == 0)
+        if (c.message.rfind("~", 0) == 0) {
             EXPECT_NE(message.find(c.message.substr(1)), std::string::npos) << message;
-        else
+        } else {
             EXPECT_EQ(message, c.message);
+        }
     }
 }
 
