@@ -277,7 +277,7 @@ bool StoreMembers(CSqlBatchContext& c, int32_t groupId, bool inserting) {
             for (int32_t member : ids) {
                 std::vector<ado::Variant> params{ado::Variant(groupId), ado::Variant(member)};
                 if (testActive)
-                    params.emplace_back(true);
+                    params.emplace_back(int32_t(1));
                 if (!c.Exec(insert + " WHERE " + id + " = " + c.P(2) +
                                 (testActive ? " AND " + c.Q("Active") + " = " + c.P(3) : std::string()),
                             params))
@@ -288,7 +288,7 @@ bool StoreMembers(CSqlBatchContext& c, int32_t groupId, bool inserting) {
         const bool testActive = character && onlyActive;
         std::vector<ado::Variant> params{ado::Variant(groupId)};
         if (testActive)
-            params.emplace_back(true);
+            params.emplace_back(int32_t(1));
         if (!c.Exec(insert + (testActive ? " WHERE " + c.Q("Active") + " = " + c.P(2) : std::string()), params))
             return false;
         if (hasList)
