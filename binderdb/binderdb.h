@@ -123,10 +123,9 @@ public:
     // hour, minute, second ("%04d%03d%02d%02d%02d").
     std::string GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder);
     static std::string FormatBackupStamp(const std::tm& local);
-    // Where cases are kept (for the upgrade backups); installed from above.
-    // Without one, the folder of the project path.
-    using CasesFolderSource = std::function<std::string()>;
-    static void SetCasesFolderSource(CasesFolderSource source);
+    // An attached case's backups go below the preferred case folder
+    // (CLocalBinderDB::SetPreferredCaseFolderSource); without one, the
+    // folder of the project path.
 
     // The case information.
     const std::string& GetGuid() const { return m_strGuid; }

@@ -91,7 +91,7 @@ public:
     explicit CKeyFactXmlStream(CBinderDB* db) : m_pDB(db) {}
     // Writes the key fact of the id, or every key fact for 0; false with
     // no stream.
-    bool WriteToStream(IByteStreamPtr stream, uicore::IProgress* progress, uint32_t keyFactId);
+    [[nodiscard]] bool WriteToStream(IByteStreamPtr stream, uicore::IProgress* progress, uint32_t keyFactId);
 
 private:
     CBinderDB* m_pDB;
