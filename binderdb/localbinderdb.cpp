@@ -3,11 +3,13 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "binderdb/keyfactxmlstream.h"
 #include "foundation/lascii.h"
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "util/xfilesys.h"
+#include "util/xmldoc.h"
 #include "util/db/dbconnparams.h"
 
 #include <cerrno>
@@ -118,7 +120,7 @@ bool CLocalBinderDB::Connect(IDBConnParamsInterface* params, std::string* error)
 }
 
 bool CLocalBinderDB::Close() {
-    const bool ok = CBinderDBRaw::Close();
+    const bool ok = CBinderDB::Close();
     if (ok && m_bJetHold) {
         ReleaseWrites();
         m_bJetHold = false;
@@ -208,6 +210,7 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
     m_bUpgradeIssue = false;
     if (!Connect(user, password, catalog, server, attach, projectPath))
         return false;
+    m_strProjectPath = projectPath;
     bool ok = ReadCaseInfo();
     if (ok) {
         switch (CheckDatabaseVersion()) {
@@ -231,6 +234,19 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
         (void)Close();
     }
     return ok;
+}
+
+bool CLocalBinderDB::GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) {
+    auto stream = std::make_shared<CMemoryByteStream>();
+    CKeyFactXmlStream writer(this);
+    try {
+        if (!writer.WriteToStream(stream, progress, 0))
+            return false;
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("The key facts could not be written: " + e.Description());
+        return false;
+    }
+    return doc.LoadXML(stream->Text());
 }
 
 bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) {
