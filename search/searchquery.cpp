@@ -1267,7 +1267,7 @@ private:
     {
         // At most this many places are kept over all words and documents:
         // past it they are placed again.
-        constexpr size_t kMaxPlaces = size_t(8) << 20;
+        constexpr size_t kMaxPlaces = size_t(4) << 20;
         if (rows.block == nullptr || *rows.block == nullptr || m_wheel == nullptr || count > kMaxPlaces)
             return nullptr;
         auto same = [](const auto& weak, const auto& shared) {
