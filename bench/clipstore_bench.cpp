@@ -55,6 +55,10 @@ namespace {
 constexpr int kClips = 1000;
 constexpr const char* kTranscript = "{C11B0000-0000-4000-8000-000000001000}";
 constexpr double kBound = 3.0;
+// The add and the edit take tens of microseconds, and a checkpoint several
+// milliseconds: enough passes that the checkpoints each side pays average
+// out (a few dozen a repetition).
+constexpr double kShortChangeSeconds = 2.0;
 
 enum Change { kAdd = 0, kEdit = 1, kRemoveFirst = 2, kRemoveMiddle = 3 };
 constexpr const char* kChangeNames[] = {"add a clip", "edit a description", "remove the first clip",
@@ -151,11 +155,11 @@ void BM_Ours(benchmark::State& state)
     const platform::registry::UniqueKey scratch(scratchKey);
     const std::string file = platform::registry::HiveFilePath(platform::registry::HKEY_CURRENT_USER);
     ScratchCount scratchCount;
+    // Read while the timing is paused: before the first pass, then at the
+    // end of each put-back.
+    int64_t framesBefore = WalFrames(file);
     int pass = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const int64_t framesBefore = WalFrames(file);
-        state.ResumeTiming();
         bool stored = false;
         switch (change) {
         case kAdd:
@@ -191,6 +195,7 @@ void BM_Ours(benchmark::State& state)
         for (int n = scratchCount.Next(); n > 0 && back; --n)
             back = platform::registry::SetDword(scratch.get(), "Scratch", static_cast<uint32_t>(n)) ==
                    platform::registry::ERROR_SUCCESS;
+        framesBefore = WalFrames(file);
         state.ResumeTiming();
         if (!back) {
             state.SkipWithError("the store was not put back");
@@ -202,7 +207,8 @@ void BM_Ours(benchmark::State& state)
         loaded.size() != static_cast<size_t>(kClips))
         state.SkipWithError("the store does not read back");
 }
-BENCHMARK(BM_Ours)->DenseRange(kAdd, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
+BENCHMARK(BM_Ours)->DenseRange(kAdd, kEdit)->Apply(qvbench::Repeated<3>)->MinTime(kShortChangeSeconds);
+BENCHMARK(BM_Ours)->DenseRange(kRemoveFirst, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
 
 // ---- the peer: the sqlite3 C API --------------------------------------------
 
@@ -330,11 +336,9 @@ void BM_Sqlite(benchmark::State& state)
     const size_t removed = change == kRemoveFirst ? 0 : kClips / 2;
     const std::vector<CVideoClipForUI> after = Without(removed);
     ScratchCount scratchCount;
+    int64_t framesBefore = WalFrames(g_peerFile);
     int pass = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const int64_t framesBefore = WalFrames(g_peerFile);
-        state.ResumeTiming();
         bool stored = false;
         switch (change) {
         case kAdd:
@@ -357,6 +361,7 @@ void BM_Sqlite(benchmark::State& state)
         bool back = change == kEdit || peer.StoreRows(Clips(), change == kAdd ? kClips : 0, true);
         for (int n = scratchCount.Next(); n > 0 && back; --n)
             back = peer.Scratch(n);
+        framesBefore = WalFrames(g_peerFile);
         state.ResumeTiming();
         if (!back) {
             state.SkipWithError("sqlite3 store not put back");
@@ -366,7 +371,8 @@ void BM_Sqlite(benchmark::State& state)
     if (peer.Count() != kClips)
         state.SkipWithError("sqlite3 store holds another count");
 }
-BENCHMARK(BM_Sqlite)->DenseRange(kAdd, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
+BENCHMARK(BM_Sqlite)->DenseRange(kAdd, kEdit)->Apply(qvbench::Repeated<3>)->MinTime(kShortChangeSeconds);
+BENCHMARK(BM_Sqlite)->DenseRange(kRemoveFirst, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
 
 // "fastest-slowest" of a benchmark's repetitions, in ms with three
 // decimals (the changes take well under a millisecond).
