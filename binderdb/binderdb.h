@@ -93,6 +93,9 @@ public:
                                   const std::string& caseName) {
         return Open(user, password, catalog, server, attach, projectPath, caseName, true);
     }
+    // Opens the online case of that id (the remote-access form); any other
+    // form answers false.
+    virtual bool OpenRemote(int32_t /*caseId*/, std::string& /*error*/) { return false; }
     // A database file (SQLite, or Jet read-only) at path.
     virtual bool OpenFile(const std::string& path, bool checkVersion = true);
     // Empties the project path and the case information's version, closes
