@@ -8,7 +8,8 @@ target_link_libraries(qvbinderdb PRIVATE qv_registry)
 
 if(TARGET qvbinderdb_enginetests)
   target_sources(qvbinderdb_enginetests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_engine_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/binderdbobject_engine_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/binderdbobject_engine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/failingwrites_engine_test.cpp)
 endif()
 if(TARGET binderdb_tests)
   target_sources(binderdb_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_test.cpp
@@ -16,7 +17,7 @@ if(TARGET binderdb_tests)
 endif()
 if(TARGET binderdb_server_tests)
   target_sources(binderdb_server_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_pg_test.cpp)
-  target_link_libraries(binderdb_server_tests PRIVATE qv_registry)
+  target_link_libraries(binderdb_server_tests PRIVATE qv_registry qv_fs_testkit)
 endif()
 
 # The remote-access case over the client's stand-in; its tests run against a
