@@ -13,7 +13,8 @@ if(TARGET qvbinderdb_enginetests)
 endif()
 if(TARGET binderdb_tests)
   target_sources(binderdb_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/binderdbobject_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/binderdbobject_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/failingwrites_test.cpp)
 endif()
 if(TARGET binderdb_server_tests)
   target_sources(binderdb_server_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_pg_test.cpp)
