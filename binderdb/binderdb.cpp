@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/contentfiles.h"
+#include "binderdb/localbinderdb.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -12,14 +13,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace binderdb_base {
-
-std::mutex g_casesFolderMutex;
-CBinderDB::CasesFolderSource g_casesFolder;
 
 // The file name without its folder and extension.
 std::string FileTitleOf(const std::string& path) {
@@ -299,11 +296,6 @@ std::string CBinderDB::FormatBackupStamp(const std::tm& local) {
     return stamp;
 }
 
-void CBinderDB::SetCasesFolderSource(CasesFolderSource source) {
-    std::lock_guard<std::mutex> lock(g_casesFolderMutex);
-    g_casesFolder = std::move(source);
-}
-
 std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder) {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
@@ -312,12 +304,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
     char tail[96];
     std::snprintf(tail, sizeof tail, "_%d_%d_%s.bak", major, minor, stamp.c_str());
     if (m_bAttached) {
-        CasesFolderSource source;
-        {
-            std::lock_guard<std::mutex> lock(g_casesFolderMutex);
-            source = g_casesFolder;
-        }
-        std::string cases = source ? source() : std::string();
+        std::string cases = CLocalBinderDB::GetPreferredCaseFolder();
         if (cases.empty())
             cases = FolderOf(m_strProjectPath);
         while (cases.size() > 1 && cases.back() == '/')
@@ -340,6 +327,9 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
         SDLogPPError("Failed to access catalog");
         catalog = "UNKNOWN";
     }
+    for (char& c : catalog)
+        if (c == '/' || c == '\0')
+            c = '_';
     return catalog + tail;
 }
 

@@ -118,13 +118,11 @@ public:
     // <stamp>.bak" in the cases folder's "Upgrade Backup" for an attached
     // local case (the folder made when asked), else "<catalog>_<major>_
     // <minor>_<stamp>.bak"; stamp the local time as year, day of the year,
-    // hour, minute, second ("%04d%03d%02d%02d%02d").
+    // hour, minute, second ("%04d%03d%02d%02d%02d"). The cases folder is the
+    // preferred case folder (CLocalBinderDB), else the project's folder; a
+    // catalog's "/" and NUL become "_" (it is a file name).
     std::string GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder);
     static std::string FormatBackupStamp(const std::tm& local);
-    // Where cases are kept (for the upgrade backups); installed from above.
-    // Without one, the folder of the project path.
-    using CasesFolderSource = std::function<std::string()>;
-    static void SetCasesFolderSource(CasesFolderSource source);
 
     // The case information.
     const std::string& GetGuid() const { return m_strGuid; }

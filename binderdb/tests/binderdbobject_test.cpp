@@ -126,7 +126,7 @@ TEST(BinderDBBackupName, StampIsYearDayOfYearAndTime) {
 TEST_F(BinderDBObjectTest, BackupNamesOfAttachedAndServerCases) {
     const std::string cases = m_dir.Path() + "/Cases";
     ASSERT_EQ(fs::Current().MakeFolder(cases.c_str(), 0700), 0);
-    CBinderDB::SetCasesFolderSource([cases] { return cases; });
+    CLocalBinderDB::SetPreferredCaseFolderSource([cases] { return cases; });
     CLocalBinderDB db(Construct());
     ASSERT_TRUE(db.Open("", "", "", ".\\HARLQUOVELLA", true, m_project, "Smith", false));
     const std::regex attached(std::regex_replace(cases, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
@@ -141,7 +141,7 @@ TEST_F(BinderDBObjectTest, BackupNamesOfAttachedAndServerCases) {
     const std::string name = db.GetDatabaseBackupPath(16, 2, true);
     EXPECT_TRUE(std::regex_match(name, attached)) << name;
     EXPECT_TRUE(qvtest::IsFolder(cases + "/Upgrade Backup"));
-    CBinderDB::SetCasesFolderSource({});
+    CLocalBinderDB::SetPreferredCaseFolderSource(nullptr);
     ASSERT_TRUE(db.Close());
 
     CBinderDB server;

@@ -28,14 +28,15 @@
 
 class IUpdateableRecordset;
 
-// The base of the resources a version upgrade handles. No leading
+// The version-upgrade framework (binderdb/versionupgrade.h adds its rules and
+// callbacks); here the base of the resources an upgrade handles. No leading
 // underscore in the name: a leading underscore and capital are reserved in C++.
-struct IVersionUpgrade {
-    class CUpgradableResource {
-    public:
-        virtual ~CUpgradableResource() = default;
-    };
+namespace IVersionUpgrade {
+class CUpgradableResource {
+public:
+    virtual ~CUpgradableResource() = default;
 };
+}  // namespace IVersionUpgrade
 
 // Quoting for SQL text: ' doubled in a literal; ] doubled in an identifier.
 std::string QuoteSqlLiteral(const std::string& text);
