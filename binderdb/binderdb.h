@@ -13,7 +13,9 @@
 #include "binderdb/binderdbevent.h"
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/rasclient.h"
 #include "binderdb/sandorianqueryset.h"
+#include "docviewer/starannotation.h"
 #include "transcript/casexml.h"
 
 #include <cstdint>
@@ -22,6 +24,9 @@
 #include <map>
 #include <memory>
 #include <string>
+
+class CTXSessionMgr;
+class XMLDoc;
 
 // The connection with its connected flag (1 while open).
 class CBinderDBRaw : public CBinderSchemaDB {
@@ -156,6 +161,39 @@ public:
     // null when it cannot be loaded (asked again next time).
     CBinderXMLDoc* GetXSLDocument(const std::string& name, const std::string& folder);
     void ClearXSLCache();
+
+    // Operations only the local or the remote form can do. Here the XML
+    // operations answer false; the star annotations, excerpts and downloads
+    // log that they are not implemented and answer false.
+    virtual bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
+    virtual bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                                  CTXSessionMgr* sessions);
+    virtual bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions);
+    virtual bool GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
+    virtual bool GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
+    virtual bool GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                           int32_t conflate);
+    virtual bool GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                     XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                          int32_t issue, XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                         int32_t docId, int32_t annotType, XMLDoc& document, int32_t showNumbering,
+                                         int32_t conflate);
+    virtual bool GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                         int32_t docId, int32_t issue, int32_t annotType, XMLDoc& document,
+                                         int32_t conflate);
+    virtual bool GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                    int32_t docId, XMLDoc& document, int32_t conflate);
+    // A copy of source at target (true at once when both name one file).
+    virtual bool CopyContentFile(int dataType, const std::string& source, const std::string& target);
+    // Deletes the file at path; a missing transcript (type 0) is no failure.
+    virtual bool DeleteFileByPath(int dataType, const std::string& path);
+    virtual bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType);
+    virtual bool GetContentExcerpt(SRASContentExcerpt& request);
+    virtual bool ReservedCheck() { return true; }
+    virtual std::string ReservedText() { return {}; }
     // Whether the transcript sets list realtime transcripts (copied from the
     // open requirements after a successful open; clear until then).
     bool IncludesRealtime() const { return m_bIncludeRealtime; }

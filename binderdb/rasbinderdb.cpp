@@ -477,13 +477,19 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
 
 // ---- asked of the server ----------------------------------------------------------------
 
-bool CRASBinderDB::GetKeyFactsXML(XMLDoc& document) { return Client()->GetKeyFacts(0, document); }
+bool CRASBinderDB::GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress) {
+    if (progress)
+        (void)progress->SetPos(0);
+    return Client()->GetKeyFacts(0, document);
+}
 
-bool CRASBinderDB::GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document) {
+bool CRASBinderDB::GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                                    CTXSessionMgr* /*sessions*/) {
     return Client()->GetFileAnnotationNav(dataType, contentId, document);
 }
 
-bool CRASBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document) {
+bool CRASBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document,
+                                        CTXSessionMgr* /*sessions*/) {
     return Client()->GetFileTxExhibitNav(0, contentId, document);
 }
 

@@ -21,6 +21,7 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/rasclient.h"
 #include "docviewer/starannotation.h"
+#include "util/progress.h"
 
 #include <string>
 
@@ -89,34 +90,39 @@ public:
     std::string GetTempPackagePath(const std::string& name);
 
     bool PutFile(int dataType, const std::string& source, const std::string& name) override;
-    bool CopyContentFile(int dataType, const std::string& source, const std::string& target);
+    bool CopyContentFile(int dataType, const std::string& source, const std::string& target) override;
     bool DeleteContentFile(int dataType, const std::string& name) override;
-    bool DeleteFileByPath(int dataType, const std::string& path);
+    bool DeleteFileByPath(int dataType, const std::string& path) override;
     bool ContentFileExists(int dataType, const std::string& name);
-    bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType);
-    bool GetContentExcerpt(SRASContentExcerpt& request);
+    bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType) override;
+    bool GetContentExcerpt(SRASContentExcerpt& request) override;
     // Uploads star annotations the server does not have yet and keeps a
     // copy in the cache.
-    bool EnsureStarAnnotationFile(const std::string& name, const CStarAnnotationList& annotations);
+    bool EnsureStarAnnotationFile(const std::string& name, const CStarAnnotationList& annotations) override;
 
-    bool GetKeyFactsXML(XMLDoc& document);
-    bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document);
-    bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document);
-    bool GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate);
-    bool GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
-    bool GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
-    bool GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
+    // The key facts (when a progress sink is given, its position is set
+    // to 0 first).
+    bool GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress);
+    bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                          CTXSessionMgr* sessions) override;
+    bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;
+    bool GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) override;
+    bool GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate) override;
+    bool GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate) override;
+    bool GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                   int32_t conflate) override;
     bool GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
-                             XMLDoc& document, int32_t conflate);
+                             XMLDoc& document, int32_t conflate) override;
     bool GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
-                                  int32_t issue, XMLDoc& document, int32_t conflate);
+                                  int32_t issue, XMLDoc& document, int32_t conflate) override;
     bool GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
                                  int32_t docId, int32_t annotType, XMLDoc& document, int32_t showNumbering,
-                                 int32_t conflate);
+                                 int32_t conflate) override;
     bool GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
-                                 int32_t docId, int32_t issue, int32_t annotType, XMLDoc& document, int32_t conflate);
+                                 int32_t docId, int32_t issue, int32_t annotType, XMLDoc& document,
+                                 int32_t conflate) override;
     bool GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind, int32_t docId,
-                            XMLDoc& document, int32_t conflate);
+                            XMLDoc& document, int32_t conflate) override;
 
     void GetRASConnectionInfo(CRASConnectionInfo& info) const { info = m_info; }
     bool UpdateRemoteSearchIndex(const std::string& argument, std::string& error);

@@ -232,9 +232,9 @@ TEST_F(RASBinderDBTest, ReportNavigationRequestsCarryTheirFields) {
         EXPECT_EQ(got.nQuickMarkColor, 0x00FFFFu);
         EXPECT_EQ(got.nAutoTagColor, 0x0000FF);
     }
-    EXPECT_TRUE(db->GetKeyFactsXML(doc));
+    EXPECT_TRUE(db->GetKeyFactsXML(doc, nullptr));
     EXPECT_EQ(m_server->CountRequests("GetKeyFacts 0"), 1u);
-    EXPECT_TRUE(db->GetTxExhibitLinksXML("tx1", doc));
+    EXPECT_TRUE(db->GetTxExhibitLinksXML("tx1", doc, nullptr));
     EXPECT_EQ(m_server->CountRequests("GetFileTxExhibitNav 0 tx1"), 1u);
     std::string error;
     EXPECT_FALSE(db->UpdateRemoteSearchIndex("all", error));
