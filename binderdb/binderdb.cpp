@@ -5,6 +5,7 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/masterdb.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -37,8 +38,13 @@ using namespace binderdb_base;
 
 const char* GetLocalInstanceName() { return ".\\HARLQUOVELLA"; }
 
-// Local cases are SQLite files: the engine is part of the program.
-bool IsLocalInstanceAvailable() { return true; }
+bool IsLocalInstanceAvailable() { return IsInstanceInstalled(GetLocalInstanceName()); }
+
+std::string CBinderDB::CreateNewGuidString() {
+    std::string guid;
+    bnd::MakeGuidText(guid);
+    return guid;
+}
 
 bool CBinderDBRaw::Connect(IDBConnParamsInterface* params, std::string* error) {
     const bool ok = CBinderSchemaDB::Connect(params, error);

@@ -58,7 +58,8 @@ struct CBinderDBConstruct {
     IBinderColourProvider* colourProvider = nullptr;  // may be null; not owned
 };
 
-// The server name of the local case instance (its cases are files here).
+// The server name of the local case instance, and whether it is there
+// (always: its cases are files, IsInstanceInstalled).
 const char* GetLocalInstanceName();
 bool IsLocalInstanceAvailable();
 // 3000 for -1 (the database as a whole), else 4000 + 100 x the table.
@@ -128,6 +129,9 @@ public:
     // catalog's "/" and NUL become "_" (it is a file name).
     std::string GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder);
     static std::string FormatBackupStamp(const std::tm& local);
+
+    // A new GUID as text.
+    static std::string CreateNewGuidString();
 
     // The case information.
     const std::string& GetGuid() const { return m_strGuid; }

@@ -192,6 +192,10 @@ TEST(BinderDBProgress, CallbackGetsItsUserDataFirst) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_tuple(static_cast<void*>(&calls), 5, 6, 7, 8));
     EXPECT_EQ(std::string(GetLocalInstanceName()), ".\\HARLQUOVELLA");
+    EXPECT_TRUE(IsLocalInstanceAvailable());
+    const std::string guid = CBinderDB::CreateNewGuidString();
+    EXPECT_EQ(guid.size(), 36u) << guid;
+    EXPECT_NE(guid, CBinderDB::CreateNewGuidString());
     EXPECT_EQ(DBEventType(-1), 3000);
     EXPECT_EQ(DBEventType(36), 7600);
 }
