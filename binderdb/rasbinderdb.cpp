@@ -382,9 +382,11 @@ std::string CRASBinderDB::GetPathToContent(const std::string& name, const std::s
 }
 
 std::string CRASBinderDB::GetTempPackagePath(const std::string& name) {
-    if (!IsSafeContentName(name))
+    // Not the shared temporary folder, where another user could put a file
+    // or link of that name first: the case's private cache.
+    if (!IsSafeContentName(name) || m_cacheFolder.empty())
         return {};
-    return GetTempFolderPath() + name + ".pex";
+    return m_cacheFolder + "/" + name + ".pex";
 }
 
 // ---- content files ----------------------------------------------------------------------

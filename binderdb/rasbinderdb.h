@@ -86,7 +86,8 @@ public:
     // A package below the cache's content folder: "<folder>/<name>.pex"
     // (named) or a marker "<folder>/<name>/RAS.pex" holding its own path.
     std::string GetPathToContent(const std::string& name, const std::string& contentFolder, bool download, bool named);
-    // The system's temporary folder, the name and ".pex".
+    // The name with ".pex" in the private cache folder (empty while the
+    // case is not open).
     std::string GetTempPackagePath(const std::string& name);
 
     bool PutFile(int dataType, const std::string& source, const std::string& name) override;

@@ -147,7 +147,7 @@ TEST_F(RASBinderDBTest, PackagesMarkersAndRemoval) {
     const std::string marker = db->GetPathToContent("pl1", "Pleadings", true, false);
     EXPECT_EQ(marker, root + "/Pleadings/pl1/RAS.pex");
     EXPECT_EQ(qvtest::ReadText(marker), marker);
-    EXPECT_EQ(db->GetTempPackagePath("ex1").substr(db->GetTempPackagePath("ex1").size() - 8), "/ex1.pex");
+    EXPECT_EQ(db->GetTempPackagePath("ex1"), db->GetCacheFolder() + "/ex1.pex") << "never the shared /tmp";
 
     m_server->ClearRequests();
     EXPECT_FALSE(db->DeleteContentFile(23, "stars")) << "an unknown kind";
