@@ -345,7 +345,9 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to connect to database.", error.c_str(), __FILE__, __LINE__,
                                true);
         catalog = GetUniqueCatalogName(catalog, master);
-        if (!master.RunStatement("CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog), &error))
+        const std::string create = "CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog);
+        SDLogPPDebugF("CreateSqlDb Create Sql '%s'", create.c_str());
+        if (!master.RunStatement(create, &error))
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create database.", error.c_str(), __FILE__, __LINE__, true);
         ISQLServerDBConnParams params;
         params.SetParam("Data Source", server);
