@@ -6,6 +6,7 @@
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/masterdb.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 namespace binderdb_base {
-
 
 // The file name without its folder and extension.
 std::string FileTitleOf(const std::string& path) {
@@ -39,8 +39,13 @@ using namespace binderdb_base;
 
 const char* GetLocalInstanceName() { return ".\\HARLQUOVELLA"; }
 
-// Local cases are SQLite files: the engine is part of the program.
-bool IsLocalInstanceAvailable() { return true; }
+bool IsLocalInstanceAvailable() { return IsInstanceInstalled(GetLocalInstanceName()); }
+
+std::string CBinderDB::CreateNewGuidString() {
+    std::string guid;
+    bnd::MakeGuidText(guid);
+    return guid;
+}
 
 bool CBinderDBRaw::Connect(IDBConnParamsInterface* params, std::string* error) {
     const bool ok = CBinderSchemaDB::Connect(params, error);
@@ -380,6 +385,64 @@ void CBinderDB::ClearXSLCache() { m_xslCache.clear(); }
 bool CBinderDB::GetKeyFactsXML(XMLDoc& /*doc*/, uicore::IProgress* /*progress*/) { return false; }
 
 bool CBinderDB::HasStatusFlag1() { return HasCaseStatusFlag1(this) == 1; }
+bool CBinderDB::EnsureStarAnnotationFile(const std::string& /*id*/, const CStarAnnotationList& /*annotations*/) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CBinderDB::GetAnnotationXML(int32_t, const std::string&, XMLDoc&, CTXSessionMgr*) { return false; }
+bool CBinderDB::GetTxExhibitLinksXML(const std::string&, XMLDoc&, CTXSessionMgr*) { return false; }
+bool CBinderDB::GetReportNavXML(const std::string&, XMLDoc&, int32_t) { return false; }
+bool CBinderDB::GetReportNavGroupXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavIssueXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavIssueGroupXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavTypeXML(const std::string&, int32_t, int32_t, int32_t, XMLDoc&, int32_t) { return false; }
+bool CBinderDB::GetReportNavTypeIssueXML(const std::string&, int32_t, int32_t, int32_t, int32_t, XMLDoc&, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocAnnotXML(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, XMLDoc&,
+                                        int32_t, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocIssueXML(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                        XMLDoc&, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocXML(const std::string&, int32_t, int32_t, int32_t, int32_t, XMLDoc&, int32_t) {
+    return false;
+}
+
+bool CBinderDB::CopyContentFile(int /*dataType*/, const std::string& source, const std::string& target) {
+    // Paths differing only in letter case are two files here: only the
+    // same file needs no copy.
+    struct stat a {}, b {};
+    if (source == target || (platform::fs::Current().Stat(source.c_str(), &a) == 0 &&
+                             platform::fs::Current().Stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                             a.st_ino == b.st_ino))
+        return true;
+    if (const int e = platform::fs::ReplaceWithCopy(source, target, {})) {
+        SDLogPPErrorF("Failed to copy %s to %s: %s", source.c_str(), target.c_str(), std::strerror(e));
+        return false;
+    }
+    return true;
+}
+
+bool CBinderDB::DeleteFileByPath(int dataType, const std::string& path) {
+    struct stat st {};
+    if (platform::fs::Current().LinkStat(path.c_str(), &st) != 0)
+        return dataType == 0 && errno == ENOENT;
+    return platform::fs::Current().Remove(path.c_str()) == 0;
+}
+
+bool CBinderDB::DownloadContentFile(const std::string&, const std::string&, int) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CBinderDB::GetContentExcerpt(SRASContentExcerpt&) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
 
 void CBinderDB::SendDBEvent(CDrxEvent& event) {
     if (m_bEventsEnabled)

@@ -134,18 +134,24 @@ bool CLocalBinderDB::Connect(const std::string& user, const std::string& passwor
         const std::string mdf = LocalCaseFileOf(projectPath);
         if (!AttachLocalMDF(catalog, server, user, password, mdf))
             return false;
-        m_bAttached = attach;
         IJetDBConnParams params;
         params.SetParam("Data Source", mdf);
-        return Connect(&params);
+        const bool ok = Connect(&params);
+        m_bAttached = attach;
+        if (ok)
+            m_strProjectPath = projectPath;
+        return ok;
     }
     ISQLServerDBConnParams params;
     params.SetParam("User Id", user);
     params.SetParam("Password", password);
     params.SetParam("Data Source", server);
     params.SetParam("Initial Catalog", catalog);
+    const bool ok = Connect(&params);
     m_bAttached = false;
-    return Connect(&params);
+    if (ok)
+        m_strProjectPath = projectPath;
+    return ok;
 }
 
 CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXSessionMgr* sessionMgr) {

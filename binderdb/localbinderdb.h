@@ -80,7 +80,7 @@ public:
 
     // Writes the star annotations of id into the case when it has none yet
     // (an existing file is kept); true when the file is there afterwards.
-    bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
+    bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) override;
 
     // Every key fact written by CKeyFactXmlStream and loaded into doc.
     bool GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) override;

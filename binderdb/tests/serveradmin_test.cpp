@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace fs = platform::fs;
 
 namespace serveradmin_unit {
@@ -165,6 +167,15 @@ TEST(CSandorianDBCreatorLocal, MakesTheCaseTablesAndNeverOverwrites) {
         ASSERT_TRUE(index);
         EXPECT_NE(index->find("\"CaseId\""), std::string::npos) << *index;
     }
+
+    // A long path keeps its file where asked; only the catalog is shortened.
+    const std::string longFolder = dir.Path() + "/" + std::string(120, 'F');
+    ASSERT_EQ(::mkdir(longFolder.c_str(), 0700), 0);
+    std::string longCatalog;
+    creator.CreateSqlDb(".\\HARLQUOVELLA", longCatalog, "", "", longFolder + "/" + std::string(100, 'c') + ".pxl", true,
+                        DB_SCHEMA{}, dir.Path());
+    EXPECT_EQ(longCatalog.size(), 63u);
+    EXPECT_TRUE(qvtest::Exists(longFolder + "/" + std::string(100, 'c') + ".mdf"));
 
     qvtest::WriteText(dir.Path() + "/Old.mdf", "not to be lost");
     try {

@@ -312,10 +312,11 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
                                       const DB_SCHEMA& schema, const std::string& caseFolder) {
     SDLogPPInfo("Creating new Sql Server database...");
     std::string connectionString;
+    std::string file;
     CSandorianDB master;
     std::string error;
     if (local) {
-        const std::string file = FullPath(WithExtension(dataPath, ".mdf"));
+        file = FullPath(WithExtension(dataPath, ".mdf"));
         catalog = EnsuredSQLCatalog(file);
         struct stat st {};
         if (platform::fs::Current().LinkStat(file.c_str(), &st) == 0) {
@@ -344,7 +345,9 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to connect to database.", error.c_str(), __FILE__, __LINE__,
                                true);
         catalog = GetUniqueCatalogName(catalog, master);
-        if (!master.RunStatement("CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog), &error))
+        const std::string create = "CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog);
+        SDLogPPDebugF("CreateSqlDb Create Sql '%s'", create.c_str());
+        if (!master.RunStatement(create, &error))
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create database.", error.c_str(), __FILE__, __LINE__, true);
         ISQLServerDBConnParams params;
         params.SetParam("Data Source", server);
@@ -357,7 +360,7 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
     if (!OpenTableSession(connectionString)) {
         // Nothing half made stays: the new database goes again.
         if (local) {
-            (void)platform::fs::Current().Remove(catalog.c_str());
+            (void)platform::fs::Current().Remove(file.c_str());
         } else {
             (void)master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(catalog));
         }
