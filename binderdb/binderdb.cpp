@@ -35,7 +35,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace binderdb_base
 
-using namespace binderdb_base;
 
 const char* GetLocalInstanceName() { return ".\\HARLQUOVELLA"; }
 
@@ -145,7 +144,7 @@ bool CBinderDB::OpenFile(const std::string& path, bool checkVersion) {
     m_strProjectPath = path;
     if (ok && checkVersion)
         (void)CheckVersionAndUpgrade();
-    m_strCaseFileName = FileTitleOf(path);
+    m_strCaseFileName = binderdb_base::FileTitleOf(path);
     SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
@@ -220,18 +219,18 @@ int32_t NumberOf(const std::map<std::string, ado::Variant>& values, const char* 
 
 bool CBinderDB::SetCaseInfo() {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"GUID", "CaseId", "Version", "AutoTagColor"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"GUID", "CaseId", "Version", "AutoTagColor"}, values)))
         return false;
     try {
-        if (NumberOf(values, "Version") != GetCurrentMajorVersion()) {
+        if (binderdb_base::NumberOf(values, "Version") != GetCurrentMajorVersion()) {
             SDLogPPError("Tried to open project with no matching version number. Case database not opened.");
             return false;
         }
         auto guid = values.find("GUID");
         m_strGuid = guid == values.end() || guid->second.IsEmptyOrNull() ? std::string() : guid->second.AsString();
-        m_nCaseId = NumberOf(values, "CaseId");
-        m_nMajorVersion = NumberOf(values, "Version");
-        m_nAutoTagColor = NumberOf(values, "AutoTagColor");
+        m_nCaseId = binderdb_base::NumberOf(values, "CaseId");
+        m_nMajorVersion = binderdb_base::NumberOf(values, "Version");
+        m_nAutoTagColor = binderdb_base::NumberOf(values, "AutoTagColor");
     } catch (const ado::ComError& e) {
         SDLogPPError("The case information could not be read: " + e.Description());
         return false;
@@ -241,11 +240,11 @@ bool CBinderDB::SetCaseInfo() {
 
 bool CBinderDB::CheckVersionAndUpgrade() {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
         return false;
     try {
-        m_nMajorVersion = NumberOf(values, "Version");
-        m_nMinorVersion = NumberOf(values, "MinorVersion");
+        m_nMajorVersion = binderdb_base::NumberOf(values, "Version");
+        m_nMinorVersion = binderdb_base::NumberOf(values, "MinorVersion");
     } catch (const ado::ComError& e) {
         SDLogPPError("The case version could not be read: " + e.Description());
         return false;
@@ -263,10 +262,10 @@ bool CBinderDB::CheckVersionAndUpgrade() {
 
 bool CBinderDB::HasFlag(int32_t bits) {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Flags"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Flags"}, values)))
         return false;
     try {
-        return (NumberOf(values, "Flags") & bits) != 0;
+        return (binderdb_base::NumberOf(values, "Flags") & bits) != 0;
     } catch (const ado::ComError& e) {
         SDLogPPError("The case flags could not be read: " + e.Description());
         return false;
@@ -275,7 +274,7 @@ bool CBinderDB::HasFlag(int32_t bits) {
 
 bool CBinderDB::SetFlag(bool set, int32_t bits) {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Flags"}, values))) {
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Flags"}, values))) {
         SDLogPPError("Exception @ CBinderDB::SetFlag: CBinderDB::SetFlag Unable to open destination database.");
         return false;
     }
@@ -313,7 +312,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
     if (m_bAttached) {
         std::string cases = CLocalBinderDB::GetPreferredCaseFolder();
         if (cases.empty())
-            cases = FolderOf(m_strProjectPath);
+            cases = binderdb_base::FolderOf(m_strProjectPath);
         while (cases.size() > 1 && cases.back() == '/')
             cases.pop_back();
         std::string folder = cases + "/Upgrade Backup";
@@ -325,7 +324,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
                 folder = cases;
             }
         }
-        return folder + "/" + FileTitleOf(m_strProjectPath) + tail;
+        return folder + "/" + binderdb_base::FileTitleOf(m_strProjectPath) + tail;
     }
     std::string catalog;
     if (IDBConnParamsInterface* params = GetStoredParams()) {
@@ -342,7 +341,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
 }
 
 void CBinderDB::SetCaseName(const std::string& name) {
-    m_strCaseName = name.empty() ? FileTitleOf(m_strProjectPath) : name;
+    m_strCaseName = name.empty() ? binderdb_base::FileTitleOf(m_strProjectPath) : name;
 }
 
 uint32_t CBinderDB::GetDefaultIssueColor() const {

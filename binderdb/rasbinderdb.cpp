@@ -99,7 +99,6 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace rasbinderdb_detail
 
-using namespace rasbinderdb_detail;
 
 CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& localProjectFolder,
                            const CBinderDBConstruct& construct)
@@ -295,7 +294,7 @@ bool CRASBinderDB::SetCaseInfo() {
         return false;
     }
     if (m_cacheFolder.empty()) {
-        if (!MakeFolder(m_localProjectFolder))
+        if (!rasbinderdb_detail::MakeFolder(m_localProjectFolder))
             return false;
         std::string folder = m_localProjectFolder;
         if (folder.empty() || folder.back() != '/')
@@ -315,12 +314,12 @@ bool CRASBinderDB::SetCaseInfo() {
 // ---- content paths ------------------------------------------------------------------------
 
 std::string CRASBinderDB::FetchedPath(const std::string& path, int dataType, const std::string& name) {
-    if (path.empty() || IsThere(path))
+    if (path.empty() || rasbinderdb_detail::IsThere(path))
         return path;
     const size_t slash = path.find_last_of('/');
     const std::string folder = path.substr(0, slash);
     const std::string root = GetProjectFolder();
-    if (MakeFolder(root) && MakeFolder(folder)) {
+    if (rasbinderdb_detail::MakeFolder(root) && rasbinderdb_detail::MakeFolder(folder)) {
         std::unique_ptr<IRASClient> client = Client();
         if (!client->GetFile(dataType, name, path))
             SDLogPPErrorF("Failed to download %s from the remote access server: %s", name.c_str(),
@@ -354,13 +353,13 @@ std::string CRASBinderDB::GetPathToContent(const std::string& name, const std::s
     std::string folder = GetProjectFolder() + "/" + contentFolder;
     if (!named)
         folder += "/" + name;
-    if (download && !IsThere(folder)) {
-        (void)MakeFolder(GetProjectFolder());
-        (void)MakeFolder(GetProjectFolder() + "/" + contentFolder);
-        (void)MakeFolder(folder);
+    if (download && !rasbinderdb_detail::IsThere(folder)) {
+        (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
+        (void)rasbinderdb_detail::MakeFolder(GetProjectFolder() + "/" + contentFolder);
+        (void)rasbinderdb_detail::MakeFolder(folder);
     }
     const std::string path = folder + "/" + (named ? name : std::string("RAS")) + ".pex";
-    if (!download || IsThere(path))
+    if (!download || rasbinderdb_detail::IsThere(path))
         return path;
     if (named) {
         const int dataType = contentFolder == "Exhibits" ? 12
@@ -402,7 +401,7 @@ bool CRASBinderDB::PutFile(int dataType, const std::string& source, const std::s
 }
 
 bool CRASBinderDB::CopyContentFile(int dataType, const std::string& source, const std::string& target) {
-    return PutFile(dataType, source, FileTitle(target));
+    return PutFile(dataType, source, rasbinderdb_detail::FileTitle(target));
 }
 
 bool CRASBinderDB::DeleteContentFile(int dataType, const std::string& name) {
@@ -419,17 +418,17 @@ bool CRASBinderDB::DeleteContentFile(int dataType, const std::string& name) {
     case 31: path = GetOCRPath(name); break;
     default: return false;
     }
-    if (IsThere(path))
+    if (rasbinderdb_detail::IsThere(path))
         (void)fs::Current().Remove(path.c_str());
     std::unique_ptr<IRASClient> client = Client();
     return client->RemoveFile(dataType, name);
 }
 
 bool CRASBinderDB::DeleteFileByPath(int dataType, const std::string& path) {
-    const std::string name = FileTitle(path);
+    const std::string name = rasbinderdb_detail::FileTitle(path);
     if (!IsSafeContentName(name))
         return false;
-    if (IsThere(path))
+    if (rasbinderdb_detail::IsThere(path))
         (void)fs::Current().Remove(path.c_str());
     std::unique_ptr<IRASClient> client = Client();
     return client->RemoveFile(dataType, name);
@@ -465,10 +464,10 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
     bool ok = file.Save(temp, annotations) && PutFile(23, temp, name);
     if (ok) {
         const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
-        if (!local.empty() && !IsThere(local)) {
+        if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
             const size_t slash = local.find_last_of('/');
-            (void)MakeFolder(GetProjectFolder());
-            (void)MakeFolder(local.substr(0, slash));
+            (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
+            (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
             if (int e = fs::ReplaceWithCopy(temp, local, {}))
                 SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
         }

@@ -59,9 +59,6 @@ protected:
     std::string m_project;
 };
 
-}  // namespace binderdbobject
-
-using namespace binderdbobject;
 
 TEST_F(BinderDBObjectTest, OpenSendsClosedThenOpenedAndCloseAlwaysOneClosed) {
     DatabaseEvents events;
@@ -225,3 +222,5 @@ TEST_F(BinderDBObjectTest, TheBaseLeavesContentToItsForms) {
     EXPECT_TRUE(db.DeleteFileByPath(0, m_dir.Path() + "/gone.ptx")) << "a missing transcript is no failure";
     EXPECT_FALSE(db.DeleteFileByPath(12, m_dir.Path() + "/gone.pex"));
 }
+
+}  // namespace binderdbobject

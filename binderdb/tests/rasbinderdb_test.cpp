@@ -53,9 +53,6 @@ protected:
     std::string m_project;
 };
 
-}  // namespace rasbinderdb_unit
-
-using namespace rasbinderdb_unit;
 
 TEST(RASBinderDBStandIn, EveryRequestFailsWithTheVersionsText) {
     SetRASClientFactory({});
@@ -241,3 +238,5 @@ TEST_F(RASBinderDBTest, ReportNavigationRequestsCarryTheirFields) {
     EXPECT_EQ(error, "indexing is busy");
     ASSERT_TRUE(db->Close());
 }
+
+}  // namespace rasbinderdb_unit

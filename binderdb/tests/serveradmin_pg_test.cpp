@@ -83,9 +83,6 @@ protected:
     std::unique_ptr<qvtest::ScopedEnv> m_env;
 };
 
-}  // namespace serveradmin_pg
-
-using namespace serveradmin_pg;
 
 TEST_F(ServerAdminTest, MasterDatabaseUsesTheStoredLogin) {
     CMasterDB master;
@@ -209,3 +206,5 @@ TEST_F(ServerAdminTest, AServerCaseOpensByItsCatalog) {
         << "a server case is never attached";
     EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), catalog, kUser, kPassword, "", true, true));
 }
+
+}  // namespace serveradmin_pg

@@ -45,9 +45,6 @@ protected:
     CSQLServerUtils m_utils;
 };
 
-}  // namespace serveradmin_unit
-
-using namespace serveradmin_unit;
 
 TEST(CSandorianDBCreatorCatalog, FitsPostgresNamesStablyAndDistinctly) {
     const std::string exact(63, 'a');
@@ -215,3 +212,5 @@ TEST(CSandorianDBCreatorLocal, RenamesOnlyAServerLogFileBesideTheData) {
     EXPECT_EQ(qvtest::ReadText(data + "-wal"), "wal");
     EXPECT_EQ(qvtest::ReadText(data + "-journal"), "journal");
 }
+
+}  // namespace serveradmin_unit
