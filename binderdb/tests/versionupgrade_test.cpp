@@ -223,4 +223,24 @@ TEST(VersionUpgradeCallbackTest, AttachedCaseBackupPath) {
     CLocalBinderDB::SetPreferredCaseFolderSource(nullptr);
 }
 
+// A server case's backup is named by its catalog alone (the case backup
+// folder takes it), a separator in the catalog made harmless; without
+// connection parameters by "UNKNOWN".
+TEST(VersionUpgradeCallbackTest, ServerCaseBackupName) {
+    class ServerCase : public CBinderDB {
+    public:
+        void SetCatalog(const std::string& catalog) {
+            ISQLServerDBConnParams params;
+            params.SetParam("Initial Catalog", catalog);
+            m_params.reset(params.Clone());
+        }
+    } db;
+    EXPECT_TRUE(std::regex_match(bnd::GetDatabaseBackupPath(db, 17, 1, false), std::regex(R"(UNKNOWN_17_1_\d{13}\.bak)")));
+    db.SetCatalog("Smith");
+    EXPECT_TRUE(std::regex_match(bnd::GetDatabaseBackupPath(db, 16, 2, false), std::regex(R"(Smith_16_2_\d{13}\.bak)")));
+    db.SetCatalog("../../etc/x");
+    const std::string name = bnd::GetDatabaseBackupPath(db, 16, 2, false);
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+}
+
 }  // namespace
