@@ -113,13 +113,6 @@ private:
     bool m_bOff;
 };
 
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // The case's catalog: the connection's database name; for a local case (a
 // file opened as its own database) the file.
 std::string CatalogOf(CBinderDB& db, int& why) {
@@ -842,49 +835,13 @@ int UpdatePageML::DoUpdate() {
 
 namespace bnd {
 
-std::string GetDatabaseBackupPath(CBinderDB& db, uint32_t major, uint32_t minor, bool createFolder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%03d%02d%02d%02d", local.tm_year + 1900, local.tm_yday + 1,
-                  local.tm_hour, local.tm_min, local.tm_sec);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "_%u_%u_%s.bak", major, minor, stamp);
-    if (db.IsAttached()) {
-        std::string cases = CLocalBinderDB::GetPreferredCaseFolder();
-        if (cases.empty()) {
-            const std::string project = db.GetProjectPath();
-            const size_t slash = project.find_last_of('/');
-            cases = slash == std::string::npos ? "." : project.substr(0, slash);
-        }
-        std::string folder = cases + "/Upgrade Backup";
-        if (createFolder && !MakeFolders(folder)) {
-            SDLogPPErrorF("Failed to create directory %s GetLastError() = %d", folder.c_str(), errno);
-            folder = cases;
-        }
-        return folder + "/" + FileTitle(db.GetProjectPath()) + tail;
-    }
-    IDBConnParamsInterface* params = db.GetStoredParams();
-    std::string catalog = params ? params->GetCatalog() : std::string();
-    if (!params) {
-        SDLogPPError("Failed to access catalog");
-        catalog = "UNKNOWN";
-    }
-    // The catalog becomes a file name: only its own characters stay.
-    for (char& c : catalog)
-        if (c == '/' || c == '\0')
-            c = '_';
-    return catalog + tail;
-}
-
 bool UpgradeBinderDB(CBinderDB& db, uint32_t major, uint32_t minor,
                      std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback) {
     SDLogPPDebug("bnd::UpgradeBinderDB(CBinderDB&, uint32_t, uint32_t, callback)");
     if (!callback)
         callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(
             std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
-    const std::string backup = callback->GetRulesOption4() ? GetDatabaseBackupPath(db, major, minor, true) : "";
+    const std::string backup = callback->GetRulesOption4() ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true) : "";
     if (callback->ProcessUpgrade(&db, major, minor, kCurrentVersion, kCurrentMinorVersion, backup))
         return true;
     if (dynamic_cast<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients*>(callback->GetRules().get()))

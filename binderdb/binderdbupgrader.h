@@ -123,12 +123,6 @@ private:
 
 namespace bnd {
 
-// The backup file of an upgrade from major.minor: an attached local case's
-// in the cases folder's "Upgrade Backup" folder (made when asked; the cases
-// folder itself when it cannot be), else named by the catalog alone (the
-// server's backup folder takes it). Time stamp: year, day of year, h, m, s.
-std::string GetDatabaseBackupPath(CBinderDB& db, uint32_t major, uint32_t minor, bool createFolder);
-
 // The case database's upgrade of its found version through a callback (none:
 // the default callback, which never upgrades): the versions and backup name
 // handed to the callback's ProcessUpgrade. True when the case needs nothing

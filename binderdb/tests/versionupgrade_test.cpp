@@ -206,8 +206,8 @@ TEST(VersionUpgradeCallbackTest, AttachedCaseBackupPath) {
     CLocalBinderDB::SetPreferredCaseFolderSource([&] { return dir.Path(); });
     std::filesystem::copy_file(QV_CASE_TEMPLATE, dir.Path() + "/Smith.mdf");
     CLocalBinderDB db(CBinderDBConstruct{dir.Path() + "/Smith.qvp"});
-    ASSERT_TRUE(db.Connect("", "", "Smith", kLocalCaseServer, true, dir.Path() + "/Smith.qvp"));
-    const std::string path = bnd::GetDatabaseBackupPath(db, 16, 2, true);
+    ASSERT_TRUE(db.Open("", "", "Smith", kLocalCaseServer, true, dir.Path() + "/Smith.qvp", "Smith", false));
+    const std::string path = db.GetDatabaseBackupPath(16, 2, true);
     EXPECT_TRUE(std::regex_match(path, std::regex(std::regex_replace(dir.Path(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
                                                                      R"(\$&)") +
                                                   R"(/Upgrade Backup/Smith_16_2_\d{13}\.bak)")))
@@ -235,11 +235,11 @@ TEST(VersionUpgradeCallbackTest, ServerCaseBackupName) {
             m_params.reset(params.Clone());
         }
     } db;
-    EXPECT_TRUE(std::regex_match(bnd::GetDatabaseBackupPath(db, 17, 1, false), std::regex(R"(UNKNOWN_17_1_\d{13}\.bak)")));
+    EXPECT_TRUE(std::regex_match(db.GetDatabaseBackupPath(17, 1, false), std::regex(R"(UNKNOWN_17_1_\d{13}\.bak)")));
     db.SetCatalog("Smith");
-    EXPECT_TRUE(std::regex_match(bnd::GetDatabaseBackupPath(db, 16, 2, false), std::regex(R"(Smith_16_2_\d{13}\.bak)")));
+    EXPECT_TRUE(std::regex_match(db.GetDatabaseBackupPath(16, 2, false), std::regex(R"(Smith_16_2_\d{13}\.bak)")));
     db.SetCatalog("../../etc/x");
-    const std::string name = bnd::GetDatabaseBackupPath(db, 16, 2, false);
+    const std::string name = db.GetDatabaseBackupPath(16, 2, false);
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
 }
 

@@ -110,8 +110,9 @@ public:
     void ExtractScalar(const ado::RecordsetPtr& rs, bool ok, ado::Variant& value);
     bool ExecuteSQL(const std::string& sql) { return RunStatement(sql, nullptr); }
     ado::ConnectionPtr GetConnection() const { return m_connection; }
-    // The connection's dialect (SQLite's when there is no connection).
-    const ado::Dialect& GetDialect() const;
+    // The connection's dialect (SQLite's when there is no connection); a
+    // remote-access database answers its server's.
+    virtual const ado::Dialect& GetDialect() const;
 
     // Counted transactions. BeginTransaction answers whether the
     // level was raised (false on a driver failure, logged, or remote); only

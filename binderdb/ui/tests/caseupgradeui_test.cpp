@@ -94,7 +94,7 @@ public:
     LocalCase() {
         std::filesystem::copy_file(QV_CASE_TEMPLATE, m_dir.Path() + "/Smith.mdf");
         CLocalBinderDB::SetPreferredCaseFolderSource([this] { return m_dir.Path(); });
-        m_ok = db.Connect("", "", "Smith", kLocalCaseServer, true, Project());
+        m_ok = db.Open("", "", "Smith", kLocalCaseServer, true, Project(), "Smith", false);
     }
     ~LocalCase() {
         (void)db.Close();

@@ -1,0 +1,129 @@
+// The issue texts (outline number, sort key, the number-list parse), the
+// issue writer's remote batch text, and the annotation record's small rules.
+#include "binderdb/annotationsets.h"
+#include "binderdb/issuesets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IssueTexts, ParseNumberListDropsZerosAndEmptyPieces) {
+    struct Case {
+        const char* text;
+        char delimiter;
+        CIssueIDList expected;
+    } cases[] = {
+        {"3.2.1", '.', {3, 2, 1}},
+        {"12.0", '.', {12}},
+        {"..5...7.", '.', {5, 7}},
+        {" 4 , x, 9 ,", ',', {4, 9}},
+        {"", ',', {}},
+        {"99999999999", ',', {0xFFFFFFFFu}},
+        {"7abc,-1", ',', {7, 0xFFFFFFFFu}},
+    };
+    for (const Case& c : cases) {
+        CIssueIDList out{42};
+        ParseNumberList(c.text, c.delimiter, out);
+        EXPECT_EQ(out, c.expected) << c.text;
+    }
+}
+
+TEST(IssueTexts, SortKeyAndOutlineNumber) {
+    struct Case {
+        const char* numbering;
+        const char* key;
+    } cases[] = {
+        {"3.2.1", "003002001"}, {"12.0", "00c000000"}, {"3.10", "00300a000"}, {"3.0.5", "003005000"},
+        {"46655", "zzz000000"}, {"46656.1", "000001000"}, {"", "000000000"},     {"1.2.3.4", "001002003"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSortKey(c.numbering), c.key) << c.numbering;
+
+    auto root = std::make_shared<CIssueData>();
+    root->Rank = 3;
+    auto child = std::make_shared<CIssueData>();
+    child->Rank = 2;
+    child->Parent = root;
+    auto grandchild = std::make_shared<CIssueData>();
+    grandchild->Rank = 1;
+    grandchild->Parent = child;
+    EXPECT_EQ(root->GetOutlineNumber(), "3.0");
+    EXPECT_EQ(child->GetOutlineNumber(), "3.2");
+    EXPECT_EQ(grandchild->GetOutlineNumber(), "3.2.1");
+    root->Numbering = root->GetOutlineNumber();
+    EXPECT_EQ(root->GetSortKey(), "003000000");
+    EXPECT_EQ(FindIssueIndexById({root, child}, 0), 0u);
+    EXPECT_EQ(FindIssueIndexById({root, child}, 5), 0xFFFFFFFFu);
+}
+
+TEST(IssueTexts, RemoteBatchEscapesNamesAndNamesNewParents) {
+    auto first = std::make_shared<CIssueData>();
+    first->IssueId = CIssueData::kNewIssue;
+    first->Name = "O'Brien";
+    first->Rank = 1;
+    first->Numbering = "1.0";
+    auto second = std::make_shared<CIssueData>();
+    second->IssueId = CIssueData::kNewIssue;
+    second->Name = "child";
+    second->Rank = 2;
+    second->Parent = first;
+    CIssueDbWriter writer;
+    const std::string text = writer.BuildRemoteBatch({first, second}, {}, {});
+    EXPECT_NE(text.find("VALUES(-1, 'O''Brien', '1.0', '001000000')"), std::string::npos) << text;
+    EXPECT_NE(text.find("VALUES(@IssueId1, @IssueId0, 2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("SELECT @IssueId0 AS IssueId0,@IssueId1 AS IssueId1\n"), std::string::npos) << text;
+
+    const std::string deletes = writer.BuildRemoteBatch({}, {}, {4, 9});
+    EXPECT_NE(deletes.find("SELECT @modified_annot_list AS ModifiedAnnotations"), std::string::npos);
+    EXPECT_NE(deletes.find("DELETE FROM Issue WHERE IssueId IN (4, 9)"), std::string::npos);
+    const std::string nothing = writer.BuildRemoteBatch({}, {}, {});
+    EXPECT_EQ(nothing.substr(nothing.size() - 10), "END CATCH\n");  // no result line
+
+    auto lost = std::make_shared<CIssueData>();
+    lost->IssueId = CIssueData::kNewIssue;
+    auto orphan = std::make_shared<CIssueData>();
+    orphan->IssueId = CIssueData::kNewIssue;
+    orphan->Parent = lost;
+    EXPECT_NE(writer.BuildRemoteBatch({orphan}, {}, {}).find("Invalid Parent Id"), std::string::npos);
+}
+
+TEST(AnnotationRecord, ContentIdsPlacesAndPrimaryIssue) {
+    CAnnotationBaseData d;
+    int32_t type = -5;
+    uint32_t id = 0;
+    EXPECT_FALSE(d.GetDataTypeAndId(type, id));
+    EXPECT_FALSE(d.GetContentId(type, id));
+    d.SetContentId(CBinderDataTypes::eDocument, 9);
+    d.SetContentId(77, 3);  // no such content: nothing changes
+    ASSERT_TRUE(d.GetDataTypeAndId(type, id));
+    EXPECT_EQ(type, 12);
+    EXPECT_EQ(id, 9u);
+    ASSERT_TRUE(d.GetContentId(type, id));
+    EXPECT_EQ(type, 14);
+    d.SetDisplayLocation((3u << 16) | (5u << 8));
+    EXPECT_EQ(d.GetDisplayLocationText(), "3");
+    d.SetContentId(CBinderDataTypes::eTranscript, 1);
+    EXPECT_EQ(d.GetDisplayLocationText(), "3:5");
+
+    CAnnotationData a, b;
+    a.AnnotationId = 4;
+    a.RepresentativeTextCache = "kept out";
+    a.SetRawLocation(5, 8);
+    a.IssueIds = {1, 2};
+    b.IssueIds = {9};
+    b.CopyFrom(a);
+    EXPECT_EQ(b.AnnotationId, 4u);
+    EXPECT_EQ(b.GetRawLocation(5), 8u);
+    EXPECT_EQ(b.IssueIds, (CIssueIDList{1, 2}));
+    EXPECT_TRUE(b.RepresentativeTextCache.empty());
+
+    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(-1, {7, 3}), 7);
+    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(5, {}), -1);
+    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(5, {7}), 5);
+    bnd::CAnnotCtlr ctlr;
+    EXPECT_TRUE(ctlr.SetCurrentAnnotation(3));
+    EXPECT_FALSE(ctlr.SetCurrentAnnotation(3));
+    EXPECT_EQ(ctlr.GetCurrentAnnotation(), 3u);
+}
+
+}  // namespace
