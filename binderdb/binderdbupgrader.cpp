@@ -841,7 +841,11 @@ bool UpgradeBinderDB(CBinderDB& db, uint32_t major, uint32_t minor,
     if (!callback)
         callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(
             std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
-    const std::string backup = callback->GetRulesOption4() ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true) : "";
+    // The backup's name (and its folder) only when there is something to upgrade.
+    const bool older = major < kCurrentVersion || (major == kCurrentVersion && minor < kCurrentMinorVersion);
+    const std::string backup = callback->GetRulesOption4() && older
+                                   ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true)
+                                   : "";
     if (callback->ProcessUpgrade(&db, major, minor, kCurrentVersion, kCurrentMinorVersion, backup))
         return true;
     if (dynamic_cast<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients*>(callback->GetRules().get()))
