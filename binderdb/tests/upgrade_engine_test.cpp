@@ -423,10 +423,14 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
         {
+            // The next open's version check upgrades.
             CLocalBinderDB db(CBinderDBConstruct{});
             ASSERT_TRUE(engine.Open(db));
-            std::string message;
-            ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+            auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+            rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+            std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback = std::make_shared<TestCallback>(rules);
+            EXPECT_TRUE(db.CheckVersionAndUpgrade(callback)) << callback->GetMessageText();
+            EXPECT_EQ(db.GetMajorVersion(), 17);
             (void)db.Close();
         }
         EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
@@ -440,6 +444,36 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
         const auto b = NormalizedSchema(*fresh, IsPostgres());
         EXPECT_TRUE(a == b) << Difference(a, b);
     }
+}
+
+// Opening an older case file upgrades it through the callback set on the
+// case; without one it is refused with its upgrade issue, untouched.
+TEST_P(BinderEngineTest, UpgradeOnOpeningACaseFile) {
+    if (IsPostgres())
+        GTEST_SKIP() << "a case file is a SQLite case";
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    const std::string path = Entry(GetParam().connectionString(), "Data Source");
+    {
+        CLocalBinderDB db(CBinderDBConstruct{});
+        EXPECT_TRUE(db.OpenFile(path));
+        EXPECT_TRUE(db.HasUpgradeIssue());
+        (void)db.Close();
+    }
+    EXPECT_EQ(engine.Query("SELECT \"MinorVersion\" FROM \"CaseInfo\";"), "1\n");
+    CLocalBinderDB db(CBinderDBConstruct{});
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    db.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+    EXPECT_TRUE(db.OpenFile(path));
+    EXPECT_FALSE(db.HasUpgradeIssue());
+    EXPECT_EQ(db.GetMajorVersion(), 17);
+    (void)db.Close();
+    EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+    // The open's own step: every issue has its relationship row.
+    EXPECT_EQ(engine.Query("SELECT COUNT(*) FROM \"Issue\" i WHERE NOT EXISTS (SELECT 1 FROM \"IssueRelationship\" r "
+                           "WHERE r.\"IssueId\" = i.\"IssueId\");"),
+              "0\n");
 }
 
 // Two CaseInfo rows: the steps run, the version moves on neither row.
