@@ -470,6 +470,23 @@ TEST_P(BinderEngineTest, UpgradeOnOpeningACaseFile) {
     EXPECT_EQ(db.GetMajorVersion(), 17);
     (void)db.Close();
     EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+    // The case opened as a local case is current now; a second 17.1 case
+    // is upgraded by OpenCase through its callback.
+    {
+        CLocalBinderDB local(CBinderDBConstruct{});
+        const std::string project = path.substr(0, path.rfind('.')) + ".qvp";
+        EXPECT_TRUE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_EQ(local.GetMinorVersion(), 6);
+        (void)local.Close();
+        ASSERT_TRUE(Client("UPDATE \"CaseInfo\" SET \"MinorVersion\" = 1;"));
+        EXPECT_FALSE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_TRUE(local.HasUpgradeIssue());
+        local.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+        EXPECT_TRUE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_FALSE(local.HasUpgradeIssue());
+        EXPECT_EQ(local.GetMinorVersion(), 6);
+        (void)local.Close();
+    }
     // The open's own step: every issue has its relationship row.
     EXPECT_EQ(engine.Query("SELECT COUNT(*) FROM \"Issue\" i WHERE NOT EXISTS (SELECT 1 FROM \"IssueRelationship\" r "
                            "WHERE r.\"IssueId\" = i.\"IssueId\");"),
