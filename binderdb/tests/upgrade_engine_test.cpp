@@ -292,19 +292,16 @@ TEST_P(BinderEngineTest, UpgradeScriptMadeCasesReachTheNewCaseSchema) {
 TEST_P(BinderEngineTest, UpgradeFrom16CorrectsTheRows) {
     UpgradeEngine engine(GetParam(), IsPostgres());
     ASSERT_TRUE(engine.LoadScript("16_0"));
-    bool rewriterRan = false;
-    CBinderDBUpgrader::SetIssueRewriter([&](CBinderDB&) { return rewriterRan = true; });
     CLocalBinderDB db(CBinderDBConstruct{});
     ASSERT_TRUE(engine.Open(db));
     std::string message;
     ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
-    CBinderDBUpgrader::SetIssueRewriter(nullptr);
-    EXPECT_TRUE(rewriterRan);
     // Ranks follow the names (letter case aside), numbered from them.
-    EXPECT_EQ(engine.Query("SELECT i.\"Name\", r.\"Rank\", i.\"Numbering\", r.\"ParentIssueId\" IS NULL FROM "
+    EXPECT_EQ(engine.Query("SELECT i.\"Name\", r.\"Rank\", i.\"Numbering\", i.\"SortOrder\", r.\"ParentIssueId\" IS NULL FROM "
                            "\"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\" ORDER BY "
                            "r.\"Rank\";"),
-              IsPostgres() ? "Alpha|1|1.0|t\nbeta|2|2.0|t\ngamma|3|3.0|t\n" : "Alpha|1|1.0|1\nbeta|2|2.0|1\ngamma|3|3.0|1\n");
+              IsPostgres() ? "Alpha|1|1.0|001000000|t\nbeta|2|2.0|002000000|t\ngamma|3|3.0|003000000|t\n"
+                           : "Alpha|1|1.0|001000000|1\nbeta|2|2.0|002000000|1\ngamma|3|3.0|003000000|1\n");
     EXPECT_EQ(engine.Query("SELECT \"Title\", \"Date\" FROM \"KeyFact\" ORDER BY \"KeyFactId\";"),
               "Meeting|2009-03-04 12:00:00\nUndated|\n");
     EXPECT_EQ(engine.Query("SELECT \"GroupId\", \"WIDocId\" FROM \"WIGroupMembers\";"), "1|1\n");
@@ -354,7 +351,7 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
         bool endDateKept;  // the 1.0 step committed before the failure
     } cases[] = {
         {"1.0:EndDate", false},           {"1.0:WIVersionMinor", false},   {"1.0:Commit", false},
-        {"2.0:Tables", true},             {"2.0:KeyFactDescription", true}, {"2.0:RewriteIssues", true},
+        {"2.0:Tables", true},             {"2.0:KeyFactDescription", true}, {"2.0:CharacterActive", true},
         {"2.0:CharacterComments", true}, {"2.0:Commit", true},
     };
     for (const Case& c : cases) {
@@ -393,7 +390,8 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
 // leaves the old version, and the next run ends at 17.6 with a new case's
 // schema.
 TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
-    for (const char* at : {"1.0:WIVersionMinor", "2.0:KeyFactDescription", "2.0:PageML", "2.0:ForeignKeys",
+    for (const char* at : {"1.0:WIVersionMinor", "2.0:KeyFactDescription", "2.0:RewriteIssues", "2.0:PageML",
+                           "2.0:ForeignKeys",
                            "Finalize"}) {
         SCOPED_TRACE(at);
         std::string error;
