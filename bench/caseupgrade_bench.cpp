@@ -4,7 +4,8 @@
 // upgrade through the primary client's rules, close. Theirs: the sqlite3
 // shell reading the upgrade's statements (the same reads, column and table
 // checks, ALTERs, CREATEs, table rebuilds, updates and transactions, made
-// from the same schema texts) from a file. Each pass upgrades a fresh copy
+// from the same schema texts, and the issue writer's updates with the values
+// our writer bound) from a file. Each pass upgrades a fresh copy
 // of the case (the copy is not timed).
 //
 // Friendly: 100,000 annotations (no action touches them). Worst: as much
@@ -42,7 +43,7 @@ std::string g_folder;
 
 std::string Template(bool worst) { return g_folder + (worst ? "/worst.mdf" : "/friendly.mdf"); }
 std::string Work() { return g_folder + "/work.mdf"; }
-std::string ScriptPath() { return g_folder + "/upgrade.sql"; }
+std::string ScriptPath(bool worst) { return g_folder + (worst ? "/worst.sql" : "/friendly.sql"); }
 
 // Runs sqlite3 on a file with standard input from a file; true on status 0.
 bool RunSqlite3(const std::string& database, const std::string& input) {
@@ -135,7 +136,65 @@ public:
     std::string text;
 };
 
-std::string UpgradeStatements() {
+// The issue writer's statements as our writer ran them: its values are
+// read back from a case our upgrader upgraded (they are bound on our side,
+// literals here).
+std::string IssueWriterStatements(bool worst) {
+    const std::string upgraded = g_folder + "/issues.mdf";
+    std::error_code error;
+    std::filesystem::remove(upgraded, error);
+    if (!std::filesystem::copy_file(Template(worst), upgraded, error))
+        return {};
+    CLocalBinderDB db(CBinderDBConstruct{});
+    IJetDBConnParams params;
+    params.SetParam("Data Source", upgraded);
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    if (!db.Connect(&params))
+        return {};
+    CScript s(db.GetDialect());
+    s.Add("BEGIN IMMEDIATE");
+    s.Add("SELECT \"IU\".\"IssueId\", \"IU\".\"Color\", \"IU\".\"Name\", \"IU\".\"Numbering\", "
+          "\"IR\".\"ParentIssueId\", \"IR\".\"Rank\" FROM \"Issue\" AS \"IU\", \"IssueRelationship\" AS \"IR\" "
+          "WHERE \"IU\".\"IssueId\" = \"IR\".\"IssueId\" ORDER BY \"IU\".\"SortOrder\"");
+    // The upgrade itself, to read what it wrote.
+    {
+        class CSilent : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
+        public:
+            using CBaseBinderDBUpgradeCallBack::CBaseBinderDBUpgradeCallBack;
+            bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
+                auto* d = dynamic_cast<CBinderDB*>(resource);
+                return d && Upgrade(d);
+            }
+        } run(rules);
+        if (!run.ProcessUpgrade(&db, 16, 0, 17, 6, ""))
+            return {};
+    }
+    ado::RecordsetPtr rs = db.GetConnection()->Execute(
+        "SELECT i.\"IssueId\", i.\"Color\", i.\"Name\", i.\"Numbering\", i.\"SortOrder\", r.\"ParentIssueId\", "
+        "r.\"Rank\" FROM \"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\"");
+    std::string ids;
+    for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+        const std::string id = rs->GetValue(0).AsString();
+        const ado::Variant parent = rs->GetValue(5);
+        s.Add("UPDATE \"Issue\" SET \"Color\" = " + rs->GetValue(1).AsString() + ", \"Name\" = " +
+              s.d.QuoteLiteral(rs->GetValue(2).AsString()) + ", \"Numbering\" = " +
+              s.d.QuoteLiteral(rs->GetValue(3).AsString()) + ", \"SortOrder\" = " +
+              s.d.QuoteLiteral(rs->GetValue(4).AsString()) + " WHERE \"IssueId\" = " + id);
+        s.Add("UPDATE \"IssueRelationship\" SET \"ParentIssueId\" = " +
+              (parent.IsEmptyOrNull() ? std::string("NULL") : parent.AsString()) + ", \"Rank\" = " +
+              rs->GetValue(6).AsString() + " WHERE \"IssueId\" = " + id);
+        ids += (ids.empty() ? "" : ", ") + id;
+    }
+    s.Add("SELECT \"AnnotationId\" FROM \"Annotation\" WHERE \"PrimaryIssue\" IN (" + ids +
+          ") ORDER BY \"AnnotationId\"");
+    s.Add("COMMIT");
+    (void)db.Close();
+    std::filesystem::remove(upgraded, error);
+    return s.text;
+}
+
+std::string UpgradeStatements(bool worst) {
     CSandorianDB none;
     CScript s(none.GetDialect());
     // 1.0
@@ -188,13 +247,15 @@ std::string UpgradeStatements() {
     savepoint("UPDATE " + s.T(kIssue) + " SET " + s.C(kIssue, Issue::Numbering) + " = (SELECT CAST(" + rank +
               " AS varchar) FROM " + rel + " WHERE " + rel + "." + relIssue + " = " + s.T(kIssue) + "." + issueId +
               ") || '.0'");
-    s.Add("SELECT COUNT(*) FROM " + s.T(kIssue));
     s.Rebuild(kCharacter, CScript::Body(CreateTableStatement(kCharacter, s.d, false)));
     const std::string harlscope = s.C(kResearch, Research::IsHarlscope);
     savepoint("UPDATE " + s.T(kResearch) + " SET " + harlscope + " = 0 WHERE (" + harlscope + " = 1) AND (" +
               s.C(kResearch, Research::IsImage) + " = 1)");
     s.Add("COMMIT");
     s.Add("PRAGMA foreign_keys=ON");
+    // The issues renumbered by the issue writer.
+    s.Add("SELECT COUNT(*) FROM " + s.T(kIssue));
+    s.text += IssueWriterStatements(worst);
     // The page mark-up pass reads the native documents.
     s.Add("SELECT \"PleadingId\", \"GUID\", \"Name\" FROM \"Pleading\" WHERE \"IsImage\" = 0");
     s.Add("SELECT * FROM \"Document\"");
@@ -279,7 +340,7 @@ void Sqlite3(benchmark::State& state, bool worst) {
     for (auto _ : state) {
         if (!Fresh(state, worst))
             return;
-        if (!RunSqlite3(Work(), ScriptPath())) {
+        if (!RunSqlite3(Work(), ScriptPath(worst))) {
             state.SkipWithError("sqlite3 failed");
             return;
         }
@@ -315,7 +376,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_folder = pattern;
-    if (!MakeCase(false) || !MakeCase(true) || !WriteFile(ScriptPath(), UpgradeStatements())) {
+    if (!MakeCase(false) || !MakeCase(true) || !WriteFile(ScriptPath(false), UpgradeStatements(false)) ||
+        !WriteFile(ScriptPath(true), UpgradeStatements(true))) {
         std::fprintf(stderr, "cannot make the cases in %s\n", pattern);
         return 1;
     }
