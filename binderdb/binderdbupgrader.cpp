@@ -300,6 +300,14 @@ bool CBinderDBUpgrader::WidenTextColumn(int table, int column, std::string* erro
             *error = "no column " + columnName + " in " + tableName;
             return false;
         }
+        // With the keys enforced (inside a caller's transaction the pragma
+        // cannot turn them off) the drop would delete the rows that refer to
+        // the table.
+        ado::RecordsetPtr keys = connection->Execute("PRAGMA foreign_keys");
+        if (!keys || keys->IsEOF() || keys->GetValue(0).AsLong() != 0) {
+            *error = "the table " + tableName + " cannot be rebuilt while its keys are enforced";
+            return false;
+        }
         const std::string rebuilt = "qv_rebuild_" + tableName;
         std::string body;
         for (size_t i = 0; i < parts.size(); ++i)

@@ -305,6 +305,10 @@ TEST_P(BinderEngineTest, UpgradeFrom16CorrectsTheRows) {
     EXPECT_EQ(engine.Query("SELECT \"Title\", \"Date\" FROM \"KeyFact\" ORDER BY \"KeyFactId\";"),
               "Meeting|2009-03-04 12:00:00\nUndated|\n");
     EXPECT_EQ(engine.Query("SELECT \"GroupId\", \"WIDocId\" FROM \"WIGroupMembers\";"), "1|1\n");
+    // The rows that refer to the rebuilt tables are all there.
+    EXPECT_EQ(engine.Query("SELECT (SELECT COUNT(*) FROM \"IssueKeyFacts\") || ',' || (SELECT COUNT(*) FROM "
+                           "\"KeyFactsCharacters\");"),
+              "1,1\n");
     EXPECT_EQ(engine.Query("SELECT \"Active\" FROM \"Character\";"), "1\n");
     EXPECT_EQ(engine.Query("SELECT \"GUID\", \"IsHarlscope\" FROM \"Research\" ORDER BY \"GUID\";"),
               IsPostgres() ? "{R1}|f\n{R2}|t\n" : "{R1}|0\n{R2}|1\n");
@@ -489,6 +493,29 @@ TEST_P(BinderEngineTest, UpgradeOnOpeningACaseFile) {
     EXPECT_EQ(engine.Query("SELECT COUNT(*) FROM \"Issue\" i WHERE NOT EXISTS (SELECT 1 FROM \"IssueRelationship\" r "
                            "WHERE r.\"IssueId\" = i.\"IssueId\");"),
               "0\n");
+}
+
+// Inside a caller's transaction SQLite keeps its keys enforced: the tables
+// are not rebuilt (the drop would delete the rows that refer to them), and
+// nothing of the upgrade lands.
+TEST_P(BinderEngineTest, UpgradeInsideATransactionLosesNoRows) {
+    if (!IsPostgres()) {
+        UpgradeEngine engine(GetParam(), IsPostgres());
+        ASSERT_TRUE(engine.LoadScript("16_0"));
+        CLocalBinderDB db(CBinderDBConstruct{});
+        ASSERT_TRUE(engine.Open(db));
+        {
+            CTransaction outer(&db);
+            std::string message;
+            EXPECT_FALSE(engine.Upgrade(db, "", &message));
+            EXPECT_NE(message.find("cannot be rebuilt while its keys are enforced"), std::string::npos) << message;
+            EXPECT_FALSE(outer.Commit());
+        }
+        (void)db.Close();
+        EXPECT_EQ(engine.Query("SELECT (SELECT COUNT(*) FROM \"IssueKeyFacts\") || ',' || (SELECT COUNT(*) FROM "
+                               "\"KeyFactsCharacters\") || ',' || (SELECT \"Version\" FROM \"CaseInfo\");"),
+                  "1,1,16\n");
+    }
 }
 
 // Two CaseInfo rows: the steps run, the version moves on neither row.
