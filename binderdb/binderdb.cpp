@@ -2,6 +2,7 @@
 #include "binderdb/binderdb.h"
 
 #include "base/sdlogger.h"
+#include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
@@ -238,7 +239,13 @@ bool CBinderDB::SetCaseInfo() {
     return true;
 }
 
-bool CBinderDB::CheckVersionAndUpgrade() {
+bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
+
+void CBinderDB::SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
+    m_pUpgradeCallback = std::move(callback);
+}
+
+bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback) {
     std::map<std::string, ado::Variant> values;
     if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
         return false;
@@ -249,15 +256,20 @@ bool CBinderDB::CheckVersionAndUpgrade() {
         SDLogPPError("The case version could not be read: " + e.Description());
         return false;
     }
-    if (m_nMajorVersion != GetCurrentMajorVersion() || m_nMinorVersion < GetCurrentMinorVersion()) {
-        // No upgrader is given: an older case is refused, as a newer major one.
+    if (m_nMajorVersion < 0 || m_nMinorVersion < 0 ||
+        !bnd::UpgradeBinderDB(*this, static_cast<uint32_t>(m_nMajorVersion), static_cast<uint32_t>(m_nMinorVersion),
+                              callback)) {
         m_bUpgradeIssue = true;
-        SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d.", m_nMajorVersion, m_nMinorVersion,
-                      GetCurrentMajorVersion(), GetCurrentMinorVersion());
-        SDLogPPError("Failed to process upgrade.");
         return false;
     }
-    return SetCaseInfo();
+    if (callback && callback->GetCopyFlag() != 0)
+        return true;
+    if (!SetCaseInfo())
+        return false;
+    CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
+                           dynamic_cast<ISDCloneProgress*>(callback.get()), false);
+    (void)sync.SyncIssueRelationshipTable();
+    return true;
 }
 
 bool CBinderDB::HasFlag(int32_t bits) {

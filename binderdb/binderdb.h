@@ -30,6 +30,9 @@ class XMLDoc;
 namespace uicore {
 class IProgress;
 }
+namespace IVersionUpgrade {
+class IVersionUpgradeCallback;
+}
 
 // The connection with its connected flag (1 while open).
 class CBinderDBRaw : public CBinderSchemaDB {
@@ -116,10 +119,15 @@ public:
     // CaseInfo row (GUID, CaseId, Version, AutoTagColor); false, logged, for
     // no row, several rows or another version.
     virtual bool SetCaseInfo();
-    // The version check without an upgrader: a case of 17.6 or a newer
-    // minor version passes (then SetCaseInfo); any other sets the upgrade
-    // issue and fails.
+    // The version check with the upgrade callback set last (none: the
+    // default callback, which never upgrades): a case of 17.6 or a newer
+    // minor version passes; an older one is upgraded when the callback's
+    // rules allow it. Then, unless the callback made a copy to upgrade,
+    // SetCaseInfo and the issue relationship rows of issues that lack one.
+    // A refused or failed upgrade sets the upgrade issue and fails.
     virtual bool CheckVersionAndUpgrade();
+    bool CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback);
+    void SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
     // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
     bool HasFlag(int32_t bits);
     bool SetFlag(bool set, int32_t bits);
@@ -247,6 +255,7 @@ protected:
     bool m_bEventsEnabled = true;
     std::map<std::string, std::unique_ptr<CBinderXMLDoc>> m_xslCache;
     bool m_bUpgradeIssue = false;
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pUpgradeCallback;
     bool m_bIncludeRealtime = false;
     bool m_bSecondOpen = false;
 };
