@@ -186,6 +186,26 @@ TEST_P(BinderEngineTest, IssueSetsReadTheTreeAndOrphans) {
     EXPECT_FALSE(issues[0]->Parent);
     EXPECT_EQ(issues[0]->Rank, 1);
 
+    // Two issues naming each other as parent: one stays a root, no loop.
+    for (const char* sql : {"INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (4, 'D')",
+                            "INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (5, 'E')",
+                            "INSERT INTO \"IssueRelationship\" VALUES (4, 5, 1)",
+                            "INSERT INTO \"IssueRelationship\" VALUES (5, 4, 1)"})
+        ASSERT_TRUE(db.RunStatement(sql, &error)) << sql << ": " << error;
+    CHierarchicalIssueQuerySet looped(&db);
+    CCIssueDataVector withLoop;
+    ASSERT_TRUE(looped.GetIssues(withLoop, true));
+    ASSERT_EQ(withLoop.size(), 4u);
+    int roots = 0;
+    for (const CIssueDataPtr& issue : withLoop) {
+        int depth = 0;
+        for (const CIssueData* p = issue.get(); p && depth < 10; p = p->Parent.get())
+            ++depth;
+        EXPECT_LT(depth, 10) << issue->Name;
+        roots += issue->Parent ? 0 : 1;
+    }
+    EXPECT_EQ(roots, 3);  // A, the orphan B, and one of D and E
+
     // The issues of an annotation, by the issues' order; names by name.
     const uint32_t a = Annotate(db, 1, 1, 2, {1, 2, 3});
     ASSERT_NE(a, 0u);
