@@ -497,6 +497,11 @@ bool CQVWordIndexDBDelegate::UpdateDocument(uint32_t localId, uint16_t docType, 
     const uint32_t oldId = set.ULong("WIDocId");
     const std::string newName = name.empty() ? set.Text("Name") : name;
     (void)set.Close();
+    // The old row's removal and its replacement land together: a failed
+    // replacement must not leave the item without a live row.
+    CTransaction transaction(m_pDB);
+    if (!transaction.IsBegun())
+        return false;
     if (!Run("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE " + q("WIDocId") + " = " +
                  q.P(2),
              {V(kToRemove), V(oldId)}))
@@ -508,7 +513,7 @@ bool CQVWordIndexDBDelegate::UpdateDocument(uint32_t localId, uint16_t docType, 
     batch.AddLong("Status", kToIndex);
     batch.AddText("DocName", newName);
     batch.AddLong("OldDocId", static_cast<int32_t>(oldId));
-    return batch.Execute();
+    return batch.Execute() && transaction.Commit();
 }
 
 bool CQVWordIndexDBDelegate::GetDocumentsOfType(uint16_t docType, std::vector<uint32_t>& localIds) {

@@ -188,6 +188,23 @@ TEST_P(BinderEngineTest, WordIndexDocumentsGroupsAndScopes) {
     ASSERT_TRUE(wi.GetDocumentsToRemove(*set, removed));
     EXPECT_EQ(removed, (std::set<uint32_t>{2}));
 
+    // A replacement failing midway (its memberships cannot move) leaves the
+    // item's live row as it was.
+    std::string error;
+    if (IsPostgres()) {
+        ASSERT_TRUE(c.db.RunStatement("CREATE FUNCTION qv_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                      "'refused'; END $$ LANGUAGE plpgsql", &error)) << error;
+        ASSERT_TRUE(c.db.RunStatement("CREATE TRIGGER qv_refuse BEFORE UPDATE ON \"WIGroupMembers\" FOR EACH ROW "
+                                      "EXECUTE FUNCTION qv_refuse()", &error)) << error;
+    } else {
+        ASSERT_TRUE(c.db.RunStatement("CREATE TRIGGER qv_refuse BEFORE UPDATE ON WIGroupMembers BEGIN SELECT "
+                                      "RAISE(ABORT, 'refused'); END", &error)) << error;
+    }
+    EXPECT_FALSE(wi.UpdateDocument(1, kDocTypeImage, "new name"));
+    EXPECT_EQ(wi.GetWIDocId(1, kDocTypeImage), renewed);
+    EXPECT_EQ(wi.GetMaxDocumentNumber(), 4u);
+    ASSERT_TRUE(c.db.RunStatement(IsPostgres() ? "DROP TRIGGER qv_refuse ON \"WIGroupMembers\"" : "DROP TRIGGER qv_refuse"));
+
     // Clean-up: nothing without flags; the reset drops 3 and 4 and sets 2
     // back to 1; the orphan pass drops the missing transcript's row.
     ASSERT_TRUE(wi.PrepareReplicationTarget(false, false));
