@@ -14,7 +14,13 @@
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/sandorianqueryset.h"
+#include "transcript/casexml.h"
 
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 // The connection with its connected flag (1 while open).
@@ -32,18 +38,32 @@ protected:
     bool m_bAttached = false;
 };
 
+// The colours a case's user chose (COLORREF, 0x00BBGGRR).
+class IBinderColourProvider {
+public:
+    virtual ~IBinderColourProvider() = default;
+    virtual uint32_t GetDefaultIssueColor() = 0;
+    virtual uint32_t GetQuickMarkColor() = 0;
+};
+
 // What a case database is constructed with.
 struct CBinderDBConstruct {
     std::string projectPath;
     bool eventsEnabled = true;
+    IBinderColourProvider* colourProvider = nullptr;  // may be null; not owned
 };
+
+// The server name of the local case instance (its cases are files here).
+const char* GetLocalInstanceName();
+bool IsLocalInstanceAvailable();
+// 3000 for -1 (the database as a whole), else 4000 + 100 x the table.
+inline int32_t DBEventType(int32_t table) { return BinderDBEvent::TypeOfTable(table); }
 
 class CBinderDB : public CBinderDBRaw, public CBinderDataTypes, public IBinderDBManager {
 public:
     CBinderDB() = default;
-    explicit CBinderDB(const CBinderDBConstruct& construct)
-        : m_strProjectPath(construct.projectPath), m_bEventsEnabled(construct.eventsEnabled) {}
-    ~CBinderDB() override = default;
+    explicit CBinderDB(const CBinderDBConstruct& construct);
+    ~CBinderDB() override;
 
     CBinderDB* GetBinderDB(int32_t /*usage*/) override { return this; }
     bool IsOpen() override { return m_nConnected == 1; }
@@ -54,6 +74,86 @@ public:
     bool AreEventsEnabled() const { return m_bEventsEnabled; }
     void EnableEvents(bool enabled) { m_bEventsEnabled = enabled; }
     const std::string& GetProjectPath() const { return m_strProjectPath; }
+    // The content root (the project path with ".dir") and the binder
+    // project (".pxl", a full path).
+    std::string GetProjectFolder() const;
+    std::string GetBinderProjectPath() const;
+    const std::string& GetConstructionPath() const { return m_strConstructionPath; }
+
+    // Opening. Open connects (ConnectCase; a close, with its closed event,
+    // comes first), ensures the MinorVersion column, checks the version when
+    // asked (CheckVersionAndUpgrade) and sends the opened event; true when
+    // connected. A failed version check leaves the connection for the owner
+    // to close.
+    virtual bool Open(const std::string& user, const std::string& password, const std::string& catalog,
+                      const std::string& server, bool attach, const std::string& projectPath,
+                      const std::string& caseName, bool checkVersion);
+    virtual bool OpenWithDefaults(const std::string& user, const std::string& password, const std::string& catalog,
+                                  const std::string& server, bool attach, const std::string& projectPath,
+                                  const std::string& caseName) {
+        return Open(user, password, catalog, server, attach, projectPath, caseName, true);
+    }
+    // A database file (SQLite, or Jet read-only) at path.
+    virtual bool OpenFile(const std::string& path, bool checkVersion = true);
+    // Empties the project path and the case information's version, closes
+    // the connection and sends the closed event (also when it was not open).
+    [[nodiscard]] bool Close() override;
+    // Adds MinorVersion to CaseInfo when missing.
+    bool EnsureMinorVersion();
+    // The check that the database is a case of this major version: its one
+    // CaseInfo row (GUID, CaseId, Version, AutoTagColor); false, logged, for
+    // no row, several rows or another version.
+    virtual bool SetCaseInfo();
+    // The version check without an upgrader: a case of 17.6 or a newer
+    // minor version passes (then SetCaseInfo); any other sets the upgrade
+    // issue and fails.
+    virtual bool CheckVersionAndUpgrade();
+    // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
+    bool HasFlag(int32_t bits);
+    bool SetFlag(bool set, int32_t bits);
+    // The backup name before an upgrade: "<folder>/<title>_<major>_<minor>_
+    // <stamp>.bak" in the cases folder's "Upgrade Backup" for an attached
+    // local case (the folder made when asked), else "<catalog>_<major>_
+    // <minor>_<stamp>.bak"; stamp the local time as year, day of the year,
+    // hour, minute, second ("%04d%03d%02d%02d%02d").
+    std::string GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder);
+    static std::string FormatBackupStamp(const std::tm& local);
+    // An attached case's backups go below the preferred case folder
+    // (CLocalBinderDB::SetPreferredCaseFolderSource); without one, the
+    // folder of the project path.
+
+    // The case information.
+    const std::string& GetGuid() const { return m_strGuid; }
+    int32_t GetCaseId() const { return m_nCaseId; }
+    int32_t GetMajorVersion() const { return m_nMajorVersion; }
+    int32_t GetMinorVersion() const { return m_nMinorVersion; }
+    static int32_t GetCurrentMajorVersion() { return 17; }
+    static int32_t GetCurrentMinorVersion() { return 6; }
+    bool HasUpgradeIssue() const { return m_bUpgradeIssue; }
+    const std::string& GetCaseFileName() const { return m_strCaseFileName; }
+    // The display name; an empty text gives the project path's file title.
+    void SetCaseName(const std::string& name);
+    const std::string& GetCaseName() const { return m_strCaseName; }
+    bool GetSecondOpenFlag() const { return m_bSecondOpen; }
+    void SetSecondOpenFlag(bool flag) { m_bSecondOpen = flag; }
+
+    // Colours (COLORREF): the provider's, else issues 0xFFFF00 and quick
+    // marks 0x00FFFF; the auto-tag colour is the case's.
+    uint32_t GetDefaultIssueColor() const;
+    uint32_t GetQuickMarkColor() const;
+    int32_t GetAutoTagColor() const { return m_nAutoTagColor; }
+    void SetAutoTagColor(int32_t colour) { m_nAutoTagColor = colour; }
+
+    // Progress of long operations: (user data, step, three values).
+    using ProgressCallback = void (*)(void* userData, int32_t step, int32_t a, int32_t b, int32_t c);
+    void SetProgressCallback(ProgressCallback callback, void* userData);
+    void ReportProgress(int32_t step, int32_t a, int32_t b, int32_t c) const;
+
+    // An XSL document by name from folder (empty: the program's "XML"
+    // folder), loaded once and kept until ClearXSLCache or destruction;
+    // null when it cannot be loaded (asked again next time).
+    CBinderXMLDoc* GetXSLDocument(const std::string& name, const std::string& folder);
+    void ClearXSLCache();
     // Whether the transcript sets list realtime transcripts (copied from the
     // open requirements after a successful open; clear until then).
     bool IncludesRealtime() const { return m_bIncludeRealtime; }
@@ -74,7 +174,27 @@ public:
     std::string GetColumnNameByIndex(int table, int column) const;
 
 protected:
+    // Connects to the case's database (the local form opens the ".mdf"
+    // file of an attach; this form connects to the catalog on the server).
+    virtual bool ConnectCase(const std::string& user, const std::string& password, const std::string& catalog,
+                             const std::string& server, bool attach, const std::string& projectPath);
+    void SendDatabaseEvent(int32_t code);
+
+    std::string m_strGuid;
+    std::string m_strCaseFileName;
+    int32_t m_nCaseId = 0;
     std::string m_strProjectPath;
+    std::string m_strCaseName;
+    int32_t m_nAutoTagColor = 0;
+    int32_t m_nMajorVersion = 0;
+    int32_t m_nMinorVersion = 0;
+    std::string m_strConstructionPath;
+    ProgressCallback m_pProgress = nullptr;
+    void* m_pProgressData = nullptr;
+    IBinderColourProvider* m_pColours = nullptr;
     bool m_bEventsEnabled = true;
+    std::map<std::string, std::unique_ptr<CBinderXMLDoc>> m_xslCache;
+    bool m_bUpgradeIssue = false;
     bool m_bIncludeRealtime = false;
+    bool m_bSecondOpen = false;
 };

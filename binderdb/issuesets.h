@@ -166,7 +166,7 @@ std::string GetIssueNameById(CBinderDB* db, uint32_t issueId);
 class CIssueDbWriter {
 public:
     virtual ~CIssueDbWriter() = default;
-    bool WriteIssues(CBinderDB* db, const CCIssueDataVector& newIssues, const CCIssueDataVector& changedIssues,
+    [[nodiscard]] bool WriteIssues(CBinderDB* db, const CCIssueDataVector& newIssues, const CCIssueDataVector& changedIssues,
                      const CIssueIDList& deletedIds, CIssueIDList& modified);
 
     // The batch's T-SQL text for a remote-access server (literals escaped);
@@ -176,7 +176,7 @@ public:
     const std::string& GetError() const { return m_strError; }
 
 private:
-    bool WriteBound(CBinderDB& db, const CCIssueDataVector& newIssues, const CCIssueDataVector& changedIssues,
+    [[nodiscard]] bool WriteBound(CBinderDB& db, const CCIssueDataVector& newIssues, const CCIssueDataVector& changedIssues,
                     const CIssueIDList& deletedIds, CIssueIDList& modified);
     // "NULL", the stored parent's id, or "@IssueId<n>"; empty for a new
     // parent outside this batch.

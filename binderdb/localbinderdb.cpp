@@ -118,7 +118,7 @@ bool CLocalBinderDB::Connect(IDBConnParamsInterface* params, std::string* error)
 }
 
 bool CLocalBinderDB::Close() {
-    const bool ok = CBinderDBRaw::Close();
+    const bool ok = CBinderDB::Close();
     if (ok && m_bJetHold) {
         ReleaseWrites();
         m_bJetHold = false;
@@ -208,6 +208,7 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
     m_bUpgradeIssue = false;
     if (!Connect(user, password, catalog, server, attach, projectPath))
         return false;
+    m_strProjectPath = projectPath;
     bool ok = ReadCaseInfo();
     if (ok) {
         switch (CheckDatabaseVersion()) {

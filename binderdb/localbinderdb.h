@@ -63,18 +63,9 @@ public:
                   const std::string& server, bool attach, const std::string& projectPath);
     // Reads the one CaseInfo row; false when there is not exactly one.
     bool ReadCaseInfo();
-    // The version this build expects.
-    static int32_t GetCurrentMajorVersion() { return 17; }
-    static int32_t GetCurrentMinorVersion() { return 6; }
     // 0 current (a newer minor version too), 1 older (an upgrade is due),
     // 2 a newer major version (refused).
     int CheckDatabaseVersion() const;
-    bool HasUpgradeIssue() const { return m_bUpgradeIssue; }
-    const std::string& GetGuid() const { return m_strGuid; }
-    int32_t GetCaseId() const { return m_nCaseId; }
-    int32_t GetAutoTagColor() const { return m_nAutoTagColor; }
-    int32_t GetMajorVersion() const { return m_nMajorVersion; }
-    int32_t GetMinorVersion() const { return m_nMinorVersion; }
 
     // Checks the case file may be opened for writing. An access refusal
     // outside the preferred case folder throws type 3 "Failed to open case.".
@@ -100,16 +91,18 @@ public:
     }
 
     const CProjectIdManager& GetProjectIdManager() const { return m_projectId; }
+    // The content root of the content files (kept while closed).
+    using CBinderContentFiles::GetProjectFolder;
+
+protected:
+    bool ConnectCase(const std::string& user, const std::string& password, const std::string& catalog,
+                     const std::string& server, bool attach, const std::string& projectPath) override {
+        return Connect(user, password, catalog, server, attach, projectPath);
+    }
 
 private:
     CProjectIdManager m_projectId;
     bool m_bJetHold = false;
-    bool m_bUpgradeIssue = false;
-    std::string m_strGuid;
-    int32_t m_nCaseId = 0;
-    int32_t m_nAutoTagColor = 0;
-    int32_t m_nMajorVersion = 0;
-    int32_t m_nMinorVersion = 0;
 };
 
 // Full path of a project path's case file (".mdf").

@@ -78,7 +78,8 @@ bool CDirectSQLUpdateableRecordset::RowCondition(std::string& where, std::string
         *reason = "the table of the set is not known";
         return false;
     }
-    if (!m_rs || m_rs->GetState() != ado::adStateOpen || m_rs->IsEOF() || m_rs->IsBOF()) {
+    const ado::RecordsetPtr& rs = *m_rs;
+    if (!rs || rs->GetState() != ado::adStateOpen || rs->IsEOF() || rs->IsBOF()) {
         *reason = "there is no current row";
         return false;
     }
@@ -94,7 +95,7 @@ bool CDirectSQLUpdateableRecordset::RowCondition(std::string& where, std::string
         const std::string name = m_pDB->GetFieldName(table, c);
         ado::Variant value;
         try {
-            value = m_rs->GetValue(name);
+            value = rs->GetValue(name);
         } catch (const ado::ComError&) {
             *reason = "the key column " + name + " is not in the set";
             return false;

@@ -57,7 +57,10 @@ public:
 // when the statement fails or changes no row.
 class CDirectSQLUpdateableRecordset : public IUpdateableRecordset {
 public:
-    CDirectSQLUpdateableRecordset(CSandorianDB* db, ado::RecordsetPtr rs) : m_pDB(db), m_rs(std::move(rs)) {}
+    // rs: the query set's own recordset handle, read each time a row is
+    // named (a remote open puts the reply's recordset into it); it lives as
+    // long as the set, which owns this strategy.
+    CDirectSQLUpdateableRecordset(CSandorianDB* db, const ado::RecordsetPtr& rs) : m_pDB(db), m_rs(&rs) {}
     ~CDirectSQLUpdateableRecordset() override = default;
 
     void SetTableText(const std::string& text) override { m_source = text; }
@@ -82,7 +85,7 @@ private:
     int TableIndex() const;
 
     CSandorianDB* m_pDB;
-    ado::RecordsetPtr m_rs;
+    const ado::RecordsetPtr* m_rs;
     std::string m_condition;
     std::string m_source;
     CSqlFieldValueCollection m_values;

@@ -273,6 +273,27 @@ protected:
     // again when the file changed. Empty when the document has no wheel.
     // Call CheckWheelFolder first in each query.
     std::shared_ptr<const SDocumentWheel> DocumentWheel(uint32_t docNumber);
+    // A hit's place among its document's wheel words: std::lower_bound and
+    // std::upper_bound of its position there.
+    struct SWheelPlace {
+        uint32_t lower, upper;
+    };
+    // The places of one word's block rows of one document (firstRow on,
+    // one a row), made by a proximity query that placed them all and kept
+    // for the next: good while both the wheel copy and the block table
+    // they were read from are the engine's (the passages while the tables
+    // are open: closing them drops these).
+    struct SWordPlaces {
+        std::weak_ptr<const SDocumentWheel> wheel;
+        std::weak_ptr<const TLookupTable<SWordIndexRow>> block;
+        uint32_t firstRow = 0;
+        std::vector<SWheelPlace> places;
+        // In a transcript: each row's passage among the document's (its
+        // index in the document's run of "para.idx"), kNoPassage for none.
+        std::vector<uint32_t> passages;
+    };
+    static constexpr uint32_t kNoPassage = UINT32_MAX;
+    // Drops the wheel copies and the places kept with them.
     void DropWheelCopies();
     // Looks at the wheel folder once for a query. Wheel files change only
     // by a rename into the folder or an exchange of the folder, either of
@@ -379,6 +400,9 @@ protected:
     std::map<uint32_t, SWheelCopy> m_wheelCopies;
     std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
     size_t m_nWheelCopyRows = 0;
+    // By document number and word id; dropped with the wheel copies.
+    std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;
+    size_t m_nWordPlaceRows = 0;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position

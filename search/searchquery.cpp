@@ -851,11 +851,7 @@ private:
         return wheel.lineStarts.empty() ? UpperBoundFrom(wheel.positions, at, value) : wheel.UpperBound(value);
     }
 
-    // A hit's place among its document's wheel words: std::lower_bound and
-    // std::upper_bound of its position there.
-    struct SRank {
-        uint32_t lower, upper;
-    };
+    using SRank = CSearchClient::SWheelPlace;
     // A position's bounds among a lined wheel's: its line's start, then the
     // line's columns below and not above its own counted 16 at a time.
     static SRank RankInWheel(const CSearchClient::SDocumentWheel& wheel, uint32_t value)
@@ -1056,6 +1052,7 @@ private:
         const SWordIndexRow* rows;
         uint32_t wordId;
         uint32_t firstRow;  // the block row of rows[0]
+        const std::shared_ptr<TLookupTable<SWordIndexRow>>* block;  // the table rows lie in
         const SWordIndexRow& Occ(size_t j) const { return rows[j]; }
         SQueryHit Hit(size_t j) const { return {wordId, firstRow + uint32_t(j), rows[j]}; }
     };
@@ -1130,7 +1127,7 @@ private:
             before = doc;
             k = e;
         }
-        side.rows = {rows, id, look->firstRow};
+        side.rows = {rows, id, look->firstRow, nullptr};
         side.block = std::move(block);
         return true;
     }
@@ -1217,7 +1214,7 @@ private:
 
     static SBlockRows Rows(const SSide& side, const SDocRun& run)
     {
-        return {side.rows.rows + run.first, side.rows.wordId, side.rows.firstRow + uint32_t(run.first)};
+        return {side.rows.rows + run.first, side.rows.wordId, side.rows.firstRow + uint32_t(run.first), &side.block};
     }
     static SHitRefs Refs(const SSide& side, const SDocRun& run) { return {side.refs.data() + run.first}; }
 
@@ -1235,6 +1232,165 @@ private:
         for (const SQueryHit& h : made)
             pointers.push_back(&h);
         return pointers.data();
+    }
+
+    // Every hit's place among a lined wheel's words, the lines of the hits
+    // to come fetched a few ahead.
+    template <class Side>
+    static void PlaceAmongWords(const CSearchClient::SDocumentWheel& wheel, const Side& side, size_t count,
+                                std::vector<SRank>& ranks)
+    {
+        ranks.resize(count);
+        for (size_t j = 0; j < count; ++j) {
+            if (j + kPrefetchAhead < count)
+                wheel.Prefetch(side.Occ(j + kPrefetchAhead).position, false);
+            if (j + kPrefetchAhead / 2 < count)
+                wheel.Prefetch(side.Occ(j + kPrefetchAhead / 2).position, true);
+            ranks[j] = RankInWheel(wheel, side.Occ(j).position);
+        }
+    }
+
+    // The places of a document's rows of one word (a side read in place)
+    // among the words of m_wheel, the document's, and with speech (the
+    // document's passages) each row's passage: kept by the engine from the
+    // query that first placed them, else placed now and kept. Null for a
+    // side of hits made, or one too large to keep.
+    std::shared_ptr<const CSearchClient::SWordPlaces> KeptPlaces(uint32_t, const SHitRefs&, size_t,
+                                                                 const SSpeechIndexRow*, size_t)
+    {
+        return nullptr;
+    }
+    std::shared_ptr<const CSearchClient::SWordPlaces> KeptPlaces(uint32_t doc, const SBlockRows& rows, size_t count,
+                                                                 const SSpeechIndexRow* speech, size_t speechCount)
+    {
+        // At most this many places are kept over all words and documents:
+        // past it they are placed again.
+        constexpr size_t kMaxPlaces = size_t(8) << 20;
+        if (rows.block == nullptr || *rows.block == nullptr || m_wheel == nullptr || count > kMaxPlaces)
+            return nullptr;
+        auto same = [](const auto& weak, const auto& shared) {
+            return !weak.owner_before(shared) && !shared.owner_before(weak);
+        };
+        CEngineHold hold(m_engine.m_lock);
+        auto& kept = m_engine.m_wordPlaces;
+        const std::pair<uint32_t, uint32_t> key{doc, rows.wordId};
+        auto it = kept.find(key);
+        if (it != kept.end()) {
+            const CSearchClient::SWordPlaces& w = *it->second;
+            if (w.firstRow == rows.firstRow && w.places.size() == count && same(w.wheel, m_wheel) &&
+                same(w.block, *rows.block) && (speech == nullptr || w.passages.size() == count))
+                return it->second;
+            m_engine.m_nWordPlaceRows -= w.places.size();
+            kept.erase(it);
+        }
+        auto made = std::make_shared<CSearchClient::SWordPlaces>();
+        made->wheel = m_wheel;
+        made->block = *rows.block;
+        made->firstRow = rows.firstRow;
+        PlaceAmongWords(*m_wheel, rows, count, made->places);
+        if (speech != nullptr) {
+            // As a drive hit's passage is found: the first ending at or
+            // after its line, when it starts at or before it.
+            made->passages.resize(count);
+            size_t at = 0;
+            uint32_t soughtBefore = 0;
+            for (size_t j = 0; j < count; ++j) {
+                const uint32_t sought = rows.Occ(j).position & ~0xFFu;
+                if (sought < soughtBefore)
+                    at = 0;
+                soughtBefore = sought;
+                at = GallopPartition(speech, at, speechCount,
+                                     [sought](const SSpeechIndexRow& s) { return s.end < sought; });
+                made->passages[j] =
+                    at < speechCount && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
+            }
+        }
+        if (m_engine.m_nWordPlaceRows + count > kMaxPlaces) {
+            kept.clear();
+            m_engine.m_nWordPlaceRows = 0;
+        }
+        m_engine.m_nWordPlaceRows += count;
+        kept[key] = made;
+        return made;
+    }
+
+    // The pairs of a document whose two sides' places are kept (d the
+    // drive's, o the other's): the other side's hits fewer than n words
+    // from a drive hit are a window of its places that moves forward with
+    // it; the order is read from the places too, and in a transcript the
+    // passages, so that only the rows that pair are read.
+    template <class Drive, class Other>
+    void PairByPlaces(const CSearchClient::SWordPlaces& d, const CSearchClient::SWordPlaces& o, const Drive& drive,
+                      size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
+                      bool ordered, bool transcript, std::vector<SQueryHit>& out)
+    {
+        constexpr int64_t kUnknown = -1, kNotFound = -2;
+        if (!transcript)
+            m_passages.assign(otherCount, kUnknown);
+        auto passageOf = [&](const SWordIndexRow& h, int64_t& memo) {
+            if (memo == kUnknown) {
+                uint32_t passage = 0;
+                memo = m_engine.GetPassageIndex(h.docNumber, h.page, h.position, passage) == ESCR_OK
+                           ? int64_t(passage)
+                           : kNotFound;
+            }
+            return memo;
+        };
+        // x before y: its upper bound below y's lower; at y's lower when y's
+        // position is a wheel word's (else the two may stand at one place
+        // that no wheel word holds: their positions tell).
+        auto before = [](const SRank& x, const SRank& y, uint32_t xpos, auto ypos) {
+            if (x.upper != y.lower)
+                return x.upper < y.lower;
+            return y.upper > y.lower || xpos < ypos();
+        };
+        const SRank* rd = d.places.data();
+        const SRank* ro = o.places.data();
+        size_t from = 0, to = 0;
+        for (size_t k = 0; k < driveCount; ++k) {
+            const uint64_t lower = rd[k].lower, upper = rd[k].upper;
+            while (from < otherCount && uint64_t(ro[from].upper) + n <= lower)
+                ++from;
+            to = std::max(to, from);
+            while (to < otherCount && ro[to].lower < upper + n)
+                ++to;
+            if (from == to)
+                continue;
+            int64_t dPassage = kUnknown;
+            if (transcript) {
+                if (d.passages[k] == CSearchClient::kNoPassage)
+                    continue;
+                dPassage = d.passages[k];
+            }
+            bool matched = false;
+            for (size_t j = from; j < to; ++j) {
+                if (ordered) {
+                    const bool inOrder =
+                        driveX ? before(rd[k], ro[j], drive.Occ(k).position, [&] { return other.Occ(j).position; })
+                               : before(ro[j], rd[k], other.Occ(j).position, [&] { return drive.Occ(k).position; });
+                    if (!inOrder)
+                        continue;
+                }
+                int64_t oPassage = kNotFound;
+                if (transcript) {
+                    if (o.passages[j] != CSearchClient::kNoPassage)
+                        oPassage = o.passages[j];
+                } else {
+                    if (dPassage == kUnknown && passageOf(drive.Occ(k), dPassage) == kNotFound)
+                        break;
+                    oPassage = passageOf(other.Occ(j), m_passages[j]);
+                }
+                if (oPassage == kNotFound)
+                    continue;
+                const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
+                if (gap > int64_t(p))
+                    continue;
+                matched = true;
+                m_matched[j] = 1;
+            }
+            if (matched)
+                out.push_back(drive.Hit(k));
+        }
     }
 
     // The pairs of a text or native document, n > 0: each hit of the drive
@@ -1289,6 +1445,21 @@ private:
             wheel = &Wheel(doc);
             ranked = !wheel->lineStarts.empty();
         }
+        // Sides of one word each are placed whole once, with their passages
+        // in a transcript, and kept for the queries to come.
+        if (ranked) {
+            m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
+            m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
+            if (m_keptD && m_keptO) {
+                PairByPlaces(*m_keptD, *m_keptO, drive, driveCount, other, otherCount, driveX, n, p, ordered,
+                             transcript, out);
+                m_keptD.reset();
+                m_keptO.reset();
+                return;
+            }
+        }
+        const SRank* rankD = nullptr;
+        const SRank* rankO = nullptr;
         size_t rankFrom = 0, rankTo = 0;
         const size_t wheelWords = ranked ? wheel->positions.size() : 0;
         // First by lines alone: the other side's nearest hits after and
@@ -1318,19 +1489,10 @@ private:
             }
         }
         if (placeAll) {
-            auto place = [&](const auto& side, size_t count, std::vector<SRank>& ranks) {
-                ranks.resize(count);
-                for (size_t j = 0; j < count; ++j) {
-                    // The lines of the hits to come, a few ahead.
-                    if (j + kPrefetchAhead < count)
-                        wheel->Prefetch(side.Occ(j + kPrefetchAhead).position, false);
-                    if (j + kPrefetchAhead / 2 < count)
-                        wheel->Prefetch(side.Occ(j + kPrefetchAhead / 2).position, true);
-                    ranks[j] = RankInWheel(*wheel, side.Occ(j).position);
-                }
-            };
-            place(drive, driveCount, m_rankD);
-            place(other, otherCount, m_rankO);
+            PlaceAmongWords(*wheel, drive, driveCount, m_rankD);
+            PlaceAmongWords(*wheel, other, otherCount, m_rankO);
+            rankD = m_rankD.data();
+            rankO = m_rankO.data();
         }
         // The wheel words the other side's hits stand at (each hit's bounds
         // and what lies between), a bit each: a drive hit with none set
@@ -1340,7 +1502,7 @@ private:
         if (marked) {
             m_marks.assign(wheelWords / 64 + 2, 0);
             for (size_t j = 0; j < otherCount && marked; ++j) {
-                const SRank r = m_rankO[j];
+                const SRank r = rankO[j];
                 marked = r.upper - r.lower <= 64;
                 for (uint64_t b = r.lower; marked && b <= r.upper; ++b)
                     m_marks[size_t(b >> 6)] |= uint64_t(1) << (b & 63);
@@ -1377,14 +1539,14 @@ private:
                 // bound to d's lower; after d: from d's upper bound to the
                 // other's lower. Both bounds rise with the position.
                 if (placeAll) {
-                    const uint64_t lower = m_rankD[k].lower, upper = m_rankD[k].upper;
+                    const uint64_t lower = rankD[k].lower, upper = rankD[k].upper;
                     if (marked &&
                         !AnyMarked(lower + 1 > n ? lower + 1 - n : 0, std::min<uint64_t>(upper + n - 1, wheelWords)))
                         continue;
-                    while (rankFrom < otherCount && uint64_t(m_rankO[rankFrom].upper) + n <= lower)
+                    while (rankFrom < otherCount && uint64_t(rankO[rankFrom].upper) + n <= lower)
                         ++rankFrom;
                     rankTo = std::max(rankTo, rankFrom);
-                    while (rankTo < otherCount && m_rankO[rankTo].lower < upper + n)
+                    while (rankTo < otherCount && rankO[rankTo].lower < upper + n)
                         ++rankTo;
                 } else {
                     // Placed alone: the other hit at or after the wheel's
@@ -1654,6 +1816,7 @@ private:
     std::vector<SQueryHit> m_madeX, m_madeY;
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
+    std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
     std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
@@ -1728,6 +1891,8 @@ void CSearchClient::DropWheelCopies()
     m_wheelCopies.clear();
     m_nWheelCopyRows = 0;
     m_settledWheelFolder.reset();
+    m_wordPlaces.clear();
+    m_nWordPlaceRows = 0;
 }
 
 void CSearchClient::CheckWheelFolder()

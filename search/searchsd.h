@@ -74,6 +74,16 @@ public:
     virtual void Begin(int32_t value) = 0;
     virtual void SetCurrentItem(const std::string& item) = 0;
     virtual void Step(int32_t value) = 0;
+    // The main steps and their sub-steps of a longer run (case upgrades);
+    // a sink that shows only the four above ignores them.
+    virtual void StartProgress(int32_t /*steps*/) {}
+    virtual void FinishProgress() {}
+    virtual void SetStatus(const std::string& /*text*/) {}
+    virtual void StartSubTask(int32_t /*steps*/) {}
+    virtual void SetSubTaskStatus(const std::string& /*text*/) {}
+    virtual void SubTaskStep(int32_t /*steps*/) {}
+    // Every sink here answers false; nothing asks it yet.
+    virtual bool QueryCancel() { return false; }
 };
 
 // The result rows of a query or of a word-wheel choice.

@@ -297,3 +297,24 @@ void CFileOpenDialog::SetSingleSel()
         kind == kImageKindTiff || kind == kImageKindBmp || kind == kImageKindJpeg || kind == kImageKindGif;
     setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
 }
+
+// ---------------------------------------------------------------- load file
+
+CLoadFileSelectDialog::CLoadFileSelectDialog(QWidget* parent, const std::string& filter)
+    : CWizardFileDialog(parent, filter)
+{
+    setAcceptMode(QFileDialog::AcceptOpen);
+    // One file, which must exist (and so must its folder).
+    setFileMode(QFileDialog::ExistingFile);
+}
+
+std::string CLoadFileSelectDialog::GetCustomFilterDescription(const std::string& separator) const
+{
+    SDLogPPDebug("std::string CLoadFileSelectDialog::GetCustomFilterDescription(const std::string& separator)");
+    const int index = GetFilterIndex();
+    const std::vector<CFilterEntry> entries = SplitFilterText(m_filter);
+    if (index <= 1 || index > static_cast<int>(entries.size()))
+        return std::string();
+    const std::string& description = entries[static_cast<size_t>(index - 1)].description;
+    return description.substr(0, description.find(separator));
+}

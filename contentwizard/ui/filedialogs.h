@@ -12,6 +12,9 @@
 // CFileOpenDialog: an open dialog that allows several files only while the
 // chosen filter is one of several-page image kinds (TIFF, BMP, JPEG, GIF).
 //
+// CLoadFileSelectDialog: the open dialog for one load file, its filters the
+// load-file kinds'; the filter picked names the kind.
+//
 // Threads: the user-interface thread.
 #pragma once
 
@@ -99,4 +102,16 @@ public:
     // the chosen filter's text.
     void SetSingleSel();
     bool AllowsSeveral() const { return fileMode() == QFileDialog::ExistingFiles; }
+};
+
+class WIZARD_EXPORT CLoadFileSelectDialog : public CWizardFileDialog {
+    Q_OBJECT
+public:
+    // filter: the load-file manager's (CLoadFileMgr::GetFileFilter), kept.
+    CLoadFileSelectDialog(QWidget* parent, const std::string& filter);
+
+    // The picked filter's description cut before the separator's first
+    // occurrence (all of it when it does not occur); empty for the first
+    // filter and when none is picked.
+    std::string GetCustomFilterDescription(const std::string& separator) const;
 };

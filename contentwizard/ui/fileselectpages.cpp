@@ -275,8 +275,7 @@ void CDataImportFileSelectWizPage::OnLoadFileButtonClick()
     if (sheet == nullptr)
         return;
     sheet->SetupLoadFilePages();
-    CFileOpenDialog dialog(true, std::string(), std::string(), 0, sheet->GetLoadFileMgr().GetFileFilter(), this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    CLoadFileSelectDialog dialog(this, sheet->GetLoadFileMgr().GetFileFilter());
     if (RunModal(dialog) == QDialog::Accepted) {
         const std::vector<std::string> paths = dialog.GetSelectedPaths();
         std::string kindName = dialog.GetCustomFilterDescription(" ");

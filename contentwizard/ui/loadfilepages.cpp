@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -26,6 +27,20 @@ const char* const kLoadFileInvalidInputText =
 namespace {
 
 constexpr int kRowRole = Qt::UserRole;
+
+// The asterisks' tooltip: the invalid-input text, 600 pixels wide.
+QString InvalidInputTip()
+{
+    QString text = QString::fromLatin1(kLoadFileInvalidInputText).toHtmlEscaped();
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<table width=\"600\"><tr><td>") + text + QStringLiteral("</td></tr></table>");
+}
+
+// The column header in the light blue of the toolkit's Office 2003 theme.
+constexpr const char* kOffice2003Header =
+    "QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f9fcfd, "
+    "stop:1 #d3dbe9); color: #000000; border: none; border-right: 1px solid #c5d2df; "
+    "border-bottom: 1px solid #8ba0bc; padding: 2px 4px; }";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -99,7 +114,7 @@ CLoadFileDelimFieldsPg::CLoadFileDelimFieldsPg() : CWizardPage(kTemplateId)
     for (int i = 0; i < 3; ++i) {
         m_stars[i] = Text(this, "*", starIds[i], 158, starY[i], 6);
         m_stars[i]->setStyleSheet(QStringLiteral("color: #ff0000; background: transparent;"));
-        m_stars[i]->setToolTip(ToQ(kLoadFileInvalidInputText));
+        m_stars[i]->setToolTip(InvalidInputTip());
         m_stars[i]->hide();
     }
     m_firstRow = new QCheckBox(QStringLiteral("First row contains field names"), this);
@@ -332,6 +347,8 @@ CLoadFileMapFieldsPg::CLoadFileMapFieldsPg() : CWizardPage(kTemplateId)
     PlaceControl(m_newDocMode, kIdNewDocMode, 177, 33, 80, 12);
     m_preview = new QTreeWidget(this);
     m_preview->setRootIsDecorated(false);
+    m_preview->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_preview->header()->setStyleSheet(QString::fromLatin1(kOffice2003Header));
     PlaceControl(m_preview, kIdPreview, 7, 58, 303, 78);
     AnchorControl(m_preview, true, true);
     AnchorControl(m_field, true, false, false, false, 0.1);
@@ -465,13 +482,30 @@ void CLoadFileMapFieldsPg::SelectColumn(int column)
         m_newDocMode->setEnabled(false);
     }
     m_filling = false;
+    QTreeWidgetItem* header = m_preview->headerItem();
     for (int c = 0; c < m_preview->columnCount(); ++c) {
+        // The header marks the selected column.
+        QFont font = header->font(c);
+        font.setBold(c == column);
+        header->setFont(c, font);
         m_preview->resizeColumnToContents(c);
         if (c == column)
             m_preview->setColumnWidth(c, m_preview->columnWidth(c) + 40);
     }
     if (m_preview->topLevelItemCount() > 0)
         m_preview->scrollToItem(m_preview->topLevelItem(0));
+    // The selected column scrolled into view, its left edge first (the
+    // scroll range made to fit the widths just set).
+    m_preview->doItemsLayout();
+    QHeaderView* sections = m_preview->header();
+    QScrollBar* bar = m_preview->horizontalScrollBar();
+    const int left = sections->sectionPosition(column);
+    const int right = left + sections->sectionSize(column);
+    const int width = m_preview->viewport()->width();
+    if (left < bar->value())
+        bar->setValue(left);
+    else if (right > bar->value() + width)
+        bar->setValue(std::min(left, right - width));
 }
 
 void CLoadFileMapFieldsPg::SetColumnMapping(int column, const std::string& newName)

@@ -17,6 +17,7 @@
 #include "import/converters/txpreparser.h"
 #include "import/txannotation.h"
 #include "import/txisource.h"
+#include "util/settings.h"
 #include "util/xmldoc.h"
 
 #include <cstdint>
@@ -160,11 +161,12 @@ class XFile;
 // Plain text (and Timaro page files) to a transcript (texttopvx.cpp): the
 // pre-parser's items become pages of numbered lines, written page by page
 // into the output lump file.
-class CTextToPvxConverter : public CTXConverterBase {
+class CTextToPvxConverter : public CTXConverterBase, public CDrxSettings {
 public:
     CTextToPvxConverter();
     ~CTextToPvxConverter() override;
-    static const char* GetKeyName() { return "ImportWiz"; }
+    // Its settings ("AssumeDosAscii") live under the import wizard's key.
+    std::string GetKeyName() const override { return "ImportWiz"; }
     virtual void SetLayout(const STXTextLayout& layout)
     {
         m_layout = layout;
@@ -296,7 +298,7 @@ protected:
 class CPtfData;
 class CTranscriptPage;
 struct SPtfReadState;
-class CPtfToPvxConverter : public CTXConverterBase {
+class CPtfToPvxConverter : public CTXConverterBase, public CDrxSettings {
 public:
     // The wizard's form: the annotations are added to annotations (when
     // given) after a successful conversion.
@@ -304,7 +306,9 @@ public:
     // Fills data (emptied here; the caller keeps it).
     CPtfToPvxConverter(CTXAuxData* aux, CPtfData* data);
     ~CPtfToPvxConverter() override;
-    static const char* GetKeyName() { return "ImportWiz"; }
+    // A settings object under the import wizard's key, as the plain-text
+    // converter is.
+    std::string GetKeyName() const override { return "ImportWiz"; }
     void SetLineMap(CTXLineMap* map) { m_lineMap = map; }
     bool Convert() override;
     bool WasCancelled() const { return m_cancelled; }

@@ -345,7 +345,15 @@ void CEditionXmlRun::LayOutFrontMatterPage()
 
 void CEditionXmlRun::ReadSpeech(XMLNodePtr speech)
 {
-    for (XMLNodePtr c = speech->children; c != nullptr && !m_stopped; c = c->next) {
+    XMLNodePtr next = nullptr;
+    for (XMLNodePtr c = speech->children; c != nullptr && !m_stopped; c = next) {
+        next = c->next;
+        // Each child is read once: freed when read, while it is still in the
+        // cache, and not all at once with the document.
+        const std::unique_ptr<xmlNode, void (*)(xmlNodePtr)> read(c, [](xmlNodePtr n) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        });
         if (c->type != XML_ELEMENT_NODE)
             continue;
         if (IsNamed(c, "pbreak")) {

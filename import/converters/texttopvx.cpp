@@ -23,11 +23,6 @@ namespace {
 
 ITXConversionUI* g_ui = nullptr;
 
-class CImportWizSettings : public CDrxSettings {
-public:
-    std::string GetKeyName() const override { return "ImportWiz"; }
-};
-
 bool EventThunk(int32_t code, int32_t flags, int32_t found, int32_t expected, void* context, int32_t& answer)
 {
     return static_cast<CTextToPvxConverter*>(context)->OnParserEvent(code, flags, found, expected, answer);
@@ -231,10 +226,9 @@ CBaseTXPreParser* CTextToPvxConverter::CreateParser(XFile& source)
     }
     if (!m_writer->Create(m_output))
         return nullptr;
-    CImportWizSettings settings;
     int32_t dos = 0;
-    settings.GetInt("AssumeDosAscii", dos, 0);
-    (void)settings.WriteInt("AssumeDosAscii", dos);  // the key always exists
+    GetInt("AssumeDosAscii", dos, 0);
+    (void)WriteInt("AssumeDosAscii", dos);  // the key always exists
     auto* parser = new (std::nothrow) CTXPreParser(dos != 0);
     if (parser == nullptr) {
         XErrReport("XERR_OUTOFMEMORY");

@@ -1,6 +1,7 @@
 #include "import/converters/txpreparser.h"
 
 #include "import/converters/structfinder.h"
+#include "foundation/lascii.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"
@@ -320,6 +321,13 @@ void CBaseTXPreParser::ClassifyLines()
     }
 }
 
+int32_t CBaseTXPreParser::OneDigitAdjusted(const CTXPageLine& line)
+{
+    if (line.nLeadingNumber >= 0 && line.nLeadingNumber < 10)
+        return std::max(line.nIndent - 1, 0);
+    return line.nIndent;
+}
+
 void CBaseTXPreParser::FindMargin(int32_t& margin, int32_t& lastNumbered)
 {
     std::vector<std::pair<int32_t, int32_t>> counts;  // indentation, count
@@ -328,9 +336,7 @@ void CBaseTXPreParser::FindMargin(int32_t& margin, int32_t& lastNumbered)
     for (int32_t i = 0; i < m_nLines; ++i) {
         CTXPageLine& line = Line(i);
         if (line.bHasLeadingNumber && line.nLeadingNumber < 61) {
-            int32_t indent = line.nIndent;
-            if (line.nLeadingNumber >= 0 && line.nLeadingNumber < 10)
-                indent = std::max(indent - 1, 0);
+            const int32_t indent = OneDigitAdjusted(line);
             auto found = std::find_if(counts.begin(), counts.end(), [indent](auto& p) { return p.first == indent; });
             if (found != counts.end())
                 ++found->second;
@@ -382,7 +388,10 @@ bool CBaseTXPreParser::CheckLineNumbers(int32_t margin, int32_t pageNumberLine, 
             CTXPageLine& line = Line(i);
             if (!line.bHasLeadingNumber)
                 continue;
-            if (line.nIndent < low || line.nIndent > high || line.nLeadingNumber <= 0 || line.nLeadingNumber > 60) {
+            // Measured as FindMargin measures the column: a one-digit number
+            // of a right-aligned column stands one place further in.
+            const int32_t indent = OneDigitAdjusted(line);
+            if (indent < low || indent > high || line.nLeadingNumber <= 0 || line.nLeadingNumber > 60) {
                 line.bHasLeadingNumber = 0;
                 continue;
             }
@@ -447,7 +456,13 @@ bool CBaseTXPreParser::CheckLineNumbers(int32_t margin, int32_t pageNumberLine, 
     }
     if (minGap == kNoIndent)
         minGap = 0;
-    if (!m_bCounting && lastNumbered >= 0 && firstNumbered <= 28 && Checking()) {
+    // An exhibit printed with the transcript would otherwise pass for its
+    // first numbered page (its numbered paragraphs for line numbers).
+    const bool exhibit = m_bAnalysis && Checking() && m_nPagesProcessed == m_nFirstNumberedPage &&
+                         IsExhibitStop(firstNumbered);
+    if (exhibit)
+        m_nExhibitStop = m_nPagesProcessed;
+    if (!exhibit && !m_bCounting && lastNumbered >= 0 && firstNumbered <= 28 && Checking()) {
         m_bFileHasLineNumbers = true;
         return true;
     }
@@ -492,6 +507,20 @@ bool CBaseTXPreParser::CheckLineNumbers(int32_t margin, int32_t pageNumberLine, 
     if (m_bAnalysis && !m_bFileHasLineNumbers && m_nFirstNumberedPage != -1)
         ++m_nFirstNumberedPage;
     return true;
+}
+
+bool CBaseTXPreParser::IsExhibitStop(int32_t firstNumbered)
+{
+    // The page after an exhibit goes on with it when its numbering does not
+    // start at 1.
+    if (m_nPagesProcessed == m_nExhibitStop + 1 && firstNumbered >= 0 && Line(firstNumbered).nLeadingNumber > 1)
+        return true;
+    for (int32_t i = 0; i < m_nLines; ++i) {
+        const CTXPageLine& line = Line(i);
+        if (!line.bHasLeadingNumber && line.nTokens > 1 && QVFC::AsciiEqualNoCase(line.tokens[1].strText, "exhibit"))
+            return true;
+    }
+    return false;
 }
 
 bool CBaseTXPreParser::CheckPageLength(int32_t count, bool& discard)

@@ -109,7 +109,13 @@ private:
     CTXPageLine& Line(int32_t index) { return *m_ring[static_cast<size_t>((m_nStart + index) % kRingSize)]; }
     bool Raise(int32_t code, int32_t flags, int32_t first, int32_t second, int32_t& answer);
     bool Raise(int32_t code, int32_t flags, int32_t first, int32_t second);
+    // The line's indentation as the line-number column counts it: one less
+    // for a one-digit number.
+    static int32_t OneDigitAdjusted(const CTXPageLine& line);
     void FindMargin(int32_t& margin, int32_t& lastNumbered);
+    // Layout analysis: whether the page, whose first numbered line is at
+    // firstNumbered (-1: none), is an exhibit rather than a transcript page.
+    bool IsExhibitStop(int32_t firstNumbered);
     bool CheckLineNumbers(int32_t margin, int32_t pageNumberLine, bool pageBreak, int32_t& count,
                           int32_t& lastNumbered, int32_t& minGap);
     bool CheckPageLength(int32_t count, bool& discard);
@@ -164,6 +170,9 @@ private:
     CTXToken m_pending;
     bool m_bPastLastNumbered = false;
     int32_t m_nFormFeeds = 0;
+    // The page index of the last page the layout analysis took for an
+    // exhibit (-2: none yet).
+    int32_t m_nExhibitStop = -2;
     bool m_bAllBlank = false;
     bool m_bStarted = false;
     bool m_bPageEndedAtBreak = false;

@@ -17,6 +17,9 @@ if(TARGET qv_impwiz_fakes)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/textroad_test.cpp
     LABELS gui
   )
+  if(TARGET qvimpwiz_textroad_tests)
+    target_link_libraries(qvimpwiz_textroad_tests PRIVATE Qt6::Test)
+  endif()
 endif()
 
 # A Sanction database through the bundle-building wizard's dispatch, over

@@ -289,6 +289,10 @@ void CQvTxOpenPage::OnPathEdited()
     CTXImportWizard* wizard = GetTxWizard();
     if (!wizard)
         return;
+    // The list belongs to the pages after this one once the wizard has
+    // moved on: a change to the box out of sight is no choice of the user's.
+    if (wizard->GetCurrentPage() != this)
+        return;
     wizard->m_sources.clear();
     const std::string text = FromQString(m_pPath->text());
     const int32_t kind = text.empty() ? -1 : wizard->DetectSourceKind(text);

@@ -90,7 +90,9 @@ public:
             m_wizard.m_nStartPage = m_context.nFirstPage;
         if (m_context.nLinesPerPage != 0)
             m_wizard.m_nLinesPerPage = m_context.nLinesPerPage;
+        m_wizard.m_bRowsAreWholeLines = true;
         converted = m_wizard.ConvertText(source, keepAuxData != 0);
+        m_wizard.m_bRowsAreWholeLines = false;
         return converted;
     }
     std::string GetWorkingOutputPath() override { return m_wizard.m_strConvertedPath; }

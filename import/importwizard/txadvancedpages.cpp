@@ -261,8 +261,12 @@ bool CTXAdvancedPage2::OnNextEntry()
 bool CTXAdvancedPage2::OnNext()
 {
     CTXImportWizard* wizard = WizardOf(*this);
-    if (wizard == nullptr || wizard->m_sources.empty())
+    if (wizard == nullptr)
         return false;
+    if (wizard->m_sources.empty()) {
+        Inform(kTxtNoSource);
+        return false;
+    }
     UpdateData(true);
     const bool keep = IsChecked(*this, kIdAdvKeepHeaders);
     const bool footer = IsChecked(*this, kIdAdvFooterIsText);

@@ -104,8 +104,12 @@ bool CTXLayoutPage::InitPage()
 bool CTXLayoutPage::OnNextEntry()
 {
     CTXImportWizard* wizard = WizardOf(*this);
-    if (wizard == nullptr || wizard->m_sources.empty())
+    if (wizard == nullptr)
         return false;
+    if (wizard->m_sources.empty()) {
+        Inform(kTxtNoSource);
+        return false;
+    }
     if (QWidget* viewAscii = wizard->GetViewAsciiButton())
         viewAscii->show();
     CWaitCursor wait;
@@ -163,8 +167,12 @@ bool CTXLayoutPage::OnNextEntry()
 bool CTXLayoutPage::OnNext()
 {
     CTXImportWizard* wizard = WizardOf(*this);
-    if (wizard == nullptr || wizard->m_sources.empty())
+    if (wizard == nullptr)
         return false;
+    if (wizard->m_sources.empty()) {
+        Inform(kTxtNoSource);
+        return false;
+    }
     // Only the first four characters count, as the box has always read them.
     wizard->m_nLinesPerPage = ReadNumber(ItemText(*this, kIdLayoutLines).substr(0, 4));
     wizard->m_nStartPage = ReadNumber(ItemText(*this, kIdLayoutStartPage));

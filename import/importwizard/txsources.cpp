@@ -882,6 +882,8 @@ bool ConvertText(CTXImportWizard& wizard, STXImportSource& record, bool keepAux)
     layout.nPageNumsPresent = wizard.m_nPageNumsPresent;
     layout.nLastPageWithLineNums = wizard.m_nLastPageWithLineNums;
     layout.nIncludeFooters = wizard.m_bAdvanced ? wizard.m_nIncludeFooters : 0;
+    if (wizard.m_bRowsAreWholeLines)
+        layout.nIncludeFooters = 1;
     converter.SetLayout(layout);
     converter.SetSourceFile(record.strSourcePath);
     converter.SetOutputFile(wizard.m_strConvertedPath);

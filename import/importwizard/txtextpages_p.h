@@ -26,6 +26,10 @@ inline constexpr const char* kGoBackQuestion =
 inline constexpr const char* kTxtSettingsNotSaved =
     "Your choices could not be saved in the settings. Please try again.";
 
+// Shown when a text page has no source left to work on.
+inline constexpr const char* kTxtNoSource =
+    "There is no transcript file to import. Press Back and choose the file again.";
+
 // A static text of a template, and its etched line.
 QLabel* MakeStatic(const char* text, Qt::Alignment align = Qt::AlignLeft);
 QFrame* MakeEtchedLine();

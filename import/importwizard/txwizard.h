@@ -235,6 +235,11 @@ public:
     int32_t m_nExcludeUnnumberedPages = 0;
     int32_t m_nKeepHdrFtr = 1;
     int32_t m_nIncludeFooters = 0;
+    // The text being converted is the wizard's own, one whole line a row
+    // (a Sanction database's): a row the pre-parser wraps continues its
+    // line even after a page's last one, where it would be taken for the
+    // footer and lost.
+    bool m_bRowsAreWholeLines = false;
     int32_t m_nPageCount = 0;
     int32_t m_nNewYorkHeader = 0;
     int32_t m_nPagesNoLineNums = 0;   // reported by the converter

@@ -300,6 +300,11 @@ void CWizard::ShowPage(int index)
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && (focus == m_back || focus == m_help) && m_next != nullptr)
         m_next->setFocus(Qt::OtherFocusReason);
+    // Qt moves the focus off a hidden page only while this window is the
+    // active one; after a box the step showed, the window's focus control
+    // would stay on the page left behind.
+    if (QWidget* kept = focusWidget(); kept != nullptr && !kept->isVisible())
+        FocusCurrentPage();
     if (m_back != nullptr)
         m_back->Enable(index != 0);
 }
@@ -516,6 +521,20 @@ bool CWizard::IsInCurrentPage(QObject* object) const
     return page != nullptr && widget != nullptr && (widget == page || page->isAncestorOf(widget));
 }
 
+void CWizard::FocusCurrentPage()
+{
+    if (CWizPage* page = GetCurrentPage()) {
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->isVisible() && control->isEnabled()) {
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    if (m_next != nullptr && m_next->isVisible())
+        m_next->setFocus(Qt::OtherFocusReason);
+}
+
 bool CWizard::PreTranslateMessage(QObject* receiver, QEvent* event)
 {
     if (event == nullptr || event->type() != QEvent::KeyPress)
@@ -580,6 +599,15 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event)
             if (same)
                 return true;
         }
+        // A page the wizard has left keeps its focus control while another
+        // window (a box the step showed) had the focus, and Qt may hand that
+        // hidden control the keys: nothing is typed into a page out of sight.
+        if (widget != nullptr && widget->window() == this && widget != this && !widget->isVisible()) {
+            if (type == QEvent::KeyPress)
+                FocusCurrentPage();
+            event->accept();
+            return true;
+        }
         if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget()) {
             CWizPage* page = GetCurrentPage();
             auto translate = [&](QEvent* keyEvent) {
@@ -590,15 +618,23 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event)
                 // The wizard's keys come before the controls' mnemonics and
                 // shortcuts, as an accelerator table does: they run now and
                 // the key press that follows is dropped.
-                m_swallowKey = 0;
+                // The mark is set before the step: a step that shows a box
+                // runs events, and the press must not land meanwhile.
+                const int pressKey = key->key();
+                const Qt::KeyboardModifiers pressModifiers = key->modifiers();
+                m_swallowKey = pressKey;
+                m_swallowModifiers = pressModifiers;
                 QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
                                 key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
                                 key->count());
-                if (!translate(&press))
+                if (!translate(&press)) {
+                    m_swallowKey = 0;
                     return false;
+                }
                 event->accept();
-                m_swallowKey = key->key();
-                m_swallowModifiers = key->modifiers();
+                // A box the step showed may have taken the mark's press.
+                m_swallowKey = pressKey;
+                m_swallowModifiers = pressModifiers;
                 return true;
             }
             if (translate(event))

@@ -218,6 +218,9 @@ private:
     void SaveWindowPlacementNow();
     bool ForwardToOwner(int id);
     bool IsInCurrentPage(QObject* object) const;
+    // The focus to the current page's first control that takes it (else
+    // Next), as when the page is entered.
+    void FocusCurrentPage();
 
     bool m_windowCreated = false;
     bool m_windowDestroyed = false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <pthread.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -51,9 +52,11 @@ uint64_t ProcessGeneration()
 
 constexpr int64_t kRootId = 1;
 // 1: vals a rowid table with an index on (key, fold); 2: vals keyed by
-// (key, fold) alone, one b-tree written per value instead of two. The reads
-// are the same on both, so a read-only file of either opens.
-constexpr int kSchemaVersion = 2;
+// (key, fold) alone, one b-tree written per value instead of two; 3: key ids
+// kept unique by a mark row in keys instead of AUTOINCREMENT, whose sequence
+// table was one more page written per key made. The reads are the same on
+// all of them, so a read-only file of any opens.
+constexpr int kSchemaVersion = 3;
 // Long enough for a burst of writers from many processes; a write that still
 // finds the store locked reports ERROR_REGISTRY_IO_FAILED.
 constexpr int kBusyTimeoutMs = 15000;
@@ -495,6 +498,17 @@ int UserVersion(sqlite3* db, int* version)
 #define QV_REGISTRY_VALUES_TABLE(name)                                                                   \
     "CREATE TABLE " name "(id INTEGER NOT NULL, key INTEGER NOT NULL, name TEXT NOT NULL,"               \
     " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;"
+// The keys: name keeps the case of first creation; fold (the Windows-1252
+// upper case) is what lookups and the enumeration order use. Key ids are
+// never reused, so that a handle to a deleted key cannot reach a newer one:
+// a new key takes one above the highest row, and when the key with the
+// highest id goes, a mark row (parent NULL, not the root) takes the next id
+// so that it is not handed out again; the next key made takes the mark's id
+// and row. The mark lies beside the rows it replaces and, outside the child
+// index, costs no page of its own.
+#define QV_REGISTRY_KEYS_TABLE(name)                                                                     \
+    "CREATE TABLE " name "(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
+#define QV_REGISTRY_KEYS_INDEX "CREATE UNIQUE INDEX keys_child ON keys(parent, fold) WHERE parent IS NOT NULL;"
 
 int CreateSchema(Store& store)
 {
@@ -506,23 +520,19 @@ int CreateSchema(Store& store)
     int rc = UserVersion(db, &version);
     if (rc != SQLITE_OK || version != 0)
         return rc;  // another process made it meanwhile
-    // name keeps the case of first creation; fold (the Windows-1252 upper
-    // case) is what lookups and the enumeration order use. Key ids are never
-    // reused, so a handle to a deleted key cannot reach a newer one.
-    rc = Exec(db,
-              "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL, fold TEXT NOT NULL);"
-              "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
-              QV_REGISTRY_VALUES_TABLE("vals")
+    rc = Exec(db, QV_REGISTRY_KEYS_TABLE("keys") QV_REGISTRY_KEYS_INDEX QV_REGISTRY_VALUES_TABLE("vals")
               "INSERT INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');"
-              "PRAGMA user_version = 2;");
+              "PRAGMA user_version = 3;");
     if (rc != SQLITE_OK)
         return rc;
     return transaction.Commit();
 }
 
-// Brings a layout 1 store to layout 2 in one transaction: the values move
-// to the table keyed by (key, fold), their ids (unique, in the order set)
-// kept as the order.
+// Brings a store of an earlier layout to the current one in one
+// transaction. Layout 1: the values move to the table keyed by (key, fold),
+// their ids (unique, in the order set) kept as the order. Layouts 1 and 2:
+// the keys move to a table without AUTOINCREMENT, ids kept; the highest id
+// its sequence handed out, when its key is gone, becomes the mark.
 int MigrateSchema(Store& store)
 {
     sqlite3* db = store.db;
@@ -531,17 +541,28 @@ int MigrateSchema(Store& store)
         return transaction.BeginResult();
     int version = 0;
     int rc = UserVersion(db, &version);
-    if (rc != SQLITE_OK || version != 1)
+    if (rc != SQLITE_OK || version < 1 || version >= kSchemaVersion)
         return rc;  // another process brought it over meanwhile
-    rc = Exec(db, QV_REGISTRY_VALUES_TABLE("vals_new")
-              "INSERT INTO vals_new(id, key, name, fold, type, data) SELECT id, key, name, fold, type, data FROM vals;"
-              "DROP TABLE vals;"
-              "ALTER TABLE vals_new RENAME TO vals;"
-              "PRAGMA user_version = 2;");
+    if (version == 1)
+        rc = Exec(db, QV_REGISTRY_VALUES_TABLE("vals_new")
+                  "INSERT INTO vals_new(id, key, name, fold, type, data) SELECT id, key, name, fold, type, data FROM vals;"
+                  "DROP TABLE vals;"
+                  "ALTER TABLE vals_new RENAME TO vals;");
+    if (rc == SQLITE_OK)
+        rc = Exec(db, QV_REGISTRY_KEYS_TABLE("keys_new")
+                  "INSERT INTO keys_new(id, parent, name, fold) SELECT id, parent, name, fold FROM keys;"
+                  "INSERT INTO keys_new(id, parent, name, fold) SELECT seq + 1, NULL, '', '' FROM sqlite_sequence"
+                  " WHERE name = 'keys' AND seq > (SELECT max(id) FROM keys_new);"
+                  "DROP TABLE keys;"
+                  "ALTER TABLE keys_new RENAME TO keys;"
+                  QV_REGISTRY_KEYS_INDEX
+                  "PRAGMA user_version = 3;");
     if (rc != SQLITE_OK)
         return rc;
     return transaction.Commit();
 }
+#undef QV_REGISTRY_KEYS_INDEX
+#undef QV_REGISTRY_KEYS_TABLE
 #undef QV_REGISTRY_VALUES_TABLE
 
 // Opens the connection and brings the store to the current layout; on
@@ -560,7 +581,7 @@ int OpenStoreConnection(Store& store)
         rc = Exec(store.db, "PRAGMA synchronous = NORMAL");
     if (rc == SQLITE_OK && version == 0)
         rc = CreateSchema(store);
-    if (rc == SQLITE_OK && version == 1)
+    if (rc == SQLITE_OK && version >= 1 && version < kSchemaVersion)
         rc = MigrateSchema(store);
     if (rc == SQLITE_OK && version > kSchemaVersion)
         rc = SQLITE_NOTADB;  // a newer layout than this build knows
@@ -891,13 +912,20 @@ Status OpenOrCreate(HKEY parent, std::string_view subKey, Access access, HKEY* r
                 status = held ? ERROR_FILE_NOT_FOUND : FindChild(store, id, part, &id);
                 if (status == ERROR_FILE_NOT_FOUND) {
                     std::string fold = Fold(part);
-                    Statement insert(session.db(), "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)", true);
+                    // One above the highest row, or the mark's id and row.
+                    Statement insert(session.db(),
+                                     "INSERT INTO keys(id, parent, name, fold) VALUES((SELECT CASE WHEN parent IS NULL"
+                                     " AND id <> 1 THEN id ELSE id + 1 END FROM keys ORDER BY id DESC LIMIT 1),"
+                                     " ?1, ?2, ?3) ON CONFLICT(id) DO UPDATE SET parent = excluded.parent,"
+                                     " name = excluded.name, fold = excluded.fold"
+                                     " WHERE keys.parent IS NULL AND keys.id <> 1 RETURNING id",
+                                     true);
                     insert.Bind(1, id).Bind(2, part).Bind(3, fold);
-                    const int rc = Run(insert);
-                    if (rc != SQLITE_OK)
-                        return FromSqlite(rc);
+                    const int rc = insert.Step();
+                    if (rc != SQLITE_ROW)
+                        return rc == SQLITE_DONE ? ERROR_REGISTRY_CORRUPT : FromSqlite(rc);
                     const int64_t parentId = id;
-                    id = sqlite3_last_insert_rowid(session.db());
+                    id = insert.Int(0);
                     // Taken back with the write if it fails (Work forgets the cache).
                     store.liveKeys.insert(id);
                     store.children.emplace(ChildName{parentId, std::move(fold)}, id);
@@ -955,8 +983,20 @@ int DeleteSubtree(Store& store, int64_t id, bool keepTop)
     Statement keys(db, kKeys, true);
     keys.Bind(1, id).Bind(2, keepTop ? id : int64_t{-1});
     std::unordered_set<int64_t> gone;
-    while ((rc = keys.Step()) == SQLITE_ROW)
+    int64_t highest = 0;
+    while ((rc = keys.Step()) == SQLITE_ROW) {
         gone.insert(keys.Int(0));
+        highest = std::max(highest, keys.Int(0));
+    }
+    if (rc == SQLITE_DONE && highest != 0) {
+        // The highest id went: the mark keeps it from being handed out again.
+        Statement mark(db,
+                       "INSERT INTO keys(id, parent, name, fold) SELECT ?1 + 1, NULL, '', ''"
+                       " WHERE ?1 > (SELECT max(id) FROM keys)",
+                       true);
+        mark.Bind(1, highest);
+        rc = mark.Step();
+    }
     if (rc != SQLITE_DONE) {
         store.ForgetKeys();
         return rc;

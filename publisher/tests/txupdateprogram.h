@@ -198,9 +198,12 @@ public:
 
     // Walks the wizard with the new version picked after Browse, until it
     // closes; the wizard gone, the main window is back and the lock gone.
-    void Walk(const std::string& source)
+    // With programAnswers the library's reports go to the program's boxes
+    // (answered Yes), not to the driver.
+    void Walk(const std::string& source, bool programAnswers = false)
     {
         qvtest::CIngrelWizardDriver driver;
+        driver.captureReports = !programAnswers;
         EXPECT_TRUE(driver.Drive(source, [this] { return front->GetWizard() == 0; },
                                  "Replace existing text with &new text"));
         qvtest::Settle(3);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "transcript/bundleservices.h"
+#include "util/progress.h"
 #include "util/ui/xdlg.h"
 
 #include <QWidget>
@@ -99,26 +100,6 @@ public:
 };
 
 // ---- the progress dialog -----------------------------------------------------------
-
-namespace uicore {
-
-// What long operations report their progress to.
-class IProgress {
-public:
-    virtual ~IProgress() = default;
-    virtual void Create() = 0;
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-    // range >= 0: a bar from 0 to range at 0; < 0: a marquee.
-    virtual void Start(const std::string& caption, int32_t range) = 0;
-    // False once the user has cancelled.
-    virtual bool Step(int32_t delta) = 0;
-    virtual bool SetPos(int32_t position) = 0;
-    virtual void SetMessage(const std::string& text) = 0;
-    virtual void SetDetail(const std::string& text) = 0;
-};
-
-}  // namespace uicore
 
 class CGenericProgress : public XDlg, public uicore::IProgress {
 

@@ -28,14 +28,15 @@
 
 class IUpdateableRecordset;
 
-// The base of the resources a version upgrade handles. No leading
+// The version-upgrade framework (binderdb/versionupgrade.h adds its rules and
+// callbacks); here the base of the resources an upgrade handles. No leading
 // underscore in the name: a leading underscore and capital are reserved in C++.
-struct IVersionUpgrade {
-    class CUpgradableResource {
-    public:
-        virtual ~CUpgradableResource() = default;
-    };
+namespace IVersionUpgrade {
+class CUpgradableResource {
+public:
+    virtual ~CUpgradableResource() = default;
 };
+}  // namespace IVersionUpgrade
 
 // Quoting for SQL text: ' doubled in a literal; ] doubled in an identifier.
 std::string QuoteSqlLiteral(const std::string& text);
@@ -109,8 +110,9 @@ public:
     void ExtractScalar(const ado::RecordsetPtr& rs, bool ok, ado::Variant& value);
     bool ExecuteSQL(const std::string& sql) { return RunStatement(sql, nullptr); }
     ado::ConnectionPtr GetConnection() const { return m_connection; }
-    // The connection's dialect (SQLite's when there is no connection).
-    const ado::Dialect& GetDialect() const;
+    // The connection's dialect (SQLite's when there is no connection); a
+    // remote-access database answers its server's.
+    virtual const ado::Dialect& GetDialect() const;
 
     // Counted transactions. BeginTransaction answers whether the
     // level was raised (false on a driver failure, logged, or remote); only

@@ -2,6 +2,7 @@
 // host, the properties pages' titles, buttons, OCR and groups, the
 // transcript links and the load-file road.
 #include "contentwizard/ui/contentwizards.h"
+#include "contentwizard/ui/filedialogs.h"
 #include "contentwizard/ui/fileselectpages.h"
 #include "contentwizard/ui/loadfilepages.h"
 #include "contentwizard/ui/propertypages.h"
@@ -245,7 +246,9 @@ TEST(DataImportWizard, LoadFileRoad)
     ASSERT_TRUE(wizard.ShowModeless());
     auto* files = static_cast<CDataImportFileSelectWizPage*>(wizard.GetFilePage());
     CScopedModalHook hook([&](QDialog& dialog) {
-        auto* fd = dynamic_cast<CFileOpenDialog*>(&dialog);
+        auto* fd = dynamic_cast<CLoadFileSelectDialog*>(&dialog);
+        if (fd == nullptr)
+            return int(QDialog::Rejected);
         fd->setDirectory(QString::fromStdString(loadFile.substr(0, loadFile.rfind('/'))));
         fd->SetFileNameText(loadFile.substr(loadFile.rfind('/') + 1));
         return int(QDialog::Accepted);

@@ -120,6 +120,22 @@ TEST(FileOpenDialog, FilterDescriptionAndSelectionMode)
     EXPECT_EQ(plain.GetCustomFilterDescription(" "), "");
 }
 
+// The load file's dialog takes one existing file; the filter picked names
+// the kind by its description's first word, or the whole description.
+TEST(LoadFileSelectDialog, OneFileAndTheKindOfTheFilter)
+{
+    CLoadFileSelectDialog dialog(nullptr, "All Files (*.*)|*.*|Concordance (*.dat)|*.dat|Opticon|*.opt|");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog.GetFilter(), "All Files (*.*)|*.*|Concordance (*.dat)|*.dat|Opticon|*.opt|");
+    const std::pair<int, const char*> rows[] = {{1, ""}, {2, "Concordance"}, {3, "Opticon"}};
+    for (const auto& [index, kind] : rows) {
+        dialog.SetFilterIndex(index);
+        EXPECT_EQ(dialog.GetCustomFilterDescription(" "), kind) << index;
+    }
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile) << "one file whatever the filter";
+}
+
 TEST(DataImportFileSelectWizPage, FiltersAndHeaders)
 {
     const std::string documents = GetDocumentFileFilter();
@@ -248,7 +264,9 @@ TEST(DataImportFileSelectWizPage, LoadFileSwitchesTheRoad)
         qvtest::WriteProduction(folder.Path(), qvtest::LoadFileKindNamed("Concordance"), qvtest::SampleDocuments());
     DesktopWizard w;
     CScopedModalHook hook([&](QDialog& dialog) {
-        auto* files = dynamic_cast<CFileOpenDialog*>(&dialog);
+        auto* files = dynamic_cast<CLoadFileSelectDialog*>(&dialog);
+        if (files == nullptr)
+            return int(QDialog::Rejected);
         files->setDirectory(QString::fromStdString(loadFile.substr(0, loadFile.rfind('/'))));
         files->SetFileNameText(loadFile.substr(loadFile.rfind('/') + 1));
         // The kinds follow "All Files": pick Concordance's filter.

@@ -9,7 +9,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,47 @@ TEST(LoadFileDelimFieldsPg, KindsDelimitersAndTitles)
     w.delims->OnKindChosen("Custom");
     EXPECT_EQ(w.wizard->GetLoadFileMgr().GetCurrentSettings().m_fieldDelimiter, concordance.m_fieldDelimiter);
     EXPECT_EQ(w.wizard->GetLoadFileMgr().GetCurrentLSPName(), "Custom");
+}
+
+}  // namespace
+
+namespace {
+
+// The header marks the selected column and the list scrolls it into view,
+// one way and back.
+TEST(LoadFileMapFieldsPg, TheSelectedColumnIsMarkedAndInView)
+{
+    std::string row;
+    for (int c = 0; c < 30; ++c)
+        row += (c ? "," : "") + std::string("a fairly long cell of column ") + std::to_string(c + 1);
+    LoadFileWizard w(row + "\n" + row + "\n", std::vector<qvtest::DescriptionColumn>(30, kNone));
+    ASSERT_EQ(w.wizard->GetActivePage(), w.map);
+    QTreeWidget* list = w.map->Preview();
+    ASSERT_EQ(list->columnCount(), 30);
+    const auto inView = [list](int column) {
+        const int left = list->header()->sectionViewportPosition(column);
+        return left >= 0 && left + list->header()->sectionSize(column) <= list->viewport()->width() + 1;
+    };
+    for (int column : {29, 14, 0}) {
+        w.map->SelectColumn(column);
+        EXPECT_TRUE(inView(column)) << column;
+        for (int c = 0; c < 30; ++c)
+            EXPECT_EQ(list->headerItem()->font(c).bold(), c == column) << column << " " << c;
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+}
+
+// The asterisks' tooltip gives the invalid-input text on 600 pixels.
+TEST(LoadFileDelimFieldsPg, TheAsterisksTooltipIs600PixelsWide)
+{
+    LoadFileWizard w("T1,a.txt\n", {kNone, kNone});
+    QTextDocument tip;
+    tip.setHtml(w.delims->Asterisk(0)->toolTip());
+    EXPECT_GE(tip.idealWidth(), 600.0);
+    EXPECT_LT(tip.idealWidth(), 640.0);
+    QString text = tip.toPlainText();
+    text.replace(QChar(0x2028), QLatin1Char('\n'));
+    EXPECT_EQ(text.trimmed().toStdString(), kLoadFileInvalidInputText);
 }
 
 }  // namespace

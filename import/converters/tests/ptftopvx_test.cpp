@@ -518,3 +518,27 @@ TEST(PtfStructureScanTest, WitnessAndExaminationFromWrittenPages)
     EXPECT_EQ(run.aux.IndexEntries[1]->wValue3, 2);
     EXPECT_EQ(run.aux.IndexEntries[1]->wValue2, 8);
 }
+
+namespace {
+
+// The converter is a settings object under the import wizard's key: what it
+// writes is what the plain-text converter reads there.
+TEST(PtfToPvx, SettingsLiveUnderTheImportWizardsKey)
+{
+    SetSettingsRootKeyPath(std::string("Software\\Quovella\\PtfToPvxSettingsTest"));
+    CTXAuxData aux;
+    CPtfToPvxConverter converter(&aux, static_cast<CPtfData*>(nullptr));
+    CDrxSettings& settings = converter;
+    EXPECT_EQ(settings.GetKeyName(), "ImportWiz");
+    for (int32_t value : {1, 0}) {
+        ASSERT_TRUE(settings.WriteInt("AssumeDosAscii", value));
+        CTextToPvxConverter text;
+        int32_t read = -1;
+        text.GetInt("AssumeDosAscii", read, -1);
+        EXPECT_EQ(read, value);
+    }
+    EXPECT_TRUE(settings.DeleteSettingsKey());
+    SetSettingsRootKeyPath(std::nullopt);
+}
+
+}  // namespace

@@ -465,3 +465,83 @@ TEST(TXPreParser, LongLinesWrapIntoTheirNumberedLine)
 }
 
 }  // namespace
+
+namespace {
+
+// A right-aligned number column as `pdftotext -layout` gives it back from a
+// printed transcript: after an earlier page whose numbers stand one blank
+// from their text, the column drifts a place or two inwards for a run of
+// lines. The one-digit numbers count one place less, as in the margin.
+TEST(TXPreParser, ARightAlignedColumnThatDriftsKeepsItsNumbers)
+{
+    std::string text;
+    char buffer[128];
+    for (int32_t n = 1; n <= 25; ++n) {
+        std::snprintf(buffer, sizeof buffer, "%11d Line %d of page 1.\r\n", n, n);
+        text += buffer;
+    }
+    text += "\r\n                    Page 1\r\n\f";
+    for (int32_t n = 1; n <= 25; ++n) {
+        const int width = n <= 6 ? 12 : n <= 10 ? 13 : 11;
+        std::snprintf(buffer, sizeof buffer, "%*d   Line %d of page 2.\r\n", width, n, n);
+        text += buffer;
+    }
+    text += "\r\n                    Page 2\r\n\f";
+    PreRun run = PreParse(text);
+    ASSERT_TRUE(run.ok) << run.code;
+    EXPECT_EQ(run.Pages(), (std::vector<int32_t>{1, 2}));
+    for (int32_t p = 1; p <= 2; ++p) {
+        const auto lines = run.Numbered(p);
+        ASSERT_EQ(lines.size(), 25u) << "page " << p;
+        for (int32_t n = 1; n <= 25; ++n) {
+            // The text keeps what it stands in beyond the gap.
+            const std::string& t = lines[n - 1].text;
+            EXPECT_EQ(t.substr(t.find_first_not_of(' ')),
+                      "Line " + std::to_string(n) + " of page " + std::to_string(p) + ".");
+        }
+    }
+    EXPECT_FALSE(run.Saw(8));
+}
+
+}  // namespace
+
+namespace {
+
+// An exhibit page printed before the transcript, its clauses numbered like
+// lines, and its second page numbered on: the layout analysis passes over
+// both and finds the transcript's own numbered pages. Without the word the
+// exhibit's pages pass for the first numbered pages (six lines a page, as
+// its second has).
+TEST(TXPreParser, AnalyzeLayoutPassesOverAnExhibit)
+{
+    const auto clauses = [](int32_t from, int32_t to) {
+        std::string out;
+        char buffer[128];
+        for (int32_t n = from; n <= to; ++n) {
+            std::snprintf(buffer, sizeof buffer, "%4d  The carrier shall keep clause %d.\r\n", n, n);
+            out += buffer;
+        }
+        return out;
+    };
+    for (const char* heading : {"          EXHIBIT 4", "          Exhibit 4", "          SCHEDULE 4"}) {
+        std::string text = std::string(heading) + "\r\n\r\n" + clauses(1, 8) + "\f" + clauses(9, 14) + "\f";
+        for (int32_t p = 3; p <= 6; ++p)
+            text += NumberedPage(p) + "\f";
+        qvtest::TempFile file("qvpre-");
+        ASSERT_TRUE(file.Write(text));
+        CTXPreParser parser(false);
+        ASSERT_TRUE(parser.ReadFile(file.Path()));
+        CTXPreParser::Result result;
+        ASSERT_TRUE(parser.Analyze(result));
+        if (std::string(heading).find("SCHEDULE") != std::string::npos) {
+            EXPECT_EQ(result.nInitialPagesNoLineNums, 0) << heading;
+            EXPECT_EQ(result.nLinesPerPage, 6) << heading;
+            continue;
+        }
+        EXPECT_EQ(result.nInitialPagesNoLineNums, 2) << heading;
+        EXPECT_EQ(result.nLinesPerPage, 25) << heading;
+        EXPECT_EQ(result.nPageNumsPresent, 1) << heading;
+    }
+}
+
+}  // namespace

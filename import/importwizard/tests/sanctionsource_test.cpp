@@ -212,6 +212,8 @@ TEST_F(SanctionSourceTest, DatabaseToTranscriptAndVideoXml)
                                       "00:00:26 A.  Here.\n");
     EXPECT_EQ(fakes.lastLayout.nFirstPage, 4);
     EXPECT_EQ(fakes.lastLayout.nLinesPerPage, 26);
+    // A long row wrapped after a page's last line still belongs to it.
+    EXPECT_EQ(fakes.lastLayout.nIncludeFooters, 1);
     EXPECT_STREQ(wizard.m_aux.szCaseName.c_str(), "Case 1");
     EXPECT_STREQ(wizard.m_aux.szWitnessLast.c_str(), "Smith");
     const std::string xml = wizard.m_sources[1].strVideoPath;

@@ -4,6 +4,7 @@
 // repaginate page writes a repaginated transcript that the second
 // confirmation page previews, and the properties page comes next.
 #include "import/importwizard/previewtx.h"
+#include "import/importwizard/qvtxopenpage.h"
 #include "import/importwizard/qvtxwiz.h"
 #include "import/importwizard/txlayoutpage.h"
 #include "import/importwizard/txlengthpage.h"
@@ -15,6 +16,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
@@ -25,7 +27,11 @@
 #include "util/ui/messagebox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +193,95 @@ TEST_F(TextRoadTest, PlainTextThroughLayoutConfirmationAndRepagination)
     EXPECT_TRUE(qvtest::Exists(repaginatedPath));
     EXPECT_TRUE(qvtest::Exists(source));
     EXPECT_EQ(qvtest::ReadText(source), text);  // the user's file untouched
+}
+
+// Alt+N on the open page of a plain text: the step shows the unsigned
+// notice, and Qt may deliver the key press that follows the shortcut
+// override while that box runs, or afterwards to the path box the wizard
+// left behind (the window's focus control while the box had the focus).
+// Neither lands: the path and the source list stay, Next on the layout page
+// converts, and a layout page left without a source says why.
+TEST_F(TextRoadTest, AltNOverANoticeTypesNothingAndEveryRefusalSaysWhy)
+{
+    impwiz::ScopedFakeConverters fakes;
+    fakes.preParsedLinesPerPage = 25;
+    std::string text;
+    for (int i = 1; i <= 50; ++i)
+        text += "Q.  Question number " + std::to_string(i) + "?\r\n";
+    const std::string source = dir.Path() + "/deposition.txt";
+    qvtest::WriteText(source, text);
+
+    CQVTxImportWiz wizard(nullptr, nullptr, 0, nullptr, nullptr, 0, 0, CTXImportWizard::kModeImport, 0, false,
+                          std::string());
+    ASSERT_TRUE(wizard.Create());
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    auto* open = dynamic_cast<CQvTxOpenPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(open, nullptr);
+    QLineEdit* path = open->GetPathEdit();
+    path->setFocus();
+    path->selectAll();
+    QTest::keyClicks(path, QString::fromStdString(source));
+    ASSERT_EQ(path->text().toStdString(), source);
+
+    auto altN = [](QEvent::Type type) { return QKeyEvent(type, Qt::Key_N, Qt::AltModifier, QStringLiteral("n")); };
+    int notices = 0;
+    CScopedModalHook answer{[&](QDialog& dialog) {
+        ++notices;
+        dialogs.push_back(dialog.windowTitle().toStdString());
+        // The press that follows the override, delivered while the box runs.
+        QKeyEvent press = altN(QEvent::KeyPress);
+        QApplication::sendEvent(path, &press);
+        return int(QDialog::Accepted);
+    }};
+    // As Qt delivers a key with a modifier: the shortcut override first (the
+    // wizard's keys are taken there), then the press and the release.
+    QKeyEvent override = altN(QEvent::ShortcutOverride);
+    QApplication::sendEvent(path, &override);
+    EXPECT_TRUE(override.isAccepted());
+    QKeyEvent press = altN(QEvent::KeyPress);
+    QApplication::sendEvent(path, &press);
+    QKeyEvent release = altN(QEvent::KeyRelease);
+    QApplication::sendEvent(path, &release);
+    qvtest::Settle();
+
+    const STXPageIndices& ix = TxImportPageIndices();
+    EXPECT_EQ(notices, 1);
+    ASSERT_EQ(wizard.GetCurrentIndex(), ix.layout) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(path->text().toStdString(), source);
+    ASSERT_EQ(wizard.m_sources.size(), 1u);
+    EXPECT_EQ(wizard.m_sources.front().strSourcePath, source);
+    // The window's focus is on the page it shows, not the one it left.
+    ASSERT_NE(wizard.focusWidget(), nullptr);
+    EXPECT_TRUE(wizard.focusWidget()->isVisible());
+
+    // A key Qt hands the hidden path box (as it does when the box had the
+    // focus while the page changed) types nothing there.
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(path, &key);
+    }
+    EXPECT_EQ(path->text().toStdString(), source);
+    // Nor does a change to the box made out of sight empty the list.
+    emit path->textEdited(QStringLiteral("elsewhere.txt"));
+    ASSERT_EQ(wizard.m_sources.size(), 1u);
+
+    // A layout page left without a source refuses Next and says why.
+    const auto kept = wizard.m_sources;
+    wizard.m_sources.clear();
+    shown.clear();
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(wizard.GetCurrentIndex(), ix.layout);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("There is no transcript file to import"), std::string::npos) << shown[0];
+
+    // With its source back, Next converts.
+    wizard.m_sources = kept;
+    ASSERT_TRUE(wizard.Next()) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(wizard.GetCurrentIndex(), ix.confirm);
+    EXPECT_FALSE(wizard.m_strConvertedPath.empty());
+    EXPECT_EQ(qvtest::ReadText(source), text);
 }
 
 }  // namespace

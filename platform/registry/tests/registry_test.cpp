@@ -445,7 +445,7 @@ TEST_F(RegistryTest, FirstLayoutStoreIsBroughtOver)
     CloseStores();
 
     const std::string file = CurrentUserFile();
-    EXPECT_EQ(Sqlite3(file, "PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(Sqlite3(file, "PRAGMA user_version;"), "3\n");
     EXPECT_EQ(Sqlite3(file, "PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(Sqlite3(file, "SELECT name FROM sqlite_master WHERE tbl_name = 'vals' ORDER BY name;"), "vals\n");
     EXPECT_NE(Sqlite3(file, "SELECT sql FROM sqlite_master WHERE name = 'vals';").find("WITHOUT ROWID"),
@@ -456,19 +456,108 @@ TEST_F(RegistryTest, FirstLayoutStoreIsBroughtOver)
     EXPECT_EQ(Sqlite3(file, "SELECT id FROM keys WHERE name = 'New';"), "11\n");
 }
 
-// A machine store of the first layout is read as it is (it is opened
-// read-only, so it stays in that layout).
-TEST_F(RegistryTest, FirstLayoutMachineStoreIsRead)
+// A store of the second layout (keys with AUTOINCREMENT, vals keyed by key
+// and fold), as earlier builds left it: the same keys and values, the key
+// id 10 once used and deleted, and App\Old with a value.
+void WriteLayoutTwoStore(const std::string& file, const char* journalMode)
 {
-    WriteLayoutOneStore(LocalMachineFile(), "DELETE");
+    Sqlite3(file, std::string("PRAGMA journal_mode=") + journalMode +
+                      ";"
+                      "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL);"
+                      "CREATE UNIQUE INDEX keys_child ON keys(parent, fold);"
+                      "CREATE TABLE vals(id INTEGER NOT NULL, key INTEGER NOT NULL, name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold))"
+                      " WITHOUT ROWID;"
+                      "INSERT INTO keys VALUES(1, NULL, '', ''), (2, 1, 'SOFTWARE', 'SOFTWARE'), (3, 2, 'App', 'APP'),"
+                      " (4, 3, 'Old', 'OLD'), (10, 3, 'Gone', 'GONE');"
+                      "DELETE FROM keys WHERE id = 10;"
+                      "INSERT INTO vals VALUES(1, 3, 'Zeta', 'ZETA', 1, CAST('z' AS BLOB)),"
+                      " (1, 2, 'Other', 'OTHER', 4, x'01000000'), (2, 3, 'alpha', 'ALPHA', 3, x'00ff'),"
+                      " (1, 4, 'v', 'V', 4, x'07000000');"
+                      "PRAGMA user_version = 2;");
+}
+
+// A user store of the second layout is brought to the current one when
+// first opened: keys and their ids, values and their order kept, no
+// AUTOINCREMENT left, and the id its sequence last handed out never handed
+// out again, also after the key with the highest id is deleted in turn.
+TEST_F(RegistryTest, SecondLayoutStoreIsBroughtOver)
+{
+    WriteLayoutTwoStore(CurrentUserFile(), "WAL");
     HKEY key = nullptr;
-    ASSERT_EQ(OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\App", KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "software\\app", KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     UniqueKey app(key);
-    EXPECT_EQ(ReadString(app.get(), "Zeta"), "z");
     EXPECT_EQ(ValueNames(app.get()), (std::vector<std::string>{"Zeta", "alpha"}));
-    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), (std::vector<std::string>{"SOFTWARE"}));
+    EXPECT_EQ(SubkeyNames(app.get()), (std::vector<std::string>{"Old"}));
+    UniqueKey made(Create(app.get(), "New"));
+    ASSERT_EQ(SetDword(made.get(), "n", 1), ERROR_SUCCESS);
+    const std::string file = CurrentUserFile();
+    EXPECT_EQ(Sqlite3(file, "SELECT id FROM keys WHERE name = 'New';"), "11\n");
+    // The highest key goes and comes again: a new id, the old handle dead,
+    // also for a connection opened afterwards.
+    ASSERT_EQ(DeleteTree(app.get(), "New"), ERROR_SUCCESS);
     CloseStores();
-    EXPECT_EQ(Sqlite3(LocalMachineFile(), "PRAGMA user_version;"), "1\n");
+    UniqueKey again(Create(app.get(), "New"));
+    EXPECT_EQ(QueryValue(made.get(), "n", nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(QueryValue(again.get(), "n", nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    UniqueKey old(Create(app.get(), "Old"));
+    EXPECT_EQ(ReadString(old.get(), "v"), std::string("\x07\0\0\0", 4));
+    CloseStores();
+
+    EXPECT_EQ(Sqlite3(file, "PRAGMA user_version;"), "3\n");
+    EXPECT_EQ(Sqlite3(file, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%AUTOINCREMENT%';"), "0\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT count(*) FROM sqlite_sequence;"), "0\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT id, ifnull(parent, '-'), name FROM keys ORDER BY id;"),
+              "1|-|\n2|1|SOFTWARE\n3|2|App\n4|3|Old\n12|3|New\n");
+    EXPECT_EQ(Sqlite3(file, "SELECT k.name, v.name, v.id FROM vals v JOIN keys k ON k.id = v.key ORDER BY v.key, v.id;"),
+              "SOFTWARE|Other|1\nApp|Zeta|1\nApp|alpha|2\nOld|v|1\n");
+}
+
+// Key ids are never handed out twice: keys made and deleted in turn, the
+// highest of them each time, take ever higher ids and leave at most one
+// mark row, which the next key made takes.
+TEST_F(RegistryTest, KeyIdsAreNotReused)
+{
+    UniqueKey root(Create(HKEY_CURRENT_USER, "Ids"));
+    std::vector<std::string> ids;
+    for (int pass = 0; pass < 3; ++pass) {
+        UniqueKey leaf(Create(root.get(), "Leaf\\Below"));
+        ASSERT_EQ(SetDword(leaf.get(), "v", 1), ERROR_SUCCESS);
+        ids.push_back(Sqlite3(CurrentUserFile(), "SELECT id FROM keys WHERE name = 'Below';"));
+        ASSERT_EQ(DeleteTree(root.get(), "Leaf"), ERROR_SUCCESS);
+        EXPECT_EQ(QueryValue(leaf.get(), "v", nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"4\n", "6\n", "8\n"}));
+    ASSERT_EQ(DeleteTree(HKEY_CURRENT_USER, ""), ERROR_SUCCESS);
+    UniqueKey last(Create(HKEY_CURRENT_USER, "Last"));
+    CloseStores();
+    EXPECT_EQ(Sqlite3(CurrentUserFile(), "SELECT id, ifnull(parent, '-'), name FROM keys ORDER BY id;"),
+              "1|-|\n9|1|Last\n");
+}
+
+// A machine store of an earlier layout is read as it is (it is opened
+// read-only, so it stays in that layout).
+TEST_F(RegistryTest, EarlierLayoutMachineStoreIsRead)
+{
+    for (const int layout : {1, 2}) {
+        SCOPED_TRACE(layout);
+        CloseStores();
+        std::filesystem::remove(LocalMachineFile());
+        if (layout == 1)
+            WriteLayoutOneStore(LocalMachineFile(), "DELETE");
+        else
+            WriteLayoutTwoStore(LocalMachineFile(), "DELETE");
+        HKEY key = nullptr;
+        ASSERT_EQ(OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\App", KEY_READ, &key), ERROR_SUCCESS);
+        UniqueKey app(key);
+        EXPECT_EQ(ReadString(app.get(), "Zeta"), "z");
+        EXPECT_EQ(ValueNames(app.get()), (std::vector<std::string>{"Zeta", "alpha"}));
+        EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE), (std::vector<std::string>{"SOFTWARE"}));
+        CloseStores();
+        EXPECT_EQ(Sqlite3(LocalMachineFile(), "PRAGMA user_version;"), std::to_string(layout) + "\n");
+    }
 }
 
 // The store is an ordinary SQLite file: the sqlite3 tool reads the keys and

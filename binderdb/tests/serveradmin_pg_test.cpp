@@ -1,0 +1,172 @@
+// Server administration against the tests' PostgreSQL server: the master
+// database with the stored login, existence tests with names that are SQL
+// text, unique and shortened catalogs, a new server database with the case
+// tables (read back with psql), ending another client's session, and
+// dropping a database.
+#include "binderdb/masterdb.h"
+
+#include "base/sdexception.h"
+#include "platform/registry/registry.h"
+#include "testsupport/env.h"
+#include "testsupport/tool.h"
+#include "util/db/sandoriandb.h"
+#include "util/db/sandoriandbcreator.h"
+#include "util/db/sqlserverpassword.h"
+#include "binderdb/sqlsvrpasswordmgmt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace serveradmin_pg {
+
+namespace reg = platform::registry;
+
+const char* const kUser = "qvtest";
+const char* const kPassword = "qv'test\"pw";
+
+std::string AdminServer() {
+    const char* host = std::getenv("QV_TEST_PGHOST");
+    const char* port = std::getenv("QV_TEST_PGPORT");
+    return std::string(host ? host : "") + "," + (port ? port : "5432");
+}
+
+std::optional<std::string> AdminPsql(const std::string& database, const std::string& sql) {
+    const char* host = std::getenv("QV_TEST_PGHOST");
+    const char* port = std::getenv("QV_TEST_PGPORT");
+    const std::string input = sql + "\n";
+    return qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host ? host : "", "-p",
+                                port ? port : "5432", "-U", "postgres", "-d", database},
+                               qvtest::Bytes(input.begin(), input.end()), qvtest::ToolStderr::Inherit);
+}
+
+bool AdminDatabaseListed(const std::string& name) {
+    const auto out = AdminPsql("postgres", "SELECT count(*) FROM pg_database WHERE datname = '" + QuoteSqlLiteral(name) + "';");
+    return out && *out == "1\n";
+}
+
+class ServerAdminTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("QV_TEST_PGHOST"))
+            GTEST_SKIP() << "no test server";
+        reg::CloseStores();
+        m_env = std::make_unique<qvtest::ScopedEnv>("QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str());
+    }
+    void TearDown() override { reg::CloseStores(); }
+
+    // The server's login as the login store keeps it.
+    void StoreLogin(const std::string& user, const std::string& password) {
+        reg::HKEY key = nullptr;
+        ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, "SOFTWARE\\Quovella\\Harl Quovella\\SSLoginInfo",
+                                 reg::KEY_ALL_ACCESS, &key),
+                  reg::ERROR_SUCCESS);
+        reg::UniqueKey closer(key);
+        qv_password_management_writer::CPasswordManagementWriter writer(0);
+        std::string storedUser, storedPassword;
+        ASSERT_TRUE(writer.Encrypt(user, storedUser));
+        ASSERT_TRUE(writer.Encrypt(password, storedPassword));
+        const std::string server = AdminServer();
+        ASSERT_EQ(reg::SetString(key, CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_User", server),
+                                 storedUser),
+                  reg::ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetString(key, CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_Password", server),
+                                 storedPassword),
+                  reg::ERROR_SUCCESS);
+    }
+
+    qvtest::TempDir m_dir{"qvserveradmin-"};
+    std::unique_ptr<qvtest::ScopedEnv> m_env;
+};
+
+}  // namespace serveradmin_pg
+
+using namespace serveradmin_pg;
+
+TEST_F(ServerAdminTest, MasterDatabaseUsesTheStoredLogin) {
+    CMasterDB master;
+    std::string error;
+    StoreLogin(kUser, "wrong");
+    EXPECT_FALSE(master.Initialize(AdminServer(), error));
+    EXPECT_EQ(error.rfind("Failed to access server: ", 0), 0u) << error;
+    ASSERT_NE(master.GetDB(), nullptr) << "the unconnected database stays held";
+
+    StoreLogin(kUser, kPassword);
+    error.clear();
+    ASSERT_TRUE(master.Initialize(AdminServer(), error)) << error;
+    CSQLServerUtils utils;
+    EXPECT_TRUE(utils.CheckDBExists(master.GetDB(), "postgres", error));
+    for (const char* name : {"qv_no_such_case", "postgres' OR '1'='1", "x]'; DROP DATABASE postgres; --"}) {
+        error.clear();
+        EXPECT_FALSE(utils.CheckDBExists(master.GetDB(), name, error)) << name;
+        EXPECT_TRUE(error.empty()) << error;
+    }
+    EXPECT_TRUE(AdminDatabaseListed("postgres"));
+    master.ReleaseDB();
+    EXPECT_EQ(master.GetDB(), nullptr);
+}
+
+TEST_F(ServerAdminTest, ServerDatabasesGetUniqueShortNamesAndAreDropped) {
+    const std::string base = "qv_Smith's ]case";
+    for (const std::string& name : {base, base + "1", base + "2"})
+        CSandorianDBCreator::DetachSqlDb(AdminServer(), name, kUser, kPassword, "", true, true);
+    CSandorianDBCreator creator;
+    std::string first = base, second = base;
+    creator.CreateSqlDb(AdminServer(), first, kUser, kPassword, "", false, bndSchema::CaseTablesSchema(), "");
+    creator.CreateSqlDb(AdminServer(), second, kUser, kPassword, "", false, bndSchema::CaseTablesSchema(), "");
+    EXPECT_EQ(first, base);
+    EXPECT_EQ(second, base + "1");
+    EXPECT_TRUE(CSandorianDBCreator::DatabaseExistsOnServer(AdminServer(), second, kUser, kPassword));
+    const auto tables = AdminPsql(second, "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public';");
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(*tables, "37\n");
+
+    // A name past PostgreSQL's 63 bytes is made under its shortened form,
+    // and the same long name finds it again.
+    const std::string longName = "qv_" + std::string(80, 'L');
+    const std::string shortName = CSandorianDBCreator::EnsuredSQLCatalog(longName);
+    CSandorianDBCreator::DetachSqlDb(AdminServer(), shortName, kUser, kPassword, "", true, true);
+    std::string made = longName;
+    creator.CreateSqlDb(AdminServer(), made, kUser, kPassword, "", false, DB_SCHEMA{}, "");
+    EXPECT_EQ(made, shortName);
+    EXPECT_TRUE(AdminDatabaseListed(shortName));
+
+    // Another client's session does not stop the drop: it is ended first.
+    CSandorianDB other;
+    ISQLServerDBConnParams params;
+    params.SetParam("Data Source", AdminServer());
+    params.SetParam("Initial Catalog", first);
+    params.SetParam("User Id", kUser);
+    params.SetParam("Password", kPassword);
+    ASSERT_TRUE(other.Connect(&params));
+    for (const std::string& name : {first, second, shortName}) {
+        EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), name, kUser, kPassword, "", true, true)) << name;
+        EXPECT_FALSE(AdminDatabaseListed(name)) << name;
+    }
+    ado::Variant value;
+    EXPECT_FALSE(other.ExecuteScalar("SELECT 1", value)) << "the session was ended";
+    EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), first, kUser, kPassword, "", true, true))
+        << "a missing database is no failure";
+    EXPECT_FALSE(CSandorianDBCreator::DetachSqlDb(AdminServer(), first, kUser, "wrong", "", true, true));
+}
+
+TEST_F(ServerAdminTest, UnreachableServersThrowTheirTexts) {
+    try {
+        CSandorianDBCreator::DatabaseExistsOnServer(AdminServer(), "postgres", kUser, "wrong");
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetError(), "The master database is not available on the specified server.");
+        e->Delete();
+    }
+    try {
+        CSandorianDBCreator creator;
+        std::string catalog = "qv_never";
+        creator.CreateSqlDb(AdminServer(), catalog, kUser, "wrong", "", false, DB_SCHEMA{}, "");
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetError(), "Failed to connect to database.");
+        e->Delete();
+    }
+    EXPECT_FALSE(AdminDatabaseListed("qv_never"));
+}

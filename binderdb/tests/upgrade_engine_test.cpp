@@ -1,0 +1,461 @@
+// The case upgrader on a real engine: cases of 16.0 and 17.1 made by the
+// engine's own client from scripts (tests/data) upgrade to a new case's
+// schema, as the client shows it (.schema / pg_dump --schema-only); their
+// data take the upgrade's corrections; the backup passes the engine's
+// checks; a failing action rolls its step back and says why; an upgrade
+// killed midway ends at 17.6 on the next run; nothing moves the version
+// but a complete run.
+#include "binderengine.h"
+
+#include "binderdb/binderdbupgrader.h"
+#include "binderdb/binderschema.h"
+#include "binderdb/localbinderdb.h"
+#include "binderdb/schemaddl.h"
+#include "testsupport/tool.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bindertest {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r\n,");
+    if (b == std::string::npos)
+        return {};
+    const size_t e = s.find_last_not_of(" \t\r\n,");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> TopLevelParts(const std::string& body) {
+    std::vector<std::string> parts;
+    int depth = 0;
+    bool quoted = false;
+    std::string part;
+    for (char c : body) {
+        if (c == '\'')
+            quoted = !quoted;
+        if (!quoted && c == '(')
+            ++depth;
+        if (!quoted && c == ')')
+            --depth;
+        if (!quoted && depth == 0 && c == ',') {
+            parts.push_back(Trim(part));
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts.push_back(Trim(part));
+    return parts;
+}
+
+// A schema text cut into comparable pieces: each table's column and
+// constraint definitions as a set (their order aside: a column an upgrade
+// adds comes last, and so does a key that a rebuild adds), identifier quotes
+// dropped; every other statement as it stands.
+std::set<std::string> NormalizedSchema(const std::string& text, bool postgres) {
+    std::set<std::string> out;
+    std::string statement;
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> statements;
+    while (std::getline(lines, line)) {
+        if (line.rfind("--", 0) == 0 || Trim(line).empty())
+            continue;
+        // pg_dump's own settings and the dump's restriction key say nothing
+        // of the schema.
+        if (postgres && (line.rfind("SET ", 0) == 0 || line.rfind("SELECT pg_catalog.set_config", 0) == 0 ||
+                         line.rfind("\\restrict", 0) == 0 || line.rfind("\\unrestrict", 0) == 0))
+            continue;
+        statement += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            statements.push_back(statement);
+            statement.clear();
+        }
+    }
+    for (std::string s : statements) {
+        s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+        s = std::regex_replace(s, std::regex("CREATE TABLE IF NOT EXISTS"), "CREATE TABLE");
+        std::smatch m;
+        if (std::regex_search(s, m, std::regex(R"(^CREATE TABLE ([A-Za-z_.#]+) \()"))) {
+            const size_t open = s.find('(');
+            const size_t close = s.rfind(')');
+            const std::string table = m[1].str();
+            for (const std::string& part : TopLevelParts(s.substr(open + 1, close - open - 1)))
+                out.insert(table + ": " + std::regex_replace(part, std::regex(R"(\s+)"), " "));
+        } else {
+            out.insert(std::regex_replace(Trim(s), std::regex(R"(\s+)"), " "));
+        }
+    }
+    return out;
+}
+
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b) {
+    std::string text;
+    for (const std::string& s : a)
+        if (!b.count(s))
+            text += "  only upgraded: " + s + "\n";
+    for (const std::string& s : b)
+        if (!a.count(s))
+            text += "  only new: " + s + "\n";
+    return text;
+}
+
+// The value of one connection-string entry.
+std::string Entry(const std::string& connection, const std::string& name) {
+    const size_t at = connection.find(name + "=");
+    if (at == std::string::npos)
+        return {};
+    const size_t b = at + name.size() + 1;
+    const size_t e = connection.find(';', b);
+    return connection.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+// Upgrades what the rules allow, answering yes to the question; records
+// what it was shown.
+class TestCallback : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
+public:
+    explicit TestCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules)
+        : CBaseBinderDBUpgradeCallBack(std::move(rules)) {}
+    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
+        const IVersionUpgrade::ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
+        if (answer == IVersionUpgrade::eUpgradeNotNeeded)
+            return true;
+        if (answer != IVersionUpgrade::eUpgradeSilently && answer != IVersionUpgrade::eUpgradeAsk)
+            return false;
+        auto* db = dynamic_cast<CBinderDB*>(resource);
+        return db && Upgrade(db);
+    }
+    bool ShowBackupLocation(const std::string& path) override {
+        shownBackup = path;
+        return true;
+    }
+    bool ConfirmNoBackup(const std::string& error, const std::string&) override {
+        backupError = error;
+        return proceedWithoutBackup;
+    }
+    void SetStatus(const std::string& text) override { statuses.push_back(text); }
+
+    std::string shownBackup;
+    std::string backupError;
+    bool proceedWithoutBackup = false;
+    std::vector<std::string> statuses;
+};
+
+class CFaultHookScope {
+public:
+    explicit CFaultHookScope(CBinderDBUpgrader::FaultHook hook) { CBinderDBUpgrader::SetFaultHook(std::move(hook)); }
+    ~CFaultHookScope() { CBinderDBUpgrader::SetFaultHook(nullptr); }
+};
+
+}  // namespace
+
+class UpgradeEngine {
+public:
+    UpgradeEngine(const BinderEngine& engine, bool postgres) : m_engine(engine), m_bPostgres(postgres) {}
+
+    // The script of a version run by the engine's client.
+    bool LoadScript(const std::string& version) {
+        const std::string path = std::string(QV_BINDERDB_TEST_DATA) + "/case" + version +
+                                 (m_bPostgres ? ".pg.sql" : ".sqlite.sql");
+        const std::string script = ReadText(path);
+        if (script.empty())
+            return false;
+        const qvtest::Bytes input(script.begin(), script.end());
+        return qvtest::RunToolText(m_engine.client(), input, qvtest::ToolStderr::Inherit).has_value();
+    }
+
+    // The case database on the engine's database, connected as a case is.
+    bool Open(CLocalBinderDB& db) {
+        const std::string cs = m_engine.connectionString();
+        if (m_bPostgres) {
+            ISQLServerDBConnParams params;
+            params.SetParam("Data Source", Entry(cs, "Data Source"));
+            params.SetParam("Port", Entry(cs, "Port"));
+            params.SetParam("Initial Catalog", Entry(cs, "Initial Catalog"));
+            params.SetParam("User Id", Entry(cs, "User Id"));
+            return db.Connect(&params);
+        }
+        IJetDBConnParams params;
+        params.SetParam("Data Source", Entry(cs, "Data Source"));
+        return db.Connect(&params);
+    }
+
+    std::optional<std::string> Schema() {
+        if (!m_bPostgres) {
+            const std::string commands = ".schema\n";
+            return qvtest::RunToolText(m_engine.client(), qvtest::Bytes(commands.begin(), commands.end()),
+                                       qvtest::ToolStderr::Inherit);
+        }
+        const char* host = std::getenv("QV_TEST_PGHOST");
+        const char* port = std::getenv("QV_TEST_PGPORT");
+        const std::string cs = m_engine.connectionString();
+        return qvtest::RunToolText({"pg_dump", "--schema-only", "--no-owner", "-h", host ? host : "", "-p",
+                                    port ? port : "5432", "-U", "postgres", Entry(cs, "Initial Catalog")},
+                                   std::nullopt, qvtest::ToolStderr::Inherit);
+    }
+
+    // A new case's schema on a fresh database of the engine (the test's
+    // database is left for the new one).
+    std::optional<std::string> NewCaseSchema() {
+        CSandorianDB fresh;
+        std::string error;
+        if (!m_engine.open(fresh, &error) || !bndSchema::CreateCaseSchema(fresh, &error))
+            return std::nullopt;
+        (void)fresh.Close();
+        return Schema();
+    }
+
+    // Upgrades from the found version with the primary client's rules.
+    bool Upgrade(CLocalBinderDB& db, const std::string& backup, std::string* message = nullptr,
+                 std::shared_ptr<TestCallback>* used = nullptr) {
+        uint32_t major = 0, minor = 0;
+        if (!bnd::ReadCaseVersion(db, major, minor))
+            return false;
+        auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+        auto callback = std::make_shared<TestCallback>(rules);
+        if (used)
+            *used = callback;
+        rules->SetOption(IVersionUpgrade::kOptionBackup, !backup.empty());
+        const bool ok = callback->ProcessUpgrade(&db, major, minor, 17, 6, backup);
+        if (message)
+            *message = callback->GetMessageText();
+        return ok;
+    }
+
+    std::string Query(const std::string& sql) {
+        const std::string input = sql + "\n";
+        const auto out = qvtest::RunToolText(m_engine.client(), qvtest::Bytes(input.begin(), input.end()),
+                                             qvtest::ToolStderr::Inherit);
+        return out ? *out : "(failed)";
+    }
+
+private:
+    const BinderEngine& m_engine;
+    bool m_bPostgres;
+};
+
+// Both scripted versions reach a new case's schema, with clean checks; the
+// version is 17.6 and a second run changes nothing.
+TEST_P(BinderEngineTest, UpgradeScriptMadeCasesReachTheNewCaseSchema) {
+    for (const std::string version : {"16_0", "17_1"}) {
+        SCOPED_TRACE(version);
+        std::string error;
+        CSandorianDB empty;
+        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
+        (void)empty.Close();
+        UpgradeEngine engine(GetParam(), IsPostgres());
+        ASSERT_TRUE(engine.LoadScript(version));
+        {
+            CLocalBinderDB db(CBinderDBConstruct{});
+            ASSERT_TRUE(engine.Open(db));
+            std::string message;
+            ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+            uint32_t major = 0, minor = 0;
+            ASSERT_TRUE(bnd::ReadCaseVersion(db, major, minor));
+            EXPECT_EQ(major, 17u);
+            EXPECT_EQ(minor, 6u);
+            (void)db.Close();
+        }
+        if (!IsPostgres()) {
+            EXPECT_EQ(engine.Query("PRAGMA integrity_check;"), "ok\n");
+            EXPECT_EQ(engine.Query("PRAGMA foreign_key_check;"), "");
+        }
+        const auto upgraded = engine.Schema();
+        ASSERT_TRUE(upgraded);
+        const auto fresh = engine.NewCaseSchema();
+        ASSERT_TRUE(fresh);
+        const auto a = NormalizedSchema(*upgraded, IsPostgres());
+        const auto b = NormalizedSchema(*fresh, IsPostgres());
+        EXPECT_TRUE(a == b) << Difference(a, b);
+        EXPECT_GT(a.size(), 300u);
+    }
+}
+
+// The 16.0 case's rows take the upgrade's corrections.
+TEST_P(BinderEngineTest, UpgradeFrom16CorrectsTheRows) {
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("16_0"));
+    bool rewriterRan = false;
+    CBinderDBUpgrader::SetIssueRewriter([&](CBinderDB&) { return rewriterRan = true; });
+    CLocalBinderDB db(CBinderDBConstruct{});
+    ASSERT_TRUE(engine.Open(db));
+    std::string message;
+    ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+    CBinderDBUpgrader::SetIssueRewriter(nullptr);
+    EXPECT_TRUE(rewriterRan);
+    // Ranks follow the names (letter case aside), numbered from them.
+    EXPECT_EQ(engine.Query("SELECT i.\"Name\", r.\"Rank\", i.\"Numbering\", r.\"ParentIssueId\" IS NULL FROM "
+                           "\"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\" ORDER BY "
+                           "r.\"Rank\";"),
+              IsPostgres() ? "Alpha|1|1.0|t\nbeta|2|2.0|t\ngamma|3|3.0|t\n" : "Alpha|1|1.0|1\nbeta|2|2.0|1\ngamma|3|3.0|1\n");
+    EXPECT_EQ(engine.Query("SELECT \"Title\", \"Date\" FROM \"KeyFact\" ORDER BY \"KeyFactId\";"),
+              "Meeting|2009-03-04 12:00:00\nUndated|\n");
+    EXPECT_EQ(engine.Query("SELECT \"GroupId\", \"WIDocId\" FROM \"WIGroupMembers\";"), "1|1\n");
+    EXPECT_EQ(engine.Query("SELECT \"Active\" FROM \"Character\";"), "1\n");
+    EXPECT_EQ(engine.Query("SELECT \"GUID\", \"IsHarlscope\" FROM \"Research\" ORDER BY \"GUID\";"),
+              IsPostgres() ? "{R1}|f\n{R2}|t\n" : "{R1}|0\n{R2}|1\n");
+}
+
+// The backup is written before anything changes and passes the engine's
+// own check; its case is still the old version. A backup that cannot be
+// written asks, and a refusal leaves the case untouched.
+TEST_P(BinderEngineTest, UpgradeBackupPassesTheEnginesCheck) {
+    qvtest::TempDir dir("qvupgrade-");
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("16_0"));
+    CLocalBinderDB db(CBinderDBConstruct{});
+    ASSERT_TRUE(engine.Open(db));
+    const std::string backup = dir.Path() + "/Smith_16_0.bak";
+    std::shared_ptr<TestCallback> callback;
+    std::string message;
+    ASSERT_TRUE(engine.Upgrade(db, dir.Path() + "/missing/folder/x.bak", &message, &callback) == false);
+    EXPECT_FALSE(callback->backupError.empty());
+    EXPECT_EQ(engine.Query("SELECT \"Version\" FROM \"CaseInfo\";"), "16\n");
+
+    ASSERT_TRUE(engine.Upgrade(db, backup, &message, &callback)) << message;
+    EXPECT_EQ(callback->shownBackup, backup);
+    EXPECT_EQ(callback->statuses.front(), "Creating Database Backup...");
+    if (IsPostgres()) {
+        if (qvtest::ToolOrSkip("pg_restore")) {
+            const auto list = qvtest::RunToolText({"pg_restore", "--list", backup});
+            ASSERT_TRUE(list);
+            EXPECT_NE(list->find("TABLE public KeyFact"), std::string::npos) << *list;
+        }
+    } else {
+        const auto check =
+            qvtest::RunToolText({"sqlite3", backup, "PRAGMA integrity_check; SELECT \"Version\" FROM \"CaseInfo\";"});
+        ASSERT_TRUE(check);
+        EXPECT_EQ(*check, "ok\n16\n");
+    }
+}
+
+// Each action that fails rolls its whole step back and says why; the case
+// keeps its version, and the next run completes it.
+TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
+    struct Case {
+        const char* action;
+        bool endDateKept;  // the 1.0 step committed before the failure
+    } cases[] = {
+        {"1.0:EndDate", false},           {"1.0:WIVersionMinor", false},   {"1.0:Commit", false},
+        {"2.0:Tables", true},             {"2.0:KeyFactDescription", true}, {"2.0:RewriteIssues", true},
+        {"2.0:CharacterComments", true}, {"2.0:Commit", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::string error;
+        CSandorianDB empty;
+        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
+        (void)empty.Close();
+        UpgradeEngine engine(GetParam(), IsPostgres());
+        ASSERT_TRUE(engine.LoadScript("16_0"));
+        CLocalBinderDB db(CBinderDBConstruct{});
+        ASSERT_TRUE(engine.Open(db));
+        std::string message;
+        {
+            CFaultHookScope fault([&](const std::string& action) { return action != c.action; });
+            EXPECT_FALSE(engine.Upgrade(db, "", &message));
+        }
+        EXPECT_EQ(message.rfind("A failure occurred while attempting to upgrade the case database.\nCause: ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(c.action), std::string::npos) << message;
+        EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
+        // Nothing of the failed step stayed.
+        const std::string tables = engine.Query(IsPostgres() ? "\\dt" : ".tables");
+        EXPECT_EQ(tables.find("Outline"), std::string::npos) << tables;
+        const std::string keyFact = engine.Query(IsPostgres() ? "\\d \"KeyFact\"" : ".schema KeyFact");
+        EXPECT_EQ(keyFact.find("EndDate") != std::string::npos, c.endDateKept) << keyFact;
+        EXPECT_EQ(keyFact.find("1024"), std::string::npos) << keyFact;  // the description not yet widened
+
+        ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+        EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+        (void)db.Close();
+    }
+}
+
+// An upgrade killed at any point (a child process killed by a fault hook)
+// leaves the old version, and the next run ends at 17.6 with a new case's
+// schema.
+TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
+    for (const char* at : {"1.0:WIVersionMinor", "2.0:KeyFactDescription", "2.0:PageML", "2.0:ForeignKeys",
+                           "Finalize"}) {
+        SCOPED_TRACE(at);
+        std::string error;
+        CSandorianDB empty;
+        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
+        (void)empty.Close();
+        UpgradeEngine engine(GetParam(), IsPostgres());
+        ASSERT_TRUE(engine.LoadScript("16_0"));
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CLocalBinderDB db(CBinderDBConstruct{});
+            if (!engine.Open(db))
+                _exit(2);
+            const std::string kill = at;
+            CBinderDBUpgrader::SetFaultHook([&](const std::string& action) {
+                if (action == kill)
+                    raise(SIGKILL);
+                return true;
+            });
+            (void)engine.Upgrade(db, "");
+            _exit(3);  // not killed: the action was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
+        {
+            CLocalBinderDB db(CBinderDBConstruct{});
+            ASSERT_TRUE(engine.Open(db));
+            std::string message;
+            ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+            (void)db.Close();
+        }
+        EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+        if (!IsPostgres()) {
+            EXPECT_EQ(engine.Query("PRAGMA integrity_check;"), "ok\n");
+        }
+        const auto upgraded = engine.Schema();
+        const auto fresh = engine.NewCaseSchema();
+        ASSERT_TRUE(upgraded && fresh);
+        const auto a = NormalizedSchema(*upgraded, IsPostgres());
+        const auto b = NormalizedSchema(*fresh, IsPostgres());
+        EXPECT_TRUE(a == b) << Difference(a, b);
+    }
+}
+
+// Two CaseInfo rows: the steps run, the version moves on neither row.
+TEST_P(BinderEngineTest, UpgradeWithTwoCaseInfoRowsFailsToFinalize) {
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    ASSERT_TRUE(Client("INSERT INTO \"CaseInfo\" (\"Version\", \"Flags\", \"GUID\", \"AutoTagColor\", "
+                       "\"MinorVersion\") VALUES (17, 0, '{X}', 0, 1);"));
+    CLocalBinderDB db(CBinderDBConstruct{});
+    ASSERT_TRUE(engine.Open(db));
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    TestCallback callback(rules);
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    EXPECT_FALSE(callback.ProcessUpgrade(&db, 17, 1, 17, 6, ""));
+    EXPECT_EQ(callback.GetMessageText(), "A failure occurred while attempting to finalize the case database upgrade.");
+    EXPECT_EQ(engine.Query("SELECT DISTINCT \"MinorVersion\" FROM \"CaseInfo\";"), "1\n");
+}
+
+}  // namespace bindertest
