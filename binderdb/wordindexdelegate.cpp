@@ -6,6 +6,7 @@
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentdatalock.h"
 #include "binderdb/documentsets.h"
+#include "binderdb/keyfactsets.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/sqlproc.h"
 #include "binderdb/transcriptsets.h"
@@ -894,15 +895,10 @@ bool CQVWordIndexDBDelegate::GetNonContentText(uint32_t localId, uint16_t docTyp
         if (set.Open() && set.MoveFirst())
             text = set.m_strComments;
     } else if (docType == kDocTypeKeyFact) {
-        const Sql q(m_pDB->GetDialect());
-        CSimpleQuerySet set(m_pDB);
-        if (set.Open("SELECT " + q("Title") + ", " + q("Description") + " FROM " + q("KeyFact") + " WHERE " +
-                         q("KeyFactId") + " = " + q.P(1),
-                     {V(localId)}) &&
-            set.MoveFirst() && !set.IsEOF()) {
-            std::string title, description;
-            set.GetFieldString("Title", title);
-            set.GetFieldString("Description", description);
+        CKeyFactTextOnlyQuerySet set(m_pDB, localId);
+        if (set.Open() && set.MoveFirst()) {
+            const std::string& title = set.m_strTitle;
+            const std::string& description = set.m_strDescription;
             text = title.empty() ? description : description.empty() ? title : title + "\n" + description;
         }
     }
@@ -936,9 +932,9 @@ bool CQVWordIndexDBDelegate::RemapAnnotationLocations(uint32_t localId, uint16_t
         if (!set.Open())
             return true;
         for (bool ok = set.MoveFirst(); ok && !set.IsEOF(); ok = set.MoveNext()) {
-            const CContentLocatableItem at = set.GetLocation();
-            const uint16_t page = mapper.GetPage(at.GetRawLocation(1));
-            if (page != at.GetPage())
+            const CContentLocation at = set.GetLocation();
+            const uint16_t page = mapper.GetPage(at.m_nRawLocation1);
+            if (page != at.GetDisplayPage())
                 moves.push_back({set.m_nAnnotationId, (static_cast<uint32_t>(page) << 16) | 0xFFFFu});
         }
     }
