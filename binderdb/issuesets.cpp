@@ -560,3 +560,21 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         sql += "SELECT " + columns + "\n";
     return sql;
 }
+
+bool RewriteIssueTree(CBinderDB& db) {
+    CHierarchicalIssueQuerySet set(&db);
+    if (!set.Open())
+        return false;
+    if (set.IsEmpty())
+        return true;
+    CCIssueDataVector issues;
+    if (!set.GetIssues(issues, true))
+        return false;
+    (void)set.Close();
+    // The stored numbers are what the sort keys are made of: from the tree.
+    for (const CIssueDataPtr& issue : issues)
+        issue->Numbering = issue->GetOutlineNumber();
+    CIssueDbWriter writer;
+    CIssueIDList modified;
+    return writer.WriteIssues(&db, {}, issues, {}, modified);
+}

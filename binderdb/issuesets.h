@@ -187,6 +187,11 @@ private:
     std::string m_strError;
 };
 
+// Writes the whole issue tree back with outline numbers and sort keys made
+// from it (the case upgrade's rewrite): parents kept, an orphan a root. True
+// for a case without issues.
+bool RewriteIssueTree(CBinderDB& db);
+
 // ---- events --------------------------------------------------------------------
 
 // An issue change on the event bus (type 17200) with the issue it is about:

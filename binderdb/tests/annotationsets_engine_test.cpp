@@ -206,6 +206,17 @@ TEST_P(BinderEngineTest, IssueSetsReadTheTreeAndOrphans) {
     }
     EXPECT_EQ(roots, 3);  // A, the orphan B, and one of D and E
 
+    // The upgrade's rewrite numbers the tree and keeps its parents.
+    ASSERT_TRUE(db.RunStatement("DELETE FROM \"IssueRelationship\" WHERE \"IssueId\" IN (4, 5)"));
+    ASSERT_TRUE(db.RunStatement("UPDATE \"IssueRelationship\" SET \"ParentIssueId\" = 1 WHERE \"IssueId\" = 2"));
+    ASSERT_TRUE(RewriteIssueTree(db));
+    const auto rewritten = Client(IsPostgres()
+                                      ? "SELECT i.\"Name\", i.\"Numbering\", i.\"SortOrder\", r.\"ParentIssueId\" FROM "
+                                        "\"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\" ORDER BY 1;"
+                                      : "SELECT i.Name, i.Numbering, i.SortOrder, r.ParentIssueId FROM Issue i JOIN "
+                                        "IssueRelationship r ON r.IssueId = i.IssueId ORDER BY 1;");
+    EXPECT_EQ(rewritten.value_or("?"), "A|2.1|002001000|1\nB|2.0|002000000|\n");
+
     // The issues of an annotation, by the issues' order; names by name.
     const uint32_t a = Annotate(db, 1, 1, 2, {1, 2, 3});
     ASSERT_NE(a, 0u);
@@ -214,7 +225,7 @@ TEST_P(BinderEngineTest, IssueSetsReadTheTreeAndOrphans) {
     std::vector<uint32_t> ids;
     for (bool ok = ofAnnotation.MoveFirst(); ok && !ofAnnotation.IsEOF(); ok = ofAnnotation.MoveNext())
         ids.push_back(ofAnnotation.m_nIssueId);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 1, 3}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3}));  // B 2.0, A 2.1, C 3.0 since the rewrite
     std::vector<int32_t> annotations;
     ASSERT_TRUE(GetAnnotationIdsOfIssue(&db, 3, annotations));
     EXPECT_EQ(annotations, (std::vector<int32_t>{static_cast<int32_t>(a)}));
