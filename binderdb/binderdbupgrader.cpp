@@ -8,6 +8,7 @@
 #include "binderdb/documentsets.h"
 #include "binderdb/foreignkeyappender.h"
 #include "binderdb/getdataandlogfolderssqlproc.h"
+#include "binderdb/issuesets.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/schemaddl.h"
@@ -651,11 +652,7 @@ bool CBinderDBUpgrader::RewriteIssues() {
         std::lock_guard<std::mutex> lock(g_hookMutex);
         rewriter = g_issueRewriter;
     }
-    if (!rewriter) {
-        SDLogPPError("The issue writer is not available in this version.");
-        return false;
-    }
-    return rewriter(*m_pDB);
+    return rewriter ? rewriter(*m_pDB) : RewriteIssueTree(*m_pDB);
 }
 
 bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
