@@ -791,9 +791,9 @@ uint32_t CAnnotCtlr::FindAnnotationAtLocation(int32_t dataType, uint32_t content
     if (location.m_nRawLocation3 != 0 || location.m_nRawLocation4 != 0)
         return 0;  // rectangles are never looked up
     CFindAnnotationByLocationQuerySet set(Database(), location, contentId, dataType, 0);
-    if (!set.Open() || set.IsEmpty() || !set.MoveFirst())
+    if (!set.Open())
         return 0;
-    const uint32_t id = set.GetCurrentRowId();
+    const uint32_t id = set.GetFirstRowId();
     if (id != 0) {
         userId = set.m_nUserId;
         attachment = set.m_strAttachment;
