@@ -282,6 +282,9 @@ TEST_P(BinderEngineTest, AnnotationInsertTestsThePlaceOnce) {
     EXPECT_EQ(data.IssueIds, (CIssueIDList{1}));
     EXPECT_EQ(data.GetDisplayLocationText(), "3:5");
     EXPECT_FALSE(LoadAnnotationById(&db, 999, data));
+    if (!IsPostgres()) {
+        EXPECT_EQ(Client("PRAGMA foreign_key_check;\nPRAGMA integrity_check;").value_or("?"), "ok\n");
+    }
 }
 
 TEST_P(BinderEngineTest, AnnotationInsertsFromTwoConnectionsLandOncePerPlace) {

@@ -190,6 +190,9 @@ TEST_P(BinderEngineTest, DataGroupBatchesStoreMembersAndExplicitLists) {
     const auto left = Client(IsPostgres() ? "SELECT COUNT(*) FROM \"GroupMembers\"; SELECT COUNT(*) FROM \"QvGroup\";"
                                           : "SELECT COUNT(*) FROM GroupMembers; SELECT COUNT(*) FROM QvGroup;");
     EXPECT_EQ(left.value_or("?"), "0\n0\n");
+    if (!IsPostgres()) {
+        EXPECT_EQ(Client("PRAGMA foreign_key_check;\nPRAGMA integrity_check;").value_or("?"), "ok\n");
+    }
 }
 
 TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {

@@ -218,6 +218,9 @@ TEST_P(BinderEngineTest, WordIndexDocumentsGroupsAndScopes) {
     ASSERT_TRUE(wi.GetGroupMembers(1, members));
     EXPECT_EQ(members, (std::vector<SGroupMember>{{1, kDocTypeRealtime}}));
     ASSERT_TRUE(set->Close());
+    if (!IsPostgres()) {
+        EXPECT_EQ(Client("PRAGMA foreign_key_check;\nPRAGMA integrity_check;").value_or("?"), "ok\n");
+    }
 }
 
 TEST_P(BinderEngineTest, WordIndexRealtimeTextsAndRemaps) {
