@@ -13,9 +13,7 @@ namespace {
 
 std::atomic<CBinderDB*> g_currentDB{nullptr};
 
-// The case's default issue colour (blue 255, green 255) until the case
-// database carries its colour provider.
-uint32_t DefaultIssueColor(CBinderDB* /*db*/) { return 0xFFFF00u; }
+uint32_t DefaultIssueColor(CBinderDB* db) { return db ? db->GetDefaultIssueColor() : 0xFFFF00u; }
 
 uint32_t ULong(CSandorianQuerySet& set, int table, int column) {
     return static_cast<uint32_t>(set.GetFieldLong(table, column));
@@ -43,13 +41,35 @@ std::string CContentLocatableItem::GetDisplayLocationText() const {
     return text;
 }
 
+uint32_t CContentLocatableItem::GetRawLocation(int n) const {
+    switch (n) {
+    case 1: return m_nRawLocation1;
+    case 2: return m_nRawLocation2;
+    case 3: return m_nRawLocation3;
+    case 4: return m_nRawLocation4;
+    case 5: return m_nRawLocation5;
+    default: return 0;
+    }
+}
+
+void CContentLocatableItem::SetRawLocation(int n, uint32_t value) {
+    switch (n) {
+    case 1: m_nRawLocation1 = value; break;
+    case 2: m_nRawLocation2 = value; break;
+    case 3: m_nRawLocation3 = value; break;
+    case 4: m_nRawLocation4 = value; break;
+    case 5: m_nRawLocation5 = value; break;
+    default: break;
+    }
+}
+
 void CAnnotationBaseData::CopyFrom(const CAnnotationBaseData& other) {
     TranscriptId = other.TranscriptId;
     DocumentId = other.DocumentId;
     PleadingId = other.PleadingId;
     ResearchId = other.ResearchId;
-    for (int i = 0; i < 5; ++i)
-        m_nRawLocation[i] = other.m_nRawLocation[i];
+    for (int n = 1; n <= 5; ++n)
+        SetRawLocation(n, other.GetRawLocation(n));
     m_nDisplayLocation = other.m_nDisplayLocation;
     UserId = other.UserId;
     DateTime = other.DateTime;
@@ -152,7 +172,7 @@ bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
     if (!IsFieldNull(kAnnotation, Annotation::AutoTagId))
         m_data.AutoTagId = ULong(*this, kAnnotation, Annotation::AutoTagId);
     for (int i = 0; i < 5; ++i)
-        m_data.m_nRawLocation[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
+        m_data.SetRawLocation(i + 1, ULong(*this, kAnnotation, Annotation::RawLocation1 + i));
     m_data.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
     // Read as well as written: an update through the set keeps them.
     m_data.RepresentativeTextCache = GetFieldString(kAnnotation, Annotation::RepresentativeTextCache);
@@ -174,7 +194,7 @@ bool CBasicAnnotationQuerySet::SetDataToRecordset() {
               SetFieldString(d.Attachment, kAnnotation, Annotation::Attachment) &&
               SetFieldBool(d.FollowUpFlag, kAnnotation, Annotation::FollowUpFlag);
     for (int i = 0; ok && i < 5; ++i)
-        ok = SetFieldLong(static_cast<int32_t>(d.m_nRawLocation[i]), kAnnotation, Annotation::RawLocation1 + i);
+        ok = SetFieldLong(static_cast<int32_t>(d.GetRawLocation(i + 1)), kAnnotation, Annotation::RawLocation1 + i);
     const long primary = d.PrimaryIssue;
     return ok &&
            SetFieldLong(static_cast<int32_t>(d.m_nDisplayLocation), kAnnotation, Annotation::DisplayLocationCache) &&
@@ -192,8 +212,8 @@ void CBasicAnnotationQuerySet::ClearData() {
     d.Comments.clear();
     d.Attachment.clear();
     d.FollowUpFlag = false;
-    for (int i = 0; i < 4; ++i)
-        d.m_nRawLocation[i] = 0;
+    for (int n = 1; n <= 4; ++n)
+        d.SetRawLocation(n, 0);
     d.m_nDisplayLocation = 0;
     d.ClearIssueCache();
     d.PrimaryIssue = -1;
@@ -205,8 +225,8 @@ void CBasicAnnotationQuerySet::GetAnnotationData(CAnnotationData& out) {
     out.DocumentId = d.DocumentId;
     out.PleadingId = d.PleadingId;
     out.ResearchId = d.ResearchId;
-    for (int i = 0; i < 4; ++i)
-        out.m_nRawLocation[i] = d.m_nRawLocation[i];
+    for (int n = 1; n <= 4; ++n)
+        out.SetRawLocation(n, d.GetRawLocation(n));
     out.m_nDisplayLocation = d.m_nDisplayLocation;
     out.UserId = d.UserId;
     out.DateTime = d.DateTime;
@@ -230,8 +250,8 @@ void CBasicAnnotationQuerySet::SetAnnotationData(const CAnnotationData& in) {
     d.DocumentId = in.DocumentId;
     d.PleadingId = in.PleadingId;
     d.ResearchId = in.ResearchId;
-    for (int i = 0; i < 4; ++i)
-        d.m_nRawLocation[i] = in.m_nRawLocation[i];
+    for (int n = 1; n <= 4; ++n)
+        d.SetRawLocation(n, in.GetRawLocation(n));
     d.m_nDisplayLocation = in.m_nDisplayLocation;
     d.UserId = in.UserId;
     d.DateTime = in.DateTime;
@@ -420,15 +440,16 @@ bool CAnnotTextOnlyQuerySet::LoadCurrentRecord() {
 }
 
 CFindAnnotationByLocationQuerySet::CFindAnnotationByLocationQuerySet(CBinderDB* db,
-                                                                     const CContentLocatableItem& location,
+                                                                     const CContentLocation& location,
                                                                      uint32_t contentId, int32_t dataType, int32_t)
     : CBinderQuerySet(db, 1) {
     AddField(kAnnotation, Annotation::AnnotationId);
     AddField(kAnnotation, Annotation::UserId);
     AddField(kAnnotation, Annotation::Attachment);
+    const uint32_t raw[] = {location.m_nRawLocation1, location.m_nRawLocation2, location.m_nRawLocation3,
+                            location.m_nRawLocation4};
     for (int i = 0; i < 4; ++i) {
-        CDataRestriction r(kAnnotation, Annotation::RawLocation1 + i,
-                           static_cast<long>(static_cast<int32_t>(location.m_nRawLocation[i])));
+        CDataRestriction r(kAnnotation, Annotation::RawLocation1 + i, static_cast<long>(static_cast<int32_t>(raw[i])));
         AddModifier(&r);
     }
     const int column = CAnnotationsByContentQuerySet::GetContentColumn(dataType);
@@ -492,8 +513,10 @@ bool CAnnotationsByContentQuerySet::Open(bool useCompanion) {
 bool CAnnotationsByContentQuerySet::LoadCurrentRecord() {
     m_nAnnotationId = ULong(*this, kAnnotation, Annotation::AnnotationId);
     m_nCurrentRowId = m_nAnnotationId;
+    uint32_t* const raw[] = {&m_location.m_nRawLocation1, &m_location.m_nRawLocation2, &m_location.m_nRawLocation3,
+                             &m_location.m_nRawLocation4, &m_location.m_nRawLocation5};
     for (int i = 0; i < 5; ++i)
-        m_location.m_nRawLocation[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
+        *raw[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
     m_location.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
     m_nUserId = ULong(*this, kAnnotation, Annotation::UserId);
     m_strAttachment = GetFieldString(kAnnotation, Annotation::Attachment);
@@ -543,6 +566,7 @@ bool UpdateAnnotationIssueNameCache(CBinderDB* db, const std::vector<int32_t>& i
         return false;
     std::string main, detail;
     auto report = [&](int32_t code, int32_t value) {
+        db->ReportProgress(code, value, 0, 0);
         if (progress)
             progress->Report(code, value, main, detail);
     };
@@ -749,7 +773,7 @@ void CInsertAnnotProc::PrepareValues() {
     AddLong("IsQuickMark", d.IsQuickMark ? 1 : 0);
     AddLongOrNull("PrimaryIssue", d.PrimaryIssue == -1 ? nullptr : &primary);
     for (int n = 1; n <= 5; ++n)
-        AddLong("RawLocation" + std::to_string(n), static_cast<int32_t>(d.m_nRawLocation[n - 1]));
+        AddLong("RawLocation" + std::to_string(n), static_cast<int32_t>(d.GetRawLocation(n)));
     AddLong("UserId", static_cast<int32_t>(d.UserId));
     AddLongCondition("DocumentIdExpr", d.DocumentId ? &doc : nullptr);
     AddLongCondition("ResearchIdExpr", d.ResearchId ? &res : nullptr);
@@ -762,14 +786,14 @@ void CInsertAnnotProc::PrepareValues() {
 namespace bnd {
 
 uint32_t CAnnotCtlr::FindAnnotationAtLocation(int32_t dataType, uint32_t contentId,
-                                              const CContentLocatableItem& location, uint32_t& userId,
+                                              const CContentLocation& location, uint32_t& userId,
                                               std::string& attachment) {
-    if (location.m_nRawLocation[2] != 0 || location.m_nRawLocation[3] != 0)
+    if (location.m_nRawLocation3 != 0 || location.m_nRawLocation4 != 0)
         return 0;  // rectangles are never looked up
     CFindAnnotationByLocationQuerySet set(Database(), location, contentId, dataType, 0);
-    if (!set.Open() || set.IsEmpty() || !set.MoveFirst())
+    if (!set.Open())
         return 0;
-    const uint32_t id = set.GetCurrentRowId();
+    const uint32_t id = set.GetFirstRowId();
     if (id != 0) {
         userId = set.m_nUserId;
         attachment = set.m_strAttachment;

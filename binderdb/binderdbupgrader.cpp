@@ -654,16 +654,8 @@ bool CBinderDBUpgrader::RewriteIssues() {
         return false;
     if (count.AsLong() == 0)
         return true;
-    CHierarchicalIssueQuerySet set(m_pDB);
-    CCIssueDataVector issues;
-    if (!set.GetIssues(issues, true))
-        return false;
-    if (issues.empty())
-        return true;
-    CIssueDbWriter writer;
-    CIssueIDList modified;
-    if (!writer.WriteIssues(m_pDB, {}, issues, {}, modified)) {
-        SDLogPPError("The issues could not be rewritten: " + writer.GetError());
+    if (!RewriteIssueTree(*m_pDB)) {
+        SDLogPPError("The issues could not be rewritten.");
         return false;
     }
     return true;
@@ -686,6 +678,9 @@ bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
         return fail("Failed to find first case query set record.");
     if (rows.AsLong() > 1)
         return fail("Case query set has more than 1 record.");
+    for (const std::string& sql : bndSchema::CaseSchemaIndexStatements(db.GetDialect()))
+        if (!db.RunStatement(sql, &error))
+            return fail("Failed to create the case's indexes.");
     if (!Action("Finalize") ||
         !db.RunBoundStatement("UPDATE " + Q(db, kCaseInfo) + " SET " + Q(db, kCaseInfo, CaseInfo::Version) + " = " +
                                   P(db, 1) + ", " + Q(db, kCaseInfo, CaseInfo::MinorVersion) + " = " + P(db, 2),

@@ -233,7 +233,12 @@ bool CHierarchicalIssueQuerySet::GetIssues(CCIssueDataVector& list, bool buildTr
         if (parents[i] == 0)
             continue;
         const uint32_t at = FindIssueIndexById(list, parents[i]);
-        if (at == 0xFFFFFFFFu || list[at] == list[i]) {
+        // A parent that descends from the issue would close a loop (and
+        // keep both records alive for ever): the issue stays a root.
+        bool loop = false;
+        for (const CIssueData* p = at == 0xFFFFFFFFu ? nullptr : list[at].get(); p && !loop; p = p->Parent.get())
+            loop = p == list[i].get();
+        if (at == 0xFFFFFFFFu || loop) {
             char line[512];
             std::snprintf(line, sizeof line, "Issue %d (%s) has become orphaned and will become root issue.",
                           static_cast<int32_t>(list[i]->IssueId), list[i]->Name.c_str());
@@ -554,4 +559,22 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
     if (!columns.empty())
         sql += "SELECT " + columns + "\n";
     return sql;
+}
+
+bool RewriteIssueTree(CBinderDB& db) {
+    CHierarchicalIssueQuerySet set(&db);
+    if (!set.Open())
+        return false;
+    if (set.IsEmpty())
+        return true;
+    CCIssueDataVector issues;
+    if (!set.GetIssues(issues, true))
+        return false;
+    (void)set.Close();
+    // The stored numbers are what the sort keys are made of: from the tree.
+    for (const CIssueDataPtr& issue : issues)
+        issue->Numbering = issue->GetOutlineNumber();
+    CIssueDbWriter writer;
+    CIssueIDList modified;
+    return writer.WriteIssues(&db, {}, issues, {}, modified);
 }
