@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
 #include "platform/fs/fs.h"
@@ -387,6 +388,10 @@ CBinderXMLDoc* CBinderDB::GetXSLDocument(const std::string& name, const std::str
 }
 
 void CBinderDB::ClearXSLCache() { m_xslCache.clear(); }
+
+bool CBinderDB::GetKeyFactsXML(XMLDoc& /*doc*/, uicore::IProgress* /*progress*/) { return false; }
+
+bool CBinderDB::HasStatusFlag1() { return HasCaseStatusFlag1(this) == 1; }
 
 void CBinderDB::SendDBEvent(CDrxEvent& event) {
     if (m_bEventsEnabled)

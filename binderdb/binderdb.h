@@ -26,6 +26,10 @@
 namespace IVersionUpgrade {
 class IVersionUpgradeCallback;
 }
+class XMLDoc;
+namespace uicore {
+class IProgress;
+}
 
 // The connection with its connected flag (1 while open).
 class CBinderDBRaw : public CBinderSchemaDB {
@@ -167,6 +171,11 @@ public:
     // open requirements after a successful open; clear until then).
     bool IncludesRealtime() const { return m_bIncludeRealtime; }
     void SetIncludeRealtime(bool include) { m_bIncludeRealtime = include; }
+    // The key facts as the display pane's XML, loaded into doc; false here
+    // (the forms of a case that hold its key facts answer).
+    virtual bool GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress);
+    // Whether the case's status flag 1 (of EncStatus) is set.
+    bool HasStatusFlag1();
 
     // The schema, from the case schema table (binderschema.h): the counts
     // (the temporary table included in the first), the arrays, and names by

@@ -3,11 +3,13 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "binderdb/keyfactxmlstream.h"
 #include "foundation/lascii.h"
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "util/xfilesys.h"
+#include "util/xmldoc.h"
 #include "util/db/dbconnparams.h"
 
 #include <cerrno>
@@ -224,6 +226,19 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
         (void)Close();
     }
     return ok;
+}
+
+bool CLocalBinderDB::GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) {
+    auto stream = std::make_shared<CMemoryByteStream>();
+    CKeyFactXmlStream writer(this);
+    try {
+        if (!writer.WriteToStream(stream, progress, 0))
+            return false;
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("The key facts could not be written: " + e.Description());
+        return false;
+    }
+    return doc.LoadXML(stream->Text());
 }
 
 bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) {

@@ -84,6 +84,9 @@ public:
     // (an existing file is kept); true when the file is there afterwards.
     bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
 
+    // Every key fact written by CKeyFactXmlStream and loaded into doc.
+    bool GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) override;
+
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {
         return CBinderContentFiles::PutFile(dataType, source, id);
