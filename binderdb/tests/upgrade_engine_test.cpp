@@ -9,6 +9,7 @@
 
 #include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/getdataandlogfolderssqlproc.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
 #include "testsupport/tool.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -345,6 +347,30 @@ TEST_P(BinderEngineTest, UpgradeBackupPassesTheEnginesCheck) {
         ASSERT_TRUE(check);
         EXPECT_EQ(*check, "ok\n16\n");
     }
+}
+
+// A server case's backup, named without a folder, lies in the client's
+// case backup folder.
+TEST_P(BinderEngineTest, UpgradeBackupOfABareNameGoesToTheCaseBackupFolder) {
+    if (!IsPostgres())
+        GTEST_SKIP() << "a local case's backup is named with its folder";
+    qvtest::TempDir dir("qvupgrade-");
+    const std::string before = SDDB_SQL_PROC::GetCaseBackupFolder();
+    SDDB_SQL_PROC::SetCaseBackupFolder(dir.Path());
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    CLocalBinderDB db(CBinderDBConstruct{});
+    const std::string cs = GetParam().connectionString();
+    ASSERT_TRUE(db.Connect(Entry(cs, "User Id"), "", Entry(cs, "Initial Catalog"),
+                           Entry(cs, "Data Source") + "," + Entry(cs, "Port"), false, "/cases/Smith.qvp"));
+    ASSERT_FALSE(db.IsAttached());
+    std::shared_ptr<TestCallback> callback;
+    std::string message;
+    EXPECT_TRUE(engine.Upgrade(db, "Smith_17_1.bak", &message, &callback)) << message;
+    SDDB_SQL_PROC::SetCaseBackupFolder(before);
+    EXPECT_EQ(callback->shownBackup, dir.Path() + "/Smith_17_1.bak");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Smith_17_1.bak"));
+    (void)db.Close();
 }
 
 // Each action that fails rolls its whole step back and says why; the case
