@@ -318,6 +318,15 @@ std::string GetIssueNameById(CBinderDB* db, uint32_t issueId) {
 
 // ---- the writer ----------------------------------------------------------------
 
+namespace {
+
+// The sort key of the number the writer stores (the outline number), so
+// that the stored Numbering and SortOrder agree even when the record's own
+// Numbering is out of date (a moved issue, a new one not yet numbered).
+std::string StoredSortKey(const CIssueData& d) { return GetSortKey(d.GetOutlineNumber()); }
+
+}  // namespace
+
 std::string CIssueDbWriter::GetParentIdExpr(const CIssueData& issue) const {
     if (!issue.Parent)
         return "NULL";
@@ -384,7 +393,7 @@ bool CIssueDbWriter::WriteBound(CBinderDB& db, const CCIssueDataVector& newIssue
                         ", " + c.Q("SortOrder") + ") VALUES (" + c.P(1) + ", " + c.P(2) + ", " + c.P(3) + ", " +
                         c.P(4) + ")",
                     {ado::Variant(d.Color), ado::Variant(d.Name), ado::Variant(d.GetOutlineNumber()),
-                     ado::Variant(d.GetSortKey())}))
+                     ado::Variant(StoredSortKey(d))}))
             return fail("An issue could not be inserted.");
         newIds[i] = c.LastIdentity();
         if (newIds[i] <= 0)
@@ -425,7 +434,7 @@ bool CIssueDbWriter::WriteBound(CBinderDB& db, const CCIssueDataVector& newIssue
                         c.P(2) + ", " + c.Q("Numbering") + " = " + c.P(3) + ", " + c.Q("SortOrder") + " = " + c.P(4) +
                         " WHERE " + c.Q("IssueId") + " = " + c.P(5),
                     {ado::Variant(d.Color), ado::Variant(d.Name), ado::Variant(d.GetOutlineNumber()),
-                     ado::Variant(d.GetSortKey()), id}) ||
+                     ado::Variant(StoredSortKey(d)), id}) ||
             !c.Exec("UPDATE " + rel + " SET " + c.Q("ParentIssueId") + " = " + c.P(1) + ", " + c.Q("Rank") + " = " +
                         c.P(2) + " WHERE " + c.Q("IssueId") + " = " + c.P(3),
                     {parent, ado::Variant(d.Rank), id}))
@@ -510,7 +519,7 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         const std::string name = "IssueId" + std::to_string(i);
         sql += "DECLARE @" + name + " int\n";
         sql += "INSERT INTO Issue (Color, Name, Numbering, SortOrder) VALUES(" + std::to_string(d.Color) + ", '" +
-               d.GetSqlName() + "', '" + esc(d.GetOutlineNumber()) + "', '" + esc(d.GetSortKey()) + "')\n";
+               d.GetSqlName() + "', '" + esc(d.GetOutlineNumber()) + "', '" + esc(StoredSortKey(d)) + "')\n";
         sql += "SET @" + name + " = @@IDENTITY\n";
         columns += "@" + name + " AS " + name + ",";
     }
@@ -523,7 +532,7 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         const CIssueData& d = *p;
         const std::string id = std::to_string(static_cast<int32_t>(d.IssueId));
         sql += "UPDATE Issue SET Color = " + std::to_string(d.Color) + ", Name = '" + d.GetSqlName() +
-               "', Numbering = '" + esc(d.GetOutlineNumber()) + "', SortOrder = '" + esc(d.GetSortKey()) +
+               "', Numbering = '" + esc(d.GetOutlineNumber()) + "', SortOrder = '" + esc(StoredSortKey(d)) +
                "' WHERE IssueId = " + id + "\n";
         sql += "UPDATE IssueRelationship SET ParentIssueId = " + parentExpr(d) +
                ", Rank = " + std::to_string(d.Rank) + " WHERE IssueId = " + id + "\n";

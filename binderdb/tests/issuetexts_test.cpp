@@ -71,6 +71,8 @@ TEST(IssueTexts, RemoteBatchEscapesNamesAndNamesNewParents) {
     const std::string text = writer.BuildRemoteBatch({first, second}, {}, {});
     EXPECT_NE(text.find("VALUES(-1, 'O''Brien', '1.0', '001000000')"), std::string::npos) << text;
     EXPECT_NE(text.find("VALUES(@IssueId1, @IssueId0, 2)"), std::string::npos) << text;
+    // The child's Numbering member is empty: its key is that of 1.2, the number stored.
+    EXPECT_NE(text.find("VALUES(-1, 'child', '1.2', '001002000')"), std::string::npos) << text;
     EXPECT_NE(text.find("SELECT @IssueId0 AS IssueId0,@IssueId1 AS IssueId1\n"), std::string::npos) << text;
 
     const std::string deletes = writer.BuildRemoteBatch({}, {}, {4, 9});
