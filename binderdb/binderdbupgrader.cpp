@@ -28,7 +28,6 @@ namespace fs = platform::fs;
 namespace {
 
 std::mutex g_hookMutex;
-CBinderDBUpgrader::IssueRewriter g_issueRewriter;
 CBinderDBUpgrader::FaultHook g_faultHook;
 UpdatePageML::WordIndexFactory g_wordIndexFactory;
 
@@ -148,11 +147,6 @@ bool MakeFolders(const std::string& folder) {
 CBinderDBUpgrader::CBinderDBUpgrader(CBinderDB* db, BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack* callback,
                                      ISDCloneProgress* progress, bool copy)
     : m_pProgress(progress), m_bCopy(copy), m_pDB(db), m_pCallback(callback) {}
-
-void CBinderDBUpgrader::SetIssueRewriter(IssueRewriter rewriter) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_issueRewriter = std::move(rewriter);
-}
 
 void CBinderDBUpgrader::SetFaultHook(FaultHook hook) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -304,6 +298,14 @@ bool CBinderDBUpgrader::WidenTextColumn(int table, int column, std::string* erro
         }
         if (!found) {
             *error = "no column " + columnName + " in " + tableName;
+            return false;
+        }
+        // With the keys enforced (inside a caller's transaction the pragma
+        // cannot turn them off) the drop would delete the rows that refer to
+        // the table.
+        ado::RecordsetPtr keys = connection->Execute("PRAGMA foreign_keys");
+        if (!keys || keys->IsEOF() || keys->GetValue(0).AsLong() != 0) {
+            *error = "the table " + tableName + " cannot be rebuilt while its keys are enforced";
             return false;
         }
         const std::string rebuilt = "qv_rebuild_" + tableName;
@@ -568,13 +570,10 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
                      {}, &error))
                 SDLogPPErrorF("Failed to set initial issue numbering fields: %s", error.c_str());
             sub();
-            // 12.
-            if (!Action("2.0:RewriteIssues"))
-                return false;
-            if (!RewriteIssues())
-                SDLogPPError("Failed to set initial issue sort order values.");
-            sub();
-            counter = 26;
+            // 12 runs after the commit: the issue writer's own transaction
+            // would doom the step's when it fails, and its failure is only
+            // logged.
+            counter = 25;
         }
         if (minor <= 3) {
             if (!Action("2.0:CharacterComments"))
@@ -599,6 +598,14 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
         }
         if (!Action("2.0:Commit") || !transaction.Commit())
             return Fail("the version 1.5 step could not be committed");
+    }
+    // 12. Issue numbering and sort order through the issue writer.
+    if (minor <= 2) {
+        if (!Action("2.0:RewriteIssues"))
+            return false;
+        if (!RewriteIssues())
+            SDLogPPError("Failed to set initial issue sort order values.");
+        sub();
     }
     // 13. The outlines' content folder.
     if (minor <= 2) {
@@ -647,12 +654,11 @@ bool CBinderDBUpgrader::RewriteIssues() {
         return false;
     if (count.AsLong() == 0)
         return true;
-    IssueRewriter rewriter;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        rewriter = g_issueRewriter;
+    if (!RewriteIssueTree(*m_pDB)) {
+        SDLogPPError("The issues could not be rewritten.");
+        return false;
     }
-    return rewriter ? rewriter(*m_pDB) : RewriteIssueTree(*m_pDB);
+    return true;
 }
 
 bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
@@ -841,7 +847,11 @@ bool UpgradeBinderDB(CBinderDB& db, uint32_t major, uint32_t minor,
     if (!callback)
         callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(
             std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
-    const std::string backup = callback->GetRulesOption4() ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true) : "";
+    // The backup's name (and its folder) only when there is something to upgrade.
+    const bool older = major < kCurrentVersion || (major == kCurrentVersion && minor < kCurrentMinorVersion);
+    const std::string backup = callback->GetRulesOption4() && older
+                                   ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true)
+                                   : "";
     if (callback->ProcessUpgrade(&db, major, minor, kCurrentVersion, kCurrentMinorVersion, backup))
         return true;
     if (dynamic_cast<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients*>(callback->GetRules().get()))

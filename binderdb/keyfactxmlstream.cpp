@@ -1,15 +1,48 @@
 #include "binderdb/keyfactxmlstream.h"
 
 #include "base/sdlogger.h"
-#include "binderdb/casequeryset.h"
 #include "binderdb/charactersets.h"
 #include "binderdb/keyfactsets.h"
 #include "platform/ado/comerror.h"
 #include "util/xmldoc.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+void AppendNumber(std::string& text, int32_t value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
+// name="value" with a leading blank.
+void AppendAttribute(std::string& text, const char* name, int32_t value) {
+    text += ' ';
+    text += name;
+    text += "=\"";
+    AppendNumber(text, value);
+    text += '"';
+}
+
+void AppendDateElement(std::string& text, const std::string& name, const COleDateTime& date) {
+    const bool valid = date.GetStatus() == COleDateTime::valid;
+    // The parts of a valid date are -1 themselves when they cannot be had.
+    text += '<';
+    text += name;
+    AppendAttribute(text, "Year", valid ? date.GetYear() : -1);
+    AppendAttribute(text, "Month", valid ? date.GetMonth() : -1);
+    AppendAttribute(text, "Day", valid ? date.GetDay() : -1);
+    AppendAttribute(text, "Hour", valid ? date.GetHour() : -1);
+    AppendAttribute(text, "Minute", valid ? date.GetMinute() : -1);
+    AppendAttribute(text, "Second", valid ? date.GetSecond() : -1);
+    text += " />\n";
+}
+
+}  // namespace
 
 std::string ESmartBinderDataTypes::ToString(int32_t value) {
     switch (value) {
@@ -81,11 +114,9 @@ void CStreamHelper::WriteFormat(const char* format, ...) {
 }
 
 void CStreamHelper::WriteDateElement(const std::string& name, const COleDateTime& date) {
-    const bool valid = date.GetStatus() == COleDateTime::valid;
-    // The parts of a valid date are -1 themselves when they cannot be had.
-    WriteFormat("<%s Year=\"%d\" Month=\"%d\" Day=\"%d\" Hour=\"%d\" Minute=\"%d\" Second=\"%d\" />\n", name.c_str(),
-                valid ? date.GetYear() : -1, valid ? date.GetMonth() : -1, valid ? date.GetDay() : -1,
-                valid ? date.GetHour() : -1, valid ? date.GetMinute() : -1, valid ? date.GetSecond() : -1);
+    std::string text;
+    AppendDateElement(text, name, date);
+    Write(text);
 }
 
 namespace {
@@ -136,7 +167,7 @@ bool CKeyFactXmlStream::WriteToStream(IByteStreamPtr stream, uicore::IProgress* 
     const bool opened = keyFactId != 0 ? keyFacts.OpenForKeyFact(keyFactId) : keyFacts.Open();
     if (!opened)
         return true;
-    const bool withSourceRows = HasCaseStatusFlag1(m_pDB) == 1;
+    const bool withSourceRows = m_pDB->HasStatusFlag1();
 
     const char* const caption = "Populating key fact display pane...";
     if (progress) {
@@ -145,42 +176,51 @@ bool CKeyFactXmlStream::WriteToStream(IByteStreamPtr stream, uicore::IProgress* 
     }
     WriteLine("<GetKeyFactsOK>");
     CCharacterDisplayInfo character;
+    // One key fact's lines are made in memory and written at once.
+    std::string text;
     for (bool ok = keyFacts.MoveFirst(); ok; ok = keyFacts.MoveNext()) {
         const uint32_t id = keyFacts.GetKeyFactId();
         const std::string title = keyFacts.GetTitle();
         if (progress)
             progress->SetDetail(title);
-        WriteFormat("<KeyFact ID=\"%d\" Title=\"%s\" DateTimeFlags=\"%d\" Undisputed=\"%d\" UserID=\"%d\">\n",
-                    static_cast<int32_t>(id), XMLEscape(title).c_str(), keyFacts.GetDateTimeFlags(),
-                    keyFacts.GetIsUndisputed() ? 0 : 1, static_cast<int32_t>(keyFacts.GetUserId()));
-        WriteLine("<Desc>" + XMLEscape(keyFacts.GetDescription()) + "</Desc>");
-        WriteDateElement("StartDateTime", keyFacts.GetDate());
-        WriteDateElement("EndDateTime", keyFacts.GetEndDate());
+        text.clear();
+        text += "<KeyFact";
+        AppendAttribute(text, "ID", static_cast<int32_t>(id));
+        text += " Title=\"" + XMLEscape(title) + "\"";
+        AppendAttribute(text, "DateTimeFlags", keyFacts.GetDateTimeFlags());
+        AppendAttribute(text, "Undisputed", keyFacts.GetIsUndisputed() ? 0 : 1);
+        AppendAttribute(text, "UserID", static_cast<int32_t>(keyFacts.GetUserId()));
+        text += ">\n<Desc>" + XMLEscape(keyFacts.GetDescription()) + "</Desc>\n";
+        AppendDateElement(text, "StartDateTime", keyFacts.GetDate());
+        AppendDateElement(text, "EndDateTime", keyFacts.GetEndDate());
         if (issuesOpen) {
-            WriteLine("<Issues>");
+            text += "<Issues>\n";
             LinksOf(issues, issueRow, id, [](CKeyFactIsuueQuerySet& s) { return s.GetKeyFactId(); },
-                    [this](CKeyFactIsuueQuerySet& s) {
-                        WriteFormat("<Issue ID=\"%d\" Color=\"%d\" Number=\"%s\">%s</Issue>\n",
-                                    static_cast<int32_t>(s.GetIssueId()), s.GetColor(),
-                                    XMLEscape(s.GetNumbering()).c_str(), XMLEscape(s.GetName()).c_str());
+                    [&text](CKeyFactIsuueQuerySet& s) {
+                        text += "<Issue";
+                        AppendAttribute(text, "ID", static_cast<int32_t>(s.GetIssueId()));
+                        AppendAttribute(text, "Color", s.GetColor());
+                        text += " Number=\"" + XMLEscape(s.GetNumbering()) + "\">" + XMLEscape(s.GetName()) +
+                                "</Issue>\n";
                     });
-            WriteLine("</Issues>");
+            text += "</Issues>\n";
         }
+        auto appendId = [&text](uint32_t annotationId) {
+            text += "<ID>";
+            AppendNumber(text, static_cast<int32_t>(annotationId));
+            text += "</ID>\n";
+        };
         if (annotationsOpen) {
-            WriteLine("<Sources>");
+            text += "<Sources>\n";
             LinksOf(annotations, annotationRow, id, [](CKeyFactsAnnotIdsQuerySet& s) { return s.m_nKeyFactId; },
-                    [this](CKeyFactsAnnotIdsQuerySet& s) {
-                        WriteFormat("<ID>%d</ID>\n", static_cast<int32_t>(s.m_nAnnotationId));
-                    });
+                    [&appendId](CKeyFactsAnnotIdsQuerySet& s) { appendId(s.m_nAnnotationId); });
             if (withSourceRows)
                 LinksOf(sources, sourceRow, id, [](CKeyFactsSourcesAnnotIdsQuerySet& s) { return s.m_nKeyFactId; },
-                        [this](CKeyFactsSourcesAnnotIdsQuerySet& s) {
-                            WriteFormat("<ID>%d</ID>\n", static_cast<int32_t>(s.m_nAnnotationId));
-                        });
-            WriteLine("</Sources>");
+                        [&appendId](CKeyFactsSourcesAnnotIdsQuerySet& s) { appendId(s.m_nAnnotationId); });
+            text += "</Sources>\n";
         }
         if (charactersOpen) {
-            WriteLine("<Characters>");
+            text += "<Characters>\n";
             auto keyOf = [&character](CCharacterDisplayQuerySet& s) {
                 s.ReadDisplayInfo(character);
                 return character.KeyFactId;
@@ -189,14 +229,16 @@ bool CKeyFactXmlStream::WriteToStream(IByteStreamPtr stream, uicore::IProgress* 
             while (characterRow && keyOf(characters) < id)
                 next();
             while (characterRow && keyOf(characters) == id) {
-                WriteFormat("<Character ID=\"%d\" Type=\"%d\">%s</Character>\n",
-                            static_cast<int32_t>(character.CharacterId), character.Type,
-                            XMLEscape(character.Title).c_str());
+                text += "<Character";
+                AppendAttribute(text, "ID", static_cast<int32_t>(character.CharacterId));
+                AppendAttribute(text, "Type", character.Type);
+                text += ">" + XMLEscape(character.Title) + "</Character>\n";
                 next();
             }
-            WriteLine("</Characters>");
+            text += "</Characters>\n";
         }
-        WriteLine("</KeyFact>");
+        text += "</KeyFact>\n";
+        Write(text);
         if (progress)
             (void)progress->Step(1);
     }

@@ -1,6 +1,7 @@
 // The key-fact records without a database: validation, date ranges and
 // ordering, equality.
 #include "binderdb/keyfactsets.h"
+#include "testsupport/logwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,21 @@ TEST(KeyFactRecords, DateRangesOrderAndEquality) {
     b = a;
     b.Title = "A";  // case counts
     EXPECT_FALSE(a.IsEqual(b));
+}
+
+TEST(KeyFactRecords, ABasicRecordsFullMembersAreAMisuse) {
+    CKeyFactInfo basic;
+    basic.m_nFull = 0;
+    basic.SetDescription("kept");
+    const qvtest::LogWatch log;
+    EXPECT_EQ(basic.Description(), "kept");
+    EXPECT_FALSE(basic.IsUndisputed());
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("CKeyFactInfo::Description: CKeyFactInfo object used without proper init/open."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("CKeyFactInfo::IsUndisputed: CKeyFactInfo object used without proper init/open."),
+              std::string::npos);
 }
 
 TEST(KeyFactRecords, DateXmlAttributes) {

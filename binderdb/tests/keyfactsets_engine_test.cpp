@@ -64,6 +64,12 @@ TEST_P(BinderEngineTest, KeyFactBatchesWriteTheFactAndItsLinksInOneTransaction) 
     {
         CKeyFactSqlProc insert(&e.db, true);
         ASSERT_TRUE(insert.Insert(info, &issues, &sources, &characters, &id)) << insert.GetError();
+        // The remote form: the batch's own text with every value put in.
+        const std::string remote = insert.BuildSql();
+        EXPECT_NE(remote.find("VALUES ('Met at ''the'' office', 'First meeting', "), std::string::npos) << remote;
+        EXPECT_NE(remote.find("SET @List = '1,3'"), std::string::npos);
+        EXPECT_NE(remote.find("SET @List = '2,3'"), std::string::npos);
+        EXPECT_EQ(remote.find("@Title"), std::string::npos);
     }
     EXPECT_EQ(info.KeyFactId, 0xFFFFFFFFu);  // the id went to the out argument
     ASSERT_EQ(id, 1u);

@@ -7,6 +7,8 @@
 
 #include "binderdb/casequeryset.h"
 #include "binderdb/keyfactxmlstream.h"
+#include "binderdb/localbinderdb.h"
+#include "util/xmldoc.h"
 #include "testsupport/tool.h"
 
 
@@ -151,6 +153,16 @@ TEST_P(BinderEngineTest, KeyFactXmlListsEachKeyFactWithItsLinks) {
     const std::string rest = Xml(x.db, 0);
     EXPECT_EQ(rest, "<GetKeyFactsOK>\n" + kSecond + kThirdHead + "<ID>9</ID>\n" + kThirdTail + "</GetKeyFactsOK>\n");
     ExpectWellFormed(rest);
+
+    // The case database's own operation: the text loaded into a document.
+    XMLDoc doc;
+    EXPECT_FALSE(x.db.GetKeyFactsXML(doc, nullptr));
+    CLocalBinderDB local({"", true});
+    ASSERT_TRUE(local.ConnectString(GetParam().connectionString()));
+    EXPECT_TRUE(local.HasStatusFlag1());
+    ASSERT_TRUE(local.GetKeyFactsXML(doc, nullptr));
+    EXPECT_EQ(doc.GetNodeName(doc.GetRootElement()), "GetKeyFactsOK");
+    EXPECT_EQ(doc.SelectNodes(doc.GetRootElement(), "KeyFact").size(), 2u);
 }
 
 }  // namespace bindertest
