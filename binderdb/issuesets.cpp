@@ -12,7 +12,7 @@ using namespace bndSchema;
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string TrimNumberPiece(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
         ++b;
@@ -23,7 +23,7 @@ std::string Trim(const std::string& s) {
 
 // The leading decimal number of a piece (sign allowed), as a C reader would
 // take it; saturated instead of overflowing, and 0 when there is none.
-uint32_t ReadDecimal(const std::string& piece) {
+uint32_t ReadNumberPiece(const std::string& piece) {
     size_t i = 0;
     bool negative = false;
     if (i < piece.size() && (piece[i] == '-' || piece[i] == '+'))
@@ -52,7 +52,7 @@ std::string Base36Group(uint32_t n) {
     return out;
 }
 
-std::string JoinSigned(const CIssueIDList& ids, const char* separator) {
+std::string JoinIssueIds(const CIssueIDList& ids, const char* separator) {
     std::string out;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i)
@@ -72,7 +72,7 @@ void ParseNumberList(const std::string& text, char delimiter, CIssueIDList& out)
         if (end == std::string::npos)
             end = text.size();
         if (end > start) {
-            const uint32_t n = ReadDecimal(Trim(text.substr(start, end - start)));
+            const uint32_t n = ReadNumberPiece(TrimNumberPiece(text.substr(start, end - start)));
             if (n != 0)
                 out.push_back(n);
         }
@@ -126,7 +126,7 @@ std::string CIssueData::GetSqlName() const { return EscapeSqlQuotes(Name); }
 
 namespace {
 
-void SortOrDefault(CBinderQuerySet& set, CSortInfo* sort) {
+void IssueSortOrDefault(CBinderQuerySet& set, CSortInfo* sort) {
     set.ClearSortOrders();
     if (sort) {
         set.AddModifier(sort);
@@ -143,7 +143,7 @@ CBasicIssueQuerySet::CBasicIssueQuerySet(CBinderDB* db, CSortInfo* sort) : CBind
     AddField(kIssue, Issue::Color);
     AddField(kIssue, Issue::Name);
     AddField(kIssue, Issue::Numbering);
-    SortOrDefault(*this, sort);
+    IssueSortOrDefault(*this, sort);
 }
 
 bool CBasicIssueQuerySet::LoadCurrentRecord() {
@@ -544,13 +544,13 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         sql += "DECLARE @modified_annot_list AS varchar(max)\n";
         sql += "SELECT @modified_annot_list = COALESCE(@modified_annot_list + ',', '') + CAST(AnnotationId as "
                "varchar) FROM Annotation WHERE PrimaryIssue IN (" +
-               JoinSigned(touched, ",") + ")\n";
+               JoinIssueIds(touched, ",") + ")\n";
         if (!columns.empty())
             columns += ",";
         columns += "@modified_annot_list AS ModifiedAnnotations";
     }
     if (!deletedIds.empty()) {
-        const std::string list = JoinSigned(deletedIds, ", ");
+        const std::string list = JoinIssueIds(deletedIds, ", ");
         for (const uint32_t id : deletedIds)
             sql += "UPDATE Annotation SET PrimaryIssue = (SELECT TOP(1) IssueId FROM IssueAnnotation WHERE "
                    "((IssueAnnotation.AnnotationId = Annotation.AnnotationId) AND (NOT (IssueAnnotation.IssueId IN (" +
