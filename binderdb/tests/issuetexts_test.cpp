@@ -129,3 +129,36 @@ TEST(AnnotationRecord, ContentIdsPlacesAndPrimaryIssue) {
 }
 
 }  // namespace
+
+namespace {
+
+class InsertProbe : public CInsertAnnotProc {
+public:
+    using CInsertAnnotProc::CInsertAnnotProc;
+    void Prepare() { PrepareValues(); }
+};
+
+TEST(AnnotationInsert, RemoteTextTakesTheRecordsLiterals) {
+    CBinderDB db;  // not connected: the remote text in the default dialect
+    InsertProbe proc(&db, false);
+    proc.Record().SetContentId(CBinderDataTypes::eTranscript, 7);
+    proc.Record().SetRawLocation(1, 10);
+    proc.Record().Comments = "O'Brien's note";
+    proc.Record().UserId = 3;
+    const std::vector<int32_t> issues{1, 2};
+    proc.SetIssues(&issues);
+    proc.SetKeyFacts(nullptr);
+    proc.Prepare();
+    const std::string sql = proc.BuildSql();
+    EXPECT_NE(sql.find("WHERE TranscriptId = 7 AND DocumentId IS NULL AND PleadingId IS NULL"), std::string::npos)
+        << sql;
+    EXPECT_NE(sql.find("'O''Brien''s note'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("',' + '1,2' + ','"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("',' + '-1' + ','"), std::string::npos) << sql;  // no key facts
+    EXPECT_EQ(sql.find('@' + std::string("UserId")), std::string::npos);
+    InsertProbe anyway(&db, true);
+    anyway.Prepare();
+    EXPECT_EQ(anyway.BuildSql().find("UPDLOCK"), std::string::npos);
+}
+
+}  // namespace
