@@ -11,23 +11,23 @@ using namespace bndSchema;
 
 namespace {
 
-std::atomic<CBinderDB*> g_currentDB{nullptr};
+std::atomic<CBinderDB*> g_currentBinderDB{nullptr};
 
 uint32_t DefaultIssueColor(CBinderDB* db) { return db ? db->GetDefaultIssueColor() : 0xFFFF00u; }
 
-uint32_t ULong(CSandorianQuerySet& set, int table, int column) {
+uint32_t AnnotULong(CSandorianQuerySet& set, int table, int column) {
     return static_cast<uint32_t>(set.GetFieldLong(table, column));
 }
 
-bool SetIdOrNull(CSandorianQuerySet& set, uint32_t id, int column) {
+bool AnnotIdOrNull(CSandorianQuerySet& set, uint32_t id, int column) {
     const long value = static_cast<int32_t>(id);
     return set.SetFieldLongOrNull(id ? &value : nullptr, kAnnotation, column);
 }
 
 }  // namespace
 
-CBinderDB* GetCurrentBinderDB() { return g_currentDB; }
-void SetCurrentBinderDB(CBinderDB* db) { g_currentDB = db; }
+CBinderDB* GetCurrentBinderDB() { return g_currentBinderDB; }
+void SetCurrentBinderDB(CBinderDB* db) { g_currentBinderDB = db; }
 
 // ---- the record ----------------------------------------------------------------
 
@@ -155,12 +155,12 @@ CBasicAnnotationQuerySet::CBasicAnnotationQuerySet(CBinderDB* db, CSortInfo* sor
 CBasicAnnotationQuerySet::CBasicAnnotationQuerySet(CBinderDB* db, NoColumns) : CBinderQuerySet(db, 1) {}
 
 bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
-    m_data.UserId = ULong(*this, kAnnotation, Annotation::UserId);
-    m_data.TranscriptId = ULong(*this, kAnnotation, Annotation::TranscriptId);
-    m_data.DocumentId = ULong(*this, kAnnotation, Annotation::DocumentId);
-    m_data.PleadingId = ULong(*this, kAnnotation, Annotation::PleadingId);
-    m_data.ResearchId = ULong(*this, kAnnotation, Annotation::ResearchId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_data.UserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
+    m_data.TranscriptId = AnnotULong(*this, kAnnotation, Annotation::TranscriptId);
+    m_data.DocumentId = AnnotULong(*this, kAnnotation, Annotation::DocumentId);
+    m_data.PleadingId = AnnotULong(*this, kAnnotation, Annotation::PleadingId);
+    m_data.ResearchId = AnnotULong(*this, kAnnotation, Annotation::ResearchId);
     m_data.DateTime = IsFieldNull(kAnnotation, Annotation::DateTime)
                           ? CAnnotationBaseData::EmptyDate()
                           : GetFieldDate(kAnnotation, Annotation::DateTime, false);
@@ -170,10 +170,10 @@ bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
     m_data.IsQuickMark = GetFieldBool(kAnnotation, Annotation::IsQuickMark);
     m_data.AutoTagId = 0;
     if (!IsFieldNull(kAnnotation, Annotation::AutoTagId))
-        m_data.AutoTagId = ULong(*this, kAnnotation, Annotation::AutoTagId);
+        m_data.AutoTagId = AnnotULong(*this, kAnnotation, Annotation::AutoTagId);
     for (int i = 0; i < 5; ++i)
-        m_data.SetRawLocation(i + 1, ULong(*this, kAnnotation, Annotation::RawLocation1 + i));
-    m_data.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
+        m_data.SetRawLocation(i + 1, AnnotULong(*this, kAnnotation, Annotation::RawLocation1 + i));
+    m_data.m_nDisplayLocation = AnnotULong(*this, kAnnotation, Annotation::DisplayLocationCache);
     // Read as well as written: an update through the set keeps them.
     m_data.RepresentativeTextCache = GetFieldString(kAnnotation, Annotation::RepresentativeTextCache);
     m_data.PrimaryIssue = -1;
@@ -185,10 +185,10 @@ bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
 bool CBasicAnnotationQuerySet::SetDataToRecordset() {
     const CAnnotationBaseData& d = m_data;
     bool ok = SetFieldLong(static_cast<int32_t>(d.UserId), kAnnotation, Annotation::UserId) &&
-              SetIdOrNull(*this, d.TranscriptId, Annotation::TranscriptId) &&
-              SetIdOrNull(*this, d.DocumentId, Annotation::DocumentId) &&
-              SetIdOrNull(*this, d.PleadingId, Annotation::PleadingId) &&
-              SetIdOrNull(*this, d.ResearchId, Annotation::ResearchId) &&
+              AnnotIdOrNull(*this, d.TranscriptId, Annotation::TranscriptId) &&
+              AnnotIdOrNull(*this, d.DocumentId, Annotation::DocumentId) &&
+              AnnotIdOrNull(*this, d.PleadingId, Annotation::PleadingId) &&
+              AnnotIdOrNull(*this, d.ResearchId, Annotation::ResearchId) &&
               SetFieldDate(d.DateTime, kAnnotation, Annotation::DateTime, false) &&
               SetFieldString(d.Comments, kAnnotation, Annotation::Comments) &&
               SetFieldString(d.Attachment, kAnnotation, Annotation::Attachment) &&
@@ -201,7 +201,7 @@ bool CBasicAnnotationQuerySet::SetDataToRecordset() {
            SetFieldString(d.RepresentativeTextCache, kAnnotation, Annotation::RepresentativeTextCache) &&
            SetFieldBool(d.IsQuickMark, kAnnotation, Annotation::IsQuickMark) &&
            SetFieldLongOrNull(d.PrimaryIssue == -1 ? nullptr : &primary, kAnnotation, Annotation::PrimaryIssue) &&
-           SetIdOrNull(*this, d.AutoTagId, Annotation::AutoTagId);
+           AnnotIdOrNull(*this, d.AutoTagId, Annotation::AutoTagId);
 }
 
 void CBasicAnnotationQuerySet::ClearData() {
@@ -363,15 +363,15 @@ CAnnotationResultItemQuerySet::CAnnotationResultItemQuerySet(CBinderDB* db, uint
 }
 
 bool CAnnotationResultItemQuerySet::LoadCurrentRecord() {
-    const uint32_t id = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    const uint32_t id = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     CBasicAnnotationQuerySet::LoadCurrentRecord();
     m_nCurrentRowId = id;
     m_strUserName = GetFieldString(kQvUser, QvUser::UserUserName);
-    m_nIssueId = ULong(*this, kIssue, Issue::IssueId);
+    m_nIssueId = AnnotULong(*this, kIssue, Issue::IssueId);
     m_strIssueName = GetFieldString(kIssue, Issue::Name);
     m_strIssueNumbering = GetFieldString(kIssue, Issue::Numbering);
-    m_nPrimaryIssue = ULong(*this, kAnnotation, Annotation::PrimaryIssue);
-    m_nIssueColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryIssue = AnnotULong(*this, kAnnotation, Annotation::PrimaryIssue);
+    m_nIssueColor = AnnotULong(*this, kIssue, Issue::Color);
     if (!IsFieldNull(kAnnotation, Annotation::DocumentId))
         m_bIsImage = GetFieldBool(kDocument, Document::IsImage);
     else if (!IsFieldNull(kAnnotation, Annotation::ResearchId))
@@ -397,7 +397,7 @@ CAnnotWithPrimaryColorQuerySet::CAnnotWithPrimaryColorQuerySet(CBinderDB* db, co
 
 bool CAnnotWithPrimaryColorQuerySet::LoadCurrentRecord() {
     CBasicAnnotationQuerySet::LoadCurrentRecord();
-    m_nPrimaryColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryColor = AnnotULong(*this, kIssue, Issue::Color);
     return true;
 }
 
@@ -415,7 +415,7 @@ CAnnotationIssueNameCacheQuerySet::CAnnotationIssueNameCacheQuerySet(CBinderDB* 
 }
 
 bool CAnnotationIssueNameCacheQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     SDLOG_UNIMPLEMENTED();
     return true;
 }
@@ -460,8 +460,8 @@ CFindAnnotationByLocationQuerySet::CFindAnnotationByLocationQuerySet(CBinderDB* 
 }
 
 bool CFindAnnotationByLocationQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
-    m_nUserId = ULong(*this, kAnnotation, Annotation::UserId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nUserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
     m_strAttachment = GetFieldString(kAnnotation, Annotation::Attachment);
     return true;
 }
@@ -511,20 +511,20 @@ bool CAnnotationsByContentQuerySet::Open(bool useCompanion) {
 }
 
 bool CAnnotationsByContentQuerySet::LoadCurrentRecord() {
-    m_nAnnotationId = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nAnnotationId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     m_nCurrentRowId = m_nAnnotationId;
     uint32_t* const raw[] = {&m_location.m_nRawLocation1, &m_location.m_nRawLocation2, &m_location.m_nRawLocation3,
                              &m_location.m_nRawLocation4, &m_location.m_nRawLocation5};
     for (int i = 0; i < 5; ++i)
-        *raw[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
-    m_location.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
-    m_nUserId = ULong(*this, kAnnotation, Annotation::UserId);
+        *raw[i] = AnnotULong(*this, kAnnotation, Annotation::RawLocation1 + i);
+    m_location.m_nDisplayLocation = AnnotULong(*this, kAnnotation, Annotation::DisplayLocationCache);
+    m_nUserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
     m_strAttachment = GetFieldString(kAnnotation, Annotation::Attachment);
     m_bIsQuickMark = GetFieldBool(kAnnotation, Annotation::IsQuickMark);
     m_nPrimaryIssue = IsFieldNull(kAnnotation, Annotation::PrimaryIssue)
                           ? -1
                           : static_cast<int32_t>(GetFieldLong(kAnnotation, Annotation::PrimaryIssue));
-    m_nPrimaryColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryColor = AnnotULong(*this, kIssue, Issue::Color);
     return true;
 }
 

@@ -26,41 +26,41 @@ using namespace bndSchema;
 
 namespace {
 
-enum : uint32_t { kToIndex = 1, kIndexed = 2, kToRemove = 3, kRemoved = 4 };
-enum : uint32_t { kBuildActive = 1, kBuildRemove = 2, kBuildRemoved = 3, kBuildFirst = 4 };
-enum : int { kReplaceBatch = 1004, kAddMemberBatch = 1005, kCreateBuildBatch = 1006, kActivateBuildBatch = 1025 };
+enum : uint32_t { kWiToIndex = 1, kWiIndexed = 2, kWiToRemove = 3, kWiRemoved = 4 };
+enum : uint32_t { kWiBuildActive = 1, kWiBuildRemove = 2, kWiBuildRemoved = 3, kWiBuildFirst = 4 };
+enum : int { kWiReplaceBatch = 1004, kWiAddMemberBatch = 1005, kWiCreateBuildBatch = 1006, kWiActivateBuildBatch = 1025 };
 
 // Names and placeholders in one dialect.
-struct Sql {
-    explicit Sql(const ado::Dialect& d) : d(d) {}
+struct WiSql {
+    explicit WiSql(const ado::Dialect& d) : d(d) {}
     std::string operator()(const char* name) const { return d.QuoteIdentifier(name); }
     std::string P(int n) const { return d.Placeholder(n); }
     const ado::Dialect& d;
 };
 
-ado::Variant V(uint32_t n) { return ado::Variant(static_cast<int32_t>(n)); }
+ado::Variant WiValue(uint32_t n) { return ado::Variant(static_cast<int32_t>(n)); }
 
-bool FolderExists(const std::string& stored) {
+bool WiFolderExists(const std::string& stored) {
     struct stat status {};
     return pathfs::Stat(StoredPath(stored), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The statement of a live row (status 1 or 2) of an item.
-std::string LiveRowSql(const Sql& q, const std::string& columns) {
+std::string WiLiveRowSql(const WiSql& q, const std::string& columns) {
     return "SELECT " + columns + " FROM " + q("WIDocuments") + " WHERE " + q("LocalId") + " = " + q.P(1) + " AND " +
            q("Type") + " = " + q.P(2) + " AND (" + q("Status") + " = " + q.P(3) + " OR " + q("Status") + " = " +
            q.P(4) + ")";
 }
 
-std::vector<ado::Variant> LiveRowParams(uint32_t localId, uint16_t type) {
-    return {V(localId), V(type), V(kToIndex), V(kIndexed)};
+std::vector<ado::Variant> WiLiveRowParams(uint32_t localId, uint16_t type) {
+    return {WiValue(localId), WiValue(type), WiValue(kWiToIndex), WiValue(kWiIndexed)};
 }
 
 // ---- batches ----------------------------------------------------------------------
 
 // 1004: the new row of a replaced item takes over its group memberships.
-bool ReplaceBatch(CSqlBatchContext& c) {
-    const Sql q(c.Dialect());
+bool WiReplaceBatch(CSqlBatchContext& c) {
+    const WiSql q(c.Dialect());
     if (!c.Exec("INSERT INTO " + q("WIDocuments") + " (" + q("LocalId") + ", " + q("Type") + ", " + q("Status") +
                     ", " + q("Name") + ") VALUES (" + c.P(1) + ", " + c.P(2) + ", " + c.P(3) + ", " + c.P(4) + ")",
                 {c.Value("LocalId"), c.Value("DocType"), c.Value("Status"), c.Value("DocName")}))
@@ -77,16 +77,16 @@ bool ReplaceBatch(CSqlBatchContext& c) {
 }
 
 // 1005: one membership per (group, item), decided under the row's lock.
-bool AddMemberBatch(CSqlBatchContext& c) {
-    const Sql q(c.Dialect());
+bool WiAddMemberBatch(CSqlBatchContext& c) {
+    const WiSql q(c.Dialect());
     const ado::Variant group = c.Value("GroupId");
     if (group.IsEmptyOrNull())
         return c.Fail("A search group member needs its group.");
     if (!c.LockRow(kWIGroupMembers, group.AsLong()))
         return false;
     ado::Variant doc;
-    if (!c.Scalar(LiveRowSql(q, "MIN(" + q("WIDocId") + ")"),
-                  {c.Value("LocalId"), c.Value("DocType"), V(kToIndex), V(kIndexed)}, doc))
+    if (!c.Scalar(WiLiveRowSql(q, "MIN(" + q("WIDocId") + ")"),
+                  {c.Value("LocalId"), c.Value("DocType"), WiValue(kWiToIndex), WiValue(kWiIndexed)}, doc))
         return false;
     if (doc.IsEmptyOrNull() || doc.AsLong() <= 0)
         return true;  // not in the index: nothing to add
@@ -102,8 +102,8 @@ bool AddMemberBatch(CSqlBatchContext& c) {
                   {group, doc});
 }
 
-bool CreateBuildBatch(CSqlBatchContext& c) {
-    const Sql q(c.Dialect());
+bool WiCreateBuildBatch(CSqlBatchContext& c) {
+    const WiSql q(c.Dialect());
     if (!c.Exec("INSERT INTO " + q("WIBuildInfo") + " (" + q("Status") + ") VALUES (" + c.P(1) + ")",
                 {c.Value("BuildStatus")}))
         return false;
@@ -114,15 +114,15 @@ bool CreateBuildBatch(CSqlBatchContext& c) {
     return true;
 }
 
-bool ActivateBuildBatch(CSqlBatchContext& c) {
-    const Sql q(c.Dialect());
+bool WiActivateBuildBatch(CSqlBatchContext& c) {
+    const WiSql q(c.Dialect());
     const ado::Variant id = c.Value("BuildId");
     if (!c.Exec("UPDATE " + q("WIBuildInfo") + " SET " + q("Status") + " = " + c.P(1) + " WHERE " + q("BuildId") +
                     " = " + c.P(2),
-                {V(kBuildActive), id}) ||
+                {WiValue(kWiBuildActive), id}) ||
         !c.Exec("UPDATE " + q("WIBuildInfo") + " SET " + q("Status") + " = " + c.P(1) + " WHERE NOT (" +
                     q("BuildId") + " = " + c.P(2) + ")",
-                {V(kBuildRemove), id}))
+                {WiValue(kWiBuildRemove), id}))
         return false;
     c.SetResult("UpdateSuccess", ado::Variant(int32_t(1)));
     return true;
@@ -159,22 +159,22 @@ const char* const kActivateBuildRemote =
 #undef QV_WI_CATCH
 
 // The files a later build starts from.
-constexpr const char* kCarriedFiles[] = {
+constexpr const char* kWiCarriedFiles[] = {
     indexfiles::kText,         indexfiles::kLookText,     indexfiles::kPassages,  indexfiles::kPages,
     indexfiles::kNativePages,  indexfiles::kLookPassages, indexfiles::kLookPages, indexfiles::kLookNativePages,
     indexfiles::kLookDoc,      indexfiles::kLookVideoTimes,
 };
-constexpr uint32_t kMaxVideoTimeFiles = 99998;
+constexpr uint32_t kWiMaxVideoTimeFiles = 99998;
 
 }  // namespace
 
 void RegisterWordIndexBatches() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterSqlBatch({kReplaceBatch, &ReplaceBatch, kReplaceRemote, true});
-        RegisterSqlBatch({kAddMemberBatch, &AddMemberBatch, kAddMemberRemote, true});
-        RegisterSqlBatch({kCreateBuildBatch, &CreateBuildBatch, kCreateBuildRemote, true});
-        RegisterSqlBatch({kActivateBuildBatch, &ActivateBuildBatch, kActivateBuildRemote, true});
+        RegisterSqlBatch({kWiReplaceBatch, &WiReplaceBatch, kReplaceRemote, true});
+        RegisterSqlBatch({kWiAddMemberBatch, &WiAddMemberBatch, kAddMemberRemote, true});
+        RegisterSqlBatch({kWiCreateBuildBatch, &WiCreateBuildBatch, kCreateBuildRemote, true});
+        RegisterSqlBatch({kWiActivateBuildBatch, &WiActivateBuildBatch, kActivateBuildRemote, true});
     });
 }
 
@@ -335,31 +335,31 @@ int32_t CQVWordIndexDBDelegate::Open(const std::string& baseFolder, bool createB
         SDLOG_ERROR(line);
         return static_cast<int32_t>(ESCR_FOLDER_CREATE_FAILED);
     };
-    if (!FolderExists(baseFolder)) {
+    if (!WiFolderExists(baseFolder)) {
         XDirectory base;
         if (!base.Open(baseFolder, 0x01 | 0x02))
             return failed("Word Index DB Delegate: could not create directory '%s' : %s.", baseFolder);
     }
     const std::string wheel = baseFolder + indexfiles::kWheelFolder;
-    if (!FolderExists(wheel)) {
+    if (!WiFolderExists(wheel)) {
         XDirectory folder;
         if (!folder.Open(wheel, 0x01))
             return failed("Word Index DB Delegate: could not create wordwheel directory '%s' : %s.", wheel);
     }
     const std::string build = baseFolder + indexfiles::BuildFolder(id);
-    if (!FolderExists(build) && !CreateIndexFiles(build))
+    if (!WiFolderExists(build) && !CreateIndexFiles(build))
         return failed("Word Index DB Delegate: could not create index files at '%s' : %s.", build);
     return ESCR_OK;
 }
 
 int32_t CQVWordIndexDBDelegate::GetActiveBuildID(uint32_t& buildId, uint32_t& buildStatus, bool create) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CBuildInfoTableSet set(m_pDB);
     const std::string s = q("Status");
     if (!set.OpenBound("SELECT " + q("BuildId") + ", " + s + " FROM " + q("WIBuildInfo") + " WHERE ((" + s + " = " +
                            q.P(1) + ") OR (" + s + " = " + q.P(2) + ") OR (" + s + " = " + q.P(3) + ") OR (" + s +
                            " = " + q.P(4) + ")) ORDER BY " + q("BuildId") + " DESC",
-                       {V(kBuildActive), V(kBuildFirst), V(5), V(6)}, false)) {
+                       {WiValue(kWiBuildActive), WiValue(kWiBuildFirst), WiValue(5), WiValue(6)}, false)) {
         SDLOG_ERROR("Failed to open query @ CQVWordIndexDBDelegate::GetActiveBuildID");
         return ESCR_DATABASE_FAILED;
     }
@@ -369,7 +369,7 @@ int32_t CQVWordIndexDBDelegate::GetActiveBuildID(uint32_t& buildId, uint32_t& bu
         return ESCR_OK;
     }
     if (create && CreateBuild(buildId, true)) {
-        buildStatus = kBuildFirst;
+        buildStatus = kWiBuildFirst;
         return ESCR_OK;
     }
     SDLOG_ERROR("Unable to acquire the active build id");
@@ -377,7 +377,7 @@ int32_t CQVWordIndexDBDelegate::GetActiveBuildID(uint32_t& buildId, uint32_t& bu
 }
 
 int32_t CQVWordIndexDBDelegate::GetMajorVersion(uint32_t& version) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CVersioningTableSet set(m_pDB);
     if (!set.OpenBound("SELECT " + q("Version") + " FROM " + q("WIVersion"), {}, false))
         return ESCR_INDEX_TOO_OLD;
@@ -391,7 +391,7 @@ int32_t CQVWordIndexDBDelegate::GetMajorVersion(uint32_t& version) {
 }
 
 int32_t CQVWordIndexDBDelegate::GetMinorVersion(uint32_t& version) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CVersioningTableSet set(m_pDB);
     if (!set.OpenBound("SELECT " + q("Version") + ", " + q("Minor") + " FROM " + q("WIVersion"), {}, false) ||
         !set.HasRow()) {
@@ -404,39 +404,39 @@ int32_t CQVWordIndexDBDelegate::GetMinorVersion(uint32_t& version) {
 }
 
 bool CQVWordIndexDBDelegate::HasDocument(uint32_t localId, uint16_t docType) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsTableSet set(m_pDB);
-    return set.OpenBound(LiveRowSql(q, q("WIDocId")), LiveRowParams(localId, docType), false) && set.HasRow();
+    return set.OpenBound(WiLiveRowSql(q, q("WIDocId")), WiLiveRowParams(localId, docType), false) && set.HasRow();
 }
 
 uint32_t CQVWordIndexDBDelegate::GetWIDocId(uint32_t localId, uint16_t docType) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsTableSet set(m_pDB);
-    if (!set.OpenBound(LiveRowSql(q, q("WIDocId")), LiveRowParams(localId, docType), false))
+    if (!set.OpenBound(WiLiveRowSql(q, q("WIDocId")), WiLiveRowParams(localId, docType), false))
         return 0xFFFFFFFFu;
     return set.HasRow() ? set.ULong("WIDocId") : 0;
 }
 
 bool CQVWordIndexDBDelegate::AddDocument(uint32_t localId, uint16_t docType, const std::string& name) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     return Run("INSERT INTO " + q("WIDocuments") + " (" + q("LocalId") + ", " + q("Type") + ", " + q("Status") + ", " +
                    q("Name") + ") VALUES (" + q.P(1) + ", " + q.P(2) + ", " + q.P(3) + ", " + q.P(4) + ")",
-               {V(localId), V(docType), V(kToIndex), ado::Variant(name)});
+               {WiValue(localId), WiValue(docType), WiValue(kWiToIndex), ado::Variant(name)});
 }
 
 bool CQVWordIndexDBDelegate::RemoveDocument(uint32_t localId, uint16_t docType) {
     const uint32_t id = GetWIDocId(localId, docType);
     if (id == 0 || id == 0xFFFFFFFFu)
         return false;
-    const Sql q(m_pDB->GetDialect());
-    return Run("DELETE FROM " + q("WIGroupMembers") + " WHERE " + q("WIDocId") + " = " + q.P(1), {V(id)}) &&
+    const WiSql q(m_pDB->GetDialect());
+    return Run("DELETE FROM " + q("WIGroupMembers") + " WHERE " + q("WIDocId") + " = " + q.P(1), {WiValue(id)}) &&
            Run("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE " + q("WIDocId") +
                    " = " + q.P(2),
-               {V(kToRemove), V(id)});
+               {WiValue(kWiToRemove), WiValue(id)});
 }
 
 bool CQVWordIndexDBDelegate::RemoveOrphanDocuments() {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     struct Kind {
         int table;
         uint16_t first, second;  // second 0: one type
@@ -445,11 +445,11 @@ bool CQVWordIndexDBDelegate::RemoveOrphanDocuments() {
     for (const Kind& k : kinds) {
         const std::string table = q.d.QuoteIdentifier(m_pDB->GetTableName(k.table));
         const std::string id = table + "." + q.d.QuoteIdentifier(m_pDB->GetFieldName(k.table, 0));
-        std::vector<ado::Variant> params{V(k.first)};
+        std::vector<ado::Variant> params{WiValue(k.first)};
         std::string types = "(" + q("Type") + " = " + q.P(1);
         if (k.second) {
             types += " OR " + q("Type") + " = " + q.P(2);
-            params.push_back(V(k.second));
+            params.push_back(WiValue(k.second));
         }
         types += ")";
         Run("DELETE FROM " + q("WIDocuments") + " WHERE " + types + " AND NOT EXISTS (SELECT 1 FROM " + table +
@@ -460,13 +460,13 @@ bool CQVWordIndexDBDelegate::RemoveOrphanDocuments() {
 }
 
 bool CQVWordIndexDBDelegate::RemoveOrphanAnnotations() {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     const std::string a = q("Annotation");
     Run("DELETE FROM " + q("WIDocuments") + " WHERE " + q("Type") + " = " + q.P(1) + " AND NOT EXISTS (SELECT 1 FROM " +
             a + " WHERE " + a + "." + q("AnnotationId") + " = " + q("WIDocuments") + "." + q("LocalId") + " AND (" +
             a + "." + q("TranscriptId") + " IS NOT NULL OR " + a + "." + q("DocumentId") + " IS NOT NULL OR " + a +
             "." + q("PleadingId") + " IS NOT NULL OR " + a + "." + q("ResearchId") + " IS NOT NULL))",
-        {V(kDocTypeAnnotation)});
+        {WiValue(kDocTypeAnnotation)});
     return true;
 }
 
@@ -477,22 +477,22 @@ bool CQVWordIndexDBDelegate::PrepareReplicationTarget(bool reset, bool removeOrp
         RemoveOrphanDocuments();
         RemoveOrphanAnnotations();
     }
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     Run("DELETE FROM " + q("WIDocuments") + " WHERE (" + q("Status") + " = " + q.P(1) + ") OR (" + q("Status") +
             " = " + q.P(2) + ")",
-        {V(kToRemove), V(kRemoved)});
+        {WiValue(kWiToRemove), WiValue(kWiRemoved)});
     Run("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE (" + q("Status") + " = " +
             q.P(2) + ")",
-        {V(kToIndex), V(kIndexed)});
+        {WiValue(kWiToIndex), WiValue(kWiIndexed)});
     return true;
 }
 
 bool CQVWordIndexDBDelegate::UpdateDocument(uint32_t localId, uint16_t docType, const std::string& name) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsTableSet set(m_pDB);
-    if (!set.OpenBound(LiveRowSql(q, q("WIDocId") + ", " + q("LocalId") + ", " + q("Type") + ", " + q("Status") + ", " +
+    if (!set.OpenBound(WiLiveRowSql(q, q("WIDocId") + ", " + q("LocalId") + ", " + q("Type") + ", " + q("Status") + ", " +
                                          q("Name")),
-                       LiveRowParams(localId, docType), false) ||
+                       WiLiveRowParams(localId, docType), false) ||
         !set.HasRow())
         return false;
     const uint32_t oldId = set.ULong("WIDocId");
@@ -505,25 +505,25 @@ bool CQVWordIndexDBDelegate::UpdateDocument(uint32_t localId, uint16_t docType, 
         return false;
     if (!Run("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE " + q("WIDocId") + " = " +
                  q.P(2),
-             {V(kToRemove), V(oldId)}))
+             {WiValue(kWiToRemove), WiValue(oldId)}))
         return false;
     RegisterWordIndexBatches();
-    CSqlProc batch(m_pDB, kReplaceBatch);
+    CSqlProc batch(m_pDB, kWiReplaceBatch);
     batch.AddLong("LocalId", static_cast<int32_t>(localId));
     batch.AddLong("DocType", docType);
-    batch.AddLong("Status", kToIndex);
+    batch.AddLong("Status", kWiToIndex);
     batch.AddText("DocName", newName);
     batch.AddLong("OldDocId", static_cast<int32_t>(oldId));
     return batch.Execute() && transaction.Commit();
 }
 
 bool CQVWordIndexDBDelegate::GetDocumentsOfType(uint16_t docType, std::vector<uint32_t>& localIds) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsLocalIdTableSet set(m_pDB);
     if (!set.OpenBound("SELECT " + q("LocalId") + " FROM " + q("WIDocuments") + " WHERE " + q("Type") + " = " +
                            q.P(1) + " AND (" + q("Status") + " = " + q.P(2) + " OR " + q("Status") + " = " + q.P(3) +
                            ") ORDER BY " + q("LocalId"),
-                       {V(docType), V(kToIndex), V(kIndexed)}, false))
+                       {WiValue(docType), WiValue(kWiToIndex), WiValue(kWiIndexed)}, false))
         return false;
     if (!set.HasRow())
         return true;
@@ -534,7 +534,7 @@ bool CQVWordIndexDBDelegate::GetDocumentsOfType(uint16_t docType, std::vector<ui
 }
 
 uint32_t CQVWordIndexDBDelegate::GetMaxDocumentNumber() {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsTableSet set(m_pDB);
     if (!set.OpenBound("SELECT " + q.d.TopClause(1) + q("WIDocId") + " FROM " + q("WIDocuments") + " ORDER BY " +
                            q("WIDocId") + " DESC" + q.d.LimitClause(1),
@@ -545,12 +545,12 @@ uint32_t CQVWordIndexDBDelegate::GetMaxDocumentNumber() {
 }
 
 bool CQVWordIndexDBDelegate::ClearGroup(uint32_t groupId) {
-    const Sql q(m_pDB->GetDialect());
-    return Run("DELETE FROM " + q("WIGroupMembers") + " WHERE " + q("GroupId") + " = " + q.P(1), {V(groupId)});
+    const WiSql q(m_pDB->GetDialect());
+    return Run("DELETE FROM " + q("WIGroupMembers") + " WHERE " + q("GroupId") + " = " + q.P(1), {WiValue(groupId)});
 }
 
 bool CQVWordIndexDBDelegate::GetGroupIds(std::vector<uint32_t>& groupIds) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CSearchGroupsLocalIdTableSet set(m_pDB);
     if (!set.OpenBound("SELECT " + q("GroupId") + " FROM " + q("QvGroup") + " ORDER BY " + q("GroupId"), {}, false))
         return false;
@@ -564,7 +564,7 @@ bool CQVWordIndexDBDelegate::GetGroupIds(std::vector<uint32_t>& groupIds) {
 
 bool CQVWordIndexDBDelegate::AddGroupMember(uint32_t groupId, uint32_t localId, uint16_t docType) {
     RegisterWordIndexBatches();
-    CSqlProc batch(m_pDB, kAddMemberBatch);
+    CSqlProc batch(m_pDB, kWiAddMemberBatch);
     batch.AddLong("LocalId", static_cast<int32_t>(localId));
     batch.AddLong("DocType", docType);
     batch.AddLong("GroupId", static_cast<int32_t>(groupId));
@@ -575,15 +575,15 @@ bool CQVWordIndexDBDelegate::RemoveGroupMember(uint32_t groupId, uint32_t localI
     const uint32_t id = GetWIDocId(localId, docType);
     if (id == 0 || id == 0xFFFFFFFFu)
         return false;
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     return Run("DELETE FROM " + q("WIGroupMembers") + " WHERE " + q("GroupId") + " = " + q.P(1) + " AND " +
                    q("WIDocId") + " = " + q.P(2),
-               {V(groupId), V(id)});
+               {WiValue(groupId), WiValue(id)});
 }
 
 namespace {
 
-std::string GroupMembersSql(const Sql& q, bool ofType) {
+std::string WiGroupMembersSql(const WiSql& q, bool ofType) {
     return "SELECT a." + q("LocalId") + ", a." + q("Type") + " FROM " + q("WIDocuments") + " AS a INNER JOIN (" +
            q("WIGroupMembers") + " AS b INNER JOIN " + q("QvGroup") + " AS c ON b." + q("GroupId") + " = c." +
            q("GroupId") + ") ON a." + q("WIDocId") + " = b." + q("WIDocId") + " WHERE c." + q("GroupId") + " = " +
@@ -594,9 +594,9 @@ std::string GroupMembersSql(const Sql& q, bool ofType) {
 
 bool CQVWordIndexDBDelegate::GetGroupMembersOfType(uint32_t groupId, uint16_t docType,
                                                    std::vector<uint32_t>& localIds) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsLocalIdTableSet set(m_pDB);
-    if (!set.OpenBound(GroupMembersSql(q, true), {V(groupId), V(docType)}, false))
+    if (!set.OpenBound(WiGroupMembersSql(q, true), {WiValue(groupId), WiValue(docType)}, false))
         return false;
     if (!set.HasRow())
         return true;
@@ -607,9 +607,9 @@ bool CQVWordIndexDBDelegate::GetGroupMembersOfType(uint32_t groupId, uint16_t do
 }
 
 bool CQVWordIndexDBDelegate::GetGroupMembers(uint32_t groupId, std::vector<SGroupMember>& members) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     qvdbwi::CDocumentsLocalIdTableSet set(m_pDB);
-    if (!set.OpenBound(GroupMembersSql(q, false), {V(groupId)}, false))
+    if (!set.OpenBound(WiGroupMembersSql(q, false), {WiValue(groupId)}, false))
         return false;
     if (!set.HasRow())
         return true;
@@ -621,8 +621,8 @@ bool CQVWordIndexDBDelegate::GetGroupMembers(uint32_t groupId, std::vector<SGrou
 
 bool CQVWordIndexDBDelegate::CreateBuild(uint32_t& buildId, bool flag) {
     RegisterWordIndexBatches();
-    CSqlProc batch(m_pDB, kCreateBuildBatch);
-    batch.AddLong("BuildStatus", flag ? static_cast<int32_t>(kBuildFirst) : 0);
+    CSqlProc batch(m_pDB, kWiCreateBuildBatch);
+    batch.AddLong("BuildStatus", flag ? static_cast<int32_t>(kWiBuildFirst) : 0);
     if (!batch.Execute())
         return false;
     buildId = static_cast<uint32_t>(batch.GetResultLong("BuildId"));
@@ -633,14 +633,14 @@ bool CQVWordIndexDBDelegate::CreateBuildID(uint32_t& buildId, uint32_t flag) { r
 
 bool CQVWordIndexDBDelegate::CommitBuildID(uint32_t buildId) {
     RegisterWordIndexBatches();
-    CSqlProc batch(m_pDB, kActivateBuildBatch);
+    CSqlProc batch(m_pDB, kWiActivateBuildBatch);
     batch.AddLong("BuildId", static_cast<int32_t>(buildId));
     return batch.Execute() && batch.GetResultLong("UpdateSuccess") > 0;
 }
 
 bool CQVWordIndexDBDelegate::ForceActiveBuildID(uint32_t buildId, bool useStatus, uint32_t buildStatus) {
-    const uint32_t status = useStatus ? buildStatus : kBuildActive;
-    const Sql q(m_pDB->GetDialect());
+    const uint32_t status = useStatus ? buildStatus : kWiBuildActive;
+    const WiSql q(m_pDB->GetDialect());
     CTransaction transaction(m_pDB);
     std::string error;
     {
@@ -653,10 +653,10 @@ bool CQVWordIndexDBDelegate::ForceActiveBuildID(uint32_t buildId, bool useStatus
         const bool ok =
             m_pDB->RunBoundStatement("UPDATE " + q("WIBuildInfo") + " SET " + q("Status") + " = " + q.P(1) +
                                          " WHERE " + q("BuildId") + " = " + q.P(2),
-                                     {V(status), V(buildId)}, &error, &changed) &&
+                                     {WiValue(status), WiValue(buildId)}, &error, &changed) &&
             (changed > 0 || m_pDB->RunBoundStatement("INSERT INTO " + q("WIBuildInfo") + " (" + q("BuildId") + ", " +
                                                          q("Status") + ") VALUES (" + q.P(1) + ", " + q.P(2) + ")",
-                                                     {V(buildId), V(status)}, &error));
+                                                     {WiValue(buildId), WiValue(status)}, &error));
         if (!ok) {
             SDLOG_ERROR("CQVWordIndexDBDelegate::ForceActiveBuildID: " + error);
             return false;
@@ -664,7 +664,7 @@ bool CQVWordIndexDBDelegate::ForceActiveBuildID(uint32_t buildId, bool useStatus
     }
     if (!m_pDB->RunBoundStatement("UPDATE " + q("WIBuildInfo") + " SET " + q("Status") + " = " + q.P(1) +
                                       " WHERE NOT (" + q("BuildId") + " = " + q.P(2) + ")",
-                                  {V(kBuildRemove), V(buildId)}, &error)) {
+                                  {WiValue(kWiBuildRemove), WiValue(buildId)}, &error)) {
         SDLOG_ERROR("CQVWordIndexDBDelegate::ForceActiveBuildID: " + error);
         return false;
     }
@@ -674,12 +674,12 @@ bool CQVWordIndexDBDelegate::ForceActiveBuildID(uint32_t buildId, bool useStatus
 bool CQVWordIndexDBDelegate::UpdateDocumentsStatus(IDocumentsTableSet& documents) {
     if (!documents.MoveFirst())
         return true;
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     std::string error;
     do {
         if (!m_pDB->RunBoundStatement("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) +
                                           " WHERE (" + q("WIDocId") + " = " + q.P(2) + ")",
-                                      {V(documents.GetDocStatus()), V(documents.GetDocNumber())}, &error)) {
+                                      {WiValue(documents.GetDocStatus()), WiValue(documents.GetDocNumber())}, &error)) {
             SDLOG_ERROR("CQVWordIndexDBDelegate::UpdateDocumentsStatus: " + error);
             return false;
         }
@@ -688,13 +688,13 @@ bool CQVWordIndexDBDelegate::UpdateDocumentsStatus(IDocumentsTableSet& documents
 }
 
 bool CQVWordIndexDBDelegate::PurgeOldBuilds(const std::string& baseFolder) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     std::vector<uint32_t> builds;
     {
         qvdbwi::CBuildInfoTableSet set(m_pDB);
         if (!set.OpenBound("SELECT " + q("BuildId") + ", " + q("Status") + " FROM " + q("WIBuildInfo") + " WHERE " +
                                q("Status") + " = " + q.P(1),
-                           {V(kBuildRemove)}, true))
+                           {WiValue(kWiBuildRemove)}, true))
             return false;
         if (!set.HasRow())
             return true;
@@ -705,15 +705,15 @@ bool CQVWordIndexDBDelegate::PurgeOldBuilds(const std::string& baseFolder) {
         if (RemoveIndexFolder(baseFolder + indexfiles::BuildFolder(id)))
             Run("UPDATE " + q("WIBuildInfo") + " SET " + q("Status") + " = " + q.P(1) + " WHERE " + q("BuildId") +
                     " = " + q.P(2),
-                {V(kBuildRemoved), V(id)});
-    return Run("DELETE FROM " + q("WIBuildInfo") + " WHERE " + q("Status") + " = " + q.P(1), {V(kBuildRemoved)});
+                {WiValue(kWiBuildRemoved), WiValue(id)});
+    return Run("DELETE FROM " + q("WIBuildInfo") + " WHERE " + q("Status") + " = " + q.P(1), {WiValue(kWiBuildRemoved)});
 }
 
 IDocumentsTableSet* CQVWordIndexDBDelegate::CreateDocumentsTableSet() { return new CQVDBWIDocumentsTableSet(m_pDB); }
 
 namespace {
 
-std::string DocumentColumns(const Sql& q) {
+std::string WiDocumentColumns(const WiSql& q) {
     return q("WIDocId") + ", " + q("LocalId") + ", " + q("Type") + ", " + q("Status") + ", " + q("Name");
 }
 
@@ -723,13 +723,13 @@ bool CQVWordIndexDBDelegate::GetDocumentsToIndex(IDocumentsTableSet& set, bool i
     CQVDBWIDocumentsTableSet* table = Table(set);
     if (!table)
         return false;
-    const Sql q(m_pDB->GetDialect());
-    std::string sql = "SELECT " + DocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE " + q("Status") + " = " +
+    const WiSql q(m_pDB->GetDialect());
+    std::string sql = "SELECT " + WiDocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE " + q("Status") + " = " +
                       q.P(1);
-    std::vector<ado::Variant> params{V(kToIndex)};
+    std::vector<ado::Variant> params{WiValue(kWiToIndex)};
     if (includeIndexed) {
         sql += " OR " + q("Status") + " = " + q.P(2);
-        params.push_back(V(kIndexed));
+        params.push_back(WiValue(kWiIndexed));
     }
     return table->OpenStatement(sql + " ORDER BY " + q("WIDocId"), params, true);
 }
@@ -739,15 +739,15 @@ bool CQVWordIndexDBDelegate::GetRealtimeFilesToIndex(IDocumentsTableSet& set) {
     CQVDBWIDocumentsTableSet* table = Table(set);
     if (!table)
         return false;
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     // The lock owner is bound: it is a text this process reads back from
     // its settings.
     return table->OpenStatement(
-        "SELECT " + DocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE (" + q("Status") + " = " + q.P(1) +
+        "SELECT " + WiDocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE (" + q("Status") + " = " + q.P(1) +
             " OR " + q("Status") + " = " + q.P(2) + ") AND " + q("Type") + " = " + q.P(3) + " AND " + q("LocalId") +
             " IN (SELECT " + q("ContentId") + " FROM " + q("ContentLocks") + " WHERE " + q("ContentType") + " = " +
             q.P(4) + " AND " + q("LockOwner") + " = " + q.P(5) + ") ORDER BY " + q("WIDocId"),
-        {V(kToIndex), V(kIndexed), V(kDocTypeRealtime), V(0), ado::Variant(CContentDataLock::ProcessLockOwner())},
+        {WiValue(kWiToIndex), WiValue(kWiIndexed), WiValue(kDocTypeRealtime), WiValue(0), ado::Variant(CContentDataLock::ProcessLockOwner())},
         true);
 }
 
@@ -755,10 +755,10 @@ bool CQVWordIndexDBDelegate::GetDocumentsToRemove(IDocumentsTableSet& set, std::
     CQVDBWIDocumentsTableSet* table = Table(set);
     if (!table)
         return false;
-    const Sql q(m_pDB->GetDialect());
-    if (!table->OpenStatement("SELECT " + DocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE " + q("Status") +
+    const WiSql q(m_pDB->GetDialect());
+    if (!table->OpenStatement("SELECT " + WiDocumentColumns(q) + " FROM " + q("WIDocuments") + " WHERE " + q("Status") +
                                   " = " + q.P(1) + " ORDER BY " + q("WIDocId"),
-                              {V(kToRemove)}, true))
+                              {WiValue(kWiToRemove)}, true))
         return false;
     for (bool ok = table->MoveFirst(); ok; ok = table->MoveNext())
         docNumbers.insert(table->GetDocNumber());
@@ -770,34 +770,34 @@ bool CQVWordIndexDBDelegate::GetIndexedDocumentsByType(IDocumentsTableSet& set) 
     CQVDBWIDocumentsTableSet* table = Table(set);
     if (!table)
         return false;
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     return table->OpenStatement("SELECT " + q("WIDocId") + ", " + q("LocalId") + ", " + q("Type") + " FROM " +
                                     q("WIDocuments") + " WHERE (" + q("Status") + " = " + q.P(1) + " OR " +
                                     q("Status") + " = " + q.P(2) + ") ORDER BY " + q("Type") + ", " + q("LocalId"),
-                                {V(kToIndex), V(kIndexed)}, false);
+                                {WiValue(kWiToIndex), WiValue(kWiIndexed)}, false);
 }
 
 int32_t CQVWordIndexDBDelegate::GetDocumentByLocalId(IDocumentsTableSet& set, uint16_t docType, uint32_t localId) {
     CQVDBWIDocumentsTableSet* table = Table(set);
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     return table && table->OpenStatement("SELECT " + q("WIDocId") + " FROM " + q("WIDocuments") + " WHERE " +
                                              q("LocalId") + " = " + q.P(1) + " AND " + q("Type") + " = " + q.P(2) +
                                              " AND " + q("Status") + " = " + q.P(3),
-                                         {V(localId), V(docType), V(kIndexed)}, false)
+                                         {WiValue(localId), WiValue(docType), WiValue(kWiIndexed)}, false)
                ? ESCR_OK
                : ESCR_DOCUMENTS_FAILED;
 }
 
 std::string CQVWordIndexDBDelegate::BuildKindClause(int32_t flags, const ado::Dialect& dialect,
                                                     std::vector<ado::Variant>& params) {
-    const Sql q(dialect);
+    const WiSql q(dialect);
     std::string clause;
     auto term = [&](std::initializer_list<uint32_t> types) {
         if (!clause.empty())
             clause += "OR ";
         bool first = true;
         for (uint32_t t : types) {
-            params.push_back(V(t));
+            params.push_back(WiValue(t));
             clause += std::string(first ? "" : "OR ") + "a." + q("Type") + " = " + q.P(static_cast<int>(params.size())) +
                       " ";
             first = false;
@@ -827,10 +827,10 @@ int32_t CQVWordIndexDBDelegate::GetDocumentsInScope(IDocumentsTableSet& set, con
     CQVDBWIDocumentsTableSet* table = Table(set);
     if (!table)
         return ESCR_DOCUMENTS_FAILED;
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     std::vector<ado::Variant> params;
     auto p = [&](uint32_t value) {
-        params.push_back(V(value));
+        params.push_back(WiValue(value));
         return q.P(static_cast<int>(params.size()));
     };
     const std::string a = q("WIDocuments") + " AS a ";
@@ -843,14 +843,14 @@ int32_t CQVWordIndexDBDelegate::GetDocumentsInScope(IDocumentsTableSet& set, con
     std::string sql;
     if (localId && docType) {
         sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE a." + q("LocalId") + " = " + p(*localId) + " AND a." +
-              q("Type") + " = " + p(*docType) + " AND " + status + p(kIndexed);
+              q("Type") + " = " + p(*docType) + " AND " + status + p(kWiIndexed);
     } else if (group && (flags == 0xFFFF || flags == 63)) {
-        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE " + status + p(kIndexed);
+        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE " + status + p(kWiIndexed);
     } else if ((flags & fourKinds) == fourKinds) {
-        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE " + status + p(kIndexed) + " AND ( ";
+        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE " + status + p(kWiIndexed) + " AND ( ";
         sql += BuildKindClause(flags, q.d, params) + ")";
     } else if (group && flags != 0) {
-        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "LEFT JOIN " + groups + " WHERE " + status + p(kIndexed) +
+        sql = "SELECT a." + q("WIDocId") + " FROM " + a + "LEFT JOIN " + groups + " WHERE " + status + p(kWiIndexed) +
               " AND (c." + q("GroupId") + " = " + p(static_cast<uint32_t>(scopeGroup)) + " ";
         if (flags != 0x40) {
             const std::string kinds = BuildKindClause(flags, q.d, params);
@@ -861,14 +861,14 @@ int32_t CQVWordIndexDBDelegate::GetDocumentsInScope(IDocumentsTableSet& set, con
     } else if (group && docType) {
         sql = "SELECT a." + q("WIDocId") + " FROM " + a + "INNER JOIN " + groups + " WHERE c." + q("GroupId") + " = " +
               p(static_cast<uint32_t>(scopeGroup)) + " AND a." + q("Type") + " = " + p(*docType) + " AND " + status +
-              p(kIndexed);
+              p(kWiIndexed);
     } else if (group) {
         sql = "SELECT a." + q("WIDocId") + " FROM " + q("WIGroupMembers") + " AS a INNER JOIN " + q("QvGroup") +
               " AS b ON a." + q("GroupId") + " = b." + q("GroupId") + " WHERE a." + q("GroupId") + " = " +
               p(static_cast<uint32_t>(scopeGroup));
     } else if (docType) {
         sql = "SELECT a." + q("WIDocId") + " FROM " + a + "WHERE a." + q("Type") + " = " + p(*docType) + " AND " +
-              status + p(kIndexed);
+              status + p(kWiIndexed);
     } else {
         return ESCR_DOCUMENTS_FAILED;  // nothing to search
     }
@@ -880,7 +880,7 @@ int32_t CQVWordIndexDBDelegate::GetDocumentsInScope(IDocumentsTableSet& set, con
 
 int32_t CQVWordIndexDBDelegate::GetAllDocuments(IDocumentsTableSet& set) {
     CQVDBWIDocumentsTableSet* table = Table(set);
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     return table && table->OpenStatement("SELECT " + q("WIDocId") + ", " + q("LocalId") + ", " + q("Type") + ", " +
                                              q("Status") + " FROM " + q("WIDocuments"),
                                          {}, false)
@@ -912,10 +912,10 @@ CViewerTechWnd* CQVWordIndexDBDelegate::GetViewerTechWindow() {
 }
 
 bool CQVWordIndexDBDelegate::SetDocumentStatus(uint32_t docNumber, uint32_t status) {
-    const Sql q(m_pDB->GetDialect());
+    const WiSql q(m_pDB->GetDialect());
     Run("UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE (" + q("WIDocId") + " = " +
             q.P(2) + ")",
-        {V(status), V(docNumber)});
+        {WiValue(status), WiValue(docNumber)});
     return true;
 }
 
@@ -962,10 +962,10 @@ bool CQVWordIndexDBDelegate::CreateBuildIndexFiles(const std::string& activeFold
     auto copy = [](const std::string& from, const std::string& to) {
         return pathfs::ReplaceWithCopy(StoredPath(from), StoredPath(to), {}) == 0;
     };
-    for (const char* name : kCarriedFiles)
+    for (const char* name : kWiCarriedFiles)
         if (!copy(activeFolder + name, workFolder + name))
             return false;
-    for (uint32_t n = 1; n <= kMaxVideoTimeFiles; ++n) {
+    for (uint32_t n = 1; n <= kWiMaxVideoTimeFiles; ++n) {
         const std::string name = indexfiles::VideoTimesFile(n);
         if (!copy(activeFolder + name, workFolder + name))
             break;
@@ -978,7 +978,7 @@ bool CQVWordIndexDBDelegate::RemoveIndexFolder(const std::string& folder) { retu
 bool CQVWordIndexDBDelegate::RemoveFolder(const std::string& folder) {
     XDirectory directory;
     if (!directory.Open(folder, 0))
-        return !FolderExists(folder);
+        return !WiFolderExists(folder);
     return directory.Remove(true);
 }
 
@@ -1028,9 +1028,9 @@ bool CQVWordIndexDBDelegate::AddWIVersionMinor() {
         SDLogPPErrorF("Could not add Minor version column to table WIVersion Error: %s", "the column could not be added");
         return false;
     }
-    const Sql q(m_pDB->GetDialect());
-    Run("UPDATE " + q("WIVersion") + " SET " + q("Version") + " = " + q.P(1), {V(2)});
-    Run("UPDATE " + q("WIVersion") + " SET " + q("Minor") + " = " + q.P(1), {V(2)});
+    const WiSql q(m_pDB->GetDialect());
+    Run("UPDATE " + q("WIVersion") + " SET " + q("Version") + " = " + q.P(1), {WiValue(2)});
+    Run("UPDATE " + q("WIVersion") + " SET " + q("Minor") + " = " + q.P(1), {WiValue(2)});
     return true;
 }
 
@@ -1038,17 +1038,17 @@ bool CQVWordIndexDBDelegate::UpdateRealtimeStatus(const std::vector<uint32_t>& i
                                                   const uint32_t* fromStatus) {
     if (ids.empty())
         return true;
-    const Sql q(m_pDB->GetDialect());
-    std::vector<ado::Variant> params{V(status), V(kDocTypeRealtime)};
+    const WiSql q(m_pDB->GetDialect());
+    std::vector<ado::Variant> params{WiValue(status), WiValue(kDocTypeRealtime)};
     std::string sql = "UPDATE " + q("WIDocuments") + " SET " + q("Status") + " = " + q.P(1) + " WHERE " + q("Type") +
                       " = " + q.P(2);
     if (fromStatus) {
-        params.push_back(V(*fromStatus));
+        params.push_back(WiValue(*fromStatus));
         sql += " AND " + q("Status") + " = " + q.P(3);
     }
     std::string list;
     for (uint32_t id : ids) {
-        params.push_back(V(id));
+        params.push_back(WiValue(id));
         list += (list.empty() ? "" : ", ") + q.P(static_cast<int>(params.size()));
     }
     Run(sql + " AND " + q("LocalId") + " IN (" + list + ")", params);
@@ -1057,11 +1057,11 @@ bool CQVWordIndexDBDelegate::UpdateRealtimeStatus(const std::vector<uint32_t>& i
 
 bool CQVWordIndexDBDelegate::RemoveRealtimeDocumentsFromDatabase(const std::vector<uint32_t>& transcriptIds) {
     SDLOG_DEBUG("bool CQVWordIndexDBDelegate::RemoveRealtimeDocumentsFromDatabase(const CTranscriptIdList &)");
-    return UpdateRealtimeStatus(transcriptIds, kToRemove, nullptr);
+    return UpdateRealtimeStatus(transcriptIds, kWiToRemove, nullptr);
 }
 
 bool CQVWordIndexDBDelegate::MarkRealtimeDocumentsForIndexing(const std::vector<uint32_t>& transcriptIds) {
     SDLOG_DEBUG("bool CQVWordIndexDBDelegate::MarkRealtimeDocumentsForIndexing(const CTranscriptIdList &)");
-    const uint32_t indexed = kIndexed;
-    return UpdateRealtimeStatus(transcriptIds, kToIndex, &indexed);
+    const uint32_t indexed = kWiIndexed;
+    return UpdateRealtimeStatus(transcriptIds, kWiToIndex, &indexed);
 }

@@ -140,6 +140,7 @@ TEST_P(BinderEngineTest, IssueWriterStoresTheTreeInOneTransaction) {
     ASSERT_NE(both, 0u);
     ASSERT_NE(only, 0u);
     root->Name = "Damages (all)";
+    root->Rank = 4;  // moved; its Numbering member still says 3.0
     CIssueIDList changed;
     ASSERT_TRUE(writer.WriteIssues(&db, {}, {root}, {child->IssueId}, changed)) << writer.GetError();
     EXPECT_EQ(changed, (CIssueIDList{both, only}));
@@ -151,6 +152,9 @@ TEST_P(BinderEngineTest, IssueWriterStoresTheTreeInOneTransaction) {
     EXPECT_EQ(data.PrimaryIssue, -1);
     EXPECT_TRUE(data.IssueIds.empty());
     EXPECT_EQ(GetIssueNameById(&db, root->IssueId), "Damages (all)");
+    const auto moved = Client(IsPostgres() ? "SELECT \"Numbering\", \"SortOrder\" FROM \"Issue\";"
+                                           : "SELECT Numbering, SortOrder FROM Issue;");
+    EXPECT_EQ(moved.value_or("?"), "4.0|004000000\n");  // the stored number and its key agree
     const auto check = Client(IsPostgres() ? "SELECT COUNT(*) FROM \"Issue\";" : "PRAGMA foreign_key_check;\nPRAGMA integrity_check;");
     ASSERT_TRUE(check);
     EXPECT_EQ(*check, IsPostgres() ? "1\n" : "ok\n");
