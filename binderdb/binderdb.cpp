@@ -126,13 +126,16 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     if (!ConnectCase(user, password, catalog, server, attach, projectPath))
         return false;
     m_strProjectPath = projectPath;
+    PointUpgradeContextHere(attach);
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
         if (checkVersion && !CheckVersionAndUpgrade())
             return false;
         m_strCaseFileName = caseName;
     }
-    SendDatabaseEvent(BinderDBEvent::kOpened);
+    // A case copied for its upgrade is announced when its copy opens.
+    if (!m_pUpgradeCallback || m_pUpgradeCallback->GetCopyFlag() == 0)
+        SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
 
@@ -241,6 +244,15 @@ bool CBinderDB::SetCaseInfo() {
 
 bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
 
+void CBinderDB::PointUpgradeContextHere(bool attach) {
+    if (attach || !m_pUpgradeCallback || !m_pUpgradeCallback->GetRules())
+        return;
+    if (const std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context = m_pUpgradeCallback->GetRules()->GetContext()) {
+        context->m_strProjectPath = m_strProjectPath;
+        context->m_bInCasesFolder = false;
+    }
+}
+
 void CBinderDB::SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
     m_pUpgradeCallback = std::move(callback);
 }
@@ -266,6 +278,9 @@ bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersion
         return true;
     if (!SetCaseInfo())
         return false;
+    // A case opened read-only (a Jet file) is never written.
+    if (WritesHeld())
+        return true;
     CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
                            dynamic_cast<ISDCloneProgress*>(callback.get()), false);
     (void)sync.SyncIssueRelationshipTable();

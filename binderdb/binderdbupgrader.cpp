@@ -637,11 +637,21 @@ bool CBinderDBUpgrader::SyncIssueRelationshipTable() {
     const std::string relIssue = Q(db, kIssueRelationship, IssueRelationship::IssueId);
     const std::string rank = Q(db, kIssueRelationship, IssueRelationship::Rank);
     const std::string issueId = Q(db, kIssue, Issue::IssueId);
+    const std::string missing = " FROM " + Q(db, kIssue) + " i WHERE NOT EXISTS (SELECT 1 FROM " + rel + " r WHERE r." +
+                                relIssue + " = i." + issueId + ")";
+    // Every open asks: a read first, so that a case needing nothing is not
+    // written (nor locked for writing) on each open.
+    ado::Variant count;
+    if (!db.ExecuteScalar("SELECT COUNT(*)" + missing, count)) {
+        SDLogPPError("Failed to pre-populate IssueRelationship table: the issues could not be read.");
+        return false;
+    }
+    if (count.IsEmptyOrNull() || count.AsLong() == 0)
+        return true;
     std::string error;
     if (!Run("INSERT INTO " + rel + " (" + relIssue + ", " + rank + ") SELECT i." + issueId +
                  ", (SELECT COALESCE(MAX(" + rank + "), 0) FROM " + rel + ") + ROW_NUMBER() OVER (ORDER BY i." +
-                 Q(db, kIssue, Issue::Name) + ") FROM " + Q(db, kIssue) + " i WHERE NOT EXISTS (SELECT 1 FROM " + rel +
-                 " r WHERE r." + relIssue + " = i." + issueId + ")",
+                 Q(db, kIssue, Issue::Name) + ")" + missing,
              {}, &error)) {
         SDLogPPError("Failed to pre-populate IssueRelationship table: " + error);
         return false;
