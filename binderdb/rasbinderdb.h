@@ -103,7 +103,7 @@ public:
 
     // The key facts (when a progress sink is given, its position is set
     // to 0 first).
-    bool GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress);
+    bool GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress) override;
     bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
                           CTXSessionMgr* sessions) override;
     bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;
