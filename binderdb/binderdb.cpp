@@ -2,11 +2,13 @@
 #include "binderdb/binderdb.h"
 
 #include "base/sdlogger.h"
+#include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/masterdb.h"
+#include "binderdb/versionupgrade.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -117,7 +119,7 @@ bool CBinderDB::ConnectCase(const std::string& user, const std::string& password
 
 bool CBinderDB::Open(const std::string& user, const std::string& password, const std::string& catalog,
                      const std::string& server, bool attach, const std::string& projectPath,
-                     const std::string& caseName, bool checkVersion) {
+                     const std::string& caseName, bool checkVersion, UpgradeCallbackPtr& callback) {
     if (attach && !IsLocalInstanceAvailable())
         return false;
     m_bUpgradeIssue = false;
@@ -127,11 +129,13 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     m_strProjectPath = projectPath;
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
-        if (checkVersion && !CheckVersionAndUpgrade())
+        if (checkVersion && !CheckVersionAndUpgrade(callback))
             return false;
         m_strCaseFileName = caseName;
     }
-    SendDatabaseEvent(BinderDBEvent::kOpened);
+    // The copy of a clone announces nothing: it is not the open case.
+    if (!callback || callback->GetCopyFlag() == 0)
+        SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
 
@@ -238,7 +242,7 @@ bool CBinderDB::SetCaseInfo() {
     return true;
 }
 
-bool CBinderDB::CheckVersionAndUpgrade() {
+bool CBinderDB::CheckVersionAndUpgrade(UpgradeCallbackPtr& callback) {
     std::map<std::string, ado::Variant> values;
     if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
         return false;
@@ -249,15 +253,25 @@ bool CBinderDB::CheckVersionAndUpgrade() {
         SDLogPPError("The case version could not be read: " + e.Description());
         return false;
     }
-    if (m_nMajorVersion != GetCurrentMajorVersion() || m_nMinorVersion < GetCurrentMinorVersion()) {
-        // No upgrader is given: an older case is refused, as a newer major one.
+    if (m_nMajorVersion < 0 || m_nMinorVersion < 0 ||
+        !bnd::UpgradeBinderDB(*this, static_cast<uint32_t>(m_nMajorVersion), static_cast<uint32_t>(m_nMinorVersion),
+                              callback)) {
         m_bUpgradeIssue = true;
-        SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d.", m_nMajorVersion, m_nMinorVersion,
-                      GetCurrentMajorVersion(), GetCurrentMinorVersion());
-        SDLogPPError("Failed to process upgrade.");
         return false;
     }
-    return SetCaseInfo();
+    if (m_nMajorVersion < GetCurrentMajorVersion() ||
+        (m_nMajorVersion == GetCurrentMajorVersion() && m_nMinorVersion < GetCurrentMinorVersion())) {
+        m_nMajorVersion = GetCurrentMajorVersion();
+        m_nMinorVersion = GetCurrentMinorVersion();
+    }
+    if (callback && callback->GetCopyFlag() != 0)
+        return true;
+    if (!SetCaseInfo())
+        return false;
+    CBinderDBUpgrader upgrader(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
+                               dynamic_cast<ISDCloneProgress*>(callback.get()), false);
+    (void)upgrader.SyncIssueRelationshipTable();
+    return true;
 }
 
 bool CBinderDB::HasFlag(int32_t bits) {

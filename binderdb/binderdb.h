@@ -27,6 +27,9 @@
 
 class CTXSessionMgr;
 class XMLDoc;
+namespace IVersionUpgrade {
+class IVersionUpgradeCallback;
+}
 namespace uicore {
 class IProgress;
 }
@@ -94,9 +97,18 @@ public:
     // asked (CheckVersionAndUpgrade) and sends the opened event; true when
     // connected. A failed version check leaves the connection for the owner
     // to close.
+    // With an upgrade callback the version check runs the upgrade its
+    // rules allow (binderdbupgrader.h); without one an older case is refused.
+    using UpgradeCallbackPtr = std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>;
     virtual bool Open(const std::string& user, const std::string& password, const std::string& catalog,
                       const std::string& server, bool attach, const std::string& projectPath,
-                      const std::string& caseName, bool checkVersion);
+                      const std::string& caseName, bool checkVersion, UpgradeCallbackPtr& callback);
+    bool Open(const std::string& user, const std::string& password, const std::string& catalog,
+              const std::string& server, bool attach, const std::string& projectPath, const std::string& caseName,
+              bool checkVersion) {
+        UpgradeCallbackPtr none;
+        return Open(user, password, catalog, server, attach, projectPath, caseName, checkVersion, none);
+    }
     virtual bool OpenWithDefaults(const std::string& user, const std::string& password, const std::string& catalog,
                                   const std::string& server, bool attach, const std::string& projectPath,
                                   const std::string& caseName) {
@@ -116,10 +128,16 @@ public:
     // CaseInfo row (GUID, CaseId, Version, AutoTagColor); false, logged, for
     // no row, several rows or another version.
     virtual bool SetCaseInfo();
-    // The version check without an upgrader: a case of 17.6 or a newer
-    // minor version passes (then SetCaseInfo); any other sets the upgrade
-    // issue and fails.
-    virtual bool CheckVersionAndUpgrade();
+    // The version check: the found version goes to the callback's upgrade
+    // (none: the default callback, which upgrades nothing, so only 17.6 or
+    // a newer minor version passes); a refused or failed upgrade sets the
+    // upgrade issue. Then, unless the callback copies, SetCaseInfo and the
+    // issue relationships brought up to date.
+    virtual bool CheckVersionAndUpgrade(UpgradeCallbackPtr& callback);
+    bool CheckVersionAndUpgrade() {
+        UpgradeCallbackPtr none;
+        return CheckVersionAndUpgrade(none);
+    }
     // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
     bool HasFlag(int32_t bits);
     bool SetFlag(bool set, int32_t bits);

@@ -61,7 +61,8 @@ public:
     // the project path set to "<cache>/<GUID>.ras".
     bool SetCaseInfo() override;
     // No version check or upgrade here: the server's case is the server's.
-    bool CheckVersionAndUpgrade() override { return SetCaseInfo(); }
+    bool CheckVersionAndUpgrade(UpgradeCallbackPtr& /*callback*/) override { return SetCaseInfo(); }
+    using CBinderDB::CheckVersionAndUpgrade;
 
     // Content paths in the cache; a missing file is fetched first.
     std::string GetTranscriptPath(const std::string& name, bool realtime) override;
