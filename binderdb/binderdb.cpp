@@ -129,7 +129,8 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     m_strProjectPath = projectPath;
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
-        if (checkVersion && !CheckVersionAndUpgrade(callback))
+        // Without a callback here, the one set last (SetUpgradeCallback).
+        if (checkVersion && !(callback ? CheckVersionAndUpgrade(callback) : CheckVersionAndUpgrade()))
             return false;
         m_strCaseFileName = caseName;
     }
@@ -242,7 +243,13 @@ bool CBinderDB::SetCaseInfo() {
     return true;
 }
 
-bool CBinderDB::CheckVersionAndUpgrade(UpgradeCallbackPtr& callback) {
+bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
+
+void CBinderDB::SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
+    m_pUpgradeCallback = std::move(callback);
+}
+
+bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback) {
     std::map<std::string, ado::Variant> values;
     if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
         return false;
@@ -259,18 +266,13 @@ bool CBinderDB::CheckVersionAndUpgrade(UpgradeCallbackPtr& callback) {
         m_bUpgradeIssue = true;
         return false;
     }
-    if (m_nMajorVersion < GetCurrentMajorVersion() ||
-        (m_nMajorVersion == GetCurrentMajorVersion() && m_nMinorVersion < GetCurrentMinorVersion())) {
-        m_nMajorVersion = GetCurrentMajorVersion();
-        m_nMinorVersion = GetCurrentMinorVersion();
-    }
     if (callback && callback->GetCopyFlag() != 0)
         return true;
     if (!SetCaseInfo())
         return false;
-    CBinderDBUpgrader upgrader(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
-                               dynamic_cast<ISDCloneProgress*>(callback.get()), false);
-    (void)upgrader.SyncIssueRelationshipTable();
+    CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
+                           dynamic_cast<ISDCloneProgress*>(callback.get()), false);
+    (void)sync.SyncIssueRelationshipTable();
     return true;
 }
 

@@ -33,6 +33,9 @@ class IVersionUpgradeCallback;
 namespace uicore {
 class IProgress;
 }
+namespace IVersionUpgrade {
+class IVersionUpgradeCallback;
+}
 
 // The connection with its connected flag (1 while open).
 class CBinderDBRaw : public CBinderSchemaDB {
@@ -98,7 +101,7 @@ public:
     // connected. A failed version check leaves the connection for the owner
     // to close.
     // With an upgrade callback the version check runs the upgrade its
-    // rules allow (binderdbupgrader.h); without one an older case is refused.
+    // rules allow (binderdbupgrader.h); without one, the callback set last.
     using UpgradeCallbackPtr = std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>;
     virtual bool Open(const std::string& user, const std::string& password, const std::string& catalog,
                       const std::string& server, bool attach, const std::string& projectPath,
@@ -128,16 +131,15 @@ public:
     // CaseInfo row (GUID, CaseId, Version, AutoTagColor); false, logged, for
     // no row, several rows or another version.
     virtual bool SetCaseInfo();
-    // The version check: the found version goes to the callback's upgrade
-    // (none: the default callback, which upgrades nothing, so only 17.6 or
-    // a newer minor version passes); a refused or failed upgrade sets the
-    // upgrade issue. Then, unless the callback copies, SetCaseInfo and the
-    // issue relationships brought up to date.
-    virtual bool CheckVersionAndUpgrade(UpgradeCallbackPtr& callback);
-    bool CheckVersionAndUpgrade() {
-        UpgradeCallbackPtr none;
-        return CheckVersionAndUpgrade(none);
-    }
+    // The version check with the upgrade callback set last (none: the
+    // default callback, which never upgrades): a case of 17.6 or a newer
+    // minor version passes; an older one is upgraded when the callback's
+    // rules allow it. Then, unless the callback made a copy to upgrade,
+    // SetCaseInfo and the issue relationship rows of issues that lack one.
+    // A refused or failed upgrade sets the upgrade issue and fails.
+    virtual bool CheckVersionAndUpgrade();
+    bool CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback);
+    void SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
     // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
     bool HasFlag(int32_t bits);
     bool SetFlag(bool set, int32_t bits);
@@ -265,6 +267,7 @@ protected:
     bool m_bEventsEnabled = true;
     std::map<std::string, std::unique_ptr<CBinderXMLDoc>> m_xslCache;
     bool m_bUpgradeIssue = false;
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pUpgradeCallback;
     bool m_bIncludeRealtime = false;
     bool m_bSecondOpen = false;
 };

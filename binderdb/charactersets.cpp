@@ -254,7 +254,7 @@ bool CCharacterDisplayQuerySet::OpenText(const std::string& sql, const std::vect
 bool CCharacterDisplayQuerySet::Open(const bndDefines::CBinderSorts& sort, EQueryType, uint32_t keyFactId,
                                      int32_t state) {
     CDisplaySql s(m_pDB->GetDialect());
-    const std::string direction = sort.m_bAscending ? "" : " DESC";
+    const std::string direction = m_pDB->GetDialect().SortDirection(sort.m_bAscending);
     std::string order;
     if (sort.m_nSortKind == 1)
         order = "ORDER BY " + s.Q("Title") + direction;

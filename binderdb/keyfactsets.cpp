@@ -425,6 +425,9 @@ CKeyFactsAnnotIdsQuerySet::CKeyFactsAnnotIdsQuerySet(CBinderDB* db) : CBinderQue
     AddField(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId);
     CSortInfo byKeyFact(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId, true);
     AddModifier(&byKeyFact);
+    // Within a key fact the engines keep no common order: the id gives one.
+    CSortInfo byAnnotation(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId, true);
+    AddModifier(&byAnnotation);
 }
 
 bool CKeyFactsAnnotIdsQuerySet::LoadCurrentRecord() {
@@ -455,6 +458,8 @@ CKeyFactsSourcesAnnotIdsQuerySet::CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db
     AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId);
     CSortInfo byKeyFact(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId, true);
     AddModifier(&byKeyFact);
+    CSortInfo byAnnotation(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId, true);
+    AddModifier(&byAnnotation);
 }
 
 bool CKeyFactsSourcesAnnotIdsQuerySet::LoadCurrentRecord() {

@@ -218,22 +218,14 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
         return false;
     m_strProjectPath = projectPath;
     bool ok = ReadCaseInfo();
-    if (ok) {
-        switch (CheckDatabaseVersion()) {
-        case 0: break;
-        case 1:
-            SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d and does not upgrade.",
-                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
-            m_bUpgradeIssue = true;
-            ok = false;
-            break;
-        default:
-            SDLogPPErrorF("The case is of version %d.%d, newer than this version (%d.%d): it is not opened.",
-                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
-            m_bUpgradeIssue = true;
-            ok = false;
-            break;
-        }
+    // An older case is upgraded when the upgrade callback set on the case
+    // allows it (none: the default one, which refuses it); a newer major
+    // version is refused.
+    if (ok && CheckDatabaseVersion() != 0) {
+        ok = CheckVersionAndUpgrade() && ReadCaseInfo();
+        if (!ok)
+            SDLogPPErrorF("The case of version %d.%d is not opened (this version opens %d.%d).", m_nMajorVersion,
+                          m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
     }
     if (!ok) {
         m_nMajorVersion = 0;

@@ -57,7 +57,7 @@ bool COutlineQuerySet::AddNewRecord() {
 
 bool COutlineDisplayQuerySet::Open(const bndDefines::CBinderSorts& sort, uint32_t outlineId) {
     const ado::Dialect& d = m_pDB->GetDialect();
-    const std::string direction = sort.m_bAscending ? "" : " DESC";
+    const std::string direction = m_pDB->GetDialect().SortDirection(sort.m_bAscending);
     std::string order;
     if (sort.m_nSortKind == 1)
         order = "ORDER BY " + d.QuoteIdentifier("Title") + direction;

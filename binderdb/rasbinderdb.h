@@ -61,7 +61,7 @@ public:
     // the project path set to "<cache>/<GUID>.ras".
     bool SetCaseInfo() override;
     // No version check or upgrade here: the server's case is the server's.
-    bool CheckVersionAndUpgrade(UpgradeCallbackPtr& /*callback*/) override { return SetCaseInfo(); }
+    bool CheckVersionAndUpgrade() override { return SetCaseInfo(); }
     using CBinderDB::CheckVersionAndUpgrade;
 
     // Content paths in the cache; a missing file is fetched first.

@@ -65,7 +65,7 @@ public:
     virtual ~IRASClient() = default;
 
     virtual bool OpenCase(int32_t caseId) = 0;
-    virtual bool CloseCase() = 0;
+    [[nodiscard]] virtual bool CloseCase() = 0;
     // One SQL text on the case's database; its rows in rs (a recordset of
     // no fields for a statement without rows).
     virtual bool SqlCmd(const std::string& sql, ado::RecordsetPtr& rs) = 0;

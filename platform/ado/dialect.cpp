@@ -245,6 +245,9 @@ public:
     std::string Like(std::string_view lhs, std::string_view pattern) const override {
         return std::string(lhs) + " ILIKE " + std::string(pattern);
     }
+    std::string SortDirection(bool ascending) const override {
+        return ascending ? " NULLS FIRST" : " DESC NULLS LAST";
+    }
     std::string LastIdentitySql() const override { return "SELECT lastval()"; }
     std::string NowExpression() const override { return "LOCALTIMESTAMP"; }
     std::string DateLiteral(double oleDate) const override {
@@ -429,6 +432,8 @@ std::string Dialect::LimitClause(long rows) const { return " LIMIT " + std::to_s
 std::string Dialect::Concat(std::string_view a, std::string_view b) const {
     return "(" + std::string(a) + " || " + std::string(b) + ")";
 }
+
+std::string Dialect::SortDirection(bool ascending) const { return ascending ? "" : " DESC"; }
 
 std::string Dialect::Like(std::string_view lhs, std::string_view pattern) const {
     return std::string(lhs) + " LIKE " + std::string(pattern);

@@ -69,6 +69,10 @@ public:
     // does: "lhs LIKE pattern" (SQLite's LIKE ignores ASCII case),
     // "lhs ILIKE pattern" (PostgreSQL's LIKE would not).
     virtual std::string Like(std::string_view lhs, std::string_view pattern) const;
+    // The text after an ORDER BY term, NULLs first when ascending and last
+    // when descending as on SQL Server and SQLite: "" / " DESC" here,
+    // " NULLS FIRST" / " DESC NULLS LAST" on PostgreSQL.
+    virtual std::string SortDirection(bool ascending) const;
     // Jet's integer division "a \ b" and "a mod b" (the bit-test restriction
     // operators 16, 17), as expressions over integer operands.
     virtual std::string IntegerDivide(std::string_view a, std::string_view b) const = 0;

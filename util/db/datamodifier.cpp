@@ -300,7 +300,7 @@ CSortInfo::CSortInfo(int table, int field, bool ascending)
 }
 
 std::string& CSortInfo::BuildText(std::string& text, CSandorianQuerySet* set) const {
-    text = AliasColumn(set, m_nTable, m_nField) + (m_bAscending ? " " : " DESC ");
+    text = AliasColumn(set, m_nTable, m_nField) + set->GetDialect().SortDirection(m_bAscending) + " ";
     return text;
 }
 

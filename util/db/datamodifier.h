@@ -138,7 +138,8 @@ public:
     CSortInfo& operator=(const CSortInfo&) = default;
     ~CSortInfo() override = default;
 
-    // "alias.column " or "alias.column DESC ".
+    // "alias.column " or "alias.column DESC ", with the dialect's NULL
+    // placement (NULLs first ascending, last descending, on every engine).
     std::string& BuildText(std::string& text, CSandorianQuerySet* set) const override;
     // A new copy; the caller owns it.
     virtual CSortInfo* Clone() const;

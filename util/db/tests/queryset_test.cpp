@@ -553,4 +553,41 @@ TEST_P(EngineTest, BadStatementFailsOpenCleanly) {
     EXPECT_FALSE(set.MoveFirst());
 }
 
+// NULLs sort first ascending and last descending on every engine, as on
+// the engine the sorts were written for; the text column keeps to ASCII
+// that every collation orders alike.
+TEST_P(EngineTest, NullsSortFirstAscendingLastDescending) {
+    std::string error;
+    ASSERT_TRUE(m_db.RunStatement("UPDATE " + m_db.GetDialect().QuoteIdentifier("TA") + " SET " +
+                                      m_db.GetDialect().QuoteIdentifier("u") + " = NULL WHERE " +
+                                      m_db.GetDialect().QuoteIdentifier("id") + " IN (2, 4)",
+                                  &error))
+        << error;
+    struct Case {
+        int field;
+        bool ascending;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {kU, true, {"2", "4", "1", "3", "5"}},
+        {kU, false, {"5", "1", "3", "2", "4"}},
+        {kStamp, true, {"1", "2", "3", "4", "5"}},  // all NULL: the next term decides
+        {kStamp, false, {"1", "2", "3", "4", "5"}},
+        {kC, true, {"4", "3"}},  // NULL, then ""
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + (c.ascending ? " ascending" : " descending"));
+        ASet set(&m_db, {kId});
+        CSortInfo first(kTA, c.field, c.ascending);
+        CSortInfo byId(kTA, kId, true);
+        set.AddModifier(&first);
+        set.AddModifier(&byId);
+        ASSERT_TRUE(set.Open()) << set.GetLastSQL();
+        Ids ids = Column(set, kId);
+        if (c.ids.size() < ids.size())
+            ids.resize(c.ids.size());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 }  // namespace qvdbtest
