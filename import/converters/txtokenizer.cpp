@@ -193,6 +193,13 @@ bool CTXScanner::Advance()
 
 void CTXScanner::Restart()
 {
+    if (m_failed) {
+        // The sticky end stays: going back would show the token's first
+        // character again to a scan that can no longer move past it.
+        m_prev = 0;
+        m_consumed = 0;
+        return;
+    }
     m_curIndex = m_tokenStart;
     m_cur = m_buffer[static_cast<size_t>(m_curIndex)];
     m_next = m_curIndex >= m_lastLoaded ? 0 : m_buffer[static_cast<size_t>(m_curIndex) + 1];
