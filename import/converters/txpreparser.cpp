@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kNoIndent = 32767;
 
+// Numbers past nine digits read as 999999999: no page carries one, and the
+// page arithmetic (the next page, two on, 26 on) stays inside 32 bits.
 int32_t WholeValue(const std::string& text)
 {
     long long value = 0;
@@ -24,7 +26,7 @@ int32_t WholeValue(const std::string& text)
         if (c == '-')
             negative = true;
         else if (c >= '0' && c <= '9')
-            value = std::min<long long>(value * 10 + (c - '0'), 2147483647LL);
+            value = std::min<long long>(value * 10 + (c - '0'), 999999999LL);
     }
     return static_cast<int32_t>(negative ? -value : value);
 }
