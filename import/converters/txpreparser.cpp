@@ -74,6 +74,7 @@ void CTXPageLine::Reset()
     nTokens = nNonBlank = 0;
     tokens.SetUsed(0);
     strTimeStamp.clear();
+    classified.valid = false;
 }
 
 CBaseTXPreParser::CBaseTXPreParser(bool oem) : m_bOem(oem)
@@ -286,9 +287,21 @@ void CBaseTXPreParser::ClassifyLines()
     m_bAllBlank = true;
     for (int32_t i = 0; i < m_nLines; ++i) {
         CTXPageLine& line = Line(i);
-        line.bHasLeadingNumber = line.bHasNumber = line.bConfirmed = 0;
-        line.nLeadingNumber = line.nTrailingNumber = 0;
         const bool blank = line.nNonBlank == 0;
+        if (!blank)
+            m_bAllBlank = false;
+        line.bConfirmed = 0;
+        CTXPageLine::SClassified& kept = line.classified;
+        if (kept.valid) {
+            line.bHasLeadingNumber = kept.bHasLeadingNumber;
+            line.bHasNumber = kept.bHasNumber;
+            line.nLeadingNumber = kept.nLeadingNumber;
+            line.nTrailingNumber = kept.nTrailingNumber;
+            line.nIndent = kept.nIndent;
+            continue;
+        }
+        line.bHasLeadingNumber = line.bHasNumber = 0;
+        line.nLeadingNumber = line.nTrailingNumber = 0;
         line.nIndent = blank ? kNoIndent : 0;
         int32_t first = 0;
         while (first < line.nTokens && IsBlankToken(line.tokens[first])) {
@@ -318,8 +331,12 @@ void CBaseTXPreParser::ClassifyLines()
             }
             break;
         }
-        if (!blank)
-            m_bAllBlank = false;
+        kept.valid = true;
+        kept.bHasLeadingNumber = line.bHasLeadingNumber;
+        kept.bHasNumber = line.bHasNumber;
+        kept.nLeadingNumber = line.nLeadingNumber;
+        kept.nTrailingNumber = line.nTrailingNumber;
+        kept.nIndent = line.nIndent;
     }
 }
 
