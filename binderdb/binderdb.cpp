@@ -8,6 +8,7 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/masterdb.h"
+#include "binderdb/versionupgrade.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -118,7 +119,7 @@ bool CBinderDB::ConnectCase(const std::string& user, const std::string& password
 
 bool CBinderDB::Open(const std::string& user, const std::string& password, const std::string& catalog,
                      const std::string& server, bool attach, const std::string& projectPath,
-                     const std::string& caseName, bool checkVersion) {
+                     const std::string& caseName, bool checkVersion, UpgradeCallbackPtr& callback) {
     if (attach && !IsLocalInstanceAvailable())
         return false;
     m_bUpgradeIssue = false;
@@ -126,15 +127,17 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     if (!ConnectCase(user, password, catalog, server, attach, projectPath))
         return false;
     m_strProjectPath = projectPath;
-    PointUpgradeContextHere(attach);
+    // Without a callback here, the one set last (SetUpgradeCallback).
+    const UpgradeCallbackPtr used = callback ? callback : m_pUpgradeCallback;
+    PointUpgradeContextHere(attach, used);
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
-        if (checkVersion && !CheckVersionAndUpgrade())
+        if (checkVersion && !(callback ? CheckVersionAndUpgrade(callback) : CheckVersionAndUpgrade()))
             return false;
         m_strCaseFileName = caseName;
     }
-    // A case copied for its upgrade is announced when its copy opens.
-    if (!m_pUpgradeCallback || m_pUpgradeCallback->GetCopyFlag() == 0)
+    // The copy of a clone announces nothing: it is not the open case.
+    if (!used || used->GetCopyFlag() == 0)
         SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
@@ -244,10 +247,10 @@ bool CBinderDB::SetCaseInfo() {
 
 bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
 
-void CBinderDB::PointUpgradeContextHere(bool attach) {
-    if (attach || !m_pUpgradeCallback || !m_pUpgradeCallback->GetRules())
+void CBinderDB::PointUpgradeContextHere(bool attach, const UpgradeCallbackPtr& callback) {
+    if (attach || !callback || !callback->GetRules())
         return;
-    if (const std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context = m_pUpgradeCallback->GetRules()->GetContext()) {
+    if (const std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context = callback->GetRules()->GetContext()) {
         context->m_strProjectPath = m_strProjectPath;
         context->m_bInCasesFolder = false;
     }
