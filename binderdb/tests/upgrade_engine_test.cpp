@@ -639,6 +639,16 @@ TEST_P(BinderEngineTest, UpgradeThroughTheInstanceManager) {
               CBinderDBInstExManager::kUpgradeIssue);
     EXPECT_EQ(manager.GetBinderDB(0), nullptr);
     EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
+    // A callback whose rules refuse: its message is the instantiator's error.
+    {
+        auto refusing = std::make_shared<IDatabaseUpgradeCallBackDefault>(
+            std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
+        CBinderDBInstEx instance;
+        instance.SetCreateParams({project, true});
+        EXPECT_EQ(instance.InstantiateAndOpen(ExplicitOpen(connection, IsPostgres(), project, refusing)), nullptr);
+        EXPECT_FALSE(refusing->GetMessageText().empty());
+        EXPECT_EQ(instance.GetLastErrorText(), refusing->GetMessageText());
+    }
 
     auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
     rules->SetOption(IVersionUpgrade::kOptionBackup, false);
