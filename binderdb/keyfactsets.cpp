@@ -424,7 +424,10 @@ CKeyFactsAnnotIdsQuerySet::CKeyFactsAnnotIdsQuerySet(CBinderDB* db) : CBinderQue
     AddField(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId);
     AddField(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId);
     CSortInfo byKeyFact(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId, true);
+    // A key fact's links in one order on every engine and plan.
+    CSortInfo byAnnotation(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId, true);
     AddModifier(&byKeyFact);
+    AddModifier(&byAnnotation);
 }
 
 bool CKeyFactsAnnotIdsQuerySet::LoadCurrentRecord() {
@@ -454,7 +457,9 @@ CKeyFactsSourcesAnnotIdsQuerySet::CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db
     AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId);
     AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId);
     CSortInfo byKeyFact(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId, true);
+    CSortInfo byAnnotation(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId, true);
     AddModifier(&byKeyFact);
+    AddModifier(&byAnnotation);
 }
 
 bool CKeyFactsSourcesAnnotIdsQuerySet::LoadCurrentRecord() {
