@@ -12,16 +12,23 @@
 // synchronous=NORMAL as the registry runs, BEGIN IMMEDIATE ... COMMIT per
 // change. The store is put back between passes, untimed. The summary gives
 // the median time of each change over three repetitions with the spread,
-// and ours / theirs (bound: 3).
+// and ours / theirs (bound: 3), and the WAL pages one change writes.
+//
+// Both sides checkpoint their WAL as SQLite does by default: inside the
+// commit that takes it past 1,000 pages, which waits for the disk (several
+// milliseconds). Which commit that is depends on how the pages of a pass
+// divide 1,000: with nothing done about it, one side's timed change pays
+// every checkpoint and the other side's put-back all of them, by the
+// arithmetic of the pass rather than by the work. So the put-back of both
+// sides ends with a pseudo-random number (0 to 7, the same sequence on each
+// side) of one-page scratch writes, and each timed change pays checkpoints
+// in proportion to the pages it writes.
 //
 // A removal renames the keys after the removed clip (one statement each)
-// instead of writing their values again. What the figures show: the edit
-// is on a par; the add costs most where the pages it changes do, in its
-// commit and in SQLite's checkpoint of the WAL, which runs inside the
-// commit that takes the WAL past 1,000 pages and waits for the disk: an
-// added clip changes four b-tree pages (the key, its name index, the key
-// id sequence, the values) and its removal three, where the peer's row
-// changes two each way. The figures move with the machine's disk.
+// instead of writing their values again. An added clip changes three
+// b-tree pages (the key, its name index, the values) and its removal
+// three; the peer's row changes its table's and its index's pages. The
+// figures move with the machine's disk.
 #include "platform/registry/registry.h"
 #include "util/settings.h"
 #include "video/cliparchiver.h"
@@ -31,10 +38,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +55,10 @@ namespace {
 constexpr int kClips = 1000;
 constexpr const char* kTranscript = "{C11B0000-0000-4000-8000-000000001000}";
 constexpr double kBound = 3.0;
+// The add and the edit take tens of microseconds, and a checkpoint several
+// milliseconds: enough passes that the checkpoints each side pays average
+// out (a few dozen a repetition).
+constexpr double kShortChangeSeconds = 2.0;
 
 enum Change { kAdd = 0, kEdit = 1, kRemoveFirst = 2, kRemoveMiddle = 3 };
 constexpr const char* kChangeNames[] = {"add a clip", "edit a description", "remove the first clip",
@@ -75,6 +91,45 @@ std::vector<CVideoClipForUI> Without(size_t index)
     return clips;
 }
 
+std::string g_peerFile;
+
+std::string Name(const char* side, int change)
+{
+    return std::string(side) + "/" + std::to_string(change);
+}
+
+// The frames in a WAL file, from its WAL index ("<file>-shm": mxFrame, the
+// 32-bit word at offset 16 of the index header); -1 when unreadable.
+int64_t WalFrames(const std::string& file)
+{
+    const int fd = open((file + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    uint32_t frames = 0;
+    const bool read = pread(fd, &frames, sizeof frames, 16) == static_cast<ssize_t>(sizeof frames);
+    close(fd);
+    return read ? frames : -1;
+}
+
+// WAL pages one change wrote, by side and change: the first pass whose
+// change did not restart the WAL.
+std::map<std::string, int64_t> g_pages;
+
+void NotePages(const std::string& name, int64_t before, int64_t after)
+{
+    if (before >= 0 && after > before && g_pages.count(name) == 0)
+        g_pages[name] = after - before;
+}
+
+// How many scratch writes end a put-back: the same sequence on each side.
+class ScratchCount {
+public:
+    int Next() { return static_cast<int>(rng_() % 8); }
+
+private:
+    std::minstd_rand rng_{35};
+};
+
 // ---- ours -------------------------------------------------------------------
 
 void BM_Ours(benchmark::State& state)
@@ -90,6 +145,19 @@ void BM_Ours(benchmark::State& state)
     std::vector<CVideoClipForUI> edited = Clips();
     const size_t removed = change == kRemoveFirst ? 0 : kClips / 2;
     const std::vector<CVideoClipForUI> after = Without(removed);
+    platform::registry::HKEY scratchKey = nullptr;
+    if (platform::registry::CreateKey(platform::registry::HKEY_CURRENT_USER,
+                                      *SettingsRootKeyPath() + "\\ClipStoreBench", platform::registry::KEY_ALL_ACCESS,
+                                      &scratchKey) != platform::registry::ERROR_SUCCESS) {
+        state.SkipWithError("the scratch key was not made");
+        return;
+    }
+    const platform::registry::UniqueKey scratch(scratchKey);
+    const std::string file = platform::registry::HiveFilePath(platform::registry::HKEY_CURRENT_USER);
+    ScratchCount scratchCount;
+    // Read while the timing is paused: before the first pass, then at the
+    // end of each put-back.
+    int64_t framesBefore = WalFrames(file);
     int pass = 0;
     for (auto _ : state) {
         bool stored = false;
@@ -111,6 +179,7 @@ void BM_Ours(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        NotePages(Name("BM_Ours", change), framesBefore, WalFrames(file));
         bool back = true;
         if (change == kAdd) {
             back = CVideoClipForUIArchiver().StoreRows(Clips(), kTranscript, kClips, kClips + 1);
@@ -123,6 +192,10 @@ void BM_Ours(benchmark::State& state)
             }
             back = CVideoClipForUIArchiver().SaveClips(Clips(), kTranscript);
         }
+        for (int n = scratchCount.Next(); n > 0 && back; --n)
+            back = platform::registry::SetDword(scratch.get(), "Scratch", static_cast<uint32_t>(n)) ==
+                   platform::registry::ERROR_SUCCESS;
+        framesBefore = WalFrames(file);
         state.ResumeTiming();
         if (!back) {
             state.SkipWithError("the store was not put back");
@@ -134,11 +207,10 @@ void BM_Ours(benchmark::State& state)
         loaded.size() != static_cast<size_t>(kClips))
         state.SkipWithError("the store does not read back");
 }
-BENCHMARK(BM_Ours)->DenseRange(kAdd, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
+BENCHMARK(BM_Ours)->DenseRange(kAdd, kEdit)->Apply(qvbench::Repeated<3>)->MinTime(kShortChangeSeconds);
+BENCHMARK(BM_Ours)->DenseRange(kRemoveFirst, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
 
 // ---- the peer: the sqlite3 C API --------------------------------------------
-
-std::string g_peerFile;
 
 class Peer {
 public:
@@ -158,11 +230,14 @@ public:
                       " display_start = excluded.display_start, display_end = excluded.display_end",
                       &upsert_) &&
               Prepare("UPDATE clips SET comment = ?3 WHERE transcript = ?1 AND number = ?2", &comment_) &&
-              Prepare("DELETE FROM clips WHERE transcript = ?1 AND number >= ?2", &delete_);
+              Prepare("DELETE FROM clips WHERE transcript = ?1 AND number >= ?2", &delete_) &&
+              Exec("CREATE TABLE IF NOT EXISTS scratch(n INTEGER NOT NULL);"
+                   "INSERT INTO scratch SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM scratch)") &&
+              Prepare("UPDATE scratch SET n = ?1", &scratch_);
     }
     ~Peer()
     {
-        for (sqlite3_stmt* stmt : {begin_, commit_, upsert_, comment_, delete_})
+        for (sqlite3_stmt* stmt : {begin_, commit_, upsert_, comment_, delete_, scratch_})
             sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
     }
@@ -203,6 +278,12 @@ public:
         const bool ok = Step(comment_);
         return Step(commit_) && ok;
     }
+    // One scratch write, a commit of its own.
+    bool Scratch(int n)
+    {
+        sqlite3_bind_int(scratch_, 1, n);
+        return Step(scratch_);
+    }
     int Count()
     {
         sqlite3_stmt* count = nullptr;
@@ -237,6 +318,7 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* comment_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* scratch_ = nullptr;
     bool ok_ = false;
 };
 
@@ -253,6 +335,8 @@ void BM_Sqlite(benchmark::State& state)
                                     "New video clip"));
     const size_t removed = change == kRemoveFirst ? 0 : kClips / 2;
     const std::vector<CVideoClipForUI> after = Without(removed);
+    ScratchCount scratchCount;
+    int64_t framesBefore = WalFrames(g_peerFile);
     int pass = 0;
     for (auto _ : state) {
         bool stored = false;
@@ -273,7 +357,11 @@ void BM_Sqlite(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        const bool back = change == kEdit || peer.StoreRows(Clips(), change == kAdd ? kClips : 0, true);
+        NotePages(Name("BM_Sqlite", change), framesBefore, WalFrames(g_peerFile));
+        bool back = change == kEdit || peer.StoreRows(Clips(), change == kAdd ? kClips : 0, true);
+        for (int n = scratchCount.Next(); n > 0 && back; --n)
+            back = peer.Scratch(n);
+        framesBefore = WalFrames(g_peerFile);
         state.ResumeTiming();
         if (!back) {
             state.SkipWithError("sqlite3 store not put back");
@@ -283,12 +371,8 @@ void BM_Sqlite(benchmark::State& state)
     if (peer.Count() != kClips)
         state.SkipWithError("sqlite3 store holds another count");
 }
-BENCHMARK(BM_Sqlite)->DenseRange(kAdd, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
-
-std::string Name(const char* side, int change)
-{
-    return std::string(side) + "/" + std::to_string(change);
-}
+BENCHMARK(BM_Sqlite)->DenseRange(kAdd, kEdit)->Apply(qvbench::Repeated<3>)->MinTime(kShortChangeSeconds);
+BENCHMARK(BM_Sqlite)->DenseRange(kRemoveFirst, kRemoveMiddle)->Apply(qvbench::Repeated<3>)->MinTime(0.5);
 
 // "fastest-slowest" of a benchmark's repetitions, in ms with three
 // decimals (the changes take well under a millisecond).
@@ -337,10 +421,15 @@ int main(int argc, char** argv)
                 continue;
             }
             const double ratio = qvbench::Ratio(*ours, *theirs);
-            std::printf("%-24s ours %8.3f (%s)  sqlite3 %8.3f (%s)  ratio %.2f %s\n", kChangeNames[change], *ours,
-                        SpreadMs(Name("BM_Ours", change)).c_str(), *theirs,
+            const auto pages = [](const std::string& name) {
+                const auto found = g_pages.find(name);
+                return found != g_pages.end() ? std::to_string(found->second) : std::string("?");
+            };
+            std::printf("%-24s ours %8.3f (%s)  sqlite3 %8.3f (%s)  ratio %.2f %s  (WAL pages %s / %s)\n",
+                        kChangeNames[change], *ours, SpreadMs(Name("BM_Ours", change)).c_str(), *theirs,
                         SpreadMs(Name("BM_Sqlite", change)).c_str(), ratio,
-                        ratio <= kBound ? "within the bound" : "OVER THE BOUND");
+                        ratio <= kBound ? "within the bound" : "OVER THE BOUND",
+                        pages(Name("BM_Ours", change)).c_str(), pages(Name("BM_Sqlite", change)).c_str());
         }
     });
 

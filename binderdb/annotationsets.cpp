@@ -11,25 +11,23 @@ using namespace bndSchema;
 
 namespace {
 
-std::atomic<CBinderDB*> g_currentDB{nullptr};
+std::atomic<CBinderDB*> g_currentBinderDB{nullptr};
 
-// The case's default issue colour (blue 255, green 255) until the case
-// database carries its colour provider.
-uint32_t DefaultIssueColor(CBinderDB* /*db*/) { return 0xFFFF00u; }
+uint32_t DefaultIssueColor(CBinderDB* db) { return db ? db->GetDefaultIssueColor() : 0xFFFF00u; }
 
-uint32_t ULong(CSandorianQuerySet& set, int table, int column) {
+uint32_t AnnotULong(CSandorianQuerySet& set, int table, int column) {
     return static_cast<uint32_t>(set.GetFieldLong(table, column));
 }
 
-bool SetIdOrNull(CSandorianQuerySet& set, uint32_t id, int column) {
+bool AnnotIdOrNull(CSandorianQuerySet& set, uint32_t id, int column) {
     const long value = static_cast<int32_t>(id);
     return set.SetFieldLongOrNull(id ? &value : nullptr, kAnnotation, column);
 }
 
 }  // namespace
 
-CBinderDB* GetCurrentBinderDB() { return g_currentDB; }
-void SetCurrentBinderDB(CBinderDB* db) { g_currentDB = db; }
+CBinderDB* GetCurrentBinderDB() { return g_currentBinderDB; }
+void SetCurrentBinderDB(CBinderDB* db) { g_currentBinderDB = db; }
 
 // ---- the record ----------------------------------------------------------------
 
@@ -43,13 +41,35 @@ std::string CContentLocatableItem::GetDisplayLocationText() const {
     return text;
 }
 
+uint32_t CContentLocatableItem::GetRawLocation(int n) const {
+    switch (n) {
+    case 1: return m_nRawLocation1;
+    case 2: return m_nRawLocation2;
+    case 3: return m_nRawLocation3;
+    case 4: return m_nRawLocation4;
+    case 5: return m_nRawLocation5;
+    default: return 0;
+    }
+}
+
+void CContentLocatableItem::SetRawLocation(int n, uint32_t value) {
+    switch (n) {
+    case 1: m_nRawLocation1 = value; break;
+    case 2: m_nRawLocation2 = value; break;
+    case 3: m_nRawLocation3 = value; break;
+    case 4: m_nRawLocation4 = value; break;
+    case 5: m_nRawLocation5 = value; break;
+    default: break;
+    }
+}
+
 void CAnnotationBaseData::CopyFrom(const CAnnotationBaseData& other) {
     TranscriptId = other.TranscriptId;
     DocumentId = other.DocumentId;
     PleadingId = other.PleadingId;
     ResearchId = other.ResearchId;
-    for (int i = 0; i < 5; ++i)
-        m_nRawLocation[i] = other.m_nRawLocation[i];
+    for (int n = 1; n <= 5; ++n)
+        SetRawLocation(n, other.GetRawLocation(n));
     m_nDisplayLocation = other.m_nDisplayLocation;
     UserId = other.UserId;
     DateTime = other.DateTime;
@@ -135,12 +155,12 @@ CBasicAnnotationQuerySet::CBasicAnnotationQuerySet(CBinderDB* db, CSortInfo* sor
 CBasicAnnotationQuerySet::CBasicAnnotationQuerySet(CBinderDB* db, NoColumns) : CBinderQuerySet(db, 1) {}
 
 bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
-    m_data.UserId = ULong(*this, kAnnotation, Annotation::UserId);
-    m_data.TranscriptId = ULong(*this, kAnnotation, Annotation::TranscriptId);
-    m_data.DocumentId = ULong(*this, kAnnotation, Annotation::DocumentId);
-    m_data.PleadingId = ULong(*this, kAnnotation, Annotation::PleadingId);
-    m_data.ResearchId = ULong(*this, kAnnotation, Annotation::ResearchId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_data.UserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
+    m_data.TranscriptId = AnnotULong(*this, kAnnotation, Annotation::TranscriptId);
+    m_data.DocumentId = AnnotULong(*this, kAnnotation, Annotation::DocumentId);
+    m_data.PleadingId = AnnotULong(*this, kAnnotation, Annotation::PleadingId);
+    m_data.ResearchId = AnnotULong(*this, kAnnotation, Annotation::ResearchId);
     m_data.DateTime = IsFieldNull(kAnnotation, Annotation::DateTime)
                           ? CAnnotationBaseData::EmptyDate()
                           : GetFieldDate(kAnnotation, Annotation::DateTime, false);
@@ -150,10 +170,10 @@ bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
     m_data.IsQuickMark = GetFieldBool(kAnnotation, Annotation::IsQuickMark);
     m_data.AutoTagId = 0;
     if (!IsFieldNull(kAnnotation, Annotation::AutoTagId))
-        m_data.AutoTagId = ULong(*this, kAnnotation, Annotation::AutoTagId);
+        m_data.AutoTagId = AnnotULong(*this, kAnnotation, Annotation::AutoTagId);
     for (int i = 0; i < 5; ++i)
-        m_data.m_nRawLocation[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
-    m_data.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
+        m_data.SetRawLocation(i + 1, AnnotULong(*this, kAnnotation, Annotation::RawLocation1 + i));
+    m_data.m_nDisplayLocation = AnnotULong(*this, kAnnotation, Annotation::DisplayLocationCache);
     // Read as well as written: an update through the set keeps them.
     m_data.RepresentativeTextCache = GetFieldString(kAnnotation, Annotation::RepresentativeTextCache);
     m_data.PrimaryIssue = -1;
@@ -165,23 +185,23 @@ bool CBasicAnnotationQuerySet::LoadCurrentRecord() {
 bool CBasicAnnotationQuerySet::SetDataToRecordset() {
     const CAnnotationBaseData& d = m_data;
     bool ok = SetFieldLong(static_cast<int32_t>(d.UserId), kAnnotation, Annotation::UserId) &&
-              SetIdOrNull(*this, d.TranscriptId, Annotation::TranscriptId) &&
-              SetIdOrNull(*this, d.DocumentId, Annotation::DocumentId) &&
-              SetIdOrNull(*this, d.PleadingId, Annotation::PleadingId) &&
-              SetIdOrNull(*this, d.ResearchId, Annotation::ResearchId) &&
+              AnnotIdOrNull(*this, d.TranscriptId, Annotation::TranscriptId) &&
+              AnnotIdOrNull(*this, d.DocumentId, Annotation::DocumentId) &&
+              AnnotIdOrNull(*this, d.PleadingId, Annotation::PleadingId) &&
+              AnnotIdOrNull(*this, d.ResearchId, Annotation::ResearchId) &&
               SetFieldDate(d.DateTime, kAnnotation, Annotation::DateTime, false) &&
               SetFieldString(d.Comments, kAnnotation, Annotation::Comments) &&
               SetFieldString(d.Attachment, kAnnotation, Annotation::Attachment) &&
               SetFieldBool(d.FollowUpFlag, kAnnotation, Annotation::FollowUpFlag);
     for (int i = 0; ok && i < 5; ++i)
-        ok = SetFieldLong(static_cast<int32_t>(d.m_nRawLocation[i]), kAnnotation, Annotation::RawLocation1 + i);
+        ok = SetFieldLong(static_cast<int32_t>(d.GetRawLocation(i + 1)), kAnnotation, Annotation::RawLocation1 + i);
     const long primary = d.PrimaryIssue;
     return ok &&
            SetFieldLong(static_cast<int32_t>(d.m_nDisplayLocation), kAnnotation, Annotation::DisplayLocationCache) &&
            SetFieldString(d.RepresentativeTextCache, kAnnotation, Annotation::RepresentativeTextCache) &&
            SetFieldBool(d.IsQuickMark, kAnnotation, Annotation::IsQuickMark) &&
            SetFieldLongOrNull(d.PrimaryIssue == -1 ? nullptr : &primary, kAnnotation, Annotation::PrimaryIssue) &&
-           SetIdOrNull(*this, d.AutoTagId, Annotation::AutoTagId);
+           AnnotIdOrNull(*this, d.AutoTagId, Annotation::AutoTagId);
 }
 
 void CBasicAnnotationQuerySet::ClearData() {
@@ -192,8 +212,8 @@ void CBasicAnnotationQuerySet::ClearData() {
     d.Comments.clear();
     d.Attachment.clear();
     d.FollowUpFlag = false;
-    for (int i = 0; i < 4; ++i)
-        d.m_nRawLocation[i] = 0;
+    for (int n = 1; n <= 4; ++n)
+        d.SetRawLocation(n, 0);
     d.m_nDisplayLocation = 0;
     d.ClearIssueCache();
     d.PrimaryIssue = -1;
@@ -205,8 +225,8 @@ void CBasicAnnotationQuerySet::GetAnnotationData(CAnnotationData& out) {
     out.DocumentId = d.DocumentId;
     out.PleadingId = d.PleadingId;
     out.ResearchId = d.ResearchId;
-    for (int i = 0; i < 4; ++i)
-        out.m_nRawLocation[i] = d.m_nRawLocation[i];
+    for (int n = 1; n <= 4; ++n)
+        out.SetRawLocation(n, d.GetRawLocation(n));
     out.m_nDisplayLocation = d.m_nDisplayLocation;
     out.UserId = d.UserId;
     out.DateTime = d.DateTime;
@@ -230,8 +250,8 @@ void CBasicAnnotationQuerySet::SetAnnotationData(const CAnnotationData& in) {
     d.DocumentId = in.DocumentId;
     d.PleadingId = in.PleadingId;
     d.ResearchId = in.ResearchId;
-    for (int i = 0; i < 4; ++i)
-        d.m_nRawLocation[i] = in.m_nRawLocation[i];
+    for (int n = 1; n <= 4; ++n)
+        d.SetRawLocation(n, in.GetRawLocation(n));
     d.m_nDisplayLocation = in.m_nDisplayLocation;
     d.UserId = in.UserId;
     d.DateTime = in.DateTime;
@@ -343,15 +363,15 @@ CAnnotationResultItemQuerySet::CAnnotationResultItemQuerySet(CBinderDB* db, uint
 }
 
 bool CAnnotationResultItemQuerySet::LoadCurrentRecord() {
-    const uint32_t id = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    const uint32_t id = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     CBasicAnnotationQuerySet::LoadCurrentRecord();
     m_nCurrentRowId = id;
     m_strUserName = GetFieldString(kQvUser, QvUser::UserUserName);
-    m_nIssueId = ULong(*this, kIssue, Issue::IssueId);
+    m_nIssueId = AnnotULong(*this, kIssue, Issue::IssueId);
     m_strIssueName = GetFieldString(kIssue, Issue::Name);
     m_strIssueNumbering = GetFieldString(kIssue, Issue::Numbering);
-    m_nPrimaryIssue = ULong(*this, kAnnotation, Annotation::PrimaryIssue);
-    m_nIssueColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryIssue = AnnotULong(*this, kAnnotation, Annotation::PrimaryIssue);
+    m_nIssueColor = AnnotULong(*this, kIssue, Issue::Color);
     if (!IsFieldNull(kAnnotation, Annotation::DocumentId))
         m_bIsImage = GetFieldBool(kDocument, Document::IsImage);
     else if (!IsFieldNull(kAnnotation, Annotation::ResearchId))
@@ -377,7 +397,7 @@ CAnnotWithPrimaryColorQuerySet::CAnnotWithPrimaryColorQuerySet(CBinderDB* db, co
 
 bool CAnnotWithPrimaryColorQuerySet::LoadCurrentRecord() {
     CBasicAnnotationQuerySet::LoadCurrentRecord();
-    m_nPrimaryColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryColor = AnnotULong(*this, kIssue, Issue::Color);
     return true;
 }
 
@@ -395,7 +415,7 @@ CAnnotationIssueNameCacheQuerySet::CAnnotationIssueNameCacheQuerySet(CBinderDB* 
 }
 
 bool CAnnotationIssueNameCacheQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     SDLOG_UNIMPLEMENTED();
     return true;
 }
@@ -420,15 +440,16 @@ bool CAnnotTextOnlyQuerySet::LoadCurrentRecord() {
 }
 
 CFindAnnotationByLocationQuerySet::CFindAnnotationByLocationQuerySet(CBinderDB* db,
-                                                                     const CContentLocatableItem& location,
+                                                                     const CContentLocation& location,
                                                                      uint32_t contentId, int32_t dataType, int32_t)
     : CBinderQuerySet(db, 1) {
     AddField(kAnnotation, Annotation::AnnotationId);
     AddField(kAnnotation, Annotation::UserId);
     AddField(kAnnotation, Annotation::Attachment);
+    const uint32_t raw[] = {location.m_nRawLocation1, location.m_nRawLocation2, location.m_nRawLocation3,
+                            location.m_nRawLocation4};
     for (int i = 0; i < 4; ++i) {
-        CDataRestriction r(kAnnotation, Annotation::RawLocation1 + i,
-                           static_cast<long>(static_cast<int32_t>(location.m_nRawLocation[i])));
+        CDataRestriction r(kAnnotation, Annotation::RawLocation1 + i, static_cast<long>(static_cast<int32_t>(raw[i])));
         AddModifier(&r);
     }
     const int column = CAnnotationsByContentQuerySet::GetContentColumn(dataType);
@@ -439,8 +460,8 @@ CFindAnnotationByLocationQuerySet::CFindAnnotationByLocationQuerySet(CBinderDB* 
 }
 
 bool CFindAnnotationByLocationQuerySet::LoadCurrentRecord() {
-    m_nCurrentRowId = ULong(*this, kAnnotation, Annotation::AnnotationId);
-    m_nUserId = ULong(*this, kAnnotation, Annotation::UserId);
+    m_nCurrentRowId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nUserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
     m_strAttachment = GetFieldString(kAnnotation, Annotation::Attachment);
     return true;
 }
@@ -490,18 +511,20 @@ bool CAnnotationsByContentQuerySet::Open(bool useCompanion) {
 }
 
 bool CAnnotationsByContentQuerySet::LoadCurrentRecord() {
-    m_nAnnotationId = ULong(*this, kAnnotation, Annotation::AnnotationId);
+    m_nAnnotationId = AnnotULong(*this, kAnnotation, Annotation::AnnotationId);
     m_nCurrentRowId = m_nAnnotationId;
+    uint32_t* const raw[] = {&m_location.m_nRawLocation1, &m_location.m_nRawLocation2, &m_location.m_nRawLocation3,
+                             &m_location.m_nRawLocation4, &m_location.m_nRawLocation5};
     for (int i = 0; i < 5; ++i)
-        m_location.m_nRawLocation[i] = ULong(*this, kAnnotation, Annotation::RawLocation1 + i);
-    m_location.m_nDisplayLocation = ULong(*this, kAnnotation, Annotation::DisplayLocationCache);
-    m_nUserId = ULong(*this, kAnnotation, Annotation::UserId);
+        *raw[i] = AnnotULong(*this, kAnnotation, Annotation::RawLocation1 + i);
+    m_location.m_nDisplayLocation = AnnotULong(*this, kAnnotation, Annotation::DisplayLocationCache);
+    m_nUserId = AnnotULong(*this, kAnnotation, Annotation::UserId);
     m_strAttachment = GetFieldString(kAnnotation, Annotation::Attachment);
     m_bIsQuickMark = GetFieldBool(kAnnotation, Annotation::IsQuickMark);
     m_nPrimaryIssue = IsFieldNull(kAnnotation, Annotation::PrimaryIssue)
                           ? -1
                           : static_cast<int32_t>(GetFieldLong(kAnnotation, Annotation::PrimaryIssue));
-    m_nPrimaryColor = ULong(*this, kIssue, Issue::Color);
+    m_nPrimaryColor = AnnotULong(*this, kIssue, Issue::Color);
     return true;
 }
 
@@ -543,6 +566,7 @@ bool UpdateAnnotationIssueNameCache(CBinderDB* db, const std::vector<int32_t>& i
         return false;
     std::string main, detail;
     auto report = [&](int32_t code, int32_t value) {
+        db->ReportProgress(code, value, 0, 0);
         if (progress)
             progress->Report(code, value, main, detail);
     };
@@ -749,7 +773,7 @@ void CInsertAnnotProc::PrepareValues() {
     AddLong("IsQuickMark", d.IsQuickMark ? 1 : 0);
     AddLongOrNull("PrimaryIssue", d.PrimaryIssue == -1 ? nullptr : &primary);
     for (int n = 1; n <= 5; ++n)
-        AddLong("RawLocation" + std::to_string(n), static_cast<int32_t>(d.m_nRawLocation[n - 1]));
+        AddLong("RawLocation" + std::to_string(n), static_cast<int32_t>(d.GetRawLocation(n)));
     AddLong("UserId", static_cast<int32_t>(d.UserId));
     AddLongCondition("DocumentIdExpr", d.DocumentId ? &doc : nullptr);
     AddLongCondition("ResearchIdExpr", d.ResearchId ? &res : nullptr);
@@ -762,14 +786,14 @@ void CInsertAnnotProc::PrepareValues() {
 namespace bnd {
 
 uint32_t CAnnotCtlr::FindAnnotationAtLocation(int32_t dataType, uint32_t contentId,
-                                              const CContentLocatableItem& location, uint32_t& userId,
+                                              const CContentLocation& location, uint32_t& userId,
                                               std::string& attachment) {
-    if (location.m_nRawLocation[2] != 0 || location.m_nRawLocation[3] != 0)
+    if (location.m_nRawLocation3 != 0 || location.m_nRawLocation4 != 0)
         return 0;  // rectangles are never looked up
     CFindAnnotationByLocationQuerySet set(Database(), location, contentId, dataType, 0);
-    if (!set.Open() || set.IsEmpty() || !set.MoveFirst())
+    if (!set.Open())
         return 0;
-    const uint32_t id = set.GetCurrentRowId();
+    const uint32_t id = set.GetFirstRowId();
     if (id != 0) {
         userId = set.m_nUserId;
         attachment = set.m_strAttachment;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "binderdb/binderqueryset.h"
+#include "binderdb/contentlocation.h"
 #include "binderdb/issuesets.h"
 #include "binderdb/sqlproc.h"
 #include "util/oledate.h"
@@ -25,26 +26,20 @@
 CBinderDB* GetCurrentBinderDB();
 void SetCurrentBinderDB(CBinderDB* db);
 
-// A place in case content: five raw numbers and a display location (page in
-// the high 16 bits, line in the next 8).
-class CContentLocatableItem {
+// A place in case content (binderdb/contentlocation.h) with its display
+// text and the transcript test.
+class CContentLocatableItem : public CContentLocation {
 public:
-    virtual ~CContentLocatableItem() = default;
+    ~CContentLocatableItem() override = default;
     // "page:line" for a transcript place, "page" otherwise.
     virtual std::string GetDisplayLocationText() const;
     virtual bool IsTranscriptLocation() const { return false; }
 
-    uint32_t GetRawLocation(int n) const { return n >= 1 && n <= 5 ? m_nRawLocation[n - 1] : 0; }
-    void SetRawLocation(int n, uint32_t value) {
-        if (n >= 1 && n <= 5)
-            m_nRawLocation[n - 1] = value;
-    }
+    // RawLocation1 to RawLocation5 by number (0 outside 1 to 5).
+    uint32_t GetRawLocation(int n) const;
+    void SetRawLocation(int n, uint32_t value);
     uint32_t GetDisplayLocation() const { return m_nDisplayLocation; }
     void SetDisplayLocation(uint32_t value) { m_nDisplayLocation = value; }
-    uint16_t GetPage() const { return static_cast<uint16_t>(m_nDisplayLocation >> 16); }
-
-    uint32_t m_nRawLocation[5] = {0, 0, 0, 0, 0};
-    uint32_t m_nDisplayLocation = 0;
 };
 
 class CAnnotationBaseData : public CContentLocatableItem {
@@ -201,7 +196,7 @@ public:
 // content for a data type other than 0, 12, 19, 20); read-only.
 class CFindAnnotationByLocationQuerySet : public CBinderQuerySet {
 public:
-    CFindAnnotationByLocationQuerySet(CBinderDB* db, const CContentLocatableItem& location, uint32_t contentId,
+    CFindAnnotationByLocationQuerySet(CBinderDB* db, const CContentLocation& location, uint32_t contentId,
                                       int32_t dataType, int32_t unused = 0);
     int32_t GetDataKind() override { return CBinderDataTypes::eAnnotation; }
     bool LoadCurrentRecord() override;
@@ -222,7 +217,7 @@ public:
     bool SetDataToRecordset() override { return false; }
     // The Annotation column of a data type; -1 when it has none.
     static int GetContentColumn(int32_t dataType);
-    CContentLocatableItem GetLocation() const { return m_location; }
+    CContentLocation GetLocation() const { return m_location; }
 
     uint32_t m_nAnnotationId = 0;
     uint32_t m_nUserId = 0;
@@ -232,7 +227,7 @@ public:
     uint32_t m_nPrimaryColor = 0;
 
 private:
-    CContentLocatableItem m_location;
+    CContentLocation m_location;
     bool m_bValid;
 };
 
@@ -281,7 +276,7 @@ public:
 
     explicit CAnnotCtlr(CBinderDB* db = nullptr) : m_pDB(db) {}
     // 0 for a rectangle (RawLocation3 or 4 set) or no annotation there.
-    uint32_t FindAnnotationAtLocation(int32_t dataType, uint32_t contentId, const CContentLocatableItem& location,
+    uint32_t FindAnnotationAtLocation(int32_t dataType, uint32_t contentId, const CContentLocation& location,
                                       uint32_t& userId, std::string& attachment);
     static int32_t ChoosePrimaryIssue(int32_t requested, const std::vector<int32_t>& issueIds);
     // False when the id is the current one; otherwise sends 8400/1.

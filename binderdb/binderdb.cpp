@@ -2,10 +2,12 @@
 #include "binderdb/binderdb.h"
 
 #include "base/sdlogger.h"
+#include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/masterdb.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -18,7 +20,6 @@
 #include <unistd.h>
 
 namespace binderdb_base {
-
 
 // The file name without its folder and extension.
 std::string FileTitleOf(const std::string& path) {
@@ -35,12 +36,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace binderdb_base
 
-using namespace binderdb_base;
 
 const char* GetLocalInstanceName() { return ".\\HARLQUOVELLA"; }
 
-// Local cases are SQLite files: the engine is part of the program.
-bool IsLocalInstanceAvailable() { return true; }
+bool IsLocalInstanceAvailable() { return IsInstanceInstalled(GetLocalInstanceName()); }
+
+std::string CBinderDB::CreateNewGuidString() {
+    std::string guid;
+    bnd::MakeGuidText(guid);
+    return guid;
+}
 
 bool CBinderDBRaw::Connect(IDBConnParamsInterface* params, std::string* error) {
     const bool ok = CBinderSchemaDB::Connect(params, error);
@@ -140,7 +145,7 @@ bool CBinderDB::OpenFile(const std::string& path, bool checkVersion) {
     m_strProjectPath = path;
     if (ok && checkVersion)
         (void)CheckVersionAndUpgrade();
-    m_strCaseFileName = FileTitleOf(path);
+    m_strCaseFileName = binderdb_base::FileTitleOf(path);
     SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
@@ -215,18 +220,18 @@ int32_t NumberOf(const std::map<std::string, ado::Variant>& values, const char* 
 
 bool CBinderDB::SetCaseInfo() {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"GUID", "CaseId", "Version", "AutoTagColor"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"GUID", "CaseId", "Version", "AutoTagColor"}, values)))
         return false;
     try {
-        if (NumberOf(values, "Version") != GetCurrentMajorVersion()) {
+        if (binderdb_base::NumberOf(values, "Version") != GetCurrentMajorVersion()) {
             SDLogPPError("Tried to open project with no matching version number. Case database not opened.");
             return false;
         }
         auto guid = values.find("GUID");
         m_strGuid = guid == values.end() || guid->second.IsEmptyOrNull() ? std::string() : guid->second.AsString();
-        m_nCaseId = NumberOf(values, "CaseId");
-        m_nMajorVersion = NumberOf(values, "Version");
-        m_nAutoTagColor = NumberOf(values, "AutoTagColor");
+        m_nCaseId = binderdb_base::NumberOf(values, "CaseId");
+        m_nMajorVersion = binderdb_base::NumberOf(values, "Version");
+        m_nAutoTagColor = binderdb_base::NumberOf(values, "AutoTagColor");
     } catch (const ado::ComError& e) {
         SDLogPPError("The case information could not be read: " + e.Description());
         return false;
@@ -234,34 +239,45 @@ bool CBinderDB::SetCaseInfo() {
     return true;
 }
 
-bool CBinderDB::CheckVersionAndUpgrade() {
+bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
+
+void CBinderDB::SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
+    m_pUpgradeCallback = std::move(callback);
+}
+
+bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback) {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Version", "MinorVersion"}, values)))
         return false;
     try {
-        m_nMajorVersion = NumberOf(values, "Version");
-        m_nMinorVersion = NumberOf(values, "MinorVersion");
+        m_nMajorVersion = binderdb_base::NumberOf(values, "Version");
+        m_nMinorVersion = binderdb_base::NumberOf(values, "MinorVersion");
     } catch (const ado::ComError& e) {
         SDLogPPError("The case version could not be read: " + e.Description());
         return false;
     }
-    if (m_nMajorVersion != GetCurrentMajorVersion() || m_nMinorVersion < GetCurrentMinorVersion()) {
-        // No upgrader is given: an older case is refused, as a newer major one.
+    if (m_nMajorVersion < 0 || m_nMinorVersion < 0 ||
+        !bnd::UpgradeBinderDB(*this, static_cast<uint32_t>(m_nMajorVersion), static_cast<uint32_t>(m_nMinorVersion),
+                              callback)) {
         m_bUpgradeIssue = true;
-        SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d.", m_nMajorVersion, m_nMinorVersion,
-                      GetCurrentMajorVersion(), GetCurrentMinorVersion());
-        SDLogPPError("Failed to process upgrade.");
         return false;
     }
-    return SetCaseInfo();
+    if (callback && callback->GetCopyFlag() != 0)
+        return true;
+    if (!SetCaseInfo())
+        return false;
+    CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
+                           dynamic_cast<ISDCloneProgress*>(callback.get()), false);
+    (void)sync.SyncIssueRelationshipTable();
+    return true;
 }
 
 bool CBinderDB::HasFlag(int32_t bits) {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Flags"}, values)))
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Flags"}, values)))
         return false;
     try {
-        return (NumberOf(values, "Flags") & bits) != 0;
+        return (binderdb_base::NumberOf(values, "Flags") & bits) != 0;
     } catch (const ado::ComError& e) {
         SDLogPPError("The case flags could not be read: " + e.Description());
         return false;
@@ -270,7 +286,7 @@ bool CBinderDB::HasFlag(int32_t bits) {
 
 bool CBinderDB::SetFlag(bool set, int32_t bits) {
     std::map<std::string, ado::Variant> values;
-    if (!LogCaseRows(ReadCaseRow(*this, {"Flags"}, values))) {
+    if (!binderdb_base::LogCaseRows(binderdb_base::ReadCaseRow(*this, {"Flags"}, values))) {
         SDLogPPError("Exception @ CBinderDB::SetFlag: CBinderDB::SetFlag Unable to open destination database.");
         return false;
     }
@@ -308,7 +324,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
     if (m_bAttached) {
         std::string cases = CLocalBinderDB::GetPreferredCaseFolder();
         if (cases.empty())
-            cases = FolderOf(m_strProjectPath);
+            cases = binderdb_base::FolderOf(m_strProjectPath);
         while (cases.size() > 1 && cases.back() == '/')
             cases.pop_back();
         std::string folder = cases + "/Upgrade Backup";
@@ -320,7 +336,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
                 folder = cases;
             }
         }
-        return folder + "/" + FileTitleOf(m_strProjectPath) + tail;
+        return folder + "/" + binderdb_base::FileTitleOf(m_strProjectPath) + tail;
     }
     std::string catalog;
     if (IDBConnParamsInterface* params = GetStoredParams()) {
@@ -337,7 +353,7 @@ std::string CBinderDB::GetDatabaseBackupPath(int32_t major, int32_t minor, bool 
 }
 
 void CBinderDB::SetCaseName(const std::string& name) {
-    m_strCaseName = name.empty() ? FileTitleOf(m_strProjectPath) : name;
+    m_strCaseName = name.empty() ? binderdb_base::FileTitleOf(m_strProjectPath) : name;
 }
 
 uint32_t CBinderDB::GetDefaultIssueColor() const {
@@ -380,6 +396,64 @@ void CBinderDB::ClearXSLCache() { m_xslCache.clear(); }
 bool CBinderDB::GetKeyFactsXML(XMLDoc& /*doc*/, uicore::IProgress* /*progress*/) { return false; }
 
 bool CBinderDB::HasStatusFlag1() { return HasCaseStatusFlag1(this) == 1; }
+bool CBinderDB::EnsureStarAnnotationFile(const std::string& /*id*/, const CStarAnnotationList& /*annotations*/) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CBinderDB::GetAnnotationXML(int32_t, const std::string&, XMLDoc&, CTXSessionMgr*) { return false; }
+bool CBinderDB::GetTxExhibitLinksXML(const std::string&, XMLDoc&, CTXSessionMgr*) { return false; }
+bool CBinderDB::GetReportNavXML(const std::string&, XMLDoc&, int32_t) { return false; }
+bool CBinderDB::GetReportNavGroupXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavIssueXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavIssueGroupXML(const std::string&, XMLDoc&, int32_t, int32_t) { return false; }
+bool CBinderDB::GetReportNavTypeXML(const std::string&, int32_t, int32_t, int32_t, XMLDoc&, int32_t) { return false; }
+bool CBinderDB::GetReportNavTypeIssueXML(const std::string&, int32_t, int32_t, int32_t, int32_t, XMLDoc&, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocAnnotXML(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, XMLDoc&,
+                                        int32_t, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocIssueXML(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                        XMLDoc&, int32_t) {
+    return false;
+}
+bool CBinderDB::GetReportNavDocXML(const std::string&, int32_t, int32_t, int32_t, int32_t, XMLDoc&, int32_t) {
+    return false;
+}
+
+bool CBinderDB::CopyContentFile(int /*dataType*/, const std::string& source, const std::string& target) {
+    // Paths differing only in letter case are two files here: only the
+    // same file needs no copy.
+    struct stat a {}, b {};
+    if (source == target || (platform::fs::Current().Stat(source.c_str(), &a) == 0 &&
+                             platform::fs::Current().Stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                             a.st_ino == b.st_ino))
+        return true;
+    if (const int e = platform::fs::ReplaceWithCopy(source, target, {})) {
+        SDLogPPErrorF("Failed to copy %s to %s: %s", source.c_str(), target.c_str(), std::strerror(e));
+        return false;
+    }
+    return true;
+}
+
+bool CBinderDB::DeleteFileByPath(int dataType, const std::string& path) {
+    struct stat st {};
+    if (platform::fs::Current().LinkStat(path.c_str(), &st) != 0)
+        return dataType == 0 && errno == ENOENT;
+    return platform::fs::Current().Remove(path.c_str()) == 0;
+}
+
+bool CBinderDB::DownloadContentFile(const std::string&, const std::string&, int) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
+
+bool CBinderDB::GetContentExcerpt(SRASContentExcerpt&) {
+    SDLOG_UNIMPLEMENTED();
+    return false;
+}
 
 void CBinderDB::SendDBEvent(CDrxEvent& event) {
     if (m_bEventsEnabled)

@@ -13,7 +13,9 @@
 #include "binderdb/binderdbevent.h"
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/rasclient.h"
 #include "binderdb/sandorianqueryset.h"
+#include "docviewer/starannotation.h"
 #include "transcript/casexml.h"
 
 #include <cstdint>
@@ -23,9 +25,13 @@
 #include <memory>
 #include <string>
 
+class CTXSessionMgr;
 class XMLDoc;
 namespace uicore {
 class IProgress;
+}
+namespace IVersionUpgrade {
+class IVersionUpgradeCallback;
 }
 
 // The connection with its connected flag (1 while open).
@@ -58,7 +64,8 @@ struct CBinderDBConstruct {
     IBinderColourProvider* colourProvider = nullptr;  // may be null; not owned
 };
 
-// The server name of the local case instance (its cases are files here).
+// The server name of the local case instance, and whether it is there
+// (always: its cases are files, IsInstanceInstalled).
 const char* GetLocalInstanceName();
 bool IsLocalInstanceAvailable();
 // 3000 for -1 (the database as a whole), else 4000 + 100 x the table.
@@ -98,6 +105,9 @@ public:
                                   const std::string& caseName) {
         return Open(user, password, catalog, server, attach, projectPath, caseName, true);
     }
+    // Opens the online case of that id (the remote-access form); any other
+    // form answers false.
+    virtual bool OpenRemote(int32_t /*caseId*/, std::string& /*error*/) { return false; }
     // A database file (SQLite, or Jet read-only) at path.
     virtual bool OpenFile(const std::string& path, bool checkVersion = true);
     // Empties the project path and the case information's version, closes
@@ -109,10 +119,15 @@ public:
     // CaseInfo row (GUID, CaseId, Version, AutoTagColor); false, logged, for
     // no row, several rows or another version.
     virtual bool SetCaseInfo();
-    // The version check without an upgrader: a case of 17.6 or a newer
-    // minor version passes (then SetCaseInfo); any other sets the upgrade
-    // issue and fails.
+    // The version check with the upgrade callback set last (none: the
+    // default callback, which never upgrades): a case of 17.6 or a newer
+    // minor version passes; an older one is upgraded when the callback's
+    // rules allow it. Then, unless the callback made a copy to upgrade,
+    // SetCaseInfo and the issue relationship rows of issues that lack one.
+    // A refused or failed upgrade sets the upgrade issue and fails.
     virtual bool CheckVersionAndUpgrade();
+    bool CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback);
+    void SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
     // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
     bool HasFlag(int32_t bits);
     bool SetFlag(bool set, int32_t bits);
@@ -120,12 +135,14 @@ public:
     // <stamp>.bak" in the cases folder's "Upgrade Backup" for an attached
     // local case (the folder made when asked), else "<catalog>_<major>_
     // <minor>_<stamp>.bak"; stamp the local time as year, day of the year,
-    // hour, minute, second ("%04d%03d%02d%02d%02d").
+    // hour, minute, second ("%04d%03d%02d%02d%02d"). The cases folder is the
+    // preferred case folder (CLocalBinderDB), else the project's folder; a
+    // catalog's "/" and NUL become "_" (it is a file name).
     std::string GetDatabaseBackupPath(int32_t major, int32_t minor, bool createFolder);
     static std::string FormatBackupStamp(const std::tm& local);
-    // An attached case's backups go below the preferred case folder
-    // (CLocalBinderDB::SetPreferredCaseFolderSource); without one, the
-    // folder of the project path.
+
+    // A new GUID as text.
+    static std::string CreateNewGuidString();
 
     // The case information.
     const std::string& GetGuid() const { return m_strGuid; }
@@ -159,6 +176,39 @@ public:
     // null when it cannot be loaded (asked again next time).
     CBinderXMLDoc* GetXSLDocument(const std::string& name, const std::string& folder);
     void ClearXSLCache();
+
+    // Operations only the local or the remote form can do. Here the XML
+    // operations answer false; the star annotations, excerpts and downloads
+    // log that they are not implemented and answer false.
+    virtual bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
+    virtual bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                                  CTXSessionMgr* sessions);
+    virtual bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions);
+    virtual bool GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
+    virtual bool GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate);
+    virtual bool GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                           int32_t conflate);
+    virtual bool GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                     XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                          int32_t issue, XMLDoc& document, int32_t conflate);
+    virtual bool GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                         int32_t docId, int32_t annotType, XMLDoc& document, int32_t showNumbering,
+                                         int32_t conflate);
+    virtual bool GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                         int32_t docId, int32_t issue, int32_t annotType, XMLDoc& document,
+                                         int32_t conflate);
+    virtual bool GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                    int32_t docId, XMLDoc& document, int32_t conflate);
+    // A copy of source at target (true at once when both name one file).
+    virtual bool CopyContentFile(int dataType, const std::string& source, const std::string& target);
+    // Deletes the file at path; a missing transcript (type 0) is no failure.
+    virtual bool DeleteFileByPath(int dataType, const std::string& path);
+    virtual bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType);
+    virtual bool GetContentExcerpt(SRASContentExcerpt& request);
+    virtual bool ReservedCheck() { return true; }
+    virtual std::string ReservedText() { return {}; }
     // Whether the transcript sets list realtime transcripts (copied from the
     // open requirements after a successful open; clear until then).
     bool IncludesRealtime() const { return m_bIncludeRealtime; }
@@ -205,6 +255,7 @@ protected:
     bool m_bEventsEnabled = true;
     std::map<std::string, std::unique_ptr<CBinderXMLDoc>> m_xslCache;
     bool m_bUpgradeIssue = false;
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pUpgradeCallback;
     bool m_bIncludeRealtime = false;
     bool m_bSecondOpen = false;
 };

@@ -1,6 +1,8 @@
 // Opening a case from requirements.
 #include "binderdb/binderdbinst.h"
 
+#include "binderdb/rasbinderdb.h"
+
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/localbinderdb.h"
@@ -115,10 +117,7 @@ bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const 
                            projectPath);
 }
 
-bool CBinderDBInst::HadUpgradeIssue() const {
-    auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
-    return local && local->HasUpgradeIssue();
-}
+bool CBinderDBInst::HadUpgradeIssue() const { return m_pDB && m_pDB->HasUpgradeIssue(); }
 
 bool CBinderDBInst::OpenBinderImplicit(const COpenBinderDbRequirements* open) {
     if (!dynamic_cast<const COpenImplicitBinderDbRequirements*>(open)) {
@@ -207,18 +206,25 @@ CBinderDB* CBinderDBInstEx::InstantiateLocalLanDB(const CCreateBinderDbRequireme
 }
 
 CBinderDB* CBinderDBInstEx::InstantiateRASDB(const CCreateBinderDbRequirements* create) {
-    if (!dynamic_cast<const CCreateRasDbRequirements*>(create)) {
+    const auto* ras = dynamic_cast<const CCreateRasDbRequirements*>(create);
+    if (!ras) {
         SDLogPPError("CBinderDBInstEx::InstantiateRASDB - requirements are not valid.");
         return nullptr;
     }
-    m_strLastError = "The remote access server is not available in this version.";
-    SDLogPPErrorF("CBinderDBInstEx::InstantiateRASDB - %s", m_strLastError.c_str());
-    return nullptr;
+    return new CRASBinderDB(ras->m_connectionInfo, ras->m_strLocalProjectFolder, m_construct);
 }
 
 bool CBinderDBInstEx::DoOpen(const COpenBinderDbRequirements* open) {
     if (open->m_nLocationKind == 2) {
-        m_strLastError = "Failed to validate open remote access database.";
+        std::string error;
+        if (!dynamic_cast<const COpenRasBinderDbRequirements*>(open) || !m_pDB->IsRemoteAccess()) {
+            m_strLastError = "Failed to validate open remote access database.";
+        } else if (!m_pDB->OpenRemote(open->m_nCaseId, error)) {
+            // The server's own text: also when it asks for an upgrade first.
+            m_strLastError = error.empty() ? std::string("Failed to validate open remote access database.") : error;
+        } else {
+            return true;
+        }
         SDLogPPErrorF("CBinderDBInstEx::OpenRasBinderDB - %s.", m_strLastError.c_str());
         return false;
     }
@@ -246,7 +252,9 @@ int CBinderDBInstExManager::Open(const CCommonBinderDbRequirements& common,
     // Failed, whether before or after connecting: the case is closed and
     // there is no current case database, so this is no success.
     const bool upgradeIssue = instance->HadUpgradeIssue();
-    m_strLastError = upgradeIssue ? std::string() : instance->GetLastErrorText();
+    CBinderDB* db = instance->GetBinderDB(0);
+    // A remote case's upgrade issue is the server's message, told as it is.
+    m_strLastError = upgradeIssue && !(db && db->IsRemoteAccess()) ? std::string() : instance->GetLastErrorText();
     CloseAll();
     return upgradeIssue ? kUpgradeIssue : kOpenFailed;
 }

@@ -12,6 +12,7 @@
 
 #include "binderdb/binderdb.h"
 #include "binderdb/casecreation.h"
+#include "binderdb/rasclient.h"
 
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ class CCreateRasDbRequirements : public CCreateBinderDbRequirements {
 public:
     CCreateRasDbRequirements() : CCreateBinderDbRequirements(2) {}
     std::string m_strLocalProjectFolder;
+    CRASConnectionInfo m_connectionInfo;
 };
 
 class COpenBinderDbRequirements {

@@ -8,6 +8,7 @@
 #include "binderdb/documentsets.h"
 #include "binderdb/foreignkeyappender.h"
 #include "binderdb/getdataandlogfolderssqlproc.h"
+#include "binderdb/issuesets.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/schemaddl.h"
@@ -27,7 +28,6 @@ namespace fs = platform::fs;
 namespace {
 
 std::mutex g_hookMutex;
-CBinderDBUpgrader::IssueRewriter g_issueRewriter;
 CBinderDBUpgrader::FaultHook g_faultHook;
 UpdatePageML::WordIndexFactory g_wordIndexFactory;
 
@@ -147,11 +147,6 @@ bool MakeFolders(const std::string& folder) {
 CBinderDBUpgrader::CBinderDBUpgrader(CBinderDB* db, BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack* callback,
                                      ISDCloneProgress* progress, bool copy)
     : m_pProgress(progress), m_bCopy(copy), m_pDB(db), m_pCallback(callback) {}
-
-void CBinderDBUpgrader::SetIssueRewriter(IssueRewriter rewriter) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_issueRewriter = std::move(rewriter);
-}
 
 void CBinderDBUpgrader::SetFaultHook(FaultHook hook) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -303,6 +298,14 @@ bool CBinderDBUpgrader::WidenTextColumn(int table, int column, std::string* erro
         }
         if (!found) {
             *error = "no column " + columnName + " in " + tableName;
+            return false;
+        }
+        // With the keys enforced (inside a caller's transaction the pragma
+        // cannot turn them off) the drop would delete the rows that refer to
+        // the table.
+        ado::RecordsetPtr keys = connection->Execute("PRAGMA foreign_keys");
+        if (!keys || keys->IsEOF() || keys->GetValue(0).AsLong() != 0) {
+            *error = "the table " + tableName + " cannot be rebuilt while its keys are enforced";
             return false;
         }
         const std::string rebuilt = "qv_rebuild_" + tableName;
@@ -567,13 +570,10 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
                      {}, &error))
                 SDLogPPErrorF("Failed to set initial issue numbering fields: %s", error.c_str());
             sub();
-            // 12.
-            if (!Action("2.0:RewriteIssues"))
-                return false;
-            if (!RewriteIssues())
-                SDLogPPError("Failed to set initial issue sort order values.");
-            sub();
-            counter = 26;
+            // 12 runs after the commit: the issue writer's own transaction
+            // would doom the step's when it fails, and its failure is only
+            // logged.
+            counter = 25;
         }
         if (minor <= 3) {
             if (!Action("2.0:CharacterComments"))
@@ -598,6 +598,14 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
         }
         if (!Action("2.0:Commit") || !transaction.Commit())
             return Fail("the version 1.5 step could not be committed");
+    }
+    // 12. Issue numbering and sort order through the issue writer.
+    if (minor <= 2) {
+        if (!Action("2.0:RewriteIssues"))
+            return false;
+        if (!RewriteIssues())
+            SDLogPPError("Failed to set initial issue sort order values.");
+        sub();
     }
     // 13. The outlines' content folder.
     if (minor <= 2) {
@@ -646,16 +654,11 @@ bool CBinderDBUpgrader::RewriteIssues() {
         return false;
     if (count.AsLong() == 0)
         return true;
-    IssueRewriter rewriter;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        rewriter = g_issueRewriter;
-    }
-    if (!rewriter) {
-        SDLogPPError("The issue writer is not available in this version.");
+    if (!RewriteIssueTree(*m_pDB)) {
+        SDLogPPError("The issues could not be rewritten.");
         return false;
     }
-    return rewriter(*m_pDB);
+    return true;
 }
 
 bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
@@ -675,6 +678,9 @@ bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
         return fail("Failed to find first case query set record.");
     if (rows.AsLong() > 1)
         return fail("Case query set has more than 1 record.");
+    for (const std::string& sql : bndSchema::CaseSchemaIndexStatements(db.GetDialect()))
+        if (!db.RunStatement(sql, &error))
+            return fail("Failed to create the case's indexes.");
     if (!Action("Finalize") ||
         !db.RunBoundStatement("UPDATE " + Q(db, kCaseInfo) + " SET " + Q(db, kCaseInfo, CaseInfo::Version) + " = " +
                                   P(db, 1) + ", " + Q(db, kCaseInfo, CaseInfo::MinorVersion) + " = " + P(db, 2),
@@ -841,7 +847,11 @@ bool UpgradeBinderDB(CBinderDB& db, uint32_t major, uint32_t minor,
     if (!callback)
         callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(
             std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
-    const std::string backup = callback->GetRulesOption4() ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true) : "";
+    // The backup's name (and its folder) only when there is something to upgrade.
+    const bool older = major < kCurrentVersion || (major == kCurrentVersion && minor < kCurrentMinorVersion);
+    const std::string backup = callback->GetRulesOption4() && older
+                                   ? db.GetDatabaseBackupPath(static_cast<int32_t>(major), static_cast<int32_t>(minor), true)
+                                   : "";
     if (callback->ProcessUpgrade(&db, major, minor, kCurrentVersion, kCurrentMinorVersion, backup))
         return true;
     if (dynamic_cast<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients*>(callback->GetRules().get()))

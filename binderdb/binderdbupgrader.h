@@ -46,19 +46,13 @@ public:
     // Every issue without a relationship row gets one at the top level,
     // ranked after the highest rank, in the order of the issue names.
     bool SyncIssueRelationshipTable();
-    // All issues rewritten through the issue writer (numbering and sort
-    // order); true for an empty Issue table.
+    // All issues, each with its parent, rewritten through the issue writer
+    // (numbering and sort order); true for an empty Issue table.
     bool RewriteIssues();
     bool FinalizeUpgrade(std::string& error);
 
     // Why the last failing action failed (empty when none failed).
     const std::string& GetFailureReason() const { return m_strFailure; }
-
-    // The issue writer's rewrite (installed by the issue layer): reads every
-    // issue with its parent in query order and writes the list back. Without
-    // one a non-empty Issue table cannot be rewritten (logged, false).
-    using IssueRewriter = std::function<bool(CBinderDB& db)>;
-    static void SetIssueRewriter(IssueRewriter rewriter);
 
     // Faults for tests: called with each action's name before it runs
     // ("1.0:EndDate", "2.0:Tables", "2.0:Finalize", ...); false fails it.

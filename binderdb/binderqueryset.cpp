@@ -129,3 +129,9 @@ void CBinderQuerySet::AddIdListRestriction(int table, int column, const std::vec
         AddModifier(&r);
     }
 }
+
+uint32_t CBinderQuerySet::GetFirstRowId() {
+    if (!IsOpen() || IsEmpty() || !MoveFirst())
+        return 0;
+    return m_nCurrentRowId;
+}

@@ -75,6 +75,9 @@ public:
     void AddIdListRestriction(int table, int column, const std::vector<int32_t>& ids);
 
     uint32_t GetCurrentRowId() const { return m_nCurrentRowId; }
+    // 0 for an open set without rows; otherwise the first row's id (the set
+    // moved there and loaded it).
+    uint32_t GetFirstRowId();
     CBinderDB* GetBinderDB() const { return m_pBinderDB; }
 
 protected:

@@ -233,7 +233,7 @@ namespace {
 
 enum : int { kInsertGroupBatch = 1002, kUpdateGroupBatch = 1003 };
 
-struct SContentKind {
+struct SGroupContentKind {
     const char* all;         // the group's All value
     const char* word;        // Inc<word>, <word>List
     const char* table;       // content table
@@ -241,7 +241,7 @@ struct SContentKind {
     const char* result;      // the list result
 };
 
-const SContentKind kKinds[] = {
+const SGroupContentKind kGroupContentKinds[] = {
     {"AllTx", "Tx", "Transcript", "TranscriptId", "TxList"},
     {"AllDoc", "Doc", "Document", "DocumentId", "DocList"},
     {"AllPle", "Ple", "Pleading", "PleadingId", "PleList"},
@@ -251,21 +251,21 @@ const SContentKind kKinds[] = {
     {"AllChar", "Character", "Character", "CharacterId", "CharacterList"},
 };
 
-bool IsSet(const ado::Variant& v) { return !v.IsEmptyOrNull() && v.AsLong() != 0; }
+bool GroupValueSet(const ado::Variant& v) { return !v.IsEmptyOrNull() && v.AsLong() != 0; }
 
 // Step 4 of the group batches: the member rows of every type that does not
 // take all items, and the stored lists of the excluding types.
 bool StoreMembers(CSqlBatchContext& c, int32_t groupId, bool inserting) {
-    const bool onlyActive = IsSet(c.Value("UseOnlyActiveCharacters"));
+    const bool onlyActive = GroupValueSet(c.Value("UseOnlyActiveCharacters"));
     const std::string members = c.Q("GroupMembers"), group = c.Q("GroupId");
-    for (const SContentKind& k : kKinds) {
-        if (IsSet(c.Value(k.all)))
+    for (const SGroupContentKind& k : kGroupContentKinds) {
+        if (GroupValueSet(c.Value(k.all)))
             continue;
         const bool character = std::string(k.word) == "Character";
         const std::string table = c.Q(k.table), id = c.Q(k.idColumn);
         std::vector<int32_t> ids;
         const bool hasList = c.IdList(std::string(k.word) + "List", ids);
-        const bool include = IsSet(c.Value("Inc" + std::string(k.word)));
+        const bool include = GroupValueSet(c.Value("Inc" + std::string(k.word)));
         const std::string insert = "INSERT INTO " + members + " (" + group + ", " + id + ") SELECT CAST(" + c.P(1) +
                                    " AS INTEGER), " + id + " FROM " + table;
         if (include) {
@@ -322,13 +322,13 @@ const char* const kGroupColumns[] = {"Name",     "AllTx",    "AllDoc",    "AllPl
 const char* const kGroupValues[] = {"Name",    "AllTx",    "AllDoc",   "AllPle",    "AllRes",
                                     "AllKf",   "AllChar",  "AllNotes", "IsVisible", "AllOutline"};
 
-std::vector<ado::Variant> GroupParams(CSqlBatchContext& c) {
+std::vector<ado::Variant> GroupRowParams(CSqlBatchContext& c) {
     std::vector<ado::Variant> params;
     for (const char* v : kGroupValues) {
         if (std::string(v) == "Name")
             params.push_back(c.Value(v));
         else
-            params.emplace_back(IsSet(c.Value(v)));
+            params.emplace_back(GroupValueSet(c.Value(v)));
     }
     return params;
 }
@@ -356,7 +356,7 @@ bool InsertGroupBatch(CSqlBatchContext& c) {
         names += (i ? ", " : "") + c.Q(kGroupColumns[i]);
         marks += (i ? ", " : "") + c.P(static_cast<int>(i + 1));
     }
-    if (!c.Exec("INSERT INTO " + qvGroup + " (" + names + ") VALUES (" + marks + ")", GroupParams(c)))
+    if (!c.Exec("INSERT INTO " + qvGroup + " (" + names + ") VALUES (" + marks + ")", GroupRowParams(c)))
         return false;
     const int32_t id = c.LastIdentity();
     if (id <= 0)
@@ -375,7 +375,7 @@ bool UpdateGroupBatch(CSqlBatchContext& c) {
     std::string sets;
     for (size_t i = 0; i < std::size(kGroupColumns); ++i)
         sets += (i ? ", " : "") + c.Q(kGroupColumns[i]) + " = " + c.P(static_cast<int>(i + 1));
-    std::vector<ado::Variant> params = GroupParams(c);
+    std::vector<ado::Variant> params = GroupRowParams(c);
     params.push_back(id);
     if (!c.Exec("UPDATE " + c.Q("QvGroup") + " SET " + sets + " WHERE " + c.Q("GroupId") + " = " +
                     c.P(static_cast<int>(params.size())),

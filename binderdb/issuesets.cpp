@@ -12,7 +12,7 @@ using namespace bndSchema;
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string TrimNumberPiece(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
         ++b;
@@ -23,7 +23,7 @@ std::string Trim(const std::string& s) {
 
 // The leading decimal number of a piece (sign allowed), as a C reader would
 // take it; saturated instead of overflowing, and 0 when there is none.
-uint32_t ReadDecimal(const std::string& piece) {
+uint32_t ReadNumberPiece(const std::string& piece) {
     size_t i = 0;
     bool negative = false;
     if (i < piece.size() && (piece[i] == '-' || piece[i] == '+'))
@@ -52,7 +52,7 @@ std::string Base36Group(uint32_t n) {
     return out;
 }
 
-std::string JoinSigned(const CIssueIDList& ids, const char* separator) {
+std::string JoinIssueIds(const CIssueIDList& ids, const char* separator) {
     std::string out;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i)
@@ -72,7 +72,7 @@ void ParseNumberList(const std::string& text, char delimiter, CIssueIDList& out)
         if (end == std::string::npos)
             end = text.size();
         if (end > start) {
-            const uint32_t n = ReadDecimal(Trim(text.substr(start, end - start)));
+            const uint32_t n = ReadNumberPiece(TrimNumberPiece(text.substr(start, end - start)));
             if (n != 0)
                 out.push_back(n);
         }
@@ -126,7 +126,7 @@ std::string CIssueData::GetSqlName() const { return EscapeSqlQuotes(Name); }
 
 namespace {
 
-void SortOrDefault(CBinderQuerySet& set, CSortInfo* sort) {
+void IssueSortOrDefault(CBinderQuerySet& set, CSortInfo* sort) {
     set.ClearSortOrders();
     if (sort) {
         set.AddModifier(sort);
@@ -143,7 +143,7 @@ CBasicIssueQuerySet::CBasicIssueQuerySet(CBinderDB* db, CSortInfo* sort) : CBind
     AddField(kIssue, Issue::Color);
     AddField(kIssue, Issue::Name);
     AddField(kIssue, Issue::Numbering);
-    SortOrDefault(*this, sort);
+    IssueSortOrDefault(*this, sort);
 }
 
 bool CBasicIssueQuerySet::LoadCurrentRecord() {
@@ -233,7 +233,12 @@ bool CHierarchicalIssueQuerySet::GetIssues(CCIssueDataVector& list, bool buildTr
         if (parents[i] == 0)
             continue;
         const uint32_t at = FindIssueIndexById(list, parents[i]);
-        if (at == 0xFFFFFFFFu || list[at] == list[i]) {
+        // A parent that descends from the issue would close a loop (and
+        // keep both records alive for ever): the issue stays a root.
+        bool loop = false;
+        for (const CIssueData* p = at == 0xFFFFFFFFu ? nullptr : list[at].get(); p && !loop; p = p->Parent.get())
+            loop = p == list[i].get();
+        if (at == 0xFFFFFFFFu || loop) {
             char line[512];
             std::snprintf(line, sizeof line, "Issue %d (%s) has become orphaned and will become root issue.",
                           static_cast<int32_t>(list[i]->IssueId), list[i]->Name.c_str());
@@ -313,6 +318,15 @@ std::string GetIssueNameById(CBinderDB* db, uint32_t issueId) {
 
 // ---- the writer ----------------------------------------------------------------
 
+namespace {
+
+// The sort key of the number the writer stores (the outline number), so
+// that the stored Numbering and SortOrder agree even when the record's own
+// Numbering is out of date (a moved issue, a new one not yet numbered).
+std::string StoredSortKey(const CIssueData& d) { return GetSortKey(d.GetOutlineNumber()); }
+
+}  // namespace
+
 std::string CIssueDbWriter::GetParentIdExpr(const CIssueData& issue) const {
     if (!issue.Parent)
         return "NULL";
@@ -379,7 +393,7 @@ bool CIssueDbWriter::WriteBound(CBinderDB& db, const CCIssueDataVector& newIssue
                         ", " + c.Q("SortOrder") + ") VALUES (" + c.P(1) + ", " + c.P(2) + ", " + c.P(3) + ", " +
                         c.P(4) + ")",
                     {ado::Variant(d.Color), ado::Variant(d.Name), ado::Variant(d.GetOutlineNumber()),
-                     ado::Variant(d.GetSortKey())}))
+                     ado::Variant(StoredSortKey(d))}))
             return fail("An issue could not be inserted.");
         newIds[i] = c.LastIdentity();
         if (newIds[i] <= 0)
@@ -420,7 +434,7 @@ bool CIssueDbWriter::WriteBound(CBinderDB& db, const CCIssueDataVector& newIssue
                         c.P(2) + ", " + c.Q("Numbering") + " = " + c.P(3) + ", " + c.Q("SortOrder") + " = " + c.P(4) +
                         " WHERE " + c.Q("IssueId") + " = " + c.P(5),
                     {ado::Variant(d.Color), ado::Variant(d.Name), ado::Variant(d.GetOutlineNumber()),
-                     ado::Variant(d.GetSortKey()), id}) ||
+                     ado::Variant(StoredSortKey(d)), id}) ||
             !c.Exec("UPDATE " + rel + " SET " + c.Q("ParentIssueId") + " = " + c.P(1) + ", " + c.Q("Rank") + " = " +
                         c.P(2) + " WHERE " + c.Q("IssueId") + " = " + c.P(3),
                     {parent, ado::Variant(d.Rank), id}))
@@ -505,7 +519,7 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         const std::string name = "IssueId" + std::to_string(i);
         sql += "DECLARE @" + name + " int\n";
         sql += "INSERT INTO Issue (Color, Name, Numbering, SortOrder) VALUES(" + std::to_string(d.Color) + ", '" +
-               d.GetSqlName() + "', '" + esc(d.GetOutlineNumber()) + "', '" + esc(d.GetSortKey()) + "')\n";
+               d.GetSqlName() + "', '" + esc(d.GetOutlineNumber()) + "', '" + esc(StoredSortKey(d)) + "')\n";
         sql += "SET @" + name + " = @@IDENTITY\n";
         columns += "@" + name + " AS " + name + ",";
     }
@@ -518,7 +532,7 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         const CIssueData& d = *p;
         const std::string id = std::to_string(static_cast<int32_t>(d.IssueId));
         sql += "UPDATE Issue SET Color = " + std::to_string(d.Color) + ", Name = '" + d.GetSqlName() +
-               "', Numbering = '" + esc(d.GetOutlineNumber()) + "', SortOrder = '" + esc(d.GetSortKey()) +
+               "', Numbering = '" + esc(d.GetOutlineNumber()) + "', SortOrder = '" + esc(StoredSortKey(d)) +
                "' WHERE IssueId = " + id + "\n";
         sql += "UPDATE IssueRelationship SET ParentIssueId = " + parentExpr(d) +
                ", Rank = " + std::to_string(d.Rank) + " WHERE IssueId = " + id + "\n";
@@ -530,13 +544,13 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
         sql += "DECLARE @modified_annot_list AS varchar(max)\n";
         sql += "SELECT @modified_annot_list = COALESCE(@modified_annot_list + ',', '') + CAST(AnnotationId as "
                "varchar) FROM Annotation WHERE PrimaryIssue IN (" +
-               JoinSigned(touched, ",") + ")\n";
+               JoinIssueIds(touched, ",") + ")\n";
         if (!columns.empty())
             columns += ",";
         columns += "@modified_annot_list AS ModifiedAnnotations";
     }
     if (!deletedIds.empty()) {
-        const std::string list = JoinSigned(deletedIds, ", ");
+        const std::string list = JoinIssueIds(deletedIds, ", ");
         for (const uint32_t id : deletedIds)
             sql += "UPDATE Annotation SET PrimaryIssue = (SELECT TOP(1) IssueId FROM IssueAnnotation WHERE "
                    "((IssueAnnotation.AnnotationId = Annotation.AnnotationId) AND (NOT (IssueAnnotation.IssueId IN (" +
@@ -554,4 +568,22 @@ std::string CIssueDbWriter::BuildRemoteBatch(const CCIssueDataVector& newIssues,
     if (!columns.empty())
         sql += "SELECT " + columns + "\n";
     return sql;
+}
+
+bool RewriteIssueTree(CBinderDB& db) {
+    CHierarchicalIssueQuerySet set(&db);
+    if (!set.Open())
+        return false;
+    if (set.IsEmpty())
+        return true;
+    CCIssueDataVector issues;
+    if (!set.GetIssues(issues, true))
+        return false;
+    (void)set.Close();
+    // The stored numbers are what the sort keys are made of: from the tree.
+    for (const CIssueDataPtr& issue : issues)
+        issue->Numbering = issue->GetOutlineNumber();
+    CIssueDbWriter writer;
+    CIssueIDList modified;
+    return writer.WriteIssues(&db, {}, issues, {}, modified);
 }

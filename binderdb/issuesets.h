@@ -11,6 +11,7 @@
 #pragma once
 
 #include "binderdb/binderqueryset.h"
+#include "binderdb/keyfactsets.h"  // CSimpleIssueData
 #include "util/eventbus.h"
 
 #include <cstdint>
@@ -186,11 +187,16 @@ private:
     std::string m_strError;
 };
 
+// Writes the whole issue tree back with outline numbers and sort keys made
+// from it (the case upgrade's rewrite): parents kept, an orphan a root. True
+// for a case without issues.
+bool RewriteIssueTree(CBinderDB& db);
+
 // ---- events --------------------------------------------------------------------
 
-// An issue change on the event bus (type 17200): 9 deleted, 11 inserted,
-// 13 changed, 4 the order changed (CSortIssueEvent).
-class CIssueEvent : public CDrxEvent {
+// An issue change on the event bus (type 17200) with the issue it is about:
+// 9 deleted, 11 inserted, 13 changed, 4 the order changed (CSortIssueEvent).
+class CIssueEvent : public CDrxEvent, public CSimpleIssueData {
 public:
     static constexpr int32_t kType = 17200;
     static constexpr int32_t kDeleted = 9;
@@ -200,18 +206,17 @@ public:
 
     explicit CIssueEvent(int32_t code) : CDrxEvent(kType, code) {}
     // An issue deleted.
-    explicit CIssueEvent(uint32_t issueId) : CDrxEvent(kType, kDeleted), IssueId(issueId) {}
+    explicit CIssueEvent(uint32_t issueId) : CDrxEvent(kType, kDeleted) { IssueId = issueId; }
     CIssueEvent(uint32_t issueId, const std::string& name, int32_t color, int32_t code, uint32_t parentId,
                 int32_t rank, const std::string& number)
-        : CDrxEvent(kType, code), IssueId(issueId), Name(name), Color(color), ParentId(parentId), Rank(rank),
-          Number(number) {}
-
-    uint32_t IssueId = 0xFFFFFFFFu;
-    std::string Name;
-    int32_t Color = 0;
-    uint32_t ParentId = 0;
-    int32_t Rank = 0;
-    std::string Number;
+        : CDrxEvent(kType, code) {
+        IssueId = issueId;
+        Name = name;
+        Color = color;
+        ParentIssueId = static_cast<int32_t>(parentId);
+        Rank = rank;
+        Number = number;
+    }
 };
 
 class CSortIssueEvent : public CIssueEvent {

@@ -424,9 +424,9 @@ CKeyFactsAnnotIdsQuerySet::CKeyFactsAnnotIdsQuerySet(CBinderDB* db) : CBinderQue
     AddField(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId);
     AddField(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId);
     CSortInfo byKeyFact(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId, true);
-    // A key fact's links in one order on every engine and plan.
-    CSortInfo byAnnotation(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId, true);
     AddModifier(&byKeyFact);
+    // Within a key fact the engines keep no common order: the id gives one.
+    CSortInfo byAnnotation(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId, true);
     AddModifier(&byAnnotation);
 }
 
@@ -457,8 +457,8 @@ CKeyFactsSourcesAnnotIdsQuerySet::CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db
     AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId);
     AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId);
     CSortInfo byKeyFact(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId, true);
-    CSortInfo byAnnotation(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId, true);
     AddModifier(&byKeyFact);
+    CSortInfo byAnnotation(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId, true);
     AddModifier(&byAnnotation);
 }
 

@@ -134,18 +134,24 @@ bool CLocalBinderDB::Connect(const std::string& user, const std::string& passwor
         const std::string mdf = LocalCaseFileOf(projectPath);
         if (!AttachLocalMDF(catalog, server, user, password, mdf))
             return false;
-        m_bAttached = attach;
         IJetDBConnParams params;
         params.SetParam("Data Source", mdf);
-        return Connect(&params);
+        const bool ok = Connect(&params);
+        m_bAttached = attach;
+        if (ok)
+            m_strProjectPath = projectPath;
+        return ok;
     }
     ISQLServerDBConnParams params;
     params.SetParam("User Id", user);
     params.SetParam("Password", password);
     params.SetParam("Data Source", server);
     params.SetParam("Initial Catalog", catalog);
+    const bool ok = Connect(&params);
     m_bAttached = false;
-    return Connect(&params);
+    if (ok)
+        m_strProjectPath = projectPath;
+    return ok;
 }
 
 CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXSessionMgr* sessionMgr) {
@@ -212,22 +218,14 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
         return false;
     m_strProjectPath = projectPath;
     bool ok = ReadCaseInfo();
-    if (ok) {
-        switch (CheckDatabaseVersion()) {
-        case 0: break;
-        case 1:
-            SDLogPPErrorF("The case is of version %d.%d; this version opens %d.%d and does not upgrade.",
-                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
-            m_bUpgradeIssue = true;
-            ok = false;
-            break;
-        default:
-            SDLogPPErrorF("The case is of version %d.%d, newer than this version (%d.%d): it is not opened.",
-                          m_nMajorVersion, m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
-            m_bUpgradeIssue = true;
-            ok = false;
-            break;
-        }
+    // An older case is upgraded when the upgrade callback set on the case
+    // allows it (none: the default one, which refuses it); a newer major
+    // version is refused.
+    if (ok && CheckDatabaseVersion() != 0) {
+        ok = CheckVersionAndUpgrade() && ReadCaseInfo();
+        if (!ok)
+            SDLogPPErrorF("The case of version %d.%d is not opened (this version opens %d.%d).", m_nMajorVersion,
+                          m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
     }
     if (!ok) {
         m_nMajorVersion = 0;

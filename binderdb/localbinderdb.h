@@ -57,8 +57,10 @@ public:
     bool Connect(const std::string& user, const std::string& password, const std::string& catalog,
                  const std::string& server, bool attach, const std::string& projectPath);
     // Connect, then the case information (the one CaseInfo row) and its
-    // version; closed again when either fails. A case of another version
-    // sets the upgrade issue (this build upgrades nothing).
+    // version; closed again when either fails. An older case is upgraded
+    // through the upgrade callback set on the case (CheckVersionAndUpgrade);
+    // a refused or failed upgrade, or a newer major version, sets the
+    // upgrade issue.
     bool OpenCase(const std::string& user, const std::string& password, const std::string& catalog,
                   const std::string& server, bool attach, const std::string& projectPath);
     // Reads the one CaseInfo row; false when there is not exactly one.
@@ -80,7 +82,7 @@ public:
 
     // Writes the star annotations of id into the case when it has none yet
     // (an existing file is kept); true when the file is there afterwards.
-    bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations);
+    bool EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) override;
 
     // Every key fact written by CKeyFactXmlStream and loaded into doc.
     bool GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) override;

@@ -37,7 +37,6 @@ bool Fail(std::string& error, const std::string& text) {
 
 }  // namespace masterdb_detail
 
-using namespace masterdb_detail;
 
 // ---- CMasterDB --------------------------------------------------------------------------
 
@@ -68,7 +67,7 @@ bool CMasterDB::Initialize(const std::string& server, std::string& error) {
 // ---- CSQLServerUtils ---------------------------------------------------------------------
 
 bool CSQLServerUtils::FindSQLRootDataFolder(CSandorianDB* db, std::string& folder, std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     const std::string root = SDDB_SQL_PROC::GetCaseBackupFolder();
     if (root.empty()) {
@@ -82,17 +81,17 @@ bool CSQLServerUtils::FindSQLRootDataFolder(CSandorianDB* db, std::string& folde
 
 bool CSQLServerUtils::GetDataAndLogFolders(CSandorianDB* db, std::string& dataFolder, std::string& logFolder,
                                            std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     SDDB_SQL_PROC::CGetDataAndLogFoldersSqlProc configured(db, true);
     if (!configured.Execute())
-        return Fail(error, "Failed to retrieve data and log folders on server");
+        return masterdb_detail::Fail(error, "Failed to retrieve data and log folders on server");
     dataFolder = configured.GetDataFolder();
     logFolder = configured.GetLogFolder();
     if (dataFolder.empty() && logFolder.empty()) {
         SDDB_SQL_PROC::CGetDataAndLogFoldersSqlProc standard(db, false);
         if (!standard.Execute())
-            return Fail(error, "Failed to retrieve data and log folders on server");
+            return masterdb_detail::Fail(error, "Failed to retrieve data and log folders on server");
         dataFolder = standard.GetDataFolder();
         logFolder = standard.GetLogFolder();
     }
@@ -102,11 +101,11 @@ bool CSQLServerUtils::GetDataAndLogFolders(CSandorianDB* db, std::string& dataFo
 }
 
 bool CSQLServerUtils::FindSQLBackupFolder(CSandorianDB* db, std::string& folder, std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     SDDB_SQL_PROC::CGetBackupDirectorySqlProc proc(db);
     if (!proc.Execute())
-        return Fail(error, "Failed to retrieve back up folder");
+        return masterdb_detail::Fail(error, "Failed to retrieve back up folder");
     folder = proc.GetBackupDirectory();
     if (folder.find("Backup") == std::string::npos) {
         if (!folder.empty() && folder.back() != '/')
@@ -118,26 +117,26 @@ bool CSQLServerUtils::FindSQLBackupFolder(CSandorianDB* db, std::string& folder,
 
 bool CSQLServerUtils::GetListOfFileNames(CSandorianDB* db, const std::string& folder, std::string& list,
                                          std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     SDDB_SQL_PROC::CGetListOfFileNamesSqlProc proc(db, folder);
     if (!proc.Execute())
-        return Fail(error, "Failed to get list of files from source directory '" + folder + "'");
+        return masterdb_detail::Fail(error, "Failed to get list of files from source directory '" + folder + "'");
     list = proc.GetFileNameList();
     return true;
 }
 
 bool CSQLServerUtils::RemoveFile(CSandorianDB* db, const std::string& path, std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     SDDB_SQL_PROC::CRemoveFileSqlProc proc(db, path);
     if (!proc.Execute())
-        return Fail(error, "Failed to delete file '" + path + "'");
+        return masterdb_detail::Fail(error, "Failed to delete file '" + path + "'");
     return true;
 }
 
 bool CSQLServerUtils::CheckDBExists(CSandorianDB* db, const std::string& name, std::string& error) {
-    if (NoDatabase(db, error))
+    if (masterdb_detail::NoDatabase(db, error))
         return false;
     bool found = false;
     if (db->GetDialect().GetEngine() != ado::Engine::Postgres) {
@@ -145,7 +144,7 @@ bool CSQLServerUtils::CheckDBExists(CSandorianDB* db, const std::string& name, s
     } else {
         ado::ConnectionPtr connection = db->GetConnection();
         if (!connection)
-            return Fail(error, "The database is not open.");
+            return masterdb_detail::Fail(error, "The database is not open.");
         try {
             ado::RecordsetPtr rows = connection->ExecuteParams(
                 "SELECT datname FROM pg_database WHERE datname = " + db->GetDialect().Placeholder(1),
@@ -153,7 +152,7 @@ bool CSQLServerUtils::CheckDBExists(CSandorianDB* db, const std::string& name, s
             found = rows && !rows->IsEOF();
         } catch (const ado::ComError& e) {
             connection->GetErrors().Clear();
-            return Fail(error, e.Description());
+            return masterdb_detail::Fail(error, e.Description());
         }
     }
     if (!found)

@@ -134,7 +134,17 @@ std::vector<std::string> CaseSchemaStatements(const ado::Dialect& d, bool withVe
         statements.push_back("CREATE EXTENSION IF NOT EXISTS citext");
     for (int t : TableCreationOrder())
         statements.push_back(CreateTableStatement(t, d, withVersion2Keys));
+    for (std::string& sql : CaseSchemaIndexStatements(d))
+        statements.push_back(std::move(sql));
     return statements;
+}
+
+std::vector<std::string> CaseSchemaIndexStatements(const ado::Dialect& d) {
+    // An annotation's issues are read by its id, the key's second column:
+    // without this every read of them scans the table.
+    return {"CREATE INDEX IF NOT EXISTS " + d.QuoteIdentifier("IX_IssueAnnotation_AnnotationId") + " ON " +
+            d.QuoteIdentifier(GetTableName(kIssueAnnotation)) + " (" +
+            d.QuoteIdentifier(GetFieldName(kIssueAnnotation, IssueAnnotation::AnnotationId)) + ")"};
 }
 
 bool AddMissingColumn(CSandorianDB& db, int table, int column) {

@@ -40,6 +40,10 @@ std::vector<int> TableCreationOrder();
 // Every statement of a new case's schema, in order (PostgreSQL's first
 // makes the citext extension available).
 std::vector<std::string> CaseSchemaStatements(const ado::Dialect& dialect, bool withVersion2Keys = true);
+// The indexes of a case's tables beyond their keys (the last of the
+// statements above); each made only when missing, so an upgrade runs them
+// too.
+std::vector<std::string> CaseSchemaIndexStatements(const ado::Dialect& dialect);
 // The statements run in one transaction on an empty database, then the
 // CaseInfo row of the current version (17.6). False with the reason;
 // nothing is left half made.

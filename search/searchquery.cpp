@@ -946,6 +946,8 @@ private:
     // and passages fetched ahead of a drive hit's.
     static constexpr size_t kPrefetchAhead = 16;
     static constexpr size_t kPassagesAhead = 12;
+    // Passages looked at one by one before the rest are searched.
+    static constexpr size_t kSteppedPassages = 16;
     // Drive hits near a partner by their lines whose wheel columns are
     // fetched before they are reached.
     static constexpr size_t kNearPrefetchAhead = 32;
@@ -1265,7 +1267,7 @@ private:
     {
         // At most this many places are kept over all words and documents:
         // past it they are placed again.
-        constexpr size_t kMaxPlaces = size_t(8) << 20;
+        constexpr size_t kMaxPlaces = size_t(4) << 20;
         if (rows.block == nullptr || *rows.block == nullptr || m_wheel == nullptr || count > kMaxPlaces)
             return nullptr;
         auto same = [](const auto& weak, const auto& shared) {
@@ -1299,8 +1301,12 @@ private:
                 if (sought < soughtBefore)
                     at = 0;
                 soughtBefore = sought;
-                at = GallopPartition(speech, at, speechCount,
-                                     [sought](const SSpeechIndexRow& s) { return s.end < sought; });
+                // The next hit's passage is mostly a few on: stepped to,
+                // searched for past those.
+                auto before = [sought](const SSpeechIndexRow& s) { return s.end < sought; };
+                for (size_t step = 0; step < kSteppedPassages && at < speechCount && before(speech[at]); ++step)
+                    ++at;
+                at = GallopPartition(speech, at, speechCount, before);
                 made->passages[j] =
                     at < speechCount && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
             }

@@ -48,8 +48,15 @@ void CIngrelWizardDriver::Answer()
         const size_t slash = m_browse.rfind('/');
         files->setDirectory(QString::fromStdString(m_browse.substr(0, slash)));
         files->selectFile(QString::fromStdString(m_browse.substr(slash + 1)));
+        // Several names go into the name box quoted, as a user types them.
+        std::string typed = m_browse;
+        if (browseFiles.size() > 1) {
+            typed.clear();
+            for (const std::string& file : browseFiles)
+                typed += (typed.empty() ? "\"" : " \"") + file.substr(file.rfind('/') + 1) + "\"";
+        }
         if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(QString::fromStdString(m_browse));
+            name->setText(QString::fromStdString(typed));
         static_cast<QDialog*>(files)->done(QDialog::Accepted);
         return;
     }
@@ -97,14 +104,14 @@ bool CIngrelWizardDriver::Drive(const std::string& source, const std::function<b
         for (QLineEdit* edit : first->findChildren<QLineEdit*>())
             if (edit->isVisible())
                 pathBox = edit;
-        if (pathBox != nullptr && browseOption == nullptr) {
+        if (pathBox != nullptr && browseOption == nullptr && browseFiles.empty()) {
             pathBox->selectAll();
             QTest::keyClicks(pathBox, QString::fromStdString(source));
             typed = true;
         } else if (pathBox != nullptr) {
             // Browse: the update's options follow the file chosen there (a
             // typed path leaves them all off); then the option the user ticks.
-            m_browse = source;
+            m_browse = browseFiles.empty() ? source : browseFiles.front();
             for (QAbstractButton* button : first->findChildren<QAbstractButton*>())
                 if (button->isVisible() &&
                     QString(button->text()).remove(QLatin1Char('&')).contains(QStringLiteral("Browse"))) {
@@ -113,7 +120,8 @@ bool CIngrelWizardDriver::Drive(const std::string& source, const std::function<b
                 }
             Settle(3);
             for (QCheckBox* box : first->findChildren<QCheckBox*>())
-                if (box->isVisible() && box->isEnabled() && box->text() == QString::fromLatin1(browseOption) &&
+                if (browseOption != nullptr && box->isVisible() && box->isEnabled() &&
+                    box->text() == QString::fromLatin1(browseOption) &&
                     !box->isChecked())
                     box->click();
             typed = true;

@@ -1,6 +1,7 @@
 // Drives the import library's real wizard as a user would, for the tests
 // that run it end to end: the source's path typed into the open page (or
-// picked in the file dialog after Browse, with an update option ticked),
+// picked in the file dialog after Browse, with an update option ticked, or
+// several picked there together),
 // Next pressed until the test's condition holds or the wizard stops
 // moving, then Close or Cancel. Dialogs the wizard shows on the way are
 // answered (a password typed where one is asked, then the default button;
@@ -36,6 +37,9 @@ public:
     // answered the dialog itself.
     std::function<bool(QWidget* modal)> answerFirst;
     std::vector<std::string> dialogs;
+    // When set, Browse picks these files (of one folder) together, in place
+    // of the source.
+    std::vector<std::string> browseFiles;
 
     // False when there was no wizard window or no path box to type into.
     bool Drive(const std::string& source, const std::function<bool()>& done, const char* browseOption = nullptr);

@@ -1,6 +1,7 @@
 // One QApplication for the whole run of a Qt test suite, on Qt's offscreen
-// platform (no display is needed or touched). Made when the tests start, not
-// when they are listed.
+// platform (no display is needed or touched), or on the one that
+// QV_TEST_QPA_PLATFORM names for a suite run in a virtual display. Made when
+// the tests start, not when they are listed.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // A suite run inside a virtual display (xvfb-run) names its platform.
+        const char* platform = std::getenv("QV_TEST_QPA_PLATFORM");
+        setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen", 1);
         static int argc = 1;
         static char name[] = "quovella_tests";
         static char* argv[] = {name, nullptr};

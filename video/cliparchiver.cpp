@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 
@@ -97,6 +98,16 @@ private:
     bool m_bFailed = false;
 };
 
+// A REG_DWORD's bytes.
+struct Dword {
+    explicit Dword(uint32_t value)
+        : bytes{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                static_cast<uint8_t>(value >> 24)}
+    {
+    }
+    uint8_t bytes[4];
+};
+
 std::string StoredDescription(const std::string& description)
 {
     return description.size() > CVideoClipForUIArchiver::kMaxDescriptionChars
@@ -106,9 +117,9 @@ std::string StoredDescription(const std::string& description)
 
 // One change of the store as one registry transaction: whole or not at
 // all. The deletions go through the settings, in a SettingsBatch inside
-// it; the values are written on keys opened once per clip (five values
-// each), and those calls join the transaction as every registry call of
-// this thread does while it lives.
+// it; the values are written on keys opened once per clip (a clip's five
+// values in one call), and those calls join the transaction as every
+// registry call of this thread does while it lives.
 class CStoreChange {
 public:
     explicit CStoreChange(const std::string& transcriptId) : m_strTranscriptId(transcriptId)
@@ -125,13 +136,18 @@ public:
         }
         const CTranscriptRange& range = clip.GetClipRange();
         const CTranscriptRange& display = clip.GetDisplayRange();
-        m_bOk = m_bOk &&
-                reg::SetString(key.get(), "ClipComment", StoredDescription(clip.GetDescription())) ==
-                    reg::ERROR_SUCCESS &&
-                reg::SetDword(key.get(), "ClipStart", range.GetStart().GetPacked()) == reg::ERROR_SUCCESS &&
-                reg::SetDword(key.get(), "ClipEnd", range.GetEnd().GetPacked()) == reg::ERROR_SUCCESS &&
-                reg::SetDword(key.get(), "DisplayStart", display.GetStart().GetPacked()) == reg::ERROR_SUCCESS &&
-                reg::SetDword(key.get(), "DisplayEnd", display.GetEnd().GetPacked()) == reg::ERROR_SUCCESS;
+        // REG_SZ with its terminating zero; REG_DWORDs little-endian.
+        const std::string comment = StoredDescription(clip.GetDescription());
+        const Dword points[4] = {Dword(range.GetStart().GetPacked()), Dword(range.GetEnd().GetPacked()),
+                                 Dword(display.GetStart().GetPacked()), Dword(display.GetEnd().GetPacked())};
+        const reg::ValueData values[] = {
+            {"ClipComment", reg::REG_SZ, comment.c_str(), static_cast<uint32_t>(comment.size() + 1)},
+            {"ClipStart", reg::REG_DWORD, points[0].bytes, sizeof points[0].bytes},
+            {"ClipEnd", reg::REG_DWORD, points[1].bytes, sizeof points[1].bytes},
+            {"DisplayStart", reg::REG_DWORD, points[2].bytes, sizeof points[2].bytes},
+            {"DisplayEnd", reg::REG_DWORD, points[3].bytes, sizeof points[3].bytes},
+        };
+        m_bOk = m_bOk && reg::SetValues(key.get(), values, std::size(values)) == reg::ERROR_SUCCESS;
     }
 
     void WriteDescription(size_t number, const std::string& description)

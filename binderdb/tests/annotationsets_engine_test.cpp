@@ -140,6 +140,7 @@ TEST_P(BinderEngineTest, IssueWriterStoresTheTreeInOneTransaction) {
     ASSERT_NE(both, 0u);
     ASSERT_NE(only, 0u);
     root->Name = "Damages (all)";
+    root->Rank = 4;  // moved; its Numbering member still says 3.0
     CIssueIDList changed;
     ASSERT_TRUE(writer.WriteIssues(&db, {}, {root}, {child->IssueId}, changed)) << writer.GetError();
     EXPECT_EQ(changed, (CIssueIDList{both, only}));
@@ -151,6 +152,9 @@ TEST_P(BinderEngineTest, IssueWriterStoresTheTreeInOneTransaction) {
     EXPECT_EQ(data.PrimaryIssue, -1);
     EXPECT_TRUE(data.IssueIds.empty());
     EXPECT_EQ(GetIssueNameById(&db, root->IssueId), "Damages (all)");
+    const auto moved = Client(IsPostgres() ? "SELECT \"Numbering\", \"SortOrder\" FROM \"Issue\";"
+                                           : "SELECT Numbering, SortOrder FROM Issue;");
+    EXPECT_EQ(moved.value_or("?"), "4.0|004000000\n");  // the stored number and its key agree
     const auto check = Client(IsPostgres() ? "SELECT COUNT(*) FROM \"Issue\";" : "PRAGMA foreign_key_check;\nPRAGMA integrity_check;");
     ASSERT_TRUE(check);
     EXPECT_EQ(*check, IsPostgres() ? "1\n" : "ok\n");
@@ -186,6 +190,37 @@ TEST_P(BinderEngineTest, IssueSetsReadTheTreeAndOrphans) {
     EXPECT_FALSE(issues[0]->Parent);
     EXPECT_EQ(issues[0]->Rank, 1);
 
+    // Two issues naming each other as parent: one stays a root, no loop.
+    for (const char* sql : {"INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (4, 'D')",
+                            "INSERT INTO \"Issue\" (\"Color\", \"Name\") VALUES (5, 'E')",
+                            "INSERT INTO \"IssueRelationship\" VALUES (4, 5, 1)",
+                            "INSERT INTO \"IssueRelationship\" VALUES (5, 4, 1)"})
+        ASSERT_TRUE(db.RunStatement(sql, &error)) << sql << ": " << error;
+    CHierarchicalIssueQuerySet looped(&db);
+    CCIssueDataVector withLoop;
+    ASSERT_TRUE(looped.GetIssues(withLoop, true));
+    ASSERT_EQ(withLoop.size(), 4u);
+    int roots = 0;
+    for (const CIssueDataPtr& issue : withLoop) {
+        int depth = 0;
+        for (const CIssueData* p = issue.get(); p && depth < 10; p = p->Parent.get())
+            ++depth;
+        EXPECT_LT(depth, 10) << issue->Name;
+        roots += issue->Parent ? 0 : 1;
+    }
+    EXPECT_EQ(roots, 3);  // A, the orphan B, and one of D and E
+
+    // The upgrade's rewrite numbers the tree and keeps its parents.
+    ASSERT_TRUE(db.RunStatement("DELETE FROM \"IssueRelationship\" WHERE \"IssueId\" IN (4, 5)"));
+    ASSERT_TRUE(db.RunStatement("UPDATE \"IssueRelationship\" SET \"ParentIssueId\" = 1 WHERE \"IssueId\" = 2"));
+    ASSERT_TRUE(RewriteIssueTree(db));
+    const auto rewritten = Client(IsPostgres()
+                                      ? "SELECT i.\"Name\", i.\"Numbering\", i.\"SortOrder\", r.\"ParentIssueId\" FROM "
+                                        "\"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\" ORDER BY 1;"
+                                      : "SELECT i.Name, i.Numbering, i.SortOrder, r.ParentIssueId FROM Issue i JOIN "
+                                        "IssueRelationship r ON r.IssueId = i.IssueId ORDER BY 1;");
+    EXPECT_EQ(rewritten.value_or("?"), "A|2.1|002001000|1\nB|2.0|002000000|\n");
+
     // The issues of an annotation, by the issues' order; names by name.
     const uint32_t a = Annotate(db, 1, 1, 2, {1, 2, 3});
     ASSERT_NE(a, 0u);
@@ -194,7 +229,7 @@ TEST_P(BinderEngineTest, IssueSetsReadTheTreeAndOrphans) {
     std::vector<uint32_t> ids;
     for (bool ok = ofAnnotation.MoveFirst(); ok && !ofAnnotation.IsEOF(); ok = ofAnnotation.MoveNext())
         ids.push_back(ofAnnotation.m_nIssueId);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 1, 3}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3}));  // B 2.0, A 2.1, C 3.0 since the rewrite
     std::vector<int32_t> annotations;
     ASSERT_TRUE(GetAnnotationIdsOfIssue(&db, 3, annotations));
     EXPECT_EQ(annotations, (std::vector<int32_t>{static_cast<int32_t>(a)}));
@@ -251,6 +286,9 @@ TEST_P(BinderEngineTest, AnnotationInsertTestsThePlaceOnce) {
     EXPECT_EQ(data.IssueIds, (CIssueIDList{1}));
     EXPECT_EQ(data.GetDisplayLocationText(), "3:5");
     EXPECT_FALSE(LoadAnnotationById(&db, 999, data));
+    if (!IsPostgres()) {
+        EXPECT_EQ(Client("PRAGMA foreign_key_check;\nPRAGMA integrity_check;").value_or("?"), "ok\n");
+    }
 }
 
 TEST_P(BinderEngineTest, AnnotationInsertsFromTwoConnectionsLandOncePerPlace) {

@@ -6,6 +6,7 @@
 #include "binderdb/localbinderdb.h"
 #include "platform/fs/fs.h"
 #include "testsupport/files.h"
+#include "testsupport/rasfake.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +112,45 @@ TEST_F(InstanceManagerTest, AFailedOpenAnswersNoSuccessAndLeavesNoCase) {
     EXPECT_FALSE(m_manager.IsOpen());
     EXPECT_EQ(m_manager.GetBinderDB(0), nullptr);
 
-    // No database can be made for a remote-access case in this version.
+    // A remote-access case: the client's stand-in refuses every request.
+    SetRASClientFactory({});
     auto ras = std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateRasDbRequirements>(),
                                                        std::make_unique<COpenRasBinderDbRequirements>());
-    EXPECT_EQ(m_manager.Open({m_project, true}, ras), CBinderDBInstExManager::kNotCreated);
+    EXPECT_EQ(m_manager.Open({m_project, true}, ras), CBinderDBInstExManager::kOpenFailed);
+    EXPECT_EQ(m_manager.GetLastErrorText(), "The remote access server is not available in this version.");
+    EXPECT_FALSE(m_manager.IsOpen());
+}
+
+TEST_F(InstanceManagerTest, AnOnlineCaseOpensThroughTheServerAndSharesInstanceZero) {
+    const std::string mdf = m_dir.Path() + "/Smith.mdf";
+    {
+        CSandorianDB db;
+        ASSERT_TRUE(db.OpenGeneric(("Provider=SQLite;Data Source=" + mdf).c_str()));
+        ASSERT_TRUE(db.RunStatement("UPDATE CaseInfo SET CaseId = 12, GUID = 'online-case'"));
+        ASSERT_TRUE(db.Close());
+    }
+    qvtest::CFakeRASServer server("Provider=SQLite;Data Source=" + mdf, m_dir.Path() + "/server", 12);
+    server.Install();
+    server.SetUpgradeCase(13);
+    auto requirements = [&](int32_t caseId) {
+        auto create = std::make_unique<CCreateRasDbRequirements>();
+        create->m_strLocalProjectFolder = m_dir.Path() + "/online";
+        auto open = std::make_unique<COpenRasBinderDbRequirements>();
+        open->m_nCaseId = caseId;
+        return std::make_shared<CBinderDBRequirements>(std::move(create), std::move(open));
+    };
+    ASSERT_EQ(m_manager.Open({m_project, true}, requirements(12)), CBinderDBInstExManager::kOpened)
+        << m_manager.GetLastErrorText();
+    CBinderDB* db = m_manager.GetBinderDB(0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(db->IsRemoteAccess());
+    EXPECT_EQ(db->GetGuid(), "online-case");
+    EXPECT_EQ(m_manager.GetBinderDB(2), db) << "an online case shares its one database";
+    m_manager.CloseAll();
+    EXPECT_EQ(server.CountRequests("CloseCase"), 1u);
+
+    EXPECT_EQ(m_manager.Open({m_project, true}, requirements(13)), CBinderDBInstExManager::kUpgradeIssue);
+    EXPECT_EQ(m_manager.GetLastErrorText(), "The case must be upgraded on the server first.");
 }
 
 TEST_F(InstanceManagerTest, TheCasesVersionDecidesTheOpen) {

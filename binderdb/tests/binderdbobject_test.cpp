@@ -59,9 +59,6 @@ protected:
     std::string m_project;
 };
 
-}  // namespace binderdbobject
-
-using namespace binderdbobject;
 
 TEST_F(BinderDBObjectTest, OpenSendsClosedThenOpenedAndCloseAlwaysOneClosed) {
     DatabaseEvents events;
@@ -192,6 +189,38 @@ TEST(BinderDBProgress, CallbackGetsItsUserDataFirst) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_tuple(static_cast<void*>(&calls), 5, 6, 7, 8));
     EXPECT_EQ(std::string(GetLocalInstanceName()), ".\\HARLQUOVELLA");
+    EXPECT_TRUE(IsLocalInstanceAvailable());
+    const std::string guid = CBinderDB::CreateNewGuidString();
+    EXPECT_EQ(guid.size(), 36u) << guid;
+    EXPECT_NE(guid, CBinderDB::CreateNewGuidString());
     EXPECT_EQ(DBEventType(-1), 3000);
     EXPECT_EQ(DBEventType(36), 7600);
 }
+
+TEST_F(BinderDBObjectTest, TheBaseLeavesContentToItsForms) {
+    CBinderDB db(Construct());
+    XMLDoc doc;
+    EXPECT_FALSE(db.GetAnnotationXML(0, "tx", doc, nullptr));
+    EXPECT_FALSE(db.GetTxExhibitLinksXML("tx", doc, nullptr));
+    EXPECT_FALSE(db.GetReportNavXML("r", doc, 0));
+    EXPECT_FALSE(db.GetReportNavDocXML("r", 1, 2, 3, 4, doc, 0));
+    EXPECT_FALSE(db.EnsureStarAnnotationFile("doc", CStarAnnotationList{}));
+    EXPECT_FALSE(db.DownloadContentFile(m_dir.Path() + "/x", "x", 0));
+    SRASContentExcerpt excerpt;
+    EXPECT_FALSE(db.GetContentExcerpt(excerpt));
+    EXPECT_TRUE(db.ReservedCheck());
+    EXPECT_EQ(db.ReservedText(), "");
+
+    const std::string source = m_dir.Path() + "/a.ptx";
+    qvtest::WriteText(source, "content");
+    EXPECT_TRUE(db.CopyContentFile(0, source, source));
+    // Names differing in letter case are two files: the copy is made.
+    EXPECT_TRUE(db.CopyContentFile(0, source, m_dir.Path() + "/A.ptx"));
+    EXPECT_EQ(qvtest::ReadText(m_dir.Path() + "/A.ptx"), "content");
+    EXPECT_TRUE(db.DeleteFileByPath(0, m_dir.Path() + "/A.ptx"));
+    EXPECT_FALSE(qvtest::Exists(m_dir.Path() + "/A.ptx"));
+    EXPECT_TRUE(db.DeleteFileByPath(0, m_dir.Path() + "/gone.ptx")) << "a missing transcript is no failure";
+    EXPECT_FALSE(db.DeleteFileByPath(12, m_dir.Path() + "/gone.pex"));
+}
+
+}  // namespace binderdbobject

@@ -65,7 +65,56 @@ public:
     std::vector<std::string> groups, members;
 };
 
+// Makes inserts into table fail when column equals value (a statement
+// failing midway through a batch).
+void FailInsertsOf(BinderEngineTest& test, CBinderDB& db, bool postgres, const char* table, const char* column,
+                   int value) {
+    (void)test;
+    std::string error;
+    const std::string v = std::to_string(value);
+    if (postgres) {
+        ASSERT_TRUE(db.RunStatement("CREATE FUNCTION qv_refuse() RETURNS trigger AS $$ BEGIN IF NEW.\"" +
+                                        std::string(column) + "\" = " + v +
+                                        " THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql",
+                                    &error))
+            << error;
+        ASSERT_TRUE(db.RunStatement("CREATE TRIGGER qv_refuse BEFORE INSERT OR UPDATE ON \"" + std::string(table) +
+                                        "\" FOR EACH ROW EXECUTE FUNCTION qv_refuse()",
+                                    &error))
+            << error;
+    } else {
+        for (const char* when : {"INSERT", "UPDATE"})
+            ASSERT_TRUE(db.RunStatement("CREATE TRIGGER qv_refuse_" + std::string(when) + " BEFORE " + when + " ON " +
+                                            table + " WHEN NEW." + column + " = " + v +
+                                            " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                        &error))
+                << error;
+    }
+}
+
 }  // namespace
+
+TEST_P(BinderEngineTest, DataGroupBatchFailingMidwayLeavesNothing) {
+    CBinderDB db;
+    std::string error;
+    ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
+    SeedGroupCase(db);
+    FailInsertsOf(*this, db, IsPostgres(), "GroupMembers", "DocumentId", 7);
+    CDataGroup group;
+    group.m_strName = "Doomed";
+    group.GetContentSet(CDataGroup::eTx, &db, true)->m_included = {1, 2};
+    group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {3, 7};
+    CInsertDataGroupProc insert(&group, &db);
+    EXPECT_FALSE(insert.Execute());
+    EXPECT_EQ(insert.GetNewGroupId(), 0xFFFFFFFFu);
+    const auto left = Client(IsPostgres() ? "SELECT COUNT(*) FROM \"GroupMembers\"; SELECT COUNT(*) FROM \"QvGroup\";"
+                                          : "SELECT COUNT(*) FROM GroupMembers; SELECT COUNT(*) FROM QvGroup;");
+    EXPECT_EQ(left.value_or("?"), "0\n0\n");
+    // Without the refused member the same name goes in: the failed insert left no name behind.
+    group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {3};
+    CInsertDataGroupProc again(&group, &db);
+    EXPECT_TRUE(again.Execute()) << again.GetError();
+}
 
 TEST_P(BinderEngineTest, DataGroupBatchesStoreMembersAndExplicitLists) {
     CBinderDB db;
@@ -141,6 +190,9 @@ TEST_P(BinderEngineTest, DataGroupBatchesStoreMembersAndExplicitLists) {
     const auto left = Client(IsPostgres() ? "SELECT COUNT(*) FROM \"GroupMembers\"; SELECT COUNT(*) FROM \"QvGroup\";"
                                           : "SELECT COUNT(*) FROM GroupMembers; SELECT COUNT(*) FROM QvGroup;");
     EXPECT_EQ(left.value_or("?"), "0\n0\n");
+    if (!IsPostgres()) {
+        EXPECT_EQ(Client("PRAGMA foreign_key_check;\nPRAGMA integrity_check;").value_or("?"), "ok\n");
+    }
 }
 
 TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {

@@ -71,6 +71,8 @@ TEST(IssueTexts, RemoteBatchEscapesNamesAndNamesNewParents) {
     const std::string text = writer.BuildRemoteBatch({first, second}, {}, {});
     EXPECT_NE(text.find("VALUES(-1, 'O''Brien', '1.0', '001000000')"), std::string::npos) << text;
     EXPECT_NE(text.find("VALUES(@IssueId1, @IssueId0, 2)"), std::string::npos) << text;
+    // The child's Numbering member is empty: its key is that of 1.2, the number stored.
+    EXPECT_NE(text.find("VALUES(-1, 'child', '1.2', '001002000')"), std::string::npos) << text;
     EXPECT_NE(text.find("SELECT @IssueId0 AS IssueId0,@IssueId1 AS IssueId1\n"), std::string::npos) << text;
 
     const std::string deletes = writer.BuildRemoteBatch({}, {}, {4, 9});
@@ -124,6 +126,39 @@ TEST(AnnotationRecord, ContentIdsPlacesAndPrimaryIssue) {
     EXPECT_TRUE(ctlr.SetCurrentAnnotation(3));
     EXPECT_FALSE(ctlr.SetCurrentAnnotation(3));
     EXPECT_EQ(ctlr.GetCurrentAnnotation(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+class InsertProbe : public CInsertAnnotProc {
+public:
+    using CInsertAnnotProc::CInsertAnnotProc;
+    void Prepare() { PrepareValues(); }
+};
+
+TEST(AnnotationInsert, RemoteTextTakesTheRecordsLiterals) {
+    CBinderDB db;  // not connected: the remote text in the default dialect
+    InsertProbe proc(&db, false);
+    proc.Record().SetContentId(CBinderDataTypes::eTranscript, 7);
+    proc.Record().SetRawLocation(1, 10);
+    proc.Record().Comments = "O'Brien's note";
+    proc.Record().UserId = 3;
+    const std::vector<int32_t> issues{1, 2};
+    proc.SetIssues(&issues);
+    proc.SetKeyFacts(nullptr);
+    proc.Prepare();
+    const std::string sql = proc.BuildSql();
+    EXPECT_NE(sql.find("WHERE TranscriptId = 7 AND DocumentId IS NULL AND PleadingId IS NULL"), std::string::npos)
+        << sql;
+    EXPECT_NE(sql.find("'O''Brien''s note'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("',' + '1,2' + ','"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("',' + '-1' + ','"), std::string::npos) << sql;  // no key facts
+    EXPECT_EQ(sql.find('@' + std::string("UserId")), std::string::npos);
+    InsertProbe anyway(&db, true);
+    anyway.Prepare();
+    EXPECT_EQ(anyway.BuildSql().find("UPDLOCK"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // dropping a database.
 #include "binderdb/masterdb.h"
 
+#include "binderdb/binderdb.h"
+#include "binderdb/schemaddl.h"
+
 #include "base/sdexception.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
@@ -80,9 +83,6 @@ protected:
     std::unique_ptr<qvtest::ScopedEnv> m_env;
 };
 
-}  // namespace serveradmin_pg
-
-using namespace serveradmin_pg;
 
 TEST_F(ServerAdminTest, MasterDatabaseUsesTheStoredLogin) {
     CMasterDB master;
@@ -170,3 +170,41 @@ TEST_F(ServerAdminTest, UnreachableServersThrowTheirTexts) {
     }
     EXPECT_FALSE(AdminDatabaseListed("qv_never"));
 }
+
+// A case made on the server opens through the case database object with
+// its events; its backup name is the catalog's, without a folder.
+TEST_F(ServerAdminTest, AServerCaseOpensByItsCatalog) {
+    const std::string name = "qv_open_by_catalog";
+    CSandorianDBCreator::DetachSqlDb(AdminServer(), name, kUser, kPassword, "", true, true);
+    CSandorianDBCreator creator;
+    std::string catalog = name;
+    creator.CreateSqlDb(AdminServer(), catalog, kUser, kPassword, "", false, DB_SCHEMA{}, "");
+    {
+        CSandorianDB db;
+        ISQLServerDBConnParams params;
+        params.SetParam("Data Source", AdminServer());
+        params.SetParam("Initial Catalog", catalog);
+        params.SetParam("User Id", kUser);
+        params.SetParam("Password", kPassword);
+        ASSERT_TRUE(db.Connect(&params));
+        std::string error;
+        ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
+        ASSERT_TRUE(db.Close());
+    }
+    CBinderDBConstruct construct;
+    construct.projectPath = m_dir.Path() + "/Server Case.qvp";
+    CBinderDB db(construct);
+    ASSERT_TRUE(db.Open(kUser, kPassword, catalog, AdminServer(), false, construct.projectPath, "Server Case", true));
+    EXPECT_FALSE(db.IsAttached());
+    EXPECT_EQ(db.GetMajorVersion(), 17);
+    EXPECT_EQ(db.GetCaseFileName(), "Server Case");
+    const std::string backup = db.GetDatabaseBackupPath(17, 5, true);
+    EXPECT_EQ(backup.rfind(catalog + "_17_5_", 0), 0u) << backup;
+    EXPECT_EQ(backup.find('/'), std::string::npos);
+    ASSERT_TRUE(db.Close());
+    EXPECT_FALSE(db.Open(kUser, kPassword, catalog, AdminServer(), true, construct.projectPath, "x", true))
+        << "a server case is never attached";
+    EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), catalog, kUser, kPassword, "", true, true));
+}
+
+}  // namespace serveradmin_pg

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace fs = platform::fs;
 
 namespace serveradmin_unit {
@@ -43,9 +45,6 @@ protected:
     CSQLServerUtils m_utils;
 };
 
-}  // namespace serveradmin_unit
-
-using namespace serveradmin_unit;
 
 TEST(CSandorianDBCreatorCatalog, FitsPostgresNamesStablyAndDistinctly) {
     const std::string exact(63, 'a');
@@ -166,6 +165,15 @@ TEST(CSandorianDBCreatorLocal, MakesTheCaseTablesAndNeverOverwrites) {
         EXPECT_NE(index->find("\"CaseId\""), std::string::npos) << *index;
     }
 
+    // A long path keeps its file where asked; only the catalog is shortened.
+    const std::string longFolder = dir.Path() + "/" + std::string(120, 'F');
+    ASSERT_EQ(::mkdir(longFolder.c_str(), 0700), 0);
+    std::string longCatalog;
+    creator.CreateSqlDb(".\\HARLQUOVELLA", longCatalog, "", "", longFolder + "/" + std::string(100, 'c') + ".pxl", true,
+                        DB_SCHEMA{}, dir.Path());
+    EXPECT_EQ(longCatalog.size(), 63u);
+    EXPECT_TRUE(qvtest::Exists(longFolder + "/" + std::string(100, 'c') + ".mdf"));
+
     qvtest::WriteText(dir.Path() + "/Old.mdf", "not to be lost");
     try {
         creator.CreateSqlDb(".\\HARLQUOVELLA", catalog, "", "", dir.Path() + "/Old.pxl", true,
@@ -204,3 +212,5 @@ TEST(CSandorianDBCreatorLocal, RenamesOnlyAServerLogFileBesideTheData) {
     EXPECT_EQ(qvtest::ReadText(data + "-wal"), "wal");
     EXPECT_EQ(qvtest::ReadText(data + "-journal"), "journal");
 }
+
+}  // namespace serveradmin_unit

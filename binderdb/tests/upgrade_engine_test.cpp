@@ -9,6 +9,7 @@
 
 #include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/getdataandlogfolderssqlproc.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
 #include "testsupport/tool.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -292,22 +294,23 @@ TEST_P(BinderEngineTest, UpgradeScriptMadeCasesReachTheNewCaseSchema) {
 TEST_P(BinderEngineTest, UpgradeFrom16CorrectsTheRows) {
     UpgradeEngine engine(GetParam(), IsPostgres());
     ASSERT_TRUE(engine.LoadScript("16_0"));
-    bool rewriterRan = false;
-    CBinderDBUpgrader::SetIssueRewriter([&](CBinderDB&) { return rewriterRan = true; });
     CLocalBinderDB db(CBinderDBConstruct{});
     ASSERT_TRUE(engine.Open(db));
     std::string message;
     ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
-    CBinderDBUpgrader::SetIssueRewriter(nullptr);
-    EXPECT_TRUE(rewriterRan);
     // Ranks follow the names (letter case aside), numbered from them.
-    EXPECT_EQ(engine.Query("SELECT i.\"Name\", r.\"Rank\", i.\"Numbering\", r.\"ParentIssueId\" IS NULL FROM "
+    EXPECT_EQ(engine.Query("SELECT i.\"Name\", r.\"Rank\", i.\"Numbering\", i.\"SortOrder\", r.\"ParentIssueId\" IS NULL FROM "
                            "\"Issue\" i JOIN \"IssueRelationship\" r ON r.\"IssueId\" = i.\"IssueId\" ORDER BY "
                            "r.\"Rank\";"),
-              IsPostgres() ? "Alpha|1|1.0|t\nbeta|2|2.0|t\ngamma|3|3.0|t\n" : "Alpha|1|1.0|1\nbeta|2|2.0|1\ngamma|3|3.0|1\n");
+              IsPostgres() ? "Alpha|1|1.0|001000000|t\nbeta|2|2.0|002000000|t\ngamma|3|3.0|003000000|t\n"
+                           : "Alpha|1|1.0|001000000|1\nbeta|2|2.0|002000000|1\ngamma|3|3.0|003000000|1\n");
     EXPECT_EQ(engine.Query("SELECT \"Title\", \"Date\" FROM \"KeyFact\" ORDER BY \"KeyFactId\";"),
               "Meeting|2009-03-04 12:00:00\nUndated|\n");
     EXPECT_EQ(engine.Query("SELECT \"GroupId\", \"WIDocId\" FROM \"WIGroupMembers\";"), "1|1\n");
+    // The rows that refer to the rebuilt tables are all there.
+    EXPECT_EQ(engine.Query("SELECT (SELECT COUNT(*) FROM \"IssueKeyFacts\") || ',' || (SELECT COUNT(*) FROM "
+                           "\"KeyFactsCharacters\");"),
+              "1,1\n");
     EXPECT_EQ(engine.Query("SELECT \"Active\" FROM \"Character\";"), "1\n");
     EXPECT_EQ(engine.Query("SELECT \"GUID\", \"IsHarlscope\" FROM \"Research\" ORDER BY \"GUID\";"),
               IsPostgres() ? "{R1}|f\n{R2}|t\n" : "{R1}|0\n{R2}|1\n");
@@ -346,6 +349,30 @@ TEST_P(BinderEngineTest, UpgradeBackupPassesTheEnginesCheck) {
     }
 }
 
+// A server case's backup, named without a folder, lies in the client's
+// case backup folder.
+TEST_P(BinderEngineTest, UpgradeBackupOfABareNameGoesToTheCaseBackupFolder) {
+    if (!IsPostgres())
+        GTEST_SKIP() << "a local case's backup is named with its folder";
+    qvtest::TempDir dir("qvupgrade-");
+    const std::string before = SDDB_SQL_PROC::GetCaseBackupFolder();
+    SDDB_SQL_PROC::SetCaseBackupFolder(dir.Path());
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    CLocalBinderDB db(CBinderDBConstruct{});
+    const std::string cs = GetParam().connectionString();
+    ASSERT_TRUE(db.Connect(Entry(cs, "User Id"), "", Entry(cs, "Initial Catalog"),
+                           Entry(cs, "Data Source") + "," + Entry(cs, "Port"), false, "/cases/Smith.qvp"));
+    ASSERT_FALSE(db.IsAttached());
+    std::shared_ptr<TestCallback> callback;
+    std::string message;
+    EXPECT_TRUE(engine.Upgrade(db, "Smith_17_1.bak", &message, &callback)) << message;
+    SDDB_SQL_PROC::SetCaseBackupFolder(before);
+    EXPECT_EQ(callback->shownBackup, dir.Path() + "/Smith_17_1.bak");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Smith_17_1.bak"));
+    (void)db.Close();
+}
+
 // Each action that fails rolls its whole step back and says why; the case
 // keeps its version, and the next run completes it.
 TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
@@ -354,7 +381,7 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
         bool endDateKept;  // the 1.0 step committed before the failure
     } cases[] = {
         {"1.0:EndDate", false},           {"1.0:WIVersionMinor", false},   {"1.0:Commit", false},
-        {"2.0:Tables", true},             {"2.0:KeyFactDescription", true}, {"2.0:RewriteIssues", true},
+        {"2.0:Tables", true},             {"2.0:KeyFactDescription", true}, {"2.0:CharacterActive", true},
         {"2.0:CharacterComments", true}, {"2.0:Commit", true},
     };
     for (const Case& c : cases) {
@@ -393,7 +420,8 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
 // leaves the old version, and the next run ends at 17.6 with a new case's
 // schema.
 TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
-    for (const char* at : {"1.0:WIVersionMinor", "2.0:KeyFactDescription", "2.0:PageML", "2.0:ForeignKeys",
+    for (const char* at : {"1.0:WIVersionMinor", "2.0:KeyFactDescription", "2.0:RewriteIssues", "2.0:PageML",
+                           "2.0:ForeignKeys",
                            "Finalize"}) {
         SCOPED_TRACE(at);
         std::string error;
@@ -423,10 +451,14 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
         {
+            // The next open's version check upgrades.
             CLocalBinderDB db(CBinderDBConstruct{});
             ASSERT_TRUE(engine.Open(db));
-            std::string message;
-            ASSERT_TRUE(engine.Upgrade(db, "", &message)) << message;
+            auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+            rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+            std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback = std::make_shared<TestCallback>(rules);
+            EXPECT_TRUE(db.CheckVersionAndUpgrade(callback)) << callback->GetMessageText();
+            EXPECT_EQ(db.GetMajorVersion(), 17);
             (void)db.Close();
         }
         EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
@@ -439,6 +471,76 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
         const auto a = NormalizedSchema(*upgraded, IsPostgres());
         const auto b = NormalizedSchema(*fresh, IsPostgres());
         EXPECT_TRUE(a == b) << Difference(a, b);
+    }
+}
+
+// Opening an older case file upgrades it through the callback set on the
+// case; without one it is refused with its upgrade issue, untouched.
+TEST_P(BinderEngineTest, UpgradeOnOpeningACaseFile) {
+    if (IsPostgres())
+        GTEST_SKIP() << "a case file is a SQLite case";
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    const std::string path = Entry(GetParam().connectionString(), "Data Source");
+    {
+        CLocalBinderDB db(CBinderDBConstruct{});
+        EXPECT_TRUE(db.OpenFile(path));
+        EXPECT_TRUE(db.HasUpgradeIssue());
+        (void)db.Close();
+    }
+    EXPECT_EQ(engine.Query("SELECT \"MinorVersion\" FROM \"CaseInfo\";"), "1\n");
+    CLocalBinderDB db(CBinderDBConstruct{});
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    db.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+    EXPECT_TRUE(db.OpenFile(path));
+    EXPECT_FALSE(db.HasUpgradeIssue());
+    EXPECT_EQ(db.GetMajorVersion(), 17);
+    (void)db.Close();
+    EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+    // The case opened as a local case is current now; a second 17.1 case
+    // is upgraded by OpenCase through its callback.
+    {
+        CLocalBinderDB local(CBinderDBConstruct{});
+        const std::string project = path.substr(0, path.rfind('.')) + ".qvp";
+        EXPECT_TRUE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_EQ(local.GetMinorVersion(), 6);
+        (void)local.Close();
+        ASSERT_TRUE(Client("UPDATE \"CaseInfo\" SET \"MinorVersion\" = 1;"));
+        EXPECT_FALSE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_TRUE(local.HasUpgradeIssue());
+        local.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+        EXPECT_TRUE(local.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_FALSE(local.HasUpgradeIssue());
+        EXPECT_EQ(local.GetMinorVersion(), 6);
+        (void)local.Close();
+    }
+    // The open's own step: every issue has its relationship row.
+    EXPECT_EQ(engine.Query("SELECT COUNT(*) FROM \"Issue\" i WHERE NOT EXISTS (SELECT 1 FROM \"IssueRelationship\" r "
+                           "WHERE r.\"IssueId\" = i.\"IssueId\");"),
+              "0\n");
+}
+
+// Inside a caller's transaction SQLite keeps its keys enforced: the tables
+// are not rebuilt (the drop would delete the rows that refer to them), and
+// nothing of the upgrade lands.
+TEST_P(BinderEngineTest, UpgradeInsideATransactionLosesNoRows) {
+    if (!IsPostgres()) {
+        UpgradeEngine engine(GetParam(), IsPostgres());
+        ASSERT_TRUE(engine.LoadScript("16_0"));
+        CLocalBinderDB db(CBinderDBConstruct{});
+        ASSERT_TRUE(engine.Open(db));
+        {
+            CTransaction outer(&db);
+            std::string message;
+            EXPECT_FALSE(engine.Upgrade(db, "", &message));
+            EXPECT_NE(message.find("cannot be rebuilt while its keys are enforced"), std::string::npos) << message;
+            EXPECT_FALSE(outer.Commit());
+        }
+        (void)db.Close();
+        EXPECT_EQ(engine.Query("SELECT (SELECT COUNT(*) FROM \"IssueKeyFacts\") || ',' || (SELECT COUNT(*) FROM "
+                               "\"KeyFactsCharacters\") || ',' || (SELECT \"Version\" FROM \"CaseInfo\");"),
+                  "1,1,16\n");
     }
 }
 

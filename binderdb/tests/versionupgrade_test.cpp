@@ -223,4 +223,101 @@ TEST(VersionUpgradeCallbackTest, AttachedCaseBackupPath) {
     CLocalBinderDB::SetPreferredCaseFolderSource(nullptr);
 }
 
+// A server case's backup is named by its catalog alone (the case backup
+// folder takes it), a separator in the catalog made harmless; without
+// connection parameters by "UNKNOWN".
+TEST(VersionUpgradeCallbackTest, ServerCaseBackupName) {
+    class ServerCase : public CBinderDB {
+    public:
+        void SetCatalog(const std::string& catalog) {
+            ISQLServerDBConnParams params;
+            params.SetParam("Initial Catalog", catalog);
+            m_params.reset(params.Clone());
+        }
+    } db;
+    EXPECT_TRUE(std::regex_match(db.GetDatabaseBackupPath(17, 1, false), std::regex(R"(UNKNOWN_17_1_\d{13}\.bak)")));
+    db.SetCatalog("Smith");
+    EXPECT_TRUE(std::regex_match(db.GetDatabaseBackupPath(16, 2, false), std::regex(R"(Smith_16_2_\d{13}\.bak)")));
+    db.SetCatalog("../../etc/x");
+    const std::string name = db.GetDatabaseBackupPath(16, 2, false);
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// Upgrades whatever the rules allow, answering yes.
+class YesCallback : public CBaseBinderDBUpgradeCallBack {
+public:
+    using CBaseBinderDBUpgradeCallBack::CBaseBinderDBUpgradeCallBack;
+    bool DoProcess(CUpgradableResource* resource) override {
+        const ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
+        if (answer == eUpgradeNotNeeded)
+            return true;
+        auto* db = dynamic_cast<CBinderDB*>(resource);
+        return db && (answer == eUpgradeSilently || answer == eUpgradeAsk) && Upgrade(db);
+    }
+};
+
+// Which actions each found version runs (the upgrader run on a current
+// case, where every action is idempotent): the steps choose by version; the
+// keys, the commit and the finalizing always run, and every run ends at 17.6.
+TEST(CaseUpgraderTest, FoundVersionChoosesTheActions) {
+    const std::vector<std::string> all16 = {
+        "1.0:EndDate", "1.0:DateTimeFlags", "1.0:WIVersionMinor", "1.0:Commit"};
+    const std::vector<std::string> schema20 = {
+        "2.0:CharacterColumns", "2.0:Tables", "2.0:CharacterStatus", "2.0:GroupColumns", "2.0:WIGroupMembers",
+        "2.0:IssueRelationship", "2.0:KeyFactDescription", "2.0:CharacterActive", "2.0:IssueNumbering"};
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::string> tail20 = {"2.0:CharacterComments", "2.0:ResearchFlag", "2.0:Commit",
+                                             "2.0:RewriteIssues", "2.0:PageML", "2.0:ForeignKeys", "Finalize"};
+    struct Case {
+        uint32_t major, minor;
+        std::vector<std::string> actions;
+        bool developmentLine;
+    } cases[] = {
+        {17, 6, {"2.0:Commit", "2.0:ForeignKeys", "Finalize"}, false},
+        {17, 9, {"2.0:Commit", "2.0:ForeignKeys", "Finalize"}, false},
+        {17, 5, {"2.0:Commit", "2.0:PageML", "2.0:ForeignKeys", "Finalize"}, false},
+        {17, 4, {"2.0:ResearchFlag", "2.0:Commit", "2.0:PageML", "2.0:ForeignKeys", "Finalize"}, false},
+        {17, 1, join({schema20, tail20}), false},
+        {16, 5, join({{"1.0:WIVersionMinor", "1.0:Commit"}, schema20, tail20}), true},
+        {16, 1, join({{"1.0:DateTimeFlags", "1.0:WIVersionMinor", "1.0:Commit"}, schema20, tail20}), false},
+        {16, 0, join({all16, schema20, tail20}), false},
+        {0, 0, join({all16, schema20, tail20}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        qvtest::TempDir dir("qvupgrade-");
+        std::filesystem::copy_file(QV_CASE_TEMPLATE, dir.Path() + "/Smith.mdf");
+        CLocalBinderDB db(CBinderDBConstruct{dir.Path() + "/Smith.qvp"});
+        ASSERT_TRUE(db.Connect("", "", "Smith", kLocalCaseServer, true, dir.Path() + "/Smith.qvp"));
+        std::vector<std::string> seen;
+        CBinderDBUpgrader::SetFaultHook([&](const std::string& action) {
+            seen.push_back(action);
+            return true;
+        });
+        auto rules = std::make_shared<CDBUpgradeRulesForPrimaryClients>();
+        rules->SetOption(kOptionBackup, false);
+        YesCallback callback(rules);
+        qvtest::LogWatch log;
+        CBinderDBUpgrader upgrader(&db, &callback, &callback, false);
+        std::string error;
+        EXPECT_TRUE(upgrader.Upgrade(c.major, c.minor, error)) << error;
+        CBinderDBUpgrader::SetFaultHook(nullptr);
+        EXPECT_EQ(seen, c.actions);
+        EXPECT_EQ(log.Text().find("in the middle of development") != std::string::npos, c.developmentLine);
+        uint32_t major = 0, minor = 0;
+        ASSERT_TRUE(bnd::ReadCaseVersion(db, major, minor));
+        EXPECT_EQ(minor, 6u);
+        (void)db.Close();
+    }
+}
+
 }  // namespace

@@ -244,7 +244,12 @@ void ICaseUpgradePublisherQuestionCallbackUI::StartProgress(int32_t steps) {
 bool ICaseUpgradePublisherQuestionCallbackUI::CopyLocally(CBinderDB* db, CDBUpgradeContext& context) {
     auto* local = dynamic_cast<CLocalBinderDB*>(db);
     const std::string name = GetResourceName();
-    const std::string projectFile = name + ".qvp";
+    // The copy's name with the project file's extension in place of its own.
+    const size_t slash = name.find_last_of('/');
+    const size_t dot = name.find_last_of('.');
+    const std::string projectFile =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name) +
+        ".qvp";
     SDLogPPDebug("Creating new project from database backup (local)");
     bool ok = false;
     std::string error;

@@ -593,26 +593,38 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         // The press after an override the wizard took was handled already,
         // wherever it is delivered now (the focus may have moved).
-        if (type == QEvent::KeyPress && m_swallowKey != 0 && widget != nullptr && widget->window() == this) {
+        // Qt may send the override again before that press (for a press
+        // sent by a program): the key was taken once.
+        if (m_swallowKey != 0 && widget != nullptr && widget->window() == this) {
             const bool same = key->key() == m_swallowKey && key->modifiers() == m_swallowModifiers;
-            m_swallowKey = 0;
-            if (same)
+            if (type == QEvent::ShortcutOverride && same) {
+                event->accept();
                 return true;
+            }
+            if (type == QEvent::KeyPress) {
+                m_swallowKey = 0;
+                if (same)
+                    return true;
+            }
         }
-        // A page the wizard has left keeps its focus control while another
-        // window (a box the step showed) had the focus, and Qt may hand that
-        // hidden control the keys: nothing is typed into a page out of sight.
-        if (widget != nullptr && widget->window() == this && widget != this && !widget->isVisible()) {
-            if (type == QEvent::KeyPress)
-                FocusCurrentPage();
-            event->accept();
-            return true;
-        }
-        if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget()) {
+        // The control that has the focus in this window takes the key
+        // once (not again on its way up the parents). Qt hands it the keys
+        // of this window even before the window is the active one again
+        // (after a box, or while the window manager is slow), when the
+        // application has no focus control: the wizard's keys count then too.
+        // A page the wizard has left may keep the window's focus control in
+        // that time, and Qt may hand that hidden control the keys: they are
+        // the frame's keys then, and nothing is typed into a page out of
+        // sight.
+        const bool ours = widget != nullptr && widget->window() == this;
+        const bool hidden = ours && widget != this && !widget->isVisible();
+        QWidget* focusControl = focusWidget() != nullptr ? focusWidget() : this;
+        if (ours && (hidden || widget == focusControl)) {
             CWizPage* page = GetCurrentPage();
             auto translate = [&](QEvent* keyEvent) {
-                return (page != nullptr && IsInCurrentPage(widget)) ? page->PreTranslateMessage(watched, keyEvent)
-                                                                    : PreTranslateMessage(watched, keyEvent);
+                return (!hidden && page != nullptr && IsInCurrentPage(widget))
+                           ? page->PreTranslateMessage(watched, keyEvent)
+                           : PreTranslateMessage(watched, keyEvent);
             };
             if (type == QEvent::ShortcutOverride) {
                 // The wizard's keys come before the controls' mnemonics and
@@ -629,12 +641,22 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event)
                                 key->count());
                 if (!translate(&press)) {
                     m_swallowKey = 0;
-                    return false;
+                    if (!hidden)
+                        return false;
+                    // Taken from the hidden control's shortcuts; its press
+                    // is dropped below.
+                    event->accept();
+                    return true;
                 }
                 event->accept();
                 // A box the step showed may have taken the mark's press.
                 m_swallowKey = pressKey;
                 m_swallowModifiers = pressModifiers;
+                return true;
+            }
+            if (hidden) {
+                if (!translate(event))
+                    FocusCurrentPage();
                 return true;
             }
             if (translate(event))

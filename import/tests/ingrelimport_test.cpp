@@ -8,14 +8,20 @@
 
 #include "bundlebuild/tests/ctlrfixture.h"
 #include "bundlebuild/txctlr.h"
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
+#include "bundlebuild/exports/caseexportptf.h"
 #include "foundation/lascii.h"
+#include "import/importwizard/core/sourcekind.h"
 #include "import/tximpexports.h"
 #include "testsupport/ingreldriver.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/ptxfixture.h"
+#include "transcript/txfile.h"
+#include "transcript/txpage.h"
+#include "transcript/stream/auxdata.h"
 
 #include <QApplication>
 
@@ -108,6 +114,20 @@ public:
     CTXSessionMgr* m_previousSessions = nullptr;
     bool m_ownSessions = false;
 };
+
+// A transcript's lines: page number, line number and text of each.
+std::vector<std::string> LinesOf(CTXFile& file)
+{
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < file.GetPageCount(); ++i) {
+        CTranscriptPage* page = file.GetPage(i);
+        for (CNumberedLine* l = page ? page->GetFirstLine() : nullptr; l != nullptr; l = l->GetNext())
+            lines.push_back(std::to_string(file.GetPageNumber(i)) + ":" + std::to_string(l->bLineNumber) + " " +
+                            std::string(l->GetTextView()));
+        file.ReleasePage(page);
+    }
+    return lines;
+}
 
 // One transcript file through the wizard: it enters the bundle, the host
 // hears 24 and 130, and the user's file is left as it was.
@@ -226,6 +246,63 @@ TEST_F(IngrelImport, ABundleDescriptionBringsItsTranscripts)
         std::printf("  answered: %.160s\n", dialog.c_str());
     EXPECT_EQ(g_run.added, 1);
     EXPECT_GT(Transcripts(), transcripts);
+}
+
+// Two sources of different kinds picked together with Browse: a
+// transcript file and the sample deposition as a portable transcript file
+// (the case export's), converted by the real converter; both enter the
+// bundle, the converted one with the sample's pages and lines.
+TEST_F(IngrelImport, TwoSourcesOfDifferentKindsEnterTogether)
+{
+    const std::string sample = std::string(QV_SAMPLES_DIR) + "/sample-deposition.ptx";
+    ASSERT_TRUE(qvtest::Exists(sample));
+    const std::string ptx = WriteTranscript("first.ptx", "", false);
+    const std::string ptf = P("second.ptf");
+    std::vector<std::string> sampleLines;
+    {
+        CTXFile transcript;
+        ASSERT_TRUE(transcript.Open(sample, CTranscriptKey()));
+        CTXAuxData aux;
+        aux.szTitle.Set("Sample deposition");
+        try {
+            CPubCaseExportPTF().ExportTranscript(ptf, transcript, aux);
+        } catch (CCaseExportException* caught) {
+            FAIL() << TakeException(caught)->GetUserString();
+        }
+        sampleLines = LinesOf(transcript);
+    }
+    ASSERT_FALSE(sampleLines.empty());
+    const std::vector<uint8_t> ptxBefore = ptxfixture::ReadFile(ptx);
+    const std::vector<uint8_t> ptfBefore = ptxfixture::ReadFile(ptf);
+    const size_t transcripts = Transcripts();
+
+    g_run.wizard = TXPubIMPImportWizard(nullptr, &AddSources, &Notify, 1, 0, nullptr, 0, false, nullptr, nullptr,
+                                        &cui::CTxImportUI::StaticAuxDataReader);
+    ASSERT_NE(g_run.wizard, 0u);
+    qvtest::CIngrelWizardDriver driver;
+    driver.browseFiles = {ptx, ptf};
+    EXPECT_TRUE(driver.Drive(ptx, [] { return g_run.added >= 0 || g_run.wizard == 0; }));
+    for (const std::string& dialog : driver.dialogs)
+        std::printf("  answered: %.160s\n", dialog.c_str());
+    EXPECT_EQ(g_run.wizard, 0u) << "the wizard did not go";
+
+    ASSERT_EQ(g_run.sources.size(), 2u);
+    for (const STXImportSource& source : g_run.sources)
+        EXPECT_EQ(source.strStatus, "") << source.strSourcePath;
+    EXPECT_EQ(g_run.sources[0].nKind, kSrcParvex);
+    EXPECT_EQ(g_run.sources[1].nKind, kSrcPtf);
+    ASSERT_EQ(Transcripts(), transcripts + 2);
+    // The converted one reads as the sample did.
+    int matching = 0;
+    for (const auto& entry : Bundle().GetTranscripts()) {
+        CTXFile file;
+        if (file.Open(m_manager->GetTranscriptNativeFile(CContentId(0, entry.first)).native(), CTranscriptKey()) &&
+            LinesOf(file) == sampleLines)
+            ++matching;
+    }
+    EXPECT_EQ(matching, 1);
+    EXPECT_EQ(ptxfixture::ReadFile(ptx), ptxBefore);
+    EXPECT_EQ(ptxfixture::ReadFile(ptf), ptfBefore);
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace platform::registry {
 
@@ -1144,6 +1146,82 @@ Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data
     if (rc == SQLITE_OK)
         rc = writing.Commit();
     return FromSqlite(rc);
+}
+
+namespace {
+
+// Values written by one SetValues statement at most.
+constexpr size_t kValuesPerStatement = 8;
+
+// The statement writing count values (1 .. kValuesPerStatement) of key ?1:
+// value i binds name, fold, type and data at ?(4i + 2) .. ?(4i + 5). A new
+// value's order is the key's highest plus its place in the call: above the
+// others and rising in the call's order, whether SQLite reads the highest
+// once or again before each row.
+const char* SetValuesSql(size_t count)
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made(kValuesPerStatement + 1);
+        for (size_t n = 1; n <= kValuesPerStatement; ++n) {
+            std::string& sql = made[n];
+            sql = "INSERT INTO vals(id, key, name, fold, type, data) SELECT"
+                  " (SELECT ifnull(max(id), 0) FROM vals WHERE key = ?1) + column1, ?1, column2, column3, column4,"
+                  " column5 FROM (VALUES";
+            for (size_t i = 0; i < n; ++i) {
+                const size_t first = 4 * i + 2;
+                sql += (i == 0 ? " (" : ", (") + std::to_string(i + 1);
+                for (size_t k = 0; k < 4; ++k)
+                    sql += ", ?" + std::to_string(first + k);
+                sql += ")";
+            }
+            sql += ") WHERE true ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
+        }
+        return made;
+    }();
+    return texts[count].c_str();
+}
+
+}  // namespace
+
+Status SetValues(HKEY key, const ValueData* values, size_t count)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (values == nullptr && count != 0)
+        return ERROR_INVALID_PARAMETER;
+    for (size_t i = 0; i < count; ++i) {
+        if (!ValidValueName(values[i].name) || (values[i].data == nullptr && values[i].dataSize != 0))
+            return ERROR_INVALID_PARAMETER;
+    }
+    Session session(key->hive);
+    Status status = Begin(session, key, KEY_WRITE, false);
+    if (status != ERROR_SUCCESS)
+        return status;
+    Work writing(*session.store(), true,
+                 count <= kValuesPerStatement ? Work::Changes::OneStatement : Work::Changes::Several);
+    if (writing.BeginResult() != SQLITE_OK)
+        return FromSqlite(writing.BeginResult());
+    status = CheckKey(session, key, true);
+    if (status != ERROR_SUCCESS)
+        return status;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(count - done, kValuesPerStatement);
+        Statement upsert(session.db(), SetValuesSql(n), true);
+        upsert.Bind(1, key->id);
+        for (size_t i = 0; i < n; ++i) {
+            const ValueData& value = values[done + i];
+            const int first = static_cast<int>(4 * i + 2);
+            upsert.Bind(first, value.name)
+                .Bind(first + 1, Fold(value.name))
+                .Bind(first + 2, int64_t{value.type})
+                .BindBlob(first + 3, value.data, value.dataSize);
+        }
+        const int rc = Run(upsert);
+        if (rc != SQLITE_OK)
+            return FromSqlite(rc);
+        done += n;
+    }
+    return FromSqlite(writing.Commit());
 }
 
 Status SetString(HKEY key, std::string_view name, std::string_view text)

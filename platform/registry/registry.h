@@ -117,6 +117,18 @@ Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<u
 [[nodiscard]] Status SetString(HKEY key, std::string_view name, std::string_view text);
 [[nodiscard]] Status SetDword(HKEY key, std::string_view name, uint32_t value);
 
+// One value of a SetValues call; data is not kept beyond the call.
+struct ValueData {
+    std::string_view name;
+    uint32_t type;
+    const void* data;
+    uint32_t dataSize;
+};
+// Several values of one key stored as one write (whole or not at all), each
+// as SetValue stores it; the values new to the key enumerate after its
+// others, in the order given. A name given twice keeps the last data.
+[[nodiscard]] Status SetValues(HKEY key, const ValueData* values, size_t count);
+
 Status DeleteValue(HKEY key, std::string_view name);
 
 // Deletes subKey with its values. ERROR_ACCESS_DENIED when it has subkeys or

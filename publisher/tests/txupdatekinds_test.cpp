@@ -8,6 +8,8 @@
 // back from the bundle holds the source's text, and the user's file is left
 // as it was.
 //
+// Then the same update from a reporter's text by the keyboard alone.
+//
 // The log's shut-down is final for a process: CTest runs each case in a
 // process of its own.
 #include "publisher/tests/txupdateprogram.h"
@@ -17,6 +19,16 @@
 #include "bundlebuild/exports/caseexportptf.h"
 #include "bundlebuild/exports/caseexportqef.h"
 #include "transcript/txxml.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -311,5 +323,126 @@ TEST_P(ProgramTxUpdateKinds, ConvertsAndTheBundleHoldsTheSourcesText)
 
 INSTANTIATE_TEST_SUITE_P(Sources, ProgramTxUpdateKinds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SKindCase>& info) { return std::string(info.param.name); });
+
+// The keyboard's road through the same update, as Qt delivers Alt+N (the
+// shortcut override, then the press and the release, to the focused
+// control): the path typed, Alt+N on every page, Esc on the summary page
+// that closes the wizard, the unsigned notice answered on the way; a key Qt hands the open page's
+// hidden path box meanwhile types nothing there. The reporter's text comes
+// in whole.
+TEST(ProgramTxUpdateKeys, AltNThroughEveryPage)
+{
+    CTxUpdateProgram program{"qvtxupdatekeys-"};
+    program.Start();
+    if (HasFatalFailure())
+        return;
+    const std::string path = program.home.Path() + "/deposition.txt";
+    std::string text;
+    std::vector<std::string> texts;
+    for (int page = 1; page <= 2; ++page) {
+        for (int n = 1; n <= 25; ++n) {
+            const std::string line = Numbered("Q.  Keyed question %d on page %d?", n, page);
+            text += Numbered("%4d      ", n) + line + "\r\n";
+            texts.push_back(line.substr(4));
+        }
+        text += Numbered("\r\n                              Page %d\r\n\f", page);
+    }
+    qvtest::WriteText(path, text);
+
+    program.OpenWizard();
+    if (HasFatalFailure())
+        return;
+    QWidget* found = qvtest::IngrelWizardWindow();
+    ASSERT_NE(found, nullptr);
+    QLineEdit* pathBox = nullptr;
+    for (QLineEdit* edit : found->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            pathBox = edit;
+    ASSERT_NE(pathBox, nullptr);
+    // The wizard's own window (the one found may be its owner's).
+    QWidget* window = pathBox->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    pathBox->setFocus();
+    pathBox->selectAll();
+    QTest::keyClicks(pathBox, QString::fromStdString(path));
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        if (box->isVisible() && box->isEnabled() && box->text() == QStringLiteral("Replace existing text with &new text") &&
+            !box->isChecked())
+            box->click();
+
+    // Each event to the window's focus control at its time, where the
+    // platform hands a key (a step may destroy the control in between), or
+    // to the control given.
+    QPointer<QWidget> wizard(window);
+    auto send = [&wizard](QWidget* given, int key, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QPointer<QWidget> to(given);
+        for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (given == nullptr)
+                to = wizard == nullptr ? nullptr : (wizard->focusWidget() ? wizard->focusWidget() : wizard.data());
+            if (to == nullptr)
+                return;
+            QKeyEvent event(type, key, modifiers, typed);
+            QApplication::sendEvent(to, &event);
+        }
+    };
+    // A dialog the conversion runs itself (the import query) takes its
+    // default answer.
+    std::vector<std::string> asked;
+    QTimer answer;
+    answer.setInterval(25);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        asked.push_back(modal->windowTitle().toStdString());
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->accept();
+    });
+    answer.start();
+    int presses = 0;
+    for (; presses < 12 && program.front->GetWizard() != 0; ++presses) {
+        // On the summary page Next is off and Esc closes the wizard.
+        QAbstractButton* next = qvtest::IngrelWizardButton(window, "&Next >");
+        if (next == nullptr)
+            next = qvtest::IngrelWizardButton(window, "&Finish");
+        if (next != nullptr && next->isEnabled())
+            send(nullptr, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+        else
+            send(nullptr, Qt::Key_Escape, Qt::NoModifier, QString());
+        qvtest::Settle(3);
+        if (presses == 0 && program.front->GetWizard() != 0) {
+            ASSERT_FALSE(pathBox->isVisible()) << "Alt+N did not leave the open page: " << pathBox->text().toStdString()
+                                               << (program.boxes.empty() ? std::string() : " | " + program.boxes.back());
+            send(pathBox, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            EXPECT_EQ(pathBox->text().toStdString(), path);
+        }
+    }
+    answer.stop();
+    if (wizard != nullptr && program.front->GetWizard() != 0)
+        if (QAbstractButton* cancel = qvtest::IngrelWizardButton(wizard, "Cancel"))
+            cancel->click();
+    for (const std::string& box : program.boxes)
+        std::printf("  box: %.160s\n", box.c_str());
+    for (const std::string& title : asked)
+        std::printf("  answered: %.160s\n", title.c_str());
+    EXPECT_EQ(program.front->GetWizard(), 0u) << "still open after " << presses << " presses";
+    EXPECT_TRUE(program.frame->isEnabled());
+
+    const std::string replaced = program.NewId();
+    ASSERT_FALSE(replaced.empty()) << "the transcript was not replaced";
+    EXPECT_EQ(qvtest::ReadText(path), text);
+    const std::vector<SReadLine> read = qvprogramtest::ReadTranscriptLines(
+        program.bundles->GetTranscriptNativeFile(CContentId(0, replaced)).native());
+    EXPECT_EQ(MissingText(read, texts), "");
+
+    program.Finish();
+}
 
 }  // namespace

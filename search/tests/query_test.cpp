@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -857,14 +858,14 @@ protected:
     // Lines are passages: neighbours are lines next in the document.
     std::vector<Hit> Pairs(const std::string& a, const std::string& b, uint32_t n, bool ordered)
     {
-        std::vector<Hit> hits;
+        std::vector<std::tuple<uint32_t, uint32_t, int>> pairing;  // local id, position, side
         for (size_t d = 0; d < docs.size(); ++d) {
             const auto& words = docs[d].words;
             if (!words.count(a) || !words.count(b))
                 continue;
             std::vector<uint32_t> wheel;
             for (const auto& [word, at] : words)
-                if (word != "on")
+                if (word != "on" && !notInWheel.count({d, word}))
                     for (const auto& o : at)
                         wheel.push_back(o.position);
             const std::vector<uint32_t>& lines = docs[d].lines;
@@ -878,12 +879,17 @@ protected:
                     const uint32_t lo = std::min(x.position, y.position), hi = std::max(x.position, y.position);
                     if (uint32_t(std::count_if(wheel.begin(), wheel.end(), [&](uint32_t p) { return p > lo && p < hi; })) >= n)
                         continue;
-                    hits.emplace_back(300 + uint32_t(d), x.position);
-                    hits.emplace_back(300 + uint32_t(d), y.position);
+                    // each word's hit once: two words at one point are two hits
+                    pairing.emplace_back(300 + uint32_t(d), x.position, 0);
+                    pairing.emplace_back(300 + uint32_t(d), y.position, 1);
                 }
         }
+        std::sort(pairing.begin(), pairing.end());
+        pairing.erase(std::unique(pairing.begin(), pairing.end()), pairing.end());
+        std::vector<Hit> hits;
+        for (const auto& [localId, position, side] : pairing)
+            hits.emplace_back(localId, position);
         std::sort(hits.begin(), hits.end());
-        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         return hits;
     }
 
@@ -914,6 +920,9 @@ protected:
                 }
         EXPECT_GT(found, 0u);
     }
+
+    // Documents (their index in docs) whose wheel file lacks a word's rows.
+    std::set<std::pair<size_t, std::string>> notInWheel;
 };
 
 TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
@@ -997,6 +1006,114 @@ protected:
 TEST_F(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
+}
+
+// Dense sides whose places among the wheel's words are kept from query to
+// query: many hits on one line, two words at one point (in order neither
+// way), words at columns 0 and 255 of the last line of a page and the
+// first of the next, line 255; and a wheel file that lacks one word's rows,
+// so that its hits stand at no wheel word's place. Asked twice, the second
+// time from the places kept.
+class QueryKeptPlacesTest : public QueryPagesSweepTest {
+protected:
+    void AddDocuments() override
+    {
+        uint32_t seed = 31337;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t d = 0; d < 3; ++d) {
+            Doc doc;
+            for (uint32_t page = 1; page <= 2; ++page)
+                for (uint32_t line : {1u, 2u, 3u, 4u, 5u, 24u, 25u, 255u}) {
+                    const uint32_t words = line == 3 ? 60 : 1 + next(8);
+                    for (uint32_t w = 0; w < words; ++w) {
+                        const uint32_t r = next(10);
+                        const char* word = r < 4 ? "ab" : r < 7 ? "cd" : r < 9 ? "gh" : "on";
+                        const uint32_t column = w == 0 ? 0 : w + 1 == words ? 255 : std::min(254u, 4 * w);
+                        doc.words[word].push_back({Point(page, line, column), 0, 0});
+                        // now and then a second word at the same point
+                        if (r < 7 && next(4) == 0)
+                            doc.words[r < 4 ? "cd" : "ab"].push_back({Point(page, line, column), 0, 0});
+                    }
+                    doc.lines.push_back(Point(page, line, 0));
+                    doc.passages.push_back({Point(page, line, 0), Point(page, line, 0xFF), 8});
+                }
+            // a word's points in order, each once
+            for (auto& [word, at] : doc.words) {
+                std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+                at.erase(std::unique(at.begin(), at.end(),
+                                     [](const auto& a, const auto& b) { return a.position == b.position; }),
+                         at.end());
+            }
+            Add(300 + d, std::move(doc));
+        }
+    }
+};
+
+TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
+{
+    ExpectEveryPairFound();
+    ExpectEveryPairFound();
+
+    // The third document's wheel without "ab" and "cd": their hits fall
+    // between the wheel's words, where only their points order them.
+    uint32_t ab = 0, cd = 0;
+    {
+        TLookupTable<SLookTextRow> lookText;
+        CMemoryMapFile text;
+        ASSERT_TRUE(lookText.OpenReadOnly(base + "0\\" + indexfiles::kLookText));
+        ASSERT_TRUE(text.OpenReadOnly(base + "0\\" + indexfiles::kText));
+        ASSERT_TRUE(CIndexFileWriter::FindWordId("ab", lookText, text, ab));
+        ASSERT_TRUE(CIndexFileWriter::FindWordId("cd", lookText, text, cd));
+    }
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(3));
+    const std::string bytes = qvtest::ReadText(wheel);
+    std::string kept;
+    for (size_t at = 0; at + sizeof(SWordWheelRow) <= bytes.size(); at += sizeof(SWordWheelRow)) {
+        SWordWheelRow row;
+        std::memcpy(&row, bytes.data() + at, sizeof row);
+        if (row.wordId != ab && row.wordId != cd)
+            kept.append(bytes, at, sizeof row);
+    }
+    ASSERT_LT(kept.size(), bytes.size());
+    qvtest::WriteText(wheel + ".new", kept);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    notInWheel.insert({{2, "ab"}, {2, "cd"}});
+    ExpectEveryPairFound();
+    ExpectEveryPairFound();
+}
+
+// Places kept for a phrase follow the wheel file: words put just after
+// the first document's "ab"s part most of its pairs.
+TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
+{
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    const std::vector<Hit> before = Pairs("ab", "cd", 1, true);
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+    ASSERT_EQ(hits, before);
+    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+    ASSERT_EQ(hits, before);
+    std::string bytes = qvtest::ReadText(wheel);
+    auto& added = docs[0].words["zz"];  // in the wheel only
+    for (const auto& o : docs[0].words.at("ab")) {
+        if (uint8_t(o.position) == 0xFF)
+            continue;
+        SWordWheelRow extra{};
+        extra.wordId = 1;
+        extra.localId = 300;
+        extra.position = o.position + 1;
+        bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+        added.push_back({extra.position, 0, 0});
+    }
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    const std::vector<Hit> after = Pairs("ab", "cd", 1, true);
+    ASSERT_LT(after.size(), before.size());
+    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+    EXPECT_EQ(hits, after);
 }
 
 // Sort keys stand a word's rows out of document order: its side is made

@@ -2,9 +2,13 @@
 #include "util/db/sandoriandb.h"
 
 #include "base/sdlogger.h"
+#include "platform/fs/fs.h"
 #include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
 #include "util/db/updateablerecordset.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -322,7 +326,32 @@ bool CSandorianDB::Backup(const std::string& database, const std::string& path, 
         SDLOG_ERROR("Backup: the database is not open");
         return false;
     }
-    return GetDialect().Backup(*m_connection, database, path, init, error);
+    const ado::Dialect& dialect = GetDialect();
+    // The engine writes a temporary beside the backup, which replaces the
+    // file only when whole: a backup failing midway leaves an earlier one
+    // as it was (and no half file where there was none).
+    platform::fs::FileReplacement replacement;
+    platform::fs::FileReplacement::Options options;
+    options.exclusive = !init;
+    if (const int e = replacement.Begin(path, options)) {
+        if (e == EEXIST)  // the engine's own refusal text
+            return dialect.Backup(*m_connection, database, path, false, error);
+        if (error)
+            *error = "The backup file '" + path + "' cannot be written: " + std::strerror(e);
+        SDLogPPError(error ? *error : "The backup file cannot be written.");
+        return false;
+    }
+    if (!dialect.Backup(*m_connection, database, replacement.TempPath(), true, error)) {
+        replacement.Abandon();
+        return false;
+    }
+    if (const int e = replacement.Commit()) {
+        if (error)
+            *error = "The backup file '" + path + "' could not be put in place: " + std::strerror(e);
+        SDLogPPError(error ? *error : "The backup file could not be put in place.");
+        return false;
+    }
+    return true;
 }
 
 bool CSandorianDB::CreateFromBackup(const char* server, const std::string& databaseName,

@@ -107,7 +107,6 @@ std::string SqliteConnectionString(const std::string& path, bool create) {
 
 }  // namespace sdcreator_sql
 
-using namespace sdcreator_sql;
 
 // ---- CSDTableProps -----------------------------------------------------------------
 
@@ -143,7 +142,7 @@ int CSDTableProps::AddGuid(const std::string& name, bool nullable, bool indexed)
 }
 
 std::string CSDTableProps::CreateTableStatement(const ado::Dialect& dialect) const {
-    const bool pg = IsPostgres(dialect);
+    const bool pg = sdcreator_sql::IsPostgres(dialect);
     std::string sql = "CREATE TABLE " + dialect.QuoteIdentifier(m_tableName) + " (";
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
@@ -200,21 +199,21 @@ std::string CSandorianDBCreator::EnsuredSQLCatalog(const std::string& path) {
     if (path.size() <= kMaxCatalogBytes)
         return path;
     char digest[17];
-    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(NameDigest(path)));
-    return CutAtCharacter(path, kMaxCatalogBytes - 17) + "_" + digest;
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(sdcreator_sql::NameDigest(path)));
+    return sdcreator_sql::CutAtCharacter(path, kMaxCatalogBytes - 17) + "_" + digest;
 }
 
 std::string CSandorianDBCreator::GetUniqueCatalogName(const std::string& base, CSandorianDB& master) {
-    const std::string sql = ExistsSql(master.GetDialect());
+    const std::string sql = sdcreator_sql::ExistsSql(master.GetDialect());
     for (int n = 0;; ++n) {
         const std::string suffix = n ? std::to_string(n) : std::string();
         std::string candidate = EnsuredSQLCatalog(base);
         if (candidate.size() + suffix.size() > kMaxCatalogBytes)
-            candidate = CutAtCharacter(candidate, kMaxCatalogBytes - suffix.size());
+            candidate = sdcreator_sql::CutAtCharacter(candidate, kMaxCatalogBytes - suffix.size());
         candidate += suffix;
         std::vector<std::vector<ado::Variant>> rows;
         // A query that fails counts as no database of that name.
-        if (!QueryRows(master, sql, {ado::Variant(candidate)}, rows, nullptr) || rows.empty())
+        if (!sdcreator_sql::QueryRows(master, sql, {ado::Variant(candidate)}, rows, nullptr) || rows.empty())
             return candidate;
     }
 }
@@ -222,7 +221,7 @@ std::string CSandorianDBCreator::GetUniqueCatalogName(const std::string& base, C
 bool CSandorianDBCreator::DatabaseExists(const std::string& name, CSandorianDB& connection) {
     std::vector<std::vector<ado::Variant>> rows;
     std::string error;
-    if (!QueryRows(connection, ExistsSql(connection.GetDialect()), {ado::Variant(name)}, rows, &error))
+    if (!sdcreator_sql::QueryRows(connection, sdcreator_sql::ExistsSql(connection.GetDialect()), {ado::Variant(name)}, rows, &error))
         ThrowSDExceptionFn(kSDErrorDatabase, "Unable to query the master database on the specified server.",
                            error.c_str(), __FILE__, __LINE__, true);
     return !rows.empty();
@@ -232,7 +231,7 @@ bool CSandorianDBCreator::DatabaseExistsOnServer(const std::string& server, cons
                                                  const std::string& user, const std::string& password) {
     CSandorianDB master;
     std::string error;
-    if (!ConnectMaster(master, server, user, password, &error))
+    if (!sdcreator_sql::ConnectMaster(master, server, user, password, &error))
         ThrowSDExceptionFn(kSDErrorDatabase, "The master database is not available on the specified server.",
                            error.c_str(), __FILE__, __LINE__, true);
     const bool exists = DatabaseExists(name, master);
@@ -241,14 +240,14 @@ bool CSandorianDBCreator::DatabaseExistsOnServer(const std::string& server, cons
 }
 
 bool CSandorianDBCreator::KillDBConnections(CSandorianDB& connection, const std::string& databaseName) {
-    if (!IsPostgres(connection.GetDialect()))
+    if (!sdcreator_sql::IsPostgres(connection.GetDialect()))
         return true;  // a file database has no sessions of other clients to end
     std::vector<std::vector<ado::Variant>> rows;
     std::string error;
     const std::string sql =
         "SELECT pid, pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " +
         connection.GetDialect().Placeholder(1) + " AND pid <> pg_backend_pid()";
-    if (!QueryRows(connection, sql, {ado::Variant(databaseName)}, rows, &error)) {
+    if (!sdcreator_sql::QueryRows(connection, sql, {ado::Variant(databaseName)}, rows, &error)) {
         SDLogPPErrorF("Failed to end the sessions of %s: %s", databaseName.c_str(), error.c_str());
         return false;
     }
@@ -267,7 +266,7 @@ bool CSandorianDBCreator::DetachSqlDb(const std::string& server, const std::stri
     SDLogPPInfo("Detaching Sql Server database...");
     CSandorianDB master;
     std::string error;
-    if (!ConnectMaster(master, server, user, password, &error)) {
+    if (!sdcreator_sql::ConnectMaster(master, server, user, password, &error)) {
         SDLogPPInfoF("Unable to detach db: %s", error.c_str());
         return false;
     }
@@ -312,10 +311,11 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
                                       const DB_SCHEMA& schema, const std::string& caseFolder) {
     SDLogPPInfo("Creating new Sql Server database...");
     std::string connectionString;
+    std::string file;
     CSandorianDB master;
     std::string error;
     if (local) {
-        const std::string file = FullPath(WithExtension(dataPath, ".mdf"));
+        file = sdcreator_sql::FullPath(sdcreator_sql::WithExtension(dataPath, ".mdf"));
         catalog = EnsuredSQLCatalog(file);
         struct stat st {};
         if (platform::fs::Current().LinkStat(file.c_str(), &st) == 0) {
@@ -324,7 +324,7 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
                                true);
         }
         CSandorianDB created;
-        if (!created.OpenGeneric(SqliteConnectionString(file, true).c_str(), &error)) {
+        if (!created.OpenGeneric(sdcreator_sql::SqliteConnectionString(file, true).c_str(), &error)) {
             std::string folder = caseFolder;
             if (!folder.empty() && folder.back() != '/')
                 folder += '/';
@@ -338,13 +338,15 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create database.", error.c_str(), __FILE__, __LINE__, true);
         }
         (void)created.Close();
-        connectionString = SqliteConnectionString(file, false);
+        connectionString = sdcreator_sql::SqliteConnectionString(file, false);
     } else {
-        if (!ConnectMaster(master, server, user, password, &error))
+        if (!sdcreator_sql::ConnectMaster(master, server, user, password, &error))
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to connect to database.", error.c_str(), __FILE__, __LINE__,
                                true);
         catalog = GetUniqueCatalogName(catalog, master);
-        if (!master.RunStatement("CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog), &error))
+        const std::string create = "CREATE DATABASE " + master.GetDialect().QuoteIdentifier(catalog);
+        SDLogPPDebugF("CreateSqlDb Create Sql '%s'", create.c_str());
+        if (!master.RunStatement(create, &error))
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create database.", error.c_str(), __FILE__, __LINE__, true);
         ISQLServerDBConnParams params;
         params.SetParam("Data Source", server);
@@ -357,7 +359,7 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
     if (!OpenTableSession(connectionString)) {
         // Nothing half made stays: the new database goes again.
         if (local) {
-            (void)platform::fs::Current().Remove(catalog.c_str());
+            (void)platform::fs::Current().Remove(file.c_str());
         } else {
             (void)master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(catalog));
         }
@@ -402,12 +404,12 @@ bool CSandorianDBCreator::TableExists(const std::string& name) {
         return false;
     const ado::Dialect& d = m_session->GetDialect();
     const std::string sql =
-        IsPostgres(d) ? "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() AND "
+        sdcreator_sql::IsPostgres(d) ? "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() AND "
                         "table_type = 'BASE TABLE' AND lower(table_name) = lower(" + d.Placeholder(1) + ")"
                       : "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(" +
                             d.Placeholder(1) + ")";
     std::vector<std::vector<ado::Variant>> rows;
-    return QueryRows(*m_session, sql, {ado::Variant(name)}, rows, nullptr) && !rows.empty();
+    return sdcreator_sql::QueryRows(*m_session, sql, {ado::Variant(name)}, rows, nullptr) && !rows.empty();
 }
 
 int CSandorianDBCreator::AddColumnBool(CSDTableProps* props, const std::string& name, int defaultCode) {

@@ -36,5 +36,7 @@ INSERT INTO "Issue" ("Color", "Name") VALUES (255, 'beta'), (255, 'Alpha'), (255
 INSERT INTO "WIDocuments" ("LocalId", "Type", "Status", "Name") VALUES (1, 4, 2, 'Brief');
 INSERT INTO "WIGroupMembers" VALUES (1, 1), (1, 99);
 INSERT INTO "Character" ("Type", "FirstName", "LastName", "Role", "Organization", "Phone", "Fax", "Cell", "Email", "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments") VALUES (1, 'Ann', 'Lee', 'Witness', 'Acme', '', '', '', '', '', '', '', '', '', 'Seen at the office');
+INSERT INTO "IssueKeyFacts" ("IssueId", "KeyFactId") VALUES (1, 1);
+INSERT INTO "KeyFactsCharacters" ("KeyFactId", "CharacterId") VALUES (1, 1);
 INSERT INTO "Research" ("IsHarlscope", "GUID", "Title", "Type", "Author", "HasOCR", "Comments", "IsImage") VALUES ('1', '{R1}', 'Scanned ruling', 'Case', '', '0', '', '1'), ('1', '{R2}', 'Online ruling', 'Case', '', '0', '', '0');
 COMMIT;

@@ -4,6 +4,7 @@
 // local case, exceptions turned into reported failures, and the
 // publisher's copy.
 #include "binderdb/binderdbupgrader.h"
+#include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/ui/caseupgradeui.h"
 #include "shell/dialogs/progressdlg.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 using namespace IVersionUpgrade;
 using namespace BinderDBUpgradeCallBacks;
@@ -332,6 +336,75 @@ TEST(CaseUpgradeUITest, PublisherCopiesThroughTheCloner) {
     ASSERT_EQ(reports.boxes.size(), 2u);
     EXPECT_NE(reports.boxes[1].text.find("Unable to acquire the proper database catalog."), std::string::npos);
     EXPECT_EQ(callback.GetCopyFlag(), 0);
+}
+
+// A project file of lines "key=value".
+class FakeProjectFile : public CQVProjectFile {
+public:
+    void SetContentRoot(const std::string& root) override { m_root = root; }
+    std::string GetContentRoot() const override { return m_root; }
+    void SetTitle(const std::string& title) override { m_title = title; }
+    std::string GetTitle() const override { return m_title; }
+    void SetDataSource(std::unique_ptr<CQVDataSqlServer> source) override { m_source = std::move(source); }
+    CQVDataSqlServer* GetDataSource() override { return m_source.get(); }
+    bool Save(const std::string& path) override {
+        std::ofstream out(path);
+        out << "root=" << m_root << "\ntitle=" << m_title << "\nserver=" << m_source->m_strServer
+            << "\nattach=" << m_source->m_bAttach << "\ndatabase=" << m_source->m_strDatabaseName << "\n";
+        return static_cast<bool>(out);
+    }
+    bool Load(const std::string& path) override {
+        std::ifstream in(path);
+        std::map<std::string, std::string> values;
+        for (std::string line; std::getline(in, line);)
+            if (const size_t eq = line.find('='); eq != std::string::npos)
+                values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (!values.count("server"))
+            return false;
+        m_root = values["root"];
+        m_title = values["title"];
+        m_source = std::make_unique<CQVDataSqlServer>();
+        m_source->m_strServer = values["server"];
+        m_source->m_bAttach = values["attach"] == "1";
+        m_source->m_strDatabaseName = values["database"];
+        return true;
+    }
+
+private:
+    std::string m_root, m_title;
+    std::unique_ptr<CQVDataSqlServer> m_source;
+};
+
+// In the cases folder the publisher copies a local case through the case
+// creator; the original stays at its version.
+TEST(CaseUpgradeUITest, PublisherCopiesALocalCaseIntoTheCasesFolder) {
+    LocalCase local;
+    ASSERT_TRUE(local.Ok());
+    ASSERT_TRUE(local.db.RunStatement("UPDATE \"CaseInfo\" SET \"Version\" = 16, \"MinorVersion\" = 0"));
+    std::filesystem::create_directories(local.Folder() + "/Smith.dir");
+    CBinderCaseCreator::SetProjectFileFactory([] { return std::make_unique<FakeProjectFile>(); });
+    ReportRecorder reports({kIdYes});
+    auto context = std::make_shared<CDBUpgradeContext>();
+    context->m_bInCasesFolder = true;
+    ICaseUpgradePublisherQuestionCallbackUI callback(std::make_shared<CDBUpgradeRulesForPublisherClients>(context),
+                                                     nullptr, 1, nullptr);
+    std::shared_ptr<IVersionUpgradeCallback> base(&callback, [](IVersionUpgradeCallback*) {});
+    EXPECT_TRUE(bnd::UpgradeBinderDB(local.db, 16, 0, base)) << context->m_strErrorText;
+    CBinderCaseCreator::SetProjectFileFactory(nullptr);
+    EXPECT_EQ(callback.GetCopyFlag(), 1);
+    EXPECT_TRUE(context->m_bNameFixed);
+    ASSERT_TRUE(context->m_pProjectFile);
+    // The copy: named as the backup would be, in the cases folder.
+    const std::string target = context->m_strTargetName;
+    EXPECT_EQ(target.rfind(local.Folder() + "/Smith_16_0_", 0), 0u) << target;
+    const std::string copy = target.substr(0, target.rfind('.'));
+    EXPECT_TRUE(std::filesystem::exists(copy + ".qvp"));
+    const auto version = qvtest::RunToolText({"sqlite3", copy + ".mdf", "SELECT \"Version\" FROM \"CaseInfo\""});
+    ASSERT_TRUE(version);
+    EXPECT_EQ(*version, "16\n");  // the copy is upgraded when the wizard opens it
+    uint32_t major = 0, minor = 0;
+    ASSERT_TRUE(bnd::ReadCaseVersion(local.db, major, minor));
+    EXPECT_EQ(major, 16u);
 }
 
 class FakeRepository : public CUpgradableResource, public IRepositoryUpgradeTarget {

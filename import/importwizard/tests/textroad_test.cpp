@@ -199,8 +199,9 @@ TEST_F(TextRoadTest, PlainTextThroughLayoutConfirmationAndRepagination)
 // notice, and Qt may deliver the key press that follows the shortcut
 // override while that box runs, or afterwards to the path box the wizard
 // left behind (the window's focus control while the box had the focus).
-// Neither lands: the path and the source list stay, Next on the layout page
-// converts, and a layout page left without a source says why.
+// Neither lands: the path and the source list stay, a layout page left
+// without a source says why, and an Alt+N handed to the hidden box is the
+// frame's Next.
 TEST_F(TextRoadTest, AltNOverANoticeTypesNothingAndEveryRefusalSaysWhy)
 {
     impwiz::ScopedFakeConverters fakes;
@@ -276,10 +277,19 @@ TEST_F(TextRoadTest, AltNOverANoticeTypesNothingAndEveryRefusalSaysWhy)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("There is no transcript file to import"), std::string::npos) << shown[0];
 
-    // With its source back, Next converts.
+    // With its source back, Alt+N handed to that hidden box (the
+    // application without a focus control, the window not yet active again)
+    // is the frame's key: it converts, and nothing is typed.
     wizard.m_sources = kept;
-    ASSERT_TRUE(wizard.Next()) << (shown.empty() ? "" : shown.back());
-    EXPECT_EQ(wizard.GetCurrentIndex(), ix.confirm);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key = altN(type);
+        QApplication::sendEvent(path, &key);
+    }
+    qvtest::Settle();
+    EXPECT_EQ(wizard.GetCurrentIndex(), ix.confirm) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(path->text().toStdString(), source);
     EXPECT_FALSE(wizard.m_strConvertedPath.empty());
     EXPECT_EQ(qvtest::ReadText(source), text);
 }

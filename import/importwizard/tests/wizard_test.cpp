@@ -739,6 +739,39 @@ TEST_F(WizardFrame, TheWizardsKeysComeBeforeAPagesMnemonic)
     wizard.reset();
 }
 
+// Qt hands a window's keys to its focus control before the window is the
+// active one again (after a box), while the application has no focus
+// control: the wizard's keys still come first, and nothing is typed.
+TEST_F(WizardFrame, TheWizardsKeysWhileTheApplicationHasNoFocusControl)
+{
+    auto wizard = std::make_unique<CAccelWizard>("ConvWizard", "", kIddWizard, nullptr, nullptr, 0);
+    std::vector<std::unique_ptr<CMnemonicPage>> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(std::make_unique<CMnemonicPage>(kIddTxOpen));
+        wizard->AddPage(pages.back().get());
+    }
+    ASSERT_TRUE(wizard->Create(nullptr));
+    QApplication::setActiveWindow(wizard.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    pages[0]->edit->setFocus();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(wizard->focusWidget(), pages[0]->edit);
+    for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+        QApplication::sendEvent(pages[0]->edit, &key);
+    }
+    qvtest::Settle();
+    EXPECT_EQ(wizard->nexts, 1);
+    EXPECT_EQ(wizard->GetCurrentIndex(), 1);
+    EXPECT_TRUE(pages[0]->edit->text().isEmpty());
+    EXPECT_FALSE(pages[0]->box->isChecked());
+    // The window's focus control is on the page shown.
+    ASSERT_NE(wizard->focusWidget(), nullptr);
+    EXPECT_TRUE(wizard->focusWidget()->isVisible());
+    wizard.reset();
+}
+
 TEST_F(WizardFrame, TheDialogMessageRouteFollowsThePageRules)
 {
     CWizard* wizard = Make(3);

@@ -271,6 +271,51 @@ TEST_F(RegistryTest, DeletesKeysAndTrees)
     EXPECT_TRUE(SubkeyNames(root.get()).empty());
 }
 
+// Several values written as one: replaced ones keep their place, new ones
+// follow in the order given (also past one statement's worth), a name given
+// twice keeps the last data, and a failure anywhere stores none of them
+// (read back with the sqlite3 tool).
+TEST_F(RegistryTest, SetValuesWritesSeveralAsOne)
+{
+    UniqueKey key(Create(HKEY_CURRENT_USER, "Many"));
+    ASSERT_EQ(SetString(key.get(), "B", "old"), ERROR_SUCCESS);
+    const ValueData first[] = {
+        {"A", REG_SZ, "1", 2}, {"b", REG_BINARY, "\x01\x02", 2}, {"C", REG_DWORD, "\x03\0\0\0", 4}, {"a", REG_SZ, "2", 2}};
+    ASSERT_EQ(SetValues(key.get(), first, std::size(first)), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    std::vector<ValueData> many;
+    for (int i = 0; i < 11; ++i)
+        names.push_back("N" + std::to_string(i));
+    for (const std::string& name : names)
+        many.push_back({name, REG_SZ, name.c_str(), static_cast<uint32_t>(name.size() + 1)});
+    ASSERT_EQ(SetValues(key.get(), many.data(), many.size()), ERROR_SUCCESS);
+    const std::string stored = "B|3|0102\nA|1|3200\nC|4|03000000\nN0|1|4E3000\nN1|1|4E3100\nN2|1|4E3200\n"
+                               "N3|1|4E3300\nN4|1|4E3400\nN5|1|4E3500\nN6|1|4E3600\nN7|1|4E3700\nN8|1|4E3800\n"
+                               "N9|1|4E3900\nN10|1|4E313000\n";
+    const std::string query = "SELECT v.name, v.type, hex(v.data) FROM vals v JOIN keys k ON k.id = v.key"
+                              " WHERE k.name = 'Many' ORDER BY v.id;";
+    EXPECT_EQ(Sqlite3(CurrentUserFile(), query), stored);
+
+    // The failures: the first statement, the second of a long call, a bad
+    // name, a deleted key; nothing changes.
+    for (ValueData& value : many)
+        value.data = "xxxx";  // as long as every dataSize
+    for (const int failAt : {0, 1}) {
+        platform::registry::testing::FailWriteStatementAfter(failAt);
+        EXPECT_EQ(SetValues(key.get(), many.data(), many.size()), ERROR_REGISTRY_IO_FAILED) << failAt;
+        platform::registry::testing::FailWriteStatementAfter(-1);
+    }
+    const ValueData bad[] = {{"A", REG_SZ, "z", 2}, {std::string_view("x\0y", 3), REG_SZ, "z", 2}};
+    EXPECT_EQ(SetValues(key.get(), bad, std::size(bad)), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Sqlite3(CurrentUserFile(), query), stored);
+    HKEY reading = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "Many", KEY_READ, &reading), ERROR_SUCCESS);
+    UniqueKey readingKey(reading);
+    EXPECT_EQ(SetValues(reading, first, std::size(first)), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(DeleteTree(HKEY_CURRENT_USER, "Many"), ERROR_SUCCESS);
+    EXPECT_EQ(SetValues(key.get(), first, std::size(first)), ERROR_KEY_DELETED);
+}
+
 // A renamed key keeps its values, subkeys and open handles; a name a
 // sibling has (in any case) is refused, and the old name is free again.
 TEST_F(RegistryTest, RenamesKeys)

@@ -89,6 +89,11 @@ TEST_F(SourceKindTest, XmlRootDecides)
         {"<?xml version=\"1.0\"?><Doc xmlns=\"http://www.legalxml.org/Transcript\">", 10},
         {"<?xml version=\"1.0\"?><!DOCTYPE Devido SYSTEM \"d.dtd\">", 6},
         {"<?xml version=\"1.0\"?><Other/>", -1},
+        // The program's own transcript and transcript-information documents
+        // lead with their declaration: not a source kind (the latter is a
+        // transcript's video synchronisation).
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">\n<Transcript>", -1},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\">", -1},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?><Transcript>", -1},
         {"<?xml version=\"1.0\"", -1},            // no '>'
         {"<?xml version=\"1.0\"?>  ", -1},        // no element

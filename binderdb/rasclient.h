@@ -1,0 +1,100 @@
+// The remote access server's client as the online case uses it: the
+// connection record and the requests (IRASClient), made by an installed
+// factory for each operation. The remote access server itself is not part
+// of this version: the factory's stand-in makes clients whose every request
+// fails with "The remote access server is not available in this version.".
+//
+// Threads: a client is made, used and deleted by one operation on one
+// thread; the factory is installed at start (guarded).
+#pragma once
+
+#include "platform/ado/ado.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class XMLDoc;
+
+// The connection record of an online case: twelve texts and three numbers.
+struct CRASConnectionInfo {
+    std::string strServerAddress;
+    std::string strSessionId;
+    std::string strUserName;
+    std::string strRasIdentity;
+    std::string strPassword;
+    std::string strDomain;
+    std::string strProxyAddress;
+    std::string strProxyUser;
+    std::string strProxyPassword;
+    std::string strClientName;
+    std::string strClientVersion;
+    std::string strCaseName;
+    int32_t nPort = 0;
+    int32_t nTimeoutSeconds = 0;
+    int32_t nFlags = 0;
+};
+
+// The report navigation pane request (GetReportNavPane).
+struct SRASReportNavRequest {
+    std::string strReportGuid;
+    int32_t nReportNavType = 0;
+    int32_t nDocumentType = 0;
+    int32_t nDocId = -1;
+    int32_t nIssueId = -1;
+    int32_t nGroupIndex = -1;
+    int32_t nAnnotType = 35;
+    int32_t nConflateFlag = 0;
+    int32_t nShowIssueNumbering = 0;
+    uint32_t nIssueColor = 0;
+    int32_t nAutoTagColor = 0;
+    uint32_t nQuickMarkColor = 0;
+};
+
+// An excerpt request and its answer (GetContentExcerpt).
+struct SRASContentExcerpt {
+    int32_t nDataType = 0;
+    std::string strContentId;
+    std::string strLocation;
+    std::string strExcerpt;  // the answer
+};
+
+class IRASClient {
+public:
+    virtual ~IRASClient() = default;
+
+    virtual bool OpenCase(int32_t caseId) = 0;
+    [[nodiscard]] virtual bool CloseCase() = 0;
+    // One SQL text on the case's database; its rows in rs (a recordset of
+    // no fields for a statement without rows).
+    virtual bool SqlCmd(const std::string& sql, ado::RecordsetPtr& rs) = 0;
+    virtual bool GetFile(int32_t dataType, const std::string& content, const std::string& localPath) = 0;
+    virtual bool PutFile(int32_t dataType, const std::string& localPath, const std::string& name,
+                         const std::string& hash) = 0;
+    virtual bool RemoveFile(int32_t dataType, const std::string& name) = 0;
+    virtual bool FileExists(int32_t dataType, const std::string& name) = 0;
+    virtual bool GetKeyFacts(int32_t keyFactId, XMLDoc& document) = 0;
+    virtual bool GetFileAnnotationNav(int32_t dataType, const std::string& contentId, XMLDoc& document) = 0;
+    virtual bool GetFileTxExhibitNav(int32_t dataType, const std::string& contentId, XMLDoc& document) = 0;
+    virtual bool GetReportNavPane(const SRASReportNavRequest& request, XMLDoc& document) = 0;
+    virtual bool GetContentExcerpt(SRASContentExcerpt& request) = 0;
+    virtual bool UpdateSearchIndex(const std::string& argument) = 0;
+    virtual bool ReadTaskProgress(const std::string& task, int32_t number, int32_t& percent, std::string& text) = 0;
+
+    // The server's error number of the last failed request (519: the case
+    // must be upgraded first) and its text.
+    virtual int32_t GetLastErrorNumber() const = 0;
+    virtual std::string GetLastErrorText() const = 0;
+    virtual std::string GetSessionId() const = 0;
+};
+
+using RASClientFactory = std::function<std::unique_ptr<IRASClient>(const CRASConnectionInfo&)>;
+
+// Installs the factory (an empty one puts the stand-in back).
+void SetRASClientFactory(RASClientFactory factory);
+// A new client of the installed factory (never null).
+std::unique_ptr<IRASClient> CreateRASClient(const CRASConnectionInfo& info);
+
+inline constexpr char kRASNotAvailable[] = "The remote access server is not available in this version.";
+inline constexpr int32_t kRASErrorUpgradeFirst = 519;
