@@ -8,6 +8,7 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/contentdatalock.h"
 #include "binderdb/groupsets.h"
+#include "binderdb/wordindexdelegate.h"
 #include "platform/ado/ado_testing.h"
 
 #include <functional>
@@ -153,6 +154,43 @@ const std::vector<BatchCase>& Cases() {
              required.KeyFactId = 1;
              CKeyFactSqlProc proc(&db, false);
              return proc.Update(required, &info, &issues, &sources, &characters) == CKeyFactSqlProc::eUpdated;
+         }},
+        {1004,  // an indexed item's replacement row, its old row marked in the same transaction
+         [](CBinderDB& db, KeyFactCase&) {
+             CQVWordIndexDBDelegate index(&db);
+             ASSERT_TRUE(index.AddDocument(1, 0, "Smith"));
+             CDataGroup group = Group(db, "Indexed");
+             CInsertDataGroupProc insert(&group, &db);
+             ASSERT_TRUE(insert.Execute()) << insert.GetError();
+             ASSERT_TRUE(index.AddGroupMember(insert.GetNewGroupId(), 1, 0));
+         },
+         [](CBinderDB& db) { return CQVWordIndexDBDelegate(&db).UpdateDocument(1, 0, "Smith II"); }},
+        {1005,
+         [](CBinderDB& db, KeyFactCase&) {
+             ASSERT_TRUE(CQVWordIndexDBDelegate(&db).AddDocument(1, 0, "Smith"));
+             CDataGroup group = Group(db, "Indexed");
+             CInsertDataGroupProc insert(&group, &db);
+             ASSERT_TRUE(insert.Execute()) << insert.GetError();
+         },
+         [](CBinderDB& db) {
+             ado::Variant id;
+             return db.ExecuteScalar("SELECT MAX(\"GroupId\") FROM \"QvGroup\"", id) &&
+                    CQVWordIndexDBDelegate(&db).AddGroupMember(static_cast<uint32_t>(id.AsLong()), 1, 0);
+         }},
+        {1006, {},
+         [](CBinderDB& db) {
+             uint32_t build = 0;
+             return CQVWordIndexDBDelegate(&db).CreateBuildID(build, 1);
+         }},
+        {1025,
+         [](CBinderDB& db, KeyFactCase&) {
+             uint32_t build = 0;
+             ASSERT_TRUE(CQVWordIndexDBDelegate(&db).CreateBuildID(build, 1));
+         },
+         [](CBinderDB& db) {
+             ado::Variant id;
+             return db.ExecuteScalar("SELECT MAX(\"BuildId\") FROM \"WIBuildInfo\"", id) &&
+                    CQVWordIndexDBDelegate(&db).CommitBuildID(static_cast<uint32_t>(id.AsLong()));
          }},
         {1016, {}, [](CBinderDB& db) { return LockProc(db, 1016, kMe); }},
         {1017, {}, [](CBinderDB& db) { return LockProc(db, 1017, kMe); }},
