@@ -8,6 +8,7 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/contentdatalock.h"
 #include "binderdb/groupsets.h"
+#include "binderdb/issuesets.h"
 #include "binderdb/wordindexdelegate.h"
 #include "platform/ado/ado_testing.h"
 
@@ -192,6 +193,26 @@ const std::vector<BatchCase>& Cases() {
              return db.ExecuteScalar("SELECT MAX(\"BuildId\") FROM \"WIBuildInfo\"", id) &&
                     CQVWordIndexDBDelegate(&db).CommitBuildID(static_cast<uint32_t>(id.AsLong()));
          }},
+        {0,  // the issue writer's batch: new issues under a new parent, a rename, a deletion
+         {},
+         [](CBinderDB& db) {
+             auto issue = [](uint32_t id, const std::string& name, int32_t rank, CIssueDataPtr parent) {
+                 auto d = std::make_shared<CIssueData>();
+                 d->IssueId = id;
+                 d->Name = name;
+                 d->Rank = rank;
+                 d->Parent = std::move(parent);
+                 d->Color = 7;
+                 d->Numbering = d->GetOutlineNumber();
+                 return d;
+             };
+             const CIssueDataPtr root = issue(CIssueData::kNewIssue, "Liability", 4, nullptr);
+             const CIssueDataPtr child = issue(CIssueData::kNewIssue, "Notice", 1, root);
+             const CIssueDataPtr renamed = issue(2, "Damages 'owed'", 2, nullptr);
+             CIssueDbWriter writer;
+             CIssueIDList modified;
+             return writer.WriteIssues(&db, {root, child}, {renamed}, {3}, modified);
+         }},
         {1016, {}, [](CBinderDB& db) { return LockProc(db, 1016, kMe); }},
         {1017, {}, [](CBinderDB& db) { return LockProc(db, 1017, kMe); }},
         {1018, {}, [](CBinderDB& db) { return LockProc(db, 1018, kMe); }},
@@ -214,7 +235,7 @@ const std::vector<BatchCase>& Cases() {
 TEST_P(BinderEngineTest, EveryBatchRollsBackWholeWhenAStatementFails) {
     const StatementFaultOff off;
     for (const BatchCase& c : Cases()) {
-        SCOPED_TRACE("batch " + std::to_string(c.number));
+        SCOPED_TRACE(c.number ? "batch " + std::to_string(c.number) : std::string("the issue writer"));
         std::string error;
         CSandorianDB fresh;
         ASSERT_TRUE(GetParam().open(fresh, &error)) << error;
@@ -233,7 +254,8 @@ TEST_P(BinderEngineTest, EveryBatchRollsBackWholeWhenAStatementFails) {
         for (int i = 1; i <= 3; ++i)
             k.Annotation(i, "TranscriptId", 1, 0x10000u * i, 0x10000u * i);
         // Identities after the rows given theirs (PostgreSQL's sequence).
-        ASSERT_TRUE(db.GetDialect().SetIdentityInsert(*db.GetConnection(), "Annotation", false, &error)) << error;
+        for (const char* table : {"Annotation", "Issue", "Character", "Transcript", "Document"})
+            ASSERT_TRUE(db.GetDialect().SetIdentityInsert(*db.GetConnection(), table, false, &error)) << error;
         ASSERT_EQ(k.KeyFact("Met", {1}, {1}, {1}), 1u);
         // Locks of content 7: this owner's, another's live read lock of
         // another type, another's expired exclusive one.
