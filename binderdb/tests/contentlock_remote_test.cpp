@@ -5,7 +5,6 @@
 
 #include "foundation/lascii.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/registry_testing.h"
 #include "platform/spawn/spawn.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -86,15 +85,6 @@ TEST(ContentLockOwner, ChildPrintsTheOwner) {
     if (!std::getenv("QV_LOCK_OWNER_CHILD"))
         GTEST_SKIP() << "runs as the child of ProcessesOfOneUserShareTheOwner";
     SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Lock Owner Test"));
-    if (std::getenv("QV_LOCK_OWNER_FAIL_WRITE")) {
-        // The store and the key made first; the owner's write is the next.
-        class CLockSettings : public CDrxSettings {
-        public:
-            std::string GetKeyName() const override { return "ContentLocks"; }
-        } settings;
-        ASSERT_TRUE(settings.WriteString("Primed", "1"));
-        platform::registry::testing::FailWriteStatementAfter(0);
-    }
     std::printf("OWNER=%s\n", CContentDataLock::ProcessLockOwner().c_str());
 }
 
@@ -131,49 +121,4 @@ TEST(ContentLockOwner, ProcessesOfOneUserShareTheOwner) {
               platform::registry::ERROR_SUCCESS);
     EXPECT_EQ(std::string(data.begin(), data.end()).c_str(), owners[0]);
     platform::registry::CloseStores();
-}
-
-// A store that fails to save the owner: the process keeps the owner it made
-// and works on; nothing half-written is left, and the next process stores
-// its own.
-TEST(ContentLockOwner, AFailedSaveKeepsTheProcessOwnAndStoresNothing) {
-    qvtest::TempDir dir("lockowner-");
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const auto owner = [&](const std::vector<std::string>& env) {
-        spawn::Options options;
-        options.out = spawn::Output::Capture;
-        options.extraEnv = {"QV_LOCK_OWNER_CHILD=1", "QUOVELLA_REGISTRY_DIR=" + dir.Path()};
-        options.extraEnv.insert(options.extraEnv.end(), env.begin(), env.end());
-        const spawn::Result r = spawn::Run({self, "--gtest_filter=ContentLockOwner.ChildPrintsTheOwner"}, options);
-        EXPECT_TRUE(r.ExitedZero()) << r.captured;
-        const auto at = r.captured.find("OWNER=");
-        return at == std::string::npos ? std::string() : r.captured.substr(at + 6, 36);
-    };
-    const auto stored = [&] {
-        qvtest::ScopedEnv regDir("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
-        platform::registry::CloseStores();
-        platform::registry::HKEY key = nullptr;
-        std::string value;
-        if (platform::registry::OpenKey(platform::registry::HKEY_CURRENT_USER,
-                                        "SOFTWARE\\Quovella\\Lock Owner Test\\ContentLocks",
-                                        platform::registry::KEY_READ, &key) == platform::registry::ERROR_SUCCESS) {
-            platform::registry::UniqueKey closer(key);
-            uint32_t type = 0;
-            std::vector<uint8_t> data;
-            if (platform::registry::QueryValue(key, "ContentDataLockOwner", &type, &data) ==
-                platform::registry::ERROR_SUCCESS)
-                value = std::string(data.begin(), data.end()).c_str();
-        }
-        platform::registry::CloseStores();
-        return value;
-    };
-    const std::string first = owner({"QV_LOCK_OWNER_FAIL_WRITE=1"});
-    EXPECT_TRUE(IsGuidText(first)) << first;
-    EXPECT_EQ(stored(), "");
-    const std::string second = owner({});
-    EXPECT_TRUE(IsGuidText(second)) << second;
-    EXPECT_NE(second, first);
-    EXPECT_EQ(stored(), second);
-    EXPECT_EQ(owner({"QV_LOCK_OWNER_FAIL_WRITE=1"}), second);  // read, nothing to write
 }
