@@ -8,6 +8,7 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/masterdb.h"
+#include "binderdb/versionupgrade.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
 #include "util/process.h"
@@ -118,7 +119,7 @@ bool CBinderDB::ConnectCase(const std::string& user, const std::string& password
 
 bool CBinderDB::Open(const std::string& user, const std::string& password, const std::string& catalog,
                      const std::string& server, bool attach, const std::string& projectPath,
-                     const std::string& caseName, bool checkVersion) {
+                     const std::string& caseName, bool checkVersion, UpgradeCallbackPtr& callback) {
     if (attach && !IsLocalInstanceAvailable())
         return false;
     m_bUpgradeIssue = false;
@@ -128,11 +129,14 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     m_strProjectPath = projectPath;
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
-        if (checkVersion && !CheckVersionAndUpgrade())
+        // Without a callback here, the one set last (SetUpgradeCallback).
+        if (checkVersion && !(callback ? CheckVersionAndUpgrade(callback) : CheckVersionAndUpgrade()))
             return false;
         m_strCaseFileName = caseName;
     }
-    SendDatabaseEvent(BinderDBEvent::kOpened);
+    // The copy of a clone announces nothing: it is not the open case.
+    if (!callback || callback->GetCopyFlag() == 0)
+        SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
 

@@ -27,6 +27,9 @@
 
 class CTXSessionMgr;
 class XMLDoc;
+namespace IVersionUpgrade {
+class IVersionUpgradeCallback;
+}
 namespace uicore {
 class IProgress;
 }
@@ -97,9 +100,18 @@ public:
     // asked (CheckVersionAndUpgrade) and sends the opened event; true when
     // connected. A failed version check leaves the connection for the owner
     // to close.
+    // With an upgrade callback the version check runs the upgrade its
+    // rules allow (binderdbupgrader.h); without one, the callback set last.
+    using UpgradeCallbackPtr = std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>;
     virtual bool Open(const std::string& user, const std::string& password, const std::string& catalog,
                       const std::string& server, bool attach, const std::string& projectPath,
-                      const std::string& caseName, bool checkVersion);
+                      const std::string& caseName, bool checkVersion, UpgradeCallbackPtr& callback);
+    bool Open(const std::string& user, const std::string& password, const std::string& catalog,
+              const std::string& server, bool attach, const std::string& projectPath, const std::string& caseName,
+              bool checkVersion) {
+        UpgradeCallbackPtr none;
+        return Open(user, password, catalog, server, attach, projectPath, caseName, checkVersion, none);
+    }
     virtual bool OpenWithDefaults(const std::string& user, const std::string& password, const std::string& catalog,
                                   const std::string& server, bool attach, const std::string& projectPath,
                                   const std::string& caseName) {

@@ -62,6 +62,7 @@ public:
     bool SetCaseInfo() override;
     // No version check or upgrade here: the server's case is the server's.
     bool CheckVersionAndUpgrade() override { return SetCaseInfo(); }
+    using CBinderDB::CheckVersionAndUpgrade;
 
     // Content paths in the cache; a missing file is fetched first.
     std::string GetTranscriptPath(const std::string& name, bool realtime) override;
@@ -103,7 +104,7 @@ public:
 
     // The key facts (when a progress sink is given, its position is set
     // to 0 first).
-    bool GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress);
+    bool GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress) override;
     bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
                           CTXSessionMgr* sessions) override;
     bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;

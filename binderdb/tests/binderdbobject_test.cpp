@@ -3,6 +3,8 @@
 // the colours, the case name and the XSL cache.
 #include "binderdb/localbinderdb.h"
 
+#include "binderdb/versionupgrade.h"
+
 #include "platform/fs/faultfs.h"
 #include "platform/fs/fs.h"
 #include "testsupport/files.h"
@@ -35,6 +37,24 @@ class Colours : public IBinderColourProvider {
 public:
     uint32_t GetDefaultIssueColor() override { return 0x123456; }
     uint32_t GetQuickMarkColor() override { return 0x654321; }
+};
+
+// Upgrades what the rules allow.
+class UpgradingCallback : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
+public:
+    explicit UpgradingCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules)
+        : CBaseBinderDBUpgradeCallBack(std::move(rules)) {}
+    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
+        const IVersionUpgrade::ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
+        if (answer == IVersionUpgrade::eUpgradeNotNeeded)
+            return true;
+        if (answer != IVersionUpgrade::eUpgradeSilently && answer != IVersionUpgrade::eUpgradeAsk)
+            return false;
+        auto* db = dynamic_cast<CBinderDB*>(resource);
+        ++upgrades;
+        return db && Upgrade(db);
+    }
+    int upgrades = 0;
 };
 
 // A local case file made from the template; version set as asked.
@@ -221,6 +241,35 @@ TEST_F(BinderDBObjectTest, TheBaseLeavesContentToItsForms) {
     EXPECT_FALSE(qvtest::Exists(m_dir.Path() + "/A.ptx"));
     EXPECT_TRUE(db.DeleteFileByPath(0, m_dir.Path() + "/gone.ptx")) << "a missing transcript is no failure";
     EXPECT_FALSE(db.DeleteFileByPath(12, m_dir.Path() + "/gone.pex"));
+}
+
+// An older case opens upgraded when the callback's rules allow it, and is
+// refused with the upgrade issue without a callback.
+TEST_F(BinderDBObjectTest, OpenRunsTheUpgradeTheCallbackAllows) {
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        return;
+    SetVersion(17, 5);
+    {
+        CLocalBinderDB db(Construct());
+        EXPECT_FALSE(db.Open("", "", "", ".\\HARLQUOVELLA", true, m_project, "Smith", true));
+        EXPECT_TRUE(db.HasUpgradeIssue());
+        ASSERT_TRUE(db.Close());
+    }
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    auto upgrading = std::make_shared<UpgradingCallback>(rules);
+    CBinderDB::UpgradeCallbackPtr callback = upgrading;
+    DatabaseEvents events;
+    CLocalBinderDB db(Construct());
+    ASSERT_TRUE(db.Open("", "", "", ".\\HARLQUOVELLA", true, m_project, "Smith", true, callback));
+    EXPECT_EQ(upgrading->upgrades, 1);
+    EXPECT_FALSE(db.HasUpgradeIssue());
+    EXPECT_EQ(db.GetMajorVersion(), 17);
+    EXPECT_EQ(events.codes, (std::vector<int32_t>{22, 21}));
+    ASSERT_TRUE(db.Close());
+    const auto version = qvtest::RunToolText({"sqlite3", LocalCaseFileOf(m_project), "SELECT Version || '.' || MinorVersion FROM CaseInfo;"});
+    ASSERT_TRUE(version);
+    EXPECT_EQ(*version, "17.6\n");
 }
 
 }  // namespace binderdbobject

@@ -151,6 +151,21 @@ TEST_F(ServerAdminTest, ServerDatabasesGetUniqueShortNamesAndAreDropped) {
     EXPECT_FALSE(CSandorianDBCreator::DetachSqlDb(AdminServer(), first, kUser, "wrong", "", true, true));
 }
 
+// A name that is SQL text stays one name when made and dropped.
+TEST_F(ServerAdminTest, NamesThatAreSqlTextStayNames) {
+    const std::string name = "qv_\"x\"; DROP DATABASE postgres; --";
+    CSandorianDBCreator::DetachSqlDb(AdminServer(), name, kUser, kPassword, "", true, true);
+    CSandorianDBCreator creator;
+    std::string catalog = name;
+    creator.CreateSqlDb(AdminServer(), catalog, kUser, kPassword, "", false, DB_SCHEMA{}, "");
+    EXPECT_EQ(catalog, name);
+    EXPECT_TRUE(AdminDatabaseListed(name));
+    EXPECT_TRUE(AdminDatabaseListed("postgres"));
+    EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), name, kUser, kPassword, "", true, true));
+    EXPECT_FALSE(AdminDatabaseListed(name));
+    EXPECT_TRUE(AdminDatabaseListed("postgres"));
+}
+
 TEST_F(ServerAdminTest, UnreachableServersThrowTheirTexts) {
     try {
         CSandorianDBCreator::DatabaseExistsOnServer(AdminServer(), "postgres", kUser, "wrong");
