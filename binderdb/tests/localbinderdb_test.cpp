@@ -167,6 +167,15 @@ TEST_F(ContentFilesTest, PutFileFailingAnyStepOfTheCopyKeepsTheOldFile) {
         ASSERT_EQ(fs::System().ListFolder((m_files.GetProjectFolder() + "/Exhibits").c_str(), names), 0);
         EXPECT_EQ(names, std::vector<std::string>{"D1.pex"});
     }
+    // A star annotation's folder that cannot be made: refused, nothing put.
+    ASSERT_EQ(::system(("rm -rf '" + m_files.GetProjectFolder() + "/StarAnnotations'").c_str()), 0);
+    {
+        fs::FaultyFileSystem faults([](const fs::Call& call) {
+            return call.op == fs::Op::MakeFolder ? fs::Fault::Error(EACCES) : fs::Fault::None();
+        });
+        EXPECT_FALSE(m_files.PutFile(23, m_source, "S1"));
+    }
+    EXPECT_FALSE(qvtest::Exists(m_files.GetStarAnnotationPath("S1")));
     // Writes cut short all the way: the copy still lands whole.
     {
         fs::FaultyFileSystem faults([](const fs::Call& call) {
