@@ -4,10 +4,12 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/keyfactxmlstream.h"
+#include "binderdb/usersets.h"
 #include "foundation/lascii.h"
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
+#include "transcript/txfile.h"
 #include "util/xfilesys.h"
 #include "util/xmldoc.h"
 #include "util/db/dbconnparams.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = platform::fs;
@@ -246,6 +249,64 @@ bool CLocalBinderDB::GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) {
         return false;
     }
     return doc.LoadXML(stream->Text());
+}
+
+namespace {
+
+// A transcript's lines for the exhibit navigation: the whole line a link
+// starts at, columns 0 to 255.
+class CTXFileLineText : public ITxLineText {
+public:
+    explicit CTXFileLineText(CTXFile& file) : m_file(file) {}
+    std::string GetLineText(uint32_t page, uint32_t line) override {
+        std::string text;
+        m_file.GetLineText(text, page, line, 0, page, line, 255, false);
+        return text;
+    }
+
+private:
+    CTXFile& m_file;
+};
+
+// The TranscriptId of a content id text: plain decimal digits only.
+bool TranscriptIdOf(const std::string& id, uint32_t& number) {
+    if (id.empty() || id.size() > 10)
+        return false;
+    uint64_t value = 0;
+    for (const char c : id) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > UINT32_MAX)
+        return false;
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool CLocalBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) {
+    uint32_t transcriptId = 0;
+    if (!TranscriptIdOf(contentId, transcriptId)) {
+        SDLogPPErrorF("The content id %s names no transcript number.", contentId.c_str());
+        return false;
+    }
+    CTXFile* file = GetTxFile(contentId, 0, sessions);
+    if (!file)
+        return false;
+    std::ostringstream out;
+    bool ok = false;
+    try {
+        CTXFileLineText lines(*file);
+        CTxExhibitLinkStream writer(this);
+        ok = writer.Write(out, transcriptId, &lines);
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("The exhibit links could not be written: " + e.Description());
+    }
+    if (!sessions->CloseSession(file))
+        SDLogPPErrorF("The transcript %s was not given back.", contentId.c_str());
+    return ok && document.LoadXML(out.str());
 }
 
 bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) {

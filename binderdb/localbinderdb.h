@@ -86,6 +86,11 @@ public:
 
     // Every key fact written by CKeyFactXmlStream and loaded into doc.
     bool GetKeyFactsXML(XMLDoc& doc, uicore::IProgress* progress) override;
+    // The exhibit navigation of a transcript: the content id is its id text,
+    // which names the transcript's file, and whose decimal number is its
+    // TranscriptId. False when the id is no number, the transcript cannot be
+    // had or the writer fails; the transcript is given back either way.
+    bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;
 
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {

@@ -5,10 +5,14 @@
 
 #include "binderdb/binderschema.h"
 #include "binderdb/documentsets.h"
+#include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
 #include "binderdb/transcriptsets.h"
 #include "binderdb/usersets.h"
 #include "testsupport/tool.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
+#include "util/xmldoc.h"
 
 #include <map>
 #include <sstream>
@@ -23,6 +27,22 @@ public:
         return it == text.end() ? std::string() : it->second;
     }
     std::map<std::pair<uint32_t, uint32_t>, std::string> text;
+};
+
+// Counts what is opened and given back.
+class CountingSessions : public CTXSessionMgr {
+public:
+    CTXFile* OpenSession(const std::string& path, const CTranscriptKey& password) override {
+        CTXFile* file = CTXSessionMgr::OpenSession(path, password);
+        opened += file ? 1 : 0;
+        return file;
+    }
+    bool CloseSession(CTXFile*& file) override {
+        ++closed;
+        return CTXSessionMgr::CloseSession(file);
+    }
+    int opened = 0;
+    int closed = 0;
 };
 
 }  // namespace
@@ -142,6 +162,63 @@ TEST_P(BinderEngineTest, ExhibitNavigationXmlListsEachDocumentWithItsLinks) {
     std::ostringstream none;
     ASSERT_TRUE(stream.Write(none, 2, &file));
     EXPECT_EQ(none.str(), "<GetFileTxExhibitNavOK />\n");
+}
+
+TEST_P(BinderEngineTest, LocalCaseExhibitNavigationReadsTheTranscriptsLines) {
+    qvtest::TempDir dir("qvtxnav-");
+    const std::string project = dir.Path() + "/Smith.xyz";
+    ASSERT_TRUE(CBinderContentFiles::CreateContentFolders(project));
+    CLocalBinderDB db({project, true});
+    std::string error;
+    ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(db, &error)) << error;
+    CTranscriptLookupByIdQuerySet tx(&db, 0);
+    CTranscriptInfo info;
+    info.m_strName = "Smith";
+    tx.SetTranscriptInfo(info);
+    ASSERT_TRUE(tx.Open() && tx.AddNewRecord());
+    CPubExhibitQuerySet exhibit(&db);
+    ASSERT_TRUE(exhibit.Open());
+    exhibit.Exhibit().m_strName = "Lease";
+    exhibit.Exhibit().m_strGUID = "ffffffff-0000-4000-8000-000000000009";
+    ASSERT_TRUE(exhibit.AddNewRecord());
+    // A link on the first page (index 0), line 2, column 4.
+    CBasicEntryQuerySet entry(&db);
+    ASSERT_TRUE(entry.Open());
+    entry.Entry().m_nType = CEntryTypes::eExhibitLink;
+    entry.Entry().m_nTranscriptId = 1;
+    entry.Entry().m_nDocumentId = 1;
+    entry.Entry().m_nTopPos = 2 << 8 | 4;
+    entry.Entry().m_nBottomPos = 2 << 8 | 20;
+    entry.Entry().m_nDisplayPosition = 2 << 8;
+    ASSERT_TRUE(entry.AddNewRecord());
+
+    // The transcript of id text "1" is the file Transcripts/1.ptx.
+    ptxfixture::Record record;
+    record.lines = {{1, "Q.  Who signed it?", {}}, {2, "A.  Smith & Sons <Ltd> did.", {}}};
+    ptxfixture::Spec spec;
+    spec.pages.push_back({7, ptxfixture::EncodeRecord(record), {}, 0});
+    ASSERT_TRUE(ptxfixture::WriteFile(db.GetTranscriptPath("1", false), ptxfixture::Build(spec, dir.Path())));
+
+    CountingSessions sessions;
+    XMLDoc doc;
+    ASSERT_TRUE(db.GetTxExhibitLinksXML("1", doc, &sessions));
+    const auto links = doc.SelectNodes(doc.GetRootElement(), "Exhibit/Link");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(doc.GetElementText(links[0]), "A.  Smith & Sons <Ltd> did.");
+    EXPECT_EQ(doc.GetAttributeValue(links[0], "StartPos"), "4");
+    EXPECT_EQ(sessions.opened, 1);
+    EXPECT_EQ(sessions.closed, 1) << "the transcript is given back";
+    const std::string saved = dir.Path() + "/nav.xml";
+    ASSERT_TRUE(doc.SaveAs(saved));
+    const auto lint = qvtest::RunToolText({"xmllint", "--noout", saved});
+    ASSERT_TRUE(lint);
+    EXPECT_EQ(*lint, "");
+
+    // An id that is no number, or a transcript that cannot be had: false.
+    for (const char* id : {"T1", "", "1x", "99999999999", "2"})
+        EXPECT_FALSE(db.GetTxExhibitLinksXML(id, doc, &sessions)) << id;
+    EXPECT_FALSE(db.GetTxExhibitLinksXML("1", doc, nullptr));
 }
 
 }  // namespace bindertest
