@@ -215,23 +215,19 @@ int CLocalBinderDB::CheckDatabaseVersion() const {
 }
 
 bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& password, const std::string& catalog,
-                              const std::string& server, bool attach, const std::string& projectPath) {
-    m_bUpgradeIssue = false;
-    if (!Connect(user, password, catalog, server, attach, projectPath))
-        return false;
-    m_strProjectPath = projectPath;
-    PointUpgradeContextHere(attach, m_pUpgradeCallback);
-    bool ok = ReadCaseInfo();
-    // An older case is upgraded when the upgrade callback set on the case
-    // allows it (none: the default one, which refuses it); a newer major
-    // version is refused.
-    if (ok && CheckDatabaseVersion() != 0) {
-        ok = CheckVersionAndUpgrade() && ReadCaseInfo();
-        if (!ok)
+                              const std::string& server, bool attach, const std::string& projectPath,
+                              const std::string& caseName) {
+    // The open of every case (CBinderDB::Open): the minor-version column,
+    // the version check with the callback set on the case (upgrading an
+    // older case when it allows; a newer major version refused), the issue
+    // relationship rows and the opened event; then the case information.
+    UpgradeCallbackPtr setOnCase;
+    const bool opened = Open(user, password, catalog, server, attach, projectPath, caseName, true, setOnCase);
+    const bool ok = opened && ReadCaseInfo();
+    if (!ok && GetConnected() == 1) {
+        if (m_bUpgradeIssue)
             SDLogPPErrorF("The case of version %d.%d is not opened (this version opens %d.%d).", m_nMajorVersion,
                           m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
-    }
-    if (!ok) {
         m_nMajorVersion = 0;
         (void)Close();
     }

@@ -56,13 +56,16 @@ public:
     // attach; the connected flag the answer.
     bool Connect(const std::string& user, const std::string& password, const std::string& catalog,
                  const std::string& server, bool attach, const std::string& projectPath);
-    // Connect, then the case information (the one CaseInfo row) and its
-    // version; closed again when either fails. An older case is upgraded
-    // through the upgrade callback set on the case (CheckVersionAndUpgrade);
-    // a refused or failed upgrade, or a newer major version, sets the
-    // upgrade issue.
+    // The open of every case (CBinderDB::Open with the version check and
+    // the upgrade callback set on the case), then the case information (the
+    // one CaseInfo row); closed again when either fails. So the minor-version
+    // column is ensured, an older case is upgraded when the callback allows
+    // it, a current case gets its missing issue relationship rows, and the
+    // opened event goes out. A refused or failed upgrade, or a newer major
+    // version, sets the upgrade issue.
     bool OpenCase(const std::string& user, const std::string& password, const std::string& catalog,
-                  const std::string& server, bool attach, const std::string& projectPath);
+                  const std::string& server, bool attach, const std::string& projectPath,
+                  const std::string& caseName = {});
     // Reads the one CaseInfo row; false when there is not exactly one.
     bool ReadCaseInfo();
     // 0 current (a newer minor version too), 1 older (an upgrade is due),
