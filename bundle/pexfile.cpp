@@ -11,6 +11,7 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -392,6 +393,13 @@ bool CReaderPEX::ReadAuxDataToBuffer(void** buffer, uint32_t* size)
 
 // ---------------------------------------------------------------- open file
 
+namespace {
+std::atomic<IPEXReaderFactory*> g_readerFactory{nullptr};
+}
+
+IPEXReaderFactory* SetPEXReaderFactory(IPEXReaderFactory* factory) { return g_readerFactory.exchange(factory); }
+IPEXReaderFactory* GetPEXReaderFactory() { return g_readerFactory.load(); }
+
 CPEXFile::CPEXFile(std::string path) : m_cache(std::make_unique<CPexAuxData>()), m_path(std::move(path)) {}
 
 CPEXFile::~CPEXFile()
@@ -401,7 +409,11 @@ CPEXFile::~CPEXFile()
 
 void CPEXFile::OpenPexFile()
 {
-    if (!pathfs::FileExists(StoredPath(m_path))) {
+    // An installed factory's reader may fetch a package not yet here: a
+    // missing file is known missing only after it tried.
+    const bool fetching = GetPEXReaderFactory() != nullptr;
+    if ((fetching && !Open() && !pathfs::FileExists(StoredPath(m_path))) ||
+        (!fetching && !pathfs::FileExists(StoredPath(m_path)))) {
         SDLogPPWarnF("CPEXFile::OpenPexFile could not find file '%s'.", m_path.c_str());
         ThrowPex(kSDErrorFile, kPexFileSource, __LINE__, "Could not find PEX file '%s'.", m_path);
     }
@@ -434,8 +446,9 @@ bool CPEXFile::Open()
     // The marker path of a stream names no file: never look it up.
     if (m_openedWithHandle)
         return false;
-    auto reader = std::make_unique<CReaderPEX>();
-    if (!reader->Open(m_path)) {
+    IPEXReaderFactory* factory = GetPEXReaderFactory();
+    std::unique_ptr<IPEXReader> reader = factory ? factory->CreateReader() : std::make_unique<CReaderPEX>();
+    if (!reader || !reader->Open(m_path)) {
         SDLogPPDebugF("CPEXFile::Open could not open PEX file '%s'.", m_path.c_str());
         return false;
     }

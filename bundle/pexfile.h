@@ -187,6 +187,19 @@ private:
     std::unique_ptr<CZipTempDir> m_extractFolder;
 };
 
+// Makes the reader of each package a CPEXFile opens by its path. One
+// process-wide factory may be installed (not owned: its owner uninstalls it
+// before deleting it); with none, packages are read by CReaderPEX. Opening
+// over a stream always uses CReaderPEX.
+class IPEXReaderFactory {
+public:
+    virtual ~IPEXReaderFactory() = default;
+    virtual std::unique_ptr<IPEXReader> CreateReader() = 0;
+};
+// Installs factory (null: none) and answers the one it replaces.
+IPEXReaderFactory* SetPEXReaderFactory(IPEXReaderFactory* factory);
+IPEXReaderFactory* GetPEXReaderFactory();
+
 // The open exhibit. Queries read the groups of the aux data they need into
 // the cache once; the cache survives Close().
 class IPEXFile {
@@ -275,7 +288,7 @@ private:
     std::unique_ptr<CPexAuxData> m_cache;
     uint32_t m_groups = 0;
     std::string m_path;
-    std::unique_ptr<CReaderPEX> m_reader;
+    std::unique_ptr<IPEXReader> m_reader;
     bool m_openedWithHandle = false;
 };
 
