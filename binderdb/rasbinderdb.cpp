@@ -1,5 +1,6 @@
 // The case database of an online case, through the remote access server.
 #include "binderdb/rasbinderdb.h"
+#include "bundle/pexfile.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -100,6 +101,50 @@ bool MakeFolder(const std::string& folder) {
 }  // namespace rasbinderdb_detail
 
 
+// The package readers of an online case: a package missing from the cache
+// is fetched from the server, then read as a local one.
+class CPEXReaderFactoryRAS : public IPEXReaderFactory {
+public:
+    explicit CPEXReaderFactoryRAS(CRASBinderDB& db) : m_db(db) {}
+    std::unique_ptr<IPEXReader> CreateReader() override;
+
+private:
+    CRASBinderDB& m_db;
+};
+
+namespace {
+class CPEXReaderRAS : public CReaderPEX {
+public:
+    explicit CPEXReaderRAS(CRASBinderDB& db) : m_db(db) {}
+    bool Open(const std::string& path) override { return CReaderPEX::Open(m_db.FetchPackage(path)); }
+
+private:
+    CRASBinderDB& m_db;
+};
+}  // namespace
+
+std::unique_ptr<IPEXReader> CPEXReaderFactoryRAS::CreateReader() { return std::make_unique<CPEXReaderRAS>(m_db); }
+
+std::string CRASBinderDB::FetchPackage(const std::string& path) {
+    const std::string root = GetProjectFolder() + "/";
+    if (m_cacheFolder.empty() || path.compare(0, root.size(), root) != 0)
+        return path;
+    const std::string rest = path.substr(root.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos || rest.size() < slash + 5 || rest.compare(rest.size() - 4, 4, ".pex") != 0)
+        return path;
+    const std::string kind = rest.substr(0, slash);
+    const std::string name = rest.substr(slash + 1, rest.size() - slash - 5);
+    const int dataType = kind == "Exhibits"    ? 12
+                         : kind == "Pleadings" ? 19
+                         : kind == "Research"  ? 20
+                         : kind == "Outlines"  ? 30
+                                               : -1;
+    if (dataType < 0 || !IsSafeContentName(name))
+        return path;
+    return FetchedPath(path, dataType, name);
+}
+
 CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& localProjectFolder,
                            const CBinderDBConstruct& construct)
     : CBinderDB(construct), m_info(info), m_localProjectFolder(localProjectFolder) {
@@ -107,10 +152,16 @@ CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& lo
     // as a server database's.
     m_bAttached = false;
     m_strProjectPath.clear();
+    m_pexFactory = std::make_unique<CPEXReaderFactoryRAS>(*this);
+    (void)SetPEXReaderFactory(m_pexFactory.get());
     SDLogPPInfo("Instantiating CRASBinderDB");
 }
 
 CRASBinderDB::~CRASBinderDB() {
+    // None again, unless another online case has put its own in since.
+    if (GetPEXReaderFactory() == m_pexFactory.get())
+        (void)SetPEXReaderFactory(nullptr);
+    m_pexFactory.reset();
     RemoveCache();
     SDLogPPInfo("Destroying CRASBinderDB");
 }

@@ -25,11 +25,21 @@
 
 #include <string>
 
+class CPEXReaderFactoryRAS;
+
 class CRASBinderDB : public CBinderDB, public CBinderContentFiles {
 public:
     CRASBinderDB(const CRASConnectionInfo& info, const std::string& localProjectFolder,
                  const CBinderDBConstruct& construct);
     ~CRASBinderDB() override;
+
+    // While the object lives, its CPEXReaderFactoryRAS is the process-wide
+    // package reader factory (bundle/pexfile.h): a package of the case's
+    // cache opened by path is fetched from the server when not yet here.
+    // The path of a package opened so: below the cache's content root,
+    // "Exhibits", "Pleadings", "Research" or "Outlines" and one "<id>.pex",
+    // fetched when missing; any other path as it is, nothing fetched.
+    std::string FetchPackage(const std::string& path);
 
     // Closes the case on the server, removes the cache, then the base close.
     [[nodiscard]] bool Close() override;
@@ -149,4 +159,5 @@ private:
     std::string m_localProjectFolder;
     std::string m_cacheFolder;
     bool m_bCaseOpen = false;
+    std::unique_ptr<CPEXReaderFactoryRAS> m_pexFactory;
 };

@@ -6,6 +6,8 @@
 #include "binderdb/rasbinderdb.h"
 
 #include "binderdb/schemaddl.h"
+#include "base/sdexception.h"
+#include "bundle/pexfile.h"
 #include "testsupport/files.h"
 #include "testsupport/rasfake.h"
 #include "testsupport/tool.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace rasbinderdb_unit {
 
@@ -164,6 +168,51 @@ TEST_F(RASBinderDBTest, PackagesMarkersAndRemoval) {
     EXPECT_TRUE(db->CopyContentFile(0, m_dir.Path() + "/up.ptx", "/anywhere/tx4.ptx"));
     EXPECT_EQ(qvtest::ReadText(m_server->ServerFile(0, "tx4")), "uploaded");
     ASSERT_TRUE(db->Close());
+}
+
+// While an online case object lives, a package of its cache opened by path
+// comes from the server; after it, packages are local files again.
+TEST_F(RASBinderDBTest, PackagesOpenThroughTheServerWhileTheCaseLives) {
+    ASSERT_EQ(GetPEXReaderFactory(), nullptr);
+    const std::string served = m_server->ServerFile(12, "ex2");
+    std::filesystem::create_directories(std::filesystem::path(served).parent_path());
+    qvtest::WriteText(m_dir.Path() + "/page.txt", "page");
+    const std::vector<std::string> images{m_dir.Path() + "/page.txt"};
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(served, &images, &aux, 1, {}), kPexBuildOk);
+    const auto notFound = [](const std::string& path) {
+        try {
+            (void)CPEXFileFactory::OpenPEXFile(path);
+        } catch (CSDException* e) {
+            const std::string text = e->GetError();
+            e->Delete();
+            return text.find("Could not find PEX file") != std::string::npos;
+        }
+        return false;
+    };
+    std::string cached;
+    {
+        auto db = Opened();
+        ASSERT_NE(GetPEXReaderFactory(), nullptr);
+        cached = db->GetProjectFolder() + "/Exhibits/ex2.pex";
+        ASSERT_FALSE(qvtest::Exists(cached));
+        m_server->ClearRequests();
+        auto file = CPEXFileFactory::OpenPEXFile(cached);
+        EXPECT_TRUE(file->IsImage());
+        EXPECT_EQ(file->GetPageCount(), 1u);
+        EXPECT_EQ(m_server->CountRequests("GetFile 12 ex2"), 1u);
+        file.reset();
+        EXPECT_TRUE(notFound(db->GetProjectFolder() + "/Exhibits/none.pex"));
+        EXPECT_EQ(m_server->CountRequests("GetFile 12 none"), 1u);
+        // Outside the cache, or an unsafe name: nothing is asked of the server.
+        m_server->ClearRequests();
+        EXPECT_TRUE(notFound(m_dir.Path() + "/Exhibits/ex2.pex"));
+        EXPECT_TRUE(notFound(db->GetProjectFolder() + "/Exhibits/../ex2.pex"));
+        EXPECT_TRUE(m_server->Requests().empty());
+        ASSERT_TRUE(db->Close());
+    }
+    EXPECT_EQ(GetPEXReaderFactory(), nullptr);
+    EXPECT_TRUE(notFound(cached));
 }
 
 TEST_F(RASBinderDBTest, StarAnnotationsAreUploadedOnce) {
