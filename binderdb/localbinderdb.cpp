@@ -305,6 +305,12 @@ bool CLocalBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& 
     return ok && document.LoadXML(out.str());
 }
 
+bool CLocalBinderDB::GetContentExcerpt(SRASContentExcerpt& request) {
+    request.strExcerpt.clear();
+    SDLogPPError("Content excerpts are not available in this version.");
+    return false;
+}
+
 bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStarAnnotationList& annotations) {
     if (GetStarAnnotationPath(id).empty())
         return false;

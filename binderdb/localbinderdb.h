@@ -95,6 +95,10 @@ public:
     // had or the writer fails; the transcript is given back either way.
     bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;
 
+    // Excerpts of a local case's content are not built in this version:
+    // false, the answer emptied, logged as not available.
+    bool GetContentExcerpt(SRASContentExcerpt& request) override;
+
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {
         return CBinderContentFiles::PutFile(dataType, source, id);

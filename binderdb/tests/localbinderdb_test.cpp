@@ -6,6 +6,7 @@
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
@@ -357,6 +358,17 @@ TEST(LocalCaseTranscripts, TheRunningRealtimeFileStandsInForAMissingTranscript) 
     // The plain manager has no realtime form.
     CTXSessionMgr plain;
     EXPECT_EQ(db.GetTxFile("T1", 0, &plain), nullptr);
+}
+
+TEST(LocalCaseExcerpts, AnExcerptIsRefusedAsNotAvailable) {
+    CLocalBinderDB db({"/cases/Smith.xyz", true});
+    SRASContentExcerpt request;
+    request.strContentId = "1";
+    request.strExcerpt = "stale";
+    qvtest::LogWatch log;
+    EXPECT_FALSE(db.GetContentExcerpt(request));
+    EXPECT_EQ(request.strExcerpt, "");
+    EXPECT_NE(log.Text().find("Content excerpts are not available in this version."), std::string::npos) << log.Text();
 }
 
 TEST(LocalCaseStars, EnsureStarAnnotationFileWritesOnlyWhenMissing) {
