@@ -494,6 +494,21 @@ bool CRASBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& do
     return Client()->GetFileTxExhibitNav(0, contentId, document);
 }
 
+namespace {
+
+// A navigation request for `report`; the callers add what narrows it.
+SRASReportNavRequest NavRequest(const std::string& report, int32_t conflate, int32_t navType = 0,
+                                int32_t docType = 0) {
+    SRASReportNavRequest r;
+    r.strReportGuid = report;
+    r.nReportNavType = navType;
+    r.nDocumentType = docType;
+    r.nConflateFlag = conflate;
+    return r;
+}
+
+}  // namespace
+
 bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
     request.nIssueColor = GetDefaultIssueColor();
     request.nAutoTagColor = GetAutoTagColor();
@@ -502,10 +517,7 @@ bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
 }
 
 bool CRASBinderDB::GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nConflateFlag = conflate;
-    return ReportNav(r, document);
+    return ReportNav(NavRequest(report, conflate), document);
 }
 
 bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
@@ -515,55 +527,38 @@ bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& docum
 
 bool CRASBinderDB::GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue,
                                         int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
+    SRASReportNavRequest r = NavRequest(report, conflate);
     r.nIssueId = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
                                              int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
+    SRASReportNavRequest r = NavRequest(report, conflate);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                        XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
-    r.nConflateFlag = conflate;
-    return ReportNav(r, document);
+    return ReportNav(NavRequest(report, conflate, navType, docType), document);
 }
 
 bool CRASBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                             int32_t /*kind*/, int32_t issue, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t annotType, XMLDoc& document,
                                            int32_t showNumbering, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nAnnotType = annotType;
-    r.nConflateFlag = conflate;
     r.nShowIssueNumbering = showNumbering;
     return ReportNav(r, document);
 }
@@ -571,26 +566,18 @@ bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t na
 bool CRASBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t issue, int32_t annotType,
                                            XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nIssueId = issue;
     r.nGroupIndex = issue;
     r.nAnnotType = annotType;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                       int32_t docId, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
