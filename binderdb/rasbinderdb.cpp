@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/sandorianqueryset.h"
+#include "binderdb/starannotationtemp.h"
 #include "platform/fs/fs.h"
 #include "util/pathfs.h"
 #include "util/ripemd160.h"
@@ -453,27 +454,21 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
         return false;
     if (ContentFileExists(23, name))
         return true;
-    std::string temp = GetTempFolderPath() + "qvstars-XXXXXX.xml";
-    const int fd = fs::Current().MakeTemp(temp, 4);
-    if (fd < 0) {
-        SDLogPPErrorF("No temporary file for star annotations: %s", std::strerror(errno));
-        return false;
-    }
-    (void)fs::Current().Close(fd);
-    CStarAnnotationXMLFile file;
-    bool ok = file.Save(temp, annotations) && PutFile(23, temp, name);
-    if (ok) {
-        const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
-        if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
-            const size_t slash = local.find_last_of('/');
-            (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
-            (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
-            if (int e = fs::ReplaceWithCopy(temp, local, {}))
-                SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
-        }
-    }
-    (void)fs::Current().Remove(temp.c_str());
-    return ok;
+    return starannotation_detail::WithStarAnnotationFile(
+        GetTempFolderPath(), annotations, [&](const std::string& temp) {
+            if (!PutFile(23, temp, name))
+                return false;
+            // The uploaded file is also kept in the local cache.
+            const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
+            if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
+                const size_t slash = local.find_last_of('/');
+                (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
+                (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
+                if (int e = fs::ReplaceWithCopy(temp, local, {}))
+                    SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
+            }
+            return true;
+        });
 }
 
 // ---- asked of the server ----------------------------------------------------------------
