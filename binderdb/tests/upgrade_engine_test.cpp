@@ -12,6 +12,7 @@
 #include "binderdb/getdataandlogfolderssqlproc.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
+#include "binderdb/tests/upgradecallbackfixture.h"
 #include "testsupport/tool.h"
 
 #include <algorithm>
@@ -131,19 +132,9 @@ std::string Entry(const std::string& connection, const std::string& name) {
 
 // Upgrades what the rules allow, answering yes to the question; records
 // what it was shown.
-class TestCallback : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
+class TestCallback : public qvtest::RuleFollowingUpgradeCallback {
 public:
-    explicit TestCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules)
-        : CBaseBinderDBUpgradeCallBack(std::move(rules)) {}
-    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
-        const IVersionUpgrade::ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
-        if (answer == IVersionUpgrade::eUpgradeNotNeeded)
-            return true;
-        if (answer != IVersionUpgrade::eUpgradeSilently && answer != IVersionUpgrade::eUpgradeAsk)
-            return false;
-        auto* db = dynamic_cast<CBinderDB*>(resource);
-        return db && Upgrade(db);
-    }
+    using RuleFollowingUpgradeCallback::RuleFollowingUpgradeCallback;
     bool ShowBackupLocation(const std::string& path) override {
         shownBackup = path;
         return true;
