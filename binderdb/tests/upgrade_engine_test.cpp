@@ -244,15 +244,28 @@ private:
     bool m_bPostgres;
 };
 
+namespace {
+
+// Empties the engine's database again, for the next old case.
+bool EmptyDatabase(const BinderEngine& engine) {
+    std::string error;
+    CSandorianDB empty;
+    if (!engine.open(empty, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    (void)empty.Close();
+    return true;
+}
+
+}  // namespace
+
 // Both scripted versions reach a new case's schema, with clean checks; the
 // version is 17.6 and a second run changes nothing.
 TEST_P(BinderEngineTest, UpgradeScriptMadeCasesReachTheNewCaseSchema) {
     for (const std::string version : {"16_0", "17_1"}) {
         SCOPED_TRACE(version);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript(version));
         {
@@ -377,10 +390,7 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript("16_0"));
         CLocalBinderDB db(CBinderDBConstruct{});
@@ -415,10 +425,7 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
                            "2.0:ForeignKeys",
                            "Finalize"}) {
         SCOPED_TRACE(at);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript("16_0"));
         std::fflush(nullptr);
