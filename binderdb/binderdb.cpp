@@ -127,15 +127,17 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     if (!ConnectCase(user, password, catalog, server, attach, projectPath))
         return false;
     m_strProjectPath = projectPath;
+    // Without a callback here, the one set last (SetUpgradeCallback).
+    const UpgradeCallbackPtr used = callback ? callback : m_pUpgradeCallback;
+    PointUpgradeContextHere(attach, used);
     if (m_nConnected == 1) {
         (void)EnsureMinorVersion();
-        // Without a callback here, the one set last (SetUpgradeCallback).
         if (checkVersion && !(callback ? CheckVersionAndUpgrade(callback) : CheckVersionAndUpgrade()))
             return false;
         m_strCaseFileName = caseName;
     }
     // The copy of a clone announces nothing: it is not the open case.
-    if (!callback || callback->GetCopyFlag() == 0)
+    if (!used || used->GetCopyFlag() == 0)
         SendDatabaseEvent(BinderDBEvent::kOpened);
     return m_nConnected == 1;
 }
@@ -245,6 +247,15 @@ bool CBinderDB::SetCaseInfo() {
 
 bool CBinderDB::CheckVersionAndUpgrade() { return CheckVersionAndUpgrade(m_pUpgradeCallback); }
 
+void CBinderDB::PointUpgradeContextHere(bool attach, const UpgradeCallbackPtr& callback) {
+    if (attach || !callback || !callback->GetRules())
+        return;
+    if (const std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context = callback->GetRules()->GetContext()) {
+        context->m_strProjectPath = m_strProjectPath;
+        context->m_bInCasesFolder = false;
+    }
+}
+
 void CBinderDB::SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
     m_pUpgradeCallback = std::move(callback);
 }
@@ -270,6 +281,9 @@ bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersion
         return true;
     if (!SetCaseInfo())
         return false;
+    // A case opened read-only (a Jet file) is never written.
+    if (WritesHeld())
+        return true;
     CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
                            dynamic_cast<ISDCloneProgress*>(callback.get()), false);
     (void)sync.SyncIssueRelationshipTable();

@@ -135,11 +135,15 @@ public:
     // default callback, which never upgrades): a case of 17.6 or a newer
     // minor version passes; an older one is upgraded when the callback's
     // rules allow it. Then, unless the callback made a copy to upgrade,
-    // SetCaseInfo and the issue relationship rows of issues that lack one.
+    // SetCaseInfo and the issue relationship rows of issues that lack one
+    // (read first: a case needing none, or opened read-only, is not written).
     // A refused or failed upgrade sets the upgrade issue and fails.
     virtual bool CheckVersionAndUpgrade();
     bool CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback);
     void SetUpgradeCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
+    // The project path becomes path (an upgrade of a copy of an attached
+    // case works on the copy's); the local form moves its content root too.
+    virtual void ReplaceProjectPath(const std::string& path) { m_strProjectPath = path; }
     // Whether CaseInfo's Flags has any of bits; SetFlag sets or clears them.
     bool HasFlag(int32_t bits);
     bool SetFlag(bool set, int32_t bits);
@@ -251,6 +255,10 @@ protected:
     virtual bool ConnectCase(const std::string& user, const std::string& password, const std::string& catalog,
                              const std::string& server, bool attach, const std::string& projectPath);
     void SendDatabaseEvent(int32_t code);
+    // A case opened without attaching under rules with an upgrade context:
+    // the copy to upgrade is this case (its project path, not in the cases
+    // folder).
+    void PointUpgradeContextHere(bool attach, const UpgradeCallbackPtr& callback);
 
     std::string m_strGuid;
     std::string m_strCaseFileName;

@@ -89,7 +89,14 @@ bool CBinderDBInst::DoOpen(const COpenBinderDbRequirements* open) {
         SDLogPPErrorF("CBinderDBInst::DoOpen - %s.", m_strLastError.c_str());
         return false;
     }
-    return OpenBinderDB(open);
+    if (OpenBinderDB(open))
+        return true;
+    // A refused or failed upgrade is told in the callback's words (none
+    // when the user declined it).
+    if (m_pDB->HasUpgradeIssue() && open->m_pUpgradeCallback)
+        m_strLastError = open->m_pUpgradeCallback->IsDeclined() ? std::string()
+                                                                : open->m_pUpgradeCallback->GetMessageText();
+    return false;
 }
 
 bool CBinderDBInst::OpenBinderDB(const COpenBinderDbRequirements* open) {
@@ -102,10 +109,11 @@ bool CBinderDBInst::OpenBinderDB(const COpenBinderDbRequirements* open) {
     return false;
 }
 
-bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const std::string& projectPath) {
+bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open) {
     auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
     if (!local || local->GetConnected() == 1)
         return false;
+    local->SetUpgradeCallback(open.m_pUpgradeCallback);
     std::string user;
     std::string password;
     if (!source.m_bAttach && !CLocalBinderDB::IsLocalServer(source.m_strServer)) {
@@ -114,7 +122,7 @@ bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const 
         password = reader.GetPassword(source.m_strServer);
     }
     return local->OpenCase(user, password, source.m_strDatabaseName, source.m_strServer, source.m_bAttach,
-                           projectPath);
+                           open.m_strProjectPath);
 }
 
 bool CBinderDBInst::HadUpgradeIssue() const { return m_pDB && m_pDB->HasUpgradeIssue(); }
@@ -136,7 +144,7 @@ bool CBinderDBInst::OpenBinderImplicit(const COpenBinderDbRequirements* open) {
         SDLogPPErrorF("CBinderDBInst::OpenBinderImplicit - %s", m_strLastError.c_str());
         return false;
     }
-    if (OpenThroughDataSource(*source, open->m_strProjectPath)) {
+    if (OpenThroughDataSource(*source, *open)) {
         SDLogPPDebug("CBinderDBInst::OpenBinderImplicit - success");
         return true;
     }
@@ -151,12 +159,17 @@ bool CBinderDBInst::OpenBinderExplicit(const COpenBinderDbRequirements* open) {
         SDLogPPError("CBinderDBInst::OpenBinderExplicit - requirements are not valid.");
         return false;
     }
-    if (OpenThroughDataSource(explicitOpen->m_dataSource, open->m_strProjectPath)) {
+    if (OpenThroughDataSource(explicitOpen->m_dataSource, *open)) {
         SDLogPPDebug("CBinderDBInst::OpenBinderExplicit - success");
         return true;
     }
     m_strLastError = "Open Database failed.";
-    SDLogPPErrorF("CBinderDBInst::OpenBinderExplicit - %s", m_strLastError.c_str());
+    // The publisher's refusal is its way to copy the case first.
+    if (open->m_pUpgradeCallback && dynamic_cast<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients*>(
+                                        open->m_pUpgradeCallback->GetRules().get()))
+        SDLogPPDebugF("CBinderDBInst::OpenBinderExplicit (for publisher) - %s", m_strLastError.c_str());
+    else
+        SDLogPPErrorF("CBinderDBInst::OpenBinderExplicit - %s", m_strLastError.c_str());
     return false;
 }
 

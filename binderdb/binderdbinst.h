@@ -13,6 +13,7 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/casecreation.h"
 #include "binderdb/rasclient.h"
+#include "binderdb/versionupgrade.h"
 
 #include <functional>
 #include <map>
@@ -53,6 +54,8 @@ public:
     int32_t m_nCaseId = 0;
     std::string m_strCaseName;
     std::string m_strProjectPath;
+    // Decides an older case's upgrade (none: the case is not upgraded).
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pUpgradeCallback;
 };
 
 class COpenExplicitBinderDbRequirements : public COpenBinderDbRequirements {
@@ -117,8 +120,9 @@ protected:
     bool OpenBinderDB(const COpenBinderDbRequirements* open);
     bool OpenBinderImplicit(const COpenBinderDbRequirements* open);
     bool OpenBinderExplicit(const COpenBinderDbRequirements* open);
-    // Connects through a data source and reads the case's one CaseInfo row.
-    bool OpenThroughDataSource(const CQVDataSqlServer& source, const std::string& projectPath);
+    // Connects through a data source and reads the case's one CaseInfo row;
+    // an older case is upgraded through the open's upgrade callback.
+    bool OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open);
 
     bool m_bOwnsDB;
     std::unique_ptr<CBinderDB> m_pDB;

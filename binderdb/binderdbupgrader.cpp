@@ -12,7 +12,9 @@
 #include "binderdb/localbinderdb.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/schemaddl.h"
+#include "binderdb/wordindexdelegate.h"
 #include "docviewer/viewertechcontentindexer.h"
+#include "docviewer/viewertechpageinfo.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/dialect.h"
 #include "platform/fs/fs.h"
@@ -29,7 +31,6 @@ namespace {
 
 std::mutex g_hookMutex;
 CBinderDBUpgrader::FaultHook g_faultHook;
-UpdatePageML::WordIndexFactory g_wordIndexFactory;
 
 const char kStepFailed[] = "A failure occurred while attempting to upgrade the case database.";
 const char kFinalizeFailed[] = "A failure occurred while attempting to finalize the case database upgrade.";
@@ -636,11 +637,21 @@ bool CBinderDBUpgrader::SyncIssueRelationshipTable() {
     const std::string relIssue = Q(db, kIssueRelationship, IssueRelationship::IssueId);
     const std::string rank = Q(db, kIssueRelationship, IssueRelationship::Rank);
     const std::string issueId = Q(db, kIssue, Issue::IssueId);
+    const std::string missing = " FROM " + Q(db, kIssue) + " i WHERE NOT EXISTS (SELECT 1 FROM " + rel + " r WHERE r." +
+                                relIssue + " = i." + issueId + ")";
+    // Every open asks: a read first, so that a case needing nothing is not
+    // written (nor locked for writing) on each open.
+    ado::Variant count;
+    if (!db.ExecuteScalar("SELECT COUNT(*)" + missing, count)) {
+        SDLogPPError("Failed to pre-populate IssueRelationship table: the issues could not be read.");
+        return false;
+    }
+    if (count.IsEmptyOrNull() || count.AsLong() == 0)
+        return true;
     std::string error;
     if (!Run("INSERT INTO " + rel + " (" + relIssue + ", " + rank + ") SELECT i." + issueId +
                  ", (SELECT COALESCE(MAX(" + rank + "), 0) FROM " + rel + ") + ROW_NUMBER() OVER (ORDER BY i." +
-                 Q(db, kIssue, Issue::Name) + ") FROM " + Q(db, kIssue) + " i WHERE NOT EXISTS (SELECT 1 FROM " + rel +
-                 " r WHERE r." + relIssue + " = i." + issueId + ")",
+                 Q(db, kIssue, Issue::Name) + ")" + missing,
              {}, &error)) {
         SDLogPPError("Failed to pre-populate IssueRelationship table: " + error);
         return false;
@@ -694,58 +705,19 @@ bool CBinderDBUpgrader::FinalizeUpgrade(std::string& error) {
 
 namespace {
 
-// Without the word-index layer: the documents' rows are read and marked
-// directly; remapping and the build id are not available.
-class CStandInWordIndex : public UpdatePageML::IWordIndex {
+// The repaired pages as the delegate's location mapper.
+class CRepairedPages : public ILocationMapper {
 public:
-    explicit CStandInWordIndex(CBinderDB& db) : m_db(db) {}
-    bool RemapAnnotationLocations(uint32_t, int, const CViewerTechPageInfo&) override {
-        SDLogPPWarn("Moving annotations to new pages is not available in this version.");
-        return false;
-    }
-    bool GetWIDocId(uint32_t id, int contentType, uint32_t& wiDocId) override {
-        ado::ConnectionPtr connection = m_db.GetConnection();
-        try {
-            ado::RecordsetPtr rs = connection->ExecuteParams(
-                "SELECT " + Q(m_db, kWIDocuments, WIDocuments::WIDocId) + " FROM " + Q(m_db, kWIDocuments) +
-                    " WHERE " + Q(m_db, kWIDocuments, WIDocuments::LocalId) + " = " + P(m_db, 1) + " AND " +
-                    Q(m_db, kWIDocuments, WIDocuments::Type) + " = " + P(m_db, 2),
-                {ado::Variant(int32_t(id)), ado::Variant(int32_t(contentType))});
-            if (!rs || rs->IsEOF())
-                return false;
-            wiDocId = static_cast<uint32_t>(rs->GetValue(0).AsLong());
-            return true;
-        } catch (const ado::ComError& e) {
-            SDLogPPError("The word-index document could not be read: " + e.Description());
-            connection->GetErrors().Clear();
-            return false;
-        }
-    }
-    bool SetDocumentStatus(uint32_t wiDocId, int status) override {
-        return m_db.RunBoundStatement("UPDATE " + Q(m_db, kWIDocuments) + " SET " +
-                                          Q(m_db, kWIDocuments, WIDocuments::Status) + " = " + P(m_db, 1) + " WHERE " +
-                                          Q(m_db, kWIDocuments, WIDocuments::WIDocId) + " = " + P(m_db, 2),
-                                      {ado::Variant(int32_t(status)), ado::Variant(int32_t(wiDocId))});
-    }
-    bool GetActiveBuildID(uint32_t&) override { return NotAvailable(); }
-    bool ForceActiveBuildID(uint32_t, bool, uint32_t) override { return NotAvailable(); }
+    explicit CRepairedPages(CViewerTechPageInfo& pages) : m_pages(pages) {}
+    uint16_t GetPage(uint32_t location) override { return m_pages.GetPage(location); }
 
 private:
-    static bool NotAvailable() {
-        SDLogPPWarn("The word-index build records are not available in this version.");
-        return false;
-    }
-    CBinderDB& m_db;
+    CViewerTechPageInfo& m_pages;
 };
 
 }  // namespace
 
-void UpdatePageML::SetWordIndexFactory(WordIndexFactory factory) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_wordIndexFactory = std::move(factory);
-}
-
-int UpdatePageML::Pass(int kind, IWordIndex& index, CBinderContentFiles* files) {
+int UpdatePageML::Pass(int kind, CQVWordIndexDBDelegate& index, CBinderContentFiles* files) {
     struct SKind {
         const char* log;
         const char* status;
@@ -799,9 +771,11 @@ int UpdatePageML::Pass(int kind, IWordIndex& index, CBinderContentFiles* files) 
         if (indexer.IsRepaired()) {
             if (*m_ppProgress)
                 (*m_ppProgress)->SetStatus(k.status + item.name);
-            (void)index.RemapAnnotationLocations(item.id, k.contentType, indexer.GetRepairedPageInfo());
-            uint32_t wiDocId = 0;
-            if (!index.GetWIDocId(item.id, k.contentType, wiDocId))
+            CRepairedPages pages(indexer.RepairedPageInfo());
+            (void)index.RemapAnnotationLocations(item.id, k.contentType, pages);
+            // 0: no row; all ones: the look-up failed.
+            const uint32_t wiDocId = index.GetWIDocId(item.id, k.contentType);
+            if (wiDocId == 0 || wiDocId == 0xFFFFFFFFu)
                 SDLogPPWarn("Unable to find WI document id in UpdatePageML::DoUpdate");
             else
                 (void)index.SetDocumentStatus(wiDocId, 1);
@@ -814,24 +788,18 @@ int UpdatePageML::Pass(int kind, IWordIndex& index, CBinderContentFiles* files) 
 }
 
 int UpdatePageML::DoUpdate() {
-    WordIndexFactory factory;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        factory = g_wordIndexFactory;
-    }
-    std::unique_ptr<IWordIndex> index = factory ? factory(*m_pDB) : nullptr;
-    if (!index)
-        index = std::make_unique<CStandInWordIndex>(*m_pDB);
+    CQVWordIndexDBDelegate index(m_pDB);
     auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
-    (void)Pass(0, *index, files);
-    (void)Pass(1, *index, files);
-    const int research = Pass(2, *index, files);
+    (void)Pass(0, index, files);
+    (void)Pass(1, index, files);
+    const int research = Pass(2, index, files);
     if (*m_ppProgress)
         (*m_ppProgress)->SetStatus("Marking Word Index to be Rebuilt");
     if (research > 0) {
         SDLogPPInfo("Mark the word Index to be rebuilt.");
         uint32_t build = 0;
-        if (!index->GetActiveBuildID(build) || !index->ForceActiveBuildID(build, true, 6))
+        uint32_t status = 0;
+        if (index.GetActiveBuildID(build, status, false) != ESCR_OK || !index.ForceActiveBuildID(build, true, 6))
             SDLogPPError("Failed to mark the word index to be rebuilt");
     }
     return 1;

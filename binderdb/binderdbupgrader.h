@@ -31,7 +31,7 @@
 
 class CBinderDB;
 class CBinderContentFiles;
-class CViewerTechPageInfo;
+class CQVWordIndexDBDelegate;
 
 class CBinderDBUpgrader {
 public:
@@ -85,32 +85,17 @@ private:
 // The page mark-up of native-document exhibits made afresh: each exhibit is
 // opened with repair; a rewritten one has its annotations moved to their
 // pages in the new mark-up and its word-index document marked to be indexed
-// again.
+// again, both through the case's word-index delegate; after research items
+// the index's active build is marked to be rebuilt.
 class UpdatePageML {
 public:
-    // The word-index bookkeeping it needs (the case's word-index delegate;
-    // installed by the word-index layer).
-    class IWordIndex {
-    public:
-        virtual ~IWordIndex() = default;
-        virtual bool RemapAnnotationLocations(uint32_t id, int contentType, const CViewerTechPageInfo& pages) = 0;
-        virtual bool GetWIDocId(uint32_t id, int contentType, uint32_t& wiDocId) = 0;
-        virtual bool SetDocumentStatus(uint32_t wiDocId, int status) = 0;
-        virtual bool GetActiveBuildID(uint32_t& buildId) = 0;
-        virtual bool ForceActiveBuildID(uint32_t buildId, bool flag, uint32_t status) = 0;
-    };
-    using WordIndexFactory = std::function<std::unique_ptr<IWordIndex>(CBinderDB& db)>;
-    // Without one, a stand-in: the document look-up and status are the
-    // WIDocuments rows; remapping and the build id are not available.
-    static void SetWordIndexFactory(WordIndexFactory factory);
-
     UpdatePageML(CBinderDB* db, ISDCloneProgress** progress) : m_pDB(db), m_ppProgress(progress) {}
     // Always 1 (the caller's sub-step).
     int DoUpdate();
 
 private:
     // One pass over a kind's exhibits; the number of records seen.
-    int Pass(int kind, IWordIndex& index, CBinderContentFiles* files);
+    int Pass(int kind, CQVWordIndexDBDelegate& index, CBinderContentFiles* files);
     CBinderDB* m_pDB;
     ISDCloneProgress** m_ppProgress;
 };

@@ -218,6 +218,7 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
     if (!Connect(user, password, catalog, server, attach, projectPath))
         return false;
     m_strProjectPath = projectPath;
+    PointUpgradeContextHere(attach, m_pUpgradeCallback);
     bool ok = ReadCaseInfo();
     // An older case is upgraded when the upgrade callback set on the case
     // allows it (none: the default one, which refuses it); a newer major

@@ -95,6 +95,11 @@ public:
         return CBinderContentFiles::DeleteContentFile(dataType, id);
     }
 
+    void ReplaceProjectPath(const std::string& path) override {
+        CBinderDB::ReplaceProjectPath(path);
+        SetContentProjectPath(path);
+    }
+
     const CProjectIdManager& GetProjectIdManager() const { return m_projectId; }
     // The content root of the content files (kept while closed).
     using CBinderContentFiles::GetProjectFolder;

@@ -281,8 +281,13 @@ bool CBaseBinderDBUpgradeCallBack::Upgrade(CBinderDB* db) {
             major = 0;
             minor = 0;
         }
-        if (const std::shared_ptr<CDBUpgradeContext> context = m_pRules->GetContext())
+        if (const std::shared_ptr<CDBUpgradeContext> context = m_pRules->GetContext()) {
             copy = context->m_nMode == CDBUpgradeContext::kModeUpgradeCopy;
+            // An attached case's upgrade works on the copy's project (an
+            // empty path names none: the case keeps its own).
+            if (db && db->IsAttached() && !context->m_strProjectPath.empty())
+                db->ReplaceProjectPath(context->m_strProjectPath);
+        }
     }
     CBinderDBUpgrader upgrader(db, this, this, copy);
     const bool ok = upgrader.Upgrade(major, minor, m_strMessage);

@@ -293,7 +293,24 @@ protected:
         std::vector<uint32_t> passages;
     };
     static constexpr uint32_t kNoPassage = UINT32_MAX;
-    // Drops the wheel copies and the places kept with them.
+    // A word's block rows of one document, [first, last) of the word's.
+    struct SWordRun {
+        uint32_t doc;
+        size_t first, last;
+        bool image;       // an image hit among them
+        bool transcript;  // every one a transcript hit
+    };
+    // How a word's block rows (count of them from firstRow) stand: by
+    // document, then position (inOrder), as runs of one document each;
+    // kept, as the places are, while the block table is the engine's.
+    struct SWordRuns {
+        std::weak_ptr<const TLookupTable<SWordIndexRow>> block;
+        uint32_t firstRow = 0;
+        size_t count = 0;
+        bool inOrder = false;
+        std::vector<SWordRun> runs;
+    };
+    // Drops the wheel copies and the places and runs kept with them.
     void DropWheelCopies();
     // Looks at the wheel folder once for a query. Wheel files change only
     // by a rename into the folder or an exchange of the folder, either of
@@ -403,6 +420,8 @@ protected:
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;
     size_t m_nWordPlaceRows = 0;
+    // By word id; dropped with them.
+    std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position

@@ -1060,12 +1060,7 @@ private:
     };
 
     // A side's hits of one document, [first, last) of its refs or rows.
-    struct SDocRun {
-        uint32_t doc;
-        size_t first, last;
-        bool image;       // an image hit among them
-        bool transcript;  // every one a transcript hit
-    };
+    using SDocRun = CSearchClient::SWordRun;
 
     // One side of a pairing: its hits in scope by document, then position,
     // as runs of one document each. A single word's hits are its block
@@ -1080,6 +1075,65 @@ private:
         std::vector<SQueryHit> matched;  // the side's hits that pair
         bool InPlace() const { return block != nullptr; }
     };
+
+    // How a word's rows stand (count of them, the first the block's row
+    // firstRow): kept by the engine from the query that first read them,
+    // else read now and kept.
+    std::shared_ptr<const CSearchClient::SWordRuns> KeptRuns(uint32_t id,
+                                                             const std::shared_ptr<TLookupTable<SWordIndexRow>>& block,
+                                                             uint32_t firstRow, const SWordIndexRow* rows, size_t count)
+    {
+        // Words whose runs are kept at most: past it they are read again.
+        constexpr size_t kMaxKeptWords = 4096;
+        CEngineHold hold(m_engine.m_lock);
+        auto& kept = m_engine.m_wordRuns;
+        auto it = kept.find(id);
+        if (it != kept.end()) {
+            const CSearchClient::SWordRuns& w = *it->second;
+            if (w.firstRow == firstRow && w.count == count && !w.block.owner_before(block) &&
+                !block.owner_before(w.block))
+                return it->second;
+        }
+        auto made = std::make_shared<CSearchClient::SWordRuns>();
+        made->block = block;
+        made->firstRow = firstRow;
+        made->count = count;
+        made->inOrder = true;
+        uint32_t before = 0;
+        for (size_t k = 0; k < count;) {
+            const uint32_t doc = rows[k].docNumber;
+            if (k > 0 && doc <= before) {
+                made->inOrder = false;  // a document's rows apart, or out of order
+                break;
+            }
+            bool paged = rows[k].page != 0;
+            uint32_t position = rows[k].position;
+            size_t e = k + 1;
+            for (; e < count && rows[e].docNumber == doc; ++e) {
+                if (rows[e].position < position)
+                    break;
+                position = rows[e].position;
+                paged = paged || rows[e].page != 0;
+            }
+            if (e < count && rows[e].docNumber == doc) {
+                made->inOrder = false;
+                break;
+            }
+            // Only rows on a page can be image hits.
+            bool image = false;
+            for (size_t j = k; paged && j < e && !image; ++j)
+                image = IsImageHit(rows[j]);
+            made->runs.push_back({doc, k, e, image, !paged});
+            before = doc;
+            k = e;
+        }
+        if (!made->inOrder)
+            made->runs.clear();
+        if (kept.size() >= kMaxKeptWords)
+            kept.clear();
+        kept[id] = made;
+        return made;
+    }
 
     // The side of a term in place: its word's block rows in scope, when the
     // term is one word whose rows stand by document, then position (as a
@@ -1104,31 +1158,13 @@ private:
             return false;
         const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData()) + look->firstRow;
         const size_t count = size_t(last - look->firstRow + 1);
+        std::shared_ptr<const CSearchClient::SWordRuns> runs = KeptRuns(id, block, look->firstRow, rows, count);
+        if (!runs->inOrder)
+            return false;
         side.runs.clear();
-        uint32_t before = 0;
-        for (size_t k = 0; k < count;) {
-            const uint32_t doc = rows[k].docNumber;
-            if (k > 0 && doc <= before)
-                return false;  // a document's rows apart, or out of order
-            bool paged = rows[k].page != 0;
-            uint32_t position = rows[k].position;
-            size_t e = k + 1;
-            for (; e < count && rows[e].docNumber == doc; ++e) {
-                if (rows[e].position < position)
-                    return false;
-                position = rows[e].position;
-                paged = paged || rows[e].page != 0;
-            }
-            // Only rows on a page can be image hits.
-            bool image = false;
-            for (size_t j = k; paged && j < e && !image; ++j)
-                image = IsImageHit(rows[j]);
-            const bool transcript = !paged;
-            if (InScope(doc))
-                side.runs.push_back({doc, k, e, image, transcript});
-            before = doc;
-            k = e;
-        }
+        for (const SDocRun& run : runs->runs)
+            if (InScope(run.doc))
+                side.runs.push_back(run);
         side.rows = {rows, id, look->firstRow, nullptr};
         side.block = std::move(block);
         return true;
@@ -1899,6 +1935,7 @@ void CSearchClient::DropWheelCopies()
     m_settledWheelFolder.reset();
     m_wordPlaces.clear();
     m_nWordPlaceRows = 0;
+    m_wordRuns.clear();
 }
 
 void CSearchClient::CheckWheelFolder()

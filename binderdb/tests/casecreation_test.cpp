@@ -111,6 +111,9 @@ TEST_F(CaseCreationTest, AFailureMidwayLeavesNothingBehind) {
         {"project file", fs::Op::Rename, "Smith.xyz", "Failed to write project file"},
         {"content folder", fs::Op::MakeFolder, "Research", "Failed to create the project's content folders"},
         {"content root", fs::Op::MakeFolder, "Smith.dir", "Failed to create the project's content folders"},
+        {"project file write", fs::Op::Write, "Smith.xyz", "Failed to write project file"},
+        {"project file flush", fs::Op::Flush, "Smith.xyz", "Failed to write project file"},
+        {"last content folder", fs::Op::MakeFolder, "Video", "Failed to create the project's content folders"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -133,6 +133,59 @@ TEST_F(ContentFilesTest, PutFileCopiesWholeAndKeepsTheOldFileWhenTheCopyFails) {
     EXPECT_FALSE(qvtest::Exists(m_files.GetExhibitPath("D2")));
 }
 
+// Each step of the copy failing in turn: PutFile answers false after its
+// attempts, the file in place is the old one whole and nothing is left
+// beside it.
+TEST_F(ContentFilesTest, PutFileFailingAnyStepOfTheCopyKeepsTheOldFile) {
+    const std::string target = m_files.GetExhibitPath("D1");
+    ASSERT_TRUE(m_files.PutFile(12, m_source, "D1"));
+    std::string big(256 * 1024, 'x');
+    qvtest::WriteText(m_source, big);
+    const struct {
+        fs::Op op;
+        int error;
+        const char* pathPart;
+    } cases[] = {
+        {fs::Op::Open, EACCES, "source.pex"}, {fs::Op::Read, EIO, "source.pex"},   {fs::Op::Create, ENOSPC, "Exhibits"},
+        {fs::Op::Write, ENOSPC, "Exhibits"},  {fs::Op::Flush, EIO, "Exhibits"},    {fs::Op::Close, EIO, "Exhibits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fs::OpName(c.op));
+        {
+            fs::FaultyFileSystem faults([&](const fs::Call& call) {
+                return call.op == c.op && call.path.find(c.pathPart) != std::string::npos ? fs::Fault::Error(c.error)
+                                                                                         : fs::Fault::None();
+            });
+            EXPECT_FALSE(m_files.PutFile(12, m_source, "D1"));
+            bool asked = false;
+            for (const auto& call : faults.Calls())
+                asked = asked || call.op == c.op;
+            EXPECT_TRUE(asked) << "the copy never took this step";
+        }
+        EXPECT_EQ(qvtest::ReadText(target), "new contents");
+        std::vector<std::string> names;
+        ASSERT_EQ(fs::System().ListFolder((m_files.GetProjectFolder() + "/Exhibits").c_str(), names), 0);
+        EXPECT_EQ(names, std::vector<std::string>{"D1.pex"});
+    }
+    // A star annotation's folder that cannot be made: refused, nothing put.
+    ASSERT_EQ(::system(("rm -rf '" + m_files.GetProjectFolder() + "/StarAnnotations'").c_str()), 0);
+    {
+        fs::FaultyFileSystem faults([](const fs::Call& call) {
+            return call.op == fs::Op::MakeFolder ? fs::Fault::Error(EACCES) : fs::Fault::None();
+        });
+        EXPECT_FALSE(m_files.PutFile(23, m_source, "S1"));
+    }
+    EXPECT_FALSE(qvtest::Exists(m_files.GetStarAnnotationPath("S1")));
+    // Writes cut short all the way: the copy still lands whole.
+    {
+        fs::FaultyFileSystem faults([](const fs::Call& call) {
+            return call.op == fs::Op::Write ? fs::Fault::Short(1000) : fs::Fault::None();
+        });
+        EXPECT_TRUE(m_files.PutFile(12, m_source, "D1"));
+    }
+    EXPECT_EQ(qvtest::ReadText(target), big);
+}
+
 TEST_F(ContentFilesTest, PutFileMakesTheStarAndOutlineFolders) {
     ASSERT_EQ(::system(("rm -rf '" + m_files.GetProjectFolder() + "/StarAnnotations' '" +
                         m_files.GetProjectFolder() + "/Outlines'").c_str()),

@@ -1,9 +1,10 @@
-// The page mark-up pass of the upgrade over a local case: a native pleading
-// and research item whose stored page XML is stale are repaired; their
-// annotations are moved to the new pages, their word-index documents marked
-// to be indexed again, and the index marked for a rebuild after research.
-// An exhibit already current, an image document and a missing file are
-// left alone.
+// The page mark-up pass of the upgrade over a local case, through the case's
+// word-index delegate: a native pleading and research item whose stored
+// page XML is stale are repaired; their annotations are moved to the new
+// pages, their word-index documents marked to be indexed again, and the
+// index's active build marked for a rebuild after research. An exhibit
+// already current, an image document and a missing file are left alone.
+#include "binderdb/annotationsets.h"
 #include "binderdb/binderdbupgrader.h"
 #include "binderdb/localbinderdb.h"
 
@@ -36,36 +37,6 @@ void MakePackage(const std::string& pex, const std::string& pageXml, const std::
     CPexAuxData aux;
     ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, doc, 1, &aux, page, words), kPexBuildOk);
 }
-
-class RecordingIndex : public UpdatePageML::IWordIndex {
-public:
-    explicit RecordingIndex(std::vector<std::string>& calls) : m_calls(calls) {}
-    bool RemapAnnotationLocations(uint32_t id, int type, const CViewerTechPageInfo& pages) override {
-        m_calls.push_back("remap " + std::to_string(id) + "/" + std::to_string(type) + " pages " +
-                          std::to_string(pages.GetEntries().size()));
-        return true;
-    }
-    bool GetWIDocId(uint32_t id, int type, uint32_t& wiDocId) override {
-        wiDocId = 100 + id;
-        m_calls.push_back("doc " + std::to_string(id) + "/" + std::to_string(type));
-        return true;
-    }
-    bool SetDocumentStatus(uint32_t wiDocId, int status) override {
-        m_calls.push_back("status " + std::to_string(wiDocId) + "=" + std::to_string(status));
-        return true;
-    }
-    bool GetActiveBuildID(uint32_t& build) override {
-        build = 9;
-        return true;
-    }
-    bool ForceActiveBuildID(uint32_t build, bool flag, uint32_t status) override {
-        m_calls.push_back("build " + std::to_string(build) + (flag ? " on " : " off ") + std::to_string(status));
-        return true;
-    }
-
-private:
-    std::vector<std::string>& m_calls;
-};
 
 class CountingProgress : public ISDCloneProgress {
 public:
@@ -113,19 +84,42 @@ TEST_F(UpdatePageMLTest, StaleExhibitsAreRepairedAndReindexed) {
     SetViewerTechPageXmlWriter([&](const std::string&, const std::string& pageXml) {
         qvtest::WriteText(pageXml, doc.pageXml);
     });
-    std::vector<std::string> calls;
-    UpdatePageML::SetWordIndexFactory([&](CBinderDB&) { return std::make_unique<RecordingIndex>(calls); });
+    // The word index knows both stale items (indexed) and the current one;
+    // an annotation on the stale brief's second page is placed on its first.
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"QvUser\" VALUES (1, 1, 'Doe', 'Jo', 'jdoe', '', 'g')"));
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"WIDocuments\" (\"WIDocId\", \"LocalId\", \"Type\", \"Status\", \"Name\") "
+                                "VALUES (11, 3, 4, 2, 'Stale brief'), (12, 4, 4, 2, 'Current brief'), "
+                                "(13, 6, 3, 2, 'Stale ruling')"));
+    ASSERT_TRUE(db.RunStatement("INSERT INTO \"WIBuildInfo\" (\"BuildId\", \"Status\") VALUES (8, 2), (9, 1)"));
+    CInsertAnnotProc note(&db, false);
+    note.Record().SetContentId(CBinderDataTypes::ePleading, 3);
+    note.Record().SetRawLocation(1, doc.bodies[1].first);
+    note.Record().SetDisplayLocation(1u << 16);
+    note.Record().UserId = 1;
+    ASSERT_TRUE(note.Execute()) << note.GetError();
+    const auto annotation = static_cast<uint32_t>(note.GetResultLong("NewAnnotId"));
 
     CountingProgress progress;
     ISDCloneProgress* sink = &progress;
     qvtest::LogWatch log;
     UpdatePageML update(&db, &sink);
     EXPECT_EQ(update.DoUpdate(), 1);
-    UpdatePageML::SetWordIndexFactory(nullptr);
     SetViewerTechPageXmlWriter(nullptr);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"remap 3/4 pages 2", "doc 3/4", "status 103=1", "remap 6/3 pages 2",
-                                               "doc 6/3", "status 106=1", "build 9 on 6"}));
+    const std::string mdf = dir.Path() + "/Smith.mdf";
+    const auto documents =
+        qvtest::RunToolText({"sqlite3", mdf, "SELECT \"WIDocId\", \"Status\" FROM \"WIDocuments\" ORDER BY 1"});
+    ASSERT_TRUE(documents);
+    EXPECT_EQ(*documents, "11|1\n12|2\n13|1\n");
+    const auto builds =
+        qvtest::RunToolText({"sqlite3", mdf, "SELECT \"BuildId\", \"Status\" FROM \"WIBuildInfo\" ORDER BY 1"});
+    ASSERT_TRUE(builds);
+    EXPECT_EQ(*builds, "8|2\n9|6\n");
+    const auto place = qvtest::RunToolText(
+        {"sqlite3", mdf,
+         "SELECT \"DisplayLocationCache\" FROM \"Annotation\" WHERE \"AnnotationId\" = " + std::to_string(annotation)});
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, std::to_string((2u << 16) | 0xFFFFu) + "\n");
     EXPECT_EQ(progress.steps, 3);
     EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Upgrading Pleading :Stale brief",
                                                            "Upgrading Research :Stale ruling",
@@ -139,8 +133,9 @@ TEST_F(UpdatePageMLTest, StaleExhibitsAreRepairedAndReindexed) {
     (void)db.Close();
 }
 
-// Without the word-index layer the documents' rows are marked directly.
-TEST_F(UpdatePageMLTest, StandInMarksTheIndexDocument) {
+// Only the live row of the item's own kind is marked; without research the
+// build is left as it is.
+TEST_F(UpdatePageMLTest, OnlyTheItemsIndexDocumentIsMarked) {
     ASSERT_TRUE(db.RunStatement(
         "INSERT INTO \"Pleading\" (\"PleadingId\", \"GUID\", \"Name\", \"Type\", \"Author\", \"Recipient\", \"Flags\", "
         "\"NumImages\", \"HasOCR\", \"IsImage\") VALUES (3, '{P3}', 'Stale brief', '', '', '', 0, 0, 0, 0)"));

@@ -7,13 +7,20 @@
 // but a complete run.
 #include "binderengine.h"
 
+#include "binderdb/binderdbinst.h"
 #include "binderdb/binderdbupgrader.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/getdataandlogfolderssqlproc.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
+#include "binderdb/sqlsvrpasswordmgmt.h"
 #include "binderdb/tests/upgradecallbackfixture.h"
+#include "platform/registry/registry.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
+#include "util/db/sqlserverpassword.h"
 
 #include <algorithm>
 #include <csignal>
@@ -556,6 +563,184 @@ TEST_P(BinderEngineTest, UpgradeWithTwoCaseInfoRowsFailsToFinalize) {
     EXPECT_FALSE(callback.ProcessUpgrade(&db, 17, 1, 17, 6, ""));
     EXPECT_EQ(callback.GetMessageText(), "A failure occurred while attempting to finalize the case database upgrade.");
     EXPECT_EQ(engine.Query("SELECT DISTINCT \"MinorVersion\" FROM \"CaseInfo\";"), "1\n");
+}
+
+}  // namespace bindertest
+
+namespace bindertest {
+namespace {
+
+namespace reg = platform::registry;
+
+// The open requirements of the engine's database as the case-open wizard
+// makes them: a local case by its file, a server case by its catalog.
+std::shared_ptr<CBinderDBRequirements> ExplicitOpen(const std::string& connection, bool postgres,
+                                                    const std::string& project,
+                                                    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback) {
+    auto open = std::make_unique<COpenExplicitLocalBinderDbRequirements>();
+    open->m_strProjectPath = project;
+    open->m_strCaseName = "Smith";
+    open->m_pUpgradeCallback = std::move(callback);
+    if (postgres) {
+        open->m_dataSource.m_strDatabaseName = Entry(connection, "Initial Catalog");
+        open->m_dataSource.m_strServer = Entry(connection, "Data Source") + "," + Entry(connection, "Port");
+        open->m_dataSource.m_bAttach = false;
+    } else {
+        open->m_dataSource.m_strServer = kLocalCaseServer;
+        open->m_dataSource.m_bAttach = true;
+    }
+    return std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
+}
+
+// The server's login in the login store, as its administrator stores it.
+void StoreLogin(const std::string& server, const std::string& user, const std::string& password) {
+    reg::HKEY key = nullptr;
+    ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, "SOFTWARE\\Quovella\\Harl Quovella\\SSLoginInfo",
+                             reg::KEY_ALL_ACCESS, &key),
+              reg::ERROR_SUCCESS);
+    reg::UniqueKey closer(key);
+    qv_password_management_writer::CPasswordManagementWriter writer(0);
+    std::string storedUser, storedPassword;
+    ASSERT_TRUE(writer.Encrypt(user, storedUser));
+    ASSERT_TRUE(writer.Encrypt(password, storedPassword));
+    ASSERT_EQ(reg::SetString(key, CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_User", server), storedUser),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::SetString(key, CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_Password", server),
+                             storedPassword),
+              reg::ERROR_SUCCESS);
+}
+
+}  // namespace
+
+// A 16.0 case opened from requirements through the instance manager: without
+// an upgrade callback it is refused as an upgrade issue and left as it was;
+// with the primary client's callback it is upgraded on opening and is
+// instance 0 at 17.6.
+TEST_P(BinderEngineTest, UpgradeThroughTheInstanceManager) {
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("16_0"));
+    const std::string connection = GetParam().connectionString();
+    qvtest::TempDir home("qvinstupgrade-");
+    reg::CloseStores();
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", home.Path().c_str());
+    std::string project = home.Path() + "/Smith.qvp";
+    if (IsPostgres()) {
+        // Trusted locally: the stored login's password is not asked for.
+        StoreLogin(Entry(connection, "Data Source") + "," + Entry(connection, "Port"), "postgres", "unused");
+    } else {
+        const std::string file = Entry(connection, "Data Source");
+        project = file.substr(0, file.rfind('.')) + ".qvp";
+    }
+
+    CBinderDBInstExManager manager;
+    EXPECT_EQ(manager.Open({project, true}, ExplicitOpen(connection, IsPostgres(), project, nullptr)),
+              CBinderDBInstExManager::kUpgradeIssue);
+    EXPECT_EQ(manager.GetBinderDB(0), nullptr);
+    EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "16|0\n");
+    // A callback whose rules refuse: its message is the instantiator's error.
+    {
+        auto refusing = std::make_shared<IDatabaseUpgradeCallBackDefault>(
+            std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
+        CBinderDBInstEx instance;
+        instance.SetCreateParams({project, true});
+        EXPECT_EQ(instance.InstantiateAndOpen(ExplicitOpen(connection, IsPostgres(), project, refusing)), nullptr);
+        EXPECT_FALSE(refusing->GetMessageText().empty());
+        EXPECT_EQ(instance.GetLastErrorText(), refusing->GetMessageText());
+    }
+
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPrimaryClients>();
+    rules->SetOption(IVersionUpgrade::kOptionBackup, false);
+    auto callback = std::make_shared<TestCallback>(rules);
+    ASSERT_EQ(manager.Open({project, true}, ExplicitOpen(connection, IsPostgres(), project, callback)),
+              CBinderDBInstExManager::kOpened)
+        << callback->GetMessageText();
+    CBinderDB* db = manager.GetBinderDB(0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetMajorVersion(), 17);
+    EXPECT_EQ(db->GetMinorVersion(), 6);
+    EXPECT_FALSE(db->HasUpgradeIssue());
+    manager.CloseAll();
+    EXPECT_EQ(engine.Query("SELECT \"Version\", \"MinorVersion\" FROM \"CaseInfo\";"), "17|6\n");
+    reg::CloseStores();
+}
+
+// The publisher's upgrade of a copy (its context in mode 1): an attached
+// case's upgrade works on the copy's project (its content root gains the
+// outlines folder); a case opened without attaching is itself the copy.
+TEST_P(BinderEngineTest, UpgradeOfACopyWorksOnTheCopysProject) {
+    if (IsPostgres())
+        GTEST_SKIP() << "an attached case is a case file";
+    UpgradeEngine engine(GetParam(), IsPostgres());
+    ASSERT_TRUE(engine.LoadScript("17_1"));
+    const std::string file = Entry(GetParam().connectionString(), "Data Source");
+    const std::string project = file.substr(0, file.rfind('.')) + ".qvp";
+    qvtest::TempDir copies("qvcopy-");
+    const std::string copy = copies.Path() + "/Smith copy.qvp";
+
+    auto context = std::make_shared<IVersionUpgrade::CDBUpgradeContext>();
+    context->m_nMode = IVersionUpgrade::CDBUpgradeContext::kModeUpgradeCopy;
+    context->m_strProjectPath = copy;
+    auto rules = std::make_shared<BinderDBUpgradeCallBacks::CDBUpgradeRulesForPublisherClients>(context);
+    {
+        CLocalBinderDB db(CBinderDBConstruct{project});
+        db.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+        ASSERT_TRUE(db.OpenCase("", "", "", kLocalCaseServer, true, project));
+        EXPECT_EQ(db.GetMinorVersion(), 6);
+        EXPECT_EQ(db.GetProjectPath(), copy);
+        EXPECT_EQ(db.GetProjectFolder(), copies.Path() + "/Smith copy.dir");
+        (void)db.Close();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(copies.Path() + "/Smith copy.dir/Outlines"));
+    EXPECT_FALSE(std::filesystem::exists(project.substr(0, project.rfind('.')) + ".dir/Outlines"));
+
+    ASSERT_TRUE(Client("UPDATE \"CaseInfo\" SET \"MinorVersion\" = 1;"));
+    context->m_bInCasesFolder = true;
+    CLocalBinderDB db(CBinderDBConstruct{project});
+    db.SetUpgradeCallback(std::make_shared<TestCallback>(rules));
+    ASSERT_TRUE(db.OpenCase("", "", "", kLocalCaseServer, false, project));
+    EXPECT_EQ(db.GetMinorVersion(), 6);
+    EXPECT_EQ(context->m_strProjectPath, project);
+    EXPECT_FALSE(context->m_bInCasesFolder);
+    EXPECT_EQ(db.GetProjectPath(), project);
+    (void)db.Close();
+}
+
+// The open's issue-relationship check: a case opened read-only (its writes
+// held, as a Jet case's are) is not written; a case with every row present
+// is only read, so another writer's lock on the table does not fail it; a
+// missing row is added.
+TEST_P(BinderEngineTest, OpenAddsIssueRelationshipRowsOnlyWhenMissing) {
+    std::string error;
+    ASSERT_TRUE(bndSchema::CreateCaseSchema(m_db, &error)) << error;
+    ASSERT_TRUE(Client("INSERT INTO \"Issue\" (\"Color\", \"Name\", \"Numbering\", \"SortOrder\") VALUES (1, 'Damages', '1', 'a');"));
+    CBinderDB db(CBinderDBConstruct{});
+    ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
+    const std::string count = "SELECT COUNT(*) FROM \"IssueRelationship\";";
+    {
+        ASSERT_TRUE(db.HoldWrites());
+        qvtest::LogWatch log;
+        EXPECT_TRUE(db.CheckVersionAndUpgrade());
+        db.ReleaseWrites();
+        EXPECT_EQ(log.Text().find("Failed to pre-populate IssueRelationship table"), std::string::npos) << log.Text();
+        EXPECT_EQ(Client(count), "0\n");
+    }
+    EXPECT_TRUE(db.CheckVersionAndUpgrade());
+    EXPECT_EQ(Client(count), "1\n");
+
+    // Another session holds the table for writing; the check must not wait
+    // for it, nor fail.
+    if (IsPostgres()) {
+        ASSERT_TRUE(db.RunStatement("SET lock_timeout = '2s'"));
+    }
+    ASSERT_TRUE(m_db.BeginTransaction(ado::Connection::Begin::Immediate));
+    if (IsPostgres()) {
+        ASSERT_TRUE(m_db.RunStatement("LOCK TABLE \"IssueRelationship\" IN EXCLUSIVE MODE"));
+    }
+    qvtest::LogWatch log;
+    EXPECT_TRUE(db.CheckVersionAndUpgrade());
+    m_db.RollbackTransaction();
+    EXPECT_EQ(log.Text().find("Failed to pre-populate IssueRelationship table"), std::string::npos) << log.Text();
+    (void)db.Close();
 }
 
 }  // namespace bindertest

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kNoIndent = 32767;
 
+// Numbers past nine digits read as 999999999: no page carries one, and the
+// page arithmetic (the next page, two on, 26 on) stays inside 32 bits.
 int32_t WholeValue(const std::string& text)
 {
     long long value = 0;
@@ -24,7 +26,7 @@ int32_t WholeValue(const std::string& text)
         if (c == '-')
             negative = true;
         else if (c >= '0' && c <= '9')
-            value = std::min<long long>(value * 10 + (c - '0'), 2147483647LL);
+            value = std::min<long long>(value * 10 + (c - '0'), 999999999LL);
     }
     return static_cast<int32_t>(negative ? -value : value);
 }
@@ -72,6 +74,7 @@ void CTXPageLine::Reset()
     nTokens = nNonBlank = 0;
     tokens.SetUsed(0);
     strTimeStamp.clear();
+    classified.valid = false;
 }
 
 CBaseTXPreParser::CBaseTXPreParser(bool oem) : m_bOem(oem)
@@ -284,9 +287,21 @@ void CBaseTXPreParser::ClassifyLines()
     m_bAllBlank = true;
     for (int32_t i = 0; i < m_nLines; ++i) {
         CTXPageLine& line = Line(i);
-        line.bHasLeadingNumber = line.bHasNumber = line.bConfirmed = 0;
-        line.nLeadingNumber = line.nTrailingNumber = 0;
         const bool blank = line.nNonBlank == 0;
+        if (!blank)
+            m_bAllBlank = false;
+        line.bConfirmed = 0;
+        CTXPageLine::SClassified& kept = line.classified;
+        if (kept.valid) {
+            line.bHasLeadingNumber = kept.bHasLeadingNumber;
+            line.bHasNumber = kept.bHasNumber;
+            line.nLeadingNumber = kept.nLeadingNumber;
+            line.nTrailingNumber = kept.nTrailingNumber;
+            line.nIndent = kept.nIndent;
+            continue;
+        }
+        line.bHasLeadingNumber = line.bHasNumber = 0;
+        line.nLeadingNumber = line.nTrailingNumber = 0;
         line.nIndent = blank ? kNoIndent : 0;
         int32_t first = 0;
         while (first < line.nTokens && IsBlankToken(line.tokens[first])) {
@@ -316,8 +331,12 @@ void CBaseTXPreParser::ClassifyLines()
             }
             break;
         }
-        if (!blank)
-            m_bAllBlank = false;
+        kept.valid = true;
+        kept.bHasLeadingNumber = line.bHasLeadingNumber;
+        kept.bHasNumber = line.bHasNumber;
+        kept.nLeadingNumber = line.nLeadingNumber;
+        kept.nTrailingNumber = line.nTrailingNumber;
+        kept.nIndent = line.nIndent;
     }
 }
 

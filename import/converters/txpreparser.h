@@ -46,6 +46,18 @@ struct CTXPageLine {
     int32_t nNonBlank = 0;
     CTXTokenList tokens{40, 40};
     std::string strTimeStamp;
+    // What the classification found from the tokens alone, kept while the
+    // line stays in the ring: the checks of every page pass change the
+    // flags above, and a line is classified again for each page it waits
+    // through.
+    struct SClassified {
+        bool valid = false;
+        int32_t bHasLeadingNumber = 0;
+        int32_t bHasNumber = 0;
+        int32_t nLeadingNumber = 0;
+        int32_t nTrailingNumber = 0;
+        int32_t nIndent = 0;
+    } classified;
 
     void Reset();
 };

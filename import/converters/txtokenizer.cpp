@@ -42,6 +42,25 @@ const std::array<uint8_t, 256>& OemTable()
     return table;
 }
 
+// The run of digits from the current character, when the loaded block
+// decides it: its length (at most limit) and the character after it;
+// -1 when the run reaches the end of the block or the limit.
+int32_t LoadedDigitRun(const CTXScanner& s, int32_t limit, int32_t& after)
+{
+    if (!IsDigit(s.Cur()))
+        return -1;
+    for (int32_t n = 1; n < limit; ++n) {
+        const int32_t c = s.PeekLoaded(n);
+        if (c < 0)
+            return -1;
+        if (!IsDigit(static_cast<uint8_t>(c))) {
+            after = c;
+            return n;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 int32_t TXPunctClass(uint8_t c)
@@ -169,7 +188,7 @@ void CTXScanner::Fail()
         m_tokenStart = m_curIndex;
 }
 
-bool CTXScanner::Advance()
+bool CTXScanner::AdvanceSlow()
 {
     if (m_failed)
         return false;
@@ -193,6 +212,13 @@ bool CTXScanner::Advance()
 
 void CTXScanner::Restart()
 {
+    if (m_failed) {
+        // The sticky end stays: going back would show the token's first
+        // character again to a scan that can no longer move past it.
+        m_prev = 0;
+        m_consumed = 0;
+        return;
+    }
     m_curIndex = m_tokenStart;
     m_cur = m_buffer[static_cast<size_t>(m_curIndex)];
     m_next = m_curIndex >= m_lastLoaded ? 0 : m_buffer[static_cast<size_t>(m_curIndex) + 1];
@@ -200,12 +226,11 @@ void CTXScanner::Restart()
     m_consumed = 0;
 }
 
-const std::string& CTXScanner::TakeToken()
+void CTXScanner::TakeToken(std::string& text)
 {
-    m_lastToken.assign(reinterpret_cast<const char*>(m_buffer.data()) + m_tokenStart,
-                       static_cast<size_t>(m_curIndex - m_tokenStart));
+    text.assign(reinterpret_cast<const char*>(m_buffer.data()) + m_tokenStart,
+                static_cast<size_t>(m_curIndex - m_tokenStart));
     SkipToken();
-    return m_lastToken;
 }
 
 void CTXScanner::SkipToken()
@@ -268,7 +293,7 @@ bool CTXTokenizer::GetToken(CTXToken& out)
 
 bool CTXTokenizer::Deliver(CTXToken& out, int32_t kind, int32_t value)
 {
-    out.strText = m_scanner->TakeToken();
+    m_scanner->TakeToken(out.strText);
     out.nKind = kind;
     out.nValue = value;
     return true;
@@ -349,12 +374,19 @@ bool CTXTokenizer::Blank(CTXToken& out)
     CTXScanner& s = *m_scanner;
     int32_t width = 0;
     while (s.Cur() == ' ' || s.Cur() == '\t') {
+        if (s.Cur() == ' ') {
+            const int32_t before = s.Consumed();
+            s.AdvanceRun([](uint8_t c) { return c == ' '; });
+            width += s.Consumed() - before;
+            if (s.Consumed() != before)
+                continue;
+        }
         width += s.Cur() == '\t' ? s.GetTabWidth() : 1;
         s.Advance();
     }
     if (s.Consumed() == 0)
         return false;
-    s.TakeToken();
+    s.SkipToken();  // a blank run is delivered as its width in spaces
     out.strText.assign(static_cast<size_t>(width), ' ');
     out.nKind = TXTOK_BLANK;
     out.nValue = 0;
@@ -388,6 +420,10 @@ bool CTXTokenizer::Ordinal(CTXToken& out)
     CTXScanner& s = *m_scanner;
     if (!IsDigit(s.Cur()))
         return false;
+    int32_t after = 0;
+    if (LoadedDigitRun(s, 16, after) > 0 && after != 'd' && after != 'n' && after != 'r' && after != 's' &&
+        after != 't')
+        return false;
     while (IsDigit(s.Cur()))
         s.Advance();
     bool matched = false;
@@ -414,6 +450,10 @@ bool CTXTokenizer::Ordinal(CTXToken& out)
 bool CTXTokenizer::Time(CTXToken& out)
 {
     CTXScanner& s = *m_scanner;
+    int32_t after = 0;
+    const int32_t run = LoadedDigitRun(s, 4, after);
+    if (run == 3 || (run > 0 && after != ':' && after != 'A' && after != 'P' && after != 'a' && after != 'p'))
+        return false;
     int32_t digits = 0;
     while (IsDigit(s.Cur()) && digits < 3) {
         s.Advance();
@@ -480,6 +520,10 @@ bool CTXTokenizer::Date(CTXToken& out)
         }
         return n;
     };
+    int32_t after = 0;
+    const int32_t run = LoadedDigitRun(s, 4, after);
+    if (run == 3 || (run > 0 && after != '/'))
+        return false;
     const int32_t first = digitsRun(2);
     if (first < 1 || first > 2 || s.Cur() != '/') {
         s.Restart();
@@ -514,8 +558,12 @@ bool CTXTokenizer::Number(CTXToken& out)
         s.Restart();
         return false;
     }
-    while (IsDigit(s.Cur()) || (s.Cur() == ',' && IsDigit(s.Next())))
+    for (;;) {
+        s.AdvanceRun(IsDigit);
+        if (!(IsDigit(s.Cur()) || (s.Cur() == ',' && IsDigit(s.Next()))))
+            break;
         s.Advance();
+    }
     bool decimal = false;
     if (s.Cur() == '.' && IsDigit(s.Next())) {
         decimal = true;
@@ -642,6 +690,16 @@ bool CTXTokenizer::Abbreviation(CTXToken& out)
     CTXScanner& s = *m_scanner;
     if (!IsAlpha(s.Cur()))
         return false;
+    // Most words fail at their first letters: one or two letters then a
+    // stop. Decided from the loaded block when it holds them.
+    const int32_t second = s.PeekLoaded(1);
+    if (second >= 0 && second != '.') {
+        if (!IsAlpha(static_cast<uint8_t>(second)))
+            return false;
+        const int32_t third = s.PeekLoaded(2);
+        if (third >= 0 && third != '.')
+            return false;
+    }
     while (IsAlpha(s.Cur())) {
         s.Advance();
         if (IsAlpha(s.Cur()))
@@ -666,6 +724,7 @@ bool CTXTokenizer::Word(CTXToken& out)
         return false;
     s.Advance();
     for (;;) {
+        s.AdvanceRun(IsAlpha);
         const uint8_t c = s.Cur();
         if (IsAlpha(c) || (c == '-' && IsAlnum(s.Prev()) && IsAlnum(s.Next())) ||
             (c == '\'' && IsAlpha(s.Next())) || (c == '\'' && s.Prev() == 's' && !IsAlnum(s.Next())))

@@ -108,9 +108,49 @@ public:
     bool Attach(XFile* stream);
     // Moves to the next character; false when a refill failed (the scanner
     // then stands at a sticky end of input).
-    bool Advance();
+    bool Advance()
+    {
+        // Most steps stay inside the loaded block: no refill, no end.
+        if (!m_failed && m_curIndex + 1 < m_lastLoaded) {
+            ++m_curIndex;
+            m_prev = m_cur;
+            m_cur = m_next;
+            ++m_consumed;
+            m_next = m_buffer[static_cast<size_t>(m_curIndex) + 1];
+            return true;
+        }
+        return AdvanceSlow();
+    }
+    // The character offset places ahead of the current one when it is
+    // loaded and no step up to it needs a refill; -1 otherwise.
+    int32_t PeekLoaded(int32_t offset) const
+    {
+        if (m_failed || m_curIndex + offset >= m_lastLoaded)
+            return -1;
+        return m_buffer[static_cast<size_t>(m_curIndex + offset)];
+    }
+    // Advance while pred holds for the current character, as far as the
+    // loaded block goes without a refill (the caller goes on with Advance).
+    template <class Pred>
+    void AdvanceRun(Pred pred)
+    {
+        const int32_t last = m_lastLoaded - 1;
+        if (m_failed || m_curIndex >= last || !pred(m_cur))
+            return;
+        const uint8_t* bytes = m_buffer.data();
+        const int32_t start = m_curIndex;
+        int32_t i = start + 1;
+        while (i < last && pred(bytes[i]))
+            ++i;
+        m_prev = i - 1 == start ? m_cur : bytes[i - 1];
+        m_cur = bytes[i];
+        m_next = bytes[i + 1];
+        m_consumed += i - start;
+        m_curIndex = i;
+    }
     void Restart();
-    const std::string& TakeToken();
+    // The characters from the token start to the current one, into text.
+    void TakeToken(std::string& text);
     // Drops the characters from the token start to the current one.
     void SkipToken();
 
@@ -126,6 +166,7 @@ public:
     int64_t GetPosition() const { return m_bufferOffset + m_curIndex; }
 
 private:
+    bool AdvanceSlow();
     bool Fill();
     void Fail();
 
@@ -140,7 +181,6 @@ private:
     uint8_t m_next = 0;
     int32_t m_tabWidth = 1;
     int64_t m_bufferOffset = 0;
-    std::string m_lastToken;
     bool m_end = false;
     bool m_oem;
     bool m_failed = false;

@@ -12,4 +12,14 @@ void FailNextClose(HRESULT code);
 // The next Connection::BeginTrans fails with code (no transaction is begun).
 void FailNextBeginTrans(HRESULT code);
 
+// After `run` more statements (Connection::Execute/ExecuteParams and
+// recordset loads, on any connection) the next one fails with code without
+// reaching the engine; the count of statements run restarts. A negative
+// run turns the injection off.
+void FailStatementAfter(int run, HRESULT code = E_FAIL);
+// The statements run since the last FailStatementAfter (or the start).
+int StatementsRun();
+// True while an injected statement failure is still pending.
+bool StatementFailurePending();
+
 }  // namespace ado::testing

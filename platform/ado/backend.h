@@ -72,4 +72,9 @@ bool LoadJetIntoSqlite(const std::string& path, sqlite3* db, std::string* error)
 bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                 std::string* errors);
 
+// Counts a caller's statement (a Connection execute or a recordset load)
+// and throws through connection.Fail when the tests asked for it to fail
+// (testing::FailStatementAfter).
+void CountStatement(Connection& connection);
+
 }  // namespace ado::detail

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -174,10 +175,32 @@ bool CreateSqliteDatabaseFile(const std::string& path, std::string* error) {
 namespace {
 HRESULT g_failNextClose = S_OK;
 HRESULT g_failNextBeginTrans = S_OK;
+std::atomic<int> g_statementsUntilFailure{-1};
+std::atomic<HRESULT> g_statementFailure{E_FAIL};
+std::atomic<int> g_statementsRun{0};
 }  // namespace
 
 void testing::FailNextClose(HRESULT code) { g_failNextClose = code; }
 void testing::FailNextBeginTrans(HRESULT code) { g_failNextBeginTrans = code; }
+
+void testing::FailStatementAfter(int run, HRESULT code) {
+    g_statementFailure = code;
+    g_statementsRun = 0;
+    g_statementsUntilFailure = run < 0 ? -1 : run;
+}
+
+int testing::StatementsRun() { return g_statementsRun; }
+
+bool testing::StatementFailurePending() { return g_statementsUntilFailure >= 0; }
+
+void detail::CountStatement(Connection& connection) {
+    ++g_statementsRun;
+    int left = g_statementsUntilFailure.load();
+    while (left >= 0 && !g_statementsUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0)
+        connection.Fail(g_statementFailure, "Injected failure of a statement");
+}
 
 Connection::Connection() = default;
 Connection::~Connection() = default;
@@ -267,6 +290,7 @@ RecordsetPtr Connection::Execute(const std::string& commandText, int32_t* record
 RecordsetPtr Connection::ExecuteParams(const std::string& commandText, const std::vector<Variant>& params,
                                        int32_t* recordsAffected, int32_t options) {
     detail::Backend& backend = GetBackend();
+    detail::CountStatement(*this);
     detail::QueryResult result;
     backend.Execute(commandText, params, &result);
     if (recordsAffected)

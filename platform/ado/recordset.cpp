@@ -287,7 +287,9 @@ void Recordset::Open(const std::string& source, const ConnectionPtr& activeConne
 
 void Recordset::Load() {
     detail::QueryResult result;
-    m_connection->GetBackend().Execute(m_source, m_params, &result);
+    detail::Backend& backend = m_connection->GetBackend();
+    detail::CountStatement(*m_connection);
+    backend.Execute(m_source, m_params, &result);
     m_fields = std::move(result.fields);
     m_values = std::move(result.values);
     m_rowCount = m_values.Rows();

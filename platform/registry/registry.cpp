@@ -1153,28 +1153,26 @@ namespace {
 // Values written by one SetValues statement at most.
 constexpr size_t kValuesPerStatement = 8;
 
-// The statement writing count values (1 .. kValuesPerStatement) of key ?1:
-// value i binds name, fold, type and data at ?(4i + 2) .. ?(4i + 5). A new
-// value's order is the key's highest plus its place in the call: above the
-// others and rising in the call's order, whether SQLite reads the highest
-// once or again before each row.
+// The statement writing count values (1 .. kValuesPerStatement) of key ?1,
+// the orders of new ones above ?2: value i binds name, fold, type and data
+// at ?(4i + 3) .. ?(4i + 6). (A multi-row VALUES with the orders bound is
+// several times faster than reading the key's highest inside the statement,
+// which makes SQLite buffer the rows.)
 const char* SetValuesSql(size_t count)
 {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> made(kValuesPerStatement + 1);
         for (size_t n = 1; n <= kValuesPerStatement; ++n) {
             std::string& sql = made[n];
-            sql = "INSERT INTO vals(id, key, name, fold, type, data) SELECT"
-                  " (SELECT ifnull(max(id), 0) FROM vals WHERE key = ?1) + column1, ?1, column2, column3, column4,"
-                  " column5 FROM (VALUES";
+            sql = "INSERT INTO vals(id, key, name, fold, type, data) VALUES";
             for (size_t i = 0; i < n; ++i) {
-                const size_t first = 4 * i + 2;
-                sql += (i == 0 ? " (" : ", (") + std::to_string(i + 1);
+                const size_t first = 4 * i + 3;
+                sql += (i == 0 ? "(?2 + " : ", (?2 + ") + std::to_string(i + 1) + ", ?1";
                 for (size_t k = 0; k < 4; ++k)
                     sql += ", ?" + std::to_string(first + k);
                 sql += ")";
             }
-            sql += ") WHERE true ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
+            sql += " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
         }
         return made;
     }();
@@ -1204,13 +1202,24 @@ Status SetValues(HKEY key, const ValueData* values, size_t count)
     status = CheckKey(session, key, true);
     if (status != ERROR_SUCCESS)
         return status;
+    // New values take orders above the key's highest, in the call's order
+    // (a replaced value keeps its own).
+    int64_t highest = 0;
+    {
+        Statement order(session.db(), "SELECT ifnull(max(id), 0) FROM vals WHERE key = ?");
+        order.Bind(1, key->id);
+        const int rc = order.Step();
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        highest = order.Int(0);
+    }
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, kValuesPerStatement);
         Statement upsert(session.db(), SetValuesSql(n), true);
-        upsert.Bind(1, key->id);
+        upsert.Bind(1, key->id).Bind(2, highest + static_cast<int64_t>(done));
         for (size_t i = 0; i < n; ++i) {
             const ValueData& value = values[done + i];
-            const int first = static_cast<int>(4 * i + 2);
+            const int first = static_cast<int>(4 * i + 3);
             upsert.Bind(first, value.name)
                 .Bind(first + 1, Fold(value.name))
                 .Bind(first + 2, int64_t{value.type})

@@ -1116,6 +1116,32 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
     EXPECT_EQ(hits, after);
 }
 
+// What is kept of a word for one query serves the next whatever its
+// scope: a group of one document finds that document's pairs alone.
+TEST_F(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
+{
+    ASSERT_TRUE(delegate.AddGroupMember(7, 301, 1));
+    const std::vector<Hit> all = Pairs("ab", "cd", 5, false);
+    std::vector<Hit> inGroup;
+    for (const Hit& h : all)
+        if (std::get<0>(h) == 301)
+            inGroup.push_back(h);
+    ASSERT_FALSE(inGroup.empty());
+    ASSERT_LT(inGroup.size(), all.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run("ab /5 cd", hits), ESCR_OK);
+        EXPECT_EQ(hits, all);
+        CSearchResultSet results;
+        ASSERT_EQ(engine.Search("ab /5 cd", results, 7, 64), ESCR_OK);
+        hits.clear();
+        for (size_t k = 0; results.Seek(k); ++k)
+            hits.emplace_back(uint32_t(results.Current().localId), uint32_t(results.Current().position));
+        std::sort(hits.begin(), hits.end());
+        EXPECT_EQ(hits, inGroup);
+    }
+}
+
 // Sort keys stand a word's rows out of document order: its side is made
 // from hits, with the same pairs.
 class QueryPagesSortKeysTest : public QueryPagesSweepTest {

@@ -172,9 +172,18 @@ TEST(TXTokenizer, ATokenTooLongFails)
 {
     // 16 KiB of letters: the refill cannot keep the token; the stream ends
     // with the error pending.
-    TokRun run = Tokenize("ab " + std::string(16384, 'a') + " cd");
-    EXPECT_TRUE(run.failed);
-    EXPECT_EQ(run.code, "PI_ERRTOKENTOOLONG");
+    // Digits, stops and colons send the scan back to the token's start
+    // after the failed refill: it must still end.
+    std::string stops, times;
+    while (stops.size() < 16384)
+        stops += "a.";
+    while (times.size() < 16384)
+        times += "12:";
+    for (const std::string& token : {std::string(16384, 'a'), std::string(16384, '7'), stops, times}) {
+        TokRun run = Tokenize("ab " + token + " cd");
+        EXPECT_TRUE(run.failed) << token.substr(0, 4);
+        EXPECT_EQ(run.code, "PI_ERRTOKENTOOLONG") << token.substr(0, 4);
+    }
     // 8 KiB still fits.
     TokRun fits = Tokenize(std::string(8000, 'a') + "\n");
     EXPECT_FALSE(fits.failed);
