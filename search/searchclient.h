@@ -420,6 +420,10 @@ protected:
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;
     size_t m_nWordPlaceRows = 0;
+    // The same keys whose places were asked for once: only a second ask
+    // places them whole, so that a query run once costs no more than
+    // pairing them.
+    std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
     // The blocks queries opened (block number, table), oldest first.

@@ -1293,6 +1293,25 @@ private:
     // document's passages) each row's passage: kept by the engine from the
     // query that first placed them, else placed now and kept. Null for a
     // side of hits made, or one too large to keep.
+    // Whether a side's places were asked for before (marking them asked):
+    // only then are they worth placing whole and keeping. Never for a side
+    // of hits made.
+    bool AskedBefore(uint32_t, const SHitRefs&) { return false; }
+    bool AskedBefore(uint32_t doc, const SBlockRows& rows)
+    {
+        // Keys remembered at most: past it the asks start again.
+        constexpr size_t kMaxAsked = size_t(1) << 16;
+        CEngineHold hold(m_engine.m_lock);
+        const std::pair<uint32_t, uint32_t> key{doc, rows.wordId};
+        auto& asked = m_engine.m_wordPlacesAsked;
+        if (asked.count(key) != 0 || m_engine.m_wordPlaces.count(key) != 0)
+            return true;
+        if (asked.size() >= kMaxAsked)
+            asked.clear();
+        asked.insert(key);
+        return false;
+    }
+
     std::shared_ptr<const CSearchClient::SWordPlaces> KeptPlaces(uint32_t, const SHitRefs&, size_t,
                                                                  const SSpeechIndexRow*, size_t)
     {
@@ -1487,9 +1506,13 @@ private:
             wheel = &Wheel(doc);
             ranked = !wheel->lineStarts.empty();
         }
-        // Sides of one word each are placed whole once, with their passages
-        // in a transcript, and kept for the queries to come.
-        if (ranked) {
+        // Sides of one word each asked for again are placed whole once, with
+        // their passages in a transcript, and kept for the queries to come;
+        // the first ask takes the sweep below, which places only what it
+        // needs.
+        const bool askedD = ranked && AskedBefore(doc, drive);
+        const bool askedO = ranked && AskedBefore(doc, other);
+        if (askedD && askedO) {
             m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
             m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
             if (m_keptD && m_keptO) {
@@ -1935,6 +1958,7 @@ void CSearchClient::DropWheelCopies()
     m_settledWheelFolder.reset();
     m_wordPlaces.clear();
     m_nWordPlaceRows = 0;
+    m_wordPlacesAsked.clear();
     m_wordRuns.clear();
 }
 
