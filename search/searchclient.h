@@ -247,6 +247,9 @@ protected:
         std::vector<uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
         void IndexLines();
+        // Sorts the positions and makes the line table at once; false when
+        // the table is not made (the positions left as they were).
+        bool SortIntoLines();
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
         size_t LowerBound(uint32_t value) const;

@@ -440,6 +440,58 @@ void CSearchClient::SDocumentWheel::IndexLines()
         lineStarts[s++] = uint32_t(positions.size());
 }
 
+// A wheel's positions sorted and its line table made in one counting pass
+// by line, where the table is made at all (the test IndexLines applies);
+// then each line's few positions put in order. False leaves the positions
+// as they were, to be sorted and indexed apart.
+bool CSearchClient::SDocumentWheel::SortIntoLines()
+{
+    if (positions.empty())
+        return false;
+    constexpr uint64_t kSpareSlots = 4096;  // as IndexLines allows
+    uint32_t first = UINT32_MAX, lastPage = 0, maxLine = 0;
+    for (uint32_t p : positions) {
+        first = std::min(first, p >> 16);
+        lastPage = std::max(lastPage, p >> 16);
+        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
+    }
+    const uint64_t slots = uint64_t(lastPage - first + 1) * (maxLine + 1);
+    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+        return false;
+    const uint32_t lines = maxLine + 1;
+    auto slotOf = [&](uint32_t p) { return size_t((p >> 16) - first) * lines + ((p >> 8) & 0xFFu); };
+    std::vector<uint32_t>& starts = lineStarts;
+    starts.assign(size_t(slots) + 1, 0);
+    for (uint32_t p : positions)
+        ++starts[slotOf(p) + 1];
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<uint32_t> sorted(positions.size());
+    {
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (uint32_t p : positions)
+            sorted[next[slotOf(p)]++] = p;
+    }
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        uint32_t* a = sorted.data() + starts[k];
+        const size_t n = starts[k + 1] - starts[k];
+        if (n > 32) {
+            std::sort(a, a + n);
+            continue;
+        }
+        for (size_t i = 1; i < n; ++i)
+            for (size_t j = i; j > 0 && a[j] < a[j - 1]; --j)
+                std::swap(a[j], a[j - 1]);
+    }
+    positions.swap(sorted);
+    columns.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        columns[i] = uint8_t(positions[i]);
+    firstPage = first;
+    linesPerPage = lines;
+    return true;
+}
+
 inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
 {
     if (lineStarts.empty())
@@ -2043,8 +2095,10 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
             if (rows[k].page != 0)
                 wheel->pageRows.push_back(rows[k]);
         }
-        SortPositions(wheel->positions);
-        wheel->IndexLines();
+        if (!wheel->SortIntoLines()) {
+            SortPositions(wheel->positions);
+            wheel->IndexLines();
+        }
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);
