@@ -440,10 +440,10 @@ void CSearchClient::SDocumentWheel::IndexLines()
         lineStarts[s++] = uint32_t(positions.size());
 }
 
-// A wheel's positions sorted and its line table made in one counting pass
-// by line, where the table is made at all (the test IndexLines applies);
-// then each line's few positions put in order. False leaves the positions
-// as they were, to be sorted and indexed apart.
+// A wheel's positions sorted and its line table made by counting, by column
+// then by line, where the table is made at all (the test IndexLines
+// applies). False leaves the positions as they were, to be sorted and
+// indexed apart.
 bool CSearchClient::SDocumentWheel::SortIntoLines()
 {
     if (positions.empty())
@@ -466,24 +466,22 @@ bool CSearchClient::SDocumentWheel::SortIntoLines()
         ++starts[slotOf(p) + 1];
     for (size_t k = 1; k < starts.size(); ++k)
         starts[k] += starts[k - 1];
-    std::vector<uint32_t> sorted(positions.size());
+    // Two stable passes: by column, then by line.
+    std::vector<uint32_t> byColumn(positions.size());
+    {
+        size_t at[257] = {};
+        for (uint32_t p : positions)
+            ++at[(p & 0xFFu) + 1];
+        for (size_t c = 1; c <= 256; ++c)
+            at[c] += at[c - 1];
+        for (uint32_t p : positions)
+            byColumn[at[p & 0xFFu]++] = p;
+    }
     {
         std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-        for (uint32_t p : positions)
-            sorted[next[slotOf(p)]++] = p;
+        for (uint32_t p : byColumn)
+            positions[next[slotOf(p)]++] = p;
     }
-    for (size_t k = 0; k + 1 < starts.size(); ++k) {
-        uint32_t* a = sorted.data() + starts[k];
-        const size_t n = starts[k + 1] - starts[k];
-        if (n > 32) {
-            std::sort(a, a + n);
-            continue;
-        }
-        for (size_t i = 1; i < n; ++i)
-            for (size_t j = i; j > 0 && a[j] < a[j - 1]; --j)
-                std::swap(a[j], a[j - 1]);
-    }
-    positions.swap(sorted);
     columns.resize(positions.size());
     for (size_t i = 0; i < positions.size(); ++i)
         columns[i] = uint8_t(positions[i]);
