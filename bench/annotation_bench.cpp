@@ -108,26 +108,52 @@ bool Open(CBinderDB& db, const std::string& path, benchmark::State& state) {
     return false;
 }
 
-void BM_OursAnnotations(benchmark::State& state) {
+// Every pass walks the annotation set of the case at path, each row's data
+// handed to perRow; the rows read in all, or -1 when the case or the set
+// would not open (the run then skipped).
+template <typename PerRow>
+int64_t WalkAnnotations(benchmark::State& state, const std::string& path, bool loadIssues, PerRow perRow) {
     CBinderDB db;
-    if (!Open(db, g_plain, state))
-        return;
+    if (!Open(db, path, state))
+        return -1;
     db.EnableEvents(false);
-    int64_t rows = 0, sum = 0;
+    int64_t rows = 0;
     for (auto _ : state) {
         CAnnotationQuerySet set(&db);
-        set.SetLoadIssues(false);  // these annotations have none
+        if (!loadIssues)
+            set.SetLoadIssues(false);
         if (!set.Open()) {
             state.SkipWithError("cannot open the set");
-            return;
+            return -1;
         }
         for (bool ok = set.MoveFirst(); ok && !set.IsEOF(); ok = set.MoveNext()) {
             CAnnotationData data;
             set.GetAnnotationData(data);
-            sum += data.AnnotationId + static_cast<int64_t>(data.Comments.size() + data.ContentName.size());
+            perRow(data);
             ++rows;
         }
     }
+    return rows;
+}
+
+// Every pass runs sql through sqlite3 -csv on the case at path.
+void RunSqlite3(benchmark::State& state, const std::string& path, const std::string& sql, int64_t rowsPerPass) {
+    for (auto _ : state)
+        if (qvbench::RunQuietly({"sqlite3", "-csv", "-readonly", path, sql}) != 0) {
+            state.SkipWithError("sqlite3 failed");
+            return;
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rowsPerPass);
+}
+
+void BM_OursAnnotations(benchmark::State& state) {
+    int64_t sum = 0;
+    // These annotations have no issues: the set need not look for them.
+    const int64_t rows = WalkAnnotations(state, g_plain, false, [&](const CAnnotationData& data) {
+        sum += data.AnnotationId + static_cast<int64_t>(data.Comments.size() + data.ContentName.size());
+    });
+    if (rows < 0)
+        return;
     benchmark::DoNotOptimize(sum);
     if (rows != int64_t(state.iterations()) * kPlain)
         state.SkipWithError("wrong row count");
@@ -139,33 +165,16 @@ void BM_Sqlite3Annotations(benchmark::State& state) {
         state.SkipWithError("the set's statement is not known");
         return;
     }
-    for (auto _ : state)
-        if (qvbench::RunQuietly({"sqlite3", "-csv", "-readonly", g_plain, g_plainSql}) != 0) {
-            state.SkipWithError("sqlite3 failed");
-            return;
-        }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPlain);
+    RunSqlite3(state, g_plain, g_plainSql, kPlain);
 }
 
 void BM_OursIssuesPerRow(benchmark::State& state) {
-    CBinderDB db;
-    if (!Open(db, g_tagged, state))
+    int64_t issues = 0;
+    const int64_t rows = WalkAnnotations(state, g_tagged, true, [&](const CAnnotationData& data) {
+        issues += static_cast<int64_t>(data.IssueIds.size());
+    });
+    if (rows < 0)
         return;
-    db.EnableEvents(false);
-    int64_t rows = 0, issues = 0;
-    for (auto _ : state) {
-        CAnnotationQuerySet set(&db);
-        if (!set.Open()) {
-            state.SkipWithError("cannot open the set");
-            return;
-        }
-        for (bool ok = set.MoveFirst(); ok && !set.IsEOF(); ok = set.MoveNext()) {
-            CAnnotationData data;
-            set.GetAnnotationData(data);
-            issues += static_cast<int64_t>(data.IssueIds.size());
-            ++rows;
-        }
-    }
     if (rows != int64_t(state.iterations()) * kTagged || issues != rows * kIssuesPerAnnotation)
         state.SkipWithError("wrong row or issue count");
     state.SetItemsProcessed(rows);
@@ -182,12 +191,7 @@ void BM_Sqlite3IssueJoin(benchmark::State& state) {
         "DC.DocumentId LEFT OUTER JOIN Research AS RE ON AN.ResearchId = RE.ResearchId "
         "LEFT OUTER JOIN IssueAnnotation AS IA ON IA.AnnotationId = AN.AnnotationId LEFT OUTER JOIN Issue AS IU ON "
         "IU.IssueId = IA.IssueId ORDER BY AN.AnnotationId, IU.SortOrder";
-    for (auto _ : state)
-        if (qvbench::RunQuietly({"sqlite3", "-csv", "-readonly", g_tagged, join}) != 0) {
-            state.SkipWithError("sqlite3 failed");
-            return;
-        }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTagged);
+    RunSqlite3(state, g_tagged, join, kTagged);
 }
 
 BENCHMARK(BM_OursAnnotations)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(qvbench::Repeated<3>);

@@ -9,6 +9,7 @@
 // The server is the tests' own (platform/ado's pg_fixture.sh): given through
 // its exec, or started for the run and stopped afterwards.
 #include "bench_report.h"
+#include "pg_bench.h"
 
 #include "binderdb/contentdatalock.h"
 #include "binderdb/schemaddl.h"
@@ -27,30 +28,9 @@ constexpr int kThreads = 8;
 constexpr int kItems = 1000;
 const char* const kDatabase = "qvlockbench";
 
-std::string Host() {
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    return host ? host : "";
-}
-std::string Port() {
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    return port ? port : "5432";
-}
-std::string Connection(const char* database) {
-    return "Provider=SQLOLEDB;Data Source=" + Host() + ";Port=" + Port() + ";Initial Catalog=" + database +
-           ";User Id=postgres";
-}
-
-bool MakeDatabase() {
-    CSandorianDB master;
-    if (!master.OpenGeneric(Connection("master").c_str()))
-        return false;
-    master.RunStatement(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
-    if (!master.RunStatement(std::string("CREATE DATABASE ") + kDatabase))
-        return false;
-    CSandorianDB db;
-    std::string error;
-    return db.OpenGeneric(Connection(kDatabase).c_str(), &error) && bndSchema::CreateCaseSchema(db, &error);
-}
+using qvbench::PgConnection;
+using qvbench::PgHost;
+using qvbench::PgPort;
 
 class BenchLock : public CContentDataLock {
 public:
@@ -69,7 +49,7 @@ void BM_OursLockRenewUnlock(benchmark::State& state) {
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 CSandorianDB db;
-                if (!db.OpenGeneric(Connection(kDatabase).c_str())) {
+                if (!db.OpenGeneric(PgConnection(kDatabase).c_str())) {
                     ++failures;
                     return;
                 }
@@ -148,7 +128,7 @@ void BM_PgbenchLockRenewUnlock(benchmark::State& state) {
     for (auto _ : state) {
         const int rc = qvbench::RunQuietly({pgbench, "-n", "-c", std::to_string(kThreads), "-j",
                                             std::to_string(kThreads), "-t", std::to_string(kItems), "-f", g_script,
-                                            "-h", Host(), "-p", Port(), "-U", "postgres", kDatabase});
+                                            "-h", PgHost(), "-p", PgPort(), "-U", "postgres", kDatabase});
         if (rc != 0) {
             state.SkipWithError("pgbench failed");
             break;
@@ -167,47 +147,12 @@ void PrintSummary(const qvbench::SummaryReporter& r) {
                 qvbench::Spread("BM_PgbenchLockRenewUnlock").c_str());
 }
 
-// Runs args with our standard streams; its exit status, or -1.
-int RunShown(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// This program again, through the fixture's exec on a server of its own.
-int RunOnOwnServer(int argc, char** argv) {
-    char dir[] = "/tmp/qvlockbench-server-XXXXXX";
-    if (!mkdtemp(dir))
-        return 2;
-    if (RunShown({QV_PG_FIXTURE, "start", dir}) != 0)
-        return 2;
-    std::vector<std::string> args = {QV_PG_FIXTURE, "exec", dir, "/proc/self/exe"};
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0)
-        args[3] = std::string(self, static_cast<size_t>(n));
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    const int rc = RunShown(args);
-    RunShown({QV_PG_FIXTURE, "stop", dir});
-    rmdir(dir);
-    return rc;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (Host().empty())
-        return RunOnOwnServer(argc, argv);
-    if (!MakeDatabase()) {
+    if (PgHost().empty())
+        return qvbench::RunOnOwnServer("/tmp/qvlockbench-server-XXXXXX", argc, argv);
+    if (!qvbench::MakeCaseDatabase(kDatabase)) {
         std::fprintf(stderr, "the benchmark database could not be made\n");
         return 2;
     }

@@ -8,6 +8,7 @@
 // The server is the tests' own (platform/ado's pg_fixture.sh): given through
 // its exec, or started for the run and stopped afterwards.
 #include "bench_report.h"
+#include "pg_bench.h"
 
 #include "binderdb/issuesets.h"
 #include "binderdb/schemaddl.h"
@@ -23,30 +24,9 @@ constexpr int kChildren = 99;  // per root: 50 + 50 * 99 = 5,000 issues
 constexpr int kIssues = kRoots * (1 + kChildren);
 const char* const kDatabase = "qvissuebench";
 
-std::string Host() {
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    return host ? host : "";
-}
-std::string Port() {
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    return port ? port : "5432";
-}
-std::string Connection(const char* database) {
-    return "Provider=SQLOLEDB;Data Source=" + Host() + ";Port=" + Port() + ";Initial Catalog=" + database +
-           ";User Id=postgres";
-}
-
-bool MakeDatabase() {
-    CSandorianDB master;
-    if (!master.OpenGeneric(Connection("master").c_str()))
-        return false;
-    master.RunStatement(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
-    if (!master.RunStatement(std::string("CREATE DATABASE ") + kDatabase))
-        return false;
-    CSandorianDB db;
-    std::string error;
-    return db.OpenGeneric(Connection(kDatabase).c_str(), &error) && bndSchema::CreateCaseSchema(db, &error);
-}
+using qvbench::PgConnection;
+using qvbench::PgHost;
+using qvbench::PgPort;
 
 CCIssueDataVector MakeIssues() {
     CCIssueDataVector issues;
@@ -112,7 +92,7 @@ bool WriteScript(const std::string& path, const CCIssueDataVector& issues) {
 
 void BM_OursWriteIssues(benchmark::State& state) {
     CBinderDB db;
-    if (!db.ConnectString(Connection(kDatabase))) {
+    if (!db.ConnectString(PgConnection(kDatabase))) {
         state.SkipWithError("cannot open the case");
         return;
     }
@@ -134,7 +114,7 @@ void BM_OursWriteIssues(benchmark::State& state) {
 
 void BM_PsqlWriteIssues(benchmark::State& state) {
     CSandorianDB db;
-    if (!db.OpenGeneric(Connection(kDatabase).c_str())) {
+    if (!db.OpenGeneric(PgConnection(kDatabase).c_str())) {
         state.SkipWithError("cannot open the case");
         return;
     }
@@ -142,7 +122,7 @@ void BM_PsqlWriteIssues(benchmark::State& state) {
         state.PauseTiming();
         const bool emptied = Empty(db);
         state.ResumeTiming();
-        if (!emptied || qvbench::RunQuietly({"psql", "-X", "-q", "-h", Host(), "-p", Port(), "-U", "postgres", "-d",
+        if (!emptied || qvbench::RunQuietly({"psql", "-X", "-q", "-h", PgHost(), "-p", PgPort(), "-U", "postgres", "-d",
                                              kDatabase, "-f", g_script}) != 0) {
             state.SkipWithError("psql failed");
             return;
@@ -161,47 +141,12 @@ void PrintSummary(const qvbench::SummaryReporter& r) {
                 qvbench::Spread("BM_PsqlWriteIssues").c_str());
 }
 
-// Runs args with our standard streams; its exit status, or -1.
-int RunShown(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// This program again, through the fixture's exec on a server of its own.
-int RunOnOwnServer(int argc, char** argv) {
-    char dir[] = "/tmp/qvissuebench-server-XXXXXX";
-    if (!mkdtemp(dir))
-        return 2;
-    if (RunShown({QV_PG_FIXTURE, "start", dir}) != 0)
-        return 2;
-    std::vector<std::string> args = {QV_PG_FIXTURE, "exec", dir, "/proc/self/exe"};
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0)
-        args[3] = std::string(self, static_cast<size_t>(n));
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    const int rc = RunShown(args);
-    RunShown({QV_PG_FIXTURE, "stop", dir});
-    rmdir(dir);
-    return rc;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (Host().empty())
-        return RunOnOwnServer(argc, argv);
-    if (!MakeDatabase()) {
+    if (PgHost().empty())
+        return qvbench::RunOnOwnServer("/tmp/qvissuebench-server-XXXXXX", argc, argv);
+    if (!qvbench::MakeCaseDatabase(kDatabase)) {
         std::fprintf(stderr, "the benchmark database could not be made\n");
         return 2;
     }

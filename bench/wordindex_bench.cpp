@@ -34,8 +34,10 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -618,6 +620,94 @@ void BM_ProseQueryXapian(benchmark::State& state)
     QueryXapian(state, ProseIndexes());
 }
 
+// The first query after each index is opened, as a new session meets it:
+// ours a fresh engine over the built folder, FTS5 a fresh connection,
+// Xapian a fresh read-only database, the page cache warm for all three.
+// Only the query is timed (the open is not, on every side alike); the
+// three take turns within a pass, and the median of the passes is the
+// figure.
+constexpr int kFirstQueryPasses = 7;
+std::map<std::string, std::vector<double>> g_firstQuery;  // ms by "<corpus>/<peer>/<kind>"
+
+template <class F>
+double Milliseconds(const F& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void FirstQueries(benchmark::State& state, QueryIndexes& ix, const std::string& name, const char* corpus)
+{
+    const int k = int(state.range(0));
+    const Query& q = ix.queries[size_t(k)];
+    const std::string key = "/" + std::to_string(k);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int pass = 0; pass < kFirstQueryPasses; ++pass) {
+            {
+                CSearchClient engine(ix.ours.delegate.get(), false);
+                if (engine.Open(ix.ours.base, false, nullptr) != ESCR_OK) {
+                    state.SkipWithError("Open failed");
+                    return;
+                }
+                engine.SetMaxResults(UINT32_MAX);
+                engine.GetNoiseWords().CopyFrom(NoiseWordList());
+                CSearchResultSet results;
+                int32_t rc = ESCR_OK;
+                g_firstQuery[corpus + std::string("/ours") + key].push_back(
+                    Milliseconds([&] { rc = engine.Search(q.ours, results, 0, 0x3F); }));
+                if (rc != ESCR_OK) {
+                    state.SkipWithError("Search failed");
+                    return;
+                }
+            }
+            {
+                qvpeer::Fts5Index fts5(Root() + "/fts5-" + name + ".sqlite");
+                size_t hits = 0;
+                g_firstQuery[corpus + std::string("/fts5") + key].push_back(
+                    Milliseconds([&] { hits = fts5.CountHits(q.fts5); }));
+                benchmark::DoNotOptimize(hits);
+            }
+            {
+                Xapian::Database xapian(Root() + "/xapian-" + name);
+                size_t docs = 0;
+                g_firstQuery[corpus + std::string("/xapian") + key].push_back(Milliseconds([&] {
+                    Xapian::Enquire enquire(xapian);
+                    enquire.set_query(q.xapian());
+                    enquire.set_weighting_scheme(Xapian::BoolWeight());
+                    docs = enquire.get_mset(0, xapian.get_doccount()).size();
+                }));
+                benchmark::DoNotOptimize(docs);
+            }
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_FirstQuery(benchmark::State& state)
+{
+    FirstQueries(state, Indexes(), "query", "");
+}
+void BM_ProseFirstQuery(benchmark::State& state)
+{
+    FirstQueries(state, ProseIndexes(), "prosequery", "Prose");
+}
+
+// Median, fastest and slowest of a first query's passes; none when not run.
+struct FirstFigures {
+    double median, fastest, slowest;
+};
+std::optional<FirstFigures> First(const std::string& key)
+{
+    auto it = g_firstQuery.find(key);
+    if (it == g_firstQuery.end() || it->second.empty())
+        return std::nullopt;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return FirstFigures{v[v.size() / 2], v.front(), v.back()};
+}
+
 // Each query kind by the three indexes in turn, so that a change in the
 // machine's load between kinds falls on all three alike; each warmed up
 // first (the first query of an index reads what it keeps between queries).
@@ -638,6 +728,9 @@ void RegisterQueries()
                     ->MinWarmUpTime(0.05)
                     ->MinTime(0.2)
                     ->Apply(qvbench::Repeated<3>);
+    for (auto [name, run] : {std::pair{"BM_FirstQuery", &BM_FirstQuery}, std::pair{"BM_ProseFirstQuery", &BM_ProseFirstQuery}})
+        benchmark::RegisterBenchmark(name, run)->DenseRange(0, kQueryKinds - 1)->Iterations(1)->Unit(
+            benchmark::kMillisecond);
 }
 
 // --- a 5,000-page transcript ready to show ---
@@ -776,6 +869,28 @@ void Summary(const qvbench::SummaryReporter& r)
             if (c)
                 std::printf("  Xapian %9.3f: ratio %.2f", *c, Ratio(*a, *c));
             std::printf("\n");
+        }
+        std::printf("%s, the first query after the open (open not timed), medians of %d passes in ms "
+                    "(fastest-slowest):\n",
+                    *corpus ? "prose" : "generated", kFirstQueryPasses);
+        for (int k = 0; k < kQueryKinds; ++k) {
+            const std::string at = std::string(corpus) + "/%s/" + std::to_string(k);
+            auto figures = [&](const char* peer) {
+                char key[64];
+                std::snprintf(key, sizeof key, at.c_str(), peer);
+                return First(key);
+            };
+            const auto a = figures("ours");
+            const auto b = figures("fts5");
+            const auto c = figures("xapian");
+            if (!a || !b || !c) {
+                std::printf("first %-22s (not run)\n", labels[size_t(k)].label);
+                continue;
+            }
+            std::printf("first %-22s ours %9.3f (%.3f-%.3f)  FTS5 %9.3f (%.3f-%.3f)  ratio %.2f (target <= 1.5)"
+                        "  Xapian %9.3f: ratio %.2f\n",
+                        labels[size_t(k)].label, a->median, a->fastest, a->slowest, b->median, b->fastest, b->slowest,
+                        Ratio(a->median, b->median), c->median, Ratio(a->median, c->median));
         }
     }
     const auto show = r.Find("BM_ReadyToShow");

@@ -219,50 +219,44 @@ void CBasicAnnotationQuerySet::ClearData() {
     d.PrimaryIssue = -1;
 }
 
-void CBasicAnnotationQuerySet::GetAnnotationData(CAnnotationData& out) {
-    const CAnnotationBaseData& d = m_data;
-    out.TranscriptId = d.TranscriptId;
-    out.DocumentId = d.DocumentId;
-    out.PleadingId = d.PleadingId;
-    out.ResearchId = d.ResearchId;
+namespace {
+
+// What the record and an annotation's data carry alike: the content ids, raw
+// locations 1 to 4, display location, user, time, texts, flags, the primary
+// issue and the issue names and colours.
+void CopyRecordFields(const CAnnotationBaseData& from, CAnnotationBaseData& to) {
+    to.TranscriptId = from.TranscriptId;
+    to.DocumentId = from.DocumentId;
+    to.PleadingId = from.PleadingId;
+    to.ResearchId = from.ResearchId;
     for (int n = 1; n <= 4; ++n)
-        out.SetRawLocation(n, d.GetRawLocation(n));
-    out.m_nDisplayLocation = d.m_nDisplayLocation;
-    out.UserId = d.UserId;
-    out.DateTime = d.DateTime;
-    out.Comments = d.Comments;
-    out.FollowUpFlag = d.FollowUpFlag;
-    out.Attachment = d.Attachment;
+        to.SetRawLocation(n, from.GetRawLocation(n));
+    to.m_nDisplayLocation = from.m_nDisplayLocation;
+    to.UserId = from.UserId;
+    to.DateTime = from.DateTime;
+    to.Comments = from.Comments;
+    to.FollowUpFlag = from.FollowUpFlag;
+    to.Attachment = from.Attachment;
+    to.m_aIssueNames = from.m_aIssueNames;
+    to.m_aIssueColors = from.m_aIssueColors;
+    to.PrimaryIssue = from.PrimaryIssue;
+    to.IsQuickMark = from.IsQuickMark;
+}
+
+}  // namespace
+
+void CBasicAnnotationQuerySet::GetAnnotationData(CAnnotationData& out) {
+    CopyRecordFields(m_data, out);
     out.AnnotationId = m_nCurrentRowId;
-    out.m_aIssueNames = d.m_aIssueNames;
-    out.m_aIssueColors = d.m_aIssueColors;
-    out.PrimaryIssue = d.PrimaryIssue;
-    out.IsQuickMark = d.IsQuickMark;
-    out.AutoTagId = d.AutoTagId;
+    out.AutoTagId = m_data.AutoTagId;
     out.ContentName.clear();
     out.UserName.clear();
     out.IssueIds.clear();
 }
 
 void CBasicAnnotationQuerySet::SetAnnotationData(const CAnnotationData& in) {
-    CAnnotationBaseData& d = m_data;
-    d.TranscriptId = in.TranscriptId;
-    d.DocumentId = in.DocumentId;
-    d.PleadingId = in.PleadingId;
-    d.ResearchId = in.ResearchId;
-    for (int n = 1; n <= 4; ++n)
-        d.SetRawLocation(n, in.GetRawLocation(n));
-    d.m_nDisplayLocation = in.m_nDisplayLocation;
-    d.UserId = in.UserId;
-    d.DateTime = in.DateTime;
-    d.Comments = in.Comments;
-    d.FollowUpFlag = in.FollowUpFlag;
-    d.Attachment = in.Attachment;
+    CopyRecordFields(in, m_data);
     m_nCurrentRowId = in.AnnotationId;
-    d.m_aIssueNames = in.m_aIssueNames;
-    d.m_aIssueColors = in.m_aIssueColors;
-    d.PrimaryIssue = in.PrimaryIssue;
-    d.IsQuickMark = in.IsQuickMark;
 }
 
 CBasicAnnotationByIdQuerySet::CBasicAnnotationByIdQuerySet(CBinderDB* db, uint32_t annotationId, CSortInfo* sort)

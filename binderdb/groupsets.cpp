@@ -234,6 +234,7 @@ namespace {
 enum : int { kInsertGroupBatch = 1002, kUpdateGroupBatch = 1003 };
 
 struct SGroupContentKind {
+    int type;                // the CDataGroup content type
     const char* all;         // the group's All value
     const char* word;        // Inc<word>, <word>List
     const char* table;       // content table
@@ -242,13 +243,13 @@ struct SGroupContentKind {
 };
 
 const SGroupContentKind kGroupContentKinds[] = {
-    {"AllTx", "Tx", "Transcript", "TranscriptId", "TxList"},
-    {"AllDoc", "Doc", "Document", "DocumentId", "DocList"},
-    {"AllPle", "Ple", "Pleading", "PleadingId", "PleList"},
-    {"AllRes", "Res", "Research", "ResearchId", "ResList"},
-    {"AllOutline", "Outline", "Outline", "OutlineId", "OutlineList"},
-    {"AllKf", "KeyFact", "KeyFact", "KeyFactId", "KeyFactList"},
-    {"AllChar", "Character", "Character", "CharacterId", "CharacterList"},
+    {CDataGroup::eTx, "AllTx", "Tx", "Transcript", "TranscriptId", "TxList"},
+    {CDataGroup::eDoc, "AllDoc", "Doc", "Document", "DocumentId", "DocList"},
+    {CDataGroup::ePle, "AllPle", "Ple", "Pleading", "PleadingId", "PleList"},
+    {CDataGroup::eRes, "AllRes", "Res", "Research", "ResearchId", "ResList"},
+    {CDataGroup::eOutline, "AllOutline", "Outline", "Outline", "OutlineId", "OutlineList"},
+    {CDataGroup::eKeyFact, "AllKf", "KeyFact", "KeyFact", "KeyFactId", "KeyFactList"},
+    {CDataGroup::eCharacter, "AllChar", "Character", "Character", "CharacterId", "CharacterList"},
 };
 
 bool GroupValueSet(const ado::Variant& v) { return !v.IsEmptyOrNull() && v.AsLong() != 0; }
@@ -452,13 +453,8 @@ void CDataGroupProc::PrepareValues() {
     AddLong("AllNotes", m_pGroup->m_bAllNotes ? 1 : 0);
     AddLong("IsVisible", m_pGroup->m_bIsVisible ? 1 : 0);
     AddLong("AllOutline", all(CDataGroup::eOutline));
-    AddContentSetValues(CDataGroup::eTx, "Tx");
-    AddContentSetValues(CDataGroup::eDoc, "Doc");
-    AddContentSetValues(CDataGroup::ePle, "Ple");
-    AddContentSetValues(CDataGroup::eRes, "Res");
-    AddContentSetValues(CDataGroup::eOutline, "Outline");
-    AddContentSetValues(CDataGroup::eKeyFact, "KeyFact");
-    AddContentSetValues(CDataGroup::eCharacter, "Character");
+    for (const SGroupContentKind& k : kGroupContentKinds)
+        AddContentSetValues(k.type, k.word);
 }
 
 void CDataGroupProc::ReadContentSetList(int type, const char* word) {
@@ -471,13 +467,8 @@ void CDataGroupProc::ReadContentSetList(int type, const char* word) {
 void CDataGroupProc::ProcessResults() {
     if (!m_pGroup)
         return;
-    ReadContentSetList(CDataGroup::eTx, "Tx");
-    ReadContentSetList(CDataGroup::eDoc, "Doc");
-    ReadContentSetList(CDataGroup::eRes, "Res");
-    ReadContentSetList(CDataGroup::ePle, "Ple");
-    ReadContentSetList(CDataGroup::eOutline, "Outline");
-    ReadContentSetList(CDataGroup::eKeyFact, "KeyFact");
-    ReadContentSetList(CDataGroup::eCharacter, "Character");
+    for (const SGroupContentKind& k : kGroupContentKinds)
+        ReadContentSetList(k.type, k.word);
 }
 
 CInsertDataGroupProc::CInsertDataGroupProc(CDataGroup* group, CBinderDB* db)

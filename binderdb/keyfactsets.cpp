@@ -420,73 +420,49 @@ void CKeyFactIsuueQuerySet::ReadIssue(CSimpleIssueData& issue) {
     issue.Number = GetNumbering();
 }
 
-CKeyFactsAnnotIdsQuerySet::CKeyFactsAnnotIdsQuerySet(CBinderDB* db) : CBinderQuerySet(db, 1) {
-    AddField(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId);
-    AddField(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId);
-    CSortInfo byKeyFact(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId, true);
+// Both link tables have the same columns.
+static_assert(int{KeyFactsAnnotation::KeyFactId} == int{KeyFactsAnnotationSources::KeyFactId} &&
+              int{KeyFactsAnnotation::AnnotationId} == int{KeyFactsAnnotationSources::AnnotationId});
+
+CKeyFactLinkIdsQuerySet::CKeyFactLinkIdsQuerySet(CBinderDB* db, int table, const char* name, const char* writer)
+    : CBinderQuerySet(db, 1), m_nTable(table), m_pszName(name), m_pszWriter(writer) {
+    AddField(table, KeyFactsAnnotation::AnnotationId);
+    AddField(table, KeyFactsAnnotation::KeyFactId);
+    CSortInfo byKeyFact(table, KeyFactsAnnotation::KeyFactId, true);
     AddModifier(&byKeyFact);
     // Within a key fact the engines keep no common order: the id gives one.
-    CSortInfo byAnnotation(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId, true);
+    CSortInfo byAnnotation(table, KeyFactsAnnotation::AnnotationId, true);
     AddModifier(&byAnnotation);
 }
 
-bool CKeyFactsAnnotIdsQuerySet::LoadCurrentRecord() {
+bool CKeyFactLinkIdsQuerySet::LoadCurrentRecord() {
     try {
-        m_nAnnotationId =
-            static_cast<uint32_t>(GetFieldLong(kKeyFactsAnnotation, KeyFactsAnnotation::AnnotationId));
-        m_nKeyFactId = static_cast<uint32_t>(GetFieldLong(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId));
+        m_nAnnotationId = static_cast<uint32_t>(GetFieldLong(m_nTable, KeyFactsAnnotation::AnnotationId));
+        m_nKeyFactId = static_cast<uint32_t>(GetFieldLong(m_nTable, KeyFactsAnnotation::KeyFactId));
         return true;
     } catch (const std::exception&) {
-        SDLOG_ERROR("CKeyFactsAnnotIdsQuerySet::LoadCurrentRecord - failed to gather appropriate information.");
+        SDLOG_ERROR(std::string(m_pszName) + "::LoadCurrentRecord - failed to gather appropriate information.");
         return false;
     }
 }
 
-bool CKeyFactsAnnotIdsQuerySet::SetDataToRecordset() {
-    SDLOG_ERROR("This class should not be used to save data - use CKeyFactsAnnotationQuerySet instead");
+bool CKeyFactLinkIdsQuerySet::SetDataToRecordset() {
+    SDLOG_ERROR(std::string("This class should not be used to save data - use ") + m_pszWriter + " instead");
     return false;
 }
 
-void CKeyFactsAnnotIdsQuerySet::RestrictToKeyFact(uint32_t keyFactId) {
+void CKeyFactLinkIdsQuerySet::RestrictToKeyFact(uint32_t keyFactId) {
     m_aRestrictions.clear();
-    CDataRestriction byKeyFact(kKeyFactsAnnotation, KeyFactsAnnotation::KeyFactId, static_cast<long>(keyFactId));
+    CDataRestriction byKeyFact(m_nTable, KeyFactsAnnotation::KeyFactId, static_cast<long>(keyFactId));
     AddModifier(&byKeyFact);
 }
 
-CKeyFactsSourcesAnnotIdsQuerySet::CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db) : CBinderQuerySet(db, 1) {
-    AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId);
-    AddField(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId);
-    CSortInfo byKeyFact(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId, true);
-    AddModifier(&byKeyFact);
-    CSortInfo byAnnotation(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId, true);
-    AddModifier(&byAnnotation);
-}
+CKeyFactsAnnotIdsQuerySet::CKeyFactsAnnotIdsQuerySet(CBinderDB* db)
+    : CKeyFactLinkIdsQuerySet(db, kKeyFactsAnnotation, "CKeyFactsAnnotIdsQuerySet", "CKeyFactsAnnotationQuerySet") {}
 
-bool CKeyFactsSourcesAnnotIdsQuerySet::LoadCurrentRecord() {
-    try {
-        m_nAnnotationId = static_cast<uint32_t>(
-            GetFieldLong(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::AnnotationId));
-        m_nKeyFactId =
-            static_cast<uint32_t>(GetFieldLong(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId));
-        return true;
-    } catch (const std::exception&) {
-        SDLOG_ERROR(
-            "CKeyFactsSourcesAnnotIdsQuerySet::LoadCurrentRecord - failed to gather appropriate information.");
-        return false;
-    }
-}
-
-bool CKeyFactsSourcesAnnotIdsQuerySet::SetDataToRecordset() {
-    SDLOG_ERROR("This class should not be used to save data - use CKeyFactsAnnoSourcesQuerySet instead");
-    return false;
-}
-
-void CKeyFactsSourcesAnnotIdsQuerySet::RestrictToKeyFact(uint32_t keyFactId) {
-    m_aRestrictions.clear();
-    CDataRestriction byKeyFact(kKeyFactsAnnotationSources, KeyFactsAnnotationSources::KeyFactId,
-                               static_cast<long>(keyFactId));
-    AddModifier(&byKeyFact);
-}
+CKeyFactsSourcesAnnotIdsQuerySet::CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db)
+    : CKeyFactLinkIdsQuerySet(db, kKeyFactsAnnotationSources, "CKeyFactsSourcesAnnotIdsQuerySet",
+                              "CKeyFactsAnnoSourcesQuerySet") {}
 
 // ---- the batches ------------------------------------------------------------------
 

@@ -218,10 +218,10 @@ private:
     bool OpenAfresh();
 };
 
-// Key-fact annotation links (KeyFactsAnnotation), by key fact; read-only.
-class CKeyFactsAnnotIdsQuerySet : public CBinderQuerySet {
+// The ids of one kind of key-fact annotation link (a table of KeyFactId and
+// AnnotationId), by key fact then annotation; read-only.
+class CKeyFactLinkIdsQuerySet : public CBinderQuerySet {
 public:
-    explicit CKeyFactsAnnotIdsQuerySet(CBinderDB* db);
     int32_t GetDataKind() override { return CBinderDataTypes::eTranscript; }
     bool LoadCurrentRecord() override;
     bool SetDataToRecordset() override;
@@ -229,19 +229,27 @@ public:
     void RestrictToKeyFact(uint32_t keyFactId);
     uint32_t m_nAnnotationId = 0;
     uint32_t m_nKeyFactId = 0;
+
+protected:
+    // name: the set's own, for the log; writer: the set that saves the links.
+    CKeyFactLinkIdsQuerySet(CBinderDB* db, int table, const char* name, const char* writer);
+
+private:
+    int m_nTable;
+    const char* m_pszName;
+    const char* m_pszWriter;
 };
 
-// Key-fact source links (KeyFactsAnnotationSources), by key fact;
-// read-only.
-class CKeyFactsSourcesAnnotIdsQuerySet : public CBinderQuerySet {
+// Key-fact annotation links (KeyFactsAnnotation).
+class CKeyFactsAnnotIdsQuerySet : public CKeyFactLinkIdsQuerySet {
+public:
+    explicit CKeyFactsAnnotIdsQuerySet(CBinderDB* db);
+};
+
+// Key-fact source links (KeyFactsAnnotationSources).
+class CKeyFactsSourcesAnnotIdsQuerySet : public CKeyFactLinkIdsQuerySet {
 public:
     explicit CKeyFactsSourcesAnnotIdsQuerySet(CBinderDB* db);
-    int32_t GetDataKind() override { return CBinderDataTypes::eTranscript; }
-    bool LoadCurrentRecord() override;
-    bool SetDataToRecordset() override;
-    void RestrictToKeyFact(uint32_t keyFactId);
-    uint32_t m_nAnnotationId = 0;
-    uint32_t m_nKeyFactId = 0;
 };
 
 // ---- the writer -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/keyfactxmlstream.h"
+#include "binderdb/starannotationtemp.h"
 #include "binderdb/usersets.h"
 #include "foundation/lascii.h"
 #include "platform/ado/connection.h"
@@ -316,15 +317,6 @@ bool CLocalBinderDB::EnsureStarAnnotationFile(const std::string& id, const CStar
         return false;
     if (ContentFileExists(23, id))
         return true;
-    std::string temp = GetTempFolderPath() + "qvstars-XXXXXX.xml";
-    const int fd = fs::Current().MakeTemp(temp, 4);
-    if (fd < 0) {
-        SDLogPPErrorF("No temporary file for star annotations: %s", std::strerror(errno));
-        return false;
-    }
-    (void)fs::Current().Close(fd);
-    CStarAnnotationXMLFile file;
-    const bool ok = file.Save(temp, annotations) && PutFile(23, temp, id);
-    (void)fs::Current().Remove(temp.c_str());
-    return ok;
+    return starannotation_detail::WithStarAnnotationFile(
+        GetTempFolderPath(), annotations, [&](const std::string& temp) { return PutFile(23, temp, id); });
 }

@@ -225,7 +225,7 @@ int CSimpleQuerySet::GetFieldBool(const std::string& column, bool& value) const 
     }
 }
 
-bool COpenQuerySet::Open(const std::string& sql, int cursor, int lock, int32_t options) {
+bool COpenQuerySet::PrepareOpen() {
     if (!m_pDB || !m_pRecordset)
         return false;
     if (m_bOpen && !Close())
@@ -237,6 +237,12 @@ bool COpenQuerySet::Open(const std::string& sql, int cursor, int lock, int32_t o
         ClearErrors();
         return false;
     }
+    return true;
+}
+
+bool COpenQuerySet::Open(const std::string& sql, int cursor, int lock, int32_t options) {
+    if (!PrepareOpen())
+        return false;
     m_bOpen = m_pDB->OpenRecordset(m_pRecordset, sql.c_str(), static_cast<ado::CursorTypeEnum>(cursor),
                                    static_cast<ado::LockTypeEnum>(lock), options);
     return m_bOpen;

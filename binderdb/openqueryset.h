@@ -94,4 +94,9 @@ public:
         return Open(sql, cursor, lock, options);
     }
     using CSandorianUpdateableQuerySet::Open;
+
+protected:
+    // Closes what is open and asks for a client cursor: false when the set
+    // cannot be opened.
+    bool PrepareOpen();
 };

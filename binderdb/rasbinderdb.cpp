@@ -5,6 +5,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/sandorianqueryset.h"
+#include "binderdb/starannotationtemp.h"
 #include "platform/fs/fs.h"
 #include "util/pathfs.h"
 #include "util/ripemd160.h"
@@ -504,27 +505,21 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
         return false;
     if (ContentFileExists(23, name))
         return true;
-    std::string temp = GetTempFolderPath() + "qvstars-XXXXXX.xml";
-    const int fd = fs::Current().MakeTemp(temp, 4);
-    if (fd < 0) {
-        SDLogPPErrorF("No temporary file for star annotations: %s", std::strerror(errno));
-        return false;
-    }
-    (void)fs::Current().Close(fd);
-    CStarAnnotationXMLFile file;
-    bool ok = file.Save(temp, annotations) && PutFile(23, temp, name);
-    if (ok) {
-        const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
-        if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
-            const size_t slash = local.find_last_of('/');
-            (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
-            (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
-            if (int e = fs::ReplaceWithCopy(temp, local, {}))
-                SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
-        }
-    }
-    (void)fs::Current().Remove(temp.c_str());
-    return ok;
+    return starannotation_detail::WithStarAnnotationFile(
+        GetTempFolderPath(), annotations, [&](const std::string& temp) {
+            if (!PutFile(23, temp, name))
+                return false;
+            // The uploaded file is also kept in the local cache.
+            const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
+            if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
+                const size_t slash = local.find_last_of('/');
+                (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
+                (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
+                if (int e = fs::ReplaceWithCopy(temp, local, {}))
+                    SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
+            }
+            return true;
+        });
 }
 
 // ---- asked of the server ----------------------------------------------------------------
@@ -545,6 +540,21 @@ bool CRASBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& do
     return Client()->GetFileTxExhibitNav(0, contentId, document);
 }
 
+namespace {
+
+// A navigation request for `report`; the callers add what narrows it.
+SRASReportNavRequest NavRequest(const std::string& report, int32_t conflate, int32_t navType = 0,
+                                int32_t docType = 0) {
+    SRASReportNavRequest r;
+    r.strReportGuid = report;
+    r.nReportNavType = navType;
+    r.nDocumentType = docType;
+    r.nConflateFlag = conflate;
+    return r;
+}
+
+}  // namespace
+
 bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
     request.nIssueColor = GetDefaultIssueColor();
     request.nAutoTagColor = GetAutoTagColor();
@@ -553,10 +563,7 @@ bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
 }
 
 bool CRASBinderDB::GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nConflateFlag = conflate;
-    return ReportNav(r, document);
+    return ReportNav(NavRequest(report, conflate), document);
 }
 
 bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
@@ -566,55 +573,38 @@ bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& docum
 
 bool CRASBinderDB::GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue,
                                         int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
+    SRASReportNavRequest r = NavRequest(report, conflate);
     r.nIssueId = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
                                              int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
+    SRASReportNavRequest r = NavRequest(report, conflate);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                        XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
-    r.nConflateFlag = conflate;
-    return ReportNav(r, document);
+    return ReportNav(NavRequest(report, conflate, navType, docType), document);
 }
 
 bool CRASBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                             int32_t /*kind*/, int32_t issue, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t annotType, XMLDoc& document,
                                            int32_t showNumbering, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nAnnotType = annotType;
-    r.nConflateFlag = conflate;
     r.nShowIssueNumbering = showNumbering;
     return ReportNav(r, document);
 }
@@ -622,26 +612,18 @@ bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t na
 bool CRASBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t issue, int32_t annotType,
                                            XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nIssueId = issue;
     r.nGroupIndex = issue;
     r.nAnnotType = annotType;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                       int32_t docId, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
+    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
     r.nDocId = docId;
-    r.nConflateFlag = conflate;
     return ReportNav(r, document);
 }
 

@@ -183,17 +183,8 @@ void RegisterWordIndexBatches() {
 namespace qvdbwi {
 
 bool CWITableSet::OpenBound(const std::string& sql, const std::vector<ado::Variant>& params, bool updateable) {
-    if (!m_pDB || !m_pRecordset)
+    if (!PrepareOpen())
         return false;
-    if (m_bOpen && !Close())
-        return false;
-    try {
-        m_pRecordset->PutCursorLocation(ado::adUseClient);
-    } catch (const ado::ComError& e) {
-        SDLOG_ERROR(e.Description());
-        ClearErrors();
-        return false;
-    }
     m_bOpen = m_pDB->OpenBoundRecordset(m_pRecordset, sql, updateable ? ado::adOpenKeyset : ado::adOpenStatic,
                                         updateable ? ado::adLockOptimistic : ado::adLockReadOnly, ado::adCmdText,
                                         params);
@@ -982,6 +973,21 @@ bool CQVWordIndexDBDelegate::RemoveFolder(const std::string& folder) {
     return directory.Remove(true);
 }
 
+namespace {
+
+// The index type of content whose set says whether it is an image; false
+// when the content has no row.
+template <typename IsImageSet>
+bool ImageOrNative(CBinderDB* db, uint32_t id, uint16_t image, uint16_t native, uint16_t& type) {
+    IsImageSet set(db, id);
+    if (!set.Open() || !set.MoveFirst())
+        return false;
+    type = set.m_bIsImage ? image : native;
+    return true;
+}
+
+}  // namespace
+
 bool CQVWordIndexDBDelegate::AddContentToSearchGroup(uint32_t groupId, uint32_t contentId, int32_t dataType) {
     uint16_t type = 0;
     switch (dataType) {
@@ -993,13 +999,10 @@ bool CQVWordIndexDBDelegate::AddContentToSearchGroup(uint32_t groupId, uint32_t 
         type = set.GetProps().m_bRealtime ? kDocTypeRealtime : kDocTypeTranscript;
         break;
     }
-    case CBinderDataTypes::eDocument: {
-        CDocumentIsImageQuerySet set(m_pDB, contentId);
-        if (!set.Open() || !set.MoveFirst())
+    case CBinderDataTypes::eDocument:
+        if (!ImageOrNative<CDocumentIsImageQuerySet>(m_pDB, contentId, kDocTypeImage, kDocTypeNative5, type))
             return false;
-        type = set.m_bIsImage ? kDocTypeImage : kDocTypeNative5;
         break;
-    }
     case CBinderDataTypes::ePleading: {
         CPleadingPropsByIdQuerySet set(m_pDB, contentId);
         if (!set.Open() || !set.MoveFirst())
@@ -1009,13 +1012,10 @@ bool CQVWordIndexDBDelegate::AddContentToSearchGroup(uint32_t groupId, uint32_t 
         type = props.m_bIsImage ? kDocTypeImage6 : kDocTypeNative4;
         break;
     }
-    case CBinderDataTypes::eResearch: {
-        CResearchIsImageQuerySet set(m_pDB, contentId);
-        if (!set.Open() || !set.MoveFirst())
+    case CBinderDataTypes::eResearch:
+        if (!ImageOrNative<CResearchIsImageQuerySet>(m_pDB, contentId, kDocTypeImage7, kDocTypeNative3, type))
             return false;
-        type = set.m_bIsImage ? kDocTypeImage7 : kDocTypeNative3;
         break;
-    }
     default:
         return false;
     }

@@ -247,6 +247,9 @@ protected:
         std::vector<uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
         void IndexLines();
+        // Sorts the positions and makes the line table at once; false when
+        // the table is not made (the positions left as they were).
+        bool SortIntoLines();
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
         size_t LowerBound(uint32_t value) const;
@@ -420,6 +423,10 @@ protected:
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;
     size_t m_nWordPlaceRows = 0;
+    // The same keys whose places were asked for once: only a second ask
+    // places them whole, so that a query run once costs no more than
+    // pairing them.
+    std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
     // The blocks queries opened (block number, table), oldest first.

@@ -440,6 +440,56 @@ void CSearchClient::SDocumentWheel::IndexLines()
         lineStarts[s++] = uint32_t(positions.size());
 }
 
+// A wheel's positions sorted and its line table made by counting, by column
+// then by line, where the table is made at all (the test IndexLines
+// applies). False leaves the positions as they were, to be sorted and
+// indexed apart.
+bool CSearchClient::SDocumentWheel::SortIntoLines()
+{
+    if (positions.empty())
+        return false;
+    constexpr uint64_t kSpareSlots = 4096;  // as IndexLines allows
+    uint32_t first = UINT32_MAX, lastPage = 0, maxLine = 0;
+    for (uint32_t p : positions) {
+        first = std::min(first, p >> 16);
+        lastPage = std::max(lastPage, p >> 16);
+        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
+    }
+    const uint64_t slots = uint64_t(lastPage - first + 1) * (maxLine + 1);
+    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+        return false;
+    const uint32_t lines = maxLine + 1;
+    auto slotOf = [&](uint32_t p) { return size_t((p >> 16) - first) * lines + ((p >> 8) & 0xFFu); };
+    std::vector<uint32_t>& starts = lineStarts;
+    starts.assign(size_t(slots) + 1, 0);
+    for (uint32_t p : positions)
+        ++starts[slotOf(p) + 1];
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    // Two stable passes: by column, then by line.
+    std::vector<uint32_t> byColumn(positions.size());
+    {
+        size_t at[257] = {};
+        for (uint32_t p : positions)
+            ++at[(p & 0xFFu) + 1];
+        for (size_t c = 1; c <= 256; ++c)
+            at[c] += at[c - 1];
+        for (uint32_t p : positions)
+            byColumn[at[p & 0xFFu]++] = p;
+    }
+    {
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (uint32_t p : byColumn)
+            positions[next[slotOf(p)]++] = p;
+    }
+    columns.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        columns[i] = uint8_t(positions[i]);
+    firstPage = first;
+    linesPerPage = lines;
+    return true;
+}
+
 inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
 {
     if (lineStarts.empty())
@@ -1293,6 +1343,25 @@ private:
     // document's passages) each row's passage: kept by the engine from the
     // query that first placed them, else placed now and kept. Null for a
     // side of hits made, or one too large to keep.
+    // Whether a side's places were asked for before (marking them asked):
+    // only then are they worth placing whole and keeping. Never for a side
+    // of hits made.
+    bool AskedBefore(uint32_t, const SHitRefs&) { return false; }
+    bool AskedBefore(uint32_t doc, const SBlockRows& rows)
+    {
+        // Keys remembered at most: past it the asks start again.
+        constexpr size_t kMaxAsked = size_t(1) << 16;
+        CEngineHold hold(m_engine.m_lock);
+        const std::pair<uint32_t, uint32_t> key{doc, rows.wordId};
+        auto& asked = m_engine.m_wordPlacesAsked;
+        if (asked.count(key) != 0 || m_engine.m_wordPlaces.count(key) != 0)
+            return true;
+        if (asked.size() >= kMaxAsked)
+            asked.clear();
+        asked.insert(key);
+        return false;
+    }
+
     std::shared_ptr<const CSearchClient::SWordPlaces> KeptPlaces(uint32_t, const SHitRefs&, size_t,
                                                                  const SSpeechIndexRow*, size_t)
     {
@@ -1487,9 +1556,13 @@ private:
             wheel = &Wheel(doc);
             ranked = !wheel->lineStarts.empty();
         }
-        // Sides of one word each are placed whole once, with their passages
-        // in a transcript, and kept for the queries to come.
-        if (ranked) {
+        // Sides of one word each asked for again are placed whole once, with
+        // their passages in a transcript, and kept for the queries to come;
+        // the first ask takes the sweep below, which places only what it
+        // needs.
+        const bool askedD = ranked && AskedBefore(doc, drive);
+        const bool askedO = ranked && AskedBefore(doc, other);
+        if (askedD && askedO) {
             m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
             m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
             if (m_keptD && m_keptO) {
@@ -1935,6 +2008,7 @@ void CSearchClient::DropWheelCopies()
     m_settledWheelFolder.reset();
     m_wordPlaces.clear();
     m_nWordPlaceRows = 0;
+    m_wordPlacesAsked.clear();
     m_wordRuns.clear();
 }
 
@@ -2019,8 +2093,10 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
             if (rows[k].page != 0)
                 wheel->pageRows.push_back(rows[k]);
         }
-        SortPositions(wheel->positions);
-        wheel->IndexLines();
+        if (!wheel->SortIntoLines()) {
+            SortPositions(wheel->positions);
+            wheel->IndexLines();
+        }
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);

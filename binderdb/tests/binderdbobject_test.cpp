@@ -3,6 +3,7 @@
 // the colours, the case name and the XSL cache.
 #include "binderdb/localbinderdb.h"
 
+#include "binderdb/tests/upgradecallbackfixture.h"
 #include "binderdb/versionupgrade.h"
 
 #include "platform/fs/faultfs.h"
@@ -39,23 +40,7 @@ public:
     uint32_t GetQuickMarkColor() override { return 0x654321; }
 };
 
-// Upgrades what the rules allow.
-class UpgradingCallback : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
-public:
-    explicit UpgradingCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules)
-        : CBaseBinderDBUpgradeCallBack(std::move(rules)) {}
-    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
-        const IVersionUpgrade::ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
-        if (answer == IVersionUpgrade::eUpgradeNotNeeded)
-            return true;
-        if (answer != IVersionUpgrade::eUpgradeSilently && answer != IVersionUpgrade::eUpgradeAsk)
-            return false;
-        auto* db = dynamic_cast<CBinderDB*>(resource);
-        ++upgrades;
-        return db && Upgrade(db);
-    }
-    int upgrades = 0;
-};
+using UpgradingCallback = qvtest::RuleFollowingUpgradeCallback;
 
 // A local case file made from the template; version set as asked.
 class BinderDBObjectTest : public ::testing::Test {

@@ -3,6 +3,8 @@
 // literals: the same text on both engines), key facts by the key-fact batch.
 #pragma once
 
+#include "binderengine.h"
+
 #include "binderdb/binderdb.h"
 #include "binderdb/keyfactsets.h"
 #include "binderdb/schemaddl.h"
@@ -20,6 +22,16 @@ inline bool RunSql(CSandorianDB& db, const std::string& sql) {
     if (!ok)
         ADD_FAILURE() << sql << "\n" << error;
     return ok;
+}
+
+// Connects db to the engine's empty database and makes the case schema.
+inline bool ConnectNewCase(CBinderDB& db, const BinderEngine& engine) {
+    std::string error;
+    if (!db.ConnectString(engine.connectionString(), &error) || !bndSchema::CreateCaseSchema(db, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return true;
 }
 
 inline std::string Quoted(const std::string& text) {

@@ -28,11 +28,8 @@ std::vector<uint32_t> KeyFactIds(CKeyFactQuerySet& set) {
 class KeyFactEngine {
 public:
     bool Open(const BinderEngine& engine) {
-        std::string error;
-        if (!db.ConnectString(engine.connectionString(), &error) || !bndSchema::CreateCaseSchema(db, &error)) {
-            ADD_FAILURE() << error;
+        if (!ConnectNewCase(db, engine))
             return false;
-        }
         c.User(1, "local");
         c.Transcript(1, "Smith depo");
         c.Item("Document", 1, "Contract", false);

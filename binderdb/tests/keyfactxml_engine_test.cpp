@@ -49,11 +49,8 @@ void ExpectWellFormed(const std::string& text) {
 class XmlCase {
 public:
     bool Open(const BinderEngine& engine) {
-        std::string error;
-        if (!db.ConnectString(engine.connectionString(), &error) || !bndSchema::CreateCaseSchema(db, &error)) {
-            ADD_FAILURE() << error;
+        if (!ConnectNewCase(db, engine))
             return false;
-        }
         c.User(1, "local");
         c.Transcript(1, "Depo");
         c.Issue(1, 255, "Fraud & deceit", "<1>", "a");

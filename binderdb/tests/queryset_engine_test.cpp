@@ -1,6 +1,7 @@
 // The free-SQL sets and the direct-SQL write strategy on a real engine,
 // over a new case's Issue table.
 #include "binderengine.h"
+#include "issuesetfixture.h"
 
 #include "binderdb/binderschema.h"
 #include "binderdb/openqueryset.h"
@@ -21,31 +22,6 @@ public:
     }
 };
 
-// Issue rows (IssueId, Color, Name), optionally without the key column.
-class IssueSet : public CSandorianUpdateableQuerySet {
-public:
-    explicit IssueSet(CSandorianDB* db, bool withKey = true) : CSandorianUpdateableQuerySet(db) {
-        if (withKey)
-            AddField(kIssue, Issue::IssueId);
-        AddField(kIssue, Issue::Color);
-        AddField(kIssue, Issue::Name);
-    }
-    bool LoadCurrentRecord() override {
-        m_name = GetFieldString(kIssue, Issue::Name);
-        return true;
-    }
-    bool SetDataToRecordset() override {
-        return SetFieldLong(m_color, kIssue, Issue::Color) && SetFieldString(m_name, kIssue, Issue::Name);
-    }
-    bool GoToName(const std::string& name) {
-        for (bool ok = MoveFirst(); ok; ok = MoveNext())
-            if (GetFieldString(kIssue, Issue::Name) == name)
-                return true;
-        return false;
-    }
-    long m_color = 0;
-    std::string m_name;
-};
 
 class DirectSqlTest {
 public:

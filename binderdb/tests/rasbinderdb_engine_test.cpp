@@ -3,6 +3,7 @@
 // the current row only, inserts and deletes travel as SQL text, and the
 // rows are read back with the engine's own client.
 #include "binderengine.h"
+#include "issuesetfixture.h"
 
 #include "binderdb/binderschema.h"
 #include "binderdb/rasbinderdb.h"
@@ -15,26 +16,7 @@ namespace rasengine {
 
 using namespace bndSchema;
 
-class RemoteIssueSet : public CSandorianUpdateableQuerySet {
-public:
-    explicit RemoteIssueSet(CSandorianDB* db) : CSandorianUpdateableQuerySet(db) {
-        AddField(kIssue, Issue::IssueId);
-        AddField(kIssue, Issue::Color);
-        AddField(kIssue, Issue::Name);
-    }
-    bool LoadCurrentRecord() override { return true; }
-    bool SetDataToRecordset() override {
-        return SetFieldLong(m_color, kIssue, Issue::Color) && SetFieldString(m_name, kIssue, Issue::Name);
-    }
-    bool GoTo(const std::string& name) {
-        for (bool ok = MoveFirst(); ok; ok = MoveNext())
-            if (GetFieldString(kIssue, Issue::Name) == name)
-                return true;
-        return false;
-    }
-    long m_color = 0;
-    std::string m_name;
-};
+using RemoteIssueSet = IssueSet;
 
 }  // namespace rasengine
 
@@ -54,12 +36,12 @@ TEST_P(BinderEngineTest, RemoteCaseQuerySetsTravelAsSqlText) {
     {
         RemoteIssueSet set(&db);
         ASSERT_TRUE(set.Open());
-        ASSERT_TRUE(set.GoTo("B"));
+        ASSERT_TRUE(set.GoToName("B"));
         set.m_color = 9;
         set.m_name = "B'9";
         EXPECT_TRUE(set.UpdateCurrentRecord());
         ASSERT_TRUE(set.Open());
-        ASSERT_TRUE(set.GoTo("A"));
+        ASSERT_TRUE(set.GoToName("A"));
         EXPECT_TRUE(set.DeleteCurrentRecord());
         set.m_color = 4;
         set.m_name = "D";

@@ -49,12 +49,20 @@ public:
     std::vector<std::string> statuses;
 };
 
-TEST(UpdatePageMLTest, StaleExhibitsAreRepairedAndReindexed) {
-    qvtest::TempDir dir("qvpageml-");
+// A case copied from the template, connected.
+class UpdatePageMLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(QV_CASE_TEMPLATE, dir.Path() + "/Smith.mdf");
+        ASSERT_TRUE(db.Connect("", "", "Smith", kLocalCaseServer, true, project));
+    }
+
+    qvtest::TempDir dir{"qvpageml-"};
     const std::string project = dir.Path() + "/Smith.qvp";
-    std::filesystem::copy_file(QV_CASE_TEMPLATE, dir.Path() + "/Smith.mdf");
-    CLocalBinderDB db(CBinderDBConstruct{project});
-    ASSERT_TRUE(db.Connect("", "", "Smith", kLocalCaseServer, true, project));
+    CLocalBinderDB db{CBinderDBConstruct{project}};
+};
+
+TEST_F(UpdatePageMLTest, StaleExhibitsAreRepairedAndReindexed) {
     ASSERT_TRUE(db.RunStatement(
         "INSERT INTO \"Pleading\" (\"PleadingId\", \"GUID\", \"Name\", \"Type\", \"Author\", \"Recipient\", \"Flags\", "
         "\"NumImages\", \"HasOCR\", \"IsImage\") VALUES (3, '{P3}', 'Stale brief', '', '', '', 0, 0, 0, 0), "
@@ -127,12 +135,7 @@ TEST(UpdatePageMLTest, StaleExhibitsAreRepairedAndReindexed) {
 
 // Only the live row of the item's own kind is marked; without research the
 // build is left as it is.
-TEST(UpdatePageMLTest, OnlyTheItemsIndexDocumentIsMarked) {
-    qvtest::TempDir dir("qvpageml-");
-    const std::string project = dir.Path() + "/Smith.qvp";
-    std::filesystem::copy_file(QV_CASE_TEMPLATE, dir.Path() + "/Smith.mdf");
-    CLocalBinderDB db(CBinderDBConstruct{project});
-    ASSERT_TRUE(db.Connect("", "", "Smith", kLocalCaseServer, true, project));
+TEST_F(UpdatePageMLTest, OnlyTheItemsIndexDocumentIsMarked) {
     ASSERT_TRUE(db.RunStatement(
         "INSERT INTO \"Pleading\" (\"PleadingId\", \"GUID\", \"Name\", \"Type\", \"Author\", \"Recipient\", \"Flags\", "
         "\"NumImages\", \"HasOCR\", \"IsImage\") VALUES (3, '{P3}', 'Stale brief', '', '', '', 0, 0, 0, 0)"));

@@ -14,6 +14,7 @@
 #include "binderdb/localbinderdb.h"
 #include "binderdb/schemaddl.h"
 #include "binderdb/sqlsvrpasswordmgmt.h"
+#include "binderdb/tests/upgradecallbackfixture.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
@@ -138,19 +139,9 @@ std::string Entry(const std::string& connection, const std::string& name) {
 
 // Upgrades what the rules allow, answering yes to the question; records
 // what it was shown.
-class TestCallback : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
+class TestCallback : public qvtest::RuleFollowingUpgradeCallback {
 public:
-    explicit TestCallback(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules)
-        : CBaseBinderDBUpgradeCallBack(std::move(rules)) {}
-    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override {
-        const IVersionUpgrade::ECanUpgradeResponse answer = m_pRules->CheckUpgrade(m_strMessage);
-        if (answer == IVersionUpgrade::eUpgradeNotNeeded)
-            return true;
-        if (answer != IVersionUpgrade::eUpgradeSilently && answer != IVersionUpgrade::eUpgradeAsk)
-            return false;
-        auto* db = dynamic_cast<CBinderDB*>(resource);
-        return db && Upgrade(db);
-    }
+    using RuleFollowingUpgradeCallback::RuleFollowingUpgradeCallback;
     bool ShowBackupLocation(const std::string& path) override {
         shownBackup = path;
         return true;
@@ -260,15 +251,28 @@ private:
     bool m_bPostgres;
 };
 
+namespace {
+
+// Empties the engine's database again, for the next old case.
+bool EmptyDatabase(const BinderEngine& engine) {
+    std::string error;
+    CSandorianDB empty;
+    if (!engine.open(empty, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    (void)empty.Close();
+    return true;
+}
+
+}  // namespace
+
 // Both scripted versions reach a new case's schema, with clean checks; the
 // version is 17.6 and a second run changes nothing.
 TEST_P(BinderEngineTest, UpgradeScriptMadeCasesReachTheNewCaseSchema) {
     for (const std::string version : {"16_0", "17_1"}) {
         SCOPED_TRACE(version);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript(version));
         {
@@ -393,10 +397,7 @@ TEST_P(BinderEngineTest, UpgradeFailingActionRollsItsStepBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript("16_0"));
         CLocalBinderDB db(CBinderDBConstruct{});
@@ -431,10 +432,7 @@ TEST_P(BinderEngineTest, UpgradeKilledMidwayEndsAt176OnTheNextRun) {
                            "2.0:ForeignKeys",
                            "Finalize"}) {
         SCOPED_TRACE(at);
-        std::string error;
-        CSandorianDB empty;
-        ASSERT_TRUE(GetParam().open(empty, &error)) << error;
-        (void)empty.Close();
+        ASSERT_TRUE(EmptyDatabase(GetParam()));
         UpgradeEngine engine(GetParam(), IsPostgres());
         ASSERT_TRUE(engine.LoadScript("16_0"));
         std::fflush(nullptr);

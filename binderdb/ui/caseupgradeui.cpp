@@ -80,6 +80,47 @@ bool Proceeds(ECanUpgradeResponse answer, const std::string& message, bool decli
     }
 }
 
+// Runs an upgrade step; an exception it throws is reported over `parent`
+// and counts as failure.
+template <typename Run>
+bool RunReporting(QWidget* parent, Run run) {
+    try {
+        return run();
+    } catch (CSDException* e) {
+        ReportSDException(e, parent, true);
+    } catch (CException* e) {
+        ReportMFCException(e, parent);
+    } catch (...) {
+        ReportUnknownException(parent);
+    }
+    return false;
+}
+
+// The resource was not the kind the callback upgrades: said and logged.
+bool RefuseNotADatabase(std::string& message) {
+    message = kNotADatabase;
+    SDLogPPError(message);
+    SDShowReport(message, kError);
+    return false;
+}
+
+void Reenable(QWidget* parent) {
+    if (parent)
+        parent->setEnabled(true);
+}
+
+void ShowStatus(CGenericProgress* progress, const std::string& text) {
+    if (progress) {
+        progress->SetMessage(text);
+        progress->SetDetail("");
+    }
+}
+
+void ShowSubTask(CGenericProgress* progress, const std::string& text) {
+    if (progress)
+        progress->SetDetail(text);
+}
+
 }  // namespace
 
 // ---- the silent repository callback -----------------------------------------------
@@ -157,35 +198,16 @@ bool ICaseUpgradeQVDBQuestionCallBackUI::DoProcess(CUpgradableResource* resource
     if (!Proceeds(m_pRules->CheckUpgrade(m_strMessage), m_strMessage, false, m_bDeclined, result))
         return result;
     auto* db = dynamic_cast<CBinderDB*>(resource);
-    if (!db) {
-        m_strMessage = kNotADatabase;
-        SDLogPPError(m_strMessage);
-        SDShowReport(m_strMessage, kError);
-        return false;
-    }
+    if (!db)
+        return RefuseNotADatabase(m_strMessage);
     return Upgrade(db);
-}
-
-template <typename Run>
-bool ICaseUpgradeQVDBQuestionCallBackUI::Guarded(Run run) {
-    try {
-        return run();
-    } catch (CSDException* e) {
-        ReportSDException(e, m_pParent, true);
-    } catch (CException* e) {
-        ReportMFCException(e, m_pParent);
-    } catch (...) {
-        ReportUnknownException(m_pParent);
-    }
-    return false;
 }
 
 bool ICaseUpgradeQVDBQuestionCallBackUI::Upgrade(CBinderDB* db) {
     DestroyDialog();
     m_pProgress = std::make_unique<CGenericProgress>(m_pParent);
-    const bool ok = Guarded([&] { return CBaseBinderDBUpgradeCallBack::Upgrade(db); });
-    if (m_pParent)
-        m_pParent->setEnabled(true);
+    const bool ok = RunReporting(m_pParent, [&] { return CBaseBinderDBUpgradeCallBack::Upgrade(db); });
+    Reenable(m_pParent);
     DestroyDialog();
     return ok;
 }
@@ -204,22 +226,17 @@ void ICaseUpgradeQVDBQuestionCallBackUI::StartProgress(int32_t steps) {
 
 void ICaseUpgradeQVDBQuestionCallBackUI::FinishProgress() {
     IDatabaseUpgradeCallBack::FinishProgress();
-    if (m_pParent)
-        m_pParent->setEnabled(true);
+    Reenable(m_pParent);
 }
 
 void ICaseUpgradeQVDBQuestionCallBackUI::SetStatus(const std::string& text) {
     IDatabaseUpgradeCallBack::SetStatus(text);
-    if (m_pProgress) {
-        m_pProgress->SetMessage(text);
-        m_pProgress->SetDetail("");
-    }
+    ShowStatus(m_pProgress.get(), text);
 }
 
 void ICaseUpgradeQVDBQuestionCallBackUI::SetSubTaskStatus(const std::string& text) {
     IDatabaseUpgradeCallBack::SetSubTaskStatus(text);
-    if (m_pProgress)
-        m_pProgress->SetDetail(text);
+    ShowSubTask(m_pProgress.get(), text);
 }
 
 void ICaseUpgradeQVDBQuestionCallBackUI::Step(int32_t steps) {
@@ -347,7 +364,7 @@ bool ICaseUpgradePublisherQuestionCallbackUI::Upgrade(CBinderDB* db) {
         c.m_strErrorText =
             "Failed to create backup during the upgrade process. Unable to acquire the proper database catalog. ";
     else
-        ok = Guarded([&] { return c.m_bInCasesFolder ? CopyLocally(db, c) : CopyWithCloner(c); });
+        ok = RunReporting(m_pParent, [&] { return c.m_bInCasesFolder ? CopyLocally(db, c) : CopyWithCloner(c); });
     if (!ok && !ConfirmNoBackup(c.m_strErrorText, name)) {
         FinishProgress();
         (void)UnlockResource();
@@ -355,8 +372,7 @@ bool ICaseUpgradePublisherQuestionCallbackUI::Upgrade(CBinderDB* db) {
         return false;
     }
     SDLogPPDebug("Database backup completed for Rariduvuv upgrade.");
-    if (m_pParent)
-        m_pParent->setEnabled(true);
+    Reenable(m_pParent);
     DestroyDialog();
     return ok;
 }
@@ -384,29 +400,15 @@ bool IRepositoryUpgradeQVDBQuestionCallBackUI::DoProcess(CUpgradableResource* re
     if (!Proceeds(m_pRules->CheckUpgrade(m_strMessage), m_strMessage, true, m_bDeclined, result))
         return result;
     auto* db = dynamic_cast<IRepositoryUpgradeTarget*>(resource);
-    if (!db) {
-        m_strMessage = kNotADatabase;
-        SDLogPPError(m_strMessage);
-        SDShowReport(m_strMessage, kError);
-        return false;
-    }
+    if (!db)
+        return RefuseNotADatabase(m_strMessage);
     return Upgrade(db);
 }
 
 bool IRepositoryUpgradeQVDBQuestionCallBackUI::Upgrade(IRepositoryUpgradeTarget* db) {
     m_pProgress = std::make_unique<CGenericProgress>(m_pParent);
-    bool ok = false;
-    try {
-        ok = CBaseRepositoryDBUpgradeCallBack::Upgrade(db);
-    } catch (CSDException* e) {
-        ReportSDException(e, m_pParent, true);
-    } catch (CException* e) {
-        ReportMFCException(e, m_pParent);
-    } catch (...) {
-        ReportUnknownException(m_pParent);
-    }
-    if (m_pParent)
-        m_pParent->setEnabled(true);
+    const bool ok = RunReporting(m_pParent, [&] { return CBaseRepositoryDBUpgradeCallBack::Upgrade(db); });
+    Reenable(m_pParent);
     m_pProgress.reset();
     return ok;
 }
@@ -419,20 +421,15 @@ void IRepositoryUpgradeQVDBQuestionCallBackUI::StartProgress(int32_t steps) {
 
 void IRepositoryUpgradeQVDBQuestionCallBackUI::FinishProgress() {
     IDatabaseUpgradeCallBack::FinishProgress();
-    if (m_pParent)
-        m_pParent->setEnabled(true);
+    Reenable(m_pParent);
 }
 
 void IRepositoryUpgradeQVDBQuestionCallBackUI::SetStatus(const std::string& text) {
     IDatabaseUpgradeCallBack::SetStatus(text);
-    if (m_pProgress) {
-        m_pProgress->SetMessage(text);
-        m_pProgress->SetDetail("");
-    }
+    ShowStatus(m_pProgress.get(), text);
 }
 
 void IRepositoryUpgradeQVDBQuestionCallBackUI::SetSubTaskStatus(const std::string& text) {
     IDatabaseUpgradeCallBack::SetSubTaskStatus(text);
-    if (m_pProgress)
-        m_pProgress->SetDetail(text);
+    ShowSubTask(m_pProgress.get(), text);
 }

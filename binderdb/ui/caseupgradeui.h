@@ -86,9 +86,6 @@ public:
 protected:
     void StartDialog(const std::string& caption, int32_t steps);
     void DestroyDialog();
-    // The base kit's reports around an upgrade.
-    template <typename Run>
-    bool Guarded(Run run);
 
     std::unique_ptr<CGenericProgress> m_pProgress;
     QWidget* m_pParent;

@@ -1012,8 +1012,9 @@ TEST_F(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
 // query: many hits on one line, two words at one point (in order neither
 // way), words at columns 0 and 255 of the last line of a page and the
 // first of the next, line 255; and a wheel file that lacks one word's rows,
-// so that its hits stand at no wheel word's place. Asked twice, the second
-// time from the places kept.
+// so that its hits stand at no wheel word's place. Asked three times: the
+// first by the sweep alone, the second placing and keeping, the third from
+// the places kept.
 class QueryKeptPlacesTest : public QueryPagesSweepTest {
 protected:
     void AddDocuments() override
@@ -1054,8 +1055,8 @@ protected:
 
 TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
 {
-    ExpectEveryPairFound();
-    ExpectEveryPairFound();
+    for (int ask = 0; ask < 3; ++ask)
+        ExpectEveryPairFound();
 
     // The third document's wheel without "ab" and "cd": their hits fall
     // between the wheel's words, where only their points order them.
@@ -1081,8 +1082,8 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
     qvtest::WriteText(wheel + ".new", kept);
     ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
     notInWheel.insert({{2, "ab"}, {2, "cd"}});
-    ExpectEveryPairFound();
-    ExpectEveryPairFound();
+    for (int ask = 0; ask < 3; ++ask)
+        ExpectEveryPairFound();
 }
 
 // Places kept for a phrase follow the wheel file: words put just after
@@ -1092,10 +1093,10 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
     const std::vector<Hit> before = Pairs("ab", "cd", 1, true);
     std::vector<Hit> hits;
-    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
-    ASSERT_EQ(hits, before);
-    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
-    ASSERT_EQ(hits, before);
+    for (int ask = 0; ask < 3; ++ask) {
+        ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+        ASSERT_EQ(hits, before);
+    }
     std::string bytes = qvtest::ReadText(wheel);
     auto& added = docs[0].words["zz"];  // in the wheel only
     for (const auto& o : docs[0].words.at("ab")) {
@@ -1128,7 +1129,7 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
             inGroup.push_back(h);
     ASSERT_FALSE(inGroup.empty());
     ASSERT_LT(inGroup.size(), all.size());
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         std::vector<Hit> hits;
         ASSERT_EQ(Run("ab /5 cd", hits), ESCR_OK);
         EXPECT_EQ(hits, all);

@@ -7,6 +7,7 @@
 #include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/ui/caseupgradeui.h"
+#include "binderdb/tests/projectfilefixture.h"
 #include "shell/dialogs/progressdlg.h"
 #include "testsupport/tool.h"
 #include "util/ui/messagebox.h"
@@ -338,42 +339,7 @@ TEST(CaseUpgradeUITest, PublisherCopiesThroughTheCloner) {
     EXPECT_EQ(callback.GetCopyFlag(), 0);
 }
 
-// A project file of lines "key=value".
-class FakeProjectFile : public CQVProjectFile {
-public:
-    void SetContentRoot(const std::string& root) override { m_root = root; }
-    std::string GetContentRoot() const override { return m_root; }
-    void SetTitle(const std::string& title) override { m_title = title; }
-    std::string GetTitle() const override { return m_title; }
-    void SetDataSource(std::unique_ptr<CQVDataSqlServer> source) override { m_source = std::move(source); }
-    CQVDataSqlServer* GetDataSource() override { return m_source.get(); }
-    bool Save(const std::string& path) override {
-        std::ofstream out(path);
-        out << "root=" << m_root << "\ntitle=" << m_title << "\nserver=" << m_source->m_strServer
-            << "\nattach=" << m_source->m_bAttach << "\ndatabase=" << m_source->m_strDatabaseName << "\n";
-        return static_cast<bool>(out);
-    }
-    bool Load(const std::string& path) override {
-        std::ifstream in(path);
-        std::map<std::string, std::string> values;
-        for (std::string line; std::getline(in, line);)
-            if (const size_t eq = line.find('='); eq != std::string::npos)
-                values[line.substr(0, eq)] = line.substr(eq + 1);
-        if (!values.count("server"))
-            return false;
-        m_root = values["root"];
-        m_title = values["title"];
-        m_source = std::make_unique<CQVDataSqlServer>();
-        m_source->m_strServer = values["server"];
-        m_source->m_bAttach = values["attach"] == "1";
-        m_source->m_strDatabaseName = values["database"];
-        return true;
-    }
-
-private:
-    std::string m_root, m_title;
-    std::unique_ptr<CQVDataSqlServer> m_source;
-};
+using qvtest::FakeProjectFile;
 
 // In the cases folder the publisher copies a local case through the case
 // creator; the original stays at its version.

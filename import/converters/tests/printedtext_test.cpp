@@ -3,6 +3,7 @@
 // converter: every page, page number and numbered line of the transcript it
 // was printed from.
 #include "import/converters/converters.h"
+#include "import/converters/tests/txlines.h"
 #include "platform/print/printers.h"
 #include "print/tests/printpdf.h"
 #include "print/ui/printstate.h"
@@ -24,17 +25,7 @@
 
 namespace {
 
-struct SLine {
-    uint32_t page;
-    int line;
-    std::string firstRow;
-    bool operator==(const SLine&) const = default;
-};
-
-void PrintTo(const SLine& l, std::ostream* out)
-{
-    *out << "page " << l.page << " line " << l.line << " \"" << l.firstRow << "\"";
-}
+using txlines::SLine;
 
 // The words of a line's first row, one blank apart (the layout read back
 // from a PDF keeps the words, not the run of blanks between them).
@@ -52,30 +43,9 @@ std::string FirstRow(std::string_view text)
     return row;
 }
 
-std::vector<SLine> ReadLines(CTXFile& file)
-{
-    std::vector<SLine> lines;
-    for (uint32_t i = 0; i < file.GetPageCount(); ++i) {
-        CTranscriptPage* page = file.GetPage(i);
-        if (page == nullptr)
-            break;
-        for (CNumberedLine* l = page->GetFirstLine(); l != nullptr; l = l->GetNext())
-            lines.push_back({page->dwPageNumber, int(l->bLineNumber), FirstRow(l->GetTextView())});
-        file.ReleasePage(page);
-    }
-    return lines;
-}
+std::vector<SLine> ReadLines(CTXFile& file) { return txlines::ReadLines(file, FirstRow); }
 
-std::vector<SLine> ReadLines(const std::string& path)
-{
-    CTXSessionMgr sessions;
-    CTXFile* file = sessions.OpenSession(path);
-    if (file == nullptr)
-        return {};
-    std::vector<SLine> lines = ReadLines(*file);
-    (void)sessions.CloseSession(file);
-    return lines;
-}
+std::vector<SLine> ReadLines(const std::string& path) { return txlines::ReadLines(path, FirstRow); }
 
 class PrintedText : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // transcript) through the plain-text converter: the pages, page numbers and
 // numbered lines of the transcript it was printed from.
 #include "import/converters/converters.h"
+#include "import/converters/tests/txlines.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/sessionmgr.h"
@@ -12,40 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-struct SLine {
-    uint32_t page;
-    int line;
-    std::string firstRow;
-    bool operator==(const SLine&) const = default;
-};
+using txlines::SLine;
 
-std::vector<SLine> ReadLines(const std::string& path)
+// The first row without its trailing blanks.
+std::string FirstRow(std::string_view text)
 {
-    std::vector<SLine> lines;
-    CTXSessionMgr sessions;
-    CTXFile* file = sessions.OpenSession(path);
-    if (file == nullptr)
-        return lines;
-    for (uint32_t i = 0; i < file->GetPageCount(); ++i) {
-        CTranscriptPage* page = file->GetPage(i);
-        if (page == nullptr)
-            break;
-        for (CNumberedLine* l = page->GetFirstLine(); l != nullptr; l = l->GetNext()) {
-            std::string text(l->GetTextView());
-            text = text.substr(0, text.find('\n'));
-            while (!text.empty() && text.back() == ' ')
-                text.pop_back();
-            lines.push_back({page->dwPageNumber, int(l->bLineNumber), text});
-        }
-        file->ReleasePage(page);
-    }
-    (void)sessions.CloseSession(file);
-    return lines;
+    std::string row(text.substr(0, text.find('\n')));
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
 }
+
+std::vector<SLine> ReadLines(const std::string& path) { return txlines::ReadLines(path, FirstRow); }
 
 TEST(SampleText, TheSampleDepositionConvertsToItsPages)
 {
