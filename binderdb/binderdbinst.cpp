@@ -109,7 +109,8 @@ bool CBinderDBInst::OpenBinderDB(const COpenBinderDbRequirements* open) {
     return false;
 }
 
-bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open) {
+bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open,
+                                          const std::string& caseName) {
     auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB.get());
     if (!local || local->GetConnected() == 1)
         return false;
@@ -122,7 +123,7 @@ bool CBinderDBInst::OpenThroughDataSource(const CQVDataSqlServer& source, const 
         password = reader.GetPassword(source.m_strServer);
     }
     return local->OpenCase(user, password, source.m_strDatabaseName, source.m_strServer, source.m_bAttach,
-                           open.m_strProjectPath);
+                           open.m_strProjectPath, caseName);
 }
 
 bool CBinderDBInst::HadUpgradeIssue() const { return m_pDB && m_pDB->HasUpgradeIssue(); }
@@ -144,7 +145,7 @@ bool CBinderDBInst::OpenBinderImplicit(const COpenBinderDbRequirements* open) {
         SDLogPPErrorF("CBinderDBInst::OpenBinderImplicit - %s", m_strLastError.c_str());
         return false;
     }
-    if (OpenThroughDataSource(*source, *open)) {
+    if (OpenThroughDataSource(*source, *open, file->GetTitle())) {
         SDLogPPDebug("CBinderDBInst::OpenBinderImplicit - success");
         return true;
     }
@@ -159,7 +160,7 @@ bool CBinderDBInst::OpenBinderExplicit(const COpenBinderDbRequirements* open) {
         SDLogPPError("CBinderDBInst::OpenBinderExplicit - requirements are not valid.");
         return false;
     }
-    if (OpenThroughDataSource(explicitOpen->m_dataSource, *open)) {
+    if (OpenThroughDataSource(explicitOpen->m_dataSource, *open, open->m_strCaseName)) {
         SDLogPPDebug("CBinderDBInst::OpenBinderExplicit - success");
         return true;
     }

@@ -122,7 +122,9 @@ protected:
     bool OpenBinderExplicit(const COpenBinderDbRequirements* open);
     // Connects through a data source and reads the case's one CaseInfo row;
     // an older case is upgraded through the open's upgrade callback.
-    bool OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open);
+    // The case name is the project file's title (implicit) or the requirement's (explicit).
+    bool OpenThroughDataSource(const CQVDataSqlServer& source, const COpenBinderDbRequirements& open,
+                               const std::string& caseName);
 
     bool m_bOwnsDB;
     std::unique_ptr<CBinderDB> m_pDB;

@@ -97,6 +97,17 @@ TEST_F(InstanceManagerTest, OpensANewCaseAsInstanceZeroWithSecondConnectionsOnDe
     EXPECT_EQ(m_manager.GetBinderDB(3), nullptr);
 }
 
+TEST_F(InstanceManagerTest, AnExplicitOpenNamesTheCaseAsAsked) {
+    auto open = std::make_unique<COpenExplicitLocalBinderDbRequirements>();
+    open->m_dataSource = g_projectFiles.at(m_project);
+    open->m_strProjectPath = m_project;
+    open->m_strCaseName = "Smith v Jones";
+    auto requirements =
+        std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
+    ASSERT_EQ(m_manager.Open({m_project, true}, requirements), CBinderDBInstExManager::kOpened);
+    EXPECT_EQ(m_manager.GetBinderDB(0)->GetCaseFileName(), "Smith v Jones");
+}
+
 TEST_F(InstanceManagerTest, AFailedOpenAnswersNoSuccessAndLeavesNoCase) {
     // Never connected: the project file is missing.
     const std::string missing = m_dir.Path() + "/Jones.xyz";
