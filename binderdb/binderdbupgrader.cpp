@@ -269,20 +269,10 @@ bool CBinderDBUpgrader::WidenTextColumn(int table, int column, std::string* erro
         }
         // SQLite: the declared type is in the table's CREATE text; the table
         // is rebuilt with the column's schema form (keys off: CSqliteKeysOff).
-        ado::RecordsetPtr rs = connection->ExecuteParams(
-            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {ado::Variant(tableName)});
-        if (!rs || rs->IsEOF()) {
-            *error = "no table " + tableName;
+        std::string body;
+        if (!SDDBForeignKey::ReadSqliteTableBody(*connection, tableName, body, error))
             return false;
-        }
-        const std::string sql = rs->GetValue(0).AsString();
-        const size_t open = sql.find('(');
-        const size_t close = sql.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) {
-            *error = "the definition of " + tableName + " cannot be read";
-            return false;
-        }
-        std::vector<std::string> parts = TopLevelParts(sql.substr(open + 1, close - open - 1));
+        std::vector<std::string> parts = TopLevelParts(body);
         const std::string quoted = d.QuoteIdentifier(columnName);
         const std::string wanted = ColumnDefinition(table, column, d);
         bool found = false;
@@ -310,10 +300,10 @@ bool CBinderDBUpgrader::WidenTextColumn(int table, int column, std::string* erro
             return false;
         }
         const std::string rebuilt = "qv_rebuild_" + tableName;
-        std::string body;
+        std::string columns;
         for (size_t i = 0; i < parts.size(); ++i)
-            body += (i ? ", " : "") + parts[i];
-        connection->Execute("CREATE TABLE " + d.QuoteIdentifier(rebuilt) + " (" + body + ")", nullptr,
+            columns += (i ? ", " : "") + parts[i];
+        connection->Execute("CREATE TABLE " + d.QuoteIdentifier(rebuilt) + " (" + columns + ")", nullptr,
                             ado::adExecuteNoRecords);
         connection->Execute("INSERT INTO " + d.QuoteIdentifier(rebuilt) + " SELECT * FROM " +
                                 d.QuoteIdentifier(tableName),

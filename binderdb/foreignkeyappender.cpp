@@ -80,6 +80,25 @@ bool CForeignKeyAppender::HasKey(const std::string& table, const std::string& na
     }
 }
 
+bool ReadSqliteTableBody(ado::Connection& connection, const std::string& table, std::string& body,
+                         std::string* error) {
+    ado::RecordsetPtr rs = connection.ExecuteParams(
+        "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {ado::Variant(table)});
+    if (!rs || rs->IsEOF()) {
+        *error = "no table " + table;
+        return false;
+    }
+    const std::string sql = rs->GetValue(0).AsString();
+    const size_t open = sql.find('(');
+    const size_t close = sql.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+        *error = "the definition of " + table + " cannot be read";
+        return false;
+    }
+    body = sql.substr(open + 1, close - open - 1);
+    return true;
+}
+
 bool CForeignKeyAppender::AppendSqlite(const SForeignKey& key, const std::string& name, std::string* error) {
     ado::ConnectionPtr connection = m_pDB->GetConnection();
     const ado::Dialect& d = m_pDB->GetDialect();
@@ -92,21 +111,11 @@ bool CForeignKeyAppender::AppendSqlite(const SForeignKey& key, const std::string
     const std::string rebuilt = "qv_rebuild_" + table;
     bool ok = false;
     try {
-        ado::RecordsetPtr rs = connection->ExecuteParams(
-            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {ado::Variant(table)});
-        if (!rs || rs->IsEOF()) {
-            *error = "no table " + table;
+        std::string body;
+        if (!ReadSqliteTableBody(*connection, table, body, error))
             return false;
-        }
-        const std::string sql = rs->GetValue(0).AsString();
-        const size_t open = sql.find('(');
-        const size_t close = sql.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) {
-            *error = "the table's definition cannot be read";
-            return false;
-        }
-        const std::string createSql = "CREATE TABLE " + d.QuoteIdentifier(rebuilt) + " " +
-                                      sql.substr(open, close - open) + ", " + ForeignKeyClause(key, name, d) + ")";
+        const std::string createSql = "CREATE TABLE " + d.QuoteIdentifier(rebuilt) + " (" + body + ", " +
+                                      ForeignKeyClause(key, name, d) + ")";
         // The rebuild drops the table: with the checks on, that would run
         // the cascades of the keys that point at it.
         connection->Execute("PRAGMA foreign_keys=OFF", nullptr, ado::adExecuteNoRecords);

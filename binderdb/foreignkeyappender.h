@@ -25,6 +25,12 @@
 
 namespace SDDBForeignKey {
 
+// What stands between the outer parentheses of a SQLite table's CREATE
+// text (its columns and keys); false, with the error, when the table or a
+// readable text is missing. The rebuilds of a table start from it.
+bool ReadSqliteTableBody(ado::Connection& connection, const std::string& table, std::string& body,
+                         std::string* error);
+
 struct SForeignKey {
     enum ECascadeDBAction : int32_t {
         eOnCascadeDoNothing = 0,

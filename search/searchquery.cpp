@@ -1425,6 +1425,19 @@ private:
         return made;
     }
 
+    // A hit's passage, looked up once into its memo: kUnknown until then,
+    // kNotFound when the hit has none.
+    static constexpr int64_t kUnknown = -1, kNotFound = -2;
+    int64_t PassageOf(const SWordIndexRow& h, int64_t& memo) const
+    {
+        if (memo == kUnknown) {
+            uint32_t passage = 0;
+            memo = m_engine.GetPassageIndex(h.docNumber, h.page, h.position, passage) == ESCR_OK ? int64_t(passage)
+                                                                                                 : kNotFound;
+        }
+        return memo;
+    }
+
     // The pairs of a document whose two sides' places are kept (d the
     // drive's, o the other's): the other side's hits fewer than n words
     // from a drive hit are a window of its places that moves forward with
@@ -1435,18 +1448,8 @@ private:
                       size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
                       bool ordered, bool transcript, std::vector<SQueryHit>& out)
     {
-        constexpr int64_t kUnknown = -1, kNotFound = -2;
         if (!transcript)
             m_passages.assign(otherCount, kUnknown);
-        auto passageOf = [&](const SWordIndexRow& h, int64_t& memo) {
-            if (memo == kUnknown) {
-                uint32_t passage = 0;
-                memo = m_engine.GetPassageIndex(h.docNumber, h.page, h.position, passage) == ESCR_OK
-                           ? int64_t(passage)
-                           : kNotFound;
-            }
-            return memo;
-        };
         // x before y: its upper bound below y's lower; at y's lower when y's
         // position is a wheel word's (else the two may stand at one place
         // that no wheel word holds: their positions tell).
@@ -1487,9 +1490,9 @@ private:
                     if (o.passages[j] != CSearchClient::kNoPassage)
                         oPassage = o.passages[j];
                 } else {
-                    if (dPassage == kUnknown && passageOf(drive.Occ(k), dPassage) == kNotFound)
+                    if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
-                    oPassage = passageOf(other.Occ(j), m_passages[j]);
+                    oPassage = PassageOf(other.Occ(j), m_passages[j]);
                 }
                 if (oPassage == kNotFound)
                     continue;
@@ -1529,18 +1532,8 @@ private:
             speechCount = run.count;
         }
         // The other side's passages, once each: kUnknown until looked up.
-        constexpr int64_t kUnknown = -1, kNotFound = -2;
         if (!transcript)
             m_passages.assign(otherCount, kUnknown);
-        auto passageOf = [&](const SWordIndexRow& h, int64_t& memo) {
-            if (memo == kUnknown) {
-                uint32_t passage = 0;
-                memo = m_engine.GetPassageIndex(h.docNumber, h.page, h.position, passage) == ESCR_OK
-                           ? int64_t(passage)
-                           : kNotFound;
-            }
-            return memo;
-        };
         const CSearchClient::SDocumentWheel* wheel = nullptr;
         size_t wheelAt = 0, fromW = 0, toW = 0, fromP = 0, toP = 0, passageAt = 0, passageFrom = 0, passageTo = 0;
         size_t otherAt = 0;
@@ -1811,7 +1804,7 @@ private:
                 if (!placed && !placeD())
                     continue;
                 dPassage = int64_t(passageAt);
-            } else if (passageOf(d, dPassage) == kNotFound) {
+            } else if (PassageOf(d, dPassage) == kNotFound) {
                 continue;
             }
             bool matched = false;
@@ -1827,7 +1820,7 @@ private:
                             break;
                         }
                 } else {
-                    oPassage = passageOf(o, m_passages[j]);
+                    oPassage = PassageOf(o, m_passages[j]);
                 }
                 if (oPassage == kNotFound)
                     continue;
