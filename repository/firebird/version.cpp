@@ -1,0 +1,6 @@
+#include "repository/firebird/version.h"
+
+float Version()
+{
+    return 9.0f;
+}
