@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <type_traits>
 
 namespace IBPP {
 

@@ -3,10 +3,13 @@
 
 #include "foundation/lascii.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace IBPP {
 namespace detail {
