@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -235,4 +237,25 @@ TEST_F(DbCrypt, MatchesTheInMemoryPassword)
         QVFC::LPassword stored(db_encrypt(text, eDbTextBase64), true);
         EXPECT_EQ(stored.GetPlainText(), text);
     }
+}
+
+// Several threads whose first call comes at once key the one cipher once
+// and all encipher alike (the test runs in a process of its own under
+// CTest, so this is the first use).
+TEST_F(DbCrypt, FirstUseFromManyThreads)
+{
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<QVFC::LString> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            results[static_cast<size_t>(i)] = db_encrypt("tR7#qM2x", eDbTextBase64);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QVFC::LString& result : results)
+        EXPECT_EQ(result, "F2A/vb6A8M4fhwNMYr5UtQ==");
 }
