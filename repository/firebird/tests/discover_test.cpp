@@ -267,8 +267,9 @@ TEST_F(DiscoverTest, DirectoryAgentHearsOnlyTheAgent)
     EXPECT_EQ(DiscoverHosts(found), std::vector<std::string>{"agent"});
 }
 
-// An error reported for the search empties the list, whatever it held and
-// whatever other hosts had answered before.
+// An error reported for the search (the directory agent's) empties the
+// list, whatever it held. Among all agents an error reply is nobody's word:
+// one host's cannot wipe what the others found.
 TEST_F(DiscoverTest, ErrorReportedForTheSearchEmptiesTheList)
 {
     Responder responder(
@@ -281,6 +282,13 @@ TEST_F(DiscoverTest, ErrorReportedForTheSearchEmptiesTheList)
         1);
     Use(responder);
     Found found{DiscoverEarlier()};
+    Discover(found, nullptr);
+    EXPECT_EQ(DiscoverHosts(found).back(), "first");
+
+    Responder agent([](const qvslp::test::Request& r, int) { return Datagrams{DiscoverReply(r, 0, {}, 4)}; });
+    Use(agent);
+    Set("QUOVELLA_SLP_DA", ("127.0.0.1:" + std::to_string(agent.Port())).c_str());
+    found = {DiscoverEarlier()};
     Discover(found, nullptr);
     EXPECT_TRUE(found.empty());
 
