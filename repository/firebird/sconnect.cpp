@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace QVDB {
 
@@ -159,7 +160,8 @@ void SConnect::SetAccountOfType()
         user = BuiltInUser();
         QVFC::LString clear = BuiltInPassword();
         password.SetPlainText(clear);
-        clear.assign(clear.size(), '\0');
+        if (!clear.empty())
+            explicit_bzero(clear.data(), clear.size());
     } else {
         user.clear();
         password.Clear();
