@@ -34,7 +34,7 @@ public:
     virtual bool Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback, const char* configFile,
                       bool flag) = 0;
     // 2: forgets the factories and disconnects; never fails.
-    virtual bool Close() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
     // 3
     virtual QVFC::LIniFile& GetConfig() = 0;
     // 4: connects with the given record copied in first (may be null).
@@ -52,7 +52,7 @@ public:
     // 10-12: the external transaction every operation of the builder joins
     // while it is started.
     virtual bool StartTrans() = 0;
-    virtual bool Commit() = 0;
+    [[nodiscard]] virtual bool Commit() = 0;
     virtual bool Rollback() = 0;
     // 13: the builder's connection record.
     virtual SConnect* GetConnect() = 0;

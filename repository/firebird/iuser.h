@@ -66,7 +66,7 @@ public:
     virtual void GetCasesWithPerm(const SPermissionEntry& permission, std::vector<SCaseEntry>& list) = 0;
     // The opening result code.
     virtual int32_t OpenCase(const QVFC::LIdent& caseUid) = 0;
-    virtual bool CloseCase(const QVFC::LIdent& caseUid) = 0;
+    [[nodiscard]] virtual bool CloseCase(const QVFC::LIdent& caseUid) = 0;
     virtual bool SetCaseFlags(const QVFC::LIdent& caseUid, int32_t bits) = 0;
     virtual bool ResetCaseFlags(const QVFC::LIdent& caseUid, int32_t bits) = 0;
     virtual int32_t GetCaseFlags(const QVFC::LIdent& caseUid) = 0;
