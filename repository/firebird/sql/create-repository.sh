@@ -6,8 +6,10 @@
 # the one repository row: version 1.1, a random identifier, and identifier
 # counters that start from the identifier's first three bytes followed by
 # the kind (01 business entities, 02 users, 03 cases, 0A sessions).
-# isql-fb runs from an argument list; QV_ISQL names another isql. The
-# database belongs to SYSDBA.
+# The name is taken as Windows-1252 bytes. isql-fb runs from an argument
+# list; QV_ISQL names another isql. The database belongs to SYSDBA and to
+# the user who ran this; a server that is to open it must be able to read
+# and write the file.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 isql=${QV_ISQL:-isql-fb}
@@ -49,7 +51,12 @@ script() {
   echo "  VALUES ('$uid', $(literal "$name"), 1.1, '${prefix}0100000000', '${prefix}0200000000', '${prefix}0300000000', '${prefix}0A00000000');"
   echo "COMMIT;"
 }
-if ! script | ISC_USER=SYSDBA "$isql" -q -b; then
+# From a file: isql drops bytes above 127 that come on standard input, and
+# the name is Windows-1252 text.
+sql=$(mktemp "${TMPDIR:-/tmp}/create-repository.XXXXXX")
+trap 'rm -f "$sql"' EXIT
+script >"$sql"
+if ! ISC_USER=SYSDBA "$isql" -q -b -i "$sql"; then
   rm -f "$db"
   fail "could not create $db"
 fi

@@ -66,9 +66,16 @@ Rows ParseList(const std::string& output)
     return rows;
 }
 
-qvtest::Bytes AsBytes(const std::string& text)
+// isql reads its script from a file: from standard input it drops bytes
+// above 127.
+std::optional<std::string> RunIsql(const std::string& database, const std::string& sql,
+                                   qvtest::ToolStderr errors = qvtest::ToolStderr::Inherit)
 {
-    return qvtest::Bytes(text.begin(), text.end());
+    qvtest::TempFile script("qvdb-sql-");
+    if (script.Path().empty() || !script.Write(sql))
+        return std::nullopt;
+    return qvtest::RunToolText({"isql-fb", "-q", "-b", "-user", "SYSDBA", database, "-i", script.Path()},
+                               std::nullopt, errors);
 }
 
 std::optional<std::string> CreateRepository(const std::vector<std::string>& options,
@@ -102,8 +109,7 @@ protected:
     std::optional<std::string> Isql(const std::string& sql,
                                     qvtest::ToolStderr errors = qvtest::ToolStderr::Inherit) const
     {
-        return qvtest::RunToolText({"isql-fb", "-q", "-b", "-user", "SYSDBA", m_path},
-                                   AsBytes(sql + "\nCOMMIT;\n"), errors);
+        return RunIsql(m_path, sql + "\nCOMMIT;\n", errors);
     }
 
     // The same, failing the test when isql does.
@@ -342,6 +348,11 @@ TEST_F(RepositorySchema, NamesInEitherCaseAddressTheSameTable)
     AddBusinessAndCase();
     Exec("UPDATE QVCASE SET C_NAME = 'Renamed' WHERE C_UID = " + kCase + ";");
     EXPECT_EQ(Value("SELECT c_name FROM QVCase WHERE c_uid = " + kCase + ";"), "Renamed");
+
+    // Logon without regard to case compares the upper-cased name with the
+    // name the Windows-1252 table upper-cases: "andr\xE9" is "ANDR\xC9".
+    AddUser(kUserA, "andr\xE9");
+    EXPECT_EQ(Value("SELECT u_uid FROM QVUser WHERE UPPER(u_username) = 'ANDR\xC9';"), "00000000000000A1");
 }
 
 TEST_F(RepositorySchema, DeletingARowTakesTheLinksThatNameIt)
@@ -400,7 +411,7 @@ TEST_F(RepositorySchema, TheBackEndsStatementsRunOnIt)
     EXPECT_EQ(Value("SELECT tx_info FROM QVTransactionLog;"), kNull);
 }
 
-// Name, selectable or not, inputs, and the name of the first result column.
+// Name, number of inputs, and the name of the first result column.
 struct Procedure {
     const char* name;
     int inputs;
@@ -418,16 +429,24 @@ TEST_F(RepositorySchema, EveryProcedureAndIdentitySourceIsSelectableWithItsResul
         {"SP_RENEWCASELEASE", 3, "SUCCESS"},        {"ROLE_UID_GEN", 0, "RL_UID"},
         {"DT_UID_GEN", 0, "DT_UID"},                {"QUARREL_UID_GEN", 0, "Q_UID"},
     };
+    const Rows rows = Query(
+        "SELECT TRIM(p.RDB$PROCEDURE_NAME) AS P, p.RDB$PROCEDURE_TYPE AS PT,"
+        " (SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS x WHERE x.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME"
+        "  AND x.RDB$PARAMETER_TYPE = 0) AS NIN,"
+        " (SELECT FIRST 1 TRIM(y.RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS y"
+        "  WHERE y.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME AND y.RDB$PARAMETER_TYPE = 1"
+        "  ORDER BY y.RDB$PARAMETER_NUMBER) AS R"
+        " FROM RDB$PROCEDURES p WHERE p.RDB$SYSTEM_FLAG = 0;");
+    std::map<std::string, Row> found;
+    for (const Row& row : rows)
+        found[row.at("P")] = row;
     for (const Procedure& p : procedures) {
-        const std::string name = std::string("'") + p.name + "'";
+        ASSERT_TRUE(found.count(p.name)) << p.name;
+        const Row& row = found[p.name];
         // RDB$PROCEDURE_TYPE 1: selectable.
-        EXPECT_EQ(Value("SELECT RDB$PROCEDURE_TYPE AS PT FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = " + name + ";"),
-                  "1") << p.name;
-        EXPECT_EQ(Count("RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = " + name + " AND RDB$PARAMETER_TYPE = 0"),
-                  std::to_string(p.inputs)) << p.name;
-        EXPECT_EQ(Value("SELECT TRIM(RDB$PARAMETER_NAME) AS P FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = "
-                        + name + " AND RDB$PARAMETER_TYPE = 1;"),
-                  p.result) << p.name;
+        EXPECT_EQ(row.at("PT"), "1") << p.name;
+        EXPECT_EQ(row.at("NIN"), std::to_string(p.inputs)) << p.name;
+        EXPECT_EQ(row.at("R"), p.result) << p.name;
     }
     // The bitwise functions are the server's own.
     EXPECT_EQ(Value("SELECT BIN_And( 6, 3 ) AS A FROM RDB$DATABASE;"), "2");
@@ -642,12 +661,11 @@ TEST(RepositoryCreation, TakesTheNameAsItStandsAndRefusesWhatItCannotUse)
     qvtest::TempDir dir("qvdb-create-");
     ASSERT_FALSE(dir.Path().empty());
     const std::string path = dir.Path() + "/named.fdb";
-    const std::string name = "O'Brien; DROP TABLE QVUser; --";
+    // Windows-1252 bytes, as the back end's texts are: "O'Brien & Söhne".
+    const std::string name = "O'Brien & S\xF6hne; DROP TABLE QVUser; --";
     ASSERT_TRUE(CreateRepository({}, path, name).has_value());
-    const auto out = qvtest::RunToolText({"isql-fb", "-q", "-b", "-user", "SYSDBA", path},
-                                         AsBytes("SET LIST ON;\nSELECT r_name FROM QVRepository;\n"
-                                                 "SELECT COUNT(*) AS N FROM QVUser;\n"),
-                                         qvtest::ToolStderr::Inherit);
+    const auto out = RunIsql(path, "SET LIST ON;\nSELECT r_name FROM QVRepository;\n"
+                                   "SELECT COUNT(*) AS N FROM QVUser;\n");
     ASSERT_TRUE(out.has_value());
     const Rows rows = ParseList(*out);
     ASSERT_EQ(rows.size(), 2u);
@@ -657,8 +675,7 @@ TEST(RepositoryCreation, TakesTheNameAsItStandsAndRefusesWhatItCannotUse)
     // An existing file is left as it was; a relative path, a server's path
     // or a line break in the name is refused and nothing is made.
     EXPECT_FALSE(CreateRepository({}, path).has_value());
-    EXPECT_TRUE(qvtest::RunToolText({"isql-fb", "-q", "-b", "-user", "SYSDBA", path},
-                                    AsBytes("SELECT 1 FROM QVRepository;\n")).has_value());
+    EXPECT_TRUE(RunIsql(path, "SELECT 1 FROM QVRepository;\n").has_value());
     EXPECT_FALSE(CreateRepository({}, "relative.fdb").has_value());
     EXPECT_FALSE(CreateRepository({}, dir.Path() + "/host:x.fdb").has_value());
     EXPECT_FALSE(CreateRepository({}, dir.Path() + "/broken.fdb", "two\nlines").has_value());
