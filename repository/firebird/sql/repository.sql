@@ -629,10 +629,11 @@ BEGIN
   SUSPEND;
 END^
 
-/* Renews the user's lease on the case. Other users' leases on it that are
-   older than p_seconds lose their open and lock bits, unless they are
-   marked offline; when that takes the lock from its holder the case is
-   no longer locked. 0 for a case that does not exist. */
+/* Renews the user's lease on the case. First every lease on the case that
+   is older than p_seconds, the user's own too, loses its open and lock
+   bits, unless it is marked offline; when that takes the lock from its
+   holder the case is no longer locked. 0 for a case that does not
+   exist. */
 CREATE PROCEDURE sp_RenewCaseLease (p_cuid VARCHAR(16), p_uuid VARCHAR(16), p_seconds INTEGER)
 RETURNS (success INTEGER)
 AS
@@ -645,12 +646,11 @@ BEGIN
     v_limit = DATEADD(-COALESCE(p_seconds, 30) SECOND TO CURRENT_TIMESTAMP);
     v_lockexpired = 0;
     IF (EXISTS (SELECT 1 FROM QVCaseUser WHERE cu_cuid = :p_cuid
-                AND cu_uuid IS DISTINCT FROM :p_uuid
                 AND BIN_AND(cu_state, 8) <> 0 AND BIN_AND(cu_state, 4) = 0
                 AND (cu_date IS NULL OR cu_date < :v_limit))) THEN
       v_lockexpired = 1;
     UPDATE QVCaseUser SET cu_state = BIN_AND(cu_state, -10)
-      WHERE cu_cuid = :p_cuid AND cu_uuid IS DISTINCT FROM :p_uuid
+      WHERE cu_cuid = :p_cuid
         AND BIN_AND(cu_state, 9) <> 0 AND BIN_AND(cu_state, 4) = 0
         AND (cu_date IS NULL OR cu_date < :v_limit);
     IF (v_lockexpired = 1 AND NOT EXISTS (SELECT 1 FROM QVCaseUser

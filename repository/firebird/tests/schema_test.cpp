@@ -585,14 +585,15 @@ TEST_F(RepositorySchema, CaseFlagsAreSetAndClearedBitByBit)
     EXPECT_EQ(CallFlags("sp_SetCaseFlags", "'00000000000000C9'", kUserA, 1), "0");
 }
 
-TEST_F(RepositorySchema, ALeaseRenewalExpiresOtherUsersStaleLeases)
+TEST_F(RepositorySchema, ALeaseRenewalExpiresTheStaleLeasesOfTheCase)
 {
     AddUser(kUserA, "alice");
     AddUser(kUserB, "bob");
     AddUser("'00000000000000D1'", "dora");
     AddBusinessAndCase();
     // B held the lock with the case open and stopped renewing 40 seconds
-    // ago; D is offline with the case open, also long ago; A renews.
+    // ago; D is offline with the case open, also long ago; A had it open
+    // ten minutes ago, and renews now.
     Exec("UPDATE QVCase SET c_state = 6 WHERE c_uid = " + kCase + ";\n"
          "INSERT INTO QVCaseUser (cu_cuid, cu_uuid, cu_date, cu_state) VALUES (" + kCase + ", " + kUserB
          + ", DATEADD(-40 SECOND TO CURRENT_TIMESTAMP), 9);\n"
@@ -604,17 +605,19 @@ TEST_F(RepositorySchema, ALeaseRenewalExpiresOtherUsersStaleLeases)
     EXPECT_EQ(Value("SELECT success FROM sp_RenewCaseLease( " + kCase + ", " + kUserA + ", 30);"), "1");
     EXPECT_EQ(CaseUserState(kUserB), "0");
     EXPECT_EQ(CaseUserState("'00000000000000D1'"), "5");
-    EXPECT_EQ(CaseUserState(kUserA), "1");
+    EXPECT_EQ(CaseUserState(kUserA), "0");
     // The lock went with its holder's lease; the other bits stay.
     EXPECT_EQ(Value("SELECT c_state FROM QVCase;"), "2");
     EXPECT_EQ(Count("QVCaseUser WHERE cu_uuid = " + kUserA
                     + " AND cu_date > DATEADD(-10 SECOND TO CURRENT_TIMESTAMP)"), "1");
 
-    // A fresh lease is left alone, and so is the lock its holder keeps.
+    // Fresh leases are left alone, and so is the lock its holder keeps.
     Exec("UPDATE QVCaseUser SET cu_state = 9, cu_date = CURRENT_TIMESTAMP WHERE cu_uuid = " + kUserB + ";\n"
+         "UPDATE QVCaseUser SET cu_state = 1 WHERE cu_uuid = " + kUserA + ";\n"
          "UPDATE QVCase SET c_state = 6;");
     EXPECT_EQ(Value("SELECT success FROM sp_RenewCaseLease( " + kCase + ", " + kUserA + ", 30);"), "1");
     EXPECT_EQ(CaseUserState(kUserB), "9");
+    EXPECT_EQ(CaseUserState(kUserA), "1");
     EXPECT_EQ(Value("SELECT c_state FROM QVCase;"), "6");
 
     EXPECT_EQ(Value("SELECT success FROM sp_RenewCaseLease( '00000000000000C9', " + kUserA + ", 30);"), "0");
