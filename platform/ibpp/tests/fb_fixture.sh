@@ -103,9 +103,16 @@ start)
   trap 'show_logs' EXIT
   mkdir "$server/root" "$server/lock" "$server/tmp" "$server/data"
   # The installed files the server finds beside its configuration.
-  for f in plugins intl UDF lib firebird.msg plugins.conf; do
+  for f in plugins UDF lib firebird.msg plugins.conf; do
     if [ -e "$root_dir/$f" ]; then ln -s "$root_dir/$f" "$server/root/$f"; fi
   done
+  # The character sets' module is copied: loaded through a link, it gives
+  # the engine none of its character sets (WIN1252 and the like).
+  if [ -d "$root_dir/intl" ]; then
+    mkdir "$server/root/intl"
+    cp "$root_dir/intl/libfbintl.so" "$server/root/intl/"
+    ln -s "$root_dir/intl/fbintl.conf" "$server/root/intl/fbintl.conf"
+  fi
   port=$(free_port)
   password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)
   cat >"$server/root/firebird.conf" <<CONF

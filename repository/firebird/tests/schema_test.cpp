@@ -2,24 +2,20 @@
 // mode on a database that create-repository.sh made in a temporary folder.
 // The expected tables, kinds and procedures are written down here from what
 // the back end's statements need, not read from the schema script.
-#include "testsupport/tool.h"
+#include "repository/firebird/tests/isql.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
 #include <set>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
-using Rows = std::vector<Row>;
-
-const std::string kSqlDir = QVDB_SQL_DIR;
-const std::string kNull = "<null>";
+using qvdbtest::CreateRepository;
+using qvdbtest::kNull;
+using qvdbtest::ParseList;
+using qvdbtest::Row;
+using qvdbtest::Rows;
+using qvdbtest::RunIsql;
 
 // Identifiers of the fixture rows.
 const std::string kCase = "'00000000000000C1'";
@@ -27,68 +23,6 @@ const std::string kUserA = "'00000000000000A1'";
 const std::string kUserB = "'00000000000000B1'";
 const std::string kBusiness = "'00000000000000E1'";
 const std::string kSession = "'00000000000000F1'";
-
-std::string Trim(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-// isql's list output: one "NAME value" line per column, rows apart by a
-// blank line (or by a name coming again).
-Rows ParseList(const std::string& output)
-{
-    Rows rows;
-    Row row;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (Trim(line).empty()) {
-            if (!row.empty())
-                rows.push_back(std::move(row));
-            row.clear();
-            continue;
-        }
-        const auto gap = line.find_first_of(" \t");
-        const std::string name = line.substr(0, gap);
-        const std::string value = gap == std::string::npos ? std::string() : Trim(line.substr(gap));
-        if (row.count(name)) {
-            rows.push_back(std::move(row));
-            row.clear();
-        }
-        row[name] = value;
-    }
-    if (!row.empty())
-        rows.push_back(std::move(row));
-    return rows;
-}
-
-// isql reads its script from a file: from standard input it drops bytes
-// above 127.
-std::optional<std::string> RunIsql(const std::string& database, const std::string& sql,
-                                   qvtest::ToolStderr errors = qvtest::ToolStderr::Inherit)
-{
-    qvtest::TempFile script("qvdb-sql-");
-    if (script.Path().empty() || !script.Write(sql))
-        return std::nullopt;
-    return qvtest::RunToolText({"isql-fb", "-q", "-b", "-user", "SYSDBA", database, "-i", script.Path()},
-                               std::nullopt, errors);
-}
-
-std::optional<std::string> CreateRepository(const std::vector<std::string>& options,
-                                            const std::string& path,
-                                            const std::optional<std::string>& name = std::nullopt)
-{
-    std::vector<std::string> args = {"sh", kSqlDir + "/create-repository.sh"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(path);
-    if (name)
-        args.push_back(*name);
-    return qvtest::RunToolText(args, std::nullopt, qvtest::ToolStderr::Inherit);
-}
 
 // A repository database of the test's own, removed with its folder.
 class RepositorySchema : public ::testing::Test {
@@ -682,6 +616,9 @@ TEST(RepositoryCreation, TakesTheNameAsItStandsAndRefusesWhatItCannotUse)
     EXPECT_FALSE(CreateRepository({}, "relative.fdb").has_value());
     EXPECT_FALSE(CreateRepository({}, dir.Path() + "/host:x.fdb").has_value());
     EXPECT_FALSE(CreateRepository({}, dir.Path() + "/broken.fdb", "two\nlines").has_value());
+    // A database whose filling fails (a name too long for its column) is
+    // removed again.
+    EXPECT_FALSE(CreateRepository({}, dir.Path() + "/long.fdb", std::string(300, 'x')).has_value());
     const auto listing = qvtest::RunToolText({"ls", "-A", dir.Path()});
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(*listing, "named.fdb\n");
