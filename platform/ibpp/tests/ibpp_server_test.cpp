@@ -182,6 +182,40 @@ TEST_F(IbppServer, ParametersOfEveryTypeRoundTrip)
     EXPECT_NE(seen.find("2000-02-29"), std::string::npos) << seen;
 }
 
+TEST_F(IbppServer, TextKeepsTheConnectionsCharacterSet)
+{
+    FbRun(db, "CREATE TABLE W (ID INTEGER, NAME VARCHAR(20) CHARACTER SET WIN1252)");
+    // Without a character set the bytes go through as they are.
+    const std::string ansi = "M\xfcller \x80 caf\xe9";
+    {
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->Prepare("INSERT INTO W (ID, NAME) VALUES (?, ?)");
+        st->Set(1, 1);
+        st->Set(2, ansi);
+        st->Execute();
+        tr->Commit();
+    }
+    // A UTF-8 connection reads the same text as UTF-8.
+    IBPP::Database utf8 = IBPP::DatabaseFactory(fb.server, scratch->path(), fb.user, fb.password, "", "UTF8");
+    utf8->Connect();
+    EXPECT_EQ(utf8->CharSet(), "UTF8");
+    IBPP::Transaction tr = IBPP::TransactionFactory(utf8);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(utf8, tr);
+    st->Execute("SELECT NAME FROM W WHERE ID = 1");
+    ASSERT_TRUE(st->Fetch());
+    std::string text;
+    st->Get(1, text);
+    EXPECT_EQ(text, "M\xc3\xbcller \xe2\x82\xac caf\xc3\xa9");
+    st->Prepare("SELECT ID FROM W WHERE NAME = ?");
+    st->Set(1, text);
+    st->Execute();
+    ASSERT_TRUE(st->Fetch());
+    tr->Commit();
+}
+
 TEST_F(IbppServer, UnsetParameterAndBadSqlAreRefused)
 {
     IBPP::Transaction tr = IBPP::TransactionFactory(db);
