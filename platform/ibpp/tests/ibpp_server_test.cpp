@@ -390,7 +390,7 @@ TEST_F(IbppServer, ReadCommittedWithoutRecordVersionsWaitsForTheWriter)
         mon->Commit();
         waiting = n > 0;
         if (!waiting)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(waiting);
     EXPECT_FALSE(done);
