@@ -137,6 +137,10 @@ TEST_F(IbppServer, ParametersOfEveryTypeRoundTrip)
     EXPECT_EQ(name, hostile);
     EXPECT_FALSE(st->Get("CODE", code));
     EXPECT_EQ(code, "AB    ");
+    char buffer[7] = "xxxxxx";
+    EXPECT_FALSE(st->Get("CODE", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "AB    ");
+    EXPECT_THROW(st->Get("CODE", buffer, 6), IBPP::LogicException);  // no room for the NUL
     EXPECT_FALSE(st->Get("BIG", big));
     EXPECT_EQ(big, std::numeric_limits<int64_t>::min());
     EXPECT_FALSE(st->Get("SMALL", small));
