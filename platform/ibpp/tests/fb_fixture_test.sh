@@ -44,10 +44,13 @@ pid=$(cat "$record_dir/pid")
 port=$(cat "$record_dir/port")
 if [ "$(id -u)" -eq 0 ]; then
   [ "$(stat -c %U "$server")" = firebird ] || fail "the server's folder does not belong to firebird"
-  [ "$(ps -o user= -p "$pid")" = firebird ] || fail "the server does not run as firebird"
+  [ "$(stat -c %U "/proc/$pid")" = firebird ] || fail "the server does not run as firebird"
 fi
-listen=$(ss -Hltn "sport = :$port" | awk '{print $4}')
-[ "$listen" = "127.0.0.1:$port" ] || fail "the server listens on '$listen', not loopback only"
+# Listening sockets of that port (state 0A), by local address: 0100007F is
+# 127.0.0.1; none may be on another address or on IPv6.
+hexport=$(printf '%04X' "$port")
+listen=$(cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk -v p="$hexport" '$4 == "0A" && $2 ~ (":" p "$") { print $2 }')
+[ "$listen" = "0100007F:$hexport" ] || fail "the server listens on '$listen', not loopback only"
 
 query='SELECT 40 + 2 AS ANSWER FROM RDB$DATABASE;'
 answer=$(bash ../tests/fb_fixture.sh exec "$record_dir" sh -c '
