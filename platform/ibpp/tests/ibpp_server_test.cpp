@@ -350,6 +350,39 @@ TEST_F(IbppServer, ConcurrentUpdateOfASnapshotIsADeadlock)
     mine->Rollback();
 }
 
+TEST_F(IbppServer, NoWaitConflictsAtOnceAndCommitRetainKeepsTheTransaction)
+{
+    FbRun(db, "INSERT INTO T (ID, NAME) VALUES (1, 'first')");
+    IBPP::Database other = fb.Factory(scratch->path());
+    other->Connect();
+    IBPP::Transaction writer = IBPP::TransactionFactory(other);
+    writer->Start();
+    IBPP::StatementFactory(other, writer)->Execute("UPDATE T SET NAME = 'theirs' WHERE ID = 1");
+
+    IBPP::Transaction mine = IBPP::TransactionFactory(db, IBPP::AccessMode::Write, IBPP::Isolation::ReadCommitted,
+                                                      IBPP::LockResolution::NoWait, IBPP::tfNoRecordVersion);
+    mine->Start();
+    IBPP::Statement st = IBPP::StatementFactory(db, mine);
+    auto e = CatchSql([&] { st->Execute("UPDATE T SET NAME = 'mine' WHERE ID = 1"); });
+    EXPECT_EQ(e.SqlCode(), -913) << e.what();
+    EXPECT_EQ(e.EngineCode(), 335544336) << e.what();  // deadlock: a conflict at once
+    mine->Rollback();
+
+    writer->CommitRetain();
+    EXPECT_TRUE(writer->Started());
+    IBPP::StatementFactory(other, writer)->Execute("UPDATE T SET NAME = 'again' WHERE ID = 1");
+    writer->Rollback();
+    IBPP::Transaction check = IBPP::TransactionFactory(db, IBPP::AccessMode::Read);
+    check->Start();
+    IBPP::Statement read = IBPP::StatementFactory(db, check);
+    read->Execute("SELECT NAME FROM T WHERE ID = 1");
+    ASSERT_TRUE(read->Fetch());
+    std::string name;
+    read->Get(1, name);
+    EXPECT_EQ(name, "theirs");  // retained commit kept, later change rolled back
+    check->Commit();
+}
+
 TEST_F(IbppServer, ReadCommittedWithoutRecordVersionsWaitsForTheWriter)
 {
     FbRun(db, "INSERT INTO T (ID, NAME) VALUES (1, 'before')");
