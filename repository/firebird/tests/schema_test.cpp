@@ -10,7 +10,8 @@
 
 #include <set>
 
-namespace {
+// A named namespace: the suite's sources share compilation units.
+namespace qvdbschematest {
 
 using qvdbtest::CreateRepository;
 using qvdbtest::kNull;
@@ -637,4 +638,4 @@ TEST(RepositoryCreation, TakesTheNameAsItStandsAndRefusesWhatItCannotUse)
     EXPECT_EQ(*listing, "named.fdb\n");
 }
 
-}  // namespace
+}  // namespace qvdbschematest
