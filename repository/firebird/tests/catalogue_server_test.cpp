@@ -6,6 +6,7 @@
 #include "repository/firebird/tests/org_fixture.h"
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -168,6 +169,32 @@ TEST_F(TransactionLog, ATooLongTextWritesNothing)
     log.Add(e, 0);
     db->Rollback();
     EXPECT_EQ(Query("SELECT COUNT(*) AS N FROM QVTransactionLog;").at(0).at("N"), "0");
+}
+
+TEST_F(TransactionLog, ThreadsSharingTheDatabaseObjectTakeTurns)
+{
+    QVDB::LLogFactoryImpl log(db);
+    QVDB::LPermissionFactoryImpl catalogue(db);
+    constexpr int kEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                QVDB::SLogEntry e;
+                e.info = "thread " + std::to_string(t);
+                log.Add(e, QVDB::SLogEntry::kLogInfo);
+                QVDB::SPermissionEntry p;
+                p.serviceId = "T" + std::to_string(t);
+                p.permissionId = std::to_string(i);
+                catalogue.Add(p);
+                std::vector<QVDB::SPermissionEntry> list;
+                catalogue.GetServicePerms(p.serviceId, list);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(Query("SELECT COUNT(*) AS N FROM QVTransactionLog;").at(0).at("N"), std::to_string(4 * kEach));
+    EXPECT_EQ(catalogue.Count(), 4 * kEach);
 }
 
 }  // namespace
