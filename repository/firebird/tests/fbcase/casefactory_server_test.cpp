@@ -65,8 +65,11 @@ TEST_F(CaseFactoryTest, AddInsertsUnderTheGivenIdentifierOnce)
     c->state = 6;
     c->location = "Hall";
 
-    // No identifier: nothing is written.
+    // No identifier, or no case: nothing is written.
     EXPECT_TRUE(factory->Add(c, nullptr).IsEmpty());
+    QVFC::TPtr<QVDB::ICase> none;
+    const QVFC::LIdent spare = Ident("00000000000000C9");
+    EXPECT_TRUE(factory->Add(none, &spare).IsEmpty());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QVCase"), "0");
 
     const QVFC::LIdent uid = Ident("00000000000000C1");
