@@ -311,6 +311,25 @@ TEST_F(CaseTest, UserFlagsAreSetClearedAndReadThroughTheCaseUserRow)
     EXPECT_EQ(c->GetUserFlags(bob), 0);
     // A user who does not exist gets no row.
     EXPECT_FALSE(c->SetUserFlags(Ident("00000000000000EE"), 1));
+
+    // The flags join the external transaction; a lock never does.
+    db->Start();
+    EXPECT_TRUE(c->SetUserFlags(bob, 1));
+    EXPECT_TRUE(c->ResetUserFlags(alice, 1));
+    EXPECT_EQ(c->GetUserFlags(bob), 1);
+    EXPECT_EQ(UserState(kBob), "none");
+    db->Rollback();
+    EXPECT_EQ(UserState(kBob), "none");
+    EXPECT_EQ(UserState(kAlice), "1");
+    db->Start();
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kOpenByOther);
+    EXPECT_TRUE(c->ResetUserFlags(alice, 1));
+    db->Commit();
+    db->Start();
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kLocked);
+    db->Rollback();
+    EXPECT_EQ(CaseState(), "4");
+    EXPECT_EQ(UserState(kBob), "8");
 }
 
 // Polls until the server shows a statement of another attachment waiting

@@ -284,6 +284,7 @@ TEST_F(IdentTest, TheCounterCarriesWithinItsBytesOnly)
     const Case cases[] = {
         {3, "R_CUID", "ABCDEF03000012FF", "ABCDEF0300001300"},
         {2, "R_UUID", "abcdef02ffffffff", ""},  // counter bytes used up
+        {3, "R_CUID", "ABCDEF0300FFFFFF", "ABCDEF0301000000"},
         {1, "R_BEUID", "ABCDEF01FFFFFFFF", "ABCDEF0200000000"},
         {1, "R_BEUID", "ABCDEFFFFFFFFFFF", ""},
         {10, "R_SNUID", "abcdef0a000000fe", "ABCDEF0A000000FF"},
