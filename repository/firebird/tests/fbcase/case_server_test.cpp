@@ -387,6 +387,28 @@ TEST_F(CaseTest, LockAndUnlockWaitOutAConcurrentWriterAndEndNormally)
     }
 }
 
+TEST_F(CaseTest, ALockBlockedByTheBuildersOwnPendingChangeIsReported)
+{
+    AddCaseRow(kCase, "Case", 0);
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->SetUserFlags(alice, 0));
+    // The host's external transaction changes Alice's row and, before it
+    // ends, Bob locks the case: the lock waits for a transaction that only
+    // the waiting caller could end. The server's deadlock report ends it
+    // instead of a wait without end.
+    db->Start();
+    ASSERT_TRUE(c->SetUserFlags(alice, 1));
+    const QVDB::LExceptionImpl e = CatchRepo([&] { c->Lock(bob); });
+    EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem);
+    EXPECT_EQ(e.GetSubCode(), -913);
+    db->Rollback();
+    EXPECT_EQ(CaseState(), "0");
+    EXPECT_EQ(UserState(kBob), "none");
+    // With the host's transaction ended, the lock is taken.
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kLocked);
+}
+
 TEST_F(CaseTest, TwoConnectionsLockingOneCaseNeverHoldItAtOnce)
 {
     AddCaseRow(kCase, "Case", 0);

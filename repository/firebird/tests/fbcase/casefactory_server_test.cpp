@@ -347,6 +347,24 @@ TEST_F(IdentTest, AnAllocationOutlivesTheRollbackOfTheExternalTransaction)
     EXPECT_NE(Hex(id), start);
 }
 
+TEST_F(IdentTest, AnAllocationBlockedByTheBuildersOwnPendingChangeIsReported)
+{
+    const std::string start = Counter("R_CUID");
+    // The host's external transaction changes the repository row (as the
+    // repository record's Store would); an allocation would wait for it for
+    // ever, so the server's deadlock report is passed on.
+    db->Start();
+    QVDB::RunOperation(*db, "IRepository", "Store", QVDB::TransKind::Write, [](QVDB::DbOperation& op) {
+        op.NewStatement()->Execute("UPDATE QVRepository SET r_name = 'Renamed'");
+    });
+    const QVDB::LExceptionImpl e = CatchRepo([&] { idents->Alloc(QVDB::eCaseFactory); });
+    EXPECT_EQ(e.GetWhere(), "IIdentFactory::Alloc");
+    EXPECT_EQ(e.GetSubCode(), -913);
+    db->Rollback();
+    EXPECT_EQ(Counter("R_CUID"), start);
+    EXPECT_FALSE(idents->Alloc(QVDB::eCaseFactory).IsEmpty());
+}
+
 TEST_F(IdentTest, ConcurrentAllocatorsNeverHandOutAnIdentifierTwice)
 {
     // Two processes: each its own database object on the repository.
