@@ -224,6 +224,66 @@ TEST_F(CaseFactoryTest, AnOversizedCommentFailsTheLoadThatReadsIt)
     EXPECT_EQ(back->comment.size(), 65536u);
 }
 
+TEST_F(CaseFactoryTest, EveryOperationNamesItselfInItsFailure)
+{
+    AddCaseRow("00000000000000C1", "Case", 0);
+    QVFC::TPtr<QVDB::ICase> c = factory->FindByUID(Ident("00000000000000C1"));
+    ASSERT_TRUE(c);
+    QVFC::TPtr<QVDB::LIdentFactoryImpl> idents(new QVDB::LIdentFactoryImpl(db));
+    QVFC::LIdent user = Ident("00000000000000A1");
+    const QVFC::LIdent quarrel = QVDB::QuarrelUid(10);
+    std::vector<QVDB::SCaseEntry> cases;
+    std::vector<QVDB::SUserEntry> users;
+    std::vector<QVDB::SUserEntryEx> usersEx;
+    std::vector<QVDB::SQuarrelEntry> quarrels;
+    std::vector<QVDB::SCaseUserEntry> rows;
+    QVFC::LString pattern = "x";
+    const QVFC::LIdent uid = Ident("00000000000000C2");
+    // The connection is gone: every operation fails through the client kit.
+    db->Disconnect();
+    const std::vector<std::pair<const char*, std::function<void()>>> table = {
+        {"ICase::Store", [&] { c->Store(0); }},
+        {"ICase::Delete", [&] { c->Delete(); }},
+        {"ICase::GetUserFlags", [&] { c->GetUserFlags(user); }},
+        {"ICase::Lock", [&] { c->Lock(user); }},
+        {"ICase::Unlock", [&] { c->Unlock(user); }},
+        {"ICase::GetQuarrels", [&] { c->GetQuarrels(quarrels); }},
+        {"ICase::AddQuarrel", [&] { c->AddQuarrel(quarrel); }},
+        {"ICase::RemoveQuarrel", [&] { c->RemoveQuarrel(quarrel); }},
+        {"ICase::GetUsers", [&] { c->GetUsers(users, 0); }},
+        {"ICase::GetUsersEx", [&] { c->GetUsersEx(usersEx, nullptr); }},
+        {"ICase::GetCaseUserData", [&] { c->GetCaseUserData(rows); }},
+        {"ICase::AddCaseUserData", [&] { c->AddCaseUserData({{user, QVFC::LDate(), 1}}); }},
+        {"StoredProc::RenewCaseLease", [&] { c->RenewLease(user); }},
+        {"StoredProc::SetCaseFlags", [&] { c->SetUserFlags(user, 1); }},
+        {"StoredProc::ResetCaseFlags", [&] { c->ResetUserFlags(user, 1); }},
+        {"StoredProc::AddCaseUser", [&] { c->AddUser(user); }},
+        {"StoredProc::RemoveCaseUser", [&] { c->RemoveUser(user); }},
+        {"ICaseFactory::Count", [&] { factory->Count(); }},
+        {"ICaseFactory::FindByUID", [&] { factory->FindByUID(uid); }},
+        {"ICaseFactory::FindByName", [&] { factory->FindByName(pattern, cases); }},
+        {"ICaseFactory::FindByMatter", [&] { factory->FindByMatter(pattern, cases); }},
+        {"ICaseFactory::FindByNumber", [&] { factory->FindByNumber(pattern, cases); }},
+        {"ICaseFactory::FindByUser", [&] { factory->FindByUser(user, cases); }},
+        {"ICaseFactory::GetCases", [&] { factory->GetCases(cases); }},
+        {"ICaseFactory::CountAssociated", [&] { factory->CountAssociated(); }},
+        {"ICaseFactory::CountWithState", [&] { factory->CountWithState(2); }},
+        // Add looks the identifier up first.
+        {"ICaseFactory::FindByUID", [&] { factory->Add(c, &uid); }},
+        {"IIdentFactory::Alloc", [&] { idents->Alloc(QVDB::eUserFactory); }},
+    };
+    for (const auto& [where, call] : table) {
+        const QVDB::LExceptionImpl e = CatchRepo(call);
+        EXPECT_EQ(e.GetWhere(), where);
+        EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem) << where;
+    }
+    EXPECT_TRUE(cases.empty() && users.empty() && usersEx.empty() && quarrels.empty() && rows.empty());
+    // Attached again, the same objects work.
+    db->Connect(fb.server, path, fb.user, fb.password, "IFactoryBuilder::Connect");
+    EXPECT_EQ(factory->Count(), 1);
+    EXPECT_EQ(c->GetUserFlags(user), 0);
+}
+
 // Identifier allocation.
 
 class IdentTest : public RepositoryTest {
