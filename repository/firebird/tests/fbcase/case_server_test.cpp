@@ -296,6 +296,35 @@ TEST_F(CaseTest, UnlockClearsOnlyTheLockBitAndAcceptsAnUnlockedOrMissingCase)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QVCaseUser WHERE cu_cuid = '00000000000000CC'"), "0");
 }
 
+TEST_F(CaseTest, ANullCaseStateFailsLockAndUnlockWithNothingChanged)
+{
+    // The schema forbids it; a database changed by hand may still hold one.
+    Run("ALTER TABLE QVCase ALTER c_state DROP NOT NULL");
+    Run(std::string("INSERT INTO QVCase (c_uid, c_name, c_state) VALUES ('") + kCase + "', 'Case', NULL)");
+    Run(std::string("INSERT INTO QVCaseUser (cu_cuid, cu_uuid, cu_date, cu_state) VALUES ('") + kCase + "', '" +
+        kAlice + "', '2001-02-03 04:05:06', 0)");
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    for (const char* where : {"ICase::Lock", "ICase::Unlock"}) {
+        const QVDB::LExceptionImpl e = CatchRepo([&] {
+            if (std::string(where) == "ICase::Lock")
+                c->Lock(alice);
+            else
+                c->Unlock(alice);
+        });
+        EXPECT_EQ(e.GetWhere(), where);
+        EXPECT_EQ(e.GetCategory(), QVDB::kCategoryMisc);
+        EXPECT_EQ(e.GetCode(), QVDB::kCodeUnexpectedNull);
+        EXPECT_EQ(e.GetMessage(), "Unexpected NULL in Case State field");
+    }
+    // The lease renewal of the failed lock was rolled back.
+    EXPECT_EQ(Value(std::string("SELECT CAST(cu_date AS VARCHAR(30)) FROM QVCaseUser WHERE cu_uuid = '") + kAlice +
+                    "'")
+                  .substr(0, 19),
+              "2001-02-03 04:05:06");
+    EXPECT_EQ(CaseState(), kNull);
+}
+
 TEST_F(CaseTest, UserFlagsAreSetClearedAndReadThroughTheCaseUserRow)
 {
     AddCaseRow(kCase, "Case", 0);
