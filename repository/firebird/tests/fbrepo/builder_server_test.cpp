@@ -97,6 +97,14 @@ TEST_F(BuilderTest, InitWithoutDatabaseOrUserReadsOnlyHostAndPort)
     struct stat st {};
     EXPECT_NE(stat(missing.c_str(), &st), 0);
 
+    // A file that cannot be read is the foundation's error passed on.
+    QVFC::TPtr<QVDB::IFactoryBuilder> unreadable = GetBuilder(nullptr);
+    const Caught c = CatchRepo([&] { unreadable->Init(nullptr, dir.Path().c_str(), false); });
+    EXPECT_TRUE(c.thrown);
+    EXPECT_EQ(c.category, QVDB::kCategorySystem);
+    EXPECT_EQ(c.code, QVDB::kCodeFoundation);
+    EXPECT_EQ(c.where, "IFactoryBuilder::Init");
+
     // A complete record never takes the file's host.
     const QVDB::SConnect rec = Record();
     QVFC::TPtr<QVDB::IFactoryBuilder> full = GetBuilder(&rec);
