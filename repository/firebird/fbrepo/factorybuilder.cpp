@@ -2,6 +2,8 @@
 #include "repository/firebird/fbrepo/factorybuilder.h"
 
 #include "foundation/lfile.h"
+#include "repository/firebird/fbcase/lcasefactoryimpl.h"
+#include "repository/firebird/fbcase/lidentfactoryimpl.h"
 #include "repository/firebird/fbrepo/getbuilder.h"
 #include "repository/firebird/fbrepo/repository.h"
 #include "repository/firebird/fbrepo/role.h"
@@ -30,6 +32,10 @@ constexpr int32_t kDefaultPort = SConnectBase::kDefaultPort;
 QVFC::TPtr<IFactory> MakeFactory(int32_t id, const QVFC::TPtr<IDatabase>& database)
 {
     switch (id) {
+    case eIdentFactory:
+        return new LIdentFactoryImpl(database);
+    case eCaseFactory:
+        return new LCaseFactoryImpl(database);
     case eSessionFactory:
         return new LSessionFactoryImpl(database);
     case eServiceFactory:

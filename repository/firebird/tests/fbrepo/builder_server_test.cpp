@@ -46,6 +46,8 @@ TEST_F(BuilderTest, FactoriesAreMadeOncePerIdentifierUntilClose)
         int32_t id;
         std::function<bool(QVDB::IFactory*)> isKind;
     } const rows[] = {
+        {QVDB::eIdentFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::IIdentFactory*>(f); }},
+        {QVDB::eCaseFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ICaseFactory*>(f); }},
         {QVDB::eSessionFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ISessionFactory*>(f); }},
         {QVDB::eServiceFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::IServiceFactory*>(f); }},
         {QVDB::eSearchFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ISearchFactory*>(f); }},
