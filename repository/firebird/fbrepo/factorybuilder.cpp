@@ -5,6 +5,12 @@
 #include "repository/firebird/fbcase/lcasefactoryimpl.h"
 #include "repository/firebird/fbcase/lidentfactoryimpl.h"
 #include "repository/firebird/fbrepo/getbuilder.h"
+#include "repository/firebird/lbusiness.h"
+#include "repository/firebird/lcontent.h"
+#include "repository/firebird/ldocument.h"
+#include "repository/firebird/llog.h"
+#include "repository/firebird/lpermission.h"
+#include "repository/firebird/lquarrel.h"
 #include "repository/firebird/fbrepo/repository.h"
 #include "repository/firebird/fbrepo/role.h"
 #include "repository/firebird/fbrepo/service.h"
@@ -34,16 +40,38 @@ QVFC::TPtr<IFactory> MakeFactory(int32_t id, const QVFC::TPtr<IDatabase>& databa
     switch (id) {
     case eIdentFactory:
         return new LIdentFactoryImpl(database);
+    case eBusinessFactory:
+        return new LBusinessFactoryImpl(database);
     case eCaseFactory:
         return new LCaseFactoryImpl(database);
+    case eTranscriptFactory:
+        return new LTranscriptFactoryImpl(database);
+    case eDocumentFactory:
+        return new LDocumentFactoryImpl(database);
+    case eQuarrelFactory:
+        return new LQuarrelFactoryImpl(database);
+    case eIssueFactory:
+        return new LIssueFactoryImpl(database);
+    case eAnnotationFactory:
+        return new LAnnotationFactoryImpl(database);
+    case eIssueMarkFactory:
+        return new LIssueMarkFactoryImpl(database);
     case eSessionFactory:
         return new LSessionFactoryImpl(database);
     case eServiceFactory:
         return new LServiceFactoryImpl(database);
     case eSearchFactory:
         return new LSearchFactoryImpl(database);
+    case eGroupFactory:
+        return new LGroupFactoryImpl(database);
+    case eLogFactory:
+        return new LLogFactoryImpl(database);
+    case ePermissionFactory:
+        return new LPermissionFactoryImpl(database);
     case eRoleFactory:
         return new LRoleFactoryImpl(database);
+    case eDocTypeFactory:
+        return new LDocTypeFactoryImpl(database);
     default:
         return nullptr;
     }

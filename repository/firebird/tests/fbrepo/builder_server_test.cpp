@@ -42,17 +42,22 @@ TEST_F(BuilderTest, HostStartsUpThroughGetBuilderInitAndGetFactory)
 
 TEST_F(BuilderTest, FactoriesAreMadeOncePerIdentifierUntilClose)
 {
+#define KIND(id, iface) {QVDB::id, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::iface*>(f) != nullptr; }}
     struct {
         int32_t id;
         std::function<bool(QVDB::IFactory*)> isKind;
     } const rows[] = {
-        {QVDB::eIdentFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::IIdentFactory*>(f); }},
-        {QVDB::eCaseFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ICaseFactory*>(f); }},
-        {QVDB::eSessionFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ISessionFactory*>(f); }},
-        {QVDB::eServiceFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::IServiceFactory*>(f); }},
-        {QVDB::eSearchFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::ISearchFactory*>(f); }},
-        {QVDB::eRoleFactory, [](QVDB::IFactory* f) { return dynamic_cast<QVDB::IRoleFactory*>(f); }},
+        KIND(eIdentFactory, IIdentFactory),         KIND(eBusinessFactory, IBusinessFactory),
+        KIND(eCaseFactory, ICaseFactory),           KIND(eTranscriptFactory, ITranscriptFactory),
+        KIND(eDocumentFactory, IDocumentFactory),   KIND(eQuarrelFactory, IQuarrelFactory),
+        KIND(eIssueFactory, IIssueFactory),         KIND(eAnnotationFactory, IAnnotationFactory),
+        KIND(eIssueMarkFactory, IIssueMarkFactory), KIND(eSessionFactory, ISessionFactory),
+        KIND(eServiceFactory, IServiceFactory),     KIND(eSearchFactory, ISearchFactory),
+        KIND(eGroupFactory, IGroupFactory),         KIND(eLogFactory, ILogFactory),
+        KIND(ePermissionFactory, IPermissionFactory), KIND(eRoleFactory, IRoleFactory),
+        KIND(eDocTypeFactory, IDocTypeFactory),
     };
+#undef KIND
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
         QVFC::TPtr<QVDB::IFactory> first = builder->GetFactory(r.id);
