@@ -11,6 +11,7 @@
 #include "repository/firebird/llog.h"
 #include "repository/firebird/lpermission.h"
 #include "repository/firebird/lquarrel.h"
+#include "repository/firebird/user/luserfactoryimpl.h"
 #include "repository/firebird/fbrepo/repository.h"
 #include "repository/firebird/fbrepo/role.h"
 #include "repository/firebird/fbrepo/service.h"
@@ -42,6 +43,8 @@ QVFC::TPtr<IFactory> MakeFactory(int32_t id, const QVFC::TPtr<IDatabase>& databa
         return new LIdentFactoryImpl(database);
     case eBusinessFactory:
         return new LBusinessFactoryImpl(database);
+    case eUserFactory:
+        return new LUserFactoryImpl(database);
     case eCaseFactory:
         return new LCaseFactoryImpl(database);
     case eTranscriptFactory:

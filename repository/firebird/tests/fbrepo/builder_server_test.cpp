@@ -48,6 +48,7 @@ TEST_F(BuilderTest, FactoriesAreMadeOncePerIdentifierUntilClose)
         std::function<bool(QVDB::IFactory*)> isKind;
     } const rows[] = {
         KIND(eIdentFactory, IIdentFactory),         KIND(eBusinessFactory, IBusinessFactory),
+        KIND(eUserFactory, IUserFactory),
         KIND(eCaseFactory, ICaseFactory),           KIND(eTranscriptFactory, ITranscriptFactory),
         KIND(eDocumentFactory, IDocumentFactory),   KIND(eQuarrelFactory, IQuarrelFactory),
         KIND(eIssueFactory, IIssueFactory),         KIND(eAnnotationFactory, IAnnotationFactory),
@@ -69,6 +70,11 @@ TEST_F(BuilderTest, FactoriesAreMadeOncePerIdentifierUntilClose)
     for (int32_t id : {11, 18, 19, 21, 22, -1, 1000}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(builder->GetFactory(id));
+    }
+    // Every identifier of the factory table has its factory, and no other.
+    for (int32_t id = -2; id <= 24; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(static_cast<bool>(builder->GetFactory(id)), QVDB::FindFactoryKind(id) != nullptr);
     }
 }
 
