@@ -11,6 +11,7 @@
 #include "repository/firebird/entries.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace QVDB {
 

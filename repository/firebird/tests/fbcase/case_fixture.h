@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,18 @@ inline QVFC::LIdent Ident(const char* hex)
     QVFC::LIdent id;
     id.SetFromHex(hex);
     return id;
+}
+
+// The identifier's bytes as upper-case hexadecimal digits.
+inline std::string Hex(const QVFC::LIdent& id)
+{
+    std::string text;
+    for (int32_t i = 0; i < id.GetLength(); ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", id.GetBytes()[i]);
+        text += digits;
+    }
+    return text;
 }
 
 // The repository exception an operation raised; a failure when none came.

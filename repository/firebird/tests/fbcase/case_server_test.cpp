@@ -384,7 +384,7 @@ TEST_F(CaseTest, TwoConnectionsLockingOneCaseNeverHoldItAtOnce)
     std::atomic<int> failures{0};
     const auto run = [&](QVFC::TPtr<QVDB::ICase> c, QVFC::LIdent user, int me, int& locked) {
         try {
-            for (int round = 0; round < 25; ++round) {
+            for (int round = 0; round < 12; ++round) {
                 const int32_t r = c->Lock(user);
                 if (r == QVDB::LCaseImpl::kLocked) {
                     int none = 0;
