@@ -99,8 +99,10 @@ QVFC::LString LRepositoryImpl::GetOption(const QVFC::LString& key)
 
 bool LRepositoryImpl::AddOption(const QVFC::LString& key, const QVFC::LString& value, bool encipher)
 {
-    RemoveOption(key);
+    // The old row goes in the same transaction as the new one comes in, so
+    // that a value the database refuses leaves the old one in place.
     return RunOperation(*m_database, kRepositoryIface, "AddOption", TransKind::Write, [&](DbOperation& op) {
+        DeleteOption(op, key);
         const QVFC::LString stored = encipher ? db_encrypt(value, kOptionCipherMode) : value;
         IBPP::Statement st = op.NewStatement();
         st->Prepare("INSERT INTO QVRepOptions (ro_key, ro_value) VALUES (?, ?);");
@@ -114,12 +116,17 @@ bool LRepositoryImpl::AddOption(const QVFC::LString& key, const QVFC::LString& v
 bool LRepositoryImpl::RemoveOption(const QVFC::LString& key)
 {
     return RunOperation(*m_database, kRepositoryIface, "RemoveOption", TransKind::Write, [&](DbOperation& op) {
-        IBPP::Statement st = op.NewStatement();
-        st->Prepare("DELETE FROM QVRepOptions WHERE ro_key = ?;");
-        st->Set(1, static_cast<const std::string&>(key));
-        st->Execute();
+        DeleteOption(op, key);
         return true;
     });
+}
+
+void LRepositoryImpl::DeleteOption(DbOperation& op, const QVFC::LString& key)
+{
+    IBPP::Statement st = op.NewStatement();
+    st->Prepare("DELETE FROM QVRepOptions WHERE ro_key = ?;");
+    st->Set(1, static_cast<const std::string&>(key));
+    st->Execute();
 }
 
 }  // namespace QVDB

@@ -48,8 +48,9 @@ public:
     void Reserved13(intptr_t) override {}
     void Reserved14(intptr_t) override {}
     QVFC::LString GetOption(const QVFC::LString& key) override;
-    // Replaces the key's value: the old row goes first, even when the
-    // insert then fails.
+    // Replaces the key's value, old row and new in one transaction: a value
+    // the database refuses leaves the old one in place (within the external
+    // transaction, the host's rollback does).
     bool AddOption(const QVFC::LString& key, const QVFC::LString& value, bool encipher) override;
     bool RemoveOption(const QVFC::LString& key) override;
     void Reserved18(intptr_t) override {}
@@ -62,6 +63,9 @@ public:
     int32_t GetSessionTimeout() override { return kSessionTimeout; }
 
 private:
+    // Deletes the key's rows within the operation's transaction.
+    static void DeleteOption(DbOperation& op, const QVFC::LString& key);
+
     float m_version = 0.0f;
     int32_t m_authMode = eAuthPassword;
 };

@@ -354,13 +354,14 @@ TEST_F(RepositoryTest, OptionsAreStoredAsGivenOrEnciphered)
     EXPECT_TRUE(repo->RemoveOption(key));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QVRepOptions WHERE ro_key = 'O''Key';"), "0");
 
-    // A value the column cannot hold: the insert fails, the old value is gone.
+    // A value the column cannot hold is refused, and the old value stays.
     EXPECT_TRUE(repo->AddOption("long", "short", false));
     const Caught c = CatchRepo([&] { repo->AddOption("long", QVFC::LString(std::string(600, 'x')), false); });
     EXPECT_TRUE(c.thrown);
     EXPECT_EQ(c.category, QVDB::kCategorySystem);
     EXPECT_EQ(c.where, "IRepository::AddOption");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM QVRepOptions WHERE ro_key = 'long';"), "0");
+    EXPECT_EQ(Value("SELECT ro_value FROM QVRepOptions WHERE ro_key = 'long';"), "short");
+    EXPECT_EQ(repo->GetOption("long"), "short");
 }
 
 TEST_F(RepositoryTest, StoreNamesEveryRowAndTheRestAreFixedAnswers)
