@@ -154,7 +154,10 @@ bool LFactoryBuilderImpl::LoadRepository()
 
 bool LFactoryBuilderImpl::Close()
 {
-    m_factories.clear();
+    {
+        std::lock_guard<std::mutex> hold(m_factoryLock);
+        m_factories.clear();
+    }
     // Disconnect never fails.
     if (m_db)
         m_db->Disconnect();
@@ -196,6 +199,7 @@ bool LFactoryBuilderImpl::Connect(const SConnect* connect)
 
 QVFC::TPtr<IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
 {
+    std::lock_guard<std::mutex> hold(m_factoryLock);
     const auto found = m_factories.find(id);
     if (found != m_factories.end() && found->second)
         return found->second;

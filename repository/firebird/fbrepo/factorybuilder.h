@@ -7,13 +7,15 @@
 // entities hold it too, so they stay usable (and the attachment open) after
 // the host releases the builder, which only forgets the back reference.
 // Threads: the host's threads may share a builder; the database work runs
-// under the database object's lock. The factory map has no lock.
+// under the database object's lock, the factory map under a lock of its own.
 // Failure: Init and Connect return false for a record without database or
 // user; database failures are QVDB::Exception. Close never fails.
 #pragma once
 
 #include "repository/firebird/database.h"
 #include "repository/firebird/ifactorybuilder.h"
+
+#include <mutex>
 
 namespace QVDB {
 
@@ -51,6 +53,9 @@ private:
     SConnect m_connect;
     QVFC::TPtr<IDatabase> m_db;
     QVFC::TPtr<IRepository> m_repository;
+    // Guards m_factories: threads that share the builder may ask for
+    // factories at the same time.
+    std::mutex m_factoryLock;
 };
 
 // The factory of an identifier, bound to the database object; empty for an

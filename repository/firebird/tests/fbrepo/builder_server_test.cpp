@@ -241,9 +241,19 @@ TEST_F(BuilderTest, ThreadsShareOneBuilder)
             }
         });
     }
+    // Factories asked for at the same time: one object per identifier.
+    std::vector<std::vector<QVDB::IFactory*>> seen(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i)
+                seen[t].push_back(builder->GetFactory(i % 21).get());
+        });
+    }
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(wrong.load(), 0);
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(seen[t], seen[0]);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM QVRepOptions WHERE ro_key STARTING WITH 't';"), "4");
 }
 
