@@ -30,9 +30,9 @@ namespace QVDB {
 namespace {
 
 // The configuration file's section and keys, and the port never written out.
-constexpr const char* kConfigSection = "DB";
-constexpr const char* kDefaultHost = "localhost";
-constexpr int32_t kDefaultPort = SConnectBase::kDefaultPort;
+constexpr const char* kBuilderConfigSection = "DB";
+constexpr const char* kBuilderDefaultHost = "localhost";
+constexpr int32_t kBuilderDefaultPort = SConnectBase::kDefaultPort;
 
 }  // namespace
 
@@ -113,11 +113,11 @@ bool LFactoryBuilderImpl::Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeC
             if (path.Exists())
                 m_config.Open(configFile, false);
             if (m_connect.database.empty() || m_connect.user.empty()) {
-                m_connect.host = m_config.GetString(kConfigSection, "Host", kDefaultHost);
-                const int32_t port = m_config.GetInt(kConfigSection, "Port", kDefaultPort);
+                m_connect.host = m_config.GetString(kBuilderConfigSection, "Host", kBuilderDefaultHost);
+                const int32_t port = m_config.GetInt(kBuilderConfigSection, "Port", kBuilderDefaultPort);
                 // A port outside the range keeps the default.
                 m_connect.port = port > 0 && port <= UINT16_MAX ? static_cast<uint16_t>(port)
-                                                                : static_cast<uint16_t>(kDefaultPort);
+                                                                : static_cast<uint16_t>(kBuilderDefaultPort);
             }
         } catch (const QVFC::LException& e) {
             trace.Error("The configuration file '%s' cannot be read", configFile);
