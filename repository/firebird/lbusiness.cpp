@@ -197,6 +197,10 @@ void LBusinessFactoryImpl::Replace(const QVFC::LIdent& oldUid, const QVFC::LIden
                                    QVFC::TPtr<IBusiness>& item)
 {
     Add(item, &newUid);
+    // Moving an entity onto itself would only delete it, and moving it to
+    // no identifier would strand its cases; neither moves anything.
+    if (newUid.IsEmpty() || newUid.Compare(oldUid) == 0)
+        return;
     const std::string oldHex = HexParam(oldUid);
     const std::string newHex = HexParam(newUid);
     RunOperation(*m_database, "LBusinessFactoryImpl", "Replace", TransKind::Write, [&](DbOperation& op) {

@@ -48,6 +48,7 @@ public:
     // Adds the entity under the new identifier, then moves members, business
     // roles, cases, sessions and log rows from the old one and deletes it.
     // Without the external transaction the Add commits on its own first.
+    // An empty new identifier, or the old one, moves nothing.
     void Replace(const QVFC::LIdent& oldUid, const QVFC::LIdent& newUid, QVFC::TPtr<IBusiness>& item) override;
 };
 

@@ -200,6 +200,22 @@ TEST_F(Business, ReplaceMovesEverythingToTheNewIdentifier)
     EXPECT_EQ(moved[0].at("LOG_BE"), "00000000000000B9");
 }
 
+TEST_F(Business, ReplaceOntoItselfOrNoIdentifierMovesNothing)
+{
+    AddUser("00000000000000A1", "Ann", "Lee", nullptr);
+    Sql("INSERT INTO QVBusinessEntity (be_uid, be_name) VALUES ('00000000000000B1', 'Alone');"
+        "INSERT INTO QVBusinessEntity (be_uid, be_name) VALUES ('00000000000000B2', 'Staffed');"
+        "INSERT INTO QVBusinessEntityUser VALUES ('00000000000000B2', '00000000000000A1');"
+        "INSERT INTO QVCase (c_uid, c_name, c_beuid) VALUES ('00000000000000C1', 'Case', '00000000000000B1');");
+    QVFC::TPtr<QVDB::IBusiness> item = NewBusiness("Any");
+    for (const char* uid : {"00000000000000B1", "00000000000000B2"})
+        factory->Replace(Hex(uid), Hex(uid), item);
+    factory->Replace(Hex("00000000000000B1"), QVFC::LIdent(), item);
+    EXPECT_EQ(Query("SELECT COUNT(*) AS N FROM QVBusinessEntity;").at(0)["N"], "2");
+    EXPECT_EQ(Query("SELECT COUNT(*) AS N FROM QVBusinessEntityUser;").at(0)["N"], "1");
+    EXPECT_EQ(Query("SELECT c_beuid FROM QVCase;").at(0)["C_BEUID"], "00000000000000B1");
+}
+
 TEST_F(Business, TheExternalTransactionHoldsTheWritesUntilTheHostEndsIt)
 {
     QVFC::TPtr<QVDB::IBusiness> b = NewBusiness("Firm");

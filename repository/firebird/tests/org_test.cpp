@@ -195,6 +195,24 @@ TEST(OrgLog, TheMaskChoosesTheColumns)
         EXPECT_EQ(std::string(row.columns), c.columns) << std::hex << c.mask;
         EXPECT_EQ(std::string(row.values), c.values) << std::hex << c.mask;
     }
+    // Every field filled and selected: 19 columns in the entry's order, the
+    // texts bound in that order too.
+    QVDB::SLogEntry full;
+    for (QVFC::LIdent* id : {&full.beuid, &full.uuid, &full.cuid, &full.quid, &full.tuid, &full.dsuid, &full.snuid,
+                             &full.duid, &full.dtuid, &full.iuid, &full.auid, &full.guid, &full.muid})
+        *id = Hex("0102030405060708");
+    full.suid = "S";
+    full.pmuid = "P";
+    full.type = "T";
+    full.action = "A";
+    full.info = "I";
+    const auto row = QVDB::LLogFactoryImpl::MakeRow(full, 0x7FFFF, now);
+    EXPECT_EQ(std::string(row.columns),
+              "tx_date, tx_beuid, tx_uuid, tx_suid, tx_pmuid, tx_cuid, tx_quid, tx_tuid, tx_dsuid, tx_snuid, tx_duid, "
+              "tx_dtuid, tx_iuid, tx_auid, tx_guid, tx_muid, tx_type, tx_action, tx_info");
+    std::vector<std::string> texts(row.texts.begin(), row.texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"S", "P", "T", "A", "I"}));
+
     // Identifiers of another length and empty texts are left out.
     QVDB::SLogEntry odd;
     odd.uuid = Hex("01020304");
