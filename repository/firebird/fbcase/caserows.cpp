@@ -4,7 +4,36 @@
 #include "repository/firebird/database.h"
 #include "repository/firebird/dbhelpers.h"
 
+#include <cstdlib>
+
 namespace QVDB {
+
+bool ConflictsWithExternal(IDatabase& db, const std::string& errorText)
+{
+    if (db.GetState() != 1 || !db.GetExternalTransaction())
+        return false;
+    // The server names the transaction it conflicted with.
+    static const std::string kNamed = "concurrent transaction number is ";
+    const size_t at = errorText.find(kNamed);
+    if (at == std::string::npos)
+        return false;
+    const char* digits = errorText.c_str() + at + kNamed.size();
+    char* end = nullptr;
+    const long long other = std::strtoll(digits, &end, 10);
+    if (end == digits)
+        return false;
+    try {
+        IBPP::Statement st = IBPP::StatementFactory(db.GetClientDatabase(), db.GetExternalTransaction());
+        st->Execute("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+        int64_t own = -1;
+        if (!st->Fetch() || st->Get(1, own))
+            return false;
+        return own == other;
+    } catch (const IBPP::Exception&) {
+        // Not known to be the caller's own: the conflict is waited out.
+        return false;
+    }
+}
 
 RowLockAttempt::RowLockAttempt(IDatabase& db)
 {

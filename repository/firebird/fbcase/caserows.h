@@ -22,6 +22,12 @@ class IDatabase;
 // transaction: the operations that lock rows start over on it.
 constexpr int32_t kSqlConflict = -913;
 
+// Whether a conflict, given by its error text, is with the builder's own
+// external transaction: that one cannot end while its owner waits for the
+// operation, so starting over would wait for ever. False when the external
+// transaction is not started or the text names no transaction.
+bool ConflictsWithExternal(IDatabase& db, const std::string& errorText);
+
 // A row-locking attempt's own transaction (writes, read committed without
 // record versions, waits on locks), started, and two statements on it; one
 // not committed is rolled back as it is released.

@@ -27,12 +27,12 @@ auto RetryOnConflict(IDatabase& db, const char* method, F&& attempt) -> decltype
         try {
             return attempt();
         } catch (const IBPP::Exception& e) {
-            if (e.SqlCode() == kSqlConflict)
+            if (e.SqlCode() == kSqlConflict && !ConflictsWithExternal(db, e.what()))
                 continue;
             trace.Error("IBPP::Exception - %s", e.what());
             ThrowDatabaseEx(where.c_str(), e);
         } catch (const Exception& e) {
-            if (IsConflict(e))
+            if (IsConflict(e) && !ConflictsWithExternal(db, e.GetMessage()))
                 continue;
             throw;
         } catch (...) {

@@ -77,7 +77,7 @@ QVFC::LIdent LIdentFactoryImpl::Alloc(int32_t kind)
         try {
             return AllocAttempt(column, query, kind);
         } catch (const IBPP::Exception& e) {
-            if (e.SqlCode() == kSqlConflict)
+            if (e.SqlCode() == kSqlConflict && !ConflictsWithExternal(db, e.what()))
                 continue;
             trace.Error("IBPP::Exception - %s", e.what());
             ThrowDatabaseEx(where, e);

@@ -311,6 +311,25 @@ TEST_F(CaseTest, UserFlagsAreSetClearedAndReadThroughTheCaseUserRow)
     EXPECT_EQ(c->GetUserFlags(bob), 0);
     // A user who does not exist gets no row.
     EXPECT_FALSE(c->SetUserFlags(Ident("00000000000000EE"), 1));
+
+    // The flags join the external transaction; a lock never does.
+    db->Start();
+    EXPECT_TRUE(c->SetUserFlags(bob, 1));
+    EXPECT_TRUE(c->ResetUserFlags(alice, 1));
+    EXPECT_EQ(c->GetUserFlags(bob), 1);
+    EXPECT_EQ(UserState(kBob), "none");
+    db->Rollback();
+    EXPECT_EQ(UserState(kBob), "none");
+    EXPECT_EQ(UserState(kAlice), "1");
+    db->Start();
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kOpenByOther);
+    EXPECT_TRUE(c->ResetUserFlags(alice, 1));
+    db->Commit();
+    db->Start();
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kLocked);
+    db->Rollback();
+    EXPECT_EQ(CaseState(), "4");
+    EXPECT_EQ(UserState(kBob), "8");
 }
 
 // Polls until the server shows a statement of another attachment waiting
@@ -366,6 +385,28 @@ TEST_F(CaseTest, LockAndUnlockWaitOutAConcurrentWriterAndEndNormally)
             EXPECT_EQ(UserState(kAlice), "8");
         }
     }
+}
+
+TEST_F(CaseTest, ALockBlockedByTheBuildersOwnPendingChangeIsReported)
+{
+    AddCaseRow(kCase, "Case", 0);
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->SetUserFlags(alice, 0));
+    // The host's external transaction changes Alice's row and, before it
+    // ends, Bob locks the case: the lock waits for a transaction that only
+    // the waiting caller could end. The server's deadlock report ends it
+    // instead of a wait without end.
+    db->Start();
+    ASSERT_TRUE(c->SetUserFlags(alice, 1));
+    const QVDB::LExceptionImpl e = CatchRepo([&] { c->Lock(bob); });
+    EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem);
+    EXPECT_EQ(e.GetSubCode(), -913);
+    db->Rollback();
+    EXPECT_EQ(CaseState(), "0");
+    EXPECT_EQ(UserState(kBob), "none");
+    // With the host's transaction ended, the lock is taken.
+    EXPECT_EQ(c->Lock(bob), QVDB::LCaseImpl::kLocked);
 }
 
 TEST_F(CaseTest, TwoConnectionsLockingOneCaseNeverHoldItAtOnce)

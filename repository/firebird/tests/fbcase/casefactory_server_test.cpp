@@ -284,6 +284,7 @@ TEST_F(IdentTest, TheCounterCarriesWithinItsBytesOnly)
     const Case cases[] = {
         {3, "R_CUID", "ABCDEF03000012FF", "ABCDEF0300001300"},
         {2, "R_UUID", "abcdef02ffffffff", ""},  // counter bytes used up
+        {3, "R_CUID", "ABCDEF0300FFFFFF", "ABCDEF0301000000"},
         {1, "R_BEUID", "ABCDEF01FFFFFFFF", "ABCDEF0200000000"},
         {1, "R_BEUID", "ABCDEFFFFFFFFFFF", ""},
         {10, "R_SNUID", "abcdef0a000000fe", "ABCDEF0A000000FF"},
@@ -344,6 +345,24 @@ TEST_F(IdentTest, AnAllocationOutlivesTheRollbackOfTheExternalTransaction)
     db->Rollback();
     EXPECT_EQ(Counter("R_UUID"), Hex(id));
     EXPECT_NE(Hex(id), start);
+}
+
+TEST_F(IdentTest, AnAllocationBlockedByTheBuildersOwnPendingChangeIsReported)
+{
+    const std::string start = Counter("R_CUID");
+    // The host's external transaction changes the repository row (as the
+    // repository record's Store would); an allocation would wait for it for
+    // ever, so the server's deadlock report is passed on.
+    db->Start();
+    QVDB::RunOperation(*db, "IRepository", "Store", QVDB::TransKind::Write, [](QVDB::DbOperation& op) {
+        op.NewStatement()->Execute("UPDATE QVRepository SET r_name = 'Renamed'");
+    });
+    const QVDB::LExceptionImpl e = CatchRepo([&] { idents->Alloc(QVDB::eCaseFactory); });
+    EXPECT_EQ(e.GetWhere(), "IIdentFactory::Alloc");
+    EXPECT_EQ(e.GetSubCode(), -913);
+    db->Rollback();
+    EXPECT_EQ(Counter("R_CUID"), start);
+    EXPECT_FALSE(idents->Alloc(QVDB::eCaseFactory).IsEmpty());
 }
 
 TEST_F(IdentTest, ConcurrentAllocatorsNeverHandOutAnIdentifierTwice)
