@@ -176,6 +176,26 @@ TEST_F(BuilderTest, ConnectFailuresAreRepositoryExceptionsOfTheSystemCategory)
     }
 }
 
+// A database without the repository's tables: the record's load fails as a
+// database error named for it, and the builder keeps no record.
+TEST_F(BuilderTest, DatabaseThatIsNoRepositoryIsRefusedByTheRecordsLoad)
+{
+    const std::string other = path + "-plain.fdb";
+    qvtest::TempFile script("fbrepo-create-");
+    ASSERT_TRUE(script.Write("CREATE DATABASE '" + server + ":" + other + "' USER 'SYSDBA';\n"));
+    ASSERT_TRUE(qvtest::RunToolText({"isql-fb", "-q", "-b", "-i", script.Path()}).has_value());
+    QVDB::SConnect rec = Record();
+    rec.database = other;
+    QVFC::TPtr<QVDB::IFactoryBuilder> b = GetBuilder(&rec);
+    const Caught c = CatchRepo([&] { b->Init(nullptr, nullptr, false); });
+    EXPECT_TRUE(c.thrown);
+    EXPECT_EQ(c.category, QVDB::kCategorySystem);
+    EXPECT_EQ(c.where, "IRepository::Init");
+    EXPECT_FALSE(b->GetRepository());
+    EXPECT_TRUE(b->Close());
+    RunIsql(server + ":" + other, "DROP DATABASE;\n", qvtest::ToolStderr::Discard);
+}
+
 TEST_F(BuilderTest, ExternalTransactionGroupsOperationsUntilCommitOrRollback)
 {
     QVFC::TPtr<QVDB::IRepository> repo = builder->GetRepository();
