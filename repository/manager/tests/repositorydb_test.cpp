@@ -91,6 +91,18 @@ TEST_F(RepositoryFileTest, OpenAddsAMissingMinorVersionColumn) {
     EXPECT_TRUE(m_db->EnsureMinorVersion());  // present already: nothing to do
 }
 
+TEST(RepositoryDBTest, OpenSucceedsWhereTheMinorVersionCannotBeAdded) {
+    // A database without the repository table: the column cannot be added,
+    // and the connection is still open.
+    qvtest::TempDir dir;
+    const std::string path = dir.Path() + "/empty.mdf";
+    ASSERT_EQ(Sqlite(path, "CREATE TABLE other (id INTEGER)"), "");
+    CRepositoryDBPtr db = new CRepositoryDB;
+    EXPECT_TRUE(db->OpenFile(path));
+    EXPECT_FALSE(db->EnsureMinorVersion());
+    EXPECT_FALSE(db->OpenFile(dir.Path() + "/missing.mdf"));
+}
+
 TEST_F(RepositoryFileTest, NewFileIsNeverMadeOverAnExistingOne) {
     CRepositoryDBPtr other = new CRepositoryDB;
     try {

@@ -162,8 +162,10 @@ TEST_F(RepositoryQuerySetTest, ServerTimeIsTheUtcClock) {
     const int32_t server = GetRepositorySqlTime(m_db.get());
     const int32_t local = static_cast<int32_t>(std::time(nullptr));
     EXPECT_LE(std::abs(server - local), 5);
-    // No database: the local clock.
+    // No database, or one that cannot answer: the local clock.
     EXPECT_LE(std::abs(GetRepositorySqlTime(nullptr) - local), 5);
+    ASSERT_TRUE(m_db->Close());
+    EXPECT_LE(std::abs(GetRepositorySqlTime(m_db.get()) - local), 5);
 }
 
 TEST_F(RepositoryQuerySetTest, DisablingPasswordsTwiceIsOnceAndEnablingRestoresThem) {
