@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-namespace {
+namespace usercasestest {
 
 using namespace fbusertest;
 
@@ -287,4 +287,4 @@ TEST_F(UserCases, CasesWithAPermissionComeThroughRolesThatGrantIt)
     EXPECT_TRUE(none.empty());
 }
 
-}  // namespace
+}  // namespace usercasestest
