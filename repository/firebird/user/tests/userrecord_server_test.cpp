@@ -5,7 +5,7 @@
 #include "repository/firebird/dbcrypt.h"
 #include "repository/firebird/user/tests/userfixture.h"
 
-namespace {
+namespace userrecordtest {
 
 using namespace fbusertest;
 
@@ -262,4 +262,4 @@ TEST_F(UserRecord, TheDomainSidOptionIsDeciphered)
     EXPECT_EQ(factory->GetAuthDomainSid(0), "S-1-5-21-7-8-9");
 }
 
-}  // namespace
+}  // namespace userrecordtest
