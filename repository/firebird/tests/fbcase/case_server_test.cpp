@@ -287,6 +287,17 @@ TEST_F(CaseTest, UnlockClearsOnlyTheLockBitAndAcceptsAnUnlockedOrMissingCase)
     EXPECT_EQ(CaseState(), "272");
     EXPECT_EQ(UserState(kAlice), "0");
 
+    // Any user unlocks, not only the holder; the holder's bit stays.
+    ASSERT_EQ(c->Lock(alice), QVDB::LCaseImpl::kLocked);
+    EXPECT_TRUE(c->Unlock(bob));
+    EXPECT_EQ(CaseState(), "272");
+    EXPECT_EQ(UserState(kAlice), "8");
+
+    // A lock bit that cannot be set (no such user) undoes the whole lock.
+    QVFC::LIdent nobody = Ident("00000000000000EE");
+    EXPECT_EQ(c->Lock(nobody), QVDB::LCaseImpl::kLockFailed);
+    EXPECT_EQ(CaseState(), "272");
+
     // A case that is gone: Unlock gives true, Lock the failure result.
     QVFC::TPtr<QVDB::ICase> gone = factory->FindByUID(Ident(kCase));
     ASSERT_TRUE(gone);
