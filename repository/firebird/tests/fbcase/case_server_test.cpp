@@ -427,6 +427,40 @@ TEST_F(CaseTest, LockAndUnlockWaitOutAConcurrentWriterAndEndNormally)
     }
 }
 
+TEST_F(CaseTest, ALockThatDeadlocksWithAnotherTransactionStartsOver)
+{
+    AddCaseRow(kCase, "Case", 0);
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    const auto query = [this](const std::string& sql) { return Query(sql); };
+    // Another process changes Alice's user row, so that the lock, holding
+    // the case row by then, waits at its last step; that process then waits
+    // for the case row in turn. The server breaks the deadlock by failing
+    // one of the two: the lock starts over and ends normally, whichever it
+    // was.
+    IBPP::Transaction tr = IBPP::TransactionFactory(outside, IBPP::AccessMode::Write, IBPP::Isolation::ReadCommitted,
+                                                    IBPP::LockResolution::Wait, IBPP::tfNoRecordVersion);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(outside, tr);
+    st->Execute(std::string("UPDATE QVUser SET u_email = 'busy' WHERE u_uid = '") + kAlice + "'");
+    std::atomic<int> result{-1};
+    std::thread locker([&] { result = c->Lock(alice); });
+    AwaitWaiter(query, "sp_SetCaseFlags");
+    bool otherWon = true;
+    try {
+        st->Execute(std::string("UPDATE QVCase SET c_state = 64 WHERE c_uid = '") + kCase + "'");
+        tr->Commit();
+    } catch (const IBPP::Exception& e) {
+        EXPECT_EQ(e.SqlCode(), -913) << e.what();
+        otherWon = false;
+        tr->Rollback();
+    }
+    locker.join();
+    EXPECT_EQ(result.load(), QVDB::LCaseImpl::kLocked);
+    EXPECT_EQ(CaseState(), otherWon ? "68" : "4");
+    EXPECT_EQ(UserState(kAlice), "8");
+}
+
 TEST_F(CaseTest, ALockBlockedByTheBuildersOwnPendingChangeIsReported)
 {
     AddCaseRow(kCase, "Case", 0);
