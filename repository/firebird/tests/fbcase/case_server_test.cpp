@@ -270,6 +270,34 @@ TEST_F(CaseTest, ARefusedLockRollsItsLeaseRenewalBack)
               "2001-02-03 04:05:06");
 }
 
+TEST_F(CaseTest, AStaleLockOfAnotherConnectionExpiresWhenTheCaseIsLocked)
+{
+    AddCaseRow(kCase, "Case", 2);
+    // Bob locks the case from another process, which then goes away.
+    QVFC::TPtr<QVDB::IDatabase> second(new QVDB::IDatabase(nullptr));
+    second->Connect(fb.server, path, fb.user, fb.password, "IFactoryBuilder::Connect");
+    {
+        QVFC::TPtr<QVDB::LCaseFactoryImpl> secondFactory(new QVDB::LCaseFactoryImpl(second));
+        QVFC::TPtr<QVDB::ICase> theirs = secondFactory->FindByUID(Ident(kCase));
+        ASSERT_TRUE(theirs);
+        ASSERT_TRUE(theirs->SetUserFlags(bob, QVDB::ICase::kUserHasOpen));
+        ASSERT_EQ(theirs->Lock(bob), QVDB::LCaseImpl::kLocked);
+    }
+    second->Disconnect();
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    // While Bob's lease is fresh the case stays his.
+    EXPECT_EQ(c->Lock(alice), QVDB::LCaseImpl::kAlreadyLocked);
+    EXPECT_EQ(UserState(kBob), "9");
+    // Once it is stale, Alice's lock renews her lease first, which expires
+    // Bob's bits and the case's lock bit, and then takes the lock.
+    Run(std::string("UPDATE QVCaseUser SET cu_date = '2001-01-01 00:00:00' WHERE cu_uuid = '") + kBob + "'");
+    EXPECT_EQ(c->Lock(alice), QVDB::LCaseImpl::kLocked);
+    EXPECT_EQ(CaseState(), "6");
+    EXPECT_EQ(UserState(kBob), "0");
+    EXPECT_EQ(UserState(kAlice), "8");
+}
+
 TEST_F(CaseTest, UnlockClearsOnlyTheLockBitAndAcceptsAnUnlockedOrMissingCase)
 {
     AddCaseRow(kCase, "Case", 2);
