@@ -19,6 +19,7 @@
 #include "repository/firebird/exception.h"
 #include "repository/firebird/storedproc.h"
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -83,7 +84,7 @@ public:
     void Commit();
     void Rollback();
     // 0 not started, 1 started.
-    int32_t GetState() const { return m_state; }
+    int32_t GetState() const { return m_state.load(); }
 
     QVFC::LMutex& GetLock() { return m_lock; }
     const IBPP::Database& GetClientDatabase() const { return m_client; }
@@ -99,7 +100,8 @@ private:
     IBPP::Database m_client;
     IBPP::Transaction m_external;
     StoredProc m_storedProc;
-    int32_t m_state = 0;
+    // Read before the lock is taken (Start, Commit, Rollback), so atomic.
+    std::atomic<int32_t> m_state{0};
     mutable QVFC::LMutex m_lock;
 };
 

@@ -150,7 +150,7 @@ SQL
   # shellcheck disable=SC2046
   as_owner setsid sh -c 'echo $$ >"$1/server.pid"; shift; exec env "$@" >>"$0/server.log" 2>&1' \
     "$server" "$server" $(fb_env) "$server_bin" </dev/null >/dev/null 2>&1 &
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     if [ -f "$server/server.pid" ] && listening "$port"; then break; fi
     sleep 0.1
   done

@@ -137,6 +137,10 @@ TEST_F(IbppServer, ParametersOfEveryTypeRoundTrip)
     EXPECT_EQ(name, hostile);
     EXPECT_FALSE(st->Get("CODE", code));
     EXPECT_EQ(code, "AB    ");
+    char buffer[7] = "xxxxxx";
+    EXPECT_FALSE(st->Get("CODE", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "AB    ");
+    EXPECT_THROW(st->Get("CODE", buffer, 6), IBPP::LogicException);  // no room for the NUL
     EXPECT_FALSE(st->Get("BIG", big));
     EXPECT_EQ(big, std::numeric_limits<int64_t>::min());
     EXPECT_FALSE(st->Get("SMALL", small));
@@ -180,6 +184,40 @@ TEST_F(IbppServer, ParametersOfEveryTypeRoundTrip)
     EXPECT_NE(seen.find("12345.67"), std::string::npos) << seen;
     EXPECT_NE(seen.find("2005-03-07 14:05:09.1234"), std::string::npos) << seen;
     EXPECT_NE(seen.find("2000-02-29"), std::string::npos) << seen;
+}
+
+TEST_F(IbppServer, TextKeepsTheConnectionsCharacterSet)
+{
+    FbRun(db, "CREATE TABLE W (ID INTEGER, NAME VARCHAR(20) CHARACTER SET WIN1252)");
+    // Without a character set the bytes go through as they are.
+    const std::string ansi = "M\xfcller \x80 caf\xe9";
+    {
+        IBPP::Transaction tr = IBPP::TransactionFactory(db);
+        tr->Start();
+        IBPP::Statement st = IBPP::StatementFactory(db, tr);
+        st->Prepare("INSERT INTO W (ID, NAME) VALUES (?, ?)");
+        st->Set(1, 1);
+        st->Set(2, ansi);
+        st->Execute();
+        tr->Commit();
+    }
+    // A UTF-8 connection reads the same text as UTF-8.
+    IBPP::Database utf8 = IBPP::DatabaseFactory(fb.server, scratch->path(), fb.user, fb.password, "", "UTF8");
+    utf8->Connect();
+    EXPECT_EQ(utf8->CharSet(), "UTF8");
+    IBPP::Transaction tr = IBPP::TransactionFactory(utf8);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(utf8, tr);
+    st->Execute("SELECT NAME FROM W WHERE ID = 1");
+    ASSERT_TRUE(st->Fetch());
+    std::string text;
+    st->Get(1, text);
+    EXPECT_EQ(text, "M\xc3\xbcller \xe2\x82\xac caf\xc3\xa9");
+    st->Prepare("SELECT ID FROM W WHERE NAME = ?");
+    st->Set(1, text);
+    st->Execute();
+    ASSERT_TRUE(st->Fetch());
+    tr->Commit();
 }
 
 TEST_F(IbppServer, UnsetParameterAndBadSqlAreRefused)
@@ -312,6 +350,39 @@ TEST_F(IbppServer, ConcurrentUpdateOfASnapshotIsADeadlock)
     mine->Rollback();
 }
 
+TEST_F(IbppServer, NoWaitConflictsAtOnceAndCommitRetainKeepsTheTransaction)
+{
+    FbRun(db, "INSERT INTO T (ID, NAME) VALUES (1, 'first')");
+    IBPP::Database other = fb.Factory(scratch->path());
+    other->Connect();
+    IBPP::Transaction writer = IBPP::TransactionFactory(other);
+    writer->Start();
+    IBPP::StatementFactory(other, writer)->Execute("UPDATE T SET NAME = 'theirs' WHERE ID = 1");
+
+    IBPP::Transaction mine = IBPP::TransactionFactory(db, IBPP::AccessMode::Write, IBPP::Isolation::ReadCommitted,
+                                                      IBPP::LockResolution::NoWait, IBPP::tfNoRecordVersion);
+    mine->Start();
+    IBPP::Statement st = IBPP::StatementFactory(db, mine);
+    auto e = CatchSql([&] { st->Execute("UPDATE T SET NAME = 'mine' WHERE ID = 1"); });
+    EXPECT_EQ(e.SqlCode(), -913) << e.what();
+    EXPECT_EQ(e.EngineCode(), 335544336) << e.what();  // deadlock: a conflict at once
+    mine->Rollback();
+
+    writer->CommitRetain();
+    EXPECT_TRUE(writer->Started());
+    IBPP::StatementFactory(other, writer)->Execute("UPDATE T SET NAME = 'again' WHERE ID = 1");
+    writer->Rollback();
+    IBPP::Transaction check = IBPP::TransactionFactory(db, IBPP::AccessMode::Read);
+    check->Start();
+    IBPP::Statement read = IBPP::StatementFactory(db, check);
+    read->Execute("SELECT NAME FROM T WHERE ID = 1");
+    ASSERT_TRUE(read->Fetch());
+    std::string name;
+    read->Get(1, name);
+    EXPECT_EQ(name, "theirs");  // retained commit kept, later change rolled back
+    check->Commit();
+}
+
 TEST_F(IbppServer, ReadCommittedWithoutRecordVersionsWaitsForTheWriter)
 {
     FbRun(db, "INSERT INTO T (ID, NAME) VALUES (1, 'before')");
@@ -356,7 +427,7 @@ TEST_F(IbppServer, ReadCommittedWithoutRecordVersionsWaitsForTheWriter)
         mon->Commit();
         waiting = n > 0;
         if (!waiting)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(waiting);
     EXPECT_FALSE(done);

@@ -6,6 +6,8 @@
 #include "platform/ibpp/tests/fb_server.h"
 #include "repository/firebird/database.h"
 #include "repository/firebird/dbhelpers.h"
+#include "repository/firebird/tests/isql.h"
+#include "testsupport/env.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +330,58 @@ TEST_F(QvdbServer, LockConflictsAndLoginsBecomeRepositoryCodes)
     EXPECT_EQ(CommittedCount("ITEMS"), 1);
     AddItem(6);
     EXPECT_EQ(CommittedCount("ITEMS"), 2);
+}
+
+// The calls on the repository's own procedures and identity sources, in a
+// repository made by the schema's creation script through the server.
+TEST(QvdbRepositoryServer, StoredProceduresOfTheSchema)
+{
+    FbServer fb;
+    if (!fb.Available())
+        GTEST_SKIP() << "no Firebird server: run through fb_fixture.sh exec";
+    qvtest::ScopedEnv iscPassword("ISC_PASSWORD", fb.password.c_str());
+    const std::string path = fb.NewPath("repository");
+    ASSERT_TRUE(qvdbtest::CreateRepository({"--server", fb.server}, path, "Stored procedures").has_value());
+    const std::string database = fb.server + ":" + path;
+    ASSERT_TRUE(qvdbtest::RunIsql(database, "INSERT INTO QVUser (u_uid, u_username) VALUES ('00000000000000A1', 'alice');\n"
+                                            "INSERT INTO QVCase (c_uid, c_name, c_state) VALUES ('00000000000000C1', 'Case', 2);\n"
+                                            "COMMIT;\n")
+                    .has_value());
+
+    QVFC::TPtr<QVDB::IDatabase> db = new QVDB::IDatabase(nullptr);
+    db->Connect(fb.server, path, fb.user, fb.password, "IFactoryBuilder::Connect");
+    QVDB::StoredProc& sp = db->GetStoredProc();
+    const QVFC::LIdent caseId = Ident("00000000000000C1");
+    const QVFC::LIdent user = Ident("00000000000000A1");
+    const QVFC::LIdent stranger = Ident("00000000000000A2");
+    EXPECT_TRUE(sp.AddCaseUser(caseId, user));
+    EXPECT_FALSE(sp.AddCaseUser(caseId, stranger));  // no such user: SUCCESS 0
+    const int32_t role = sp.GetImplicitCaseRole(caseId, user);
+    EXPECT_GT(role, 0);
+    EXPECT_EQ(sp.GetImplicitCaseRole(caseId, user), role);
+    EXPECT_TRUE(sp.SetCaseFlags(caseId, user, 8));
+    EXPECT_TRUE(sp.RenewCaseLease(caseId, user));
+    EXPECT_TRUE(sp.ResetCaseFlags(caseId, user, 8));
+    EXPECT_TRUE(sp.SetCaseFlags(caseId, user, 1));
+
+    const int32_t r1 = QVDB::db_identity(*db, QVDB::kIdentityRole);
+    EXPECT_EQ(QVDB::db_identity(*db, QVDB::kIdentityRole), r1 + 1);
+    EXPECT_GT(QVDB::db_identity(*db, QVDB::kIdentityDocumentType), 0);
+    EXPECT_GT(QVDB::db_identity(*db, QVDB::kIdentityQuarrel), 0);
+
+    const auto out = qvdbtest::RunIsql(database, "SET LIST ON;\nSELECT cu_state AS USER_STATE FROM QVCaseUser "
+                                                 "WHERE cu_cuid = '00000000000000C1' AND cu_uuid = '00000000000000A1';\n");
+    ASSERT_TRUE(out.has_value());
+    const qvdbtest::Rows rows = qvdbtest::ParseList(*out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("USER_STATE"), "1");
+
+    EXPECT_TRUE(sp.RemoveCaseUser(caseId, user));
+    EXPECT_EQ(sp.GetImplicitCaseRole(caseId, user), -1);
+    db->Disconnect();
+    IBPP::Database drop = fb.Factory(path);
+    drop->Connect();
+    drop->Drop();
 }
 
 }  // namespace

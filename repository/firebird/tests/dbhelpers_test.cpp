@@ -24,7 +24,7 @@ QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f)
     return {};
 }
 
-QVFC::LIdent Bytes(std::initializer_list<uint8_t> bytes)
+QVFC::LIdent IdentOfBytes(std::initializer_list<uint8_t> bytes)
 {
     QVFC::LIdent id;
     std::vector<uint8_t> v(bytes);
@@ -37,8 +37,8 @@ QVFC::LIdent Bytes(std::initializer_list<uint8_t> bytes)
 TEST(QvdbLiterals, IdentifiersNumbersAndDates)
 {
     EXPECT_EQ(std::string(QVDB::db_sql_ident(QVFC::LIdent())), "''");
-    EXPECT_EQ(std::string(QVDB::db_sql_ident(Bytes({0x00, 0x00, 0x00, 0x2a}))), "'0000002A'");
-    EXPECT_EQ(std::string(QVDB::db_sql_ident(Bytes({0x0a, 0x1b, 0x2c, 0x3d, 0xfe, 0xef, 0x01, 0x90}))),
+    EXPECT_EQ(std::string(QVDB::db_sql_ident(IdentOfBytes({0x00, 0x00, 0x00, 0x2a}))), "'0000002A'");
+    EXPECT_EQ(std::string(QVDB::db_sql_ident(IdentOfBytes({0x0a, 0x1b, 0x2c, 0x3d, 0xfe, 0xef, 0x01, 0x90}))),
               "'0A1B2C3DFEEF0190'");
     QVFC::LIdent role;
     role.SetNumber(42);
@@ -47,7 +47,7 @@ TEST(QvdbLiterals, IdentifiersNumbersAndDates)
     EXPECT_EQ(std::string(QVDB::db_sql_number(QVFC::LIdent())), "0");
     const QVFC::LDate when(105, 2, 7, 14, 5, 9, -1);
     EXPECT_EQ(std::string(QVDB::db_sql_date(when)), "'2005-03-07 14:05:09'");
-    EXPECT_EQ(std::string(QVDB::StoredProc::CallText("success", "sp_AddCaseUser", Bytes({0xab, 0x01}), QVFC::LIdent())),
+    EXPECT_EQ(std::string(QVDB::StoredProc::CallText("success", "sp_AddCaseUser", IdentOfBytes({0xab, 0x01}), QVFC::LIdent())),
               "SELECT success FROM sp_AddCaseUser( 'AB01', '' );");
 }
 

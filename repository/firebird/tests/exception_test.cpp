@@ -14,7 +14,7 @@ struct Raised {
     std::string where, message;
 };
 
-Raised Catch(const std::function<void()>& raise)
+Raised CatchRaised(const std::function<void()>& raise)
 {
     try {
         raise();
@@ -49,7 +49,7 @@ TEST(QvdbException, EachRaiserSetsItsCategoryAndFields)
         {"not implemented", [] { QVDB::ThrowNotImplEx("IUser::Reserved12"); }, {0, 2, 0, "IUser::Reserved12", ""}},
     };
     for (const Case& c : cases) {
-        const Raised got = Catch(c.raise);
+        const Raised got = CatchRaised(c.raise);
         EXPECT_EQ(got.category, c.want.category) << c.name;
         EXPECT_EQ(got.code, c.want.code) << c.name;
         EXPECT_EQ(got.subCode, c.want.subCode) << c.name;
@@ -60,7 +60,7 @@ TEST(QvdbException, EachRaiserSetsItsCategoryAndFields)
 
 TEST(QvdbException, FoundationExceptionsPassOnAsCode18)
 {
-    const Raised plain = Catch([] { QVDB::ThrowSystemEx("ICase::Store", QVFC::LException()); });
+    const Raised plain = CatchRaised([] { QVDB::ThrowSystemEx("ICase::Store", QVFC::LException()); });
     EXPECT_EQ(plain.category, 2);
     EXPECT_EQ(plain.code, 18);
     EXPECT_EQ(plain.subCode, 0);
@@ -68,7 +68,7 @@ TEST(QvdbException, FoundationExceptionsPassOnAsCode18)
 
     errno = 5;
     const QVFC::LWin32Exception io("reading the key");
-    const Raised system = Catch([&] { QVDB::ThrowSystemEx("ICase::Store", io); });
+    const Raised system = CatchRaised([&] { QVDB::ThrowSystemEx("ICase::Store", io); });
     EXPECT_EQ(system.code, 18);
     EXPECT_EQ(system.subCode, 5);
     EXPECT_EQ(system.message, std::string(io.GetText()));

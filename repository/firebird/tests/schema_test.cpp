@@ -4,11 +4,14 @@
 // the back end's statements need, not read from the schema script.
 #include "repository/firebird/tests/isql.h"
 
+#include "testsupport/files.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace {
+// A named namespace: the suite's sources share compilation units.
+namespace qvdbschematest {
 
 using qvdbtest::CreateRepository;
 using qvdbtest::kNull;
@@ -345,6 +348,17 @@ TEST_F(RepositorySchema, TheBackEndsStatementsRunOnIt)
     EXPECT_EQ(Value("SELECT tx_info FROM QVTransactionLog;"), kNull);
 }
 
+// Every statement the back end sends prepares: the tables, columns and
+// functions it names are there with kinds that fit.
+TEST_F(RepositorySchema, EveryStatementOfTheBackEndPrepares)
+{
+    const std::string statements = qvtest::ReadText("data/statements.sql");
+    ASSERT_FALSE(statements.empty());
+    EXPECT_TRUE(Isql("SET PLANONLY ON;\n" + statements).has_value());
+    // A misspelt column is caught the same way.
+    EXPECT_FALSE(Isql("SET PLANONLY ON;\nSELECT c_nmae FROM QVCase;", qvtest::ToolStderr::Discard).has_value());
+}
+
 // Name, number of inputs, and the name of the first result column.
 struct Procedure {
     const char* name;
@@ -624,4 +638,4 @@ TEST(RepositoryCreation, TakesTheNameAsItStandsAndRefusesWhatItCannotUse)
     EXPECT_EQ(*listing, "named.fdb\n");
 }
 
-}  // namespace
+}  // namespace qvdbschematest
