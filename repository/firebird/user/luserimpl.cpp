@@ -235,7 +235,9 @@ bool LUserImpl::RemoveSession(const QVFC::LIdent& session)
 
 std::vector<QVFC::LIdent> LUserImpl::GetOpenCases()
 {
-    LockHold hold(m_openCasesLock);
+    // In the one order every holder takes the two locks.
+    LockHold hold(m_database->GetLock());
+    LockHold openHold(m_openCasesLock);
     return m_openCases;
 }
 

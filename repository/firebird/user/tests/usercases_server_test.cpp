@@ -171,6 +171,37 @@ TEST_F(UserCases, OpeningWaitsForAnotherConnectionThatHoldsItsRows)
     EXPECT_EQ(Value(std::string("SELECT c_number FROM QVCase WHERE c_uid = '") + kCase + "'"), "held");
 }
 
+TEST_F(UserCases, ADeadlockStartsTheOpeningOverUnlessTheHostsTransactionHoldsIt)
+{
+    AddCase(kCase);
+    // The lease renewal of this repository copy counts its calls (each
+    // count committed on its own) and runs into a deadlock with itself on
+    // the first one.
+    Exec({"CREATE TABLE DL_CALLS (N INTEGER)", "CREATE TABLE DL_ROW (V INTEGER)"});
+    Exec({"INSERT INTO DL_CALLS VALUES (0)", "INSERT INTO DL_ROW VALUES (0)"});
+    Exec("ALTER PROCEDURE sp_RenewCaseLease (p_cuid VARCHAR(16), p_uuid VARCHAR(16), p_seconds INTEGER) "
+         "RETURNS (success INTEGER) AS DECLARE VARIABLE n INTEGER; BEGIN "
+         "IN AUTONOMOUS TRANSACTION DO UPDATE DL_CALLS SET N = N + 1; "
+         "SELECT N FROM DL_CALLS INTO :n; "
+         "IF (MOD(n, 2) = 1) THEN BEGIN UPDATE DL_ROW SET V = V + 1; "
+         "IN AUTONOMOUS TRANSACTION DO UPDATE DL_ROW SET V = V + 10; END "
+         "success = 1; SUSPEND; END");
+    EXPECT_EQ(user->OpenCase(caseUid), QVDB::kOpenCaseOpened);
+    EXPECT_EQ(Value("SELECT N FROM DL_CALLS"), "2");
+    EXPECT_EQ(Bits(), 1);
+    EXPECT_TRUE(user->CloseCase(caseUid));
+
+    // The host's own transaction cannot end while it waits here: raised.
+    db->Start();
+    const QVDB::LExceptionImpl e = CatchRepo([&] { user->OpenCase(caseUid); });
+    EXPECT_EQ(e.GetSubCode(), -913);
+    EXPECT_EQ(e.GetWhere(), "StoredProc::RenewCaseLease");
+    db->Rollback();
+    EXPECT_EQ(Value("SELECT N FROM DL_CALLS"), "3");
+    EXPECT_EQ(Bits(), 0);
+    EXPECT_TRUE(impl->GetOpenCases().empty());
+}
+
 TEST_F(UserCases, AnOpeningInTheExternalTransactionGoesWithItsRollback)
 {
     AddCase(kCase);
