@@ -160,6 +160,8 @@ private:
     // The implicit role's grants become exactly the list.
     bool SetImplicitPerms(const char* method, const QVFC::LIdent& scope, bool onCase,
                           const std::vector<SPermissionEntry>& list);
+    // RemovePref on the given transaction (null: as any operation chooses).
+    void RemovePrefIn(const QVFC::LString& key, const IBPP::Transaction& tr);
     void ReadCases(const char* method, const QVFC::LString& sql, const std::vector<QVFC::LString>& params,
                    std::vector<SCaseEntry>& list);
 

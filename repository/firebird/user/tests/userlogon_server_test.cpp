@@ -7,7 +7,9 @@
 #include "repository/firebird/user/tests/userfixture.h"
 #include "testsupport/tool.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 // gss-ntlmssp never frees the MD4 it fetches from libcrypto: its leak.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
@@ -164,6 +166,25 @@ TEST_F(UserLogon, TrustedLogon)
     ASSERT_TRUE(self);
     EXPECT_EQ(self->uid, Ident("00000000000000A3"));
     EXPECT_TRUE(factory->Login(kNoRequirements, "Ann", true, none));
+}
+
+TEST_F(UserLogon, ThreadsLogOnThroughOneFactoryAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const bool right = (i + t) % 2 == 0;
+                QVFC::TPtr<QVDB::IUser> user = Password("ann", right ? "right" : "wrong", false);
+                if (static_cast<bool>(user) != right)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(UserLogon, TokenAndSessionLogonsAreNotServed)

@@ -55,6 +55,17 @@ TEST_F(UserPrefs, OneValuePerKeyAndMissingKeysReadEmpty)
     EXPECT_EQ(Rows(), 2);
 }
 
+TEST_F(UserPrefs, AStoreThatFailsKeepsTheOldValue)
+{
+    user->SetPref("k", "old");
+    // Longer than the column holds.
+    const QVDB::LExceptionImpl e = CatchRepo([&] { user->SetPref("k", std::string(5000, 'x')); });
+    EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem);
+    EXPECT_EQ(e.GetWhere(), "IUser::SetPref");
+    EXPECT_EQ(Stored("k"), "old");
+    EXPECT_EQ(user->GetPref("k"), "old");
+}
+
 TEST_F(UserPrefs, AllPrefsAddToTheMapWithoutReplacing)
 {
     user->SetPref("k", "y");

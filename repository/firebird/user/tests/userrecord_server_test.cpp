@@ -115,6 +115,20 @@ TEST_F(UserRecord, DeleteRemovesThePreferencesAndTheRow)
     EXPECT_FALSE(factory->FindByUID(user->uid));
 }
 
+TEST_F(UserRecord, ADeleteThatFailsKeepsThePreferences)
+{
+    QVFC::TPtr<QVDB::IUser> user = AddUser("00000000000000A1", "ann");
+    // A row of this copy's own that the database will not let go.
+    Exec({"CREATE TABLE KEEPER (K VARCHAR(16) REFERENCES QVUser (u_uid))",
+          "INSERT INTO QVUserPref (up_uuid, up_key, up_value) VALUES ('00000000000000A1', 'k', 'v')"});
+    Exec("INSERT INTO KEEPER VALUES ('00000000000000A1')");
+    const QVDB::LExceptionImpl e = CatchRepo([&] { user->Delete(); });
+    EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem);
+    EXPECT_EQ(e.GetWhere(), "IUser::Delete");
+    EXPECT_EQ(Count("QVUser"), 1);
+    EXPECT_EQ(Count("QVUserPref"), 1);
+}
+
 TEST_F(UserRecord, LogoffClearsOnlyTheLoggedInMark)
 {
     QVFC::TPtr<QVDB::IUser> user =

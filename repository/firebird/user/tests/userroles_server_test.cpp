@@ -207,6 +207,21 @@ TEST_F(UserRoles, WithoutCaseGrantsTheBusinessRolesCount)
     EXPECT_TRUE(perms.empty());
 }
 
+TEST_F(UserRoles, EffectivePermissionsLeaveTheHostsTransactionToTheHost)
+{
+    AddCase(kCase);
+    ASSERT_TRUE(user->AddBusiness(firm));
+    Exec("INSERT INTO QVRolePermission (rp_rluid, rp_suid, rp_pmuid, rp_state) VALUES (6, 'TM', 'IOD', 1)");
+    db->Start();
+    user->SetPref("written", "in the host's transaction");
+    // No case grants: the business roles are read in a second step.
+    std::vector<QVDB::SPermissionEntry> perms;
+    user->GetAllCasePerms(caseUid, perms, false);
+    EXPECT_EQ(Keys(perms), (std::vector<std::string>{"TM/IOD=1"}));
+    db->Rollback();
+    EXPECT_EQ(Count("QVUserPref WHERE up_key = 'written'"), 0);
+}
+
 TEST_F(UserRoles, SessionPermissionsAreNotServed)
 {
     const std::pair<const char*, std::function<void()>> calls[] = {
