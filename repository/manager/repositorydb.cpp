@@ -268,6 +268,8 @@ QV_RAS_ACCESSOR(GetRASPassword, m_strRASPassword)
 QV_RAS_ACCESSOR(GetRASSearchUpdate, m_strRASSearchUpdate)
 #undef QV_RAS_ACCESSOR
 
+bool CRepositoryDB::GetRASConnectionInfo(SRASConnectionInfo& /*record*/) { return false; }
+
 QVFC::TPtr<QVDB::IUserSessionManager> CRepositoryDB::GetUserSessionManager() {
     LogNotImplemented(__PRETTY_FUNCTION__);
     return nullptr;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+struct SRASConnectionInfo;
+
 namespace QVDB {
 struct SLoginRequirements;
 struct SLoginResult;
@@ -80,8 +82,7 @@ public:
     virtual bool Upgrade(uint32_t& foundMajor, uint32_t& foundMinor,
                          std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback);
     // False; the remote-access form fills its record.
-    template <class T>
-    bool GetRASConnectionInfo(T& /*record*/) { return false; }
+    virtual bool GetRASConnectionInfo(SRASConnectionInfo& record);
     virtual QVFC::TPtr<QVDB::IUserSessionManager> GetUserSessionManager();
     virtual bool OpenUsingSessionId(const std::string& sessionId, const std::string& server,
                                     QVDB::SLoginResult* result);

@@ -6,6 +6,7 @@
 #include "repotest.h"
 
 #include "base/sdexception.h"
+#include "repository/firebird/sconnect.h"
 #include "binderdb/versionupgrade.h"
 #include "testsupport/tool.h"
 
@@ -155,9 +156,10 @@ TEST(RepositoryDBTest, UnfilledFormsStayEmpty) {
     EXPECT_EQ(db.GetRASSearchUpdate(), "");
     EXPECT_EQ(db.GetUserSessionManager().get(), nullptr);
     EXPECT_FALSE(db.OpenUsingSessionId("s", "h", nullptr));
-    int record = 5;
+    SRASConnectionInfo record;
+    record.sessionId = "kept";
     EXPECT_FALSE(db.GetRASConnectionInfo(record));
-    EXPECT_EQ(record, 5);
+    EXPECT_EQ(record.sessionId, "kept");
 }
 
 // A callback that accepts whatever it is given and keeps what it was told.
