@@ -4,6 +4,9 @@
 #include "repository/manager/repositoryprocs.h"
 #include "repository/manager/repositoryquerysets.h"
 
+#include "platform/ado/ado_testing.h"
+
+#include <functional>
 #include <string>
 
 namespace {
@@ -106,6 +109,49 @@ TEST_F(ProcCases, FailingCaseUserLeavesNothingBehind) {
     // Nothing is held over: the next call works.
     EXPECT_TRUE(Manager().SP_ADDCASEUSER(2, 3));
     EXPECT_EQ(Count("QVQUARRELUSER"), "1\n");
+}
+
+// Every statement of a procedure is failed in turn: a call that fails has
+// changed nothing, and the first call that gets through does the whole work.
+TEST_F(ProcCases, AFailureAtAnyStatementUndoesTheWholeProcedure) {
+    ASSERT_TRUE(m_db->RunStatement("INSERT INTO \"QVBUSINESSUSERROLE\" VALUES (1, 1, 2)"));
+    ASSERT_EQ(Manager().SP_GETIMPLICITBUSINESSROLE(1, 1), 7u);
+    ASSERT_TRUE(m_db->RunStatement("INSERT INTO \"QVROLEPERMISSION\" VALUES (7, 'TM', 'HOD', 1)"));
+    auto snapshot = [&] {
+        std::string all;
+        for (const char* table : {"QVQUARREL", "QVQUARRELCASE", "QVQUARRELUSER", "QVQUARRELUSERROLE", "QVROLE",
+                                  "QVROLEPERMISSION", "QVBUSINESSUSERROLE"})
+            all += Count(table);
+        return all;
+    };
+    struct SStep {
+        const char* name;
+        std::function<bool()> call;
+    };
+    const SStep steps[] = {
+        {"add case user", [&] { return Manager().SP_ADDCASEUSER(1, 1); }},
+        {"implicit business role", [&] { return Manager().SP_GETIMPLICITBUSINESSROLE(1, 3) != 0; }},
+        {"remove case user", [&] { return Manager().SP_REMOVECASEUSER(1, 1); }},
+    };
+    for (const SStep& step : steps) {
+        const std::string before = snapshot();
+        bool done = false;
+        for (int n = 0; n < 60 && !done; ++n) {
+            ado::testing::FailStatementAfter(n);
+            const bool ok = step.call();
+            const bool injected = !ado::testing::StatementFailurePending();
+            ado::testing::FailStatementAfter(-1);
+            // A failed statement is never reported as success.
+            EXPECT_FALSE(ok && injected) << step.name << ", statement " << n;
+            if (ok && !injected) {
+                done = true;
+            } else if (!ok) {
+                EXPECT_EQ(snapshot(), before) << step.name << ", statement " << n;
+            }
+        }
+        EXPECT_TRUE(done) << step.name;
+        EXPECT_NE(snapshot(), before) << step.name;
+    }
 }
 
 TEST_F(ProcCases, RemovingTheLastCaseUserRemovesTheQuarrel) {
