@@ -2,6 +2,7 @@
 
 #include "repository/firebird/irepository.h"
 #include "repository/manager/repositoryschema.h"
+#include "repository/manager/repositoryupgraderules.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -293,11 +294,10 @@ bool CRepositoryDB::Upgrade(uint32_t& foundMajor, uint32_t& foundMinor,
                             std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>& callback) {
     SDLOG_DEBUG("CRepositoryDB::Upgrade");
     if (!callback) {
-        // The repository's own rules and upgrader come with the upgrade
-        // itself; until then the default never upgrades and opens only a
-        // repository that needs none.
+        // The default never upgrades: it opens only a repository that needs
+        // no upgrade.
         callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(
-            std::make_shared<CDBUpgradeRules>(IVersionUpgrade::kOptionBackup));
+            std::make_shared<CRepositoryDBUpgradeRulesForTertiaryClients>());
     }
     std::string backupName;
     if (callback->GetRulesOption4()) {
