@@ -112,14 +112,20 @@ void CRepositoryDB::CreateNewRepository(const std::string& user, const std::stri
         creator.CreateSqlDb(server, database, user, password, std::string(), false, repSchema::RepositorySchema(),
                             std::string());
     }
-    if (!Open(user, password, database, server, nullptr))
+    if (!Open(user, password, database, server, nullptr)) {
+        CSandorianDBCreator::DetachSqlDb(server, database, user, password, std::string(), false, true);
         ThrowSDExceptionFn(kSDErrorDatabase, "Failed to open new repository.", database.c_str(), "RepositoryDB",
                            365, true);
+    }
     const bool complete = CompleteNewRepository();
     (void)Close();
-    if (!complete)
+    if (!complete) {
+        // A repository without its keys is not one: the next EnsureDB
+        // would take it for a finished one.
+        CSandorianDBCreator::DetachSqlDb(server, database, user, password, std::string(), false, true);
         ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create the repository's keys.", database.c_str(),
                            __FILE__, __LINE__, true);
+    }
 }
 
 void CRepositoryDB::CreateNewRepositoryFile(const std::string& path) {

@@ -43,3 +43,39 @@ TEST_F(PgRepositoryTest, EnsureDBFailsOnAnUnreachableServer) {
 }
 
 }  // namespace
+
+#include "platform/ado/ado_testing.h"
+
+namespace {
+
+// A statement failing at any point of EnsureDB either leaves no database
+// (0) or a repository with all its tables and keys (1): never a
+// half-made one that the next EnsureDB would take for a finished one.
+TEST(PgRepositoryCreationTest, FailureMidwayLeavesNoHalfMadeRepository) {
+    if (repotest::Env("QV_TEST_PGHOST").empty())
+        GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
+    const std::string name = "ngrepo_faults";
+    bool clean = false;
+    for (int n = 0; n < 400 && !clean; n += 9) {
+        repotest::DropDatabase(name);
+        CRepositoryDBPtr db = new CRepositoryDB;
+        std::string database = name;
+        ado::testing::FailStatementAfter(n);
+        const CRepositoryDB::EReturns result = db->EnsureDB("postgres", "", database, repotest::Server());
+        clean = ado::testing::StatementFailurePending();
+        ado::testing::FailStatementAfter(-1);
+        const std::string listed =
+            repotest::Psql("postgres", "SELECT count(*) FROM pg_database WHERE datname = '" + name + "'");
+        if (result == CRepositoryDB::eFailed) {
+            EXPECT_EQ(listed, "0\n") << "statement " << n;
+        } else {
+            ASSERT_EQ(result, CRepositoryDB::eCreated) << "statement " << n;
+            EXPECT_EQ(repotest::Psql(name, "SELECT count(*) FROM pg_constraint WHERE contype = 'f'"), "17\n")
+                << "statement " << n;
+        }
+    }
+    EXPECT_TRUE(clean);
+    repotest::DropDatabase(name);
+}
+
+}  // namespace
