@@ -24,6 +24,7 @@
 #include "search/queryparser.h"
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
+#include "search/wheellines.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -234,7 +236,13 @@ protected:
     // order, and its rows on a page (image and native rows; the boxes of
     // image hits are counted over them). Stamped with the file it came from.
     struct SDocumentWheel {
+        SDocumentWheel() = default;
+        SDocumentWheel(const SDocumentWheel&) = delete;
+        SDocumentWheel& operator=(const SDocumentWheel&) = delete;
+        // The word positions in order; with a line table taken from the
+        // wheel's line file, none (the table and columns give them).
         std::vector<uint32_t> positions;
+        size_t count = 0;  // the positions, whether held or not
         std::vector<SWordWheelRow> pageRows;
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modifiedNs = 0;
@@ -242,14 +250,17 @@ protected:
         // line: slot (page - firstPage) * linesPerPage + line), one past
         // the last, and each position's low byte: a query reads these few
         // bytes of a line, not the positions. Empty when the points spread
-        // too wide for a table.
-        std::vector<uint32_t> lineStarts;
-        std::vector<uint8_t> columns;
+        // too wide for a table. Made here or mapped from the line file.
+        std::span<const uint32_t> lineStarts;
+        std::span<const uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
         void IndexLines();
         // Sorts the positions and makes the line table at once; false when
         // the table is not made (the positions left as they were).
         bool SortIntoLines();
+        // Takes the table from the line file beside the wheel file (whose
+        // status is wheel): false when there is none that fits it.
+        bool MapLines(const pathfs::FilePath& path, const struct stat& wheel);
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
         size_t LowerBound(uint32_t value) const;
@@ -271,6 +282,10 @@ protected:
         // The slot holding position i.
         size_t SlotOf(size_t i, size_t hint) const;
         uint32_t SlotPoint(size_t slot) const;
+        // What lineStarts and columns show.
+        std::vector<uint32_t> m_starts;
+        std::vector<uint8_t> m_columns;
+        std::unique_ptr<const wheellines::CMappedLines> m_mapped;
     };
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.

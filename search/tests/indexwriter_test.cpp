@@ -559,9 +559,12 @@ TEST_F(IndexWriterTest, WheelFilesAreFlushedTogetherBeforeTheCommit)
         ASSERT_TRUE(writer.FlushWrittenWheel());
     }
     ASSERT_EQ(flushed.size(), 5u);
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(flushed[k].rfind(N(staging), 0), 0u) << flushed[k];
-    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 4u);
+        EXPECT_FALSE(flushed[k].ends_with(".lin")) << flushed[k];  // a cache, not the wheel
+    }
+    // Each document's pair and its line file.
+    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 6u);
 
     ASSERT_TRUE(Store(Words({{"third", 3}}), 1, 1));
     FaultyFileSystem fs;

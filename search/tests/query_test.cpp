@@ -98,6 +98,10 @@ protected:
         delegate.AddBuild(0, 1);
         AddDocuments();
         Build();
+        if (!KeepLineFiles())
+            RemoveLineFiles();
+        else
+            EXPECT_FALSE(LineFiles().empty());  // the first proximity query maps them
         NoiseWordList noise;
         noise.Insert("on");
         engine.GetNoiseWords().CopyFrom(noise);
@@ -140,6 +144,23 @@ protected:
     }
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
+    // Whether the wheels' line files the build wrote stay (else the wheel
+    // rows are read and ordered by the first query of each document).
+    virtual bool KeepLineFiles() const { return true; }
+    // The line files in the wheel folder.
+    std::vector<std::string> LineFiles() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& name : qvtest::FolderNames(OnDisk(base + indexfiles::kWheelFolder)))
+            if (name.ends_with(".lin"))
+                lines.push_back(name);
+        return lines;
+    }
+    void RemoveLineFiles()
+    {
+        for (const std::string& name : LineFiles())
+            ASSERT_EQ(std::remove((OnDisk(base + indexfiles::kWheelFolder) + name).c_str()), 0) << name;
+    }
 
     int32_t Run(const std::string& query, std::vector<Hit>& hits)
     {
@@ -394,11 +415,13 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     namespace pfs = platform::fs;
     AgedWheelFolderFileSystem fs;
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
-    // The steps taken on the wheel file, and its reads (opens).
+    const std::string lines = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
+    // The steps taken on the wheel file and its line file, and their reads
+    // (opens).
     auto fileSteps = [&](bool opensOnly) {
         const auto calls = fs.Calls();
         return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
-            return c.path == wheel && (!opensOnly || c.op == pfs::Op::Open);
+            return (c.path == wheel || c.path == lines) && (!opensOnly || c.op == pfs::Op::Open);
         });
     };
     std::vector<Hit> hits;
@@ -422,7 +445,8 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     fs.ClearCalls();
     ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
     EXPECT_TRUE(hits.empty());
-    EXPECT_EQ(fileSteps(true), 1);
+    // The line file names the wheel file it replaced: the rows are read.
+    EXPECT_EQ(fileSteps(true), 2);
 }
 
 // A document of many words of one prefix, more than a few blocks' worth
@@ -669,8 +693,10 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
 // Random transcripts: proximity and phrases as found by the sweep equal
 // every pair tried in turn (same or neighbouring line, order, fewer than n
 // indexed words between).
-class QuerySweepTest : public QueryTest {
+class QuerySweepTest : public QueryTest, public testing::WithParamInterface<bool> {
 protected:
+    bool KeepLineFiles() const override { return GetParam(); }
+
     void AddDocuments() override
     {
         static const char* vocabulary[] = {"ab", "cd", "ef", "gh", "on"};
@@ -739,7 +765,7 @@ protected:
     }
 };
 
-TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
+TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
 {
     size_t found = 0;
     for (const char* a : {"ab", "cd", "ef"})
@@ -797,7 +823,7 @@ protected:
     }
 };
 
-TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
+TEST_P(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 {
     size_t found = 0;
     const std::pair<const char*, const char*> pairs[] = {{"ab", "cd"}, {"cd", "ab"}, {"gh", "ab"}, {"cd", "gh"}};
@@ -825,8 +851,10 @@ TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 // word's side is read from its block rows in place, a side of several
 // words from hits made: both equal every pair tried (neighbouring lines
 // across page ends, order, fewer than n indexed words between).
-class QueryPagesSweepTest : public QueryTest {
+class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<bool> {
 protected:
+    bool KeepLineFiles() const override { return GetParam(); }
+
     void AddDocuments() override
     {
         uint32_t seed = 4242;
@@ -925,7 +953,7 @@ protected:
     std::set<std::pair<size_t, std::string>> notInWheel;
 };
 
-TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
+TEST_P(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -964,7 +992,7 @@ protected:
     }
 };
 
-TEST_F(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
+TEST_P(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -1003,7 +1031,7 @@ protected:
     }
 };
 
-TEST_F(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
+TEST_P(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -1053,7 +1081,7 @@ protected:
     }
 };
 
-TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
+TEST_P(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
 {
     for (int ask = 0; ask < 3; ++ask)
         ExpectEveryPairFound();
@@ -1088,7 +1116,7 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
 
 // Places kept for a phrase follow the wheel file: words put just after
 // the first document's "ab"s part most of its pairs.
-TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
+TEST_P(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
 {
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
     const std::vector<Hit> before = Pairs("ab", "cd", 1, true);
@@ -1119,7 +1147,7 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
 
 // What is kept of a word for one query serves the next whatever its
 // scope: a group of one document finds that document's pairs alone.
-TEST_F(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
+TEST_P(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
 {
     ASSERT_TRUE(delegate.AddGroupMember(7, 301, 1));
     const std::vector<Hit> all = Pairs("ab", "cd", 5, false);
@@ -1161,10 +1189,23 @@ protected:
     TLookupTable<SSortWordIndexRow> keys;
 };
 
-TEST_F(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
+TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
 {
     ExpectEveryPairFound();
 }
+
+// Each of the suites above with the wheels' line files and without them.
+std::string LineFilesName(const testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "WithLineFiles" : "WithoutLineFiles";
+}
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, testing::Bool(), LineFilesName);
 
 // --- conflation ---
 
