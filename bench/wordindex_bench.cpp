@@ -22,7 +22,9 @@
 //     and its word list's first 50 words with their references) against
 //     reading every page once through CTXFile: target <= 3.
 // Environment: QV_WORDINDEX_DIR (default $TMPDIR or /tmp) for the data,
-// QV_WORDINDEX_PROSE (default /usr/share/doc) for the prose.
+// QV_WORDINDEX_PROSE (default /usr/share/doc) for the prose,
+// QV_WORDINDEX_FIRST_PASSES (default 7) for the passes of each first query
+// (more give a profiler enough of them).
 #include "bench_report.h"
 #include "peerindexes.h"
 
@@ -626,7 +628,10 @@ void BM_ProseQueryXapian(benchmark::State& state)
 // Only the query is timed (the open is not, on every side alike); the
 // three take turns within a pass, and the median of the passes is the
 // figure.
-constexpr int kFirstQueryPasses = 7;
+const int kFirstQueryPasses = [] {
+    const char* given = std::getenv("QV_WORDINDEX_FIRST_PASSES");
+    return given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 7;
+}();
 std::map<std::string, std::vector<double>> g_firstQuery;  // ms by "<corpus>/<peer>/<kind>"
 
 template <class F>

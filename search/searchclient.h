@@ -434,6 +434,7 @@ protected:
     };
     std::map<uint32_t, SWheelCopy> m_wheelCopies;
     std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
+    std::optional<pathfs::FilePath> m_wheelFolderPath;  // the folder the query found, native
     size_t m_nWheelCopyRows = 0;
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;

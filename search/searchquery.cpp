@@ -2022,9 +2022,12 @@ void CSearchClient::CheckWheelFolder()
     constexpr int64_t kSettledNs = int64_t(2) * 1000000000;
     CEngineHold hold(m_lock);
     m_settledWheelFolder.reset();
+    m_wheelFolderPath.reset();
     struct stat st {};
-    if (pathfs::Stat(StoredPath(m_strBaseFolder + indexfiles::kWheelFolder), &st) != 0)
+    const pathfs::FilePath folder{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder)};
+    if (pathfs::Stat(folder, &st) != 0)
         return;
+    m_wheelFolderPath = folder;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -2084,7 +2087,9 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     if (it != m_wheelCopies.end() && m_settledWheelFolder && it->second.checkedUnder == m_settledWheelFolder)
         return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
-    const pathfs::FilePath native{StoredPath(path)};
+    // The folder as the query found it: its files by their own names.
+    const pathfs::FilePath native =
+        m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber)) : pathfs::FilePath{StoredPath(path)};
     struct stat st {};
     const bool found = pathfs::Stat(native, &st) == 0;
     const int64_t modified = wheellines::ModifiedNs(st);
