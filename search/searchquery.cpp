@@ -473,12 +473,27 @@ bool CSearchClient::SDocumentWheel::MapLines(const pathfs::FilePath& path, const
     m_starts.clear();
     m_columns.clear();
     count = mapped->Count();
+    m_linesChecked.assign((mapped->Slots() + 63) / 64, 0);
     lineStarts = {mapped->Starts(), mapped->Slots() + 1};
     columns = {mapped->Columns(), mapped->Count()};
     firstPage = mapped->FirstPage();
     linesPerPage = mapped->LinesPerPage();
     m_mapped = std::move(mapped);
     return true;
+}
+
+void CSearchClient::SDocumentWheel::CheckLine(size_t slot) const
+{
+    if (m_linesChecked.empty())
+        return;
+    uint64_t& word = m_linesChecked[slot >> 6];
+    const uint64_t bit = uint64_t(1) << (slot & 63);
+    if ((word & bit) != 0)
+        return;
+    for (size_t i = lineStarts[slot] + 1; i < lineStarts[slot + 1]; ++i)
+        if (columns[i] < columns[i - 1])
+            throw SLineFileRefused{docNumber, device, inode, size, modifiedNs};
+    word |= bit;
 }
 
 inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
@@ -502,6 +517,7 @@ inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo,
         lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
         return true;
     }
+    CheckLine(size_t(pageSlot + line));
     lo = lineStarts[size_t(pageSlot + line)];
     hi = lineStarts[size_t(pageSlot + line + 1)];
     return true;
@@ -904,6 +920,7 @@ private:
             wheel.Bounds(value, lower, upper);
             return {uint32_t(lower), uint32_t(upper)};
         }
+        wheel.CheckLine(size_t(slot));
         uint32_t lo = wheel.lineStarts[size_t(slot)];
         const uint32_t hi = wheel.lineStarts[size_t(slot) + 1];
         const uint8_t column = uint8_t(value);
@@ -974,7 +991,9 @@ private:
     // its slot looked for from slot (left at it): the bytes a rank read.
     static uint32_t WheelPoint(const CSearchClient::SDocumentWheel& wheel, size_t i, size_t& slot)
     {
-        return wheel.LineFirstPoint(i, slot) | wheel.columns[i];
+        const uint32_t first = wheel.LineFirstPoint(i, slot);
+        wheel.CheckLine(slot);
+        return first | wheel.columns[i];
     }
 
     // Sides this dense are placed in the wheel whole (PairBySweep): below,
@@ -1971,8 +1990,19 @@ public:
             scope->swap(eval.m_filter);
             return ESCR_OK;
         }
-        hits = eval.Evaluate(root);
-        return ESCR_OK;
+        // A line file found out of order mid-query is passed over and the
+        // query evaluated again: results never depend on it.
+        for (;;) {
+            try {
+                hits = eval.Evaluate(root);
+                return ESCR_OK;
+            } catch (const CSearchClient::SLineFileRefused& refused) {
+                eval.m_wheel.reset();
+                eval.m_keptD.reset();
+                eval.m_keptO.reset();
+                engine.RefuseLineFile(refused);
+            }
+        }
     }
 };
 
@@ -2012,6 +2042,33 @@ void CSearchClient::DropWheelCopies()
     m_nWordPlaceRows = 0;
     m_wordPlacesAsked.clear();
     m_wordRuns.clear();
+    m_refusedLineFiles.clear();
+}
+
+namespace {
+
+// What a wheel copy counts for against the engine's bound: its positions
+// and line starts, and a share for the copy itself, so that the mapped
+// line files stay far fewer than a process may map.
+size_t WheelCopyRows(size_t positions, size_t lineStarts)
+{
+    constexpr size_t kRowsPerCopy = 2048;
+    return positions + lineStarts + kRowsPerCopy;
+}
+
+}  // namespace
+
+void CSearchClient::RefuseLineFile(const SLineFileRefused& refused)
+{
+    CEngineHold hold(m_lock);
+    SDLogPPDebugF("CSearchClient - the line file of document %u is out of order: its wheel is read",
+                  unsigned(refused.docNumber));
+    m_refusedLineFiles[refused.docNumber] = refused;
+    auto it = m_wheelCopies.find(refused.docNumber);
+    if (it != m_wheelCopies.end()) {
+        m_nWheelCopyRows -= WheelCopyRows(it->second.wheel->count, it->second.wheel->lineStarts.size());
+        m_wheelCopies.erase(it);
+    }
 }
 
 void CSearchClient::CheckWheelFolder()
@@ -2064,19 +2121,6 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
     return table;
 }
 
-namespace {
-
-// What a wheel copy counts for against the engine's bound: its positions
-// and line starts, and a share for the copy itself, so that the mapped
-// line files stay far fewer than a process may map.
-size_t WheelCopyRows(size_t positions, size_t lineStarts)
-{
-    constexpr size_t kRowsPerCopy = 2048;
-    return positions + lineStarts + kRowsPerCopy;
-}
-
-}  // namespace
-
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
 {
     // At most this many positions and line starts are kept over all
@@ -2106,7 +2150,12 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     auto wheel = std::make_shared<SDocumentWheel>();
     TLookupTable<SWordWheelRow> table;
     bool read = false;
-    if (found && st.st_size > 0 && wheel->MapLines(wheellines::LineFileOf(native), st)) {
+    const auto refused = m_refusedLineFiles.find(docNumber);
+    const bool lineFile = refused == m_refusedLineFiles.end() || refused->second.device != uint64_t(st.st_dev) ||
+                          refused->second.inode != uint64_t(st.st_ino) ||
+                          refused->second.size != uint64_t(st.st_size) || refused->second.modifiedNs != modified;
+    wheel->docNumber = docNumber;
+    if (found && st.st_size > 0 && lineFile && wheel->MapLines(wheellines::LineFileOf(native), st)) {
         read = true;  // in line order already: only the lines queries touch are read
     } else if (found && table.OpenReadOnly(path)) {
         read = true;

@@ -12,9 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace wheellines {
 
@@ -111,48 +108,16 @@ int WriteLineFile(const pathfs::FilePath& target, const struct stat& wheel, cons
 
 namespace {
 
-// The points among [from, from + 64) (below count, from > 0 or the first
-// left out) whose column is below the one before: bit k for from + k.
-uint64_t Falls(const uint8_t* columns, size_t count, size_t from)
-{
-    uint64_t falls = 0;
-    size_t i = std::max<size_t>(from, 1);
-    const size_t end = std::min(count, from + 64);
-#if defined(__SSE2__)
-    // Sixteen neighbours at a time: each byte against the one before.
-    for (; i + 16 <= end; i += 16) {
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i - 1));
-        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i));
-        const uint32_t notBelow = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(before, now), now)));
-        falls |= uint64_t(~notBelow & 0xFFFFu) << (i - from);
-    }
-#endif
-    for (; i < end; ++i)
-        if (columns[i] < columns[i - 1])
-            falls |= uint64_t(1) << (i - from);
-    return falls;
-}
-
-// Whether starts ascend from 0 to count and each line's columns ascend:
-// a column may fall only where a line starts.
-bool LinesHold(const uint32_t* starts, size_t slots, const uint8_t* columns, size_t count)
+// Whether starts ascend from 0 to count. Each line's columns are checked
+// by the reader as it first reads them.
+bool StartsHold(const uint32_t* starts, size_t slots, size_t count)
 {
     if (starts[0] != 0 || starts[slots] != count)
         return false;
     uint32_t back = 0;
     for (size_t s = 0; s < slots; ++s)
         back |= uint32_t(starts[s + 1] < starts[s]);
-    if (back != 0)
-        return false;
-    size_t s = 0;
-    for (size_t from = 0; from < count; from += 64) {
-        uint64_t falls = Falls(columns, count, from);
-        for (; s < slots && starts[s] < from + 64; ++s)
-            falls &= ~(uint64_t(1) << (starts[s] - from));
-        if (falls != 0)
-            return false;
-    }
-    return true;
+    return back == 0;
 }
 
 }  // namespace
@@ -211,7 +176,7 @@ std::unique_ptr<const CMappedLines> CMappedLines::Open(const pathfs::FilePath& p
     lines->m_count = h.count;
     lines->m_firstPage = h.firstPage;
     lines->m_linesPerPage = h.linesPerPage;
-    if (!LinesHold(lines->m_starts, lines->m_slots, lines->m_columns, lines->m_count)) {
+    if (!StartsHold(lines->m_starts, lines->m_slots, lines->m_count)) {
         SDLogPPDebugF("CSearchClient - line file %s is out of order", path.c_str());
         return nullptr;
     }

@@ -88,9 +88,10 @@ public:
     uint32_t LinesPerPage() const { return m_linesPerPage; }
 
     // The line file at path when it was made from the rows file of status
-    // wheel (rows of rowSize bytes) and holds together; null otherwise
-    // (missing, stale, cut short, damaged), with nothing logged above
-    // debug.
+    // wheel (rows of rowSize bytes) and its counts and line starts hold
+    // together; null otherwise (missing, stale, cut short, damaged), with
+    // nothing logged above debug. Whether each line's columns ascend is
+    // the reader's to check as it reads them.
     static std::unique_ptr<const CMappedLines> Open(const pathfs::FilePath& path, const struct stat& wheel,
                                                     size_t rowSize);
 

@@ -532,6 +532,7 @@ TEST_F(QueryTest, DamagedLineFilesChangeNoResult)
         {"a start past the points", [&](std::string& b) { put(b, 64 + 4 * (line + 1), 0xFFFFFFF0u); }},
         {"a start going back", [&](std::string& b) { put(b, 64 + 4 * (line + 1), get(b, 64 + 4 * line) - 1); }},
         {"columns out of order", [&](std::string& b) { std::swap(b[first], b[first + 1]); }},
+        {"a line's first column its last", [&](std::string& b) { b[first] = char(0xFF); }},
     };
     for (const auto& c : cases) {
         std::string damaged = good;
