@@ -293,7 +293,8 @@ protected:
         std::vector<uint32_t> m_starts;
         std::vector<uint8_t> m_columns;
         std::unique_ptr<const wheellines::CMappedLines> m_mapped;
-        // A bit a mapped line whose columns were found in order.
+        // A bit a group of 64 mapped lines whose columns were found in
+        // order.
         mutable std::vector<uint64_t> m_linesChecked;
     };
     // Thrown by a query that found a mapped line out of order: the

@@ -473,7 +473,7 @@ bool CSearchClient::SDocumentWheel::MapLines(const pathfs::FilePath& path, const
     m_starts.clear();
     m_columns.clear();
     count = mapped->Count();
-    m_linesChecked.assign((mapped->Slots() + 63) / 64, 0);
+    m_linesChecked.assign((mapped->Slots() + 64 * 64 - 1) / (64 * 64), 0);
     lineStarts = {mapped->Starts(), mapped->Slots() + 1};
     columns = {mapped->Columns(), mapped->Count()};
     firstPage = mapped->FirstPage();
@@ -486,13 +486,15 @@ void CSearchClient::SDocumentWheel::CheckLine(size_t slot) const
 {
     if (m_linesChecked.empty())
         return;
-    uint64_t& word = m_linesChecked[slot >> 6];
-    const uint64_t bit = uint64_t(1) << (slot & 63);
+    // Checked 64 lines at a time: a bit each group.
+    const size_t group = slot >> 6;
+    uint64_t& word = m_linesChecked[group >> 6];
+    const uint64_t bit = uint64_t(1) << (group & 63);
     if ((word & bit) != 0)
         return;
-    for (size_t i = lineStarts[slot] + 1; i < lineStarts[slot + 1]; ++i)
-        if (columns[i] < columns[i - 1])
-            throw SLineFileRefused{docNumber, device, inode, size, modifiedNs};
+    const size_t slots = lineStarts.size() - 1;
+    if (!wheellines::ColumnsAscend(lineStarts.data(), group << 6, std::min(slots, (group + 1) << 6), columns.data()))
+        throw SLineFileRefused{docNumber, device, inode, size, modifiedNs};
     word |= bit;
 }
 

@@ -12,6 +12,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 namespace wheellines {
 
@@ -108,6 +112,28 @@ int WriteLineFile(const pathfs::FilePath& target, const struct stat& wheel, cons
 
 namespace {
 
+// The points among [from, from + 64) below end (from > 0) whose column is
+// below the one before: bit k for from + k.
+uint64_t Falls(const uint8_t* columns, size_t end, size_t from)
+{
+    uint64_t falls = 0;
+    size_t i = from;
+    end = std::min(end, from + 64);
+#if defined(__SSE2__)
+    // Sixteen neighbours at a time: each byte against the one before.
+    for (; i + 16 <= end; i += 16) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i - 1));
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i));
+        const uint32_t notBelow = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(before, now), now)));
+        falls |= uint64_t(~notBelow & 0xFFFFu) << (i - from);
+    }
+#endif
+    for (; i < end; ++i)
+        if (columns[i] < columns[i - 1])
+            falls |= uint64_t(1) << (i - from);
+    return falls;
+}
+
 // Whether starts ascend from 0 to count. Each line's columns are checked
 // by the reader as it first reads them.
 bool StartsHold(const uint32_t* starts, size_t slots, size_t count)
@@ -121,6 +147,23 @@ bool StartsHold(const uint32_t* starts, size_t slots, size_t count)
 }
 
 }  // namespace
+
+bool ColumnsAscend(const uint32_t* starts, size_t first, size_t last, const uint8_t* columns)
+{
+    // A column may fall only where a line starts: the first point of the
+    // lines is one, so only those after it are compared.
+    const size_t lo = starts[first], hi = starts[last];
+    size_t s = first;
+    for (size_t from = lo + 1; from < hi; from += 64) {
+        uint64_t falls = Falls(columns, hi, from);
+        for (; s < last && starts[s] < from + 64; ++s)
+            if (starts[s] >= from)
+                falls &= ~(uint64_t(1) << (starts[s] - from));
+        if (falls != 0)
+            return false;
+    }
+    return true;
+}
 
 CMappedLines::~CMappedLines()
 {

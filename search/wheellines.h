@@ -73,6 +73,10 @@ int64_t ModifiedNs(const struct stat& status);
 [[nodiscard]] int WriteLineFile(const pathfs::FilePath& target, const struct stat& wheel, const SLines& lines,
                                 const pathfs::Options& options);
 
+// Whether each line of slots [first, last) of a table has its columns in
+// ascending order (starts already found ascending and bounded).
+bool ColumnsAscend(const uint32_t* starts, size_t first, size_t last, const uint8_t* columns);
+
 // A line file mapped for reading and found sound; unmapped when it goes.
 class CMappedLines {
 public:
