@@ -608,6 +608,17 @@ bool CIndexFileWriter::CommitStagedWheel()
                           errno);
     }
     for (const std::string& name : names) {
+        // A line file is a cache, left out of the flush: renamed in, or
+        // dropped when it cannot be, never failing the commit.
+        if (name.ends_with(".lin")) {
+            if (pathfs::Rename(staging.Child(name), wheel.Child(name)) != 0) {
+                SDLogPPDebugF("CSearchClient::CommitStagedWheel - the line file %s is dropped - Error %d",
+                              name.c_str(), errno);
+                (void)pathfs::Remove(staging.Child(name));
+                (void)pathfs::Remove(wheel.Child(name));
+            }
+            continue;
+        }
         if (int e = pathfs::MoveFile(staging.Child(name), wheel.Child(name))) {
             SDLogPPErrorF("CSearchClient::CommitStagedWheel - Failed to move %s - Error = %d", name.c_str(),
                           int(MapFileErrorFromErrno(e)));

@@ -703,6 +703,22 @@ TEST_F(IndexWriterTest, FailedLineFileFailsNothing)
         ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
         ASSERT_TRUE(qvtest::Exists(lines));
     }
+
+    // Staged: a line file that cannot be moved in is dropped, the pair is
+    // moved, the commit succeeds.
+    const std::string staging = base + "wheel.stage\\";
+    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
+    writer.SetWheelStaging(staging);
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10400}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(N(staging) + "1.lin"));
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Rename, 1, EIO, "1.lin");
+        EXPECT_TRUE(writer.CommitStagedWheel());
+    }
+    EXPECT_FALSE(qvtest::Exists(lines));
+    EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u);
+    EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
 }
 
 // A raw block that cannot be opened fails the store (it used to drop the
