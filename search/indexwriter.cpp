@@ -24,7 +24,7 @@ namespace {
 // boxes), else an old one removed. A cache, never needed: a failure is
 // logged at debug and fails nothing; the file is left out of the wheel's
 // flush.
-void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& target, std::vector<uint32_t>& points,
+void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& target, const std::vector<uint32_t>& points,
                      bool paged, const pathfs::Options& options)
 {
     wheellines::SLines lines;

@@ -239,8 +239,8 @@ protected:
         SDocumentWheel() = default;
         SDocumentWheel(const SDocumentWheel&) = delete;
         SDocumentWheel& operator=(const SDocumentWheel&) = delete;
-        // The word positions in order; with a line table taken from the
-        // wheel's line file, none (the table and columns give them).
+        // The word positions in order where there is no line table; with
+        // one, none (the table and columns give them).
         std::vector<uint32_t> positions;
         size_t count = 0;  // the positions, whether held or not
         std::vector<SWordWheelRow> pageRows;
@@ -255,8 +255,8 @@ protected:
         std::span<const uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
         void IndexLines();
-        // Sorts the positions and makes the line table at once; false when
-        // the table is not made (the positions left as they were).
+        // Makes the line table in place of the positions; false when the
+        // table is not made (the positions left as they were).
         bool SortIntoLines();
         // Takes the table from the line file beside the wheel file (whose
         // status is wheel): false when there is none that fits it. Its

@@ -444,9 +444,9 @@ void CSearchClient::SDocumentWheel::IndexLines()
     columns = m_columns;
 }
 
-// A wheel's positions sorted and its line table made by counting, by column
-// then by line, where the table is made at all (the test IndexLines
-// applies). False leaves the positions as they were, to be sorted and
+// A wheel's line table made by counting, by column then by line, where the
+// table is made at all (the test IndexLines applies), in place of its
+// positions. False leaves the positions as they were, to be sorted and
 // indexed apart.
 bool CSearchClient::SDocumentWheel::SortIntoLines()
 {
@@ -454,6 +454,9 @@ bool CSearchClient::SDocumentWheel::SortIntoLines()
     wheellines::SLines lines;
     if (!wheellines::OrderByLines(positions, lines))
         return false;
+    // The table and columns give every position: the rows' order is not kept.
+    positions.clear();
+    positions.shrink_to_fit();
     m_starts = std::move(lines.starts);
     m_columns = std::move(lines.columns);
     lineStarts = m_starts;

@@ -21,7 +21,7 @@ namespace wheellines {
 
 namespace fs = platform::fs;
 
-bool OrderByLines(std::vector<uint32_t>& positions, SLines& lines)
+bool OrderByLines(const std::vector<uint32_t>& positions, SLines& lines)
 {
     lines = {};
     if (positions.empty())
@@ -54,14 +54,12 @@ bool OrderByLines(std::vector<uint32_t>& positions, SLines& lines)
         for (uint32_t p : positions)
             byColumn[at[p & 0xFFu]++] = p;
     }
+    lines.columns.resize(positions.size());
     {
         std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
         for (uint32_t p : byColumn)
-            positions[next[slotOf(p)]++] = p;
+            lines.columns[next[slotOf(p)]++] = uint8_t(p);
     }
-    lines.columns.resize(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i)
-        lines.columns[i] = uint8_t(positions[i]);
     lines.firstPage = first;
     lines.linesPerPage = perPage;
     return true;

@@ -56,11 +56,10 @@ struct SLines {
     uint32_t firstPage = 0, linesPerPage = 0;
 };
 
-// Sorts positions (packed points: page << 16 | line << 8 | column) by
-// counting, by column then by line, and makes their line table. False,
-// with positions as they were and lines left empty, when the points
-// spread too wide for a table.
-bool OrderByLines(std::vector<uint32_t>& positions, SLines& lines);
+// The line table of positions (packed points: page << 16 | line << 8 |
+// column), by counting, by column then by line. False, with lines left
+// empty, when the points spread too wide for a table.
+bool OrderByLines(const std::vector<uint32_t>& positions, SLines& lines);
 
 // The line file beside a wheel's rows file ("n.idx" -> "n.lin").
 pathfs::FilePath LineFileOf(const pathfs::FilePath& wheelRows);
