@@ -24,8 +24,8 @@ namespace {
 // boxes), else an old one removed. A cache, never needed: a failure is
 // logged at debug and fails nothing; the file is left out of the wheel's
 // flush.
-void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& target, const std::vector<uint32_t>& points,
-                     bool paged, const pathfs::Options& options)
+void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& target,
+                     const std::vector<uint32_t>& points, bool paged, const pathfs::Options& options)
 {
     wheellines::SLines lines;
     struct stat st {};
@@ -35,7 +35,8 @@ void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& targe
     if (e == 0)
         return;
     if (e > 0)
-        SDLogPPDebugF("CSearchClient::WriteIndexFiles - the line file %s was not written - Error %d", target.c_str(), e);
+        SDLogPPDebugF("CSearchClient::WriteIndexFiles - the line file %s was not written - Error %d", target.c_str(),
+                      e);
     if (pathfs::Remove(target) != 0 && errno != ENOENT)
         SDLogPPDebugF("CSearchClient::WriteIndexFiles - the old line file %s stays - Error %d", target.c_str(), errno);
 }

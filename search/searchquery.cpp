@@ -2137,8 +2137,8 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
         return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
     // The folder as the query found it: its files by their own names.
-    const pathfs::FilePath native =
-        m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber)) : pathfs::FilePath{StoredPath(path)};
+    const pathfs::FilePath native = m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber))
+                                                      : pathfs::FilePath{StoredPath(path)};
     struct stat st {};
     const bool found = pathfs::Stat(native, &st) == 0;
     const int64_t modified = wheellines::ModifiedNs(st);
