@@ -93,7 +93,7 @@ int WriteLineFile(const pathfs::FilePath& target, const struct stat& wheel, cons
     header.wheelInode = uint64_t(wheel.st_ino);
     header.wheelDevice = uint64_t(wheel.st_dev);
     header.count = uint32_t(lines.columns.size());
-    header.slots = uint32_t(lines.starts.size() - 1);
+    header.slotCount = uint32_t(lines.starts.size() - 1);
     header.firstPage = lines.firstPage;
     header.linesPerPage = lines.linesPerPage;
     fs::FileReplacement replacement;
@@ -199,21 +199,21 @@ std::unique_ptr<const CMappedLines> CMappedLines::Open(const pathfs::FilePath& p
     if (h.wheelSize != uint64_t(wheel.st_size) || h.wheelModifiedNs != ModifiedNs(wheel) ||
         h.wheelInode != uint64_t(wheel.st_ino) || h.wheelDevice != uint64_t(wheel.st_dev))
         return nullptr;
-    const uint64_t pages = h.linesPerPage == 0 ? 0 : h.slots / h.linesPerPage;
+    const uint64_t pages = h.linesPerPage == 0 ? 0 : h.slotCount / h.linesPerPage;
     const bool counted = rowSize != 0 && h.count != 0 && uint64_t(h.count) * rowSize == h.wheelSize &&
-                         h.linesPerPage >= 1 && h.linesPerPage <= 256 && h.slots != 0 &&
-                         uint64_t(h.slots) % h.linesPerPage == 0 && h.firstPage <= 0xFFFFu &&
+                         h.linesPerPage >= 1 && h.linesPerPage <= 256 && h.slotCount != 0 &&
+                         uint64_t(h.slotCount) % h.linesPerPage == 0 && h.firstPage <= 0xFFFFu &&
                          uint64_t(h.firstPage) + pages <= 0x10000u &&
-                         uint64_t(h.slots) <= 2 * uint64_t(h.count) + kSpareSlots &&
-                         lines->m_length == sizeof h + (uint64_t(h.slots) + 1) * sizeof(uint32_t) + h.count;
+                         uint64_t(h.slotCount) <= 2 * uint64_t(h.count) + kSpareSlots &&
+                         lines->m_length == sizeof h + (uint64_t(h.slotCount) + 1) * sizeof(uint32_t) + h.count;
     if (!counted) {
         SDLogPPDebugF("CSearchClient - line file %s does not hold together", path.c_str());
         return nullptr;
     }
     const auto* bytes = static_cast<const uint8_t*>(address);
     lines->m_starts = reinterpret_cast<const uint32_t*>(bytes + sizeof h);
-    lines->m_slots = h.slots;
-    lines->m_columns = bytes + sizeof h + (size_t(h.slots) + 1) * sizeof(uint32_t);
+    lines->m_slots = h.slotCount;
+    lines->m_columns = bytes + sizeof h + (size_t(h.slotCount) + 1) * sizeof(uint32_t);
     lines->m_count = h.count;
     lines->m_firstPage = h.firstPage;
     lines->m_linesPerPage = h.linesPerPage;

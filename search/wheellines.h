@@ -43,7 +43,7 @@ struct SLineFileHeader {
     uint64_t wheelInode;
     uint64_t wheelDevice;
     uint32_t count;  // points (the wheel's rows)
-    uint32_t slots;  // line starts less one: pages * linesPerPage
+    uint32_t slotCount;  // line starts less one: pages * linesPerPage
     uint32_t firstPage;
     uint32_t linesPerPage;
 };

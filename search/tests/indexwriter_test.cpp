@@ -579,7 +579,7 @@ struct LineFile {
     uint32_t version = 0, headerSize = 0;
     uint64_t wheelSize = 0, wheelInode = 0, wheelDevice = 0;
     int64_t wheelModifiedNs = 0;
-    uint32_t count = 0, slots = 0, firstPage = 0, linesPerPage = 0;
+    uint32_t count = 0, slotCount = 0, firstPage = 0, linesPerPage = 0;
     std::vector<uint32_t> points;  // from the table and columns, in file order
     size_t size = 0;
 };
@@ -609,13 +609,13 @@ LineFile ReadLineFile(const std::string& path)
     f.wheelInode = u64(32);
     f.wheelDevice = u64(40);
     f.count = u32(48);
-    f.slots = u32(52);
+    f.slotCount = u32(52);
     f.firstPage = u32(56);
     f.linesPerPage = u32(60);
-    if (f.linesPerPage == 0 || b.size() != 64 + 4 * (uint64_t(f.slots) + 1) + f.count)
+    if (f.linesPerPage == 0 || b.size() != 64 + 4 * (uint64_t(f.slotCount) + 1) + f.count)
         return f;
-    const size_t columns = 64 + 4 * (size_t(f.slots) + 1);
-    for (uint32_t slot = 0; slot < f.slots; ++slot)
+    const size_t columns = 64 + 4 * (size_t(f.slotCount) + 1);
+    for (uint32_t slot = 0; slot < f.slotCount; ++slot)
         for (uint32_t i = u32(64 + 4 * slot); i < u32(64 + 4 * (slot + 1)) && i < f.count; ++i)
             f.points.push_back(((f.firstPage + slot / f.linesPerPage) << 16) | ((slot % f.linesPerPage) << 8) |
                                uint8_t(b[columns + i]));
@@ -648,7 +648,7 @@ TEST_F(IndexWriterTest, LineFileHoldsTheWheelPointsInLineOrder)
     EXPECT_EQ(f.count, 5u);
     EXPECT_EQ(f.firstPage, 1u);
     EXPECT_EQ(f.linesPerPage, 26u);  // lines 0 to 25
-    EXPECT_EQ(f.slots, 3u * 26u);
+    EXPECT_EQ(f.slotCount, 3u * 26u);
     EXPECT_EQ(f.points, (std::vector<uint32_t>{at(1, 2, 7), at(1, 2, 7), at(1, 24, 9), at(3, 1, 0), at(3, 25, 255)}));
 }
 
