@@ -12,12 +12,6 @@ namespace {
 
 const char* const kDatabase = "qvngdb_engine";
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 std::string ConnectionString(const char* database)
 {
     const std::string port = Env("QV_TEST_PGPORT").empty() ? "5432" : Env("QV_TEST_PGPORT");

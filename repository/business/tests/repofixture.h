@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace ngdbtest {
+
+inline std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
 
 inline QVFC::LIdent Uid(uint32_t n)
 {
