@@ -3,6 +3,7 @@
 // column, failing statements and the version check.
 #include "repository/manager/repositorydb.h"
 #include "repository/manager/repositoryschema.h"
+#include "repotest.h"
 
 #include "base/sdexception.h"
 #include "binderdb/versionupgrade.h"
@@ -16,27 +17,8 @@ namespace {
 
 using namespace NGRepos;
 
-std::string Sqlite(const std::string& file, const std::string& sql) {
-    auto out = qvtest::RunToolText({"sqlite3", file, sql});
-    return out ? *out : "<sqlite3 failed>";
-}
-
-class RepositoryFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_path = m_dir.Path() + "/repo.mdf";
-        m_db = new CRepositoryDB;
-        try {
-            m_db->CreateNewRepositoryFile(m_path);
-        } catch (CSDException* e) {
-            ADD_FAILURE() << e->GetDevString();
-            e->Delete();
-        }
-    }
-    qvtest::TempDir m_dir;
-    std::string m_path;
-    CRepositoryDBPtr m_db;
-};
+using repotest::RepositoryFileTest;
+using repotest::Sqlite;
 
 TEST(RepositorySchemaTest, AnswersFromTheTableAndEmptyOutsideIt) {
     CRepositoryDB db;
