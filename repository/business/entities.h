@@ -74,8 +74,22 @@ public:
     void AddCaseUserData(const std::vector<QVDB::SCaseUserEntry>& list) override;
     void CopyFrom(const QVDB::ICase& other) override;
 
+    // 0 locked, 2 open by another user, 3 already locked, 4 failure (the
+    // user's flag refused, or no such case); one transaction, rolled back
+    // unless 0 is answered.
     int32_t Lock(QVFC::LIdent& user) override;
+    // True when the case is unlocked afterwards (also when it was not
+    // locked); false when the user's flag could not be given back.
     bool Unlock(QVFC::LIdent& user) override;
+
+private:
+    // The repository's procedures on this case (caseprocs.cpp).
+    bool RunRenewal(const QVFC::LIdent& user);
+    bool RunSetFlags(const QVFC::LIdent& user, int32_t flags);
+    bool RunResetFlags(const QVFC::LIdent& user, int32_t flags);
+    int32_t DoLock(const QVFC::LIdent& user);
+    bool DoUnlock(const QVFC::LIdent& user);
+    bool OpenByOtherUser(const QVFC::LIdent& user);
 };
 
 }  // namespace NGDB

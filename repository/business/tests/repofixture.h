@@ -5,7 +5,7 @@
 
 #include "foundation/lident.h"
 #include "repository/business/database.h"
-#include "util/db/sandoriandb.h"
+#include "repository/manager/repositorydb.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,9 @@ inline QVFC::LIdent Uid(uint32_t n)
     return uid;
 }
 
-// A database the handle can hold (counted, as the repository database is).
-class RepoTestDB : public CSandorianDB, public QVFC::LRefCount {};
+// The repository database over the fixture's tables (its schema names them
+// for the repository's query sets).
+class RepoTestDB : public NGRepos::CRepositoryDB {};
 
 struct Engine {
     const char* name;
