@@ -1,23 +1,60 @@
 // The case and business operations carried out by the repository's
-// procedures.
+// procedures (repository/manager/repositoryprocs.h) on the handle's
+// database.
 #include "repository/business/entities.h"
 
-#include "repository/firebird/exception.h"
+#include "repository/manager/repositoryprocs.h"
 
 namespace NGDB {
 
-bool LBusinessImpl::AddUser(const QVFC::LIdent&) { QVDB::ThrowNotImplEx("LBusinessImpl::AddUser"); }
-bool LBusinessImpl::RemoveUser(const QVFC::LIdent&) { QVDB::ThrowNotImplEx("LBusinessImpl::RemoveUser"); }
+bool LBusinessImpl::AddUser(const QVFC::LIdent& user)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_ADDBUSINESSUSER(user.AsNumber(), uid.AsNumber());
+}
+
+bool LBusinessImpl::RemoveUser(const QVFC::LIdent& user)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_REMOVEBUSINESSUSER(user.AsNumber(), uid.AsNumber());
+}
+
 bool LCaseImpl::RenewLease(const QVFC::LIdent& user)
 {
     (void)RunRenewal(user);
     return true;
 }
-bool LCaseImpl::RunRenewal(const QVFC::LIdent&) { QVDB::ThrowNotImplEx("LCaseImpl::RenewLease"); }
-bool LCaseImpl::RunSetFlags(const QVFC::LIdent&, int32_t) { QVDB::ThrowNotImplEx("LCaseImpl::SetUserFlags"); }
-bool LCaseImpl::RunResetFlags(const QVFC::LIdent&, int32_t) { QVDB::ThrowNotImplEx("LCaseImpl::ResetUserFlags"); }
-bool LCaseImpl::AddUser(const QVFC::LIdent&) { QVDB::ThrowNotImplEx("LCaseImpl::AddUser"); }
-bool LCaseImpl::RemoveUser(const QVFC::LIdent&) { QVDB::ThrowNotImplEx("LCaseImpl::RemoveUser"); }
+
+bool LCaseImpl::RunRenewal(const QVFC::LIdent& user)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_RENEWCASELEASE(uid.AsNumber(), user.AsNumber(), kLeaseSeconds);
+}
+
+bool LCaseImpl::RunSetFlags(const QVFC::LIdent& user, int32_t flags)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_SETCASEFLAGS(user.AsNumber(), static_cast<uint32_t>(flags), uid.AsNumber());
+}
+
+bool LCaseImpl::RunResetFlags(const QVFC::LIdent& user, int32_t flags)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_RESETCASEFLAGS(static_cast<uint32_t>(flags), user.AsNumber(), uid.AsNumber());
+}
+
+bool LCaseImpl::AddUser(const QVFC::LIdent& user)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_ADDCASEUSER(uid.AsNumber(), user.AsNumber());
+}
+
+bool LCaseImpl::RemoveUser(const QVFC::LIdent& user)
+{
+    NGRepos::CRepositoryManager procs(m_database->GetDB());
+    return procs.SP_REMOVECASEUSER(user.AsNumber(), uid.AsNumber());
+}
+
 bool LCaseImpl::SetUserFlags(const QVFC::LIdent& user, int32_t flags) { return RunSetFlags(user, flags); }
 bool LCaseImpl::ResetUserFlags(const QVFC::LIdent& user, int32_t flags) { return RunResetFlags(user, flags); }
 
