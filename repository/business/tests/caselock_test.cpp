@@ -93,3 +93,44 @@ TEST_P(RepoEngineTest, UserFlagsAndLeaseRenewal)
 
 }  // namespace
 }  // namespace ngdbtest
+
+namespace ngdbtest {
+namespace {
+
+TEST_P(RepoEngineTest, MembersOfBusinessesAndCasesThroughTheProcedures)
+{
+    Run("INSERT INTO \"QVROLE\" (\"RL_NAME\", \"RL_TYPE\", \"RL_STATE\") VALUES ('External User', 0, 1)");
+    Run("INSERT INTO \"QVUSER\" (\"U_UID\", \"U_LASTNAME\", \"U_FIRSTNAME\", \"U_USERNAME\") VALUES (7, 'Doe', "
+        "'Jo', 'jo')");
+    Run("INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_DISPLAYNAME\", \"BE_BILLABLE\") VALUES ('Firm', "
+        "'Firm', TRUE)");
+    QVFC::TPtr<QVDB::ICase> c = LockFixture(*this, m_handle, 0);
+    ASSERT_TRUE(c);
+    NGDB::LBusinessFactoryImpl firms(m_handle);
+    QVFC::TPtr<QVDB::IBusiness> firm = firms.FindByUID(Uid(1));
+    ASSERT_TRUE(firm);
+
+    const QVFC::LIdent user = Uid(7);
+    EXPECT_TRUE(firm->AddUser(user));
+    EXPECT_TRUE(firm->AddUser(user)) << "a member already";
+    EXPECT_EQ(Outside("SELECT \"BEU_BEUID\", \"BEU_UUID\" FROM \"QVBUSINESSENTITYUSER\""), "1|7\n");
+    EXPECT_EQ(Outside("SELECT \"BUR_BEUID\", \"BUR_UUID\", \"BUR_RLUID\" FROM \"QVBUSINESSUSERROLE\""), "1|7|1\n");
+    EXPECT_TRUE(firm->RemoveUser(user));
+    EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVBUSINESSENTITYUSER\""), "0\n");
+
+    EXPECT_TRUE(c->AddUser(user));
+    EXPECT_EQ(Outside("SELECT \"Q_TYPE\" FROM \"QVQUARREL\", \"QVQUARRELUSER\", \"QVQUARRELCASE\" WHERE \"Q_UID\" = "
+                      "\"QU_QUID\" AND \"Q_UID\" = \"QC_QUID\" AND \"QC_CUID\" = 1 AND \"QU_UUID\" = 7"),
+              "1\n")
+        << "the user belongs to the case's own quarrel";
+    std::vector<QVDB::SUserEntry> members;
+    c->GetUsers(members, 0);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].uid, user);
+    EXPECT_EQ(members[0].name, "Jo Doe");
+    EXPECT_TRUE(c->RemoveUser(user));
+    EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVQUARRELUSER\""), "0\n");
+}
+
+}  // namespace
+}  // namespace ngdbtest
