@@ -1,6 +1,8 @@
 #include "repository/business/entities.h"
 
+#include "repository/business/factories.h"
 #include "repository/firebird/entries.h"
+#include "repository/manager/repositoryquerysets.h"
 
 #include <ctime>
 
@@ -66,24 +68,12 @@ LCaseImpl::~LCaseImpl() = default;
 
 bool LCaseImpl::Store(int32_t)
 {
-    const std::string sql =
-        "UPDATE " + Name("QVCASE") + " SET " + Name("C_BEUID") + " = " + P(1) + ", " + Name("C_NUMBER") + " = " +
-        P(2) + ", " + Name("C_NAME") + " = " + P(3) + ", " + Name("C_ESTSTART") + " = " + P(4) + ", " +
-        Name("C_ESTEND") + " = " + P(5) + ", " + Name("C_ACTSTART") + " = " + P(6) + ", " + Name("C_ACTEND") +
-        " = " + P(7) + ", " + Name("C_COUNTRY") + " = " + P(8) + ", " + Name("C_CITY") + " = " + P(9) + ", " +
-        Name("C_COURTTYPE") + " = " + P(10) + ", " + Name("C_COURTNAME") + " = " + P(11) + ", " +
-        Name("C_LOCATION") + " = " + P(12) + ", " + Name("C_CLIENTREF") + " = " + P(13) + ", " + Name("C_COMMENT") +
-        " = " + P(14) + ", " + Name("C_STATE") + " = " + P(15) + ", " + Name("C_CATALOG") + " = " + P(16) +
-        " WHERE " + Name("C_UID") + " = " + P(17);
-    int32_t affected = 0;
-    const bool ok = Execute(sql,
-                            {IdentValue(beuid), ado::Variant(number), ado::Variant(name), DateValue(estStart),
-                             DateValue(estEnd), DateValue(actStart), DateValue(actEnd), ado::Variant(country),
-                             ado::Variant(city), ado::Variant(courtType), ado::Variant(courtName),
-                             ado::Variant(location), ado::Variant(clientRef), ado::Variant(comment),
-                             ado::Variant(state), ado::Variant(catalog), IdentValue(uid)},
-                            &affected);
-    return ok && affected > 0;
+    NGRepos::CRepCaseQuerySetById row(m_database->GetDB(), uid.AsNumber());
+    if (!row.Open() || !row.MoveFirst())
+        return false;
+    // The row's ruid stays as stored.
+    FillCaseRow(*this, row);
+    return row.UpdateCurrentRecord();
 }
 
 bool LCaseImpl::Delete()

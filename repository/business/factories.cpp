@@ -1,6 +1,7 @@
 #include "repository/business/factories.h"
 
 #include "repository/business/entities.h"
+#include "repository/manager/repositoryquerysets.h"
 #include "util/db/sandoriandb.h"
 
 namespace NGDB {
@@ -27,40 +28,56 @@ std::string Join(const CRepDBSimpleQuerySet& set, const std::vector<std::string_
     return text;
 }
 
-std::string Placeholders(const CRepDBSimpleQuerySet& set, int count)
-{
-    std::string text;
-    for (int i = 1; i <= count; ++i)
-        text += (i > 1 ? ", " : "") + set.P(i);
-    return text;
-}
-
-// "a = ?1, b = ?2, ..." for an UPDATE, placeholders from 1.
-std::string Assignments(const CRepDBSimpleQuerySet& set, const std::vector<std::string_view>& names, size_t from)
-{
-    std::string text;
-    int n = 1;
-    for (size_t i = from; i < names.size(); ++i)
-        text += (text.empty() ? "" : ", ") + set.Name(names[i]) + " = " + set.P(n++);
-    return text;
-}
-
-// The business table's character columns hold one character.
-ado::Variant CharValue(char c) { return ado::Variant(c ? std::string(1, c) : std::string()); }
-
 }  // namespace
 
-QVFC::LIdent LastInsertedIdent(CRepDBSimpleQuerySet& set)
+// ---- rows of the repository's query sets ----
+
+COleDateTime OleDate(const QVFC::LDate& date)
 {
-    CSandorianDB* db = set.GetDatabase() ? set.GetDatabase()->GetDB() : nullptr;
-    QVFC::LIdent uid;
-    ado::Variant value;
-    if (!db || !db->ExecuteScalar(set.Dialect().LastIdentitySql(), value) || value.IsEmptyOrNull())
-        return uid;
-    const int64_t number = value.AsLong();
-    if (number != 0)
-        uid.SetNumber(static_cast<uint32_t>(number));
-    return uid;
+    COleDateTime ole;
+    if (date.GetTime() == -1) {
+        ole.SetStatus(COleDateTime::invalid);
+        return ole;
+    }
+    const QVFC::LDate local(date.GetTime());
+    return COleDateTime(local.Year(), local.Month() + 1, local.Day(), local.Hour(), local.Minute(), local.Second());
+}
+
+void FillBusinessRow(const QVDB::IBusiness& item, NGRepos::CBusinessEntityQuerySet& row)
+{
+    row.m_strName = item.name;
+    row.m_strAddress1 = item.address1;
+    row.m_strAddress2 = item.address2;
+    row.m_strSuburb = item.suburb;
+    row.m_strCity = item.city;
+    row.m_strPostcode = item.postcode;
+    row.m_strCountry = item.country;
+    row.m_strPhone = item.phone;
+    row.m_strFax = item.fax;
+    row.m_strDisplayName = item.displayName.empty() ? item.name : item.displayName;
+    row.m_strType = item.type ? std::string(1, item.type) : std::string();
+    row.m_bBillable = item.billable != 'N';
+    row.m_strQVCBEUID = item.otherUid.IsEmpty() ? std::string() : std::string(item.otherUid.ToHex());
+}
+
+void FillCaseRow(const QVDB::ICase& item, NGRepos::CRepCaseQuerySet& row)
+{
+    row.m_nBEUID = static_cast<int32_t>(item.beuid.AsNumber());
+    row.m_strNumber = item.number;
+    row.m_strName = item.name;
+    row.m_dtEstStart = OleDate(item.estStart);
+    row.m_dtEstEnd = OleDate(item.estEnd);
+    row.m_dtActStart = OleDate(item.actStart);
+    row.m_dtActEnd = OleDate(item.actEnd);
+    row.m_strCountry = item.country;
+    row.m_strCity = item.city;
+    row.m_strCourtType = item.courtType;
+    row.m_strCourtName = item.courtName;
+    row.m_strLocation = item.location;
+    row.m_strClientRef = item.clientRef;
+    row.m_strComment = item.comment;
+    row.m_nState = item.state;
+    row.m_strCatalog = item.catalog;
 }
 
 // ---- identifiers ----
@@ -116,27 +133,20 @@ QVFC::TPtr<QVDB::IBusiness> LBusinessFactoryImpl::FindByUID(const QVFC::LIdent& 
     return found;
 }
 
-std::vector<ado::Variant> LBusinessFactoryImpl::RowValues(const QVDB::IBusiness& item) const
-{
-    const QVFC::LString& display = item.displayName.empty() ? item.name : item.displayName;
-    return {ado::Variant(item.name),     ado::Variant(item.address1), ado::Variant(item.address2),
-            ado::Variant(item.suburb),   ado::Variant(item.city),     ado::Variant(item.postcode),
-            ado::Variant(item.country),  ado::Variant(item.phone),    ado::Variant(item.fax),
-            ado::Variant(display),       CharValue(item.type),        ado::Variant(item.billable != 'N'),
-            ado::Variant(item.otherUid.IsEmpty() ? std::string() : std::string(item.otherUid.ToHex()))};
-}
-
 QVFC::LIdent LBusinessFactoryImpl::Add(QVFC::TPtr<QVDB::IBusiness>& item, const QVFC::LIdent* uid)
 {
     if (!item)
         return QVFC::LIdent();
     if (uid)
         return FindByUID(*uid) ? *uid : QVFC::LIdent();
-    const std::string sql = "INSERT INTO " + Name("QVBUSINESSENTITY") + " (" + Join(*this, kBusinessColumns, 1) +
-                            ") VALUES (" + Placeholders(*this, static_cast<int>(kBusinessColumns.size() - 1)) + ")";
-    if (!Execute(sql, RowValues(*item)))
+    NGRepos::CBusinessEntityQuerySet row(m_database->GetDB());
+    FillBusinessRow(*item, row);
+    if (!row.AddNewRecord())
         return QVFC::LIdent();
-    return LastInsertedIdent(*this);
+    QVFC::LIdent added;
+    if (row.m_nUID != 0)
+        added.SetNumber(static_cast<uint32_t>(row.m_nUID));
+    return added;
 }
 
 void LBusinessFactoryImpl::GetBusinesses(std::vector<QVDB::SBusinessEntry>& list)
@@ -155,12 +165,11 @@ void LBusinessFactoryImpl::Replace(const QVFC::LIdent&, const QVFC::LIdent&, QVF
 {
     if (!item)
         return;
-    std::vector<ado::Variant> values = RowValues(*item);
-    const int key = static_cast<int>(values.size()) + 1;
-    values.push_back(IdentValue(item->uid));
-    const std::string sql = "UPDATE " + Name("QVBUSINESSENTITY") + " SET " + Assignments(*this, kBusinessColumns, 1) +
-                            " WHERE " + Name("BE_UID") + " = " + P(key);
-    (void)Execute(sql, values);
+    NGRepos::CBusinessEntityQuerySetById row(m_database->GetDB(), item->uid.AsNumber());
+    if (!row.Open() || !row.MoveFirst())
+        return;
+    FillBusinessRow(*item, row);
+    (void)row.UpdateCurrentRecord();
 }
 
 // ---- cases ----
@@ -283,21 +292,16 @@ QVFC::LIdent LCaseFactoryImpl::Add(QVFC::TPtr<QVDB::ICase>& item, const QVFC::LI
         return FindByUID(*uid) ? *uid : QVFC::LIdent();
     if (!item)
         return QVFC::LIdent();
-    const QVDB::ICase& c = *item;
-    const std::string sql = "INSERT INTO " + Name("QVCASE") + " (" + Join(*this, kCaseColumns, 1) + ") VALUES (" +
-                            Placeholders(*this, static_cast<int>(kCaseColumns.size() - 1)) + ")";
-    const std::vector<ado::Variant> values = {
-        IdentValue(c.beuid),         ado::Variant(c.number),    ado::Variant(c.name),
-        DateValue(c.estStart),       DateValue(c.estEnd),       DateValue(c.actStart),
-        DateValue(c.actEnd),         ado::Variant(c.country),   ado::Variant(c.city),
-        ado::Variant(c.courtType),   ado::Variant(c.courtName), ado::Variant(c.location),
-        ado::Variant(c.clientRef),   ado::Variant(c.comment),   ado::Variant(c.state),
-        IdentValue(c.ruid),          ado::Variant(c.catalog)};
-    if (!Execute(sql, values))
-        return QVFC::LIdent();
-    const QVFC::LIdent added = LastInsertedIdent(*this);
-    if (!added.IsEmpty())
+    NGRepos::CRepCaseQuerySet row(m_database->GetDB());
+    FillCaseRow(*item, row);
+    row.m_nRUID = static_cast<int32_t>(item->ruid.AsNumber());
+    QVFC::LIdent added;
+    if (!row.AddNewRecord())
+        return added;
+    if (row.m_nUID != 0) {
+        added.SetNumber(static_cast<uint32_t>(row.m_nUID));
         item->uid = added;
+    }
     return added;
 }
 

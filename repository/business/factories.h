@@ -13,6 +13,12 @@
 #include "repository/firebird/ibusiness.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/iidentfactory.h"
+#include "util/oledate.h"
+
+namespace NGRepos {
+class CBusinessEntityQuerySet;
+class CRepCaseQuerySet;
+}  // namespace NGRepos
 
 namespace NGDB {
 
@@ -41,8 +47,6 @@ public:
     // Writes the entity's fields to its row; the identifiers are ignored.
     void Replace(const QVFC::LIdent& oldUid, const QVFC::LIdent& newUid, QVFC::TPtr<QVDB::IBusiness>& item) override;
 
-private:
-    std::vector<ado::Variant> RowValues(const QVDB::IBusiness& item) const;
 };
 
 class LCaseFactoryImpl : public QVDB::ICaseFactory, public CRepDBSimpleQuerySet {
@@ -73,8 +77,11 @@ private:
     std::string SummarySelect() const;
 };
 
-// The identifier of the row the last insert on the handle's connection made;
-// empty when the database cannot say.
-QVFC::LIdent LastInsertedIdent(CRepDBSimpleQuerySet& set);
+// The record of a business or case row from the entity (a case's ruid is
+// not part of it: it is written by Add only).
+void FillBusinessRow(const QVDB::IBusiness& item, NGRepos::CBusinessEntityQuerySet& row);
+void FillCaseRow(const QVDB::ICase& item, NGRepos::CRepCaseQuerySet& row);
+// A date as the query sets write it; the invalid time -1 is no date (NULL).
+COleDateTime OleDate(const QVFC::LDate& date);
 
 }  // namespace NGDB
