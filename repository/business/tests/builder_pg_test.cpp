@@ -104,6 +104,32 @@ TEST_F(BuilderServerTest, HostRoadFromInitToAStoredCase)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "Road's end");
     EXPECT_EQ(cases->CountWithState(0), 1);
+
+    // Close keeps the closed database in the handle; a new Connect opens a
+    // new one there, and the factory made before reads through it.
+    CSandorianDB* first = dynamic_cast<NGDB::LFactoryBuilderImpl&>(*builder).GetHandle()->GetDB();
+    EXPECT_TRUE(builder->Close());
+    EXPECT_FALSE(builder->IsAvailable());
+    ASSERT_TRUE(builder->Connect(nullptr));
+    EXPECT_NE(dynamic_cast<NGDB::LFactoryBuilderImpl&>(*builder).GetHandle()->GetDB(), first);
+    EXPECT_EQ(cases->Count(), 1);
+}
+
+TEST_F(BuilderServerTest, TheEnsureFlagMakesAMissingRepository)
+{
+    const std::string fresh = "ngdb_builder_ensured";
+    CSandorianDBCreator::DetachSqlDb(m_server, fresh, "postgres", "", "", false, true);
+    m_registry.StoreLogin(m_server, "postgres", "");
+    QVDB::SConnect record = Record();
+    record.database = fresh;
+    QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl(&record, true);
+    EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
+    const std::string made = builder->GetConnect()->database;
+    auto* cases = dynamic_cast<QVDB::ICaseFactory*>(builder->GetFactory(QVDB::eCaseFactory).get());
+    ASSERT_TRUE(cases);
+    EXPECT_EQ(cases->Count(), 0) << "a new, empty repository";
+    builder = nullptr;
+    CSandorianDBCreator::DetachSqlDb(m_server, made, "postgres", "", "", false, true);
 }
 
 TEST_F(BuilderServerTest, AWrongLoginFailsTheConnection)
