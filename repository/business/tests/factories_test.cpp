@@ -255,11 +255,15 @@ TEST_P(RepoEngineTest, AFailedOpenIsEmptyLoggedOnceAndFreesTheLock)
     f.GetCases(list);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(f.FindByUID(Uid(1)));
+    // Other suites may log to the same file meanwhile: count this engine's
+    // refusal of the missing table only (a driver's text may span lines).
     const std::string text = log.Text();
+    const std::string refusal =
+        GetParam().name == std::string("sqlite") ? "no such table: QVCASE" : "relation \"QVCASE\" does not exist";
     size_t lines = 0;
-    for (size_t at = text.find("\tRepDBSimpleQuerySet "); at != std::string::npos;
-         at = text.find("\tRepDBSimpleQuerySet ", at + 1))
+    for (size_t at = text.find(refusal); at != std::string::npos; at = text.find(refusal, at + 1))
         ++lines;
+    EXPECT_NE(text.find("\tRepDBSimpleQuerySet "), std::string::npos) << text;
     EXPECT_EQ(lines, 3u) << text;
 
     bool free = false;
