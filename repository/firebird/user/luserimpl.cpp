@@ -47,11 +47,11 @@ bool LUserImpl::Store(int32_t /*option*/)
 
 bool LUserImpl::Delete()
 {
-    RunOperation(*m_database, "IUser", "Delete", TransKind::Write, [&](DbOperation& op) {
-        op.NewStatement()->Execute("DELETE FROM QVUserPref WHERE up_uuid = " + Lit(uid) + ";");
-    });
+    // One transaction for both, so that a user whose row stays keeps its
+    // preferences.
     RunOperation(*m_database, "IUser", "Delete", TransKind::Write, [&](DbOperation& op) {
         IBPP::Statement st = op.NewStatement();
+        st->Execute("DELETE FROM QVUserPref WHERE up_uuid = " + Lit(uid) + ";");
         st->Prepare("DELETE FROM QVUser WHERE u_uid = ?;");
         st->Set(1, UpperHex(uid));
         st->Execute();
@@ -235,7 +235,9 @@ bool LUserImpl::RemoveSession(const QVFC::LIdent& session)
 
 std::vector<QVFC::LIdent> LUserImpl::GetOpenCases()
 {
-    LockHold hold(m_openCasesLock);
+    // In the one order every holder takes the two locks.
+    LockHold hold(m_database->GetLock());
+    LockHold openHold(m_openCasesLock);
     return m_openCases;
 }
 

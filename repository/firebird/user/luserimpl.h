@@ -98,8 +98,9 @@ public:
     // 28-35, 40, 41: case access.
     void GetCases(std::vector<SCaseEntry>& list, int32_t flags) override;
     void GetCasesWithPerm(const SPermissionEntry& permission, std::vector<SCaseEntry>& list) override;
-    // An EOpenCaseResult. Starts over after a deadlock, at most
-    // kOpenCaseAttempts times (then kOpenCaseFailed).
+    // An EOpenCaseResult. Starts over after a deadlock or update conflict
+    // in a transaction of its own, at most kOpenCaseAttempts times (then
+    // kOpenCaseFailed); one in the builder's external transaction is raised.
     int32_t OpenCase(const QVFC::LIdent& caseUid) override;
     [[nodiscard]] bool CloseCase(const QVFC::LIdent& caseUid) override;
     bool SetCaseFlags(const QVFC::LIdent& caseUid, int32_t bits) override;
@@ -159,6 +160,8 @@ private:
     // The implicit role's grants become exactly the list.
     bool SetImplicitPerms(const char* method, const QVFC::LIdent& scope, bool onCase,
                           const std::vector<SPermissionEntry>& list);
+    // RemovePref on the given transaction (null: as any operation chooses).
+    void RemovePrefIn(const QVFC::LString& key, const IBPP::Transaction& tr);
     void ReadCases(const char* method, const QVFC::LString& sql, const std::vector<QVFC::LString>& params,
                    std::vector<SCaseEntry>& list);
 

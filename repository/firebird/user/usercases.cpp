@@ -266,13 +266,15 @@ bool LUserImpl::OpenCaseAttempt(const QVFC::LIdent& caseUid, const QVFC::LString
             m_openCases.push_back(caseUid);
         return true;
     } catch (const IBPP::Exception& e) {
-        if (IsDeadlock(e))
+        // Starting over on the external transaction would meet the same
+        // conflict: it cannot end while its owner waits here.
+        if (IsDeadlock(e) && own)
             return false;
         QVFC::LTrace trace("IUser", "OpenCase");
         trace.Error("IBPP::Exception - %s", e.what());
         ThrowDatabaseEx(where, e);
     } catch (const Exception& e) {
-        if (IsDeadlock(e))
+        if (IsDeadlock(e) && own)
             return false;
         throw;
     }

@@ -28,21 +28,30 @@ QVFC::LString LUserImpl::GetPref(const QVFC::LString& key)
 
 void LUserImpl::RemovePref(const QVFC::LString& key)
 {
+    RemovePrefIn(key, nullptr);
+}
+
+void LUserImpl::RemovePrefIn(const QVFC::LString& key, const IBPP::Transaction& tr)
+{
     const std::string sql = "DELETE FROM QVUserPref WHERE up_uuid = " + Lit(uid) + " AND up_key = ?;";
-    RunOperation(*m_database, "IUser", "RemovePref", TransKind::Write, [&](DbOperation& op) {
-        IBPP::Statement st = op.NewStatement();
-        st->Prepare(sql);
-        st->Set(1, key);
-        st->Execute();
-    });
+    RunOperation(
+        *m_database, "IUser", "RemovePref", TransKind::Write,
+        [&](DbOperation& op) {
+            IBPP::Statement st = op.NewStatement();
+            st->Prepare(sql);
+            st->Set(1, key);
+            st->Execute();
+        },
+        tr);
 }
 
 void LUserImpl::SetPref(const QVFC::LString& key, const QVFC::LString& value)
 {
-    // A complete operation of its own first, so one row per key remains.
-    RemovePref(key);
+    // The old value goes in the same transaction as the new one comes, so
+    // that a failing store keeps it; one row per key remains.
     const std::string sql = "INSERT INTO QVUserPref (up_uuid, up_key, up_value) VALUES (" + Lit(uid) + ", ?, ?);";
     RunOperation(*m_database, "IUser", "SetPref", TransKind::Write, [&](DbOperation& op) {
+        RemovePrefIn(key, op.Transaction());
         IBPP::Statement st = op.NewStatement();
         st->Prepare(sql);
         st->Set(1, key);

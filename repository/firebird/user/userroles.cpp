@@ -214,8 +214,11 @@ void LUserImpl::GetAllCasePerms(const QVFC::LIdent& caseUid, std::vector<SPermis
                             rows);
             if (rows.empty()) {
                 // ... and only when they grant nothing, the user's roles in
-                // every business entity the user belongs to.
-                op.Transaction()->CommitRetain();
+                // every business entity the user belongs to. Only an own
+                // transaction is committed on the way: committing the host's
+                // would make its later rollback leave earlier work behind.
+                if (op.OwnsTransaction())
+                    op.Transaction()->CommitRetain();
                 ReadPermissions(st,
                                 perms + "QVBusinessEntityUser, QVBusinessUserRole, QVRolePermission, QVPermission "
                                         "WHERE pm_suid = rp_suid AND pm_uid = rp_pmuid AND rp_rluid = bur_rluid "

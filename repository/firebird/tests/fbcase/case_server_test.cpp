@@ -270,6 +270,34 @@ TEST_F(CaseTest, ARefusedLockRollsItsLeaseRenewalBack)
               "2001-02-03 04:05:06");
 }
 
+TEST_F(CaseTest, AStaleLockOfAnotherConnectionExpiresWhenTheCaseIsLocked)
+{
+    AddCaseRow(kCase, "Case", 2);
+    // Bob locks the case from another process, which then goes away.
+    QVFC::TPtr<QVDB::IDatabase> second(new QVDB::IDatabase(nullptr));
+    second->Connect(fb.server, path, fb.user, fb.password, "IFactoryBuilder::Connect");
+    {
+        QVFC::TPtr<QVDB::LCaseFactoryImpl> secondFactory(new QVDB::LCaseFactoryImpl(second));
+        QVFC::TPtr<QVDB::ICase> theirs = secondFactory->FindByUID(Ident(kCase));
+        ASSERT_TRUE(theirs);
+        ASSERT_TRUE(theirs->SetUserFlags(bob, QVDB::ICase::kUserHasOpen));
+        ASSERT_EQ(theirs->Lock(bob), QVDB::LCaseImpl::kLocked);
+    }
+    second->Disconnect();
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    // While Bob's lease is fresh the case stays his.
+    EXPECT_EQ(c->Lock(alice), QVDB::LCaseImpl::kAlreadyLocked);
+    EXPECT_EQ(UserState(kBob), "9");
+    // Once it is stale, Alice's lock renews her lease first, which expires
+    // Bob's bits and the case's lock bit, and then takes the lock.
+    Run(std::string("UPDATE QVCaseUser SET cu_date = '2001-01-01 00:00:00' WHERE cu_uuid = '") + kBob + "'");
+    EXPECT_EQ(c->Lock(alice), QVDB::LCaseImpl::kLocked);
+    EXPECT_EQ(CaseState(), "6");
+    EXPECT_EQ(UserState(kBob), "0");
+    EXPECT_EQ(UserState(kAlice), "8");
+}
+
 TEST_F(CaseTest, UnlockClearsOnlyTheLockBitAndAcceptsAnUnlockedOrMissingCase)
 {
     AddCaseRow(kCase, "Case", 2);
@@ -286,6 +314,17 @@ TEST_F(CaseTest, UnlockClearsOnlyTheLockBitAndAcceptsAnUnlockedOrMissingCase)
     EXPECT_TRUE(c->Unlock(alice));
     EXPECT_EQ(CaseState(), "272");
     EXPECT_EQ(UserState(kAlice), "0");
+
+    // Any user unlocks, not only the holder; the holder's bit stays.
+    ASSERT_EQ(c->Lock(alice), QVDB::LCaseImpl::kLocked);
+    EXPECT_TRUE(c->Unlock(bob));
+    EXPECT_EQ(CaseState(), "272");
+    EXPECT_EQ(UserState(kAlice), "8");
+
+    // A lock bit that cannot be set (no such user) undoes the whole lock.
+    QVFC::LIdent nobody = Ident("00000000000000EE");
+    EXPECT_EQ(c->Lock(nobody), QVDB::LCaseImpl::kLockFailed);
+    EXPECT_EQ(CaseState(), "272");
 
     // A case that is gone: Unlock gives true, Lock the failure result.
     QVFC::TPtr<QVDB::ICase> gone = factory->FindByUID(Ident(kCase));
@@ -414,6 +453,40 @@ TEST_F(CaseTest, LockAndUnlockWaitOutAConcurrentWriterAndEndNormally)
             EXPECT_EQ(UserState(kAlice), "8");
         }
     }
+}
+
+TEST_F(CaseTest, ALockThatDeadlocksWithAnotherTransactionStartsOver)
+{
+    AddCaseRow(kCase, "Case", 0);
+    QVFC::TPtr<QVDB::ICase> c = Load();
+    ASSERT_TRUE(c);
+    const auto query = [this](const std::string& sql) { return Query(sql); };
+    // Another process changes Alice's user row, so that the lock, holding
+    // the case row by then, waits at its last step; that process then waits
+    // for the case row in turn. The server breaks the deadlock by failing
+    // one of the two: the lock starts over and ends normally, whichever it
+    // was.
+    IBPP::Transaction tr = IBPP::TransactionFactory(outside, IBPP::AccessMode::Write, IBPP::Isolation::ReadCommitted,
+                                                    IBPP::LockResolution::Wait, IBPP::tfNoRecordVersion);
+    tr->Start();
+    IBPP::Statement st = IBPP::StatementFactory(outside, tr);
+    st->Execute(std::string("UPDATE QVUser SET u_email = 'busy' WHERE u_uid = '") + kAlice + "'");
+    std::atomic<int> result{-1};
+    std::thread locker([&] { result = c->Lock(alice); });
+    AwaitWaiter(query, "sp_SetCaseFlags");
+    bool otherWon = true;
+    try {
+        st->Execute(std::string("UPDATE QVCase SET c_state = 64 WHERE c_uid = '") + kCase + "'");
+        tr->Commit();
+    } catch (const IBPP::Exception& e) {
+        EXPECT_EQ(e.SqlCode(), -913) << e.what();
+        otherWon = false;
+        tr->Rollback();
+    }
+    locker.join();
+    EXPECT_EQ(result.load(), QVDB::LCaseImpl::kLocked);
+    EXPECT_EQ(CaseState(), otherWon ? "68" : "4");
+    EXPECT_EQ(UserState(kAlice), "8");
 }
 
 TEST_F(CaseTest, ALockBlockedByTheBuildersOwnPendingChangeIsReported)

@@ -3,6 +3,7 @@
 #include "repository/firebird/dbcrypt.h"
 #include "repository/firebird/tests/fbrepo/repo_fixture.h"
 #include "repository/firebird/version.h"
+#include "testsupport/logwatch.h"
 
 #include <atomic>
 #include <fstream>
@@ -38,6 +39,25 @@ TEST_F(BuilderTest, HostStartsUpThroughGetBuilderInitAndGetFactory)
     EXPECT_TRUE(builder->IsAvailable());
     EXPECT_TRUE(builder->Close());
     EXPECT_FALSE(builder->GetFactory(QVDB::eRoleFactory) == roles);
+}
+
+// The log tells where the builder connected, never with what password.
+TEST_F(BuilderTest, LogNamesTheDatabaseAndNeverThePassword)
+{
+    std::string text;
+    {
+        qvtest::LogWatch watch(0);
+        QVFC::TPtr<QVDB::IFactoryBuilder> b = NewBuilder();
+        ASSERT_TRUE(b->GetRepository());
+        EXPECT_TRUE(b->Close());
+        b = nullptr;
+        text = watch.Text();
+    }
+    EXPECT_NE(text.find("Loading QVDB configuration from ''"), std::string::npos) << text;
+    EXPECT_NE(text.find("Connected to " + Record().host + ":" + path + " OK"), std::string::npos) << text;
+    EXPECT_NE(text.find("Destroying builder implementation @ 0x"), std::string::npos) << text;
+    EXPECT_NE(text.find("Releasing memory for repository "), std::string::npos) << text;
+    EXPECT_EQ(text.find(password), std::string::npos);
 }
 
 TEST_F(BuilderTest, FactoriesAreMadeOncePerIdentifierUntilClose)

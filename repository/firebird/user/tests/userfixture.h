@@ -179,8 +179,9 @@ protected:
     // The committed rows of a query, every column as text, NULL as kNull.
     Rows Query(const std::string& sql)
     {
+        // A snapshot: it never waits for another connection's changes.
         IBPP::Transaction tr = IBPP::TransactionFactory(outside, IBPP::AccessMode::Read,
-                                                        IBPP::Isolation::ReadCommitted);
+                                                        IBPP::Isolation::Concurrency);
         tr->Start();
         IBPP::Statement st = IBPP::StatementFactory(outside, tr);
         st->Execute(sql);

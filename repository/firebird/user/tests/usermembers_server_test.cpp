@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace usermemberstest {
 
 using namespace fbusertest;
 
@@ -167,4 +167,4 @@ TEST_F(UserMembers, SessionMembershipGoesThroughTheProcedures)
     EXPECT_TRUE(list.empty());
 }
 
-}  // namespace
+}  // namespace usermemberstest

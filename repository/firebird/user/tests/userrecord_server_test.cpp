@@ -5,7 +5,7 @@
 #include "repository/firebird/dbcrypt.h"
 #include "repository/firebird/user/tests/userfixture.h"
 
-namespace {
+namespace userrecordtest {
 
 using namespace fbusertest;
 
@@ -113,6 +113,20 @@ TEST_F(UserRecord, DeleteRemovesThePreferencesAndTheRow)
     EXPECT_EQ(Count("QVUserPref WHERE up_uuid = '00000000000000A1'"), 0);
     EXPECT_EQ(Count("QVUserPref WHERE up_uuid = '00000000000000A2'"), 1);
     EXPECT_FALSE(factory->FindByUID(user->uid));
+}
+
+TEST_F(UserRecord, ADeleteThatFailsKeepsThePreferences)
+{
+    QVFC::TPtr<QVDB::IUser> user = AddUser("00000000000000A1", "ann");
+    // A row of this copy's own that the database will not let go.
+    Exec({"CREATE TABLE KEEPER (K VARCHAR(16) REFERENCES QVUser (u_uid))",
+          "INSERT INTO QVUserPref (up_uuid, up_key, up_value) VALUES ('00000000000000A1', 'k', 'v')"});
+    Exec("INSERT INTO KEEPER VALUES ('00000000000000A1')");
+    const QVDB::LExceptionImpl e = CatchRepo([&] { user->Delete(); });
+    EXPECT_EQ(e.GetCategory(), QVDB::kCategorySystem);
+    EXPECT_EQ(e.GetWhere(), "IUser::Delete");
+    EXPECT_EQ(Count("QVUser"), 1);
+    EXPECT_EQ(Count("QVUserPref"), 1);
 }
 
 TEST_F(UserRecord, LogoffClearsOnlyTheLoggedInMark)
@@ -262,4 +276,4 @@ TEST_F(UserRecord, TheDomainSidOptionIsDeciphered)
     EXPECT_EQ(factory->GetAuthDomainSid(0), "S-1-5-21-7-8-9");
 }
 
-}  // namespace
+}  // namespace userrecordtest
