@@ -15,10 +15,10 @@ CRepDBSimpleQuerySet::CRepDBSimpleQuerySet(const QVFC::TPtr<NGDB::IDatabase>& db
 
 CRepDBSimpleQuerySet::~CRepDBSimpleQuerySet() { (void)Close(); }
 
-void CRepDBSimpleQuerySet::LogFailure(const std::string& text, const char* signature) const
+void CRepDBSimpleQuerySet::LogFailure(const std::string& text, int line, const char* signature) const
 {
     if (SDLoggingAtLevel(3))
-        SDLogPP(3, SDLocatedText(text, "RepDBSimpleQuerySet", __LINE__, signature));
+        SDLogPP(3, SDLocatedText(text, "RepDBSimpleQuerySet", line, signature));
 }
 
 bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado::Variant>& params)
@@ -26,11 +26,12 @@ bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado:
     // The handle's database may have been replaced since construction.
     m_pDB = m_database ? m_database->GetDB() : nullptr;
     if (!m_pDB || !m_pDB->GetConnection()) {
-        LogFailure("The database has not been set for this query object.", __PRETTY_FUNCTION__);
+        LogFailure("The database has not been set for this query object.", __LINE__, __PRETTY_FUNCTION__);
         return false;
     }
     if (m_bOpen && !Close()) {
-        LogFailure("This query object is open and could not be closed before reopening.", __PRETTY_FUNCTION__);
+        LogFailure("This query object is open and could not be closed before reopening.", __LINE__,
+                   __PRETTY_FUNCTION__);
         return false;
     }
     try {
@@ -42,7 +43,7 @@ bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado:
         return true;
     } catch (const ado::ComError& e) {
         ClearErrors();
-        LogFailure(e.Description(), __PRETTY_FUNCTION__);
+        LogFailure(e.Description(), __LINE__, __PRETTY_FUNCTION__);
         return false;
     }
 }
@@ -51,12 +52,12 @@ bool CRepDBSimpleQuerySet::Execute(const std::string& sql, const std::vector<ado
 {
     CSandorianDB* db = m_database ? m_database->GetDB() : nullptr;
     if (!db || !db->GetConnection()) {
-        LogFailure("The database has not been set for this query object.", __PRETTY_FUNCTION__);
+        LogFailure("The database has not been set for this query object.", __LINE__, __PRETTY_FUNCTION__);
         return false;
     }
     std::string error;
     if (!db->RunBoundStatement(sql, params, &error, affected)) {
-        LogFailure(error, __PRETTY_FUNCTION__);
+        LogFailure(error, __LINE__, __PRETTY_FUNCTION__);
         return false;
     }
     return true;

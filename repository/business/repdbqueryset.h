@@ -76,5 +76,5 @@ public:
 private:
     // Turns the exception in flight into a repository exception.
     [[noreturn]] static void Rethrow(const char* context);
-    void LogFailure(const std::string& text, const char* signature) const;
+    void LogFailure(const std::string& text, int line, const char* signature) const;
 };
