@@ -13,6 +13,13 @@ namespace {
 // Seconds since 1970 on this machine's clock.
 int64_t ClientSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// (identifier, display name) of the current row's user.
+QVDB::SUserEntry ReadUserEntry(const CRepDBSimpleQuerySet& set)
+{
+    return {set.ReadIdent("U_UID"),
+            QVDB::FormDisplayName(set.ReadText("U_FIRSTNAME"), set.ReadText("U_LASTNAME"), set.ReadText("U_EMAIL"))};
+}
+
 }  // namespace
 
 // ---- business ----
@@ -33,8 +40,7 @@ void LBusinessImpl::ReadUsers(const std::string& sql, const std::vector<ado::Var
         if (!DoOpen(sql, params) || !MoveFirst())
             return;
         do {
-            list.push_back({ReadIdent("U_UID"),
-                            QVDB::FormDisplayName(ReadText("U_FIRSTNAME"), ReadText("U_LASTNAME"), ReadText("U_EMAIL"))});
+            list.push_back(ReadUserEntry(*this));
         } while (MoveNext());
     });
 }
@@ -150,8 +156,7 @@ void LCaseImpl::GetUsers(std::vector<QVDB::SUserEntry>& list, int32_t bits)
         if (!DoOpen(sql, params) || !MoveFirst())
             return;
         do {
-            list.push_back({ReadIdent("U_UID"),
-                            QVDB::FormDisplayName(ReadText("U_FIRSTNAME"), ReadText("U_LASTNAME"), ReadText("U_EMAIL"))});
+            list.push_back(ReadUserEntry(*this));
         } while (MoveNext());
     });
 }

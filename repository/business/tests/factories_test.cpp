@@ -150,7 +150,8 @@ TEST_P(RepoEngineTest, CaseAddAndFindKeepFourDistinctDates)
     EXPECT_EQ(c->uid, uid) << "the case takes its new identifier";
 
     EXPECT_EQ(Outside("SELECT \"C_BEUID\", \"C_NUMBER\", \"C_ESTSTART\", \"C_ESTEND\", \"C_ACTSTART\", "
-                      "CASE WHEN \"C_ACTEND\" IS NULL THEN 1 ELSE 0 END, \"C_STATE\", \"C_RUID\", \"C_CATALOG\" FROM \"QVCASE\""),
+                      "CASE WHEN \"C_ACTEND\" IS NULL THEN 1 ELSE 0 END, \"C_STATE\", \"C_RUID\", \"C_CATALOG\" "
+                      "FROM \"QVCASE\""),
               "5|2026/17|2026-03-14 09:30:05|2026-04-01 17:00:00|2025-12-31 23:59:59|1|6|0|case_17\n");
 
     QVFC::TPtr<QVDB::ICase> found = f->FindByUID(uid);
