@@ -2488,6 +2488,23 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
             ++perPage;
     }
     const uint32_t limit = m_context.lineContext;
+    auto guessOf = [&](uint32_t sought) {
+        return uint64_t(int64_t(sought >> 16) - firstPage) * perPage + uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+    };
+    // Hits spread over a table just mapped miss the cache and the TLB one
+    // by one: the line rows of the hits some way ahead are asked for early,
+    // so that their misses overlap.
+    constexpr size_t kAhead = 12;
+    auto prefetch = [&](size_t k) {
+        if (k < count && rows[k].page == 0) {
+            const uint64_t guess = guessOf(rows[k].position & ~0xFFu);
+            if (guess < lines.count)
+                __builtin_prefetch(lineRows + guess);
+        }
+    };
+    if (lineRows != nullptr)
+        for (size_t k = 0; k < kAhead; ++k)
+            prefetch(k);
     // The line found last: hits further on are looked for from it.
     size_t at = 0;
     uint32_t before = 0;
@@ -2495,10 +2512,11 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         SResultSetRow& row = rows[k];
         uint32_t start = 0, end = 0;
         bool done = false;
+        if (lineRows != nullptr)
+            prefetch(k + kAhead);
         if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
             const uint32_t sought = row.position & ~0xFFu;
-            const uint64_t guess = uint64_t(int64_t(sought >> 16) - firstPage) * perPage +
-                                   uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+            const uint64_t guess = guessOf(sought);
             if (sought >> 16 >= firstPage && guess < lines.count && lineRows[guess].lineStart == sought) {
                 at = size_t(guess);
             } else {
