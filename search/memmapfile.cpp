@@ -7,7 +7,9 @@
 #include "util/pathfs.h"
 #include "util/xfilesys.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <chrono>
 #include <map>
@@ -471,6 +473,22 @@ bool CMemoryMapFile::OpenAppend(const std::string& name, bool deleteOnClose)
     m_strName = name;
     m_bDeleteOnClose = deleteOnClose;
     return true;
+}
+
+uint32_t CMemoryMapFile::ReadAt(uint64_t offset, void* out, uint32_t count) const
+{
+    if (m_pData == nullptr || offset >= m_nSize)
+        return 0;
+    const uint32_t wanted = uint32_t(std::min<uint64_t>(count, m_nSize - offset));
+    // The view's bytes are the file's; an attached object has no file of
+    // its own, and a failed or short read falls back to the view.
+    if (m_fd >= 0 && !m_bWritableView) {
+        const ssize_t got = platform::fs::Current().ReadAt(m_fd, out, wanted, off_t(offset));
+        if (got == ssize_t(wanted))
+            return wanted;
+    }
+    std::memcpy(out, m_pData + offset, wanted);
+    return wanted;
 }
 
 uint32_t CMemoryMapFile::Append(const void* bytes, uint32_t count)

@@ -58,6 +58,11 @@ public:
     virtual bool OpenResize(const std::string& name, uint32_t size);
     // The first mapped byte; null when nothing is mapped.
     virtual uint8_t* GetData() const { return m_pData; }
+    // Copies up to count bytes of the view from offset, read from the file
+    // without touching the view: a few bytes a page apart cost a page fault
+    // each in a view just mapped (which maps the pages around too), and far
+    // less read. The bytes copied (fewer at the view's end; 0 past it).
+    uint32_t ReadAt(uint64_t offset, void* out, uint32_t count) const;
     virtual uint32_t GetSize() const { return m_nSize; }
     // kMapStatusOk when nothing was ever recorded; kMapStatusOutOfMemory
     // after ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY; else

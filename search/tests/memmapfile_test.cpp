@@ -68,6 +68,41 @@ TEST_F(MemoryMapFileTest, CreatedViewIsTheFile)
     EXPECT_EQ(qvtest::ReadText(Path("a.idx")), std::string(4, '\0'));
 }
 
+// ReadAt gives the view's bytes, read from the file: fewer at the view's
+// end, none past it; a failed read and an attached object copy the view.
+TEST_F(MemoryMapFileTest, ReadAtGivesTheViewsBytes)
+{
+    qvtest::WriteText(Path("r.idx"), "0123456789");
+    CMemoryMapFile file;
+    ASSERT_TRUE(file.OpenReadOnly(Path("r.idx")));
+    const struct {
+        uint64_t offset;
+        uint32_t count;
+        std::string bytes;
+    } cases[] = {
+        {0, 10, "0123456789"}, {3, 4, "3456"}, {8, 5, "89"}, {10, 1, ""}, {uint64_t(1) << 40, 1, ""}, {2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        char out[16] = {};
+        const uint32_t got = file.ReadAt(c.offset, out, c.count);
+        EXPECT_EQ(std::string(out, got), c.bytes) << c.offset << " " << c.count;
+    }
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Read, 1, EIO);
+        char out[4] = {};
+        ASSERT_EQ(file.ReadAt(6, out, 4), 4u);
+        EXPECT_EQ(std::string(out, 4), "6789");
+    }
+    CMemoryMapFile attached;
+    attached.Attach(file);
+    char out[3] = {};
+    ASSERT_EQ(attached.ReadAt(1, out, 3), 3u);
+    EXPECT_EQ(std::string(out, 3), "123");
+    CMemoryMapFile closed;
+    EXPECT_EQ(closed.ReadAt(0, out, 3), 0u);
+}
+
 // Zero fill: 8-byte blocks, then single bytes, one write each.
 TEST_F(MemoryMapFileTest, ZeroFillWritesBlocksThenSingleBytes)
 {
