@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The number of the word-index block file that holds a word: the native
@@ -325,6 +326,16 @@ protected:
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
+    // A look-text row and its word's text, as the word look-ups compare it.
+    struct SWordProbe {
+        uint32_t wordId = 0;
+        std::string text;
+    };
+    // Row i (below the count) of the look-text table with its text, read
+    // from the files the first time and kept until CloseSearch: a binary
+    // search's probes lie pages apart, and in views just mapped each would
+    // cost a page fault.
+    const SWordProbe& WordProbe(uint32_t i);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -429,6 +440,8 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The look-text rows word look-ups have read, by row.
+    std::unordered_map<uint32_t, SWordProbe> m_wordProbes;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
     // The passage and line rows found last: hits looked up in position

@@ -668,7 +668,7 @@ public:
             return;
         if (!term->wildcard) {
             uint32_t id = 0;
-            if (CIndexFileWriter::FindWordId(term->word, *lookText, *text, id))
+            if (FindWordId(term->word, lookText->Count(), id))
                 term->wordIds.push_back(id);
             return;
         }
@@ -680,7 +680,64 @@ public:
         pattern.text = term->word;
         pattern.length = prefix;
         pattern.wildcard = underscore != std::string::npos;
-        CIndexFileWriter::FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+        FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+    }
+
+    // The word look-ups of the writer (CIndexFileWriter::FindWordId and
+    // FindMatchingWordIds), their binary searches on the engine's probes.
+    bool FindWordId(const std::string& word, uint32_t count, uint32_t& id)
+    {
+        uint32_t low = 0, high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const CSearchClient::SWordProbe& probe = m_engine.WordProbe(mid);
+            const int c = CompareWordText(word, probe.text);
+            if (c == 0) {
+                id = probe.wordId;
+                return true;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return false;
+    }
+    void FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
+                             std::vector<uint32_t>& wordIds)
+    {
+        const uint32_t count = lookText.Count();
+        uint32_t low = 0, high = count;
+        bool found = false;
+        uint32_t match = 0;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const int c = CompareWordPrefix(pattern.text, m_engine.WordProbe(mid).text, pattern.length, pattern.wildcard);
+            if (c == 0) {
+                found = true;
+                match = mid;
+                break;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (!found)
+            return;
+        // The run of matches around it lies together: read in the views.
+        const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+        const auto* texts = reinterpret_cast<const char*>(text.GetData());
+        const uint32_t size = texts != nullptr ? text.GetSize() : 0;
+        auto at = [&](uint32_t i) { return WordTextAt(texts, size, rows[i].textOffset); };
+        auto compare = [&](uint32_t i) { return CompareWordPrefix(pattern.text, at(i), pattern.length, pattern.wildcard); };
+        while (match > 0 && compare(match - 1) == 0)
+            --match;
+        for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
+            if (pattern.wildcard && CompareWordPrefix(pattern.text, at(i), pattern.text.size(), pattern.wildcard) != 0)
+                continue;
+            wordIds.push_back(rows[i].wordId);
+        }
     }
 
     // The hits of a term or operator, ordered by word and row, each once.
@@ -2050,6 +2107,45 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
         m_queryBlocks.erase(m_queryBlocks.begin());
     m_queryBlocks.emplace_back(number, table);
     return table;
+}
+
+namespace {
+
+// The text at offset in a "text.idx" table, as WordTextAt reads it from the
+// view, read from the file.
+std::string ReadWordText(const CMemoryMapFile& text, uint32_t offset)
+{
+    std::string out;
+    char chunk[64];
+    for (uint64_t at = offset;;) {
+        const uint32_t got = text.ReadAt(at, chunk, sizeof chunk);
+        const void* zero = std::memchr(chunk, 0, got);
+        out.append(chunk, zero != nullptr ? size_t(static_cast<const char*>(zero) - chunk) : got);
+        if (zero != nullptr || got < sizeof chunk)
+            return out;
+        at += got;
+    }
+}
+
+}  // namespace
+
+const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i)
+{
+    // Past this many the kept probes start again.
+    constexpr size_t kMaxProbes = size_t(1) << 15;
+    CEngineHold hold(m_lock);
+    if (auto it = m_wordProbes.find(i); it != m_wordProbes.end())
+        return it->second;
+    if (m_wordProbes.size() >= kMaxProbes)
+        m_wordProbes.clear();
+    SWordProbe probe;
+    SLookTextRow row{};
+    if (m_pLookTextTable && m_pLookTextTable->ReadAt(uint64_t(i) * sizeof row, &row, sizeof row) == sizeof row) {
+        probe.wordId = row.wordId;
+        if (m_pTextTable)
+            probe.text = ReadWordText(*m_pTextTable, row.textOffset);
+    }
+    return m_wordProbes.emplace(i, std::move(probe)).first->second;
 }
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)

@@ -425,6 +425,59 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     EXPECT_EQ(fileSteps(true), 1);
 }
 
+// Words of every length from 1 to 140 letters (the look-ups read a word's
+// text from its file 64 bytes at a time) and a few hundred short ones, so
+// that a look-up's binary search goes deep.
+class QueryWordLengthsTest : public QueryTest {
+protected:
+    static std::string LongWord(size_t n) { return "q" + std::string(n - 1, char('a' + n % 26)); }
+    void AddDocuments() override
+    {
+        Doc doc;
+        uint32_t line = 0;
+        auto add = [&](const std::string& word) {
+            doc.words[word].push_back({Point(1 + line / 250, 1 + line % 250, 0), 0, 0});
+            words.push_back(word);
+            ++line;
+        };
+        for (size_t n = 1; n <= 140; ++n)
+            add(LongWord(n));
+        for (uint32_t w = 0; w < 600; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "w%03u", unsigned(w));
+            add(word);
+        }
+        Add(101, std::move(doc));
+    }
+    std::vector<std::string> words;  // in line order from 0
+};
+
+// Every word is found, each at its own line, first query and again; a
+// prefix finds the words that start with it and no other.
+TEST_F(QueryWordLengthsTest, EveryWordIsFoundWhateverItsLength)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < words.size(); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(words[k], hits), ESCR_OK) << words[k];
+            const uint32_t line = uint32_t(k);
+            EXPECT_EQ(hits, std::vector<Hit>({Hit{101, Point(1 + line / 250, 1 + line % 250, 0)}})) << words[k];
+        }
+        engine.CloseSearch();
+    }
+    for (const std::string prefix : {"w05", "w5", "qaa", LongWord(64).substr(0, 60).c_str(), "qz", "x"}) {
+        std::vector<Hit> hits, expected;
+        ASSERT_EQ(Run(prefix + "!", hits), ESCR_OK) << prefix;
+        for (size_t k = 0; k < words.size(); ++k)
+            if (words[k].starts_with(prefix)) {
+                const uint32_t line = uint32_t(k);
+                expected.push_back(Hit{101, Point(1 + line / 250, 1 + line % 250, 0)});
+            }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hits, expected) << prefix;
+    }
+}
+
 // A document of many words of one prefix, more than a few blocks' worth
 // (256 word ids a block).
 class QueryManyBlocksTest : public QueryTest {
