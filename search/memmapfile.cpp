@@ -374,6 +374,21 @@ bool CMemoryMapFile::OpenReadOnly(const std::string& name)
     return true;
 }
 
+bool CMemoryMapFile::OpenUnmapped(const std::string& name)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::ReadOnly))
+        return false;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    m_nSize = length;
+    m_strName = name;
+    return true;
+}
+
 bool CMemoryMapFile::OpenReadWrite(const std::string& name)
 {
     Close();
@@ -477,7 +492,7 @@ bool CMemoryMapFile::OpenAppend(const std::string& name, bool deleteOnClose)
 
 uint32_t CMemoryMapFile::ReadAt(uint64_t offset, void* out, uint32_t count) const
 {
-    if (m_pData == nullptr || offset >= m_nSize)
+    if ((m_pData == nullptr && !IsOpen()) || offset >= m_nSize)
         return 0;
     const uint32_t wanted = uint32_t(std::min<uint64_t>(count, m_nSize - offset));
     // The view's bytes are the file's; an attached object has no file of
@@ -487,6 +502,8 @@ uint32_t CMemoryMapFile::ReadAt(uint64_t offset, void* out, uint32_t count) cons
         if (got == ssize_t(wanted))
             return wanted;
     }
+    if (m_pData == nullptr)
+        return 0;
     std::memcpy(out, m_pData + offset, wanted);
     return wanted;
 }
@@ -602,6 +619,7 @@ void CMemoryMapFile::Close()
         return;
     }
     Unmap();
+    m_nSize = 0;  // an unmapped open has a length and no view
     if (m_bScratch) {
         m_bScratch = false;
         if (IsOpen()) {

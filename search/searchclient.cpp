@@ -121,6 +121,7 @@ void CSearchClient::CloseSearch()
     m_pLookTextTable.reset();
     m_pTextTable.reset();
     m_queryBlocks.clear();
+    m_readBlocks.clear();
     m_wordProbes.clear();
     DropWheelCopies();
 }

@@ -326,6 +326,13 @@ protected:
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
+    // The block of a word as QueryBlock keeps it, when a query opened it
+    // already; null otherwise (nothing is opened).
+    TLookupTable<SWordIndexRow>* OpenQueryBlock(uint32_t wordId);
+    // The block of a word opened without a view, its rows read from the
+    // file, kept open as QueryBlock keeps its blocks; null when it could not
+    // be opened (an empty or missing block has size 0).
+    std::shared_ptr<CMemoryMapFile> ReadBlock(uint32_t wordId);
     // A look-text row and its word's text, as the word look-ups compare it.
     struct SWordProbe {
         uint32_t wordId = 0;
@@ -444,6 +451,8 @@ protected:
     std::unordered_map<uint32_t, SWordProbe> m_wordProbes;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
+    // The blocks opened without a view (block number, file), oldest first.
+    std::vector<std::pair<uint32_t, std::shared_ptr<CMemoryMapFile>>> m_readBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};

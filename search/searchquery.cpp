@@ -862,6 +862,38 @@ private:
         return true;
     }
 
+    // The in-scope rows of a word of a few rows read from its block's file,
+    // when no query holds the block mapped: a view costs its mapping and a
+    // page fault each few pages, where the rows are read at once. False
+    // when the block is mapped already, the word's rows are many (a view
+    // read again costs nothing) or they cannot be read so: the view then
+    // serves.
+    bool ReadTermRows(uint32_t id, const SLookWordRow& look, std::vector<SQueryHit>& out)
+    {
+        constexpr uint32_t kMaxReadRows = 4096;
+        if (look.lastRow - look.firstRow >= kMaxReadRows || m_engine.OpenQueryBlock(id) != nullptr)
+            return false;
+        const std::shared_ptr<CMemoryMapFile> file = m_engine.ReadBlock(id);
+        if (!file)
+            return false;
+        const uint64_t count = file->GetSize() / sizeof(SWordIndexRow);
+        if (count == 0)
+            return true;  // an empty or missing block has no rows
+        const uint64_t last = std::min<uint64_t>(look.lastRow, count - 1);
+        if (look.firstRow > last)
+            return true;
+        thread_local std::vector<SWordIndexRow> rows;
+        rows.resize(size_t(last - look.firstRow + 1));
+        const uint32_t bytes = uint32_t(rows.size() * sizeof(SWordIndexRow));
+        if (file->ReadAt(uint64_t(look.firstRow) * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
+            return false;
+        out.reserve(out.size() + rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            if (InScope(rows[k].docNumber))
+                out.push_back({id, uint32_t(look.firstRow + k), rows[k]});
+        return true;
+    }
+
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
@@ -875,6 +907,8 @@ private:
         for (uint32_t id : ids) {
             const SLookWordRow* look = lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
+                continue;
+            if (ReadTermRows(id, *look, out))
                 continue;
             TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
             if (block == nullptr || block->Count() == 0)
@@ -2107,6 +2141,35 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
         m_queryBlocks.erase(m_queryBlocks.begin());
     m_queryBlocks.emplace_back(number, table);
     return table;
+}
+
+TLookupTable<SWordIndexRow>* CSearchClient::OpenQueryBlock(uint32_t wordId)
+{
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (const auto& [n, table] : m_queryBlocks)
+        if (n == number)
+            return table.get();
+    return nullptr;
+}
+
+std::shared_ptr<CMemoryMapFile> CSearchClient::ReadBlock(uint32_t wordId)
+{
+    constexpr size_t kKeptBlocks = 64;  // as QueryBlock keeps
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (auto it = m_readBlocks.begin(); it != m_readBlocks.end(); ++it)
+        if (it->first == number) {
+            std::rotate(it, it + 1, m_readBlocks.end());
+            return m_readBlocks.back().second;
+        }
+    auto file = std::make_shared<CMemoryMapFile>();
+    if (!file->OpenUnmapped(m_strActiveFolder + indexfiles::WordIndexBlock(number)))
+        return nullptr;  // tried again by the next query
+    if (m_readBlocks.size() >= kKeptBlocks)
+        m_readBlocks.erase(m_readBlocks.begin());
+    m_readBlocks.emplace_back(number, file);
+    return file;
 }
 
 namespace {

@@ -101,6 +101,23 @@ TEST_F(MemoryMapFileTest, ReadAtGivesTheViewsBytes)
     EXPECT_EQ(std::string(out, 3), "123");
     CMemoryMapFile closed;
     EXPECT_EQ(closed.ReadAt(0, out, 3), 0u);
+
+    // Opened without a view: the length, and the bytes read from the file.
+    CMemoryMapFile unmapped;
+    ASSERT_TRUE(unmapped.OpenUnmapped(Path("r.idx")));
+    EXPECT_EQ(unmapped.GetData(), nullptr);
+    EXPECT_EQ(unmapped.GetSize(), 10u);
+    ASSERT_EQ(unmapped.ReadAt(7, out, 3), 3u);
+    EXPECT_EQ(std::string(out, 3), "789");
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Read, 1, EIO);
+        EXPECT_EQ(unmapped.ReadAt(0, out, 3), 0u);  // no view to fall back to
+    }
+    unmapped.Close();
+    EXPECT_EQ(unmapped.GetSize(), 0u);
+    EXPECT_EQ(unmapped.ReadAt(0, out, 3), 0u);
+    EXPECT_FALSE(unmapped.OpenUnmapped(Path("missing.idx")));
 }
 
 // Zero fill: 8-byte blocks, then single bytes, one write each.

@@ -478,6 +478,44 @@ TEST_F(QueryWordLengthsTest, EveryWordIsFoundWhateverItsLength)
     }
 }
 
+// A word's rows read from its block's file, from the block's view once a
+// query mapped it, and from the view when the file cannot be read: the same
+// hits every way.
+TEST_F(QueryTest, TermRowsReadOrInPlaceGiveTheSameHits)
+{
+    const char* const queries[] = {"cat dog", "cat & dog", "dog % cat", "educat!", "colo*r"};
+    std::vector<std::vector<Hit>> first;
+    for (const char* q : queries) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(q, hits), ESCR_OK) << q;
+        ASSERT_FALSE(hits.empty()) << q;
+        first.push_back(hits);
+    }
+    engine.CloseSearch();
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.SetRule([](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Read && c.path.ends_with(".wix") ? platform::fs::Fault::Error(EIO)
+                                                                              : platform::fs::Fault::None();
+        });
+        for (size_t k = 0; k < std::size(queries); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+            EXPECT_EQ(hits, first[k]) << queries[k] << " (unreadable)";
+        }
+    }
+    engine.CloseSearch();
+    for (const char* word : {"cat", "dog", "education"}) {  // their blocks mapped
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(word, hits), ESCR_OK);
+    }
+    for (size_t k = 0; k < std::size(queries); ++k) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+        EXPECT_EQ(hits, first[k]) << queries[k] << " (mapped)";
+    }
+}
+
 // A document of many words of one prefix, more than a few blocks' worth
 // (256 word ids a block).
 class QueryManyBlocksTest : public QueryTest {
