@@ -725,18 +725,34 @@ public:
         }
         if (!found)
             return;
-        // The run of matches around it lies together: read in the views.
+        // The run of matches around it: its rows lie together, their texts
+        // apart. The rows near the match are probed as the search's were;
+        // a long run goes on in the views, where its faults are shared.
+        constexpr uint32_t kProbedRows = 32;
+        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0, nearTo = match + kProbedRows;
         const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
         const auto* texts = reinterpret_cast<const char*>(text.GetData());
         const uint32_t size = texts != nullptr ? text.GetSize() : 0;
-        auto at = [&](uint32_t i) { return WordTextAt(texts, size, rows[i].textOffset); };
-        auto compare = [&](uint32_t i) { return CompareWordPrefix(pattern.text, at(i), pattern.length, pattern.wildcard); };
+        auto at = [&](uint32_t i, uint32_t& id) -> std::string_view {
+            if (i >= nearFrom && i < nearTo) {
+                const CSearchClient::SWordProbe& probe = m_engine.WordProbe(i);
+                id = probe.wordId;
+                return probe.text;
+            }
+            id = rows[i].wordId;
+            return WordTextAt(texts, size, rows[i].textOffset);
+        };
+        uint32_t id = 0;
+        auto compare = [&](uint32_t i) {
+            return CompareWordPrefix(pattern.text, at(i, id), pattern.length, pattern.wildcard);
+        };
         while (match > 0 && compare(match - 1) == 0)
             --match;
         for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
-            if (pattern.wildcard && CompareWordPrefix(pattern.text, at(i), pattern.text.size(), pattern.wildcard) != 0)
+            if (pattern.wildcard &&
+                CompareWordPrefix(pattern.text, at(i, id), pattern.text.size(), pattern.wildcard) != 0)
                 continue;
-            wordIds.push_back(rows[i].wordId);
+            wordIds.push_back(id);
         }
     }
 
