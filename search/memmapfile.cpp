@@ -374,6 +374,28 @@ bool CMemoryMapFile::OpenReadOnly(const std::string& name)
     return true;
 }
 
+bool CMemoryMapFile::OpenNative(const std::string& nativePath, bool mapped)
+{
+    Close();
+    errno = 0;
+    bool locked = false;  // a file system that keeps no locks: used as it is
+    const int fd = OpenLockedWithRetry(nativePath, O_RDONLY, LOCK_SH, locked);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    if (!mapped)
+        m_nSize = length;
+    else if (!Map(length, false))
+        return false;  // as OpenReadOnly: an empty file is an empty table
+    m_strName = nativePath;
+    return true;
+}
+
 bool CMemoryMapFile::OpenUnmapped(const std::string& name)
 {
     Close();

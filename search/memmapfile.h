@@ -57,6 +57,12 @@ public:
     // and fault in than the rows to read. False as OpenReadOnly; an empty
     // file opens (size 0).
     bool OpenUnmapped(const std::string& name);
+    // OpenReadOnly (mapped) or OpenUnmapped of a path in the system's own
+    // form, opened as it is written: a stored name's conversion first looks
+    // the whole path up, which costs an open as much again. A path that is
+    // not there answers false with errno ENOENT; every other false leaves
+    // errno 0 or the failed step's error.
+    bool OpenNative(const std::string& nativePath, bool mapped);
     // An existing file mapped for reading and writing; empty as above.
     virtual bool OpenReadWrite(const std::string& name);
     // An existing file set to size bytes (grown with zeros or cut) and

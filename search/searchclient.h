@@ -326,6 +326,12 @@ protected:
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
+    // Opens a file of the active folder read-only (mapped or not), by the
+    // folder's native form, made once, and the name as written; by the
+    // stored name when that is not there (a name in another case).
+    bool OpenActiveFile(CMemoryMapFile& file, const std::string& name, bool mapped);
+    template <class Table>
+    void OpenTable(std::unique_ptr<Table>& table, const char* file, const char* message);
     // The block of a word as QueryBlock keeps it, when a query opened it
     // already; null otherwise (nothing is opened).
     TLookupTable<SWordIndexRow>* OpenQueryBlock(uint32_t wordId);
@@ -447,6 +453,8 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The active folder of which m_strNativeFolder is the native form.
+    std::string m_strNativeFolderOf, m_strNativeFolder;
     // The look-text rows word look-ups have read, by row.
     std::unordered_map<uint32_t, SWordProbe> m_wordProbes;
     // The blocks queries opened (block number, table), oldest first.

@@ -2148,10 +2148,9 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
             return m_queryBlocks.back().second;
         }
     auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
-    const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again
     // by the next query.
-    if (!table->OpenReadOnly(name) && table->GetStatus() != kMapStatusOk)
+    if (!OpenActiveFile(*table, indexfiles::WordIndexBlock(number), true) && table->GetStatus() != kMapStatusOk)
         return nullptr;
     if (m_queryBlocks.size() >= kKeptBlocks)
         m_queryBlocks.erase(m_queryBlocks.begin());
@@ -2180,7 +2179,7 @@ std::shared_ptr<CMemoryMapFile> CSearchClient::ReadBlock(uint32_t wordId)
             return m_readBlocks.back().second;
         }
     auto file = std::make_shared<CMemoryMapFile>();
-    if (!file->OpenUnmapped(m_strActiveFolder + indexfiles::WordIndexBlock(number)))
+    if (!OpenActiveFile(*file, indexfiles::WordIndexBlock(number), false))
         return nullptr;  // tried again by the next query
     if (m_readBlocks.size() >= kKeptBlocks)
         m_readBlocks.erase(m_readBlocks.begin());

@@ -116,6 +116,20 @@ TEST_F(MemoryMapFileTest, ReadAtGivesTheViewsBytes)
     }
     unmapped.Close();
     EXPECT_EQ(unmapped.GetSize(), 0u);
+
+    // A native path, opened as written: mapped or not; a missing one says so.
+    CMemoryMapFile native;
+    ASSERT_TRUE(native.OpenNative(Path("r.idx"), true));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(native.GetData()), native.GetSize()), "0123456789");
+    ASSERT_TRUE(native.OpenNative(Path("r.idx"), false));
+    EXPECT_EQ(native.GetData(), nullptr);
+    EXPECT_EQ(native.GetSize(), 10u);
+    EXPECT_FALSE(native.OpenNative(Path("R.IDX"), true));
+    EXPECT_EQ(errno, ENOENT);
+    qvtest::WriteText(Path("empty.idx"), "");
+    EXPECT_FALSE(native.OpenNative(Path("empty.idx"), true));
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(native.GetStatus(), kMapStatusOk);
     EXPECT_EQ(unmapped.ReadAt(0, out, 3), 0u);
     EXPECT_FALSE(unmapped.OpenUnmapped(Path("missing.idx")));
 }

@@ -8,6 +8,7 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
+#include "search/wordchars.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
@@ -514,6 +515,26 @@ TEST_F(QueryTest, TermRowsReadOrInPlaceGiveTheSameHits)
         ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
         EXPECT_EQ(hits, first[k]) << queries[k] << " (mapped)";
     }
+}
+
+// Index files whose names differ in case from the names the engine asks for
+// (a folder copied from a system that keeps no case) are still found.
+TEST_F(QueryTest, FilesNamedInAnotherCaseAreFound)
+{
+    auto contexts = [&](const char* query) {
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> out;
+        for (const SResultSetRow& row : Rows(query))
+            out.emplace_back(row.position, row.contextStart, row.contextEnd);
+        return out;
+    };
+    const auto both = contexts("cat dog"), one = contexts("dog");
+    ASSERT_EQ(both.size(), 6u);
+    engine.CloseSearch();
+    const std::string folder = OnDisk(base) + "0/";
+    for (const char* name : {"text.idx", "page.idx", "lookpage.idx", "1.wix"})
+        ASSERT_EQ(std::rename((folder + name).c_str(), (folder + UpperWord(name)).c_str()), 0) << name;
+    EXPECT_EQ(contexts("cat dog"), both);
+    EXPECT_EQ(contexts("dog"), one);
 }
 
 // A document of many words of one prefix, more than a few blocks' worth
