@@ -347,8 +347,8 @@ protected:
     // Row i (below the count) of the look-text table with its text, read
     // from the files the first time and kept until CloseSearch: a binary
     // search's probes lie pages apart, and in views just mapped each would
-    // cost a page fault.
-    const SWordProbe& WordProbe(uint32_t i);
+    // cost a page fault. row: the row, read already with its neighbours.
+    const SWordProbe& WordProbe(uint32_t i, const SLookTextRow* row = nullptr);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);

@@ -729,13 +729,20 @@ public:
         // apart. The rows near the match are probed as the search's were;
         // a long run goes on in the views, where its faults are shared.
         constexpr uint32_t kProbedRows = 32;
-        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0, nearTo = match + kProbedRows;
+        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0;
+        const uint32_t nearTo = std::min(count, match + kProbedRows);
+        // The near rows in one read; each text on its own.
+        SLookTextRow nearRows[2 * kProbedRows];
+        const uint32_t nearBytes = (nearTo - nearFrom) * uint32_t(sizeof(SLookTextRow));
+        const bool nearRead =
+            lookText.ReadAt(uint64_t(nearFrom) * sizeof(SLookTextRow), nearRows, nearBytes) == nearBytes;
         const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
         const auto* texts = reinterpret_cast<const char*>(text.GetData());
         const uint32_t size = texts != nullptr ? text.GetSize() : 0;
         auto at = [&](uint32_t i, uint32_t& id) -> std::string_view {
             if (i >= nearFrom && i < nearTo) {
-                const CSearchClient::SWordProbe& probe = m_engine.WordProbe(i);
+                const CSearchClient::SWordProbe& probe =
+                    m_engine.WordProbe(i, nearRead ? &nearRows[i - nearFrom] : nullptr);
                 id = probe.wordId;
                 return probe.text;
             }
@@ -878,6 +885,14 @@ private:
         return true;
     }
 
+    // Room for more hits: a reserve of the exact size word after word would
+    // copy the hits each time.
+    static void Reserve(std::vector<SQueryHit>& out, size_t more)
+    {
+        if (out.capacity() < out.size() + more)
+            out.reserve(std::max(out.size() + more, out.capacity() * 2));
+    }
+
     // The in-scope rows of a word of a few rows read from its block's file,
     // when no query holds the block mapped: a view costs its mapping and a
     // page fault each few pages, where the rows are read at once. False
@@ -903,7 +918,7 @@ private:
         const uint32_t bytes = uint32_t(rows.size() * sizeof(SWordIndexRow));
         if (file->ReadAt(uint64_t(look.firstRow) * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
             return false;
-        out.reserve(out.size() + rows.size());
+        Reserve(out, rows.size());
         for (size_t k = 0; k < rows.size(); ++k)
             if (InScope(rows[k].docNumber))
                 out.push_back({id, uint32_t(look.firstRow + k), rows[k]});
@@ -920,8 +935,17 @@ private:
         // In id order, the words' rows come out ordered.
         std::vector<uint32_t> ids = term.wordIds;
         std::sort(ids.begin(), ids.end());
-        for (uint32_t id : ids) {
-            const SLookWordRow* look = lookWord->Seek(id);
+        // The look-up rows of a few words are read from the file: word ids
+        // lie apart, and each would cost a page fault in a view just mapped.
+        constexpr size_t kReadLookRows = 64;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const uint32_t id = ids[k];
+            SLookWordRow read{};
+            const SLookWordRow* look = k < kReadLookRows
+                                           ? (lookWord->ReadAt(uint64_t(id) * sizeof read, &read, sizeof read) == sizeof read
+                                                  ? &read
+                                                  : nullptr)
+                                           : lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
                 continue;
             if (ReadTermRows(id, *look, out))
@@ -932,7 +956,7 @@ private:
             const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
             const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
             if (look->firstRow <= last)
-                out.reserve(out.size() + size_t(last - look->firstRow + 1));
+                Reserve(out, size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
                 const SWordIndexRow& row = rows[i];
                 if (InScope(row.docNumber))
@@ -2207,7 +2231,7 @@ std::string ReadWordText(const CMemoryMapFile& text, uint32_t offset)
 
 }  // namespace
 
-const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i)
+const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i, const SLookTextRow* known)
 {
     // Past this many the kept probes start again.
     constexpr size_t kMaxProbes = size_t(1) << 15;
@@ -2218,7 +2242,10 @@ const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i)
         m_wordProbes.clear();
     SWordProbe probe;
     SLookTextRow row{};
-    if (m_pLookTextTable && m_pLookTextTable->ReadAt(uint64_t(i) * sizeof row, &row, sizeof row) == sizeof row) {
+    if (known != nullptr)
+        row = *known;
+    if (known != nullptr ||
+        (m_pLookTextTable && m_pLookTextTable->ReadAt(uint64_t(i) * sizeof row, &row, sizeof row) == sizeof row)) {
         probe.wordId = row.wordId;
         if (m_pTextTable)
             probe.text = ReadWordText(*m_pTextTable, row.textOffset);
