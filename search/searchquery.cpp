@@ -187,16 +187,35 @@ void SortInRuns(SResultSetRow* rows, size_t count, Less less)
         }
     }
     starts.push_back(count);
+    // Merged through a buffer kept by the thread: an in-place merge takes
+    // and frees one of its own each time, for every document of a query.
+    thread_local std::vector<SResultSetRow> buffer;
     while (starts.size() > 2) {
         std::vector<size_t> merged{0};
         for (size_t r = 0; r + 2 < starts.size(); r += 2) {
-            std::inplace_merge(rows + starts[r], rows + starts[r + 1], rows + starts[r + 2], less);
+            SResultSetRow* const first = rows + starts[r];
+            SResultSetRow* const mid = rows + starts[r + 1];
+            SResultSetRow* const last = rows + starts[r + 2];
+            // The left run is copied aside and merged back with the right
+            // one, read where it stands (the merged rows never pass it);
+            // ties take the left first, as inplace_merge.
+            buffer.assign(first, mid);
+            const SResultSetRow* left = buffer.data();
+            const SResultSetRow* const leftEnd = left + buffer.size();
+            SResultSetRow* right = mid;
+            SResultSetRow* out = first;
+            while (left != leftEnd && right != last)
+                *out++ = less(*right, *left) ? *right++ : *left++;
+            while (left != leftEnd)
+                *out++ = *left++;
             merged.push_back(starts[r + 2]);
         }
         if (starts.size() % 2 == 0)
             merged.push_back(starts.back());
         starts.swap(merged);
     }
+    if (buffer.capacity() > (size_t(1) << 20))
+        std::vector<SResultSetRow>().swap(buffer);
 }
 
 // The first index in [from, end) whose element fails pred (pred holds for a

@@ -517,6 +517,44 @@ TEST_F(QueryTest, TermRowsReadOrInPlaceGiveTheSameHits)
     }
 }
 
+// Words whose hits interleave in one document: a query of several of them
+// gives each document's rows by page and position, every hit once.
+class QueryInterleavedTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        // Line l holds, in its order, the words of l's digits: "x3 x1 x4 ..."
+        Doc doc;
+        for (uint32_t line = 1; line <= 60; ++line)
+            for (uint32_t k = 0; k < 5; ++k) {
+                const std::string word = "x" + std::to_string((line * 7 + k * 3) % 9);
+                doc.words[word].push_back({Point(1 + line / 25, 1 + line % 25, 10 * k), 0, 0});
+            }
+        Add(101, std::move(doc));
+        Add(102, Transcript({"x1 x2", "x2 x1 x3"}));
+    }
+};
+
+TEST_F(QueryInterleavedTest, RowsOfSeveralWordsStandByPageAndPosition)
+{
+    for (const char* query : {"x1 x2", "x1 x2 x3 x4 x5 x6", "x!", "x1 x2 x3 x4 x5 x6 x7 x8 x0"}) {
+        const std::vector<SResultSetRow> rows = Rows(query);
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_TRUE(seen.insert({rows[k].localId, rows[k].page, rows[k].position}).second) << query << " " << k;
+            if (k > 0 && rows[k].localId == rows[k - 1].localId) {
+                EXPECT_TRUE(rows[k - 1].page < rows[k].page ||
+                            (rows[k - 1].page == rows[k].page && rows[k - 1].position < rows[k].position))
+                    << query << " row " << k;
+            }
+        }
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(query, hits), ESCR_OK);
+        EXPECT_EQ(hits.size(), rows.size()) << query;
+    }
+    EXPECT_EQ(Rows("x!").size(), 60u * 5 + 5);
+}
+
 // Index files whose names differ in case from the names the engine asks for
 // (a folder copied from a system that keeps no case) are still found.
 TEST_F(QueryTest, FilesNamedInAnotherCaseAreFound)
