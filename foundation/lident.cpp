@@ -159,6 +159,14 @@ LIdent LIdent::FromBase64(const LString& text)
     return FromVector(Base64ToBytes(text.data(), text.size()));
 }
 
+LIdent LIdent::FromHexText(const LString& text)
+{
+    size_t pairs = 0;
+    while (2 * pairs + 1 < text.size() && HexDigitValue(text[2 * pairs]) >= 0 && HexDigitValue(text[2 * pairs + 1]) >= 0)
+        ++pairs;
+    return FromVector(HexToBytes(text.data(), 2 * pairs));
+}
+
 bool LIdent::IsHex(const LString& text)
 {
     return IsHexText(text.data(), text.size());

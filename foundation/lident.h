@@ -58,6 +58,9 @@ public:
     static LIdent FromHex(const LString& text);
     static LIdent FromCode(const LString& text);
     static LIdent FromBase64(const LString& text);
+    // Any text: one byte per pair of hexadecimal digits (either case), up to
+    // the first pair that is not two digits; a trailing odd digit is dropped.
+    static LIdent FromHexText(const LString& text);
 
     // Non-empty, even length, every character a hexadecimal digit.
     static bool IsHex(const LString& text);

@@ -59,17 +59,3 @@ LString DefaultSqlInstanceName()
 }
 
 }  // namespace QVFC
-
-namespace QVDB {
-
-QVFC::LString SConnectBase::DefaultInstance()
-{
-    return "DEZIRAZADOVEVU";
-}
-
-QVFC::LString SConnectBase::DefaultDatabase()
-{
-    return "VEROZIZIRURIZIZEDEDAD_1";
-}
-
-}  // namespace QVDB

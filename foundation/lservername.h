@@ -25,17 +25,3 @@ LString NormalizeServerName(const LString& name, const LString& instance);
 LString DefaultSqlInstanceName();
 
 }  // namespace QVFC
-
-namespace QVDB {
-
-// The repository connection record's base; the database layer extends it.
-struct SConnectBase {
-    virtual ~SConnectBase() = default;
-
-    // "DEZIRAZADOVEVU".
-    static QVFC::LString DefaultInstance();
-    // "VEROZIZIRURIZIZEDEDAD_1".
-    static QVFC::LString DefaultDatabase();
-};
-
-}  // namespace QVDB

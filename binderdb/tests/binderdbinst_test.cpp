@@ -4,6 +4,7 @@
 #include "binderdb/binderdbinst.h"
 
 #include "binderdb/localbinderdb.h"
+#include "binderdb/tests/projectfilefixture.h"
 #include "platform/fs/fs.h"
 #include "testsupport/files.h"
 #include "testsupport/rasfake.h"
@@ -11,38 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = platform::fs;
-
 namespace {
-
-// Project files kept in memory by path.
-std::map<std::string, CQVDataSqlServer> g_projectFiles;
-
-class MemoryProjectFile : public CQVProjectFile {
-public:
-    void SetContentRoot(const std::string& root) override { m_root = root; }
-    std::string GetContentRoot() const override { return m_root; }
-    void SetTitle(const std::string& title) override { m_title = title; }
-    std::string GetTitle() const override { return m_title; }
-    void SetDataSource(std::unique_ptr<CQVDataSqlServer> source) override { m_source = std::move(source); }
-    CQVDataSqlServer* GetDataSource() override { return m_source.get(); }
-    bool Save(const std::string& path) override {
-        g_projectFiles[path] = *m_source;
-        return fs::ReplaceFileContents(path, "p", 1) == 0;
-    }
-    bool Load(const std::string& path) override {
-        auto it = g_projectFiles.find(path);
-        if (it == g_projectFiles.end())
-            return false;
-        m_source = std::make_unique<CQVDataSqlServer>(it->second);
-        return true;
-    }
-
-private:
-    std::string m_root;
-    std::string m_title;
-    std::unique_ptr<CQVDataSqlServer> m_source;
-};
 
 std::shared_ptr<CBinderDBRequirements> ImplicitLocal(const std::string& project) {
     auto open = std::make_unique<COpenImplicitLocalBinderDbRequirements>();
@@ -54,7 +24,7 @@ std::shared_ptr<CBinderDBRequirements> ImplicitLocal(const std::string& project)
 class InstanceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CBinderCaseCreator::SetProjectFileFactory([] { return std::make_unique<MemoryProjectFile>(); });
+        CBinderCaseCreator::SetProjectFileFactory([] { return std::make_unique<qvtest::FakeProjectFile>(); });
         m_project = m_dir.Path() + "/Smith.xyz";
         std::string error;
         ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(m_project, QV_CASE_TEMPLATE, "Data", "Log",
@@ -64,7 +34,6 @@ protected:
     void TearDown() override {
         m_manager.CloseAll();
         CBinderCaseCreator::SetProjectFileFactory({});
-        g_projectFiles.clear();
     }
 
     qvtest::TempDir m_dir{"qvinst-"};
@@ -99,7 +68,9 @@ TEST_F(InstanceManagerTest, OpensANewCaseAsInstanceZeroWithSecondConnectionsOnDe
 
 TEST_F(InstanceManagerTest, AnExplicitOpenNamesTheCaseAsAsked) {
     auto open = std::make_unique<COpenExplicitLocalBinderDbRequirements>();
-    open->m_dataSource = g_projectFiles.at(m_project);
+    qvtest::FakeProjectFile project;
+    ASSERT_TRUE(project.Load(m_project));
+    open->m_dataSource = *project.GetDataSource();
     open->m_strProjectPath = m_project;
     open->m_strCaseName = "Smith v Jones";
     auto requirements =

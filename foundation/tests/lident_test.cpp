@@ -79,6 +79,23 @@ TEST(LIdent, TextFormsRoundTrip)
     EXPECT_TRUE(LIdent::FromBase64("").IsEmpty());
 }
 
+// Reading stops at the first pair that is not two digits.
+TEST(LIdent, FromHexTextStopsAtFirstBadPair)
+{
+    const struct {
+        const char* text;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"0aFF", {0x0A, 0xFF}}, {"0aF", {0x0A}},    {"0a zz 01", {0x0A}}, {"0az1", {0x0A}},
+        {"g0", {}},             {"", {}},           {"-1", {}},           {"00", {0x00}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const LIdent id = LIdent::FromHexText(r.text);
+        EXPECT_EQ(std::vector<uint8_t>(id.GetBytes(), id.GetBytes() + id.GetLength()), r.bytes);
+    }
+}
+
 TEST(LIdent, IsHexAndIsCode)
 {
     EXPECT_TRUE(LIdent::IsHex("00aAfF"));

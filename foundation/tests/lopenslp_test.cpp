@@ -77,6 +77,12 @@ protected:
     {
         m_env.push_back(std::make_unique<ScopedEnv>("QUOVELLA_SLP_ADDRESS", address));
     }
+    // Sends the search to the responder as its directory agent.
+    void UseAsAgent(const Responder& responder)
+    {
+        Use(responder);
+        m_env.push_back(std::make_unique<ScopedEnv>("QUOVELLA_SLP_DA", "127.0.0.1:" + std::to_string(responder.Port())));
+    }
 
 private:
     // Newest first, so that each variable gets back what it had before.
@@ -151,12 +157,12 @@ TEST_F(LOpenSLPTest, NoReceiverStopsAtTheFirstReport)
     EXPECT_EQ(responder.Requests().size(), 1u);
 }
 
-// An error in a reply goes to OnError with the callback's detail and ends
-// the search; FindServices itself throws nothing.
+// A directory agent's error goes to OnError with the callback's detail and
+// ends the search; FindServices itself throws nothing.
 TEST_F(LOpenSLPTest, ErrorInReplyGoesToOnError)
 {
     Responder responder(Answer({}, 2));
-    Use(responder);
+    UseAsAgent(responder);
     Receiver receiver;
     LOpenSLP slp(&receiver, false);
     EXPECT_NO_THROW(slp.FindServices("service:x", "", "(broken"));

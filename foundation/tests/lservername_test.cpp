@@ -44,6 +44,4 @@ TEST(ServerName, SplitReportsParts)
 TEST(ServerName, Defaults)
 {
     EXPECT_EQ(QVFC::DefaultSqlInstanceName(), "MSSQLSERVER");
-    EXPECT_EQ(QVDB::SConnectBase::DefaultInstance(), "DEZIRAZADOVEVU");
-    EXPECT_EQ(QVDB::SConnectBase::DefaultDatabase(), "VEROZIZIRURIZIZEDEDAD_1");
 }

@@ -303,6 +303,11 @@ private:
             heardNew = true;
         }
         const Outcome after = m_handle.viaAgent ? Outcome::Done : Outcome::Continue;
+        // Agents answering a multicast or broadcast request send no errors
+        // (RFC 2608, 6.3): one that does is not believed, or any host could
+        // end everybody's search with it.
+        if (reply.errorCode != 0 && !m_handle.viaAgent)
+            return Outcome::Continue;
         if (reply.errorCode != 0)
             return Report(nullptr, 0, wire::MapProtocolError(reply.errorCode)) ? after : Outcome::Stopped;
         for (const auto& entry : reply.entries) {

@@ -188,18 +188,36 @@ TEST(FindSrvs, CallbackStopsTheSearch)
     EXPECT_EQ(responder.Requests().size(), 1u);
 }
 
-TEST(FindSrvs, ErrorInReplyGoesToTheCallback)
+// A directory agent's error goes to the callback; in a search among all
+// agents an error reply is nobody's word (agents send none to a multicast
+// request), so another agent's URLs still come and no error is reported.
+TEST(FindSrvs, ErrorInReplyGoesToTheCallbackOnlyFromTheDirectoryAgent)
 {
-    Responder responder([](const test::Request& r, int) {
+    Responder agent([](const test::Request& r, int) {
         return std::vector<Responder::Datagram>{{0, test::EncodeSrvRply(r.header.xid, 4, {})}};
     });
-    auto h = OpenOrFail(Loopback(responder.Port()));
+    Config config = Loopback(1);
+    config.directoryAgent = "127.0.0.1:" + std::to_string(agent.Port());
+    auto h = OpenOrFail(config);
     Collector c;
     c.stopAfter = 1;
     ASSERT_EQ(FindSrvs(h.get(), "service:x", "NOPE", nullptr, Collector::Callback, &c), SLP_OK);
     ASSERT_EQ(c.reports.size(), 1u);
     EXPECT_EQ(c.reports[0].error, SLP_SCOPE_NOT_SUPPORTED);
     EXPECT_FALSE(c.reports[0].hasUrl);
+
+    Responder peers(
+        [](const test::Request& r, int) {
+            return std::vector<Responder::Datagram>{{0, test::EncodeSrvRply(r.header.xid, 4, {})},
+                                                    Reply(1, r, {{60, "service:x://b"}})};
+        },
+        1);
+    auto all = OpenOrFail(Loopback(peers.Port()));
+    Collector d;
+    ASSERT_EQ(FindSrvs(all.get(), "service:x", nullptr, nullptr, Collector::Callback, &d), SLP_OK);
+    EXPECT_EQ(d.Urls(), std::vector<std::string>{"service:x://b"});
+    for (const auto& r : d.reports)
+        EXPECT_TRUE(r.error == SLP_OK || r.error == SLP_LAST_CALL) << r.error;
 }
 
 // A directory agent's reply is complete: the search ends with it. Replies
