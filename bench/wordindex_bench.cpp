@@ -674,7 +674,7 @@ void FirstQueries(benchmark::State& state, QueryIndexes& ix, const std::string& 
                 }
             }
             {
-                qvpeer::Fts5Index fts5(Root() + "/fts5-" + name + ".sqlite");
+                qvpeer::Fts5Index fts5(Root() + "/fts5-" + name + ".sqlite", true);
                 size_t hits = 0;
                 g_firstQuery[corpus + std::string("/fts5") + key].push_back(
                     Milliseconds([&] { hits = fts5.CountHits(q.fts5); }));

@@ -34,6 +34,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The number of the word-index block file that holds a word: the native
@@ -361,6 +362,29 @@ protected:
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
+    // Opens a file of the active folder read-only (mapped or not), by the
+    // folder's native form, made once, and the name as written; by the
+    // stored name when that is not there (a name in another case).
+    bool OpenActiveFile(CMemoryMapFile& file, const std::string& name, bool mapped);
+    template <class Table>
+    void OpenTable(std::unique_ptr<Table>& table, const char* file, const char* message);
+    // The block of a word as QueryBlock keeps it, when a query opened it
+    // already; null otherwise (nothing is opened).
+    TLookupTable<SWordIndexRow>* OpenQueryBlock(uint32_t wordId);
+    // The block of a word opened without a view, its rows read from the
+    // file, kept open as QueryBlock keeps its blocks; null when it could not
+    // be opened (an empty or missing block has size 0).
+    std::shared_ptr<CMemoryMapFile> ReadBlock(uint32_t wordId);
+    // A look-text row and its word's text, as the word look-ups compare it.
+    struct SWordProbe {
+        uint32_t wordId = 0;
+        std::string text;
+    };
+    // Row i (below the count) of the look-text table with its text, read
+    // from the files the first time and kept until CloseSearch: a binary
+    // search's probes lie pages apart, and in views just mapped each would
+    // cost a page fault. row: the row, read already with its neighbours.
+    const SWordProbe& WordProbe(uint32_t i, const SLookTextRow* row = nullptr);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -467,8 +491,14 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The active folder of which m_strNativeFolder is the native form.
+    std::string m_strNativeFolderOf, m_strNativeFolder;
+    // The look-text rows word look-ups have read, by row.
+    std::unordered_map<uint32_t, SWordProbe> m_wordProbes;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
+    // The blocks opened without a view (block number, file), oldest first.
+    std::vector<std::pair<uint32_t, std::shared_ptr<CMemoryMapFile>>> m_readBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};

@@ -187,16 +187,35 @@ void SortInRuns(SResultSetRow* rows, size_t count, Less less)
         }
     }
     starts.push_back(count);
+    // Merged through a buffer kept by the thread: an in-place merge takes
+    // and frees one of its own each time, for every document of a query.
+    thread_local std::vector<SResultSetRow> buffer;
     while (starts.size() > 2) {
         std::vector<size_t> merged{0};
         for (size_t r = 0; r + 2 < starts.size(); r += 2) {
-            std::inplace_merge(rows + starts[r], rows + starts[r + 1], rows + starts[r + 2], less);
+            SResultSetRow* const first = rows + starts[r];
+            SResultSetRow* const mid = rows + starts[r + 1];
+            SResultSetRow* const last = rows + starts[r + 2];
+            // The left run is copied aside and merged back with the right
+            // one, read where it stands (the merged rows never pass it);
+            // ties take the left first, as inplace_merge.
+            buffer.assign(first, mid);
+            const SResultSetRow* left = buffer.data();
+            const SResultSetRow* const leftEnd = left + buffer.size();
+            SResultSetRow* right = mid;
+            SResultSetRow* out = first;
+            while (left != leftEnd && right != last)
+                *out++ = less(*right, *left) ? *right++ : *left++;
+            while (left != leftEnd)
+                *out++ = *left++;
             merged.push_back(starts[r + 2]);
         }
         if (starts.size() % 2 == 0)
             merged.push_back(starts.back());
         starts.swap(merged);
     }
+    if (buffer.capacity() > (size_t(1) << 20))
+        std::vector<SResultSetRow>().swap(buffer);
 }
 
 // The first index in [from, end) whose element fails pred (pred holds for a
@@ -680,7 +699,7 @@ public:
             return;
         if (!term->wildcard) {
             uint32_t id = 0;
-            if (CIndexFileWriter::FindWordId(term->word, *lookText, *text, id))
+            if (FindWordId(term->word, lookText->Count(), id))
                 term->wordIds.push_back(id);
             return;
         }
@@ -692,7 +711,87 @@ public:
         pattern.text = term->word;
         pattern.length = prefix;
         pattern.wildcard = underscore != std::string::npos;
-        CIndexFileWriter::FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+        FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+    }
+
+    // The word look-ups of the writer (CIndexFileWriter::FindWordId and
+    // FindMatchingWordIds), their binary searches on the engine's probes.
+    bool FindWordId(const std::string& word, uint32_t count, uint32_t& id)
+    {
+        uint32_t low = 0, high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const CSearchClient::SWordProbe& probe = m_engine.WordProbe(mid);
+            const int c = CompareWordText(word, probe.text);
+            if (c == 0) {
+                id = probe.wordId;
+                return true;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return false;
+    }
+    void FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
+                             std::vector<uint32_t>& wordIds)
+    {
+        const uint32_t count = lookText.Count();
+        uint32_t low = 0, high = count;
+        bool found = false;
+        uint32_t match = 0;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const int c = CompareWordPrefix(pattern.text, m_engine.WordProbe(mid).text, pattern.length, pattern.wildcard);
+            if (c == 0) {
+                found = true;
+                match = mid;
+                break;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (!found)
+            return;
+        // The run of matches around it: its rows lie together, their texts
+        // apart. The rows near the match are probed as the search's were;
+        // a long run goes on in the views, where its faults are shared.
+        constexpr uint32_t kProbedRows = 32;
+        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0;
+        const uint32_t nearTo = std::min(count, match + kProbedRows);
+        // The near rows in one read; each text on its own.
+        SLookTextRow nearRows[2 * kProbedRows];
+        const uint32_t nearBytes = (nearTo - nearFrom) * uint32_t(sizeof(SLookTextRow));
+        const bool nearRead =
+            lookText.ReadAt(uint64_t(nearFrom) * sizeof(SLookTextRow), nearRows, nearBytes) == nearBytes;
+        const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+        const auto* texts = reinterpret_cast<const char*>(text.GetData());
+        const uint32_t size = texts != nullptr ? text.GetSize() : 0;
+        auto at = [&](uint32_t i, uint32_t& id) -> std::string_view {
+            if (i >= nearFrom && i < nearTo) {
+                const CSearchClient::SWordProbe& probe =
+                    m_engine.WordProbe(i, nearRead ? &nearRows[i - nearFrom] : nullptr);
+                id = probe.wordId;
+                return probe.text;
+            }
+            id = rows[i].wordId;
+            return WordTextAt(texts, size, rows[i].textOffset);
+        };
+        uint32_t id = 0;
+        auto compare = [&](uint32_t i) {
+            return CompareWordPrefix(pattern.text, at(i, id), pattern.length, pattern.wildcard);
+        };
+        while (match > 0 && compare(match - 1) == 0)
+            --match;
+        for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
+            if (pattern.wildcard &&
+                CompareWordPrefix(pattern.text, at(i, id), pattern.text.size(), pattern.wildcard) != 0)
+                continue;
+            wordIds.push_back(id);
+        }
     }
 
     // The hits of a term or operator, ordered by word and row, each once.
@@ -817,6 +916,46 @@ private:
         return true;
     }
 
+    // Room for more hits: a reserve of the exact size word after word would
+    // copy the hits each time.
+    static void Reserve(std::vector<SQueryHit>& out, size_t more)
+    {
+        if (out.capacity() < out.size() + more)
+            out.reserve(std::max(out.size() + more, out.capacity() * 2));
+    }
+
+    // The in-scope rows of a word of a few rows read from its block's file,
+    // when no query holds the block mapped: a view costs its mapping and a
+    // page fault each few pages, where the rows are read at once. False
+    // when the block is mapped already, the word's rows are many (a view
+    // read again costs nothing) or they cannot be read so: the view then
+    // serves.
+    bool ReadTermRows(uint32_t id, const SLookWordRow& look, std::vector<SQueryHit>& out)
+    {
+        constexpr uint32_t kMaxReadRows = 4096;
+        if (look.lastRow - look.firstRow >= kMaxReadRows || m_engine.OpenQueryBlock(id) != nullptr)
+            return false;
+        const std::shared_ptr<CMemoryMapFile> file = m_engine.ReadBlock(id);
+        if (!file)
+            return false;
+        const uint64_t count = file->GetSize() / sizeof(SWordIndexRow);
+        if (count == 0)
+            return true;  // an empty or missing block has no rows
+        const uint64_t last = std::min<uint64_t>(look.lastRow, count - 1);
+        if (look.firstRow > last)
+            return true;
+        thread_local std::vector<SWordIndexRow> rows;
+        rows.resize(size_t(last - look.firstRow + 1));
+        const uint32_t bytes = uint32_t(rows.size() * sizeof(SWordIndexRow));
+        if (file->ReadAt(uint64_t(look.firstRow) * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
+            return false;
+        Reserve(out, rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            if (InScope(rows[k].docNumber))
+                out.push_back({id, uint32_t(look.firstRow + k), rows[k]});
+        return true;
+    }
+
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
@@ -827,9 +966,20 @@ private:
         // In id order, the words' rows come out ordered.
         std::vector<uint32_t> ids = term.wordIds;
         std::sort(ids.begin(), ids.end());
-        for (uint32_t id : ids) {
-            const SLookWordRow* look = lookWord->Seek(id);
+        // The look-up rows of a few words are read from the file: word ids
+        // lie apart, and each would cost a page fault in a view just mapped.
+        constexpr size_t kReadLookRows = 64;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const uint32_t id = ids[k];
+            SLookWordRow read{};
+            const SLookWordRow* look = k < kReadLookRows
+                                           ? (lookWord->ReadAt(uint64_t(id) * sizeof read, &read, sizeof read) == sizeof read
+                                                  ? &read
+                                                  : nullptr)
+                                           : lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
+                continue;
+            if (ReadTermRows(id, *look, out))
                 continue;
             TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
             if (block == nullptr || block->Count() == 0)
@@ -837,7 +987,7 @@ private:
             const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
             const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
             if (look->firstRow <= last)
-                out.reserve(out.size() + size_t(last - look->firstRow + 1));
+                Reserve(out, size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
                 const SWordIndexRow& row = rows[i];
                 if (InScope(row.docNumber))
@@ -2115,15 +2265,85 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
             return m_queryBlocks.back().second;
         }
     auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
-    const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again
     // by the next query.
-    if (!table->OpenReadOnly(name) && table->GetStatus() != kMapStatusOk)
+    if (!OpenActiveFile(*table, indexfiles::WordIndexBlock(number), true) && table->GetStatus() != kMapStatusOk)
         return nullptr;
     if (m_queryBlocks.size() >= kKeptBlocks)
         m_queryBlocks.erase(m_queryBlocks.begin());
     m_queryBlocks.emplace_back(number, table);
     return table;
+}
+
+TLookupTable<SWordIndexRow>* CSearchClient::OpenQueryBlock(uint32_t wordId)
+{
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (const auto& [n, table] : m_queryBlocks)
+        if (n == number)
+            return table.get();
+    return nullptr;
+}
+
+std::shared_ptr<CMemoryMapFile> CSearchClient::ReadBlock(uint32_t wordId)
+{
+    constexpr size_t kKeptBlocks = 64;  // as QueryBlock keeps
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (auto it = m_readBlocks.begin(); it != m_readBlocks.end(); ++it)
+        if (it->first == number) {
+            std::rotate(it, it + 1, m_readBlocks.end());
+            return m_readBlocks.back().second;
+        }
+    auto file = std::make_shared<CMemoryMapFile>();
+    if (!OpenActiveFile(*file, indexfiles::WordIndexBlock(number), false))
+        return nullptr;  // tried again by the next query
+    if (m_readBlocks.size() >= kKeptBlocks)
+        m_readBlocks.erase(m_readBlocks.begin());
+    m_readBlocks.emplace_back(number, file);
+    return file;
+}
+
+namespace {
+
+// The text at offset in a "text.idx" table, as WordTextAt reads it from the
+// view, read from the file.
+std::string ReadWordText(const CMemoryMapFile& text, uint32_t offset)
+{
+    std::string out;
+    char chunk[64];
+    for (uint64_t at = offset;;) {
+        const uint32_t got = text.ReadAt(at, chunk, sizeof chunk);
+        const void* zero = std::memchr(chunk, 0, got);
+        out.append(chunk, zero != nullptr ? size_t(static_cast<const char*>(zero) - chunk) : got);
+        if (zero != nullptr || got < sizeof chunk)
+            return out;
+        at += got;
+    }
+}
+
+}  // namespace
+
+const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i, const SLookTextRow* known)
+{
+    // Past this many the kept probes start again.
+    constexpr size_t kMaxProbes = size_t(1) << 15;
+    CEngineHold hold(m_lock);
+    if (auto it = m_wordProbes.find(i); it != m_wordProbes.end())
+        return it->second;
+    if (m_wordProbes.size() >= kMaxProbes)
+        m_wordProbes.clear();
+    SWordProbe probe;
+    SLookTextRow row{};
+    if (known != nullptr)
+        row = *known;
+    if (known != nullptr ||
+        (m_pLookTextTable && m_pLookTextTable->ReadAt(uint64_t(i) * sizeof row, &row, sizeof row) == sizeof row)) {
+        probe.wordId = row.wordId;
+        if (m_pTextTable)
+            probe.text = ReadWordText(*m_pTextTable, row.textOffset);
+    }
+    return m_wordProbes.emplace(i, std::move(probe)).first->second;
 }
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
@@ -2576,6 +2796,23 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
             ++perPage;
     }
     const uint32_t limit = m_context.lineContext;
+    auto guessOf = [&](uint32_t sought) {
+        return uint64_t(int64_t(sought >> 16) - firstPage) * perPage + uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+    };
+    // Hits spread over a table just mapped miss the cache and the TLB one
+    // by one: the line rows of the hits some way ahead are asked for early,
+    // so that their misses overlap.
+    constexpr size_t kAhead = 12;
+    auto prefetch = [&](size_t k) {
+        if (k < count && rows[k].page == 0) {
+            const uint64_t guess = guessOf(rows[k].position & ~0xFFu);
+            if (guess < lines.count)
+                __builtin_prefetch(lineRows + guess);
+        }
+    };
+    if (lineRows != nullptr)
+        for (size_t k = 0; k < kAhead; ++k)
+            prefetch(k);
     // The line found last: hits further on are looked for from it.
     size_t at = 0;
     uint32_t before = 0;
@@ -2583,10 +2820,11 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         SResultSetRow& row = rows[k];
         uint32_t start = 0, end = 0;
         bool done = false;
+        if (lineRows != nullptr)
+            prefetch(k + kAhead);
         if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
             const uint32_t sought = row.position & ~0xFFu;
-            const uint64_t guess = uint64_t(int64_t(sought >> 16) - firstPage) * perPage +
-                                   uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+            const uint64_t guess = guessOf(sought);
             if (sought >> 16 >= firstPage && guess < lines.count && lineRows[guess].lineStart == sought) {
                 at = size_t(guess);
             } else {

@@ -8,6 +8,7 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
+#include "search/wordchars.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
@@ -545,6 +546,155 @@ TEST_F(QueryTest, DamagedLineFilesChangeNoResult)
             EXPECT_EQ(hits, expected[q]) << c.what << ": " << q;
         }
     }
+}
+
+// Words of every length from 1 to 140 letters (the look-ups read a word's
+// text from its file 64 bytes at a time) and a few hundred short ones, so
+// that a look-up's binary search goes deep.
+class QueryWordLengthsTest : public QueryTest {
+protected:
+    static std::string LongWord(size_t n) { return "q" + std::string(n - 1, char('a' + n % 26)); }
+    void AddDocuments() override
+    {
+        Doc doc;
+        uint32_t line = 0;
+        auto add = [&](const std::string& word) {
+            doc.words[word].push_back({Point(1 + line / 250, 1 + line % 250, 0), 0, 0});
+            words.push_back(word);
+            ++line;
+        };
+        for (size_t n = 1; n <= 140; ++n)
+            add(LongWord(n));
+        for (uint32_t w = 0; w < 600; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "w%03u", unsigned(w));
+            add(word);
+        }
+        Add(101, std::move(doc));
+    }
+    std::vector<std::string> words;  // in line order from 0
+};
+
+// Every word is found, each at its own line, first query and again; a
+// prefix finds the words that start with it and no other.
+TEST_F(QueryWordLengthsTest, EveryWordIsFoundWhateverItsLength)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < words.size(); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(words[k], hits), ESCR_OK) << words[k];
+            const uint32_t line = uint32_t(k);
+            EXPECT_EQ(hits, std::vector<Hit>({Hit{101, Point(1 + line / 250, 1 + line % 250, 0)}})) << words[k];
+        }
+        engine.CloseSearch();
+    }
+    for (const std::string prefix : {"w05", "w5", "qaa", LongWord(64).substr(0, 60).c_str(), "qz", "x"}) {
+        std::vector<Hit> hits, expected;
+        ASSERT_EQ(Run(prefix + "!", hits), ESCR_OK) << prefix;
+        for (size_t k = 0; k < words.size(); ++k)
+            if (words[k].starts_with(prefix)) {
+                const uint32_t line = uint32_t(k);
+                expected.push_back(Hit{101, Point(1 + line / 250, 1 + line % 250, 0)});
+            }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hits, expected) << prefix;
+    }
+}
+
+// A word's rows read from its block's file, from the block's view once a
+// query mapped it, and from the view when the file cannot be read: the same
+// hits every way.
+TEST_F(QueryTest, TermRowsReadOrInPlaceGiveTheSameHits)
+{
+    const char* const queries[] = {"cat dog", "cat & dog", "dog % cat", "educat!", "colo*r"};
+    std::vector<std::vector<Hit>> first;
+    for (const char* q : queries) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(q, hits), ESCR_OK) << q;
+        ASSERT_FALSE(hits.empty()) << q;
+        first.push_back(hits);
+    }
+    engine.CloseSearch();
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.SetRule([](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Read && c.path.ends_with(".wix") ? platform::fs::Fault::Error(EIO)
+                                                                              : platform::fs::Fault::None();
+        });
+        for (size_t k = 0; k < std::size(queries); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+            EXPECT_EQ(hits, first[k]) << queries[k] << " (unreadable)";
+        }
+    }
+    engine.CloseSearch();
+    for (const char* word : {"cat", "dog", "education"}) {  // their blocks mapped
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(word, hits), ESCR_OK);
+    }
+    for (size_t k = 0; k < std::size(queries); ++k) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+        EXPECT_EQ(hits, first[k]) << queries[k] << " (mapped)";
+    }
+}
+
+// Words whose hits interleave in one document: a query of several of them
+// gives each document's rows by page and position, every hit once.
+class QueryInterleavedTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        // Line l holds, in its order, the words of l's digits: "x3 x1 x4 ..."
+        Doc doc;
+        for (uint32_t line = 1; line <= 60; ++line)
+            for (uint32_t k = 0; k < 5; ++k) {
+                const std::string word = "x" + std::to_string((line * 7 + k * 3) % 9);
+                doc.words[word].push_back({Point(1 + line / 25, 1 + line % 25, 10 * k), 0, 0});
+            }
+        Add(101, std::move(doc));
+        Add(102, Transcript({"x1 x2", "x2 x1 x3"}));
+    }
+};
+
+TEST_F(QueryInterleavedTest, RowsOfSeveralWordsStandByPageAndPosition)
+{
+    for (const char* query : {"x1 x2", "x1 x2 x3 x4 x5 x6", "x!", "x1 x2 x3 x4 x5 x6 x7 x8 x0"}) {
+        const std::vector<SResultSetRow> rows = Rows(query);
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_TRUE(seen.insert({rows[k].localId, rows[k].page, rows[k].position}).second) << query << " " << k;
+            if (k > 0 && rows[k].localId == rows[k - 1].localId) {
+                EXPECT_TRUE(rows[k - 1].page < rows[k].page ||
+                            (rows[k - 1].page == rows[k].page && rows[k - 1].position < rows[k].position))
+                    << query << " row " << k;
+            }
+        }
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(query, hits), ESCR_OK);
+        EXPECT_EQ(hits.size(), rows.size()) << query;
+    }
+    EXPECT_EQ(Rows("x!").size(), 60u * 5 + 5);
+}
+
+// Index files whose names differ in case from the names the engine asks for
+// (a folder copied from a system that keeps no case) are still found.
+TEST_F(QueryTest, FilesNamedInAnotherCaseAreFound)
+{
+    auto contexts = [&](const char* query) {
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> out;
+        for (const SResultSetRow& row : Rows(query))
+            out.emplace_back(row.position, row.contextStart, row.contextEnd);
+        return out;
+    };
+    const auto both = contexts("cat dog"), one = contexts("dog");
+    ASSERT_EQ(both.size(), 6u);
+    engine.CloseSearch();
+    const std::string folder = OnDisk(base) + "0/";
+    for (const char* name : {"text.idx", "page.idx", "lookpage.idx", "1.wix"})
+        ASSERT_EQ(std::rename((folder + name).c_str(), (folder + UpperWord(name)).c_str()), 0) << name;
+    EXPECT_EQ(contexts("cat dog"), both);
+    EXPECT_EQ(contexts("dog"), one);
 }
 
 // A document of many words of one prefix, more than a few blocks' worth
